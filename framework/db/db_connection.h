@@ -1,0 +1,112 @@
+#pragma once
+
+#include "db_error.h"
+
+#include <QList>
+#include <QString>
+
+class TDBTransaction;
+class TDBQuery;
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}
+
+// Where and as whom to attach. A plain file path opens the database through
+// the embedded engine; "host:path" (or "host/port:path") reaches a server.
+struct TDBConnectParams
+{
+    QString database;
+    QString userName;
+    QString password;
+    QString role;
+    QString charset = QStringLiteral("UTF8");
+};
+
+// One attachment to a database. Not copyable; transactions and queries made on
+// it must not outlive it, and closing it ends them (open transactions roll back).
+class TDBConnection
+{
+public:
+    TDBConnection();
+    ~TDBConnection();
+    TDBConnection(const TDBConnection &) = delete;
+    TDBConnection &operator=(const TDBConnection &) = delete;
+
+    // Attaches (closing first when open). Raises EDBError on refusal.
+    void Open(const TDBConnectParams &params);
+    // Rolls back the open transactions and detaches. A broken link is dropped
+    // without an error, so that a session can always reconnect afterwards.
+    void Close();
+    bool IsOpen() const { return m_attachment != nullptr; }
+    const TDBConnectParams &Params() const { return m_params; }
+
+    // Creates an empty database with the UTF8 default character set; the
+    // connection is left attached to it.
+    void CreateDatabase(const TDBConnectParams &params, int pageSize = 8192);
+    // Drops the attached database (the file is deleted) and closes.
+    void DropDatabase();
+
+    Firebird::IAttachment *Attachment() const { return m_attachment; }
+
+private:
+    friend class TDBTransaction;
+    QByteArray BuildDPB(const TDBConnectParams &params, int pageSize) const;
+    void Attach(const TDBConnectParams &params, bool create, int pageSize);
+    void EndTransactions();
+
+    Firebird::IAttachment *m_attachment = nullptr;
+    TDBConnectParams m_params;
+    QList<TDBTransaction *> m_transactions;
+};
+
+// How a transaction sees other transactions and waits for their locks.
+struct TDBTransactionOptions
+{
+    enum Isolation { ReadCommitted, Snapshot };
+    Isolation isolation = ReadCommitted;
+    // Read committed: read the last committed version of a row instead of
+    // waiting for an uncommitted change.
+    bool recordVersion = true;
+    // Seconds to wait for a row or table lock: 0 answers a conflict at once,
+    // a negative value waits for ever.
+    int lockTimeout = 0;
+    bool readOnly = false;
+};
+
+// A transaction of one connection, started on demand. Committing or rolling
+// back closes the open result sets of its queries. Destroying an active
+// transaction rolls it back.
+class TDBTransaction
+{
+public:
+    explicit TDBTransaction(TDBConnection &connection, TDBTransactionOptions options = {});
+    ~TDBTransaction();
+    TDBTransaction(const TDBTransaction &) = delete;
+    TDBTransaction &operator=(const TDBTransaction &) = delete;
+
+    // Starts the transaction unless it is active.
+    void Start();
+    void Commit();
+    // Rolls back when active; an error of a broken link is swallowed, the
+    // transaction is gone either way.
+    void Rollback();
+    bool IsActive() const { return m_transaction != nullptr; }
+
+    TDBConnection *Connection() const { return m_connection; }
+    const TDBTransactionOptions &Options() const { return m_options; }
+    Firebird::ITransaction *Handle() const { return m_transaction; }
+
+private:
+    friend class TDBConnection;
+    friend class TDBQuery;
+    QByteArray BuildTPB() const;
+    void CloseCursors();
+    void ConnectionClosing();
+
+    TDBConnection *m_connection;
+    TDBTransactionOptions m_options;
+    Firebird::ITransaction *m_transaction = nullptr;
+    QList<TDBQuery *> m_queries;
+};

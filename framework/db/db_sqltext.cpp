@@ -1,0 +1,274 @@
+#include "db_sqltext.h"
+
+#include "fw_errors.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Walks SQL text and tells plain code from literals, quoted names and
+// comments. The state carries over from one line to the next, so a literal or
+// a block comment may span lines.
+class SQLScanner
+{
+public:
+    enum State { Code, Literal, QuotedName, BlockComment, LineComment };
+
+    State state() const { return m_state; }
+    bool InsideText() const { return m_state == Literal || m_state == QuotedName || m_state == BlockComment; }
+
+    // Consumes what starts at i; true when the character at i is plain code.
+    bool Next(const QString &text, qsizetype &i)
+    {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        switch (m_state) {
+        case Code:
+            if (c == QLatin1Char('\'')) {
+                m_state = Literal;
+            } else if (c == QLatin1Char('"')) {
+                m_state = QuotedName;
+            } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+                m_state = LineComment;
+                ++i;
+            } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+                m_state = BlockComment;
+                ++i;
+            } else {
+                ++i;
+                return true;
+            }
+            ++i;
+            return false;
+        case Literal:
+        case QuotedName: {
+            const QChar quote = m_state == Literal ? QLatin1Char('\'') : QLatin1Char('"');
+            if (c == quote) {
+                if (next == quote) {
+                    ++i; // a doubled quote stands for itself
+                } else {
+                    m_state = Code;
+                }
+            }
+            ++i;
+            return false;
+        }
+        case BlockComment:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                m_state = Code;
+                ++i;
+            }
+            ++i;
+            return false;
+        case LineComment:
+            if (c == QLatin1Char('\n')) {
+                m_state = Code;
+            }
+            ++i;
+            return false;
+        }
+        return false;
+    }
+
+    void EndLine()
+    {
+        if (m_state == LineComment) {
+            m_state = Code;
+        }
+    }
+
+private:
+    State m_state = Code;
+};
+
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+QString joinLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// The first words of the statement in upper case, skipping blanks and comments.
+QStringList leadingWords(const QString &sql, int count)
+{
+    QStringList words;
+    SQLScanner scanner;
+    qsizetype i = 0;
+    while (i < sql.size() && words.size() < count) {
+        const qsizetype at = i;
+        if (!scanner.Next(sql, i)) {
+            continue;
+        }
+        const QChar c = sql.at(at);
+        if (c.isSpace()) {
+            continue;
+        }
+        if (!isNameStart(c)) {
+            break;
+        }
+        qsizetype end = at;
+        while (end < sql.size() && isNameChar(sql.at(end))) {
+            ++end;
+        }
+        words.append(sql.mid(at, end - at).toUpper());
+        i = end;
+    }
+    return words;
+}
+
+} // namespace
+
+void ExtractNextStatement(QString &script, QString &statement)
+{
+    QStringList lines = script.split(QLatin1Char('\n'));
+    if (script.endsWith(QLatin1Char('\n')) || script.isEmpty()) {
+        lines.removeLast();
+    }
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+    }
+
+    QStringList statementLines;
+    SQLScanner scanner;
+    while (!lines.isEmpty()) {
+        const QString line = lines.takeFirst();
+        const bool continuesText = scanner.InsideText();
+        qsizetype end = -1;
+        for (qsizetype i = 0; i < line.size();) {
+            const qsizetype at = i;
+            if (scanner.Next(line, i) && line.at(at) == QLatin1Char(';')) {
+                end = at;
+                break;
+            }
+        }
+        if (end < 0) {
+            // A line inside a literal belongs to it even when blank.
+            if (continuesText || !isBlank(line)) {
+                statementLines.append(line);
+            }
+            scanner.EndLine();
+            continue;
+        }
+        const QString before = line.left(end);
+        const QString after = line.mid(end + 1);
+        if (continuesText || !isBlank(before)) {
+            statementLines.append(before);
+        }
+        if (!isBlank(after)) {
+            lines.prepend(after);
+        }
+        break;
+    }
+    script = joinLines(lines);
+    statement = joinLines(statementLines);
+}
+
+TParsedSQL ParseNamedParams(const QString &sql)
+{
+    TParsedSQL parsed;
+    const QStringList words = leadingWords(sql, 2);
+    const QString first = words.value(0);
+    static const QStringList noParams = {QStringLiteral("CREATE"), QStringLiteral("ALTER"),
+                                         QStringLiteral("RECREATE"), QStringLiteral("DROP"),
+                                         QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
+                                         QStringLiteral("GRANT"), QStringLiteral("REVOKE"),
+                                         QStringLiteral("SET")};
+    if (noParams.contains(first)) {
+        parsed.sql = sql;
+        return parsed;
+    }
+    const bool block = first == QLatin1String("EXECUTE") && words.value(1) == QLatin1String("BLOCK");
+
+    SQLScanner scanner;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype at = i;
+        if (!scanner.Next(sql, i)) {
+            parsed.sql += sql.mid(at, i - at);
+            continue;
+        }
+        const QChar c = sql.at(at);
+        if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (isNameStart(c) && (at == 0 || !isNameChar(sql.at(at - 1)))) {
+            qsizetype end = at;
+            while (end < sql.size() && isNameChar(sql.at(end))) {
+                ++end;
+            }
+            const QString word = sql.mid(at, end - at);
+            parsed.sql += word;
+            i = end;
+            if (block && depth == 0 && word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
+                parsed.sql += sql.mid(i); // the block's body keeps its own ":variables"
+                return parsed;
+            }
+            continue;
+        } else if (c == QLatin1Char(':') && i < sql.size() && isNameStart(sql.at(i))) {
+            qsizetype end = i;
+            while (end < sql.size() && isNameChar(sql.at(end))) {
+                ++end;
+            }
+            parsed.positions.append(sql.mid(i, end - i).toUpper());
+            parsed.sql += QLatin1Char('?');
+            i = end;
+            continue;
+        }
+        parsed.sql += c;
+    }
+    return parsed;
+}
+
+TSQLTextKind ClassifySQLText(const QString &sql)
+{
+    const QString text = sql.trimmed();
+    if (text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+        return TSQLTextKind::Select;
+    }
+    if (text.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("DECLARE"), Qt::CaseInsensitive)) {
+        return TSQLTextKind::Block;
+    }
+    static const QRegularExpression executeBlock(QStringLiteral("^EXECUTE\\s+BLOCK\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    if (executeBlock.match(text).hasMatch()) {
+        return TSQLTextKind::Block;
+    }
+    return TSQLTextKind::Script;
+}
+
+bool IsSQLName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    return name.size() <= 63 && pattern.match(name).hasMatch();
+}
+
+const QString &CheckSQLName(const QString &name)
+{
+    if (!IsSQLName(name)) {
+        throw Exception(QStringLiteral("Недопустимое имя в SQL: ") + name);
+    }
+    return name;
+}

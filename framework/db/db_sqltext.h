@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Takes the first statement off a script. Statements end at a ";" that stands
+// outside quoted literals, quoted names and comments; the rest of that line is
+// put back as the script's first line. Blank lines between statements are
+// dropped (lines inside a literal are kept as they are). Both texts come back
+// as lines, each followed by a line break.
+void ExtractNextStatement(QString &script, QString &statement);
+
+// A statement with its named parameters turned into the engine's positional
+// markers: every ":name" outside quotes and comments becomes "?", and
+// positions lists the upper-case name of each marker in order. Statements that
+// define stored code or schema (CREATE, ALTER, RECREATE, DROP, ...) take no
+// parameters and are left alone; in an EXECUTE BLOCK only the header before
+// its body is searched, since the body names its own variables with ":".
+struct TParsedSQL
+{
+    QString sql;
+    QStringList positions;
+};
+TParsedSQL ParseNamedParams(const QString &sql);
+
+// How a session runs a text: a SELECT is opened; a block (BEGIN, DECLARE, or
+// Firebird's EXECUTE BLOCK) runs whole; anything else is a script taken
+// statement by statement.
+enum class TSQLTextKind { Select, Block, Script };
+TSQLTextKind ClassifySQLText(const QString &sql);
+
+// A plain SQL name (table, column, sequence): a letter or "_" followed by
+// letters, digits, "_" or "$". Such names are written into statements as they
+// are, so nothing else may pass.
+bool IsSQLName(const QString &name);
+// The name unchanged, or an Exception "Недопустимое имя в SQL: " + name.
+const QString &CheckSQLName(const QString &name);

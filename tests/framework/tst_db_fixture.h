@@ -1,0 +1,51 @@
+#pragma once
+
+#include "db/db_connection.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Each test gets an empty embedded database of its own in a temporary folder,
+// dropped afterwards. The engine's lock and sort files go to a temporary
+// folder of this process, so parallel test processes never share them.
+class DBTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static QTemporaryDir engineDir;
+        static bool set = false;
+        if (!set) {
+            QDir(engineDir.path()).mkpath(QStringLiteral("lock"));
+            QDir(engineDir.path()).mkpath(QStringLiteral("tmp"));
+            qputenv("FIREBIRD_LOCK", QFile::encodeName(engineDir.filePath(QStringLiteral("lock"))));
+            qputenv("FIREBIRD_TMP", QFile::encodeName(engineDir.filePath(QStringLiteral("tmp"))));
+            set = true;
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        params.database = m_dir.filePath(QStringLiteral("test.fdb"));
+        params.userName = QStringLiteral("SYSDBA");
+        params.password = QStringLiteral("masterkey");
+        TDBConnection creator;
+        creator.CreateDatabase(params);
+    }
+
+    void TearDown() override
+    {
+        TDBConnection dropper;
+        dropper.Open(params);
+        dropper.DropDatabase();
+        EXPECT_FALSE(QFile::exists(params.database));
+    }
+
+    TDBConnectParams params;
+
+private:
+    QTemporaryDir m_dir;
+};
