@@ -1,0 +1,66 @@
+#pragma once
+
+#include "fw_types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The statement texts in which the database kinds differ: date literals,
+// record locks and the reads and writes of the shared `sequences` table.
+// Every name written into a statement is checked to be a plain SQL name
+// (CheckSQLName), and sequence names are upper-cased; values are written
+// with IDToStr.
+class TSQLDialect
+{
+public:
+    enum Kind { Generic, InterBase, MSSQL, Oracle };
+
+    virtual ~TSQLDialect() = default;
+
+    // The dialect of one database kind (Generic: the forms shared by all).
+    static std::unique_ptr<TSQLDialect> Create(Kind kind);
+
+    virtual Kind GetKind() const { return Generic; }
+    // "InterBase", "Microsoft SQL Server", "Oracle".
+    virtual QString ServerName() const { return QString(); }
+    // Whether this build can attach to such a server; the others raise the
+    // error of CheckCanConnect.
+    virtual bool CanConnect() const { return true; }
+    void CheckCanConnect() const;
+
+    // "dd.MM.yyyy".
+    virtual QString DateToStrSession(TDateTime value) const;
+    // A date-time literal: "'dd.MM.yyyy hh:mm:ss'".
+    virtual QString DateTimeToStrSession(TDateTime value) const;
+    // Statements to run on the work connection right after it opens.
+    virtual QStringList AfterConnectStatements() const { return {}; }
+
+    // Reads the row of one record and locks it for the work transaction.
+    virtual QString LockRecordSQL(const QString &table, const QString &keyColumn, TObjectID id) const;
+
+    // The read of a sequence row that GetSequenceValue and ReleaseSequenceValue lock.
+    virtual QString SequenceReadSQL(const QString &name) const;
+    // The WHERE clause of their update, with its leading blank.
+    virtual QString SequenceCondition(const QString &name) const;
+    QString SequenceUpdateSQL(const QString &name, TObjectID value) const;
+    // The first row of a sequence, holding 1; with separateID 0 it gets the id -1.
+    QString SequenceInsertSQL(const QString &name, int separateID) const;
+    // SetSequenceValue's read and update (the same for every kind).
+    QString SequenceSetReadSQL(const QString &name) const;
+    QString SequenceSetUpdateSQL(const QString &name, TObjectID value) const;
+
+protected:
+    // The sequence name upper-cased, refused unless it is a plain SQL name.
+    static QString SequenceName(const QString &name);
+};
+
+// Identifier modes (the system constant "USE_SEPARETE_ID"): one sequence
+// OBJECTID handed out in blocks, one sequence per table, or the sequence
+// reference book.
+enum TIDMode { IDModeShared = 0, IDModePerTable = 1, IDModeSequenceBook = 2 };
+
+// The name of the sequence a new identifier comes from: "OBJECTID",
+// "OBJECTID_" + table, or "S_" + the table in upper case (any other mode).
+QString IDSequenceName(int mode, const QString &table);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One failed statement as it is appended to "errors.log" in the program
+// folder. The session fills it; the time comes already written in the
+// dialect's date-time literal form.
+struct TDBErrorReport
+{
+    QString time;
+    QString userName;
+    QStringList connectionParams; // name=value lines, in their order
+    QString sql;
+    QString message;
+};
+
+// The lines of the report: an empty line, "Ошибка произошла: " + time,
+// "Пользователь: " + user, "Параметры сессии:", the parameters with the value
+// of PASSWORD shown as "*" (such a line is added when there is none),
+// "SQL строка:", the statement's lines, "Сообщение : ", the message, an empty
+// line. A password written in the statement itself (PASSWORD '...') is shown
+// as '*' too.
+QStringList ErrorReportLines(const TDBErrorReport &report);
+
+// Appends the report to folder/"errors.log" (created when missing) in
+// Windows-1251, each line followed by a line break and one more line break at
+// the end. Failing to write the log raises nothing: the statement's own error
+// is what the user must see.
+void AppendErrorReport(const QString &folder, const TDBErrorReport &report);

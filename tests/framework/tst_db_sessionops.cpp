@@ -1,0 +1,277 @@
+#include "tst_db_fixture.h"
+
+#include "db/db_dialect.h"
+#include "db/db_errorlog.h"
+#include "db/db_monitor.h"
+#include "db/db_query.h"
+#include "db/db_sequences.h"
+
+#include <QElapsedTimer>
+#include <QTextCodec>
+
+namespace {
+
+void run(TDBTransaction &transaction, const QString &sql, const QVariantMap &values = {})
+{
+    TDBQuery query(transaction);
+    query.SetSQL(sql);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        query.SetParam(it.key(), it.value());
+    }
+    query.Execute();
+}
+
+TDBTransactionOptions waitTwoSeconds()
+{
+    TDBTransactionOptions options;
+    options.lockTimeout = 2;
+    return options;
+}
+
+} // namespace
+
+TEST(SQLDialect, StatementTextsOfEachKind)
+{
+    const auto generic = TSQLDialect::Create(TSQLDialect::Generic);
+    const auto ib = TSQLDialect::Create(TSQLDialect::InterBase);
+    const auto ms = TSQLDialect::Create(TSQLDialect::MSSQL);
+    const auto ora = TSQLDialect::Create(TSQLDialect::Oracle);
+    const TObjectID id = TObjectID::fromInt(42);
+
+    EXPECT_EQ(ib->LockRecordSQL(QStringLiteral("doc"), QStringLiteral("ID"), id),
+              QStringLiteral("select * from doc where ID=42 for update with lock"));
+    EXPECT_EQ(ms->LockRecordSQL(QStringLiteral("doc"), QStringLiteral("ID"), id),
+              QStringLiteral("select * from doc where ID=42 for update with lock"));
+    EXPECT_EQ(ora->LockRecordSQL(QStringLiteral("doc"), QStringLiteral("ID"), id),
+              QStringLiteral("select * from doc where ID=42 for update nowait"));
+
+    const QString seq = QStringLiteral("objectid_doc");
+    EXPECT_EQ(generic->SequenceReadSQL(seq),
+              QStringLiteral("select fvalue from sequences where Upper(name)='OBJECTID_DOC' for update"));
+    EXPECT_EQ(ora->SequenceReadSQL(seq), generic->SequenceReadSQL(seq));
+    EXPECT_EQ(ib->SequenceReadSQL(seq),
+              QStringLiteral("select fvalue from sequences where name='OBJECTID_DOC' for update with lock"));
+    EXPECT_EQ(ms->SequenceReadSQL(seq), QStringLiteral("select fvalue from sequences where name='OBJECTID_DOC'"));
+    EXPECT_EQ(generic->SequenceUpdateSQL(seq, TObjectID::fromInt(11000)),
+              QStringLiteral("update sequences set fvalue=11000 where Upper(name)='OBJECTID_DOC'"));
+    EXPECT_EQ(ora->SequenceUpdateSQL(seq, TObjectID::fromInt(5)), generic->SequenceUpdateSQL(seq, TObjectID::fromInt(5)));
+    EXPECT_EQ(ib->SequenceUpdateSQL(seq, TObjectID::fromInt(5)),
+              QStringLiteral("update sequences set fvalue=5 where name='OBJECTID_DOC'"));
+    EXPECT_EQ(ms->SequenceUpdateSQL(seq, TObjectID::fromInt(5)), ib->SequenceUpdateSQL(seq, TObjectID::fromInt(5)));
+    EXPECT_EQ(ib->SequenceInsertSQL(seq, 1), QStringLiteral("insert into sequences (name, fvalue) values('OBJECTID_DOC',1)"));
+    EXPECT_EQ(ib->SequenceInsertSQL(seq, 0),
+              QStringLiteral("insert into sequences (id, name, fvalue) values(-1, 'OBJECTID_DOC',1)"));
+    EXPECT_EQ(ora->SequenceSetReadSQL(seq), QStringLiteral("select fvalue from sequences where name='OBJECTID_DOC' for update"));
+    EXPECT_EQ(ora->SequenceSetUpdateSQL(seq, TObjectID::fromInt(7)),
+              QStringLiteral("update sequences set fvalue=7 where name='OBJECTID_DOC'"));
+
+    const TDateTime when = TDateTime::fromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(ib->DateToStrSession(when), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(ora->DateToStrSession(when), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(ib->DateTimeToStrSession(when), QStringLiteral("'05.03.2024 14:07:09'"));
+    EXPECT_EQ(ms->DateTimeToStrSession(when), QStringLiteral("'05.03.2024 14:07:09'"));
+    EXPECT_EQ(ora->DateTimeToStrSession(when),
+              QStringLiteral("to_date('05.03.2024 14:07:09','DD.MM.YYYY HH24:MI:SS')"));
+    EXPECT_EQ(ora->AfterConnectStatements(), QStringList{QStringLiteral("alter session set nls_date_format='DD.MM.YYYY'")});
+    EXPECT_TRUE(ib->AfterConnectStatements().isEmpty());
+
+    EXPECT_EQ(IDSequenceName(IDModeShared, QStringLiteral("doc")), QStringLiteral("OBJECTID"));
+    EXPECT_EQ(IDSequenceName(IDModePerTable, QStringLiteral("doc")), QStringLiteral("OBJECTID_doc"));
+    EXPECT_EQ(IDSequenceName(7, QStringLiteral("doc")), QStringLiteral("S_DOC"));
+}
+
+TEST(SQLDialect, NamesFromOutsideNeverReachTheStatement)
+{
+    const auto ib = TSQLDialect::Create(TSQLDialect::InterBase);
+    EXPECT_THROW(ib->SequenceReadSQL(QStringLiteral("X' or '1'='1")), Exception);
+    EXPECT_THROW(ib->SequenceInsertSQL(QStringLiteral("a b"), 1), Exception);
+    EXPECT_THROW(ib->LockRecordSQL(QStringLiteral("doc; drop table doc"), QStringLiteral("ID"), TObjectID()), Exception);
+    EXPECT_THROW(ib->LockRecordSQL(QStringLiteral("doc"), QStringLiteral("ID--"), TObjectID()), Exception);
+}
+
+TEST(SQLDialect, OnlyFirebirdCanBeReachedFromThisBuild)
+{
+    EXPECT_NO_THROW(TSQLDialect::Create(TSQLDialect::InterBase)->CheckCanConnect());
+    for (auto kind : {TSQLDialect::Oracle, TSQLDialect::MSSQL}) {
+        const auto dialect = TSQLDialect::Create(kind);
+        try {
+            dialect->CheckCanConnect();
+            ADD_FAILURE() << "no server of this kind can be reached";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().contains(dialect->ServerName())) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("недоступно"))) << e.what();
+        }
+    }
+}
+
+TEST_F(DBTest, SequencesCountOnTheServiceConnection)
+{
+    TDBConnection service;
+    service.Open(params);
+    TDBTransaction transaction(service, waitTwoSeconds());
+    run(transaction, QStringLiteral("create table sequences (id numeric(15,0), name varchar(60), fvalue numeric(15,0))"));
+    transaction.Commit();
+
+    const auto ib = TSQLDialect::Create(TSQLDialect::InterBase);
+    TDBSequences sequences(transaction, *ib);
+    EXPECT_EQ(sequences.GetValue(QString(), 1000, 0), TObjectID::fromInt(1)) << "an empty name touches nothing";
+    EXPECT_EQ(sequences.GetValue(QStringLiteral("objectid"), 1000, 0), TObjectID::fromInt(1000))
+        << "a missing row is created and the call returns the increment";
+    EXPECT_FALSE(transaction.IsActive()) << "the service transaction is committed";
+    EXPECT_EQ(sequences.GetValue(QStringLiteral("OBJECTID"), 10000, 0), TObjectID::fromInt(10001));
+
+    sequences.ReleaseValue(QStringLiteral("OBJECTID"), 10000, TObjectID::fromInt(10001));
+    EXPECT_EQ(sequences.GetValue(QStringLiteral("OBJECTID"), 1, 0), TObjectID::fromInt(2)) << "released";
+    sequences.ReleaseValue(QStringLiteral("OBJECTID"), 1, TObjectID::fromInt(1)) /* someone took a value since */;
+    sequences.SetValue(QStringLiteral("OBJECTID"), TObjectID::fromInt(500));
+    EXPECT_EQ(sequences.GetValue(QStringLiteral("OBJECTID"), 1, 0), TObjectID::fromInt(501));
+
+    TDBQuery check(transaction);
+    check.SetSQL(QStringLiteral("select id, name, fvalue from sequences"));
+    check.Open();
+    EXPECT_EQ(check.AsID(0), TObjectID::fromInt(-1));
+    EXPECT_EQ(check.AsString(1), QStringLiteral("OBJECTID"));
+    EXPECT_EQ(check.AsID(2), TObjectID::fromInt(501));
+    EXPECT_FALSE(check.Next());
+    transaction.Commit();
+
+    // A sequence row held by another transaction: the request waits its short
+    // time-out, fails, and leaves no transaction open.
+    TDBConnection other;
+    other.Open(params);
+    TDBTransaction holder(other);
+    run(holder, QStringLiteral("update sequences set fvalue = fvalue where name = 'OBJECTID'"));
+    EXPECT_THROW(sequences.GetValue(QStringLiteral("OBJECTID"), 1, 0), EDBError);
+    EXPECT_FALSE(transaction.IsActive());
+    holder.Commit();
+    EXPECT_EQ(sequences.GetValue(QStringLiteral("OBJECTID"), 1, 0), TObjectID::fromInt(502));
+}
+
+TEST_F(DBTest, RecordLockResultsOnTwoConnections)
+{
+    TDBConnection setup;
+    setup.Open(params);
+    const TDateTime loaded(45000.123456789); // finer than the database keeps
+    {
+        TDBTransaction transaction(setup);
+        run(transaction, QStringLiteral("create table doc (id numeric(15,0), name varchar(20), changetime timestamp)"));
+        run(transaction, QStringLiteral("create table plain (id numeric(15,0))"));
+        transaction.Commit();
+        for (int id : {1, 2, 3}) {
+            run(transaction, QStringLiteral("insert into doc values (:id, 'x', :ct)"),
+                {{QStringLiteral("id"), id}, {QStringLiteral("ct"), QVariant::fromValue(loaded)}});
+        }
+        run(transaction, QStringLiteral("insert into plain values (1)"));
+        transaction.Commit();
+    }
+    const auto ib = TSQLDialect::Create(TSQLDialect::InterBase);
+    TDBConnection first;
+    TDBConnection second;
+    first.Open(params);
+    second.Open(params);
+    TDBTransaction firstWork(first);
+    TDBTransaction secondWork(second);
+    TDBQuery firstLock(firstWork);
+    TDBQuery secondLock(secondWork);
+    const QString doc = QStringLiteral("doc");
+    const QString key = QStringLiteral("ID");
+
+    EXPECT_EQ(LockRecordRow(firstLock, *ib, doc, key, TObjectID::fromInt(1), loaded), DBLockOK)
+        << "an unchanged row is not reported as changed";
+    EXPECT_TRUE(firstWork.IsActive()) << "the lock lives in the work transaction";
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, doc, key, TObjectID::fromInt(1), loaded), DBLockFailed);
+    EXPECT_LT(clock.elapsed(), 500) << "a held lock answers at once";
+
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, doc, key, TObjectID::fromInt(99), loaded), DBLockGone);
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, QStringLiteral("plain"), key, TObjectID::fromInt(1), loaded), DBLockOK)
+        << "a table without CHANGETIME";
+
+    // Another user saves row 2 later; our copy is older.
+    run(firstWork, QStringLiteral("update doc set changetime = :ct where id = 2"),
+        {{QStringLiteral("ct"), QVariant::fromValue(TDateTime(loaded.value() + 1.0 / 86400))}});
+    run(firstWork, QStringLiteral("delete from doc where id = 3"));
+    firstWork.Commit();
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, doc, key, TObjectID::fromInt(2), loaded), DBLockChanged);
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, doc, key, TObjectID::fromInt(3), loaded), DBLockGone);
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, doc, key, TObjectID::fromInt(1), loaded), DBLockOK)
+        << "free again once the holder committed";
+    EXPECT_EQ(LockRecordRow(secondLock, *ib, QStringLiteral("no_such_table"), key, TObjectID::fromInt(1), loaded),
+              DBLockFailed);
+    EXPECT_THROW(LockRecordRow(secondLock, *ib, QStringLiteral("doc where 1=1 --"), key, TObjectID(), loaded), Exception);
+}
+
+TEST(ErrorsLog, LaysOutTheReportWithoutThePassword)
+{
+    QTemporaryDir dir;
+    TDBErrorReport report;
+    report.time = QStringLiteral("'05.03.2024 14:07:09'");
+    report.userName = QStringLiteral("Иванов");
+    report.connectionParams = {QStringLiteral("USER NAME=IVANOV"), QStringLiteral("PASSWORD=secret"),
+                               QStringLiteral("REMOTE DATABASE=/data/korvel.fdb")};
+    report.sql = QStringLiteral("update t set a=1\nwhere id=2\n");
+    report.message = QStringLiteral("lock conflict");
+    AppendErrorReport(dir.path(), report);
+
+    report.connectionParams = {QStringLiteral("USER NAME=IVANOV")};
+    report.sql = QStringLiteral("alter user ivanov password 'Тайна1'");
+    AppendErrorReport(dir.path(), report);
+
+    QFile file(dir.filePath(QStringLiteral("errors.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString text = QTextCodec::codecForName("Windows-1251")->toUnicode(bytes);
+    const QString expected = QStringLiteral("\n"
+                                            "Ошибка произошла: '05.03.2024 14:07:09'\n"
+                                            "Пользователь: Иванов\n"
+                                            "Параметры сессии:\n"
+                                            "USER NAME=IVANOV\n"
+                                            "PASSWORD=*\n"
+                                            "REMOTE DATABASE=/data/korvel.fdb\n"
+                                            "SQL строка:\n"
+                                            "update t set a=1\n"
+                                            "where id=2\n"
+                                            "Сообщение : \n"
+                                            "lock conflict\n"
+                                            "\n"
+                                            "\n"
+                                            "\n"
+                                            "Ошибка произошла: '05.03.2024 14:07:09'\n"
+                                            "Пользователь: Иванов\n"
+                                            "Параметры сессии:\n"
+                                            "USER NAME=IVANOV\n"
+                                            "PASSWORD=*\n"
+                                            "SQL строка:\n"
+                                            "alter user ivanov password '*'\n"
+                                            "Сообщение : \n"
+                                            "lock conflict\n"
+                                            "\n"
+                                            "\n");
+    EXPECT_EQ(text, expected);
+    EXPECT_FALSE(bytes.contains("secret"));
+    EXPECT_TRUE(bytes.contains("\xcf\xee\xeb\xfc")) << "written in Windows-1251";
+}
+
+TEST(SQLMonitor, ReportsOnlyWhileInstalled)
+{
+    QStringList seen;
+    SQLMonitorReport(nullptr, MonitorCommitLine());
+    EXPECT_FALSE(SQLMonitorAssigned());
+    SQLMonitorProc = [&](TFWObject *, const QString &text, const QString &caption, const TSQLMonitorParams *params,
+                         TFWObject *) {
+        seen << text + QLatin1Char('|') + caption + QLatin1Char('|') + QString::number(params ? params->size() : -1);
+    };
+    const TSQLMonitorParams params{{QStringLiteral("ID"), 1}};
+    SQLMonitorReport(nullptr, QStringLiteral("select 1"), QStringLiteral("caption"), &params);
+    SQLMonitorReport(nullptr, MonitorRollbackLine());
+    SQLMonitorReport(nullptr, MonitorLockLine(QStringLiteral("doc")));
+    SQLMonitorReport(nullptr, MonitorNextIDLine(IDModePerTable, QStringLiteral("doc")));
+    SQLMonitorReport(nullptr, MonitorNextIDLine(IDModeSequenceBook, QStringLiteral("doc")));
+    SQLMonitorProc = nullptr;
+    SQLMonitorReport(nullptr, MonitorCommitLine());
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("select 1|caption|1"), QStringLiteral("ROLLBACK||-1"),
+                                 QStringLiteral("Lock doc||-1"), QStringLiteral("GetNextID OBJECTID_doc||-1"),
+                                 QStringLiteral("GetNextID S_DOC||-1")}));
+}
