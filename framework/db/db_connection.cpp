@@ -6,6 +6,29 @@
 
 using namespace Firebird;
 
+TDBConnectParams TDBConnectParams::FromList(const QStringList &nameValueLines)
+{
+    TDBConnectParams params;
+    for (const QString &line : nameValueLines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            continue;
+        }
+        const QString name = line.left(eq).trimmed().toUpper();
+        const QString value = line.mid(eq + 1);
+        if (name == QLatin1String("USER NAME")) {
+            params.userName = value;
+        } else if (name == QLatin1String("PASSWORD")) {
+            params.password = value;
+        } else if (name == QLatin1String("REMOTE DATABASE")) {
+            params.database = value.trimmed();
+        } else if (name == QLatin1String("ROLE")) {
+            params.role = value.trimmed();
+        }
+    }
+    return params;
+}
+
 TDBConnection::TDBConnection() = default;
 
 TDBConnection::~TDBConnection()
@@ -81,14 +104,7 @@ void TDBConnection::Close()
         return;
     }
     EndTransactions();
-    dbfb::Status status;
-    try {
-        m_attachment->detach(status.get());
-        m_attachment = nullptr;
-    } catch (const FbException &) {
-        // A broken link cannot be detached cleanly; drop the handle.
-        dbfb::Release(m_attachment);
-    }
+    dbfb::End(m_attachment, [](IAttachment *a, ThrowStatusWrapper *status) { a->detach(status); });
 }
 
 void TDBConnection::DropDatabase()
@@ -188,14 +204,7 @@ void TDBTransaction::Rollback()
         return;
     }
     CloseCursors();
-    dbfb::Status status;
-    try {
-        m_transaction->rollback(status.get());
-        m_transaction = nullptr;
-    } catch (const FbException &) {
-        // The link is gone and the engine ends the transaction by itself.
-        dbfb::Release(m_transaction);
-    }
+    dbfb::End(m_transaction, [](ITransaction *t, ThrowStatusWrapper *status) { t->rollback(status); });
 }
 
 void TDBTransaction::ConnectionClosing()

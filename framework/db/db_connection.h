@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TDBTransaction;
 class TDBQuery;
@@ -22,6 +23,11 @@ struct TDBConnectParams
     QString password;
     QString role;
     QString charset = QStringLiteral("UTF8");
+
+    // From a session's name=value lines: "USER NAME", "PASSWORD",
+    // "REMOTE DATABASE" and "ROLE" (names in any case). The connection always
+    // speaks UTF8, whatever "LOCAL CHARSET" says: texts are UTF-8 inside.
+    static TDBConnectParams FromList(const QStringList &nameValueLines);
 };
 
 // One attachment to a database. Not copyable; transactions and queries made on
@@ -73,6 +79,18 @@ struct TDBTransactionOptions
     // a negative value waits for ever.
     int lockTimeout = 0;
     bool readOnly = false;
+
+    // The user's work transaction: a row locked by someone else answers at once.
+    static TDBTransactionOptions Work() { return {}; }
+    // The service connection's short transactions (sequences, autonomous
+    // statements): a sequence row held by another user's equally short
+    // transaction is waited for up to two seconds instead of failing.
+    static TDBTransactionOptions Service()
+    {
+        TDBTransactionOptions options;
+        options.lockTimeout = 2;
+        return options;
+    }
 };
 
 // A transaction of one connection, started on demand. Committing or rolling

@@ -59,4 +59,22 @@ void Release(T *&object)
     }
 }
 
+// Ends an interface with f (close, free, detach, rollback). When the engine
+// refuses because the link is broken, the handle is only released: the
+// server ends what it held by itself.
+template<class T, class F>
+void End(T *&object, F &&f)
+{
+    if (!object) {
+        return;
+    }
+    Status status;
+    try {
+        f(object, status.get());
+        object = nullptr;
+    } catch (const Firebird::FbException &) {
+        Release(object);
+    }
+}
+
 } // namespace dbfb

@@ -157,6 +157,19 @@ bool rescale(qint64 value, int from, int to, qint64 &out)
     return true;
 }
 
+// An integer column's stored value (for NUMERIC/DECIMAL, before scaling).
+qint64 rawInteger(unsigned sqlType, const char *data)
+{
+    switch (sqlType) {
+    case SQL_SHORT:
+        return *reinterpret_cast<const qint16 *>(data);
+    case SQL_LONG:
+        return *reinterpret_cast<const qint32 *>(data);
+    default:
+        return *reinterpret_cast<const qint64 *>(data);
+    }
+}
+
 QString decimalText(qint64 value, int digits)
 {
     if (digits <= 0) {
@@ -331,15 +344,7 @@ bool TDBQuery::IsSelect()
 
 void TDBQuery::ReleaseCursor()
 {
-    if (m_resultSet) {
-        dbfb::Status status;
-        try {
-            m_resultSet->close(status.get());
-            m_resultSet = nullptr;
-        } catch (const FbException &) {
-            dbfb::Release(m_resultSet);
-        }
-    }
+    dbfb::End(m_resultSet, [](IResultSet *r, ThrowStatusWrapper *status) { r->close(status); });
     m_onRow = false;
     m_hasSingletonRow = false;
 }
@@ -349,15 +354,7 @@ void TDBQuery::Unprepare()
     ReleaseCursor();
     dbfb::Release(m_inMeta);
     dbfb::Release(m_outMeta);
-    if (m_statement) {
-        dbfb::Status status;
-        try {
-            m_statement->free(status.get());
-            m_statement = nullptr;
-        } catch (const FbException &) {
-            dbfb::Release(m_statement);
-        }
-    }
+    dbfb::End(m_statement, [](IStatement *st, ThrowStatusWrapper *status) { st->free(status); });
     m_slots.clear();
     m_columns.clear();
 }
@@ -704,9 +701,7 @@ QVariant TDBQuery::Value(int index) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
-        const qint64 raw = c.sqlType == SQL_SHORT  ? *reinterpret_cast<const qint16 *>(data)
-                           : c.sqlType == SQL_LONG ? *reinterpret_cast<const qint32 *>(data)
-                                                   : *reinterpret_cast<const qint64 *>(data);
+        const qint64 raw = rawInteger(c.sqlType, data);
         if (c.info.scale < 0) {
             return double(raw) / double(Pow10[-c.info.scale]);
         }
@@ -825,10 +820,7 @@ QString TDBQuery::AsString(int index) const
         return QString();
     }
     if ((c.sqlType == SQL_SHORT || c.sqlType == SQL_LONG || c.sqlType == SQL_INT64) && c.info.scale < 0) {
-        const char *data = m_outBuffer.constData() + c.offset;
-        const qint64 raw = c.sqlType == SQL_SHORT  ? *reinterpret_cast<const qint16 *>(data)
-                           : c.sqlType == SQL_LONG ? *reinterpret_cast<const qint32 *>(data)
-                                                   : *reinterpret_cast<const qint64 *>(data);
+        const qint64 raw = rawInteger(c.sqlType, m_outBuffer.constData() + c.offset);
         return decimalText(raw, -c.info.scale);
     }
     const QVariant v = Value(index);
@@ -860,10 +852,7 @@ TObjectID TDBQuery::AsID(int index) const
         return TObjectID();
     }
     if (c.sqlType == SQL_SHORT || c.sqlType == SQL_LONG || c.sqlType == SQL_INT64) {
-        const char *data = m_outBuffer.constData() + c.offset;
-        const qint64 raw = c.sqlType == SQL_SHORT  ? *reinterpret_cast<const qint16 *>(data)
-                           : c.sqlType == SQL_LONG ? *reinterpret_cast<const qint32 *>(data)
-                                                   : *reinterpret_cast<const qint64 *>(data);
+        const qint64 raw = rawInteger(c.sqlType, m_outBuffer.constData() + c.offset);
         qint64 out = 0;
         return rescale(raw, -c.info.scale, 4, out) ? TObjectID::fromRaw(out) : TObjectID();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/db_connection.h"
+#include "db/db_query.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -49,3 +50,14 @@ protected:
 private:
     QTemporaryDir m_dir;
 };
+
+// Runs one statement with named values in the transaction.
+inline void run(TDBTransaction &transaction, const QString &sql, const QVariantMap &values = {})
+{
+    TDBQuery query(transaction);
+    query.SetSQL(sql);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        query.SetParam(it.key(), it.value());
+    }
+    query.Execute();
+}

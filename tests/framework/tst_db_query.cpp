@@ -5,20 +5,6 @@
 
 #include <QElapsedTimer>
 
-namespace {
-
-void run(TDBTransaction &transaction, const QString &sql, const QVariantMap &values = {})
-{
-    TDBQuery query(transaction);
-    query.SetSQL(sql);
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        query.SetParam(it.key(), it.value());
-    }
-    query.Execute();
-}
-
-} // namespace
-
 TEST_F(DBTest, CreatedDatabaseIsUtf8AndUpperCasesCyrillic)
 {
     TDBConnection connection;
@@ -232,6 +218,19 @@ TEST_F(DBTest, EngineErrorsCarryTheServerCodes)
     EXPECT_EQ(query.AsInteger(0), 1);
 }
 
+TEST(DBConnectParams, TakenFromTheSessionsParameterLines)
+{
+    const TDBConnectParams p = TDBConnectParams::FromList(
+        {QStringLiteral("USER NAME=ivanov"), QStringLiteral("password=p=ss "), QStringLiteral("REMOTE DATABASE=srv:/db/k.fdb"),
+         QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"), QStringLiteral("Role=CLERK"),
+         QStringLiteral("no value")});
+    EXPECT_EQ(p.userName, QStringLiteral("ivanov"));
+    EXPECT_EQ(p.password, QStringLiteral("p=ss ")) << "a password is taken as written";
+    EXPECT_EQ(p.database, QStringLiteral("srv:/db/k.fdb"));
+    EXPECT_EQ(p.role, QStringLiteral("CLERK"));
+    EXPECT_EQ(p.charset, QStringLiteral("UTF8"));
+}
+
 TEST_F(DBTest, AServerIsReachedByHostAndPath)
 {
     // No server listens in the test machine: the remote provider must be the
@@ -249,6 +248,20 @@ TEST_F(DBTest, AServerIsReachedByHostAndPath)
     }
     EXPECT_FALSE(connection.IsOpen());
 }
+
+namespace {
+
+void expectLockConflict(TDBQuery &query)
+{
+    try {
+        query.Open();
+        ADD_FAILURE() << "the row is locked by the other connection";
+    } catch (const EDBError &e) {
+        EXPECT_TRUE(e.IsLockConflict()) << e.what();
+    }
+}
+
+} // namespace
 
 TEST_F(DBTest, ALockedRowAnswersAtOnceAndFreesOnCommit)
 {
@@ -281,12 +294,7 @@ TEST_F(DBTest, ALockedRowAnswersAtOnceAndFreesOnCommit)
     clock.start();
     TDBQuery secondLock(secondWork);
     secondLock.SetSQL(lock);
-    try {
-        secondLock.Open();
-        FAIL() << "the row is locked by the first connection";
-    } catch (const EDBError &e) {
-        EXPECT_TRUE(e.IsLockConflict()) << e.what();
-    }
+    expectLockConflict(secondLock);
     EXPECT_LT(clock.elapsed(), 500) << "no wait";
 
     // Reading without a lock sees the committed version and does not wait.
@@ -298,12 +306,7 @@ TEST_F(DBTest, ALockedRowAnswersAtOnceAndFreesOnCommit)
     clock.restart();
     TDBQuery patient(secondPatient);
     patient.SetSQL(lock);
-    try {
-        patient.Open();
-        FAIL() << "the row is still locked";
-    } catch (const EDBError &e) {
-        EXPECT_TRUE(e.IsLockConflict()) << e.what();
-    }
+    expectLockConflict(patient);
     EXPECT_LT(clock.elapsed(), 5000) << "a lock time-out of a second ends the wait";
 
     firstWork.Commit();

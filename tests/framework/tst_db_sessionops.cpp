@@ -9,27 +9,6 @@
 #include <QElapsedTimer>
 #include <QTextCodec>
 
-namespace {
-
-void run(TDBTransaction &transaction, const QString &sql, const QVariantMap &values = {})
-{
-    TDBQuery query(transaction);
-    query.SetSQL(sql);
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        query.SetParam(it.key(), it.value());
-    }
-    query.Execute();
-}
-
-TDBTransactionOptions waitTwoSeconds()
-{
-    TDBTransactionOptions options;
-    options.lockTimeout = 2;
-    return options;
-}
-
-} // namespace
-
 TEST(SQLDialect, StatementTextsOfEachKind)
 {
     const auto generic = TSQLDialect::Create(TSQLDialect::Generic);
@@ -108,7 +87,7 @@ TEST_F(DBTest, SequencesCountOnTheServiceConnection)
 {
     TDBConnection service;
     service.Open(params);
-    TDBTransaction transaction(service, waitTwoSeconds());
+    TDBTransaction transaction(service, TDBTransactionOptions::Service());
     run(transaction, QStringLiteral("create table sequences (id numeric(15,0), name varchar(60), fvalue numeric(15,0))"));
     transaction.Commit();
 
