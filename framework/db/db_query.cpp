@@ -450,6 +450,25 @@ QString textOf(const QVariant &value)
     return value.toString();
 }
 
+// A date-time written as text ("dd.MM.yyyy[ hh:mm[:ss[.zzz]]]", ISO, or a
+// time alone); empty when it is none of these.
+TDateTime dateTimeFromText(const QString &text)
+{
+    const QString s = text.trimmed();
+    for (const char *format : {"dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "dd.MM.yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(format));
+        if (dt.isValid()) {
+            return TDateTime::fromQDateTime(dt);
+        }
+    }
+    const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (iso.isValid()) {
+        return TDateTime::fromQDateTime(iso);
+    }
+    const QTime time = QTime::fromString(s, Qt::ISODateWithMs);
+    return time.isValid() ? TDateTime::fromTime(time) : TDateTime();
+}
+
 QByteArray bytesOf(const QVariant &value)
 {
     return value.userType() == QMetaType::QByteArray ? value.toByteArray() : textOf(value).toUtf8();
@@ -536,10 +555,18 @@ void TDBQuery::BindAll()
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
         case SQL_TIMESTAMP: {
-            if (!isDateValue(value) && !value.canConvert<double>()) {
+            TDateTime when;
+            if (value.userType() == QMetaType::QString) {
+                when = dateTimeFromText(value.toString());
+                if (when.isEmpty()) {
+                    badValue(name, value);
+                }
+            } else if (isDateValue(value) || value.canConvert<double>()) {
+                when = TDBDateTimeValue(value);
+            } else {
                 badValue(name, value);
             }
-            const TDBTimeParts parts = SplitDateTime(TDBDateTimeValue(value), slot.sqlType != SQL_TYPE_DATE);
+            const TDBTimeParts parts = SplitDateTime(when, slot.sqlType != SQL_TYPE_DATE);
             const ISC_DATE date = ISC_DATE(parts.days + IscDateOfBase);
             const ISC_TIME time = ISC_TIME(parts.msecs * 10);
             if (slot.sqlType == SQL_TYPE_DATE) {

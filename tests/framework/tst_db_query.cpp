@@ -103,6 +103,16 @@ TEST_F(DBTest, EmptyIdentifiersDatesAndUnsetParametersBindNull)
     EXPECT_EQ(query.AsID(0), TObjectID());
     EXPECT_TRUE(query.AsDateTime(1).isEmpty());
     EXPECT_TRUE(query.AsString(2).isEmpty());
+    query.Close();
+
+    // Dates may come as text; text that is no date is refused, not stored as 0.
+    run(transaction, QStringLiteral("insert into t (d) values (:d)"), {{QStringLiteral("d"), QStringLiteral("05.03.2024 10:30")}});
+    EXPECT_THROW(run(transaction, QStringLiteral("insert into t (d) values (:d)"), {{QStringLiteral("d"), QStringLiteral("завтра")}}),
+                 Exception);
+    query.SetSQL(QStringLiteral("select d from t where d is not null"));
+    query.Open();
+    EXPECT_EQ(DateTimeToStr(query.AsDateTime(0)), QStringLiteral("05.03.2024 10:30:00"));
+    EXPECT_FALSE(query.Next());
 }
 
 TEST_F(DBTest, ProgramTimeStampsSurviveTheTripUnchanged)
