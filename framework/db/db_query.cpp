@@ -95,11 +95,11 @@ QByteArray cutUtf8(const QString &text, int maxChars, int maxBytes)
     int chars = 0;
     for (qsizetype i = 0; i < text.size() && chars < maxChars; ++chars) {
         const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray piece = text.mid(i, width).toUtf8();
-        if (out.size() + piece.size() > maxBytes) {
+        const QByteArray chunk = text.mid(i, width).toUtf8();
+        if (out.size() + chunk.size() > maxBytes) {
             break;
         }
-        out += piece;
+        out += chunk;
         i += width;
     }
     return out;
