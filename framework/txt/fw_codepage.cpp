@@ -44,8 +44,11 @@ QByteArray ToCp1251(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        // A character beyond the basic plane is one character, one "?".
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
         if (u < 0x80)
             bytes.append(char(u));
         else if (u >= 0x0410 && u <= 0x044F)
