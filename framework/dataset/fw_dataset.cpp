@@ -346,28 +346,33 @@ QString TField::AsString() const
     }
 }
 
-int TField::AsInteger() const
+namespace {
+// The current value read as another type; what does not convert reads as 0.
+QVariant ReadAs(const TField *field, TFieldType type)
 {
     QString error;
-    return ConvertTo(TFieldType::Integer, 0, AsVariant(), error).toInt();
+    return ConvertTo(type, 0, field->AsVariant(), error);
+}
+} // namespace
+
+int TField::AsInteger() const
+{
+    return ReadAs(this, TFieldType::Integer).toInt();
 }
 
 qint64 TField::AsLargeInt() const
 {
-    QString error;
-    return ConvertTo(TFieldType::LargeInt, 0, AsVariant(), error).toLongLong();
+    return ReadAs(this, TFieldType::LargeInt).toLongLong();
 }
 
 double TField::AsFloat() const
 {
-    QString error;
-    return ConvertTo(TFieldType::Float, 0, AsVariant(), error).toDouble();
+    return ReadAs(this, TFieldType::Float).toDouble();
 }
 
 bool TField::AsBoolean() const
 {
-    QString error;
-    return ConvertTo(TFieldType::Boolean, 0, AsVariant(), error).toBool();
+    return ReadAs(this, TFieldType::Boolean).toBool();
 }
 
 TDateTime TField::AsDateTime() const
