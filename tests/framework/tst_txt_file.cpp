@@ -154,7 +154,7 @@ TEST_F(TxtFileTest, SavingAndDeletingKeepCommentsInPlace)
     EXPECT_EQ(ReadBytes(path), QByteArray("1\ta\r\n2\tb\r\n"));
 }
 
-TEST_F(TxtFileTest, MissingAndUnwritableFiles)
+TEST_F(TxtFileTest, MissingFileAndFolder)
 {
     TTextListFile missing(dir.filePath(QStringLiteral("none.list")));
     missing.Load();
@@ -163,7 +163,10 @@ TEST_F(TxtFileTest, MissingAndUnwritableFiles)
 
     TTextListFile noFolder(dir.filePath(QStringLiteral("no/such/folder.list")));
     EXPECT_THROW(noFolder.SaveRecord(TObjectID::fromInt(1), QStringLiteral("x")), Exception);
+}
 
+TEST_F(TxtFileTest, ReadOnlyFileStaysAsItWas)
+{
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
     if (QFileInfo(path).isWritable())
         GTEST_SKIP() << "running with rights that ignore file permissions";
