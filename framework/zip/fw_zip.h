@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Zip archives as the program and its peers exchange them: deflated items,
+// optionally protected by the classic zip password (which every standard zip
+// tool reads), progress reported item by item.
+
+// The program's progress handler as archive work sees it: a caption, a count,
+// a percent; setting cancel stops the operation.
+using TArchiveProgress = std::function<void(const QString &caption, int count, int percent, bool &cancel)>;
+
+// The handler that archive operations take over while they run (the shell
+// points this at the main session's progress handler). Null: no reporting.
+void SetArchiveProgressSlot(TArchiveProgress *slot);
+TArchiveProgress *ArchiveProgressSlot();
+
+// Takes a progress handler over for the length of one archive operation:
+// clears it in its slot on creation (so nested work does not report), sends
+// one end report (empty caption, zeros) and puts it back on destruction.
+class THelper
+{
+public:
+    explicit THelper(TArchiveProgress *slot = ArchiveProgressSlot());
+    ~THelper();
+    THelper(const THelper &) = delete;
+    THelper &operator=(const THelper &) = delete;
+
+    // Reports one item's progress (count 0); a cancel from the handler ends
+    // the operation with the silent abort.
+    void ItemProgress(const QString &caption, int percent);
+
+private:
+    TArchiveProgress *m_slot;
+    TArchiveProgress m_saved;
+};
+
+// Action captions of item progress.
+extern const QString ZipActionAdd;     // "Добавление  "
+extern const QString ZipActionRefresh; // "Обновление  "
+// The extraction caption for a compression method of the zip format.
+QString ZipExtractAction(int method);
+
+// A new archive of the files of baseFolder matching fileMask (";"-separated
+// wildcards, "*.*" for all), with paths relative to baseFolder; with recurse
+// the subfolders too. An existing archive of that name is replaced only when
+// the new one is complete. An empty password stores the items unprotected.
+// A file that cannot be read or added raises "Ошибка при обработке " + its name.
+void ZipFiles(const QString &archiveName, const QString &baseFolder, const QString &fileMask,
+              const QString &password, bool recurse);
+
+// A new archive of the listed files, each stored under its own file name.
+void ZipFileList(const QString &archiveName, const QStringList &fileList, const QString &password);
+
+// Extracts the items matching fileMask into targetFolder (created when
+// missing), restoring their paths; answers the names of all items of the
+// archive joined by ",". For a name that does not exist an empty file of that
+// name is created and nothing is extracted.
+//
+// Items are written only inside targetFolder: an item whose path is absolute,
+// climbs out with "..", is a symbolic link, or would be written through a link
+// that leads outside, stops the extraction before anything is written. An
+// item is written to a temporary name and replaces an existing file only once
+// it was read whole and its checksum agreed (a wrong password or a damaged
+// archive leaves existing files as they were).
+QString UnzipFiles(const QString &archiveName, const QString &targetFolder, const QString &fileMask,
+                   const QString &password);
