@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "test_print.h"
+
 #include <gtest/gtest.h>
 
 namespace {
