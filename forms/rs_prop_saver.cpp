@@ -546,21 +546,32 @@ bool TrsPropSaver::SavePublished(QObject *target, const QString &propName, TrsVa
     return true;
 }
 
-void TrsPropSaver::LoadProperties()
+void TrsPropSaver::Bracketed(const Event &before, const Event &after, const std::function<void(TrsStorage *)> &body)
 {
-    if (OnBeforeLoad)
-        OnBeforeLoad(this);
-    auto after = [this] {
-        if (OnAfterLoad)
-            OnAfterLoad(this);
+    if (before)
+        before(this);
+    auto finish = [&] {
+        if (after)
+            after(this);
     };
     TrsStorage *storage = Storage();
     if (!storage) {
-        after();
+        finish();
         return;
     }
     try {
         storage->SetRootSection(m_rootSection);
+        body(storage);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TrsPropSaver::LoadProperties()
+{
+    Bracketed(OnBeforeLoad, OnAfterLoad, [this](TrsStorage *storage) {
         for (const QString &line : std::as_const(m_properties)) {
             m_line.Parse(line);
             if (!m_line.Enabled || m_line.Direction == QLatin1Char('W') || m_line.Path.isEmpty())
@@ -616,28 +627,12 @@ void TrsPropSaver::LoadProperties()
             if (const TrsValue *placement = storage->ReadValue(QStringLiteral("FormPlacement")))
                 SetFormPlacement(placement->AsString());
         }
-    } catch (...) {
-        after();
-        throw;
-    }
-    after();
+    });
 }
 
 void TrsPropSaver::SaveProperties()
 {
-    if (OnBeforeSave)
-        OnBeforeSave(this);
-    auto after = [this] {
-        if (OnAfterSave)
-            OnAfterSave(this);
-    };
-    TrsStorage *storage = Storage();
-    if (!storage) {
-        after();
-        return;
-    }
-    try {
-        storage->SetRootSection(m_rootSection);
+    Bracketed(OnBeforeSave, OnAfterSave, [this](TrsStorage *storage) {
         for (const QString &line : std::as_const(m_properties)) {
             m_line.Parse(line);
             if (m_line.Direction == QLatin1Char('R') || m_line.Path.isEmpty())
@@ -706,11 +701,7 @@ void TrsPropSaver::SaveProperties()
         }
         if (m_options.testFlag(poStoreFormPlacement))
             storage->WriteString(QStringLiteral("FormPlacement"), GetFormPlacement());
-    } catch (...) {
-        after();
-        throw;
-    }
-    after();
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -87,7 +87,8 @@ public:
     QString EncryptPrefix() const { return m_encryptPrefix; }
     QObject *OwnerObject() const { return m_owner; }
 
-    std::function<void(TrsPropSaver *)> OnBeforeLoad, OnAfterLoad, OnBeforeSave, OnAfterSave;
+    using Event = std::function<void(TrsPropSaver *)>;
+    Event OnBeforeLoad, OnAfterLoad, OnBeforeSave, OnAfterSave;
     // Veto one published property: set allow false to skip the line.
     std::function<void(TrsPropSaver *, QObject *instance, const QString &propName, QVariant &value, bool &allow)>
         OnGetProperty, OnSetProperty;
@@ -116,6 +117,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Fires before, runs body on the storage in the saver's section, fires
+    // after also when body fails; without a storage only the events fire.
+    void Bracketed(const Event &before, const Event &after, const std::function<void(TrsStorage *)> &body);
     void LoadHook();
     void SaveHook();
     void UpdateFilter();

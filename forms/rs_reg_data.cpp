@@ -64,28 +64,19 @@ QString matchEntry(const QDir &dir, const QString &name)
     return name;
 }
 
-// Names inside the file: '%', '=', line breaks and control characters are
-// escaped, and so are a leading ';', '[' or blank and a trailing blank.
-QString escapeName(const QString &name)
+// Names inside the file: '%', '=', ']', line breaks and control characters are
+// escaped, and so are a leading ';', '[' or blank and a trailing blank. Texts
+// escape only '%' and control characters (their blanks are kept as they are).
+QString escape(const QString &text, bool name)
 {
     QString out;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
-        const bool edge = (i == 0 && (c == QLatin1Char(';') || c == QLatin1Char('[') || c == QLatin1Char(' ')))
-                          || (i == name.size() - 1 && c == QLatin1Char(' '));
-        if (c == QLatin1Char('%') || c == QLatin1Char('=') || c == QLatin1Char(']') || c.unicode() < 0x20 || edge)
-            out += percent(c);
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString escapeText(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c.unicode() < 0x20)
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool special = name
+                             && (c == QLatin1Char('=') || c == QLatin1Char(']')
+                                 || (i == 0 && (c == QLatin1Char(';') || c == QLatin1Char('[') || c == QLatin1Char(' ')))
+                                 || (i == text.size() - 1 && c == QLatin1Char(' ')));
+        if (c == QLatin1Char('%') || c.unicode() < 0x20 || special)
             out += percent(c);
         else
             out += c;
@@ -190,7 +181,7 @@ QString formatData(const TrsValue &value)
     case rvEmpty:
         return QString();
     case rvString:
-        return QStringLiteral("sz:") + escapeText(value.text);
+        return QStringLiteral("sz:") + escape(value.text, false);
     case rvBinary:
         return QStringLiteral("hex:") + QString::fromLatin1(value.bytes.toHex());
     case rvInteger:
@@ -220,7 +211,7 @@ void writeKey(TrsStorage *storage, QString &out, const QString &path, bool withH
             const TrsStorage::Value *v = storage->ValueAt(i);
             const QString data = formatData(v->value);
             if (!data.isEmpty())
-                out += escapeName(v->name) + QLatin1Char('=') + data + QLatin1Char('\n');
+                out += escape(v->name, true) + QLatin1Char('=') + data + QLatin1Char('\n');
         }
     }
     if (!storage->GetChildSections(first, last))
@@ -235,7 +226,7 @@ void writeKey(TrsStorage *storage, QString &out, const QString &path, bool withH
         int b = 0;
         const bool hasContent = storage->GetSectionValues(a, b) || storage->GetChildSections(a, b);
         if (hasContent || storage->Options().testFlag(soSaveEmptySection)) {
-            const QString childPath = path.isEmpty() ? escapeName(name) : path + QLatin1Char('\\') + escapeName(name);
+            const QString childPath = path.isEmpty() ? escape(name, true) : path + QLatin1Char('\\') + escape(name, true);
             writeKey(storage, out, childPath, true);
         }
         storage->CloseSection();
