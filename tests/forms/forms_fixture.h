@@ -1,0 +1,94 @@
+#pragma once
+
+#include "form_base.h"
+#include "form_services.h"
+#include "rs_reg_data.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+// A task-tree node held in memory.
+class FakeTreeNode : public TFormTreeNode
+{
+public:
+    FakeTreeNode(qint64 id, int num, FakeTreeNode *parent, QString help = QString())
+        : m_id(TObjectID::fromInt(id)), m_num(num), m_parent(parent), m_help(std::move(help))
+    {
+    }
+    TObjectID ID() const override { return m_id; }
+    int Num() const override { return m_num; }
+    QString Form() const override { return form; }
+    QString Dll() const override { return dll; }
+    QString HelpURL() const override { return m_help; }
+    QString FilterName() const override { return filterName; }
+    void SetFilterName(const QString &value) override { filterName = value; }
+    TFormTreeNode *Parent() const override { return m_parent; }
+
+    QString form;
+    QString dll;
+    QString filterName;
+
+private:
+    TObjectID m_id;
+    int m_num;
+    FakeTreeNode *m_parent;
+    QString m_help;
+};
+
+// The user's constants and tree as a test sets them.
+class FakeFormServices : public IFormServices
+{
+public:
+    int GetStyleController() override { return style; }
+    void SetStyleController(int scheme) override
+    {
+        style = scheme;
+        ++styleWrites;
+    }
+    QString GetUserConstStr(const QString &name) override
+    {
+        auto it = constants.find(name);
+        return it == constants.end() ? QString() : it->second;
+    }
+    TFormTreeNode *RootTreeNode() override { return root; }
+    TFormTreeNode *FindTreeNodeByNum(int num) override
+    {
+        auto it = nodes.find(num);
+        return it == nodes.end() ? nullptr : it->second;
+    }
+
+    int style = 0;
+    int styleWrites = 0;
+    std::map<QString, QString> constants;
+    TFormTreeNode *root = nullptr;
+    std::map<int, TFormTreeNode *> nodes;
+};
+
+// Forms keep their state in a temporary store with the test's services.
+class FormsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rsSetRegistryFolder(dir.path());
+        SetFormServices(&services);
+        UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\tester");
+        UseDefaultSettings = false;
+        SetFormMessageHook([this](const QString &text) { messages.append(text); });
+    }
+    void TearDown() override
+    {
+        SetFormMessageHook(nullptr);
+        SetFormServices(nullptr);
+        rsSetRegistryFolder(QString());
+        UseDefaultSettings = false;
+    }
+
+    QTemporaryDir dir;
+    FakeFormServices services;
+    QStringList messages;
+};
