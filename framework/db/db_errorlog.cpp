@@ -1,9 +1,11 @@
 #include "db_errorlog.h"
 
+#include "txt/fw_codepage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTextCodec>
+
 
 namespace {
 
@@ -76,6 +78,5 @@ void AppendErrorReport(const QString &folder, const TDBErrorReport &report)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return;
     }
-    QTextCodec *codec = QTextCodec::codecForName("Windows-1251");
-    file.write(codec ? codec->fromUnicode(text) : text.toUtf8());
+    file.write(ToCp1251(text));
 }
