@@ -455,11 +455,25 @@ TFWObject *PropertyObject(const QVariant &value)
     return *static_cast<TFWObject *const *>(value.constData());
 }
 
+// Property names match without regard to case, as field lists are written by hand.
+int FindPropertyIndex(const QMetaObject *meta, const QString &name)
+{
+    const QByteArray latin = name.toLatin1();
+    int index = meta->indexOfProperty(latin.constData());
+    if (index >= 0)
+        return index;
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        if (qstricmp(meta->property(i).name(), latin.constData()) == 0)
+            return i;
+    }
+    return -1;
+}
+
 namespace {
 QVariant ReadProperty(TFWObject *object, const QString &name, QMetaProperty *found = nullptr)
 {
     const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    const int index = FindPropertyIndex(meta, name);
     if (index < 0)
         return QVariant();
     const QMetaProperty p = meta->property(index);
@@ -506,7 +520,7 @@ bool SetPropValueByPath(TFWObject *object, const QString &path, const QVariant &
     if (!holder)
         return false;
     const QMetaObject *meta = holder->metaObject();
-    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    const int index = FindPropertyIndex(meta, name);
     if (index < 0)
         return false;
     const QMetaProperty p = meta->property(index);
@@ -536,14 +550,14 @@ QMetaProperty GetPropInfoByPath(const QMetaObject *meta, const QString &path)
                          + QString::fromLatin1(meta->className()) + QStringLiteral(" не найдено."));
     };
     for (int i = 0; i < segments.size() - 1; ++i) {
-        const int index = current->indexOfProperty(segments.at(i).trimmed().toLatin1().constData());
+        const int index = FindPropertyIndex(current, segments.at(i).trimmed());
         if (index < 0)
             throw notFound();
         current = current->property(index).metaType().metaObject();
         if (!current)
             throw notFound();
     }
-    const int index = current->indexOfProperty(segments.last().trimmed().toLatin1().constData());
+    const int index = FindPropertyIndex(current, segments.last().trimmed());
     return index < 0 ? QMetaProperty() : current->property(index);
 }
 

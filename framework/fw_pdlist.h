@@ -205,6 +205,9 @@ TPDList *TPDListClassOf<L>::Create(TFWObject *parent, const TPDClass *pdClass) c
 // A path is a chain of published property names joined by dots, followed
 // through object-valued (sub-object) properties.
 
+// Index of the published property name of meta, matched without regard to
+// case when no name matches exactly; -1 when there is none.
+int FindPropertyIndex(const QMetaObject *meta, const QString &name);
 // The object holding the last property of path, and that property's name;
 // null when an object on the way is null.
 TFWObject *ResolvePropPath(TFWObject *object, const QString &path, QString &lastName);

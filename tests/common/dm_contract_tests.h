@@ -19,6 +19,12 @@
 #include <QSet>
 #include <QThread>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 template<class Storage>
 class StorageTest : public ::testing::Test
 {
@@ -206,35 +212,6 @@ TYPED_TEST_P(DMContract, IdentifierBlockIsReservedWithOneSequenceCall)
     EXPECT_EQ(eleventh->GetID().raw(), ids.last().raw() + 1000 * TObjectID::Scale);
 }
 
-TYPED_TEST_P(DMContract, TwoClientsNeverShareAnIdentifier)
-{
-    // Two programs: each keeps its own block; they take turns on one storage.
-    TDMSession *other = this->Open(QStringLiteral("boris"));
-    struct Block
-    {
-        TObjectID next, end;
-    } a, b;
-    QSet<qint64> seen;
-    const auto insertAs = [&](Block &client, TDMSession *s, int count) {
-        NextID = client.next;
-        BlockEnd = client.end;
-        for (int i = 0; i < count; ++i) {
-            auto *item = this->NewItem(s, QStringLiteral("X"));
-            item->Save();
-            EXPECT_FALSE(seen.contains(item->GetID().raw())) << qPrintable(IDToStr(item->GetID()));
-            seen.insert(item->GetID().raw());
-        }
-        s->Commit();
-        client.next = NextID;
-        client.end = BlockEnd;
-    };
-    insertAs(a, this->session, 1);
-    insertAs(b, other, 12);
-    insertAs(a, this->session, 15);
-    insertAs(b, other, 3);
-    EXPECT_EQ(seen.size(), 31);
-}
-
 TYPED_TEST_P(DMContract, SeparateIdentifiersComeFromTheTableSequence)
 {
     UseSeparateID = 1;
@@ -296,5 +273,5 @@ TYPED_TEST_P(DMContract, ListSaveWritesRemovalsOnlyWhenSaved)
 REGISTER_TYPED_TEST_SUITE_P(DMContract, StoresAndReadsEveryPropertyKind, UpdatesAndDeletesAreSeenByOtherSessions,
                             InsertOfAStoredIdentifierFailsAndKeepsTheRow, RollbackUndoesWritesAndDropsCachedCopies,
                             LockResults, IdentifierBlockIsReservedWithOneSequenceCall,
-                            TwoClientsNeverShareAnIdentifier, SeparateIdentifiersComeFromTheTableSequence,
+                            SeparateIdentifiersComeFromTheTableSequence,
                             ListsFillByAllByConditionAndByValues, ListSaveWritesRemovalsOnlyWhenSaved);

@@ -54,7 +54,13 @@ TObjectID TMemSession::GetSequenceValue(const QString &name, int increment)
     ++Database->sequenceCalls;
     qint64 &value = Database->sequences[name.toUpper()];
     value += qint64(increment) * TObjectID::Scale;
-    return TObjectID::fromRaw(value);
+    const TObjectID result = TObjectID::fromRaw(value);
+    if (Database->afterSequenceCall) {
+        auto hook = std::move(Database->afterSequenceCall);
+        Database->afterSequenceCall = nullptr;
+        hook();
+    }
+    return result;
 }
 
 void TMemSession::ReleaseSequenceValue(const QString &name, TObjectID value, int increment)

@@ -39,6 +39,8 @@ public:
     int sequenceCalls = 0;  // GetSequenceValue
     // The next n inserts fail (a storage error).
     int failInserts = 0;
+    // Runs after every sequence step: another client can act in between.
+    std::function<void()> afterSequenceCall;
     // "insert|update|delete <table> <id>" for every write, in order.
     QStringList writes;
 
