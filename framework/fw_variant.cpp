@@ -71,6 +71,16 @@ QString FloatToText(double value)
 
 } // namespace
 
+// Both values as numbers; false when either has none.
+static bool BothNumbers(const QVariant &a, const QVariant &b, double &x, double &y)
+{
+    bool okA = false;
+    bool okB = false;
+    x = ToFloat(a, &okA);
+    y = ToFloat(b, &okB);
+    return okA && okB;
+}
+
 bool IsEmpty(const QVariant &v)
 {
     return !v.isValid() || v.isNull();
@@ -189,15 +199,10 @@ bool Equals(const QVariant &a, const QVariant &b)
         return a.value<TObjectID>() == b.value<TObjectID>();
     if (IsString(a) && IsString(b))
         return a.toString() == b.toString();
-    if (IsNumeric(a) || IsNumeric(b)) {
-        bool okA = false;
-        bool okB = false;
-        const double x = ToFloat(a, &okA);
-        const double y = ToFloat(b, &okB);
-        if (okA && okB)
-            return x == y;
-        return false;
-    }
+    double x = 0;
+    double y = 0;
+    if (IsNumeric(a) || IsNumeric(b))
+        return BothNumbers(a, b, x, y) && x == y;
     return ToString(a) == ToString(b);
 }
 
@@ -207,24 +212,15 @@ int Compare(const QVariant &a, const QVariant &b)
     const bool emptyB = IsEmpty(b);
     if (emptyA || emptyB)
         return emptyA == emptyB ? 0 : (emptyA ? -1 : 1);
-    if (IsNumeric(a) && IsNumeric(b)) {
-        if (TypeId(a) == qMetaTypeId<TObjectID>() && TypeId(b) == TypeId(a)) {
-            const auto x = a.value<TObjectID>();
-            const auto y = b.value<TObjectID>();
-            return x < y ? -1 : (x == y ? 0 : 1);
-        }
-        const double x = ToFloat(a);
-        const double y = ToFloat(b);
+    if (TypeId(a) == qMetaTypeId<TObjectID>() && TypeId(b) == TypeId(a)) {
+        const auto x = a.value<TObjectID>();
+        const auto y = b.value<TObjectID>();
         return x < y ? -1 : (x == y ? 0 : 1);
     }
-    if (IsNumeric(a) || IsNumeric(b)) {
-        bool okA = false;
-        bool okB = false;
-        const double x = ToFloat(a, &okA);
-        const double y = ToFloat(b, &okB);
-        if (okA && okB)
-            return x < y ? -1 : (x == y ? 0 : 1);
-    }
+    double x = 0;
+    double y = 0;
+    if ((IsNumeric(a) || IsNumeric(b)) && BothNumbers(a, b, x, y))
+        return x < y ? -1 : (x == y ? 0 : 1);
     const int c = QString::localeAwareCompare(ToString(a), ToString(b));
     return c < 0 ? -1 : (c == 0 ? 0 : 1);
 }

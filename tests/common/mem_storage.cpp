@@ -15,17 +15,8 @@ void TMemSession::BeforeDestruction()
 {
     TDMSession::BeforeDestruction();
     // An unfinished transaction ends with the session.
-    if (Database) {
-        for (int i = int(m_journal.size()) - 1; i >= 0; --i) {
-            const Undo &u = m_journal.at(i);
-            if (u.existed)
-                Database->tables[u.table][u.id] = u.row;
-            else
-                Database->tables[u.table].remove(u.id);
-        }
-        m_journal.clear();
-        ReleaseLocks();
-    }
+    if (Database)
+        UndoJournal();
 }
 
 void TMemSession::Commit()
@@ -38,6 +29,11 @@ void TMemSession::Commit()
 void TMemSession::Rollback()
 {
     TDMSession::Rollback();
+    UndoJournal();
+}
+
+void TMemSession::UndoJournal()
+{
     for (int i = int(m_journal.size()) - 1; i >= 0; --i) {
         const Undo &u = m_journal.at(i);
         if (u.existed)

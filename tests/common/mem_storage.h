@@ -86,6 +86,7 @@ private:
     };
     void TakeWriteLock(const QString &table, TObjectID id);
     void ReleaseLocks();
+    void UndoJournal();
 
     QList<Undo> m_journal;
 };
