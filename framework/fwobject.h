@@ -179,6 +179,8 @@ protected:
     virtual void BeforeDestruction() {}
     // Sets the flag without any propagation (for subclasses that refine it).
     void StoreModified(bool value) { m_modified = value; }
+    // The children in order, for subclasses that reorder them (sorting a list).
+    QList<TFWObject *> &ChildList() { return m_children; }
 
 private:
     TFWObject *m_parent = nullptr;

@@ -1,0 +1,631 @@
+#include "fw_dm.h"
+
+#include "fw_services.h"
+
+#include <QMetaProperty>
+#include <QMutex>
+#include <QMutexLocker>
+
+// --- program-wide state ---
+
+TDMSession *MainSession = nullptr;
+TObjectID NextID;
+TObjectID BlockEnd;
+int IncObjectID = DefaultIncObjectID;
+int UseSeparateID = 0;
+
+QString CurrentUserName()
+{
+    return MainSession ? MainSession->UserName : QString();
+}
+
+void ResetIDBlock()
+{
+    NextID = TObjectID();
+    BlockEnd = TObjectID();
+}
+
+namespace {
+QList<QPair<QString, TFWObject *>> &ObjectCache()
+{
+    static QList<QPair<QString, TFWObject *>> cache;
+    return cache;
+}
+} // namespace
+
+void ObjectCachePut(const QString &name, TFWObject *object)
+{
+    auto &cache = ObjectCache();
+    for (auto &entry : cache) {
+        if (entry.first == name) {
+            if (entry.second != object && entry.second)
+                entry.second->Free();
+            entry.second = object;
+            return;
+        }
+    }
+    cache.append({name, object});
+}
+
+TFWObject *ObjectCacheFind(const QString &name)
+{
+    for (const auto &entry : ObjectCache()) {
+        if (entry.first == name)
+            return entry.second;
+    }
+    return nullptr;
+}
+
+void ObjectCacheClear()
+{
+    auto &cache = ObjectCache();
+    while (!cache.isEmpty()) {
+        TFWObject *object = cache.takeLast().second;
+        if (object)
+            object->Free();
+    }
+}
+
+// --- TDMObject ---
+
+TDMObject::TDMObject(TDMSession *session) : m_session(session)
+{
+    if (!session)
+        throw Exception(ClassName() + QStringLiteral(".Create: no Session assigned!"));
+}
+
+TDMObject::~TDMObject()
+{
+    m_cache.Clear();
+    if (m_cacheHolder)
+        m_cacheHolder->Free();
+}
+
+TPDObject *TDMObject::TCacheTable::Take(TObjectID id)
+{
+    int where = 0;
+    const int index = IndexOf(id, where);
+    if (where != Found)
+        return nullptr;
+    TPDObject *object = m_entries[index].value;
+    RemoveAt(index);
+    return object;
+}
+
+TFWObject *TDMObject::CacheHolder()
+{
+    if (!m_cacheHolder)
+        m_cacheHolder = TFWObject::Create<TFWObject>(m_session);
+    return m_cacheHolder;
+}
+
+void TDMObject::CopyLoading(TPDObject *target, const TPDObject *source)
+{
+    TFlagGuard loading(target->m_loading);
+    CopyObject(target, source, source->metaObject());
+}
+
+void TDMObject::SetObjectID(TPDObject *object, TObjectID id)
+{
+    object->m_id = id;
+    object->AfterSetID();
+}
+
+void TDMObject::ReadObject(TPDObject *object)
+{
+    {
+        TFlagGuard loading(object->m_loading);
+        if (!RefreshFromCache(object)) {
+            if (CacheComplete || !LoadRecord(object))
+                object->m_id = TObjectID();
+            else
+                CacheObject(object);
+        }
+    }
+    object->SetModified(false);
+}
+
+void TDMObject::WriteObject(TPDObject *object, bool forceInsert)
+{
+    if (forceInsert) {
+        InsertRecord(object);
+    } else if (object->HasID()) {
+        UpdateRecord(object);
+    } else {
+        if (UseSeparateID != 0) {
+            SetObjectID(object, GetNextID());
+        } else {
+            if (IncObjectID <= 0)
+                IncObjectID = DefaultIncObjectID;
+            const qint64 step = qint64(IncObjectID) * TObjectID::Scale;
+            if (NextID >= BlockEnd) {
+                // The whole block in one sequence call: the values between the
+                // old and the new end of the sequence belong to this client alone.
+                TObjectID last;
+                const int savedInc = IncObjectID;
+                IncObjectID = savedInc * IDBlockFactor;
+                try {
+                    last = GetNextID();
+                } catch (...) {
+                    IncObjectID = savedInc;
+                    throw;
+                }
+                IncObjectID = savedInc;
+                NextID = TObjectID::fromRaw(last.raw() - step * (IDBlockFactor - 1));
+                BlockEnd = TObjectID::fromRaw(last.raw() + step);
+            }
+            SetObjectID(object, NextID);
+            NextID = TObjectID::fromRaw(NextID.raw() + step);
+        }
+        try {
+            InsertRecord(object);
+        } catch (...) {
+            SetObjectID(object, TObjectID());
+            throw;
+        }
+    }
+    RemoveFromCache(object);
+    CacheComplete = false;
+}
+
+void TDMObject::DeleteObject(TPDObject *object)
+{
+    if (!object->HasID())
+        return;
+    DeleteRecord(object);
+    RemoveFromCache(object);
+}
+
+bool TDMObject::FetchObject(TPDObject *object)
+{
+    bool result = false;
+    {
+        TFlagGuard loading(object->m_loading);
+        result = FetchRecord(object);
+    }
+    object->SetModified(false);
+    return result;
+}
+
+void TDMObject::CopyObject(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo)
+{
+    TFlagGuard copying(target->m_copying);
+    target->m_id = source->m_id;
+    CopyProperties(target, source, typeInfo);
+    target->m_owner = source->m_owner;
+    target->m_changeTime = source->m_changeTime;
+}
+
+void TDMObject::ClearCache()
+{
+    m_cache.Clear();
+    if (m_cacheHolder)
+        m_cacheHolder->FreeChildren();
+    CacheComplete = false;
+}
+
+void TDMObject::CacheObject(TPDObject *object)
+{
+    if (object->m_changeTime.isEmpty())
+        object->m_changeTime = TDateTime::Now();
+    TPDObject *copy = m_cache.Find(object->GetID());
+    if (!copy) {
+        copy = object->GetClass().Create(CacheHolder());
+        try {
+            CopyLoading(copy, object);
+        } catch (...) {
+            copy->Free();
+            throw;
+        }
+        m_cache.Put(object->GetID(), copy);
+    } else if (object->m_changeTime > copy->m_changeTime) {
+        CopyLoading(copy, object);
+    }
+}
+
+void TDMObject::AddToCache(TPDObject *object)
+{
+    TPDObject *old = m_cache.Take(object->GetID());
+    if (old && old != object)
+        old->Free();
+    if (object->Parent() != CacheHolder())
+        object->SetParent(CacheHolder());
+    m_cache.Put(object->GetID(), object);
+}
+
+void TDMObject::RemoveFromCache(TPDObject *object)
+{
+    TPDObject *copy = m_cache.Take(object->GetID());
+    if (copy && copy != object)
+        copy->Free();
+}
+
+bool TDMObject::RefreshFromCache(TPDObject *object)
+{
+    TPDObject *copy = m_cache.Find(object->GetID());
+    if (!copy)
+        return false;
+    if (copy->m_changeTime > object->m_changeTime
+        || (copy->m_changeTime.isEmpty() && object->m_changeTime.isEmpty()))
+        CopyLoading(object, copy);
+    return true;
+}
+
+void TDMObject::LoadAllToCache(const TPDClass &pdClass)
+{
+    ClearCache();
+    OpenAll();
+    for (;;) {
+        TPDObject *object = pdClass.Create(CacheHolder());
+        bool fetched = false;
+        try {
+            TFlagGuard loading(object->m_loading);
+            fetched = FetchRecord(object);
+        } catch (...) {
+            object->Free();
+            throw;
+        }
+        if (!fetched) {
+            object->Free();
+            break;
+        }
+        AddToCache(object);
+    }
+    CacheComplete = true;
+}
+
+bool TDMObject::RecordExists(const TPDClass &pdClass, TObjectID id)
+{
+    TPDObject *probe = pdClass.Create(m_session);
+    bool found = false;
+    try {
+        TFlagGuard loading(probe->m_loading);
+        probe->m_id = id;
+        found = LoadRecord(probe);
+    } catch (...) {
+        probe->Free();
+        throw;
+    }
+    probe->Free();
+    return found;
+}
+
+bool IsMappedProperty(const QMetaProperty &p)
+{
+    if (!p.isReadable() || !p.isWritable() || !p.isStored())
+        return false;
+    if (p.metaType().flags() & (QMetaType::PointerToGadget | QMetaType::PointerToQObject))
+        return false;
+    const char *name = p.name();
+    return qstrcmp(name, "ID") != 0 && qstrcmp(name, "Owner") != 0 && qstrcmp(name, "ChangeTime") != 0;
+}
+
+void TDMObject::CopyPublishedProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo)
+{
+    const QMetaObject *sourceMeta = source->metaObject();
+    const QMetaObject *targetMeta = target->metaObject();
+    const bool sameClass = sourceMeta == typeInfo && targetMeta == typeInfo;
+    for (int i = 0; i < typeInfo->propertyCount(); ++i) {
+        const QMetaProperty p = typeInfo->property(i);
+        if (!IsMappedProperty(p))
+            continue;
+        if (sameClass) {
+            p.writeOnGadget(target, p.readOnGadget(source));
+            continue;
+        }
+        const int from = sourceMeta->indexOfProperty(p.name());
+        const int to = targetMeta->indexOfProperty(p.name());
+        if (from < 0 || to < 0)
+            continue;
+        const QMetaProperty target_p = targetMeta->property(to);
+        if (!IsMappedProperty(target_p))
+            continue;
+        QVariant value = sourceMeta->property(from).readOnGadget(source);
+        if (value.metaType() != target_p.metaType())
+            value = Variant::ToType(value, target_p.metaType());
+        target_p.writeOnGadget(target, value);
+    }
+}
+
+// --- TDMSession ---
+
+void TDMSession::Connect()
+{
+    m_connected = true;
+}
+
+void TDMSession::Disconnect()
+{
+    m_connected = false;
+    ClearCaches();
+    ObjectCacheClear();
+}
+
+void TDMSession::Commit()
+{
+    for (int i = m_mappers.GetCount() - 1; i >= 0; --i)
+        m_mappers.GetItem(i)->AfterCommit();
+}
+
+void TDMSession::Rollback()
+{
+    for (int i = m_mappers.GetCount() - 1; i >= 0; --i)
+        m_mappers.GetItem(i)->AfterRollback();
+}
+
+void TDMSession::ClearCaches()
+{
+    for (int i = m_mappers.GetCount() - 1; i >= 0; --i)
+        m_mappers.GetItem(i)->ClearCache();
+}
+
+TObjectID TDMSession::GetSequenceValue(const QString &name, int increment)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(increment);
+    throw Exception(ClassName() + QStringLiteral(".GetSequenceValue: no sequences in this session"));
+}
+
+void TDMSession::ReleaseSequenceValue(const QString &name, TObjectID value, int increment)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(value);
+    Q_UNUSED(increment);
+    throw Exception(ClassName() + QStringLiteral(".ReleaseSequenceValue: no sequences in this session"));
+}
+
+void TDMSession::SetSequenceValue(const QString &name, TObjectID value)
+{
+    Q_UNUSED(name);
+    Q_UNUSED(value);
+    throw Exception(ClassName() + QStringLiteral(".SetSequenceValue: no sequences in this session"));
+}
+
+QString TDMSession::DateToStrSession(TDateTime date)
+{
+    Q_UNUSED(date);
+    throw Exception(ClassName() + QStringLiteral(".DateToStrSession: no date format in this session"));
+}
+
+QString TDMSession::DateTimeToStrSession(TDateTime dateTime)
+{
+    Q_UNUSED(dateTime);
+    throw Exception(ClassName() + QStringLiteral(".DateTimeToStrSession: no date format in this session"));
+}
+
+TDMObject *TDMSession::GetDMObject(const TPDObject *object)
+{
+    if (!object)
+        throw Exception(ClassName() + QStringLiteral(".GetDMObject: no PDObject assigned!"));
+    return GetDMObjectForClass(&object->GetClass());
+}
+
+TDMObject *TDMSession::GetDMObjectForClass(const TPDClass *pdClass, bool silent)
+{
+    if (!pdClass)
+        throw Exception(ClassName() + QStringLiteral(".GetDMObject: no PDObject assigned!"));
+    const QString name = pdClass->ClassName();
+    if (TDMObject *dm = m_mappers.Find(name))
+        return dm;
+    if (const TDMClass *dmClass = GetObjectFactory()->GetDMClass(*pdClass)) {
+        TDMObject *dm = dmClass->Create(this);
+        dm->m_pdClass = pdClass;
+        m_mappers.Put(name, dm);
+        return dm;
+    }
+    if (silent)
+        return nullptr;
+    throw Exception(ClassName() + QStringLiteral(".GetDMObject: no DMClass assigned for ") + name
+                    + QStringLiteral("!"));
+}
+
+void TDMSession::SetConnected(bool value)
+{
+    if (value == m_connected)
+        return;
+    if (value)
+        Connect();
+    else
+        Disconnect();
+}
+
+void TDMSession::DoProgress(const QString &caption, int position, quint16 percent, bool &cancel)
+{
+    if (OnProgress)
+        OnProgress(this, caption, position, percent, cancel);
+}
+
+TDMObjectFactory *TDMSession::GetObjectFactory() const
+{
+    auto *factory = dynamic_cast<TDMObjectFactory *>(Parent());
+    if (!factory)
+        throw Exception(QStringLiteral("Object factory not assigned"));
+    return factory;
+}
+
+void TDMSession::BeforeDestruction()
+{
+    ClearCaches();
+    if (m_connected)
+        Disconnect();
+    m_mappers.Clear();
+    Params.clear();
+    if (MainSession == this)
+        MainSession = nullptr;
+    TFWObject::BeforeDestruction();
+}
+
+// --- TDMObjectFactory ---
+
+bool TDMObjectFactory::s_creatingInstance = false;
+
+TDMObjectFactory *TDMObjectFactory::AccessInstance(int request)
+{
+    static TDMObjectFactory *slot = nullptr;
+    return AccessInstanceOf<TDMObjectFactory>(slot, request);
+}
+
+void TDMObjectFactory::ReleaseInstance()
+{
+    if (TDMObjectFactory *instance = AccessInstance(0))
+        instance->Free();
+}
+
+void TDMObjectFactory::AfterConstruction()
+{
+    TFWObject::AfterConstruction();
+    if (!s_creatingInstance)
+        throw Exception(QStringLiteral("Access class %1 through Instance only").arg(ClassName()));
+}
+
+void TDMObjectFactory::BeforeDestruction()
+{
+    if (IsCurrentInstance()) {
+        Cleanup();
+        ForgetInstance();
+    }
+    TFWObject::BeforeDestruction();
+}
+
+void TDMObjectFactory::Cleanup()
+{
+    m_dmClasses.Clear();
+    for (TFWObject *child : Children()) {
+        if (auto *session = dynamic_cast<TDMSession *>(child))
+            session->Disconnect();
+    }
+}
+
+const TDMClass *TDMObjectFactory::GetDMClass(const TPDClass &pdClass)
+{
+    return m_dmClasses.Find(pdClass.ClassName());
+}
+
+const TDMSessionClass &TDMObjectFactory::GetSessionClass() const
+{
+    static const TDMSessionClassOf<TDMSession> sessionClass;
+    return sessionClass;
+}
+
+TDMSession *TDMObjectFactory::CreateSession()
+{
+    return GetSessionClass().Create(this);
+}
+
+void TDMObjectFactory::RegisterClasses(const TPDClass &pdClass, const TDMClass &dmClass)
+{
+    const QString name = pdClass.ClassName();
+    if (m_dmClasses.Find(name))
+        throw Exception(ClassName() + QStringLiteral(".RegisterClasses: TPDObject already registered!"));
+    m_dmClasses.Put(name, &dmClass);
+}
+
+// --- class registry ---
+
+namespace {
+struct ClassRegistry
+{
+    QMutex lock;
+    QList<const TPDClass *> classes;
+    QStringList captions;
+};
+
+ClassRegistry &Registry()
+{
+    static ClassRegistry registry;
+    return registry;
+}
+
+bool SameNameAscii(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'a' && x <= u'z')
+            x = char16_t(x - u'a' + u'A');
+        if (y >= u'a' && y <= u'z')
+            y = char16_t(y - u'a' + u'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void RegisterPDClass(const TPDClass &pdClass, const QString &caption)
+{
+    const QString name = pdClass.ClassName();
+    bool duplicate = false;
+    {
+        ClassRegistry &r = Registry();
+        QMutexLocker locker(&r.lock);
+        for (const TPDClass *c : r.classes) {
+            if (c->ClassName() == name) {
+                duplicate = true;
+                break;
+            }
+        }
+        r.classes.append(&pdClass);
+        const QString prefix = name + QLatin1Char('=');
+        bool replaced = false;
+        for (QString &line : r.captions) {
+            if (line.startsWith(prefix)) {
+                line = prefix + caption;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            r.captions.append(prefix + caption);
+    }
+    if (duplicate)
+        ShowMsg(QStringLiteral("Класс ") + name + QStringLiteral(" уже зарегистрирован."));
+}
+
+void UnregisterPDClass(const TPDClass &pdClass)
+{
+    ClassRegistry &r = Registry();
+    QMutexLocker locker(&r.lock);
+    r.classes.removeOne(&pdClass);
+}
+
+const TPDClass *FindPDClass(const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    ClassRegistry &r = Registry();
+    QMutexLocker locker(&r.lock);
+    for (const TPDClass *c : r.classes) {
+        if (SameNameAscii(c->ClassName(), name))
+            return c;
+    }
+    return nullptr;
+}
+
+QList<const TPDClass *> GetPDClassList()
+{
+    ClassRegistry &r = Registry();
+    QMutexLocker locker(&r.lock);
+    return r.classes;
+}
+
+QStringList GetPDClassCaptions()
+{
+    ClassRegistry &r = Registry();
+    QMutexLocker locker(&r.lock);
+    return r.captions;
+}
+
+QString GetPDClassCaption(const QString &className)
+{
+    const QString prefix = className + QLatin1Char('=');
+    ClassRegistry &r = Registry();
+    QMutexLocker locker(&r.lock);
+    for (const QString &line : r.captions) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return QString();
+}

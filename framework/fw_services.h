@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Messages for the user from code that opens no window: the GUI installs a
+// handler that shows a message box; without one the text goes to standard
+// error as a console line.
+using TShowMsgHandler = std::function<void(const QString &text)>;
+void SetShowMsgHandler(TShowMsgHandler handler);
+void ShowMsg(const QString &text);
