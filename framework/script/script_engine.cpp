@@ -1,6 +1,7 @@
 #include "script_engine.h"
 
 #include "fw_errors.h"
+#include "script_functions.h"
 #include "script_nodes.h"
 
 #include <QHash>
@@ -58,6 +59,9 @@ namespace {
 
 struct TModuleRegistry
 {
+    // The framework's own functions are there from the start.
+    TModuleRegistry() { modules.push_back(TFunctions::Instance()); }
+
     QMutex mutex;
     std::vector<std::shared_ptr<TScriptModule>> modules;
     std::shared_ptr<TScriptModule> standard;
