@@ -3,6 +3,8 @@
 #include "fw_errors.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -171,6 +173,37 @@ QList<QPair<QString, QString>> TKorvelBin::Unpack(const QByteArray &data, const 
         const QString key = take(KeyMask);
         const QString value = take(ValueMask);
         records.append({key, value});
+    }
+    return records;
+}
+
+QList<QPair<QString, QString>> TKorvelBin::FolderRecords(const QString &folder)
+{
+    const QDir root(folder);
+    if (!root.exists())
+        throw Exception(QStringLiteral("Папка %1 не найдена").arg(folder));
+    QStringList paths;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = root.relativeFilePath(path);
+        bool hidden = false;
+        for (const QString &part : relative.split(QLatin1Char('/'))) {
+            if (part.startsWith(QLatin1Char('.')))
+                hidden = true;
+        }
+        if (!hidden)
+            paths.append(relative);
+    }
+    paths.sort();
+    QList<QPair<QString, QString>> records;
+    for (const QString &relative : paths) {
+        QFile file(root.filePath(relative));
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Не удалось открыть файл %1: %2").arg(file.fileName(), file.errorString()));
+        QString key = relative;
+        key.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        records.append({key, DecodeSharedText(file.readAll())});
     }
     return records;
 }

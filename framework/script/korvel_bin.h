@@ -57,6 +57,11 @@ public:
 
     // The container bytes for the records, in the order given.
     static QByteArray Pack(const QList<QPair<QString, QString>> &records);
+    // The records of every file below a shared-data folder, keyed by the path
+    // relative to it with "\" separators, in key order. Names starting with "."
+    // are skipped; an empty file gives an empty value (it removes the key
+    // from containers loaded before).
+    static QList<QPair<QString, QString>> FolderRecords(const QString &folder);
     // The records of container bytes; raises on a record cut short.
     static QList<QPair<QString, QString>> Unpack(const QByteArray &data, const QString &fileName = QString());
 

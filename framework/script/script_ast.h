@@ -19,6 +19,9 @@ namespace script {
 // The library every script sees after the registered modules.
 std::shared_ptr<TScriptModule> MakeStandardScriptLibrary();
 
+// Longest text a script may build (characters).
+constexpr qsizetype MaxScriptTextLength = qsizetype(16) * 1024 * 1024;
+
 struct TPos
 {
     int line = 0;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int MaxCallDepth = 400;
 constexpr int MaxSetExpansion = 100000;
-constexpr qsizetype MaxTextLength = qsizetype(64) * 1024 * 1024;
 
 [[noreturn]] void Fail(const QString &message)
 {
@@ -161,7 +160,7 @@ TScriptValue ApplyBinary(TOp op, const TScriptValue &a, const TScriptValue &b)
     case TOp::Add:
         if ((a.isText() || a.isEmpty()) && (b.isText() || b.isEmpty()) && !(a.isEmpty() && b.isEmpty())) {
             const QString x = ToText(a), y = ToText(b);
-            if (x.size() + y.size() > MaxTextLength)
+            if (x.size() + y.size() > MaxScriptTextLength)
                 throw TScriptLimitError{QStringLiteral("Слишком длинная строка в скрипте")};
             return TScriptValue(x + y);
         }

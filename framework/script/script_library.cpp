@@ -16,7 +16,6 @@ namespace {
 
 using Args = TScriptArgs;
 
-constexpr qsizetype MaxTextLength = qsizetype(64) * 1024 * 1024;
 constexpr int MaxArrayLength = 10000000;
 
 QString Text(const Args &a, size_t i)
@@ -245,7 +244,7 @@ TStandardLibrary::TStandardLibrary()
         const qint64 count = Int(a, 1);
         if (c.isEmpty() || count <= 0)
             return TScriptValue(QString());
-        if (count > MaxTextLength)
+        if (count > script::MaxScriptTextLength)
             Fail(QStringLiteral("Слишком длинная строка"));
         return TScriptValue(QString(qsizetype(count), c.at(0)));
     }, text);

@@ -248,3 +248,19 @@ TEST(SharedDataRoutines, CutPrefixAndTrayHint)
     SetTrayHintHandler({});
     EXPECT_EQ(shown, QStringLiteral("tx2"));
 }
+
+TEST_F(SharedDataTest, FolderPackedIntoAContainerKeepsPathsAndTexts)
+{
+    WriteFile(Path(QStringLiteral("data/SQL/ORG/CreateAll.sql")), QByteArray("Result := 'Я';"));
+    WriteFile(Path(QStringLiteral("data/FormSettings/Nsi.list")), QByteArray("\xCF\xF0\xE8")); // code page 1251
+    WriteFile(Path(QStringLiteral("data/SQL/ORG/Removed.sql")), QByteArray());
+    WriteFile(Path(QStringLiteral("data/.git/config")), QByteArray("hidden"));
+    const auto records = TKorvelBin::FolderRecords(Path(QStringLiteral("data")));
+    EXPECT_EQ(records, (QList<QPair<QString, QString>>{{QStringLiteral("FormSettings\\Nsi.list"), QStringLiteral("При")},
+                                                       {QStringLiteral("SQL\\ORG\\CreateAll.sql"), QStringLiteral("Result := 'Я';")},
+                                                       {QStringLiteral("SQL\\ORG\\Removed.sql"), QString()}}));
+    LoadContainer(QStringLiteral("korvel.bin"), {{QStringLiteral("SQL\\ORG\\Removed.sql"), QStringLiteral("old")}});
+    LoadContainer(QStringLiteral("Reports.bin"), records);
+    EXPECT_EQ(RunSQLScriptFile(QStringLiteral("sql\\org\\createall.sql"), QVariant(), QVariant()), QStringLiteral("Я"));
+    EXPECT_FALSE(FileOrPackExists(QStringLiteral("SQL\\ORG\\Removed.sql")));
+}
