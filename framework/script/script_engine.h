@@ -37,7 +37,9 @@ struct TScriptFunctionInfo
 // An extension module: a set of functions that every script sees. Each is
 // registered with its declaration string (default parameters included), a
 // category and a description; calls come to CallMethod with the name in upper
-// case, or to the handler given at registration.
+// case, or to the handler given at registration. A module stays alive while
+// scripts that call it run (keep it registered until the program ends or the
+// module's unit stops).
 class TScriptModule
 {
 public:

@@ -23,11 +23,6 @@ QString ToText(const TScriptValue &v)
     return v.toString();
 }
 
-bool BothNumeric(const TScriptValue &a, const TScriptValue &b)
-{
-    return (a.isNumber() || a.isEmpty()) && (b.isNumber() || b.isEmpty());
-}
-
 TScriptValue Numeric(const TScriptValue &v)
 {
     switch (v.kind()) {
@@ -199,7 +194,6 @@ TScriptValue ApplyBinary(TOp op, const TScriptValue &a, const TScriptValue &b)
     default:
         break;
     }
-    Q_UNUSED(BothNumeric);
     return TScriptValue();
 }
 

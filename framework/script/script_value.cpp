@@ -487,7 +487,8 @@ QString ScriptFormatDateTime(const QString &format, double days)
             out += format.mid(i, run);
             break;
         }
-        if (lc != QLatin1Char(' '))
+        // Separators between "h" and "m" do not break the pair (h:mm is minutes).
+        if (QStringLiteral("cdmyhnszt").contains(lc))
             lastWasHour = lc == QLatin1Char('h');
         i += run;
     }
@@ -501,12 +502,11 @@ QString FormatFloatSection(const QString &pattern, double value)
 {
     const auto &fs = ScriptFormatSettings();
     // Split the pattern into the literal pieces and the digit placeholders.
-    int firstDigit = -1, lastDigit = -1, point = -1;
+    int firstDigit = -1, point = -1;
     int minInt = 0, minFrac = 0, maxFrac = 0;
     bool thousands = false;
     int expAt = -1;
     QString prefix, suffix;
-    QString body;
     for (int i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern.at(i);
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -525,7 +525,6 @@ QString FormatFloatSection(const QString &pattern, double value)
         if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
             if (firstDigit < 0)
                 firstDigit = i;
-            lastDigit = i;
             if (point < 0) {
                 if (c == QLatin1Char('0') || minInt > 0)
                     ++minInt;
@@ -547,14 +546,10 @@ QString FormatFloatSection(const QString &pattern, double value)
             (firstDigit < 0 ? prefix : suffix) += c;
         }
     }
-    Q_UNUSED(lastDigit);
-    Q_UNUSED(body);
     if (firstDigit < 0)
         return prefix;
     if (expAt >= 0) {
-        const int digits = std::max(maxFrac, 1);
-        QString t = QString::number(value, 'E', maxFrac > 0 ? maxFrac : 0);
-        Q_UNUSED(digits);
+        QString t = QString::number(value, 'E', maxFrac);
         t.replace(QLatin1Char('.'), fs.DecimalSeparator);
         return prefix + t;
     }

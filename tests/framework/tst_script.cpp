@@ -319,3 +319,130 @@ TEST(ScriptSandbox, NoFileProcessOrNetworkFunctions)
         EXPECT_EQ(e.message(), QStringLiteral("Неизвестное свойство или метод LoadFromFile класса TStringList"));
     }
 }
+
+TEST(ScriptLibrary, TextNumberAndDateFunctions)
+{
+    struct Case
+    {
+        const char *expression;
+        const char *expected;
+    } cases[] = {
+        {"Copy('abcdef', 2, 3)", "bcd"},
+        {"Copy('abc', 0, 2)", "ab"},
+        {"Copy('abc', 5, 1)", ""},
+        {"Copy('abcdef', 3)", "cdef"},
+        {"Pos('cd', 'abcdcd')", "3"},
+        {"Pos('x', 'abc')", "0"},
+        {"Length('abc') + Length(VarArrayOf([1, 2]))", "5"},
+        {"'[' + Trim('  a b ' + #9) + ']'", "[a b]"},
+        {"UpperCase('абв abc') + LowerCase('ÄБ')", "АБВ ABCäб"},
+        {"QuotedStr('O''Brien')", "'O''Brien'"},
+        {"IntToStr(StrToIntDef('x', -1)) + FloatToStr(StrToFloat('1,25'))", "-11.25"},
+        {"FormatFloat('0.00', 2.5)", "2.50"},
+        {"FormatFloat('#,##0.00', 1234567.891)", "1 234 567.89"},
+        {"FormatFloat('0.##', 2.5)", "2.5"},
+        {"FormatFloat('0', -0.4)", "0"},
+        {"FormatFloat('0.00;(0.00);zero', -3)", "(3.00)"},
+        {"FormatFloat('0.00;(0.00);zero', 0)", "zero"},
+        {"Format('%s=%d, %.2f %5s|%-3s|', ['a', 7, 1.005, 'r', 'l'])", "a=7, 1.00     r|l  |"},
+        {"FormatDateTime('dd.mm.yyyy hh:nn:ss', EncodeDate(2024, 2, 9) + EncodeTime(7, 5, 3, 0))", "09.02.2024 07:05:03"},
+        {"FormatDateTime('yyyy-mm-dd \"at\" h:mm', EncodeDate(2024, 12, 31) + 0.5)", "2024-12-31 at 12:00"},
+        {"DateToStr(EncodeDate(2024, 1, 31) + 1)", "01.02.2024"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 1, 31)))", "29.02.2024"},
+        {"DateTimeToStr(StrToDateTime('05.03.2024 10:20'))", "05.03.2024 10:20:00"},
+        {"FloatToStr(EncodeDate(2024, 1, 2) - EncodeDate(2024, 1, 1))", "1"},
+        {"IntToStr(DayOfWeek(EncodeDate(2024, 6, 2)))", "1"},
+        {"IntToStr(Round(2.5)) + IntToStr(Round(3.5)) + IntToStr(Trunc(-2.7))", "24-2"},
+        {"VarIsNull(Null) and not VarIsNull('')", "True"},
+        {"VarToStr('a' + Null)", ""},
+        {"Chr(65) + IntToStr(Ord('B'))", "A66"},
+        {"IntToHex(255, 4)", "00FF"},
+        {"BoolToStr(True, True) + BoolToStr(False)", "True0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Expr(QString::fromUtf8(c.expression)), QString::fromUtf8(c.expected)) << c.expression;
+}
+
+TEST(ScriptLanguage, ArraysStringsAndVarParameters)
+{
+    const QString text = QStringLiteral(R"(
+var
+  A, B: array[1..3] of Integer;
+  M: array[0..1, 0..1] of string;
+  D: array of string;
+  S, T: string;
+  Y, Mo, Dd: Word;
+  i: Integer;
+
+procedure Forw(var X: string); forward;
+
+function Find(const Key: string): Integer;
+var k: Integer;
+begin
+  Result := -1;
+  for k := Low(D) to High(D) do
+    if D[k] = Key then Exit(k);
+end;
+
+procedure Forw(var X: string);
+begin
+  X := X + '!';
+end;
+
+begin
+  for i := 1 to 3 do A[i] := i * 10;
+  B := A;
+  B[1] := 99;
+  M[1, 0] := 'm';
+  SetLength(D, 3);
+  D[0] := 'x'; D[1] := 'y'; D[2] := 'z';
+  S := 'hello';
+  S[1] := 'H';
+  Delete(S, 2, 1);
+  Insert('e', S, 2);
+  Forw(S);
+  Inc(A[2], 5);
+  DecodeDate(EncodeDate(2023, 7, 14), Y, Mo, Dd);
+  case S[1] of
+    'a'..'G': T := 'low';
+    'H': T := 'H';
+  end;
+  Result := IntToStr(A[1]) + ',' + IntToStr(B[1]) + ',' + IntToStr(A[2]) + ',' + M[1, 0] + ',' + S + ','
+    + IntToStr(Find('z')) + IntToStr(Find('q')) + ',' + IntToStr(Y) + '-' + IntToStr(Mo) + '-' + IntToStr(Dd) + ',' + T;
+end.
+)");
+    EXPECT_EQ(RunScript(text), QStringLiteral("10,99,25,m,Hello!,2-1,2023-7-14,H"));
+}
+
+TEST(ScriptObjects, StringListTextsFollowThePlatformRules)
+{
+    const QString text = QStringLiteral(R"(
+var L: TStringList;
+begin
+  L := TStringList.Create;
+  L.CommaText := 'a,"b c",,"d""e"';
+  L.Values['k'] := 'v';
+  Result := IntToStr(L.Count) + '|' + L[1] + '|' + L.Strings[3] + '|' + L.CommaText + '|' + L.Values['K'] + '|' + L.Names[4];
+  L.Text := 'x' + #13#10 + 'y' + #13#10;
+  Result := Result + '|' + IntToStr(L.Count) + L.Text;
+end.)");
+    EXPECT_EQ(RunScript(text), QStringLiteral("5|b c|d\"e|a,\"b c\",\"\",\"d\"\"e\",k=v|v|k|2x\r\ny\r\n"));
+}
+
+TEST(ScriptLanguage, UnsupportedOrWrongDeclarationsAreCompileErrors)
+{
+    struct Case
+    {
+        const char *text;
+        const char *expected;
+    } cases[] = {
+        {"type T = Integer; begin end.", "compile: Объявления типов не поддерживаются at 1:1"},
+        {"procedure P; procedure Q; begin end; begin end; begin end.", "compile: Вложенные процедуры не поддерживаются at 1:14"},
+        {"procedure P; forward; begin P; end.", "compile: Процедура P объявлена, но не описана at 1:23"},
+        {"var x: Integer; x: string; begin end.", "compile: Идентификатор x уже объявлен at 1:17"},
+        {"var x: Integer; begin x(1); end.", "compile: x не является функцией at 1:23"},
+        {"begin Result := IntToStr; end.", "compile: Недостаточно параметров при вызове IntToStr at 1:17"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RunScript(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
