@@ -27,6 +27,13 @@ const QSet<QString> &ReservedWords()
     return words;
 }
 
+struct TOpToken
+{
+    const char *text;
+    bool word; // reserved word, else symbol
+    TOp op;
+};
+
 class TParser
 {
 public:
@@ -118,6 +125,10 @@ private:
     TStmtPtr ParseTry();
 
     // ---- expressions ----
+    template<size_t N>
+    bool AcceptOp(const TOpToken (&ops)[N], TOp &op);
+    template<size_t N>
+    TExprPtr ParseChain(const TOpToken (&ops)[N], TExprPtr (TParser::*operand)());
     TExprPtr ParseExpr();
     TExprPtr ParseSimple();
     TExprPtr ParseTerm();
@@ -616,88 +627,71 @@ TStmtPtr TParser::ParseTry()
 
 // ---- expressions ----
 
+TExprPtr Binary(TOp op, TExprPtr left, TExprPtr right, const TPos &pos)
+{
+    auto e = std::make_unique<TBinaryExpr>();
+    e->pos = pos;
+    e->op = op;
+    e->left = std::move(left);
+    e->right = std::move(right);
+    return e;
+}
+
+constexpr TOpToken RelationOps[] = {{"=", false, TOp::Eq},  {"<>", false, TOp::Ne}, {"<", false, TOp::Lt},
+                                    {"<=", false, TOp::Le}, {">", false, TOp::Gt},  {">=", false, TOp::Ge},
+                                    {"IN", true, TOp::In}};
+constexpr TOpToken AddOps[] = {{"+", false, TOp::Add}, {"-", false, TOp::Sub}, {"OR", true, TOp::Or},
+                               {"XOR", true, TOp::Xor}};
+constexpr TOpToken MulOps[] = {{"*", false, TOp::Mul},    {"/", false, TOp::Div},  {"DIV", true, TOp::IntDiv},
+                               {"MOD", true, TOp::Mod},   {"AND", true, TOp::And}, {"SHL", true, TOp::Shl},
+                               {"SHR", true, TOp::Shr}};
+
+template<size_t N>
+bool TParser::AcceptOp(const TOpToken (&ops)[N], TOp &op)
+{
+    for (const TOpToken &t : ops) {
+        if (t.word ? AcceptWord(t.text) : AcceptSym(t.text)) {
+            op = t.op;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Relations do not chain: a = b = c is an error, as in the language.
 TExprPtr TParser::ParseExpr()
 {
     NestGuard guard(*this);
     TExprPtr left = ParseSimple();
-    static const std::pair<const char *, TOp> rel[] = {{"=", TOp::Eq},  {"<>", TOp::Ne}, {"<", TOp::Lt},
-                                                       {"<=", TOp::Le}, {">", TOp::Gt},  {">=", TOp::Ge}};
     const TPos pos = Cur().pos;
-    for (const auto &[sym, op] : rel) {
-        if (AcceptSym(sym)) {
-            auto e = std::make_unique<TBinaryExpr>();
-            e->pos = pos;
-            e->op = op;
-            e->left = std::move(left);
-            e->right = ParseSimple();
-            return e;
-        }
-    }
-    if (AcceptWord("IN")) {
-        auto e = std::make_unique<TBinaryExpr>();
-        e->pos = pos;
-        e->op = TOp::In;
-        e->left = std::move(left);
-        e->right = ParseSimple();
-        return e;
-    }
+    TOp op;
+    if (AcceptOp(RelationOps, op))
+        return Binary(op, std::move(left), ParseSimple(), pos);
     return left;
+}
+
+// Left-associative chains: term {+ - or xor term}, factor {* / div mod and shl shr factor}.
+template<size_t N>
+TExprPtr TParser::ParseChain(const TOpToken (&ops)[N], TExprPtr (TParser::*operand)())
+{
+    TExprPtr left = (this->*operand)();
+    for (;;) {
+        const TPos pos = Cur().pos;
+        TOp op;
+        if (!AcceptOp(ops, op))
+            return left;
+        left = Binary(op, std::move(left), (this->*operand)(), pos);
+    }
 }
 
 TExprPtr TParser::ParseSimple()
 {
-    TExprPtr left = ParseTerm();
-    for (;;) {
-        const TPos pos = Cur().pos;
-        TOp op;
-        if (AcceptSym("+"))
-            op = TOp::Add;
-        else if (AcceptSym("-"))
-            op = TOp::Sub;
-        else if (AcceptWord("OR"))
-            op = TOp::Or;
-        else if (AcceptWord("XOR"))
-            op = TOp::Xor;
-        else
-            return left;
-        auto e = std::make_unique<TBinaryExpr>();
-        e->pos = pos;
-        e->op = op;
-        e->left = std::move(left);
-        e->right = ParseTerm();
-        left = std::move(e);
-    }
+    return ParseChain(AddOps, &TParser::ParseTerm);
 }
 
 TExprPtr TParser::ParseTerm()
 {
-    TExprPtr left = ParseFactor();
-    for (;;) {
-        const TPos pos = Cur().pos;
-        TOp op;
-        if (AcceptSym("*"))
-            op = TOp::Mul;
-        else if (AcceptSym("/"))
-            op = TOp::Div;
-        else if (AcceptWord("DIV"))
-            op = TOp::IntDiv;
-        else if (AcceptWord("MOD"))
-            op = TOp::Mod;
-        else if (AcceptWord("AND"))
-            op = TOp::And;
-        else if (AcceptWord("SHL"))
-            op = TOp::Shl;
-        else if (AcceptWord("SHR"))
-            op = TOp::Shr;
-        else
-            return left;
-        auto e = std::make_unique<TBinaryExpr>();
-        e->pos = pos;
-        e->op = op;
-        e->left = std::move(left);
-        e->right = ParseFactor();
-        left = std::move(e);
-    }
+    return ParseChain(MulOps, &TParser::ParseFactor);
 }
 
 TExprPtr TParser::ParseFactor()
