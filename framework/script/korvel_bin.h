@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fwobject.h"
+#include "txt/fw_codepage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,14 +13,6 @@
 class QBuffer;
 class QIODevice;
 
-// Windows-1251, the code page of the shared data: texts are decoded at the
-// file border and kept as UTF-16 inside.
-QString DecodeCp1251(const QByteArray &bytes);
-// Fails (ok = false, '?' in place) for a character the code page lacks.
-QByteArray EncodeCp1251(const QString &text, bool *ok = nullptr);
-// Upper case by the rules of code page 1251: Latin and Cyrillic letters
-// (Ё, Ђ, Ѓ, Є, Ѕ, І, Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ґ included); anything else as it is.
-QString UpperCp1251(const QString &text);
 // A shared-data file's bytes: UTF-8 when they are valid UTF-8 (a byte-order
 // mark is dropped), Windows-1251 otherwise.
 QString DecodeSharedText(const QByteArray &bytes);

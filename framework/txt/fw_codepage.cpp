@@ -40,8 +40,9 @@ QString FromCp1251(const QByteArray &bytes)
     return text;
 }
 
-QByteArray ToCp1251(const QString &text)
+QByteArray ToCp1251(const QString &text, bool *ok)
 {
+    bool good = true;
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -53,8 +54,31 @@ QByteArray ToCp1251(const QString &text)
             bytes.append(char(u));
         else if (u >= 0x0410 && u <= 0x044F)
             bytes.append(char(0xC0 + (u - 0x0410)));
-        else
-            bytes.append(ReverseTable().value(u, '?'));
+        else if (const auto it = ReverseTable().constFind(u); it != ReverseTable().cend())
+            bytes.append(it.value());
+        else {
+            good = false;
+            bytes.append('?');
+        }
     }
+    if (ok)
+        *ok = good;
     return bytes;
+}
+
+QString UpperCp1251(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (u >= 'a' && u <= 'z')
+            c = QChar(char16_t(u - 0x20));
+        else if (u >= 0x0430 && u <= 0x044F)
+            c = QChar(char16_t(u - 0x20));
+        else if (u >= 0x0451 && u <= 0x045F && u != 0x045D)
+            c = QChar(char16_t(u - 0x50));
+        else if (u == 0x0491)
+            c = QChar(char16_t(0x0490));
+    }
+    return result;
 }

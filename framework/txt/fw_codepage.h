@@ -8,4 +8,8 @@
 // read and written back unchanged gives the same bytes. Characters without a
 // byte become "?".
 QString FromCp1251(const QByteArray &bytes);
-QByteArray ToCp1251(const QString &text);
+// ok (when given) tells whether every character had a byte.
+QByteArray ToCp1251(const QString &text, bool *ok = nullptr);
+// Upper case by the rules of code page 1251: Latin and Cyrillic letters
+// (Ё, Ђ, Ѓ, Є, Ѕ, І, Ї, Ј, Љ, Њ, Ћ, Ќ, Ў, Џ, Ґ included); anything else as it is.
+QString UpperCp1251(const QString &text);
