@@ -77,7 +77,11 @@ TTreeRightsNode *FindTreeNodeByNum(int num, const QString &filterName)
     return root ? FindTreeNode(root, num, filterName) : nullptr;
 }
 
-bool CanOpenTreeNode(const TTreeRightsNode *node)
+namespace {
+// Members of "ADMINISTRATORS" pass every check; others pass what their loaded
+// rights say. Under the tree-rights lock.
+template<class F>
+bool AdministratorOr(F &&check)
 {
     QMutexLocker locker(&TreeRightsLock());
     if (!g_services)
@@ -85,18 +89,19 @@ bool CanOpenTreeNode(const TTreeRightsNode *node)
     if (IsAdministrator(g_services))
         return true;
     TpdTreeRightsList *rights = g_services->TreeRights();
-    return rights && rights->IsNodeEnabled(node);
+    return rights && check(rights);
+}
+} // namespace
+
+bool CanOpenTreeNode(const TTreeRightsNode *node)
+{
+    return AdministratorOr([node](TpdTreeRightsList *rights) { return rights->IsNodeEnabled(node); });
 }
 
 bool HasTreeNodeAddRight(const TTreeRightsNode *node)
 {
-    QMutexLocker locker(&TreeRightsLock());
-    if (!g_services)
-        return false;
-    if (IsAdministrator(g_services))
-        return true;
-    TpdTreeRightsList *rights = g_services->TreeRights();
-    return rights && rights->HasAddRight(node, g_services->CurrentUserName());
+    return AdministratorOr(
+        [node](TpdTreeRightsList *rights) { return rights->HasAddRight(node, g_services->CurrentUserName()); });
 }
 
 bool UserHasTreeNodeAddRight(const TTreeRightsNode *node, const QString &userName)
