@@ -1305,6 +1305,14 @@ void TGridModel::SourceDataChanged(const QModelIndex &topLeft, const QModelIndex
     emit summariesChanged();
 }
 
+void TGridModel::ShiftSourceRows(int from, int delta)
+{
+    for (int &r : m_order) {
+        if (r >= from)
+            r += delta;
+    }
+}
+
 void TGridModel::SourceRowsAboutToBeInserted(const QModelIndex &parent, int, int)
 {
     if (!parent.isValid() && !m_groupColumns.isEmpty())
@@ -1320,10 +1328,7 @@ void TGridModel::SourceRowsInserted(const QModelIndex &parent, int first, int la
         return;
     }
     const int count = last - first + 1;
-    for (int &r : m_order) {
-        if (r >= first)
-            r += count;
-    }
+    ShiftSourceRows(first, count);
     // New rows stand after their source neighbour until the next sort.
     int position = first == 0 ? 0 : int(m_order.size());
     if (first > 0) {
@@ -1381,11 +1386,7 @@ void TGridModel::SourceRowsRemoved(const QModelIndex &parent, int first, int las
         SourceReset();
         return;
     }
-    const int count = last - first + 1;
-    for (int &r : m_order) {
-        if (r > last)
-            r -= count;
-    }
+    ShiftSourceRows(last + 1, first - last - 1);
     m_flat.assign(m_order.begin(), m_order.end());
     m_rowOfSourceValid = false;
     m_footerCache.clear();

@@ -185,6 +185,8 @@ private:
     void InvalidateSummaries();
     QString GroupValueText(int sourceRow, int column) const;
 
+    // Source rows from `from` on moved by delta (rows inserted or removed above them).
+    void ShiftSourceRows(int from, int delta);
     void SourceReset();
     void SourceAboutToReset();
     void SourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);

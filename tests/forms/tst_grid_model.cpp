@@ -1,4 +1,5 @@
 #include "grid/grid_model.h"
+#include "tst_grid_util.h"
 
 #include "dataset/fw_dataset_model.h"
 #include "dataset/fw_mem_dataset.h"
@@ -16,15 +17,6 @@ void CollectWarnings(QtMsgType, const QMessageLogContext &context, const QString
 {
     if (context.category && QByteArray(context.category).startsWith("qt.modeltest"))
         g_modelWarnings << message;
-}
-
-TGridColumn Col(const QString &field, TGridColumnKind kind = TGridColumnKind::Text)
-{
-    TGridColumn c;
-    c.Caption = field;
-    c.FieldName = field;
-    c.Kind = kind;
-    return c;
 }
 
 // Eight rows of a small journal; the model tester watches every change.
@@ -52,11 +44,11 @@ protected:
         g_modelWarnings.clear();
         previous = qInstallMessageHandler(CollectWarnings);
         grid.setSourceModel(&source);
-        TGridColumn flag = Col(QStringLiteral("Flag"), TGridColumnKind::Check);
+        TGridColumn flag = GridCol(QStringLiteral("Flag"), TGridColumnKind::Check);
         flag.CheckedValue = QStringLiteral("1");
         flag.UncheckedValue = QStringLiteral("0");
-        grid.SetColumns({Col(QStringLiteral("Name")), Col(QStringLiteral("Cur")),
-                         Col(QStringLiteral("Sum"), TGridColumnKind::Currency), Col(QStringLiteral("Dat"), TGridColumnKind::Date),
+        grid.SetColumns({GridCol(QStringLiteral("Name")), GridCol(QStringLiteral("Cur")),
+                         GridCol(QStringLiteral("Sum"), TGridColumnKind::Currency), GridCol(QStringLiteral("Dat"), TGridColumnKind::Date),
                          flag});
         tester = std::make_unique<QAbstractItemModelTester>(&grid, QAbstractItemModelTester::FailureReportingMode::Warning);
     }
@@ -266,7 +258,7 @@ TEST_F(GridModelTest, FollowsRowsInsertedAndDeletedInTheDataset)
 
 TEST_F(GridModelTest, ColumnsBindByFieldNameAndSurviveAReopen)
 {
-    TGridColumn missing = Col(QStringLiteral("NoSuchField"));
+    TGridColumn missing = GridCol(QStringLiteral("NoSuchField"));
     const int at = grid.AddColumn(missing);
     EXPECT_EQ(grid.SourceColumn(at), -1);
     EXPECT_EQ(Cell(0, at), QString());
@@ -285,21 +277,15 @@ TEST_F(GridModelTest, ColumnsBindByFieldNameAndSurviveAReopen)
 TEST(GridModelSpeed, SortsAndGroupsAHundredThousandRowsQuickly)
 {
     TMemDataset ds;
-    ds.AddFieldDef(QStringLiteral("ID"), TFieldType::Integer);
-    ds.AddFieldDef(QStringLiteral("Name"), TFieldType::String, 40);
-    ds.AddFieldDef(QStringLiteral("Sum"), TFieldType::Float);
-    QList<QVariantList> rows;
-    rows.reserve(100000);
-    for (int i = 0; i < 100000; ++i)
-        rows.append({i, QStringLiteral("Контрагент %1").arg((i * 7919) % 100000), double((i * 31) % 1000) / 4});
-    ds.SetRows(rows);
-    ds.Open();
+    FillHundredThousand(
+        ds, [](int i) { return QStringLiteral("Контрагент %1").arg((i * 7919) % 100000); },
+        [](int i) { return double((i * 31) % 1000) / 4; });
     TDataSetModel source(&ds);
     TGridModel grid;
     QElapsedTimer timer;
     timer.start();
     grid.setSourceModel(&source);
-    grid.SetColumns({Col(QStringLiteral("ID")), Col(QStringLiteral("Name")), Col(QStringLiteral("Sum"))});
+    grid.SetColumns({GridCol(QStringLiteral("ID")), GridCol(QStringLiteral("Name")), GridCol(QStringLiteral("Sum"))});
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(grid.rowCount(), 100000);
 

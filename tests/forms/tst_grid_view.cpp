@@ -1,6 +1,7 @@
 #include "grid/grid_delegate.h"
 #include "grid/grid_record_card.h"
 #include "grid/grid_view.h"
+#include "tst_grid_util.h"
 
 #include "dataset/fw_mem_dataset.h"
 #include "rs_storage.h"
@@ -17,16 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TGridColumn MakeCol(const QString &field, int band = 0, TGridColumnKind kind = TGridColumnKind::Text)
-{
-    TGridColumn c;
-    c.Caption = field;
-    c.FieldName = field;
-    c.Band = band;
-    c.Kind = kind;
-    return c;
-}
 
 // A grid over six rows with bands "Документ" (fixed left), "Суммы" and "Прочее".
 class GridViewTest : public ::testing::Test
@@ -57,13 +48,13 @@ protected:
         g.AddBand({QStringLiteral("Документ"), true, TGridFixedKind::Left});
         g.AddBand({QStringLiteral("Суммы"), true, TGridFixedKind::None});
         g.AddBand({QStringLiteral("Прочее"), true, TGridFixedKind::None});
-        g.AddColumn(MakeCol(QStringLiteral("Num"), 0, TGridColumnKind::Number));
-        g.AddColumn(MakeCol(QStringLiteral("Name"), 0));
-        TGridColumn sum = MakeCol(QStringLiteral("Sum"), 1, TGridColumnKind::Currency);
+        g.AddColumn(GridCol(QStringLiteral("Num"), TGridColumnKind::Number, 0));
+        g.AddColumn(GridCol(QStringLiteral("Name"), TGridColumnKind::Text, 0));
+        TGridColumn sum = GridCol(QStringLiteral("Sum"), TGridColumnKind::Currency, 1);
         sum.FooterSummary = TGridSummaryKind::Sum;
         g.AddColumn(sum);
-        g.AddColumn(MakeCol(QStringLiteral("Cur"), 1, TGridColumnKind::CurrencyIso));
-        g.AddColumn(MakeCol(QStringLiteral("Rem"), 2, TGridColumnKind::Memo));
+        g.AddColumn(GridCol(QStringLiteral("Cur"), TGridColumnKind::CurrencyIso, 1));
+        g.AddColumn(GridCol(QStringLiteral("Rem"), TGridColumnKind::Memo, 2));
     }
 
     int C(const char *name) const { return grid.FindColumn(QString::fromLatin1(name)); }
@@ -274,7 +265,7 @@ TEST_F(GridViewTest, LayoutRoundTripsThroughStorageAndFile)
         TGridView copy;
         BuildColumns(copy);
         // A column the layout does not know keeps its place at the end.
-        copy.AddColumn(MakeCol(QStringLiteral("Extra"), 2));
+        copy.AddColumn(GridCol(QStringLiteral("Extra"), TGridColumnKind::Text, 2));
         copy.SetDataSet(&ds);
         ASSERT_TRUE(copy.LoadLayoutFile(path));
         EXPECT_EQ(copy.VisualColumns().last(), copy.FindColumn(QStringLiteral("Extra")));
@@ -335,15 +326,8 @@ TEST_F(GridViewTest, ReadOnlyLookAndButtonColumns)
 TEST(GridViewSpeed, AHundredThousandRowsOpenScrollAndSortWithoutAPause)
 {
     TMemDataset ds;
-    ds.AddFieldDef(QStringLiteral("ID"), TFieldType::Integer);
-    ds.AddFieldDef(QStringLiteral("Name"), TFieldType::String, 40);
-    ds.AddFieldDef(QStringLiteral("Sum"), TFieldType::Float);
-    QList<QVariantList> rows;
-    rows.reserve(100000);
-    for (int i = 0; i < 100000; ++i)
-        rows.append({i, QStringLiteral("Строка %1").arg(99999 - i), double(i % 977)});
-    ds.SetRows(rows);
-    ds.Open();
+    FillHundredThousand(
+        ds, [](int i) { return QStringLiteral("Строка %1").arg(99999 - i); }, [](int i) { return double(i % 977); });
     TGridView grid;
     grid.resize(900, 600);
     QElapsedTimer timer;
