@@ -1,20 +1,15 @@
 #pragma once
 
-#include "fw_dm.h"
 #include "fw_pdlist.h"
-#include "fw_txt_file.h"
+#include "txt/fw_txt_file.h"
+
+#include <QStringList>
 
 class TpdListTxt;
 
-// A domain object kept as one line of its list's text file rather than a
-// database record: the small catalogues of the shared data (report and filter
-// definitions, column settings) are edited by the same list forms, datasets
-// and dialogs as any stored class. It has no mapper: its list reads the
-// lines, and Save and Delete rewrite the list's file.
-//
-// A class defines its columns with GetTextFields (its own fields joined by
-// TAB, without the identifier) and SetTextFields (fields[0] is the identifier
-// text, its own fields follow).
+// A domain object stored as one line of its list's text file (report
+// definitions, filter parameters, column settings): no mapper; its list reads
+// the file, and the object rewrites or removes its own line.
 class TpdObjectTxt : public TPDObject
 {
     Q_GADGET
@@ -23,54 +18,68 @@ class TpdObjectTxt : public TPDObject
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    // The list loads its objects.
-    void Load(TObjectID id) override { Q_UNUSED(id); }
-    // Inside a text list: an object without identifier only receives the
-    // list's next one (nothing is written yet); an object with one replaces
-    // its line, or appends it, and the file is written. The modified flag is
-    // not asked. Outside a text list nothing happens.
-    void Save() override;
-    // Removes the object's line and writes the file (also when it had no
-    // line); the object stays in the list and nobody is notified.
-    void Delete() override;
-    int Lock() override { return lrLocked; }
-    // Published values copied by kind (numbers, texts, dates, string lists,
-    // pick objects); the identifier is not copied.
-    void AssignProperties(const TPDObject *source, const QMetaObject *typeInfo) override;
-    // There is no storage to match records in: a copy takes the values.
-    void CopyFrom(TPDObject *source, bool import, bool assignNew) override;
-
+    // The object's own columns joined by TAB, without the identifier.
     virtual QString GetTextFields() const { return QString(); }
+    // Fills the object from the fields of its line; fields[0] is the identifier text.
     virtual void SetTextFields(const QStringList &fields) { Q_UNUSED(fields); }
 
-    // The text list holding this object, or null.
+    // The list loads its objects: nothing to read here.
+    void Load(TObjectID id) override { Q_UNUSED(id); }
+    // A new object gets the list's next identifier (nothing is written);
+    // an object with an identifier rewrites its line (or appends one) and
+    // the whole file is saved. The modified flag is not consulted.
+    void Save() override;
+    // Removes the object's line and saves the file; the object stays in its list.
+    void Delete() override;
+    int Lock() override { return 0; }
+    // Copies the writable published properties; pick objects by their index.
+    void AssignProperties(const TPDObject *source, const QMetaObject *typeInfo) override;
+    // Identifier, owner, change time and properties, without any storage.
+    void CopyFrom(TPDObject *source, bool import, bool assignNew) override;
+    TPDObject *Clone() const override;
+    void Clear() override;
+
     TpdListTxt *ListTxt() const;
 
 protected:
     TpdObjectTxt() = default;
+    friend class TpdListTxt;
+
+    // Runs fill with the loading flag set, so that nothing is marked modified.
+    template<class F>
+    void Filling(F &&fill)
+    {
+        const bool was = Loading();
+        SetLoading(true);
+        try {
+            fill();
+        } catch (...) {
+            SetLoading(was);
+            throw;
+        }
+        SetLoading(was);
+    }
 };
 
-// A list of text objects read from one file: each record line becomes an
-// item (comment lines are kept for writing back), and every save or delete of
-// an item rewrites the whole file. Lines are read once, at creation.
+// The list of a text file: one object per line that is neither empty nor a
+// ";" comment. The file's lines are kept, so that saving one object rewrites
+// the file with every other line (comments included) as it was.
 class TpdListTxt : public TPDList
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdListTxt, TPDList)
 
 public:
-    // A list of pdClass (a text-object class) read from fileName: from the
-    // packed data store while PackedMode is on, else from the disk; a missing
-    // file gives an empty list. With startID not 0 the items are numbered
-    // startID + 1, startID + 2, ... in file order; otherwise an item's
-    // identifier is its first field (0 when that is not a number).
+    // A list of pdClass read from fileName: from the packed store in packed
+    // mode, from the disk otherwise; a missing file gives an empty list. With
+    // startID not 0 the items are numbered startID + 1, + 2, ... in file order.
+    // An item whose line does not convert fails the whole read.
     template<class L = TpdListTxt>
-    static L *CreateFromFile(TFWObject *parent, const TPDClass *pdClass, TObjectID startID,
-                             const QString &fileName)
+    static L *CreateFromFile(TFWObject *parent, const TPDClass *pdClass, TObjectID startID, const QString &fileName)
     {
         L *list = TPDList::CreateFromDM<L>(parent, nullptr, pdClass);
         try {
-            list->ReadFile(startID, fileName);
+            list->ReadFile(fileName, startID);
         } catch (...) {
             list->Free();
             throw;
@@ -78,24 +87,72 @@ public:
         return list;
     }
 
-    // The child itself: text objects have no cache to refresh from.
-    TPDObject *GetItem(int index) override;
+    // The item itself, no cache refresh (text objects have no mapper).
+    TPDObject *GetItem(int index) override { return static_cast<TPDObject *>(GetChild(index)); }
     TpdObjectTxt *GetItemTxt(int index) { return static_cast<TpdObjectTxt *>(GetItem(index)); }
     TpdObjectTxt *GetCurrentTxt() { return static_cast<TpdObjectTxt *>(GetCurrent()); }
 
-    // The file's lines, comments included.
-    QStringList GetLines() const { return m_file.Lines(); }
-    // Scratch list for the fields of one line.
-    QStringList &GetFieldBuffer() { return m_fieldBuffer; }
-    TObjectID LastID() const { return m_file.LastID(); }
     QString FileName() const { return m_file.FileName(); }
     TTextListFile &File() { return m_file; }
+    QStringList GetLines() const { return m_file.Lines(); }
+    TObjectID LastID() const { return m_file.LastID(); }
 
 protected:
     TpdListTxt() = default;
-    void ReadFile(TObjectID startID, const QString &fileName);
+    friend class TpdObjectTxt;
+
+    void ReadFile(const QString &fileName, TObjectID startID);
 
 private:
     TTextListFile m_file;
-    QStringList m_fieldBuffer;
 };
+
+// The item at index of a list of T, typed.
+template<class T>
+T *TextItem(TPDList *list, int index)
+{
+    return static_cast<T *>(list->GetItem(index));
+}
+
+// The fields of one text-list line, read by column number: column n is read
+// only when the line has more than n fields, else the default stays.
+class TTextFieldReader
+{
+public:
+    explicit TTextFieldReader(const QStringList &fields) : m_fields(fields) {}
+    bool Has(int column) const { return column < m_fields.size(); }
+    QString Text(int column, const QString &missing = QString()) const;
+    // A non-number raises the conversion error (the whole read fails).
+    int Strict(int column, int missing = 0) const;
+    // A non-number gives the default.
+    int Lenient(int column, int missing, int bad) const;
+    int Lenient(int column, int missing = 0) const { return Lenient(column, missing, missing); }
+    // Any integer (non-zero is true) or "True"/"False" in any case; else raises.
+    bool Bool(int column, bool missing = false) const;
+    // General format with either separator; a non-number gives 0.
+    double Float(int column, double missing = 0) const;
+
+private:
+    const QStringList &m_fields;
+};
+
+// The columns of a text-list line as they are written: integers as decimal
+// text, booleans as -1 and 0, floats in general format with the decimal
+// separator of the system.
+class TTextFieldWriter
+{
+public:
+    TTextFieldWriter &operator<<(const QString &text);
+    TTextFieldWriter &operator<<(int value);
+    TTextFieldWriter &Bool(bool value);
+    TTextFieldWriter &Float(double value);
+    QString Joined() const { return m_parts.join(QLatin1Char('\t')); }
+
+private:
+    QStringList m_parts;
+};
+
+// The standard conversions of text-list columns.
+int StrToIntStrict(const QString &text);
+bool StrToBoolStrict(const QString &text);
+QString FloatToStrG(double value);

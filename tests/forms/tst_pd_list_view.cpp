@@ -5,6 +5,7 @@
 #include "dataset/pd_list_dataset.h"
 #include "script/shared_data.h"
 #include "txt/fw_codepage.h"
+#include "fw_dm.h"
 #include "txt/fw_pd_txt.h"
 
 #include <QApplication>

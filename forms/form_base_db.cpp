@@ -1,0 +1,530 @@
+#include "form_base_db.h"
+
+#include "form_dialogs.h"
+#include "fw_dm.h"
+#include "fw_pdlist.h"
+#include "lang_texts.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QColor TFormBaseDB::ReadOnlyColor = ColorFromBGR(0x99FFFF);
+
+namespace {
+
+TFillReferenceEditHook &FillReferenceEditHook()
+{
+    static TFillReferenceEditHook hook;
+    return hook;
+}
+
+QMainWindow *MainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *main = qobject_cast<QMainWindow *>(w))
+            return main;
+    }
+    return nullptr;
+}
+
+const char *const focusPolicyKey = "korvelFocusPolicy";
+
+// The read-only switch of one control, by kind; false when the kind has none.
+bool ApplyReadOnly(QWidget *control, bool readOnly)
+{
+    const QMetaObject *meta = control->metaObject();
+    const int index = meta->indexOfProperty("readOnly");
+    if (index >= 0 && meta->property(index).isWritable()) {
+        control->setProperty("readOnly", readOnly);
+    } else if (qobject_cast<QComboBox *>(control)) {
+        control->setEnabled(!readOnly);
+    } else if (auto *check = qobject_cast<QAbstractButton *>(control); check && check->isCheckable()) {
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    } else {
+        return false;
+    }
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base,
+                     readOnly ? TFormBaseDB::ReadOnlyColor : QApplication::palette(control).color(QPalette::Base));
+    control->setPalette(palette);
+    if (!control->property(focusPolicyKey).isValid())
+        control->setProperty(focusPolicyKey, int(control->focusPolicy()));
+    control->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::FocusPolicy(control->property(focusPolicyKey).toInt()));
+    return true;
+}
+
+} // namespace
+
+void SetFillReferenceEditHook(TFillReferenceEditHook hook)
+{
+    FillReferenceEditHook() = std::move(hook);
+}
+
+QChar DecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QLatin1Char('.') : point.at(0);
+}
+
+QString WithDecimalSeparator(const QString &text)
+{
+    QString result = text;
+    const QChar separator = DecimalSeparator();
+    for (QChar &c : result) {
+        if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && c != separator)
+            c = separator;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+TFormBaseDB::TFormBaseDB(QWidget *owner) : TFormBase(owner)
+{
+    setWindowTitle(QStringLiteral("FormBaseDB"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    layout->addWidget(m_client, 1);
+
+    m_bottomPanel = new QFrame(this);
+    m_bottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    m_bottomPanel->setFrameShape(QFrame::NoFrame);
+    auto *bottom = new QHBoxLayout(m_bottomPanel);
+    bottom->addStretch(1);
+    m_buttonPanel = new QFrame(m_bottomPanel);
+    m_buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    m_buttonPanel->setFrameShape(QFrame::NoFrame);
+    auto *buttons = new QHBoxLayout(m_buttonPanel);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    m_btnOk = new QPushButton(QStringLiteral("OK"), m_buttonPanel);
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_btnCancel = new QPushButton(QStringLiteral("Отмена"), m_buttonPanel);
+    m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton *b : {m_btnOk, m_btnCancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    bottom->addWidget(m_buttonPanel);
+    layout->addWidget(m_bottomPanel);
+
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
+    connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(erCancelled); });
+
+    m_datasetHead = new TRecordDataset;
+    m_datasetHead->StringWidth = 100;
+    qApp->installEventFilter(this);
+}
+
+TFormBaseDB::~TFormBaseDB()
+{
+    qApp->removeEventFilter(this);
+    Guarded([this] { m_datasetHead->Close(); });
+    delete m_datasetHead;
+    m_datasetHead = nullptr;
+    if (m_list) {
+        TPDList *list = m_list;
+        m_list = nullptr;
+        m_workingCopy = nullptr;
+        list->Free();
+    }
+}
+
+TFormBaseDB *TFormBaseDB::CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key)
+{
+    TFormBase *form = formClass.CreateKeyed(MainWindow(), key);
+    auto *dbForm = qobject_cast<TFormBaseDB *>(form);
+    if (!dbForm) {
+        delete form;
+        throw Exception(formClass.ClassName() + QStringLiteral(" не является формой данных"));
+    }
+    if (key != TempForCaptionKey) {
+        try {
+            dbForm->InitWithParams(params, key);
+        } catch (...) {
+            delete dbForm;
+            throw;
+        }
+    }
+    return dbForm;
+}
+
+void TFormBaseDB::InitWithParams(TParamsBase *params, const QString &key)
+{
+    Q_UNUSED(key);
+    m_params = params;
+    if (auto *edit = dynamic_cast<TParamsEdit *>(params); edit && edit->EditObject) {
+        TPDObject *object = edit->EditObject;
+        m_datasetHead->Close();
+        if (m_list) {
+            m_list->Free();
+            m_list = nullptr;
+            m_workingCopy = nullptr;
+        }
+        m_list = TPDList::CreateFromDM<TPDList>(GetSession(), nullptr, &object->GetClass());
+        m_datasetHead->SetList(m_list);
+        m_workingCopy = object->GetClass().Create(m_list);
+        m_workingCopy->CopyFrom(object, false, false);
+        m_workingCopy->OnChange = [this](TFWObject *) { MarkModified(); };
+    }
+    if (params)
+        params->Form = this;
+}
+
+TDMSession *TFormBaseDB::GetSession() const
+{
+    if (m_params && m_params->Session)
+        return m_params->Session;
+    if (!MainSession)
+        throw Exception(QStringLiteral("Нет сессии базы данных"));
+    return MainSession;
+}
+
+int TFormBaseDB::GetEditMode() const
+{
+    TParamsEdit *edit = EditParams();
+    return edit ? edit->EditMode : emView;
+}
+
+void TFormBaseDB::SetEditMode(int mode)
+{
+    if (TParamsEdit *edit = EditParams())
+        edit->EditMode = mode;
+}
+
+QVariant TFormBaseDB::GetParamValue() const
+{
+    TParamsEdit *edit = EditParams();
+    return edit ? edit->ParamValue : QVariant();
+}
+
+void TFormBaseDB::SetParamValue(const QVariant &value)
+{
+    if (TParamsEdit *edit = EditParams())
+        edit->ParamValue = value;
+}
+
+TFWObject *TFormBaseDB::GetContextObject() const
+{
+    TParamsEdit *edit = EditParams();
+    return edit ? edit->ContextObject : nullptr;
+}
+
+bool TFormBaseDB::IsModified() const
+{
+    return m_workingCopy && m_workingCopy->GetModified();
+}
+
+void TFormBaseDB::MarkModified()
+{
+    const QString caption = windowTitle();
+    if (!caption.startsWith(QLatin1Char('*')))
+        setWindowTitle(QLatin1Char('*') + caption);
+}
+
+void TFormBaseDB::OpenEditing()
+{
+    if (!m_list)
+        return;
+    m_datasetHead->Open();
+    const int mode = GetEditMode();
+    if (mode == emAdd || mode == emEdit || mode == emCopy)
+        m_datasetHead->Edit();
+    if (mode == emAdd && m_workingCopy)
+        m_workingCopy->InitNew();
+    FillReferenceEditTexts(this);
+}
+
+void TFormBaseDB::FillReferenceEditTexts(QWidget *control)
+{
+    if (!m_datasetHead->Active() || m_datasetHead->IsEmpty() || !FillReferenceEditHook())
+        return;
+    FillReferenceEditHook()(this, control);
+    for (QWidget *child : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        FillReferenceEditTexts(child);
+}
+
+void TFormBaseDB::FormShow()
+{
+    TFormBase::FormShow();
+    if (IsMdiChild())
+        m_bottomPanel->hide();
+    if (TParamsEdit *edit = EditParams()) {
+        switch (edit->EditMode) {
+        case emAdd:
+            setWindowTitle(windowTitle() + sfmAddCaption);
+            break;
+        case emEdit:
+            setWindowTitle(windowTitle() + sfmEditCaption);
+            break;
+        case emView:
+            setWindowTitle(windowTitle() + sfmViewCaption);
+            SetReadOnly(true);
+            break;
+        case emCopy:
+            setWindowTitle(windowTitle() + sfmCopyCaption);
+            break;
+        default:
+            break;
+        }
+        if (edit->ReadOnly)
+            SetReadOnly(true);
+    }
+    for (QFrame *panel : {m_bottomPanel, m_buttonPanel}) {
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, SchemeColor);
+        panel->setPalette(p);
+        panel->setAutoFillBackground(true);
+    }
+}
+
+void TFormBaseDB::SetReadOnly(bool value)
+{
+    if (m_readOnly == value)
+        return;
+    m_readOnly = value;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_bottomPanel)
+            SetControlReadOnly(value, child);
+    }
+}
+
+void TFormBaseDB::SetControlReadOnly(bool readOnly, QWidget *control)
+{
+    TParamsEdit *edit = EditParams();
+    const int mode = GetEditMode();
+    if (edit && (mode == emEdit || mode == emView) && KeepControlEditable(control->objectName()))
+        return;
+    bool apply = true;
+    if (control->property("tag").toInt() != 0 && edit && mode != emView)
+        apply = edit->ReadOnly && readOnly; // only ever made read-only, and only when the parameters ask
+    if (apply)
+        ApplyReadOnly(control, readOnly);
+    for (QWidget *child : control->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        SetControlReadOnly(readOnly, child);
+}
+
+bool TFormBaseDB::ApplyChanges()
+{
+    TParamsEdit *edit = EditParams();
+    try {
+        if (m_datasetHead->Active() && m_datasetHead->IsEditing())
+            m_datasetHead->Post();
+        else if (m_workingCopy)
+            m_workingCopy->Save();
+        if (edit && edit->EditObject && m_workingCopy)
+            edit->EditObject->CopyFrom(m_workingCopy, false, false);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw Exception(sMs_Error_Save + QLatin1Char('\n') + e.message());
+    } catch (const std::exception &e) {
+        throw Exception(sMs_Error_Save + QLatin1Char('\n') + QString::fromLocal8Bit(e.what()));
+    }
+    return true;
+}
+
+bool TFormBaseDB::PressOk(int &result)
+{
+    if (EditParams()) {
+        BeforeCloseEdit();
+        if (!IsModified() || GetEditMode() == emView) {
+            result = erCancelled;
+            return true;
+        }
+        if (!ValidateInput() || !ApplyChanges())
+            return false;
+        result = erSaved;
+        return true;
+    }
+    if (!CanConfirm())
+        return false;
+    result = erSaved;
+    return true;
+}
+
+void TFormBaseDB::btnOkClick()
+{
+    int result = erCancelled;
+    if (PressOk(result))
+        done(result);
+}
+
+bool TFormBaseDB::FormCloseQuery(int &result)
+{
+    FocusNextControl();
+    if (EditParams() && (result == mrNone || result == erCancelled)) {
+        if (IsModified() && GetEditMode() != emView) {
+            if (RefusesCloseWhenModified())
+                return false;
+            const int answer =
+                FormAsk(sMs_Question, sMs_Save_Changes_Question, TMsgKind::Confirmation, mbYes | mbNo | mbCancel);
+            if (answer != mrYes && answer != mrNo)
+                return false;
+            if (answer == mrYes) {
+                int okResult = erCancelled;
+                // A failed save raises: the close stops and the error is shown.
+                if (PressOk(okResult) && okResult == erSaved) {
+                    result = erSaved;
+                    return true;
+                }
+            }
+        }
+        BeforeCloseEdit();
+        result = erCancelled;
+        return true;
+    }
+    if (result != erSaved)
+        result = erCancelled;
+    return true;
+}
+
+void TFormBaseDB::done(int result)
+{
+    if (m_closing) {
+        TFormBase::done(result);
+        return;
+    }
+    bool allowed = false;
+    int finalResult = result;
+    Guarded([&] { allowed = FormCloseQuery(finalResult); });
+    if (!allowed)
+        return;
+    m_closing = true;
+    TFormBase::done(finalResult);
+    m_closing = false;
+}
+
+void TFormBaseDB::Localize()
+{
+    TFormBase::Localize();
+    const QString ok = GetResString(QStringLiteral("OK"));
+    const QString cancel = GetResString(QStringLiteral("Cancel"));
+    if (!ok.isEmpty())
+        m_btnOk->setText(ok);
+    if (!cancel.isEmpty())
+        m_btnCancel->setText(cancel);
+}
+
+bool TFormBaseDB::IsFloatControl(QWidget *control) const
+{
+    for (QWidget *w = control; w && w != this; w = w->parentWidget()) {
+        if (qobject_cast<QDoubleSpinBox *>(w) || w->property("floatField").toBool())
+            return true;
+    }
+    return false;
+}
+
+bool TFormBaseDB::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (watched != focus || !focus || !(focus == this || isAncestorOf(focus)))
+        return false;
+    bool used = false;
+    Guarded([&] { used = HandleKey(focus, static_cast<QKeyEvent *>(event)); });
+    return used;
+}
+
+bool TFormBaseDB::HandleKey(QWidget *focus, QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier) && !DisablesCtrlEnter()) {
+        btnOkClick();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste) && IsFloatControl(focus)) {
+        QClipboard *clipboard = QApplication::clipboard();
+        const QString text = clipboard->text();
+        const QString fixed = WithDecimalSeparator(text);
+        if (fixed != text)
+            clipboard->setText(fixed);
+        return false; // the paste goes on
+    }
+    const QString typed = event->text();
+    const QChar separator = DecimalSeparator();
+    if (typed.size() == 1 && (typed == QLatin1String(".") || typed == QLatin1String(",")) && typed.at(0) != separator
+        && IsFloatControl(focus)) {
+        const int key = separator == QLatin1Char(',') ? Qt::Key_Comma : Qt::Key_Period;
+        QKeyEvent replaced(QEvent::KeyPress, key, event->modifiers(), QString(separator));
+        QCoreApplication::sendEvent(focus, &replaced);
+        return true;
+    }
+    return false;
+}
+
+void TFormBaseDB::changeEvent(QEvent *event)
+{
+    TFormBase::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        if (QMainWindow *main = MainWindow(); main && main != window())
+            main->showMinimized();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+int ExecuteEditDialog(const TFormClass &dialogClass, TParamsEdit *params)
+{
+    if (!params || !params->EditObject)
+        return erCancelled;
+    TFormBaseDB *dialog = TFormBaseDB::CreateWithParams(dialogClass, params, QStringLiteral("DEF"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    QPointer<TFormBaseDB> guard(dialog);
+    int result = erCancelled;
+    try {
+        dialog->SetTreeNode(params->TreeNode);
+        dialog->OpenEditing();
+        dialog->AfterOpenEditing();
+        if (!dialog->KeepsModifiedOnOpen() && (params->EditMode == emEdit || params->EditMode == emView)
+            && dialog->WorkingCopy())
+            dialog->WorkingCopy()->SetModified(false);
+        if (!params->CaptionSuffix.isEmpty())
+            dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" - ") + params->CaptionSuffix);
+        result = dialog->exec() == erSaved ? erSaved : erCancelled;
+        if (result == erCancelled && params->DialogSaved)
+            result = erCancelledAfterSave;
+    } catch (...) {
+        delete guard.data();
+        throw;
+    }
+    delete guard.data();
+    return result;
+}
+
+int ShowEditDialog(const TFormClass &dialogClass, TPDObject *object, int mode, const QVariant &value,
+                   TFormTreeNode *treeNode)
+{
+    TParamsEdit params;
+    params.EditObject = object;
+    params.EditMode = mode;
+    params.ParamValue = value;
+    params.TreeNode = treeNode;
+    return ExecuteEditDialog(dialogClass, &params);
+}
+
+int ShowEditDialogInSession(const TFormClass &dialogClass, TPDObject *object, int mode, TDMSession *session,
+                            const QVariant &value, TFWObject *contextObject)
+{
+    TParamsEdit params;
+    params.EditObject = object;
+    params.EditMode = mode;
+    params.Session = session;
+    params.ParamValue = value;
+    params.ContextObject = contextObject;
+    return ExecuteEditDialog(dialogClass, &params);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "form_base.h"
+#include "record_dataset.h"
+
+#include <QVariant>
+
+#include <functional>
+
+class QFrame;
+class QPushButton;
+class TDMSession;
+class TFWObject;
+class TPDList;
+class TPDObject;
+class TFormBaseDB;
+
+// Edit modes of record dialogs.
+enum TEditMode { emAdd = 0, emEdit = 1, emView = 2, emCopy = 3 };
+// Results of a record dialog: saved, cancelled (or nothing changed), and
+// cancelled after the dialog had saved records itself.
+enum TEditResult { erSaved = 1, erCancelled = 2, erCancelledAfterSave = 9 };
+
+// Open parameters of a data form; the caller creates and frees them.
+class TParamsBase
+{
+public:
+    virtual ~TParamsBase() = default;
+    // Asks the owning form to reload its list.
+    virtual void LoadList() = 0;
+
+    // The form created with the parameters (set by the form).
+    TFormBaseDB *Form = nullptr;
+    // Null: the program's session.
+    TDMSession *Session = nullptr;
+    bool MultiSelect = false;
+};
+
+// Parameters of a record dialog.
+class TParamsEdit : public TParamsBase
+{
+public:
+    void LoadList() override {}
+
+    // The object edited; the dialog changes it only when OK succeeds.
+    TPDObject *EditObject = nullptr;
+    int EditMode = emEdit;
+    QVariant ParamValue;
+    TFWObject *ContextObject = nullptr;
+    // Set by a dialog that saved records by itself: a later Cancel gives 9.
+    bool DialogSaved = false;
+    // Appended to the caption after " - ".
+    QString CaptionSuffix;
+    TFormTreeNode *TreeNode = nullptr;
+    // The whole dialog opens read-only.
+    bool ReadOnly = false;
+};
+
+// The form with an OK/Cancel bottom panel from which record dialogs (and the
+// list forms) descend. As a record dialog it edits a working copy of one
+// domain object, shown as the only row of DatasetHead, asks before losing
+// changes and, on OK, saves the working copy in the session's transaction
+// and copies it back into the edited object; the caller commits or rolls back.
+class TFormBaseDB : public TFormBase
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseDB, TFormBase)
+
+public:
+    explicit TFormBaseDB(QWidget *owner = nullptr);
+    ~TFormBaseDB() override;
+
+    static QString GetRevision() { return TFormBase::GetRevision() + QStringLiteral("$Revision:1.4$ "); }
+
+    // The read-only colour of editors.
+    static const QColor ReadOnlyColor;
+
+    // Creates a form of formClass with its state under key, bound to params
+    // (unless the key is "temp_for_caption").
+    static TFormBaseDB *CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key);
+
+    // --- virtual operations ---
+    // Called when OK is pressed and when the dialog closes without OK.
+    virtual void BeforeCloseEdit() {}
+    virtual bool IsModified() const;
+    // Puts "*" before the caption (once).
+    virtual void MarkModified();
+    // Dialogs check their input here and report their own messages.
+    virtual bool ValidateInput() { return true; }
+    virtual void SetControlReadOnly(bool readOnly, QWidget *control);
+    // Posts the head (saving the working copy) and copies it into the edited
+    // object; a failure raises "Ошибка при сохранении" + line break + cause.
+    virtual bool ApplyChanges();
+    // Decides OK for forms without record parameters.
+    virtual bool CanConfirm() { return true; }
+    // True keeps the named control untouched by the read-only switch in edit and view modes.
+    virtual bool KeepControlEditable(const QString &controlName) const
+    {
+        Q_UNUSED(controlName);
+        return false;
+    }
+    // False: Ctrl+Enter presses OK.
+    virtual bool DisablesCtrlEnter() const { return false; }
+    // True: a modified dialog refuses to close instead of asking.
+    virtual bool RefusesCloseWhenModified() const { return false; }
+    // False: in edit and view modes the modified flag is cleared after opening.
+    virtual bool KeepsModifiedOnOpen() const { return false; }
+    virtual void OpenEditing();
+    virtual void AfterOpenEditing() {}
+    // Whether typed and pasted "." and "," go into the control as the decimal
+    // separator: a double spin box, or a control (or its container up to the
+    // form) with the dynamic property "floatField" set.
+    virtual bool IsFloatControl(QWidget *control) const;
+
+    // --- non-virtual operations ---
+    TDMSession *GetSession() const;
+    int GetEditMode() const;
+    void SetEditMode(int mode);
+    void SetReadOnly(bool value);
+    bool IsReadOnly() const { return m_readOnly; }
+    QVariant GetParamValue() const;
+    void SetParamValue(const QVariant &value);
+    TFWObject *GetContextObject() const;
+    TParamsBase *Params() const { return m_params; }
+    TParamsEdit *EditParams() const { return dynamic_cast<TParamsEdit *>(m_params); }
+    TPDObject *WorkingCopy() const { return m_workingCopy; }
+    TRecordDataset *DatasetHead() const { return m_datasetHead; }
+    // Where descendants put their controls (above the bottom panel).
+    QWidget *ClientArea() const { return m_client; }
+    QFrame *BottomPanel() const { return m_bottomPanel; }
+    QFrame *ButtonPanel() const { return m_buttonPanel; }
+    QPushButton *OkButton() const { return m_btnOk; }
+    QPushButton *CancelButton() const { return m_btnCancel; }
+
+    // The OK button's work: may close the dialog with 1 or 2, or leave it open.
+    void btnOkClick();
+
+    void done(int result) override;
+    void Localize() override;
+
+protected:
+    void FormShow() override;
+    // Binds the parameters; descendants extend it.
+    virtual void InitWithParams(TParamsBase *params, const QString &key);
+    // The close question of a dialog: false keeps it open; result may change.
+    bool FormCloseQuery(int &result);
+    void FillReferenceEditTexts(QWidget *control);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The OK work; true when the dialog closes, with the result it closes with.
+    bool PressOk(int &result);
+    bool HandleKey(QWidget *focus, QKeyEvent *event);
+
+    bool m_readOnly = false;
+    bool m_closing = false;
+    TParamsBase *m_params = nullptr;
+    TPDList *m_list = nullptr;
+    TPDObject *m_workingCopy = nullptr;
+    TRecordDataset *m_datasetHead = nullptr;
+    QWidget *m_client = nullptr;
+    QFrame *m_bottomPanel = nullptr;
+    QFrame *m_buttonPanel = nullptr;
+    QPushButton *m_btnOk = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+};
+
+// Fills the display lists of reference editors when a dialog opens (the
+// reference-book editors install it); called for every control of the form.
+using TFillReferenceEditHook = std::function<void(TFormBaseDB *form, QWidget *control)>;
+void SetFillReferenceEditHook(TFillReferenceEditHook hook);
+
+// The one way to open a record dialog. Results: 1 saved (the working copy was
+// saved in the session's open transaction and copied into the object), 2
+// cancelled or nothing changed, 9 cancelled after the dialog saved records
+// itself. The caller commits after 1 and rolls back otherwise.
+int ShowEditDialog(const TFormClass &dialogClass, TPDObject *object, int mode, const QVariant &value = QVariant(),
+                   TFormTreeNode *treeNode = nullptr);
+int ShowEditDialogInSession(const TFormClass &dialogClass, TPDObject *object, int mode, TDMSession *session,
+                            const QVariant &value = QVariant(), TFWObject *contextObject = nullptr);
+// Null parameters or parameters without an object give 2 without a dialog.
+int ExecuteEditDialog(const TFormClass &dialogClass, TParamsEdit *params);
+
+// The decimal separator of the system and a text with every "." and "," made that separator.
+QChar DecimalSeparator();
+QString WithDecimalSeparator(const QString &text);

@@ -1,0 +1,209 @@
+#include "record_dataset.h"
+
+#include "fw_pdlist.h"
+
+namespace {
+
+TFieldType FieldTypeOf(const QMetaProperty &p)
+{
+    const int id = p.metaType().id();
+    if (id == qMetaTypeId<TObjectID>())
+        return TFieldType::LargeInt;
+    if (id == qMetaTypeId<TDate>())
+        return TFieldType::Date;
+    if (id == qMetaTypeId<TTime>())
+        return TFieldType::Time;
+    if (id == qMetaTypeId<TDateTime>())
+        return TFieldType::DateTime;
+    switch (id) {
+    case QMetaType::QString:
+        return TFieldType::String;
+    case QMetaType::Int:
+        return TFieldType::Integer;
+    case QMetaType::LongLong:
+        return TFieldType::LargeInt;
+    case QMetaType::Bool:
+        return TFieldType::Boolean;
+    case QMetaType::Double:
+        return TFieldType::Float;
+    default:
+        return TFieldType::Unknown;
+    }
+}
+
+// A property value in the dataset's canonical type.
+QVariant ToField(const QVariant &value, TFieldType type)
+{
+    const int id = value.metaType().id();
+    if (id == qMetaTypeId<TObjectID>()) {
+        const TObjectID oid = value.value<TObjectID>();
+        return oid.isNull() ? QVariant() : QVariant(oid.toInt());
+    }
+    if (id == qMetaTypeId<TDateTime>() || id == qMetaTypeId<TDate>() || id == qMetaTypeId<TTime>()) {
+        const TDateTime dt = id == qMetaTypeId<TDateTime>() ? value.value<TDateTime>()
+                             : id == qMetaTypeId<TDate>()   ? TDateTime(value.value<TDate>())
+                                                            : TDateTime(value.value<TTime>());
+        if (dt.isEmpty())
+            return QVariant();
+        if (type == TFieldType::Date)
+            return dt.date();
+        if (type == TFieldType::Time)
+            return dt.time();
+        return dt.toQDateTime();
+    }
+    return value;
+}
+
+// A field value in the property's type.
+QVariant ToProperty(const QVariant &value, const QMetaProperty &p)
+{
+    const int id = p.metaType().id();
+    if (id == qMetaTypeId<TObjectID>())
+        return QVariant::fromValue(value.isNull() ? TObjectID() : TObjectID::fromInt(value.toLongLong()));
+    if (id == qMetaTypeId<TDateTime>() || id == qMetaTypeId<TDate>() || id == qMetaTypeId<TTime>()) {
+        TDateTime dt;
+        if (value.metaType().id() == QMetaType::QDate)
+            dt = TDateTime::fromDate(value.toDate());
+        else if (value.metaType().id() == QMetaType::QTime)
+            dt = TDateTime::fromTime(value.toTime());
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            dt = TDateTime::fromQDateTime(value.toDateTime());
+        if (id == qMetaTypeId<TDate>())
+            return QVariant::fromValue(TDate(dt));
+        if (id == qMetaTypeId<TTime>())
+            return QVariant::fromValue(TTime(dt));
+        return QVariant::fromValue(dt);
+    }
+    if (value.isNull())
+        return QVariant(p.metaType());
+    QVariant converted = value;
+    converted.convert(p.metaType());
+    return converted;
+}
+
+} // namespace
+
+TRecordDataset::~TRecordDataset()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TRecordDataset::SetList(TPDList *list)
+{
+    if (Active())
+        throw Exception(QStringLiteral("Нельзя сменить список открытого набора данных"));
+    m_list = list;
+}
+
+TPDObject *TRecordDataset::ObjectAt(int row) const
+{
+    return m_list && row >= 0 && row < m_list->GetCount() ? static_cast<TPDObject *>(m_list->GetChild(row)) : nullptr;
+}
+
+TPDObject *TRecordDataset::CurrentObject() const
+{
+    return Active() ? ObjectAt(CurrentRow()) : nullptr;
+}
+
+QMetaProperty TRecordDataset::PropertyOf(const TField *field) const
+{
+    for (int i = 0; i < FieldDefs().size(); ++i) {
+        if (FieldDefs().at(i).Name.compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+            return m_properties.at(i);
+    }
+    throw Exception(QStringLiteral("Поле ") + field->FieldName() + QStringLiteral(" не найдено"));
+}
+
+void TRecordDataset::InternalOpen()
+{
+    if (!m_list || !m_list->PDClass())
+        throw Exception(QStringLiteral("Набору данных не задан список объектов"));
+    ClearFieldDefs();
+    m_properties.clear();
+    const QMetaObject *meta = m_list->PDClass()->MetaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        const TFieldType type = FieldTypeOf(p);
+        if (type == TFieldType::Unknown)
+            continue;
+        TFieldDef def;
+        def.Name = QString::fromLatin1(p.name());
+        def.DataType = type;
+        def.Size = type == TFieldType::String ? StringWidth : 0;
+        def.ReadOnly = !p.isWritable();
+        AddFieldDef(def);
+        m_properties.append(p);
+    }
+}
+
+int TRecordDataset::InternalRecordCount() const
+{
+    return m_list ? m_list->GetCount() : 0;
+}
+
+QVariant TRecordDataset::InternalGetValue(int row, const TField *field) const
+{
+    TPDObject *object = ObjectAt(row);
+    if (!object)
+        return QVariant();
+    const QMetaProperty p = PropertyOf(field);
+    return ToField(p.readOnGadget(object), field->DataType());
+}
+
+void TRecordDataset::InternalSetValue(int row, TField *field, const QVariant &value)
+{
+    TPDObject *object = ObjectAt(row);
+    const QMetaProperty p = PropertyOf(field);
+    if (!p.writeOnGadget(object, ToProperty(value, p)))
+        throw Exception(QStringLiteral("Поле ") + field->FieldName() + QStringLiteral(" не изменяется"));
+}
+
+void TRecordDataset::InternalEdit(int row)
+{
+    m_backup.clear();
+    TPDObject *object = ObjectAt(row);
+    for (const QMetaProperty &p : std::as_const(m_properties))
+        m_backup << p.readOnGadget(object);
+}
+
+int TRecordDataset::InternalInsertPosition(bool append) const
+{
+    Q_UNUSED(append);
+    return InternalRecordCount();
+}
+
+void TRecordDataset::InternalInsert(int position)
+{
+    Q_UNUSED(position);
+    m_list->Append();
+    m_backup.clear();
+}
+
+void TRecordDataset::InternalPost(int row, bool inserting)
+{
+    Q_UNUSED(inserting);
+    ObjectAt(row)->Save();
+}
+
+void TRecordDataset::InternalCancel(int row, bool inserting)
+{
+    TPDObject *object = ObjectAt(row);
+    if (inserting) {
+        object->Free();
+        return;
+    }
+    if (m_backup.size() != m_properties.size())
+        return;
+    for (int i = 0; i < m_properties.size(); ++i) {
+        if (m_properties.at(i).isWritable())
+            m_properties.at(i).writeOnGadget(object, m_backup.at(i));
+    }
+}
+
+void TRecordDataset::InternalDelete(int row)
+{
+    m_list->DeleteAt(row);
+}

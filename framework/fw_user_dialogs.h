@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Questions and message boxes for code that opens no window itself. The
+// forms install an implementation that shows message boxes; tests and
+// scheduled work install their own answers.
+
+// Buttons of a question (combined with |) and the answers (the values of the
+// platform's modal results).
+enum TMsgButton { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8 };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum class TMsgKind { Information, Warning, Error, Confirmation };
+
+class IUserDialogs
+{
+public:
+    virtual ~IUserDialogs() = default;
+    // A question with the given buttons; returns the chosen answer (mrYes, ...).
+    virtual int Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons) = 0;
+    virtual void Message(const QString &caption, const QString &text, TMsgKind kind) = 0;
+};
+
+// The installed implementation, or null.
+void SetUserDialogs(IUserDialogs *dialogs);
+IUserDialogs *UserDialogs();
+
+// Through the installed implementation; without one the question is written
+// to standard error and answered with Cancel (else No, else OK), the message
+// written to standard error.
+int AskUser(const QString &caption, const QString &text, TMsgKind kind, int buttons);
+void ShowUserMessage(const QString &caption, const QString &text, TMsgKind kind = TMsgKind::Information);
