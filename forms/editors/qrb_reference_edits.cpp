@@ -366,7 +366,10 @@ void TqrbDBLookupEdit::SetListColumns(const QList<TLookupColumn> &columns)
 void TqrbDBLookupEdit::ApplyColumns()
 {
     auto *table = qobject_cast<QTableView *>(view());
-    const int shown = m_columns.isEmpty() ? -1 : m_model->ColumnOf(m_columns.first().FieldName);
+    // The first column of the list is the text shown.
+    const QString shownName = m_columns.isEmpty() ? SelectFieldList.section(QLatin1Char(','), 0, 0).trimmed()
+                                                  : m_columns.first().FieldName;
+    const int shown = shownName.isEmpty() ? -1 : m_model->ColumnOf(shownName);
     setModelColumn(qMax(0, shown));
     if (!table)
         return;
