@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include <cmath>
@@ -159,8 +160,42 @@ void SetTabStop(QWidget *widget, bool tabStop)
 
 // --- The editor core -----------------------------------------------------------
 
+namespace {
+
+class TqrbEditFilter : public QObject
+{
+public:
+    TqrbEditFilter(TqrbEditCore *core, QWidget *editor) : QObject(editor), m_core(core) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return watched == parent() && m_core->FilterEvent(event);
+    }
+
+private:
+    TqrbEditCore *m_core;
+};
+
+// Arrow, page and end keys, which move a closed list to another entry.
+bool IsListMoveKey(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return !(event->modifiers() & Qt::AltModifier);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 TqrbEditCore::TqrbEditCore(QWidget *editor, TqrbEditRules rules) : m_editor(editor), m_rules(rules)
 {
+    editor->installEventFilter(new TqrbEditFilter(this, editor));
     OnEnter = [this](QObject *) { DefaultEnter(); };
     OnExit = [this](QObject *) { DefaultExit(); };
 }
@@ -302,6 +337,24 @@ void TqrbEditCore::FocusIn(const QFocusEvent *event)
         if (OnEnter)
             OnEnter(m_editor);
     });
+}
+
+bool TqrbEditCore::FilterEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        FocusIn(static_cast<QFocusEvent *>(event));
+        return false;
+    case QEvent::FocusOut:
+        FocusOut(static_cast<QFocusEvent *>(event));
+        return false;
+    case QEvent::Wheel:
+        return m_readOnly && qobject_cast<QComboBox *>(m_editor);
+    case QEvent::KeyPress:
+        return m_readOnly && qobject_cast<QComboBox *>(m_editor) && IsListMoveKey(static_cast<QKeyEvent *>(event));
+    default:
+        return false;
+    }
 }
 
 void TqrbEditCore::FocusOut(const QFocusEvent *event)

@@ -163,10 +163,13 @@ public:
     // True while the editor is being filled from the field.
     bool Loading() const { return m_loading; }
 
-    // Focus events of the editor; exceptions never leave them. Focus lost to
-    // another window or a popup is no leaving.
+    // Focus events of the editor (the core watches them itself); exceptions
+    // never leave them. Focus lost to another window or a popup is no leaving.
     void FocusIn(const QFocusEvent *event);
     void FocusOut(const QFocusEvent *event);
+    // Watches the editor: focus, and a read-only list kept from the wheel and
+    // the arrow keys.
+    bool FilterEvent(QEvent *event);
 
     // TDataLink
     void ActiveChanged() override { Reload(); }

@@ -38,18 +38,6 @@ TqrbDBEdit::TqrbDBEdit(QWidget *parent, TqrbEditRules rules) : QLineEdit(parent)
     connect(this, &QLineEdit::textEdited, this, [this] { Guarded([this] { m_core.UserChanged(); }); });
 }
 
-void TqrbDBEdit::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBEdit::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    m_core.FocusOut(event);
-}
-
 QString TqrbDBEdit::FieldText(TField *field) const
 {
     return EditText(field);
@@ -120,18 +108,6 @@ TqrbDBMemo::TqrbDBMemo(QWidget *parent) : QPlainTextEdit(parent), m_core(this, R
     setTabChangesFocus(true);
 }
 
-void TqrbDBMemo::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBMemo::focusOutEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusOutEvent(event);
-    m_core.FocusOut(event);
-}
-
 // --- Pick edit -------------------------------------------------------------------------
 
 TqrbDBPickEdit::TqrbDBPickEdit(QWidget *parent) : QComboBox(parent), m_core(this, Rules(true, false, false, false, false))
@@ -151,39 +127,6 @@ void TqrbDBPickEdit::showPopup()
         QComboBox::showPopup();
 }
 
-void TqrbDBPickEdit::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBPickEdit::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    m_core.FocusOut(event);
-}
-
-void TqrbDBPickEdit::keyPressEvent(QKeyEvent *event)
-{
-    // A read-only list keeps its entry: no arrows, no paging through it.
-    if (m_core.ReadOnly()
-        && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp
-            || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
-        event->accept();
-        return;
-    }
-    QComboBox::keyPressEvent(event);
-}
-
-void TqrbDBPickEdit::wheelEvent(QWheelEvent *event)
-{
-    if (m_core.ReadOnly()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
-}
-
 TqrbcxDBPickEdit::TqrbcxDBPickEdit(QWidget *parent) : TqrbDBPickEdit(parent)
 {
     m_core.SetImmediatePost(true);
@@ -197,18 +140,6 @@ TqrbDBCheckEdit::TqrbDBCheckEdit(QWidget *parent)
     m_core.ShowValue = [this](TField *field) { setChecked(field && !field->IsNull() && field->AsBoolean()); };
     m_core.TakeValue = [this] { return QVariant(isChecked()); };
     connect(this, &QCheckBox::clicked, this, [this] { Guarded([this] { m_core.UserChanged(); }); });
-}
-
-void TqrbDBCheckEdit::focusInEvent(QFocusEvent *event)
-{
-    QCheckBox::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBCheckEdit::focusOutEvent(QFocusEvent *event)
-{
-    QCheckBox::focusOutEvent(event);
-    m_core.FocusOut(event);
 }
 
 void TqrbDBCheckEdit::nextCheckState()
@@ -239,18 +170,6 @@ TqrbDBTimeEdit::TqrbDBTimeEdit(QWidget *parent) : QTimeEdit(parent), m_core(this
     };
     m_core.TakeValue = [this] { return QVariant(time()); };
     connect(this, &QTimeEdit::timeChanged, this, [this] { Guarded([this] { m_core.UserChanged(); }); });
-}
-
-void TqrbDBTimeEdit::focusInEvent(QFocusEvent *event)
-{
-    QTimeEdit::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBTimeEdit::focusOutEvent(QFocusEvent *event)
-{
-    QTimeEdit::focusOutEvent(event);
-    m_core.FocusOut(event);
 }
 
 // --- Date edit -------------------------------------------------------------------------

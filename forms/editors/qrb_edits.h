@@ -30,8 +30,6 @@ public:
 
 protected:
     TqrbDBEdit(QWidget *parent, TqrbEditRules rules);
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     // The text of the field's value and the value of the typed text.
     virtual QString FieldText(TField *field) const;
     virtual QVariant EditedValue() const;
@@ -110,8 +108,6 @@ public:
     explicit TqrbDBMemo(QWidget *parent = nullptr);
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
     TqrbEditCore m_core;
 };
@@ -138,10 +134,6 @@ public:
     void showPopup() override;
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
     TqrbEditCore m_core;
 };
@@ -167,8 +159,6 @@ public:
     explicit TqrbDBCheckEdit(QWidget *parent = nullptr);
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void nextCheckState() override;
 
     TqrbEditCore m_core;
@@ -195,8 +185,6 @@ public:
     explicit TqrbDBTimeEdit(QWidget *parent = nullptr);
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
     TqrbEditCore m_core;
 };

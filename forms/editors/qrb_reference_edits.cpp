@@ -14,21 +14,6 @@ TLookupEditHook LookupEditInitHook;
 TLookupEditButtonHook LookupEditButtonHook;
 TLookupEditHook LookupEditPopupHook;
 
-bool IsListMoveKey(const QKeyEvent *event)
-{
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
 TqrbEditRules ReferenceRules(bool english, bool immediate)
@@ -131,18 +116,6 @@ void TqrbDBNsiEdit::showPopup()
         QComboBox::showPopup();
 }
 
-void TqrbDBNsiEdit::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBNsiEdit::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    m_core.FocusOut(event);
-}
-
 void TqrbDBNsiEdit::keyPressEvent(QKeyEvent *event)
 {
     if (IsClearKey(event)) {
@@ -160,20 +133,7 @@ void TqrbDBNsiEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (ReadOnly() && IsListMoveKey(event)) {
-        event->accept();
-        return;
-    }
     QComboBox::keyPressEvent(event);
-}
-
-void TqrbDBNsiEdit::wheelEvent(QWheelEvent *event)
-{
-    if (ReadOnly()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
 }
 
 TqrbcxDBNsiEdit::TqrbcxDBNsiEdit(QWidget *parent) : TqrbDBNsiEdit(parent) {}
@@ -430,18 +390,6 @@ void TqrbDBLookupEdit::showPopup()
     QComboBox::showPopup();
 }
 
-void TqrbDBLookupEdit::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    m_core.FocusIn(event);
-}
-
-void TqrbDBLookupEdit::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    m_core.FocusOut(event);
-}
-
 void TqrbDBLookupEdit::keyPressEvent(QKeyEvent *event)
 {
     if (IsClearKey(event)) {
@@ -450,20 +398,7 @@ void TqrbDBLookupEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (ReadOnly() && IsListMoveKey(event)) {
-        event->accept();
-        return;
-    }
     QComboBox::keyPressEvent(event);
-}
-
-void TqrbDBLookupEdit::wheelEvent(QWheelEvent *event)
-{
-    if (ReadOnly()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
 }
 
 void TqrbDBLookupEdit::ClearReference()

@@ -49,9 +49,6 @@ extern TLookupEditHook LookupEditInitHook;
 extern TLookupEditButtonHook LookupEditButtonHook;
 extern TLookupEditHook LookupEditPopupHook;
 
-// Arrow, page and end keys, which move a closed list to another entry.
-bool IsListMoveKey(const QKeyEvent *event);
-
 // --- Pick editor ---------------------------------------------------------------------
 
 // A drop-down of the names of a reference book with a parallel list of
@@ -94,10 +91,7 @@ public:
 protected:
     // The English flag of the Delete key's refresh.
     virtual bool DeleteRefreshEnglish() const { return false; }
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
     TqrbEditCore m_core;
     QStringList m_ids;
@@ -269,10 +263,7 @@ public:
     void showPopup() override;
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
     TqrbEditCore m_core;
 

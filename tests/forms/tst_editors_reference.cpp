@@ -88,6 +88,8 @@ TEST_F(ReferenceEditorsTest, DeleteClearsTheReferenceOnlyInAnEditableEditor)
     ASSERT_EQ(edit.currentIndex(), 1);
 
     edit.SetReadOnly(true);
+    Press(&edit, Qt::Key_Up);
+    EXPECT_EQ(edit.currentIndex(), 1) << "a read-only list keeps its entry";
     Press(&edit, Qt::Key_Delete);
     EXPECT_EQ(Org().toDouble(), 30.0);
     EXPECT_EQ(Writes("Kod"), 0);
