@@ -1,0 +1,201 @@
+#pragma once
+
+#include "db/db_connection.h"
+#include "db/db_dialect.h"
+#include "db/db_query.h"
+#include "db/db_sequences.h"
+#include "sql_session.h"
+
+#include <memory>
+
+class TSDSession;
+
+// What the database sessions need of the user interface. The GUI installs
+// its implementation; without one, messages go to ShowMsg.
+class IDBErrorUI
+{
+public:
+    virtual ~IDBErrorUI() = default;
+    // The database error dialog of the session's kind for a failed statement
+    // (already logged in "errors.log"); the caller then ends in the silent
+    // abort.
+    virtual void ShowDatabaseError(TSDSession *session, const Exception &error) = 0;
+    // The session could not reconnect after a failure: a modal box with the
+    // message, then the program ends at once. Must not return.
+    virtual void FatalDatabaseError(const QString &message) = 0;
+};
+void SetDBErrorUI(IDBErrorUI *ui);
+IDBErrorUI *DBErrorUI();
+
+// A session on a database: the work connection carries the user's
+// transaction (read committed, record versions, no wait), every mapper
+// statement and the record locks; the service connection carries short
+// transactions of its own for the sequences, autonomous statements and the
+// table-structure check. The statement texts in which database kinds differ
+// come from the dialect of the concrete session class.
+class TSDSession : public TSQLSession
+{
+    Q_GADGET
+    FW_META
+
+public:
+    ~TSDSession() override;
+
+    const TSQLDialect &Dialect() const { return *m_dialect; }
+
+    // Disconnects when connected, then opens the work connection (running
+    // the dialect's after-connect statements) and the service connection
+    // with the parameters of Params ("USER NAME", "PASSWORD", "REMOTE
+    // DATABASE"). A kind this build cannot reach raises a clear error.
+    void Connect() override;
+    void Disconnect() override;
+    void EnsureTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const { return m_workTransaction.IsActive(); }
+
+    TObjectID GetSequenceValue(const QString &name, int increment) override;
+    void ReleaseSequenceValue(const QString &name, TObjectID value, int increment) override;
+    void SetSequenceValue(const QString &name, TObjectID value) override;
+    QString DateToStrSession(TDateTime date) override;
+    QString DateTimeToStrSession(TDateTime dateTime) override;
+
+    TSQLQuery *CreateQuery() override;
+    int LockRecord(const QString &tableName, const QString &keyName, TPDObject *object) override;
+    // On failure: the report goes to "errors.log" in the program folder (the
+    // password shown as "*"), the session reconnects (losing its open
+    // transaction) and the error is raised again; the dialect sessions turn
+    // it into the error dialog and the silent abort. A failed reconnect ends
+    // the program through IDBErrorUI.
+    void ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object) override;
+    // Runs on the service connection and commits; an error rolls back and is
+    // raised as a plain error with the same message.
+    void ExecAutonomous(const QString &sql) override;
+
+    void BeginSaveScope() override;
+    void EndSaveScope(bool failed) override;
+
+    // The value of a connection parameter ("REMOTE DATABASE", ...).
+    QString ParamValue(const QString &name) const;
+
+    // Creates an empty UTF8 database for the embedded engine (a file path)
+    // or on a server ("host:path"), with the log-in of the name=value lines.
+    static void CreateDatabase(const QStringList &params);
+
+protected:
+    TSDSession();
+    friend class TFWObject;
+    void SetDialect(TSQLDialect::Kind kind);
+    // Whether the dialect shows its error dialog for failed statements.
+    virtual bool HasErrorDialog() const { return false; }
+    void BeforeDestruction() override;
+
+    TDBConnection m_workConnection;
+    TDBConnection m_serviceConnection;
+    TDBTransaction m_workTransaction;
+    TDBTransaction m_serviceTransaction;
+
+private:
+    void RunStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object,
+                      bool open);
+    void LogFailure(const QString &sql, const Exception &error);
+    void Reconnect();
+
+    std::unique_ptr<TSQLDialect> m_dialect;
+    std::unique_ptr<TDBQuery> m_lockQuery;
+    std::unique_ptr<TDBSequences> m_sequences;
+    // Transaction starts counted, so that a save step knows whether its
+    // savepoint still exists.
+    quint64 m_transactionNumber = 0;
+    quint64 m_savePointTransaction = 0;
+};
+
+// The dialect sessions: InterBase (Firebird, which this build reaches),
+// Microsoft SQL Server and Oracle (statement texts only; connecting says
+// that no such server can be reached from this build).
+class TSDIBSession : public TSDSession
+{
+    Q_GADGET
+    FW_META
+
+protected:
+    TSDIBSession();
+    friend class TFWObject;
+    bool HasErrorDialog() const override { return true; }
+};
+
+class TSDMSSession : public TSDSession
+{
+    Q_GADGET
+    FW_META
+
+protected:
+    TSDMSSession();
+    friend class TFWObject;
+};
+
+class TSDOraSession : public TSDSession
+{
+    Q_GADGET
+    FW_META
+
+protected:
+    TSDOraSession();
+    friend class TFWObject;
+    bool HasErrorDialog() const override { return true; }
+};
+
+// The database factories: mappers registered with a dialect factory serve
+// that database kind; the rest come from TSQLObjectFactory (and, for the
+// dialect factories, then from TSDObjectFactory).
+class TSDObjectFactory : public TDMObjectFactory
+{
+    Q_GADGET
+    FW_FACTORY(TSDObjectFactory)
+
+public:
+    const TDMSessionClass &GetSessionClass() const override;
+    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
+
+protected:
+    TSDObjectFactory() = default;
+};
+
+class TSDIBObjectFactory : public TDMObjectFactory
+{
+    Q_GADGET
+    FW_FACTORY(TSDIBObjectFactory)
+
+public:
+    const TDMSessionClass &GetSessionClass() const override;
+    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
+
+protected:
+    TSDIBObjectFactory() = default;
+};
+
+class TSDMSObjectFactory : public TDMObjectFactory
+{
+    Q_GADGET
+    FW_FACTORY(TSDMSObjectFactory)
+
+public:
+    const TDMSessionClass &GetSessionClass() const override;
+    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
+
+protected:
+    TSDMSObjectFactory() = default;
+};
+
+class TSDOraObjectFactory : public TDMObjectFactory
+{
+    Q_GADGET
+    FW_FACTORY(TSDOraObjectFactory)
+
+public:
+    const TDMSessionClass &GetSessionClass() const override;
+    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
+
+protected:
+    TSDOraObjectFactory() = default;
+};
