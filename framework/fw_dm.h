@@ -407,6 +407,8 @@ TDMSession *TDMSessionClassOf<T>::Create(TDMObjectFactory *factory) const
 
 // One save step (see TDMSession::BeginSaveScope): nested scopes join the
 // outermost one. Leaving the scope without Done undoes the step.
+// TPDObject::Save and TPDList::SaveAll open one; a Save override that
+// writes before it calls the inherited Save opens its own first.
 class TSaveScope
 {
 public:

@@ -78,6 +78,45 @@ public:
     // The value of a connection parameter ("REMOTE DATABASE", ...).
     QString ParamValue(const QString &name) const;
 
+    // --- table-structure check ---
+    // Compares the columns a declarative mapper checks (DBCheck) with the
+    // table's metadata. With a DDL list: proposals "<kind digit><statement>"
+    // (0 create the missing table, 1 change a column's type, 2 add a column,
+    // 3 add a foreign key) with an info line each, nothing run. Without one:
+    // kinds 1 to 3 run at once on the service connection, each statement
+    // alone, every statement and every failure appended to "alter.log";
+    // a failure does not stop the pass.
+    void SyncTableStructure(TSQLObjectBase *mapper, QStringList *ddl, QStringList *info) override;
+
+    // One column of the metadata query.
+    struct TColumnMeta
+    {
+        QString name;
+        QVariant dataType;  // a number (InterBase) or a type name (Oracle)
+        qint64 length = 0;  // characters of a text column
+        int precision = 0;
+        int scale = 0;
+    };
+    // The statement texts of the check; the dialect sessions give their own.
+    virtual QString GetColumnsSQL() const;
+    virtual QString GetForeignKeysSQL() const;
+    virtual QString GetAlterColumnFormat() const;
+    // The SQL type of a parameter (empty: the column is left out). Numbers
+    // declared without a precision become (18,6) on the parameter itself.
+    virtual QString GetColumnType(TSQLParam *param, bool newColumn) const;
+    virtual bool ColumnTypeMatches(const TSQLParam *param, const TColumnMeta &column) const;
+    // The ADD statement (no column) or the change of a column whose type
+    // differs; empty when nothing is to change.
+    QString GetColumnDDL(const QString &table, TSQLParam *param, const TColumnMeta *column) const;
+    QString GetForeignKeyDDL(const QString &table, const TSQLParam *param) const;
+    // number: the parameter's place in declaration order.
+    virtual QString GetForeignKeyIndexDDL(const QString &table, const TSQLParam *param, int number) const;
+    virtual QString GetCreateTableSQL(const QString &table, const QString &keyColumn) const;
+    QString GetPrimaryKeyDDL(const QString &table, const QString &keyColumn) const;
+    // The kind-0 script that creates the mapper's table with its key and
+    // foreign keys (statements joined by ";" and a line break).
+    QString CreateTableScript(TSQLObjectBase *mapper) const;
+
     // Creates an empty UTF8 database for the embedded engine (a file path)
     // or on a server ("host:path"), with the log-in of the name=value lines.
     static void CreateDatabase(const QStringList &params);
@@ -96,6 +135,10 @@ protected:
     TDBTransaction m_serviceTransaction;
 
 private:
+    void ReadTableMetadata(const QString &table, QList<TColumnMeta> &columns, QList<QPair<QString, QString>> &keys);
+    void ApplyStructureChange(QStringList *ddl, QStringList *info, int kind, const QString &statement,
+                              const QString &infoLine);
+    QString ForeignKeyStatement(const QString &table, const TSQLParam *param, int number) const;
     void RunStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object,
                       bool open);
     void LogFailure(const QString &sql, const Exception &error);
@@ -129,6 +172,11 @@ class TSDMSSession : public TSDSession
     Q_GADGET
     FW_META
 
+public:
+    // This session has no metadata queries of its own.
+    QString GetColumnsSQL() const override { return QString(); }
+    QString GetForeignKeysSQL() const override { return QString(); }
+
 protected:
     TSDMSSession();
     friend class TFWObject;
@@ -138,6 +186,15 @@ class TSDOraSession : public TSDSession
 {
     Q_GADGET
     FW_META
+
+public:
+    QString GetColumnsSQL() const override;
+    QString GetForeignKeysSQL() const override;
+    QString GetAlterColumnFormat() const override { return QStringLiteral("MODIFY %1"); }
+    QString GetColumnType(TSQLParam *param, bool newColumn) const override;
+    bool ColumnTypeMatches(const TSQLParam *param, const TColumnMeta &column) const override;
+    QString GetForeignKeyIndexDDL(const QString &table, const TSQLParam *param, int number) const override;
+    QString GetCreateTableSQL(const QString &table, const QString &keyColumn) const override;
 
 protected:
     TSDOraSession();
