@@ -296,10 +296,8 @@ void TSDSession::Reconnect()
     }
 }
 
-void TSDSession::ExecAutonomous(const QString &sql)
+void TSDSession::RunOnService(const QString &sql)
 {
-    if (sql.trimmed().isEmpty())
-        return;
     try {
         if (!m_serviceConnection.IsOpen())
             m_serviceConnection.Open(TDBConnectParams::FromList(Params));
@@ -308,8 +306,19 @@ void TSDSession::ExecAutonomous(const QString &sql)
         query.SetSQL(sql);
         query.Execute();
         m_serviceTransaction.Commit();
-    } catch (const Exception &error) {
+    } catch (...) {
         m_serviceTransaction.Rollback();
+        throw;
+    }
+}
+
+void TSDSession::ExecAutonomous(const QString &sql)
+{
+    if (sql.trimmed().isEmpty())
+        return;
+    try {
+        RunOnService(sql);
+    } catch (const Exception &error) {
         throw Exception(error.message());
     }
 }
@@ -347,14 +356,14 @@ const TDMClass *SQLFallback(const TPDClass &pdClass)
     return TSQLObjectFactory::Instance()->GetDMClass(pdClass);
 }
 
-const TDMClass *DialectFallback(const TPDClass &pdClass)
+} // namespace
+
+const TDMClass *DialectFactoryFallback(const TPDClass &pdClass)
 {
     if (const TDMClass *dm = SQLFallback(pdClass))
         return dm;
     return TSDObjectFactory::Instance()->GetDMClass(pdClass);
 }
-
-} // namespace
 
 const TDMSessionClass &TSDObjectFactory::GetSessionClass() const
 {
@@ -367,43 +376,4 @@ const TDMClass *TSDObjectFactory::GetDMClass(const TPDClass &pdClass)
     if (const TDMClass *dm = TDMObjectFactory::GetDMClass(pdClass))
         return dm;
     return SQLFallback(pdClass);
-}
-
-const TDMSessionClass &TSDIBObjectFactory::GetSessionClass() const
-{
-    static const TDMSessionClassOf<TSDIBSession> sessionClass;
-    return sessionClass;
-}
-
-const TDMClass *TSDIBObjectFactory::GetDMClass(const TPDClass &pdClass)
-{
-    if (const TDMClass *dm = TDMObjectFactory::GetDMClass(pdClass))
-        return dm;
-    return DialectFallback(pdClass);
-}
-
-const TDMSessionClass &TSDMSObjectFactory::GetSessionClass() const
-{
-    static const TDMSessionClassOf<TSDMSSession> sessionClass;
-    return sessionClass;
-}
-
-const TDMClass *TSDMSObjectFactory::GetDMClass(const TPDClass &pdClass)
-{
-    if (const TDMClass *dm = TDMObjectFactory::GetDMClass(pdClass))
-        return dm;
-    return DialectFallback(pdClass);
-}
-
-const TDMSessionClass &TSDOraObjectFactory::GetSessionClass() const
-{
-    static const TDMSessionClassOf<TSDOraSession> sessionClass;
-    return sessionClass;
-}
-
-const TDMClass *TSDOraObjectFactory::GetDMClass(const TPDClass &pdClass)
-{
-    if (const TDMClass *dm = TDMObjectFactory::GetDMClass(pdClass))
-        return dm;
-    return DialectFallback(pdClass);
 }

@@ -142,6 +142,9 @@ private:
     void RunStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object,
                       bool open);
     void LogFailure(const QString &sql, const Exception &error);
+    // Runs one statement in a transaction of the service connection and
+    // commits; on an error rolls back and raises it again.
+    void RunOnService(const QString &sql);
     void Reconnect();
 
     std::unique_ptr<TSQLDialect> m_dialect;
@@ -218,40 +221,49 @@ protected:
     TSDObjectFactory() = default;
 };
 
-class TSDIBObjectFactory : public TDMObjectFactory
+// A dialect factory: its own registrations first, then TSQLObjectFactory,
+// then TSDObjectFactory; its sessions are of class S.
+const TDMClass *DialectFactoryFallback(const TPDClass &pdClass);
+
+template<class S>
+class TSDDialectFactory : public TDMObjectFactory
+{
+public:
+    const TDMSessionClass &GetSessionClass() const override
+    {
+        static const TDMSessionClassOf<S> sessionClass;
+        return sessionClass;
+    }
+    const TDMClass *GetDMClass(const TPDClass &pdClass) override
+    {
+        if (const TDMClass *dm = TDMObjectFactory::GetDMClass(pdClass))
+            return dm;
+        return DialectFactoryFallback(pdClass);
+    }
+};
+
+class TSDIBObjectFactory : public TSDDialectFactory<TSDIBSession>
 {
     Q_GADGET
     FW_FACTORY(TSDIBObjectFactory)
-
-public:
-    const TDMSessionClass &GetSessionClass() const override;
-    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
 
 protected:
     TSDIBObjectFactory() = default;
 };
 
-class TSDMSObjectFactory : public TDMObjectFactory
+class TSDMSObjectFactory : public TSDDialectFactory<TSDMSSession>
 {
     Q_GADGET
     FW_FACTORY(TSDMSObjectFactory)
-
-public:
-    const TDMSessionClass &GetSessionClass() const override;
-    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
 
 protected:
     TSDMSObjectFactory() = default;
 };
 
-class TSDOraObjectFactory : public TDMObjectFactory
+class TSDOraObjectFactory : public TSDDialectFactory<TSDOraSession>
 {
     Q_GADGET
     FW_FACTORY(TSDOraObjectFactory)
-
-public:
-    const TDMSessionClass &GetSessionClass() const override;
-    const TDMClass *GetDMClass(const TPDClass &pdClass) override;
 
 protected:
     TSDOraObjectFactory() = default;

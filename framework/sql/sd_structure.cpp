@@ -310,14 +310,9 @@ void TSDSession::ApplyStructureChange(QStringList *ddl, QStringList *info, int k
         if (single.trimmed().isEmpty())
             continue;
         try {
-            m_serviceTransaction.Start();
-            TDBQuery query(m_serviceTransaction);
-            query.SetSQL(single);
-            query.Execute();
-            m_serviceTransaction.Commit();
+            RunOnService(single);
         } catch (const Exception &error) {
             AppendAlterLog(error.message());
-            m_serviceTransaction.Rollback();
         }
     }
 }
