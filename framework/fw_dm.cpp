@@ -2,6 +2,7 @@
 
 #include "fw_services.h"
 
+#include <QHash>
 #include <QMetaProperty>
 #include <QMutex>
 #include <QMutexLocker>
@@ -30,6 +31,14 @@ QList<QPair<QString, TFWObject *>> &ObjectCache()
 {
     static QList<QPair<QString, TFWObject *>> cache;
     return cache;
+}
+} // namespace
+
+namespace {
+QHash<const TDMSession *, int> &SaveDepths()
+{
+    static QHash<const TDMSession *, int> depths;
+    return depths;
 }
 } // namespace
 
@@ -290,6 +299,37 @@ bool TDMObject::RecordExists(const TPDClass &pdClass, TObjectID id)
     return found;
 }
 
+void TDMObject::NoSQLError(const char *operation) const
+{
+    throw Exception(ClassName() + QLatin1Char('.') + QLatin1String(operation)
+                    + QStringLiteral(": this mapper runs no SQL texts"));
+}
+
+TDataSet *TDMObject::OpenSQL(const QString &, const QString &)
+{
+    NoSQLError("OpenSQL");
+}
+
+TDataSet *TDMObject::OpenSQLParams(const QString &, const QString &, TSQLParams *)
+{
+    NoSQLError("OpenSQLParams");
+}
+
+void TDMObject::ExecSQL(TDataSet *, const QString &, const QString &)
+{
+    NoSQLError("ExecSQL");
+}
+
+void TDMObject::ExecSQLParams(TDataSet *, const QString &, TSQLParams *, const QString &)
+{
+    NoSQLError("ExecSQLParams");
+}
+
+void TDMObject::InternalCreateByFilterEx(const QString &, const QStringList &)
+{
+    NoSQLError("InternalCreateByFilterEx");
+}
+
 bool IsMappedProperty(const QMetaProperty &p)
 {
     if (!p.isReadable() || !p.isWritable() || !p.isStored())
@@ -449,10 +489,46 @@ void TDMSession::BeforeDestruction()
     if (m_connected)
         Disconnect();
     m_mappers.Clear();
+    SaveDepths().remove(this);
     Params.clear();
     if (MainSession == this)
-        MainSession = nullptr;
+        SetMainSession(nullptr);
     TFWObject::BeforeDestruction();
+}
+
+// --- TSaveScope ---
+
+TSaveScope::TSaveScope(TDMSession *session) : m_session(session)
+{
+    if (!m_session)
+        return;
+    int &depth = SaveDepths()[m_session];
+    if (depth == 0)
+        m_session->BeginSaveScope();
+    ++depth;
+}
+
+TSaveScope::~TSaveScope()
+{
+    if (!m_session)
+        return;
+    auto &depths = SaveDepths();
+    auto it = depths.find(m_session);
+    if (it == depths.end())
+        return;
+    if (--*it > 0)
+        return;
+    depths.erase(it);
+    try {
+        m_session->EndSaveScope(!m_done);
+    } catch (...) {
+        // Leaving a failed step must not hide the failure that ended it.
+    }
+}
+
+void TSaveScope::Done()
+{
+    m_done = true;
 }
 
 // --- TDMObjectFactory ---

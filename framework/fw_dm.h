@@ -13,6 +13,8 @@
 
 class TDMSession;
 class TDMObjectFactory;
+class TDataSet;
+class TSQLParams;
 
 // Results of a record lock.
 enum TLockResult : quint8 {
@@ -42,6 +44,13 @@ public:
     virtual void OpenWhereClause(const QString &condition) = 0;
     virtual void CreateByFilterValues(const QString &fieldNames, const QVariantList &values) = 0;
     virtual int LockObject(TPDObject *object) = 0;
+    // SQL texts run through the mapper: opened into its own dataset (which
+    // is returned), or run in a given dataset (its own when null).
+    virtual TDataSet *OpenQuery(const QString &sql, const QString &caption) = 0;
+    virtual void ExecQuery(TDataSet *dataset, const QString &sql, const QString &caption) = 0;
+    virtual TDataSet *OpenQueryParams(const QString &sql, const QString &caption, TSQLParams *params) = 0;
+    virtual void ExecQueryParams(TDataSet *dataset, const QString &sql, TSQLParams *params,
+                                 const QString &caption) = 0;
 };
 
 // The class of a mapper class: creates mappers by class reference.
@@ -116,6 +125,27 @@ public:
         InternalCreateByFilterValues(fieldNames, values);
     }
     int LockObject(TPDObject *object) override { return LockRecord(object); }
+    TDataSet *OpenQuery(const QString &sql, const QString &caption) override { return OpenSQL(sql, caption); }
+    void ExecQuery(TDataSet *dataset, const QString &sql, const QString &caption) override
+    {
+        ExecSQL(dataset, sql, caption);
+    }
+    TDataSet *OpenQueryParams(const QString &sql, const QString &caption, TSQLParams *params) override
+    {
+        return OpenSQLParams(sql, caption, params);
+    }
+    void ExecQueryParams(TDataSet *dataset, const QString &sql, TSQLParams *params, const QString &caption) override
+    {
+        ExecSQLParams(dataset, sql, params, caption);
+    }
+
+    // Opens the records matching a condition with extra columns joined from
+    // referenced tables ("Prop___RefProp" entries); the result is the
+    // mapper's dataset. Only declarative SQL mappers have it.
+    virtual void InternalCreateByFilterEx(const QString &condition, const QStringList &fieldList);
+    // The dataset of the mapper's last opened result; null for storages
+    // without one.
+    virtual TDataSet *ResultDataSet() { return nullptr; }
 
     virtual void AfterCommit() { ClearCache(); }
     virtual void AfterRollback() { ClearCache(); }
@@ -164,6 +194,12 @@ protected:
     virtual void OpenWhere(const QString &condition) = 0;
     virtual void InternalCreateByFilterValues(const QString &fieldNames, const QVariantList &values) = 0;
     virtual int LockRecord(TPDObject *object) = 0;
+    // SQL texts; storages without SQL raise that they have none.
+    virtual TDataSet *OpenSQL(const QString &sql, const QString &caption);
+    virtual TDataSet *OpenSQLParams(const QString &sql, const QString &caption, TSQLParams *params);
+    virtual void ExecSQL(TDataSet *dataset, const QString &sql, const QString &caption);
+    virtual void ExecSQLParams(TDataSet *dataset, const QString &sql, TSQLParams *params, const QString &caption);
+    [[noreturn]] void NoSQLError(const char *operation) const;
 
     // Copies every writable scalar published property of typeInfo (but ID,
     // Owner and ChangeTime) from source to target, for storages that map the
@@ -252,6 +288,13 @@ public:
     virtual void SetSequenceValue(const QString &name, TObjectID value);
     virtual QString DateToStrSession(TDateTime date);
     virtual QString DateTimeToStrSession(TDateTime dateTime);
+
+    // A save of objects and lists is one step: when it fails part-way, what
+    // it already wrote is undone, the rest of the transaction stays. Storages
+    // with transactions mark the point where the outermost save starts and
+    // go back to it on failure (TSaveScope calls these).
+    virtual void BeginSaveScope() {}
+    virtual void EndSaveScope(bool failed) { Q_UNUSED(failed); }
 
     TDMObject *GetDMObject(const TPDObject *object);
     TDMObject *GetDMObjectForClass(const TPDClass *pdClass, bool silent = false);
@@ -362,11 +405,33 @@ TDMSession *TDMSessionClassOf<T>::Create(TDMObjectFactory *factory) const
     return TFWObject::Create<T>(factory);
 }
 
+// One save step (see TDMSession::BeginSaveScope): nested scopes join the
+// outermost one. Leaving the scope without Done undoes the step.
+// TPDObject::Save and TPDList::SaveAll open one; a Save override that
+// writes before it calls the inherited Save opens its own first.
+class TSaveScope
+{
+public:
+    explicit TSaveScope(TDMSession *session);
+    ~TSaveScope();
+    TSaveScope(const TSaveScope &) = delete;
+    TSaveScope &operator=(const TSaveScope &) = delete;
+    void Done();
+
+private:
+    TDMSession *m_session;
+    bool m_done = false;
+};
+
 // --- program-wide state ---
 
 // The session opened at log-in: the session of every form, script and query
 // that is given none.
 extern TDMSession *MainSession;
+// Installs a session as MainSession together with what follows it (the
+// archive progress slot and the script functions' date literals); null
+// clears them. Defined with the SQL sessions.
+void SetMainSession(TDMSession *session);
 // The log-in name of the current user (the main session's user).
 QString CurrentUserName();
 

@@ -289,6 +289,7 @@ void TPDList::SaveCurrent()
 
 void TPDList::SaveAll()
 {
+    TSaveScope scope(SessionOrNull());
     const QList<TFWObject *> items = Children();
     for (TFWObject *child : items)
         static_cast<TPDObject *>(child)->Save();
@@ -305,6 +306,7 @@ void TPDList::SaveAll()
             item->Free();
         }
     }
+    scope.Done();
     SetModified(false);
 }
 

@@ -101,6 +101,37 @@ public:
         return list;
     }
 
+    // Lists of the rows of a named query file of pdClass (see sql_files.h):
+    // the query must return the columns the mapper reads for the class.
+    template<class L = TPDList>
+    static L *CreateBySQLFile(TFWObject *owner, const TPDClass *pdClass, const QVariant &values, const QVariant &names,
+                              const QString &queryName)
+    {
+        L *list = TFWObject::Create<L>(owner);
+        Fill(list, [&] { list->LoadBySQLFile(pdClass, values, names, queryName, false); });
+        return list;
+    }
+    template<class L = TPDList>
+    static L *CreateBySQLFileParams(TFWObject *owner, const TPDClass *pdClass, const QVariant &values,
+                                    const QVariant &names, const QString &queryName)
+    {
+        L *list = TFWObject::Create<L>(owner);
+        Fill(list, [&] { list->LoadBySQLFile(pdClass, values, names, queryName, true); });
+        return list;
+    }
+    template<class L = TPDList>
+    static L *CreateBySQLFileName(TFWObject *owner, const TPDClass *pdClass, const QVariant &values,
+                                  const QVariant &names, const QString &filePath)
+    {
+        L *list = TFWObject::Create<L>(owner);
+        Fill(list, [&] { list->LoadBySQLFileName(pdClass, values, names, filePath); });
+        return list;
+    }
+    void LoadBySQLFile(const TPDClass *pdClass, const QVariant &values, const QVariant &names,
+                       const QString &queryName, bool withParams);
+    void LoadBySQLFileName(const TPDClass *pdClass, const QVariant &values, const QVariant &names,
+                           const QString &filePath);
+
     void SetParent(TFWObject *newParent) override;
     void ChildAdded(TFWObject *child) override;
     void ChildRemoved(TFWObject *child) override;

@@ -242,6 +242,7 @@ void TPDObject::Save()
 {
     if (!GetModified())
         return;
+    TSaveScope scope(SessionOrNull());
     {
         TFlagGuard saving(m_saving);
         // Copy the list: saving a child may not reorder the children, but a
@@ -255,6 +256,7 @@ void TPDObject::Save()
         }
         GetDMObject()->WriteObject(this, false);
     }
+    scope.Done();
     SetModified(false);
 }
 

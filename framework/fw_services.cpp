@@ -1,5 +1,7 @@
 #include "fw_services.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace {
@@ -22,4 +24,24 @@ void ShowMsg(const QString &text)
         return;
     }
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+namespace {
+QString &ProgramFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    if (!ProgramFolderOverride().isEmpty())
+        return ProgramFolderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void SetProgramFolder(const QString &folder)
+{
+    ProgramFolderOverride() = folder;
 }

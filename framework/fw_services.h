@@ -10,3 +10,9 @@
 using TShowMsgHandler = std::function<void(const QString &text)>;
 void SetShowMsgHandler(TShowMsgHandler handler);
 void ShowMsg(const QString &text);
+
+// The program folder: where the files beside the program live ("errors.log",
+// "alter.log", the ini files). The executable's folder unless set; tests
+// point it at a temporary folder.
+QString ProgramFolder();
+void SetProgramFolder(const QString &folder);

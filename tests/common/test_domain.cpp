@@ -54,6 +54,8 @@ void TpdTestDoc::Load(TObjectID id)
 
 void TpdTestDoc::Save()
 {
+    // The document is written before its lines: one save step for both.
+    TSaveScope scope(SessionOrNull());
     if (GetModified() && !HasID()) {
         // The document needs its identifier before its lines are written.
         GetDMObject()->WriteObject(this, false);
@@ -66,6 +68,7 @@ void TpdTestDoc::Save()
         }
     }
     inherited::Save();
+    scope.Done();
 }
 
 void RegisterTestClasses(TDMObjectFactory *factory, const TDMClass &dm)

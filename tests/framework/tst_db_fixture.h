@@ -8,24 +8,27 @@
 
 #include <gtest/gtest.h>
 
+// The engine's lock and sort files go to a temporary folder of this process,
+// so parallel test processes never share them.
+inline void UseTestEngineFolders()
+{
+    static QTemporaryDir engineDir;
+    static bool set = false;
+    if (!set) {
+        QDir(engineDir.path()).mkpath(QStringLiteral("lock"));
+        QDir(engineDir.path()).mkpath(QStringLiteral("tmp"));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(engineDir.filePath(QStringLiteral("lock"))));
+        qputenv("FIREBIRD_TMP", QFile::encodeName(engineDir.filePath(QStringLiteral("tmp"))));
+        set = true;
+    }
+}
+
 // Each test gets an empty embedded database of its own in a temporary folder,
-// dropped afterwards. The engine's lock and sort files go to a temporary
-// folder of this process, so parallel test processes never share them.
+// dropped afterwards.
 class DBTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static QTemporaryDir engineDir;
-        static bool set = false;
-        if (!set) {
-            QDir(engineDir.path()).mkpath(QStringLiteral("lock"));
-            QDir(engineDir.path()).mkpath(QStringLiteral("tmp"));
-            qputenv("FIREBIRD_LOCK", QFile::encodeName(engineDir.filePath(QStringLiteral("lock"))));
-            qputenv("FIREBIRD_TMP", QFile::encodeName(engineDir.filePath(QStringLiteral("tmp"))));
-            set = true;
-        }
-    }
+    static void SetUpTestSuite() { UseTestEngineFolders(); }
 
     void SetUp() override
     {

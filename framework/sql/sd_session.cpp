@@ -1,0 +1,379 @@
+#include "sd_session.h"
+
+#include "db/db_datetime.h"
+#include "db/db_errorlog.h"
+#include "db/db_sqltext.h"
+#include "fw_services.h"
+
+#include <cstdlib>
+
+// --- the user-interface link ---
+
+namespace {
+
+class TDefaultDBErrorUI : public IDBErrorUI
+{
+public:
+    void ShowDatabaseError(TSDSession *, const Exception &error) override { ShowMsg(error.message()); }
+    void FatalDatabaseError(const QString &message) override
+    {
+        ShowMsg(message);
+        std::exit(1);
+    }
+};
+
+IDBErrorUI *&InstalledUI()
+{
+    static IDBErrorUI *ui = nullptr;
+    return ui;
+}
+
+const QString SavePointName = QStringLiteral("KORVEL_SAVE");
+
+} // namespace
+
+void SetDBErrorUI(IDBErrorUI *ui)
+{
+    InstalledUI() = ui;
+}
+
+IDBErrorUI *DBErrorUI()
+{
+    static TDefaultDBErrorUI fallback;
+    return InstalledUI() ? InstalledUI() : &fallback;
+}
+
+// --- TSDSession ---
+
+TSDSession::TSDSession()
+    : m_workTransaction(m_workConnection, TDBTransactionOptions::Work()),
+      m_serviceTransaction(m_serviceConnection, TDBTransactionOptions::Service())
+{
+    SetDialect(TSQLDialect::Generic);
+    m_lockQuery = std::make_unique<TDBQuery>(m_workTransaction);
+}
+
+TSDSession::~TSDSession() = default;
+
+void TSDSession::SetDialect(TSQLDialect::Kind kind)
+{
+    m_dialect = TSQLDialect::Create(kind);
+    m_sequences = std::make_unique<TDBSequences>(m_serviceTransaction, *m_dialect);
+}
+
+void TSDSession::BeforeDestruction()
+{
+    // Mappers and their datasets go first, while the connections still exist.
+    TSQLSession::BeforeDestruction();
+    if (m_workConnection.IsOpen() || m_serviceConnection.IsOpen()) {
+        m_workConnection.Close();
+        m_serviceConnection.Close();
+    }
+}
+
+QString TSDSession::ParamValue(const QString &name) const
+{
+    for (const QString &line : Params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+void TSDSession::Connect()
+{
+    if (Connected())
+        Disconnect();
+    m_dialect->CheckCanConnect();
+    const TDBConnectParams params = TDBConnectParams::FromList(Params);
+    m_workConnection.Open(params);
+    const QStringList after = m_dialect->AfterConnectStatements();
+    if (!after.isEmpty()) {
+        EnsureTransaction();
+        for (const QString &sql : after) {
+            TDBQuery query(m_workTransaction);
+            query.SetSQL(sql);
+            query.Execute();
+        }
+        m_workTransaction.Commit();
+    }
+    m_serviceConnection.Open(params);
+    TSQLSession::Connect();
+}
+
+void TSDSession::Disconnect()
+{
+    TSQLSession::Disconnect();
+    m_workConnection.Close();
+    m_serviceConnection.Close();
+}
+
+void TSDSession::EnsureTransaction()
+{
+    if (m_workTransaction.IsActive())
+        return;
+    if (!m_workConnection.IsOpen())
+        throw Exception(ClassName() + QStringLiteral(": нет соединения с базой данных"));
+    m_workTransaction.Start();
+    ++m_transactionNumber;
+}
+
+void TSDSession::Commit()
+{
+    EnsureTransaction();
+    TSQLSession::Commit();
+    m_workTransaction.Commit();
+}
+
+void TSDSession::Rollback()
+{
+    TSQLSession::Rollback();
+    if (m_workTransaction.IsActive())
+        m_workTransaction.Rollback();
+}
+
+void TSDSession::BeginSaveScope()
+{
+    if (!m_workConnection.IsOpen())
+        return;
+    EnsureTransaction();
+    TDBQuery query(m_workTransaction);
+    query.SetSQL(QStringLiteral("SAVEPOINT ") + SavePointName);
+    query.Execute();
+    m_savePointTransaction = m_transactionNumber;
+}
+
+void TSDSession::EndSaveScope(bool failed)
+{
+    const quint64 savedIn = m_savePointTransaction;
+    m_savePointTransaction = 0;
+    // After a failed statement the session reconnected: the transaction and
+    // its savepoint are gone, and so is everything the step wrote.
+    if (savedIn == 0 || savedIn != m_transactionNumber || !m_workTransaction.IsActive())
+        return;
+    TDBQuery query(m_workTransaction);
+    query.SetSQL(failed ? QStringLiteral("ROLLBACK TO SAVEPOINT ") + SavePointName
+                        : QStringLiteral("RELEASE SAVEPOINT ") + SavePointName + QStringLiteral(" ONLY"));
+    query.Execute();
+}
+
+TObjectID TSDSession::GetSequenceValue(const QString &name, int increment)
+{
+    return m_sequences->GetValue(name, increment, UseSeparateID);
+}
+
+void TSDSession::ReleaseSequenceValue(const QString &name, TObjectID value, int increment)
+{
+    m_sequences->ReleaseValue(name, increment, value);
+}
+
+void TSDSession::SetSequenceValue(const QString &name, TObjectID value)
+{
+    m_sequences->SetValue(name, value);
+}
+
+QString TSDSession::DateToStrSession(TDateTime date)
+{
+    return m_dialect->DateToStrSession(date);
+}
+
+QString TSDSession::DateTimeToStrSession(TDateTime dateTime)
+{
+    return m_dialect->DateTimeToStrSession(dateTime);
+}
+
+TSQLQuery *TSDSession::CreateQuery()
+{
+    return new TSQLQuery();
+}
+
+int TSDSession::LockRecord(const QString &tableName, const QString &keyName, TPDObject *object)
+{
+    try {
+        EnsureTransaction();
+    } catch (const EDBError &) {
+        return lrFailed;
+    }
+    return LockRecordRow(*m_lockQuery, *m_dialect, tableName, keyName, object->GetID(), object->GetChangeTime());
+}
+
+void TSDSession::RunStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object,
+                              bool open)
+{
+    EnsureTransaction();
+    TDBQuery &query = dataset->Engine(m_workTransaction);
+    query.SetSQL(sql);
+    for (const QString &name : query.ParamNames()) {
+        QVariant value;
+        if (object && name == QLatin1String("ID")) {
+            value = QVariant::fromValue(object->GetID());
+        } else if (object && name == QLatin1String("OWNER")) {
+            value = object->GetOwner();
+        } else if (object && name == QLatin1String("CHANGETIME")) {
+            value = QVariant::fromValue(object->GetChangeTime());
+        } else if (const TSQLParam *param = params ? params->FindParam(name) : nullptr) {
+            if (!param->IsNull()) {
+                value = param->Value;
+                const bool dateParam = param->DataType == TFieldType::Date || param->DataType == TFieldType::Time
+                                       || param->DataType == TFieldType::DateTime;
+                if (dateParam && TDBDateTimeValue(value).isEmpty())
+                    value = QVariant();
+            }
+        }
+        query.SetParam(name, value);
+    }
+    if (open) {
+        query.Open();
+    } else {
+        query.Execute();
+        dataset->SetRowsAffected(dataset->RowsAffected() + query.RowsAffected());
+    }
+    if (query.IsOpen())
+        dataset->LoadResult(query);
+}
+
+void TSDSession::ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object)
+{
+    if (!dataset)
+        throw Exception(ClassName() + QStringLiteral(".ExecuteSQL: no dataset"));
+    dataset->ClearResult();
+    dataset->SetSQL(sql);
+    QString running = sql;
+    try {
+        switch (ClassifySQLText(sql)) {
+        case TSQLTextKind::Select:
+            RunStatement(dataset, sql, params, object, true);
+            break;
+        case TSQLTextKind::Block:
+            RunStatement(dataset, sql, params, object, false);
+            break;
+        case TSQLTextKind::Script: {
+            QString script = sql;
+            while (!script.trimmed().isEmpty()) {
+                QString statement;
+                ExtractNextStatement(script, statement);
+                if (statement.trimmed().isEmpty())
+                    continue;
+                running = statement;
+                RunStatement(dataset, statement, params, object, false);
+            }
+            break;
+        }
+        }
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &error) {
+        LogFailure(running, error);
+        Reconnect();
+        if (HasErrorDialog() && !SilentErrors)
+            DBErrorUI()->ShowDatabaseError(this, error);
+        Abort();
+    }
+}
+
+void TSDSession::LogFailure(const QString &sql, const Exception &error)
+{
+    TDBErrorReport report;
+    report.time = DateTimeToStrSession(TDateTime::Now());
+    report.userName = UserName;
+    report.connectionParams = Params;
+    report.sql = sql;
+    report.message = error.message();
+    AppendErrorReport(ProgramFolder(), report);
+}
+
+void TSDSession::Reconnect()
+{
+    try {
+        Connect();
+    } catch (const Exception &) {
+        DBErrorUI()->FatalDatabaseError(QStringLiteral("Нет доступа к базе ") + ParamValue(QStringLiteral("REMOTE DATABASE"))
+                                        + QLatin1Char('\n')
+                                        + QStringLiteral("Работа с приложением будет прекращена принудительно"));
+        // An interface that returns leaves the session disconnected.
+        Abort();
+    }
+}
+
+void TSDSession::RunOnService(const QString &sql)
+{
+    try {
+        if (!m_serviceConnection.IsOpen())
+            m_serviceConnection.Open(TDBConnectParams::FromList(Params));
+        m_serviceTransaction.Start();
+        TDBQuery query(m_serviceTransaction);
+        query.SetSQL(sql);
+        query.Execute();
+        m_serviceTransaction.Commit();
+    } catch (...) {
+        m_serviceTransaction.Rollback();
+        throw;
+    }
+}
+
+void TSDSession::ExecAutonomous(const QString &sql)
+{
+    if (sql.trimmed().isEmpty())
+        return;
+    try {
+        RunOnService(sql);
+    } catch (const Exception &error) {
+        throw Exception(error.message());
+    }
+}
+
+void TSDSession::CreateDatabase(const QStringList &params)
+{
+    TDBConnection connection;
+    connection.CreateDatabase(TDBConnectParams::FromList(params));
+    connection.Close();
+}
+
+// --- dialect sessions ---
+
+TSDIBSession::TSDIBSession()
+{
+    SetDialect(TSQLDialect::InterBase);
+}
+
+TSDMSSession::TSDMSSession()
+{
+    SetDialect(TSQLDialect::MSSQL);
+}
+
+TSDOraSession::TSDOraSession()
+{
+    SetDialect(TSQLDialect::Oracle);
+}
+
+// --- factories ---
+
+namespace {
+
+const TDMClass *SQLFallback(const TPDClass &pdClass)
+{
+    return TSQLObjectFactory::Instance()->GetDMClass(pdClass);
+}
+
+} // namespace
+
+const TDMClass *DialectFactoryFallback(const TPDClass &pdClass)
+{
+    if (const TDMClass *dm = SQLFallback(pdClass))
+        return dm;
+    return TSDObjectFactory::Instance()->GetDMClass(pdClass);
+}
+
+const TDMSessionClass &TSDObjectFactory::GetSessionClass() const
+{
+    static const TDMSessionClassOf<TSDSession> sessionClass;
+    return sessionClass;
+}
+
+const TDMClass *TSDObjectFactory::GetDMClass(const TPDClass &pdClass)
+{
+    if (const TDMClass *dm = TDMObjectFactory::GetDMClass(pdClass))
+        return dm;
+    return SQLFallback(pdClass);
+}
