@@ -45,3 +45,21 @@ void SetProgramFolder(const QString &folder)
 {
     ProgramFolderOverride() = folder;
 }
+
+namespace {
+TConstantReader &constantReaderSlot()
+{
+    static TConstantReader reader;
+    return reader;
+}
+} // namespace
+
+void SetConstantReader(TConstantReader reader)
+{
+    constantReaderSlot() = std::move(reader);
+}
+
+QString ReadConstant(TDMSession *session, const QString &name)
+{
+    return constantReaderSlot() ? constantReaderSlot()(session, name) : QString();
+}

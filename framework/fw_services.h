@@ -11,6 +11,15 @@ using TShowMsgHandler = std::function<void(const QString &text)>;
 void SetShowMsgHandler(TShowMsgHandler handler);
 void ShowMsg(const QString &text);
 
+class TDMSession;
+
+// How framework code reads a system constant (the shell installs the reader):
+// the value for the session's user, the user's own value first; empty when
+// absent or when no reader is installed.
+using TConstantReader = std::function<QString(TDMSession *session, const QString &name)>;
+void SetConstantReader(TConstantReader reader);
+QString ReadConstant(TDMSession *session, const QString &name);
+
 // The program folder: where the files beside the program live ("errors.log",
 // "alter.log", the ini files). The executable's folder unless set; tests
 // point it at a temporary folder.

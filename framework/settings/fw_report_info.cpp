@@ -201,12 +201,6 @@ void TpdReportInfoConst::SetTextFields(const QStringList &fields)
 
 namespace {
 
-TConstantReader &ConstantReaderSlot()
-{
-    static TConstantReader reader;
-    return reader;
-}
-
 TpdReportInfoConstList *&ConstListSlot()
 {
     static TpdReportInfoConstList *list = nullptr;
@@ -220,16 +214,6 @@ QString SharedListName(const QString &name)
 }
 
 } // namespace
-
-void SetConstantReader(TConstantReader reader)
-{
-    ConstantReaderSlot() = std::move(reader);
-}
-
-QString ReadConstant(TDMSession *session, const QString &name)
-{
-    return ConstantReaderSlot() ? ConstantReaderSlot()(session, name) : QString();
-}
 
 QString GetReportsListFileName(TDMSession *session)
 {

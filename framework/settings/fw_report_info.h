@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fw_services.h"
+
 // Report definitions, report and filter parameters, constants definitions and
 // the reference-book catalogue: small tab-separated text files of the reports
 // folder ("Reports.list", "Nsi.list", "Const.list", the ".filter" files of the
@@ -339,11 +341,6 @@ protected:
 
 // --- file names ---
 
-// How the settings read the user's constants (the shell installs it): the
-// value of a constant for the session, the user's own value first.
-using TConstantReader = std::function<QString(TDMSession *session, const QString &name)>;
-void SetConstantReader(TConstantReader reader);
-QString ReadConstant(TDMSession *session, const QString &name);
 
 // REPORTS_LIST when set; else "Reports.list" in the packed store or below the reports folder.
 QString GetReportsListFileName(TDMSession *session);

@@ -1,5 +1,7 @@
 #include "sql_session.h"
 
+#include "fw_services.h"
+
 #include "db/db_monitor.h"
 #include "fw_pdlist.h"
 #include "script/script_functions.h"
@@ -117,11 +119,11 @@ int ConstantNumber(const QString &text)
     return ok ? value : 0;
 }
 
-void StartLoggedInSession(TDMSession *session, const TConstantReader &readConstant)
+void StartLoggedInSession(TDMSession *session)
 {
     ResetIDBlock();
-    IncObjectID = ConstantNumber(readConstant(ConstIncObjectID));
-    UseSeparateID = ConstantNumber(readConstant(ConstUseSeparateID));
+    IncObjectID = ConstantNumber(ReadConstant(session, ConstIncObjectID));
+    UseSeparateID = ConstantNumber(ReadConstant(session, ConstUseSeparateID));
     SetMainSession(session);
 }
 

@@ -102,9 +102,8 @@ int ConstantNumber(const QString &text);
 
 // After a successful log-in: the identifier block is forgotten, IncObjectID
 // and UseSeparateID are read from their constants, and the session becomes
-// MainSession (see SetMainSession).
-using TConstantReader = std::function<QString(const QString &name)>;
-void StartLoggedInSession(TDMSession *session, const TConstantReader &readConstant);
+// MainSession (see SetMainSession). The constants come through ReadConstant.
+void StartLoggedInSession(TDMSession *session);
 
 // SetIncObjectId / SetUseSeparateId: store the constant as text and set the
 // program-wide value.

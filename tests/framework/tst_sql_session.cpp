@@ -358,7 +358,9 @@ TEST(SQLSession, LogInStepsReadTheIdentifierConstantsAndInstallTheMainSession)
     auto *session = static_cast<TSDSession *>(TSDOraObjectFactory::Instance()->CreateSession());
     const QMap<QString, QString> constants{{QStringLiteral("INC_OBJECT_ID"), QStringLiteral("100")},
                                            {QStringLiteral("USE_SEPARETE_ID"), QStringLiteral("two")}};
-    StartLoggedInSession(session, [&](const QString &name) { return constants.value(name); });
+    SetConstantReader([&](TDMSession *, const QString &name) { return constants.value(name); });
+    StartLoggedInSession(session);
+    SetConstantReader(nullptr);
     EXPECT_EQ(IncObjectID, 100);
     EXPECT_EQ(UseSeparateID, 0) << "not a number reads as 0";
     EXPECT_TRUE(NextID.isNull());
