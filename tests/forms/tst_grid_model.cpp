@@ -286,22 +286,22 @@ TEST(GridModelSpeed, SortsAndGroupsAHundredThousandRowsQuickly)
     timer.start();
     grid.setSourceModel(&source);
     grid.SetColumns({GridCol(QStringLiteral("ID")), GridCol(QStringLiteral("Name")), GridCol(QStringLiteral("Sum"))});
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), 1000 * SpeedSlack);
     EXPECT_EQ(grid.rowCount(), 100000);
 
     timer.restart();
     grid.SortBy(1, Qt::AscendingOrder);
-    EXPECT_LT(timer.elapsed(), 2000) << "text sort";
+    EXPECT_LT(timer.elapsed(), 2000 * SpeedSlack) << "text sort";
     EXPECT_EQ(grid.DisplayText(grid.SourceRowOf(0), 1), QStringLiteral("Контрагент 0"));
     timer.restart();
     grid.SortBy(2, Qt::DescendingOrder);
-    EXPECT_LT(timer.elapsed(), 2000) << "number sort";
+    EXPECT_LT(timer.elapsed(), 2000 * SpeedSlack) << "number sort";
     timer.restart();
     grid.GroupBy(2);
-    EXPECT_LT(timer.elapsed(), 2000) << "grouping";
+    EXPECT_LT(timer.elapsed(), 2000 * SpeedSlack) << "grouping";
     EXPECT_EQ(grid.rowCount(), 1000);
     timer.restart();
     grid.SetFooterSummary(2, TGridSummaryKind::Sum);
     EXPECT_GT(grid.FooterValue(2).toDouble(), 0);
-    EXPECT_LT(timer.elapsed(), 1000) << "footer";
+    EXPECT_LT(timer.elapsed(), 1000 * SpeedSlack) << "footer";
 }

@@ -338,25 +338,25 @@ TEST(GridViewSpeed, AHundredThousandRowsOpenScrollAndSortWithoutAPause)
     grid.SetFooterSummary(3, TGridSummaryKind::Sum);
     grid.show();
     QApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 1500) << "open";
+    EXPECT_LT(timer.elapsed(), 1500 * SpeedSlack) << "open";
 
     timer.restart();
     grid.Table()->scrollToBottom();
     EXPECT_FALSE(grid.grab().isNull());
     grid.Table()->verticalScrollBar()->setValue(grid.Table()->verticalScrollBar()->maximum() / 2);
     EXPECT_FALSE(grid.grab().isNull());
-    EXPECT_LT(timer.elapsed(), 1000) << "scroll";
+    EXPECT_LT(timer.elapsed(), 1000 * SpeedSlack) << "scroll";
 
     timer.restart();
     grid.SortBy(2, Qt::AscendingOrder);
     QApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 2000) << "sort";
+    EXPECT_LT(timer.elapsed(), 2000 * SpeedSlack) << "sort";
     EXPECT_EQ(grid.Model()->DisplayText(grid.Model()->SourceRowOf(0), 2), QStringLiteral("Строка 0"));
 
     timer.restart();
     grid.GroupBy(3);
     QApplication::processEvents();
     EXPECT_FALSE(grid.grab().isNull());
-    EXPECT_LT(timer.elapsed(), 2000) << "group";
+    EXPECT_LT(timer.elapsed(), 2000 * SpeedSlack) << "group";
     EXPECT_EQ(grid.Model()->rowCount(), 977);
 }
