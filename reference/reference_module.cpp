@@ -1,0 +1,5 @@
+#include "reference_module.h"
+
+void RegisterReferenceModule()
+{
+}

@@ -1,0 +1,5 @@
+#include "shell_module.h"
+
+void RegisterShellModule()
+{
+}
