@@ -7,9 +7,13 @@
 #include "login/login_ora.h"
 #include "rs_storage.h"
 
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QToolButton>
 #include <QPushButton>
 
 #include <memory>
@@ -217,4 +221,55 @@ TEST_F(LoginTest, FramesSpeakEnglishForAnotherLocale)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Backup/restore is available in local connection mode. "));
     }
+}
+
+TEST_F(LoginTest, FieldsAreSavedWhenTheDialogCloses)
+{
+    auto frame = MakeIBFrame(&owner);
+    frame->SetServerName(database);
+    owner.show();
+    owner.close();
+    EXPECT_TRUE(StoreContents().contains(database.toUtf8()));
+}
+
+TEST_F(LoginTest, BackupButtonsOnlyBeforeTheMainWindowExists)
+{
+    {
+        auto frame = MakeIBFrame(&owner);
+        EXPECT_TRUE(frame->btnSave->isEnabled());
+        EXPECT_TRUE(frame->btnRestore->isEnabled());
+    }
+    QMainWindow mainWindow;
+    auto frame = MakeIBFrame(&owner);
+    EXPECT_FALSE(frame->btnSave->isEnabled());
+    EXPECT_FALSE(frame->btnRestore->isEnabled());
+}
+
+TEST_F(LoginTest, ButtonsAskForTheirFilesAndACancelDoesNothing)
+{
+    auto frame = MakeIBFrame(&owner);
+    frame->SetServerName(database);
+    QList<QPair<int, QString>> asked;
+    QString answer;
+    frame->FileDialog = [&](TFrameSDIBLogin::DialogKind kind, const QString &folder) {
+        asked.append({kind, folder});
+        return answer;
+    };
+    frame->btnSave->click();
+    EXPECT_TRUE(messages.isEmpty());
+    answer = DataFile(QStringLiteral("via-button.zip"));
+    frame->btnSave->click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("База сохранена в файл ") + answer});
+
+    answer = DataFile(QStringLiteral("chosen.fdb"));
+    frame->edServerName->Button()->click();
+    EXPECT_EQ(frame->ServerName(), answer);
+    EXPECT_EQ(frame->edServerName->Items().first(), answer);
+    const QString dataFolder = QFileInfo(database).absolutePath();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0], (QPair<int, QString>{TFrameSDIBLogin::SaveArchive, dataFolder}));
+    EXPECT_EQ(asked[2], (QPair<int, QString>{TFrameSDIBLogin::ChooseDatabase, dataFolder}));
+    // The chosen file does not exist: the next choice starts in the program folder.
+    frame->edServerName->Button()->click();
+    EXPECT_EQ(asked[3].second, ProgramFolder());
 }
