@@ -165,3 +165,17 @@ TEST_F(LoginTest, ErrorRoutinesWithoutDialog)
     }
     SetConsoleRun(false);
 }
+
+TEST_F(LoginTest, InstalledDialogsFollowTheSessionKind)
+{
+    InstallDBErrorDialogs();
+    TDMSession *ora = TSDOraObjectFactory::Instance()->CreateSession();
+    TSeenDialog seen;
+    WatchErrorDialog(seen);
+    const EDBError refused(QStringLiteral("ORA-01017: invalid username/password"), 1017, {});
+    EXPECT_THROW(DBErrorUI()->ShowDatabaseError(static_cast<TSDSession *>(ora), refused), EAbort);
+    UninstallDBErrorDialogs();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, QStringLiteral("Неправильно введены имя и(или) пароль ORACLE"));
+    EXPECT_EQ(seen.details, QStringLiteral("ORA-01017: invalid username/password"));
+}
