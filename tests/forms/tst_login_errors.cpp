@@ -48,6 +48,18 @@ void WatchErrorDialog(TSeenDialog &seen)
 
 } // namespace
 
+TEST_F(LoginTest, UnreachableServerShowsTheDialog)
+{
+    // Port 1 of this machine: nothing listens, the remote provider is refused at once.
+    std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
+    frame->SetServerName(QStringLiteral("127.0.0.1/1:") + database);
+    TSeenDialog seen;
+    WatchErrorDialog(seen);
+    EXPECT_THROW(frame->Connect(), EAbort);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_TRUE(seen.details.contains(QStringLiteral("127.0.0.1"))) << seen.details.toStdString();
+}
+
 TEST_F(LoginTest, RefusedLogInShowsTheDialogWithItsText)
 {
     std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
