@@ -2,6 +2,8 @@
 
 #include "db/db_schema.h"
 #include "fw_user_dialogs.h"
+#include "shell_register.h"
+#include "shell_state.h"
 #include "sql/sd_session.h"
 #include "sql/sql_sequences_book.h"
 
@@ -23,9 +25,6 @@ QDate LastDayOfMonth(const QDate &date)
 {
     return QDate(date.year(), date.month(), date.daysInMonth());
 }
-
-const char *const MonthNameTexts[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
-                                      "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
 } // namespace
 
@@ -98,9 +97,9 @@ QString TpdSequences::Period()
     case pkDay:
         return DateToStr(m_datBeg);
     case pkMonth:
-        return begin.isValid() ? QString::fromUtf8(MonthNameTexts[begin.month() - 1]) : QString();
+        return begin.isValid() ? MonthNames().value(begin.month()) : QString();
     case pkQuarter:
-        return begin.isValid() ? QStringLiteral("%1-й квартал").arg((begin.month() - 1) / 3 + 1) : QString();
+        return begin.isValid() ? MonthQuarterNames().value(begin.month()) : QString();
     case pkYear:
         return begin.isValid() ? QString::number(begin.year()) + QStringLiteral(" год") : QString();
     default:
@@ -221,8 +220,7 @@ CREATE INDEX sequences_name ON sequences COMPUTED BY (UPPER(name));
 
 void RegisterSequences()
 {
-    RegisterClassOnce(TpdSequences::Class(), TpdSequences::GetClassCaption());
-    RegisterSQLMapper(TpdSequences::Class(), TdmSequences::Class());
+    RegisterShellClass(TpdSequences::Class(), TdmSequences::Class(), TpdSequences::GetClassCaption());
     SetSequencesBookClass(&TpdSequences::Class());
     RegisterSchemaScript(QStringLiteral("reference.sequences"), 300, QString::fromUtf8(SequencesTable));
 }

@@ -1,7 +1,7 @@
 #include "shell_states.h"
 
 #include "fw_user_dialogs.h"
-#include "shell_classes.h"
+#include "shell_register.h"
 #include "shell_schema.h"
 #include "sql/sql_files.h"
 #include "sql/sql_session.h"
@@ -168,12 +168,11 @@ bool CheckDeleteImported(TDMSession *session, const QString &tableName, int recT
 
 void RegisterShellStates()
 {
-    RegisterClassOnce(TpdCondition::Class(), TpdCondition::GetClassCaption());
-    RegisterClassOnce(TpdSysExportFrom::Class(), QString());
-    RegisterClassOnce(TpdSysExportTo::Class(), QString());
-    RegisterSQLMapper(TpdCondition::Class(), TdmFlowCondition::Class());
-    RegisterSQLMapper(TpdIcon::Class(), TSQLpdIcon::Class());
-    RegisterSQLMapper(TpdSysExportFrom::Class(), TdmSysExportFrom::Class());
-    RegisterSQLMapper(TpdSysExportTo::Class(), TdmSysExportTo::Class());
+    RegisterShellClass(TpdCondition::Class(), TdmFlowCondition::Class(), TpdCondition::GetClassCaption());
+    RegisterShellClass(TpdIcon::Class(), TSQLpdIcon::Class(), QString());
+    RegisterShellClass(TpdSysExportFrom::Class(), TdmSysExportFrom::Class(), QString());
+    ListShellClass(TpdSysExportFrom::Class(), QString());
+    RegisterShellClass(TpdSysExportTo::Class(), TdmSysExportTo::Class(), QString());
+    ListShellClass(TpdSysExportTo::Class(), QString());
     RegisterShellStatesSchema();
 }

@@ -1,5 +1,5 @@
 // Numbering sequences: periods, look-up by name and the restart for a new period.
-#include "../shell/shell_fixture.h"
+#include "../shell/schema_fixture.h"
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"

@@ -1,5 +1,5 @@
 // Record states, icons and the exchange registers on Firebird.
-#include "shell_fixture.h"
+#include "schema_fixture.h"
 
 #include "shell_module.h"
 #include "shell_states.h"
