@@ -1,5 +1,12 @@
 #include "shell_module.h"
 
+#include "shell_states.h"
+#include "shell_tree.h"
+#include "shell_users.h"
+
 void RegisterShellModule()
 {
+    RegisterShellUsers();
+    RegisterShellStates();
+    RegisterShellTree();
 }
