@@ -1,5 +1,6 @@
 #include "shell_state.h"
 
+#include "shell_constants.h"
 #include "shell_users.h"
 #include "txt/fw_codepage.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 TpdUserGroup *SessionUser = nullptr;
+TpdConstantsList *SessionConstants = nullptr;
 TpdUserGroupList *AllUserGroups = nullptr;
 TpdUserGroupMemberList *AllUserGroupMembers = nullptr;
 bool DeveloperMode = false;
@@ -52,6 +54,11 @@ void SetSessionUser(TpdUserGroup *user)
     Replace(SessionUser, user);
 }
 
+void SetSessionConstants(TpdConstantsList *constants)
+{
+    Replace(SessionConstants, constants);
+}
+
 void SetAllUserGroups(TpdUserGroupList *list)
 {
     Replace(AllUserGroups, list);
@@ -66,6 +73,7 @@ void ClearSessionState()
 {
     SetAllUserGroupMembers(nullptr);
     SetAllUserGroups(nullptr);
+    SetSessionConstants(nullptr);
     SetSessionUser(nullptr);
 }
 

@@ -14,9 +14,12 @@
 class TpdUserGroup;
 class TpdUserGroupList;
 class TpdUserGroupMemberList;
+class TpdConstantsList;
 
 // The logged-in user; null before log-in.
 extern TpdUserGroup *SessionUser;
+// The user's own and the common system constants; null before start-up.
+extern TpdConstantsList *SessionConstants;
 // Every user and group and every membership, reloaded with the task tree.
 extern TpdUserGroupList *AllUserGroups;
 extern TpdUserGroupMemberList *AllUserGroupMembers;
@@ -25,6 +28,7 @@ extern bool DeveloperMode;
 
 // The setters free the object they replace (null clears).
 void SetSessionUser(TpdUserGroup *user);
+void SetSessionConstants(TpdConstantsList *constants);
 void SetAllUserGroups(TpdUserGroupList *list);
 void SetAllUserGroupMembers(TpdUserGroupMemberList *list);
 // Frees every object of the state; the shell calls it before it frees the
