@@ -223,6 +223,9 @@ void TpdConstantsList::SetValue(const QString &code, const QString &value, int i
                      QStringLiteral("Невозможно сохранить константу ") + code + QStringLiteral("\r\n")
                          + QStringLiteral("Константа заблокирована другим пользователем"),
                      3);
+        // Kept in memory only: a later save of the list must not write it
+        // past the other user's lock either.
+        item->SetModified(false);
         return;
     }
     item->Save();

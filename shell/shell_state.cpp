@@ -2,6 +2,7 @@
 
 #include "shell_constants.h"
 #include "shell_users.h"
+#include "fw_services.h"
 #include "txt/fw_codepage.h"
 
 #include <QApplication>
@@ -123,6 +124,11 @@ void ShellShowMsg(const QString &text)
     }
     QMessageBox::information(QApplication::activeWindow(), QCoreApplication::applicationName(), text,
                              QMessageBox::Ok);
+}
+
+void InstallShellMessages()
+{
+    SetShowMsgHandler(ShellShowMsg);
 }
 
 bool IsAdministrator()

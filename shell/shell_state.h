@@ -42,9 +42,11 @@ const QStringList &QuarterNames();
 const QStringList &MonthQuarterNames();
 
 // A message for the user: a line on standard output in a console run, a
-// modal box otherwise. Installed as the framework's message handler by the
-// shell's registration.
+// modal box otherwise.
 void ShellShowMsg(const QString &text);
+// Makes ShellShowMsg the framework's ShowMsg (the program start does this;
+// tests keep the framework's console line).
+void InstallShellMessages();
 // A console run has no GUI application object; tests may force either kind.
 bool IsConsoleRun();
 void SetConsoleRunOverride(int mode); // -1 detect, 0 GUI, 1 console

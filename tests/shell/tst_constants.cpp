@@ -291,6 +291,12 @@ TEST_F(Constants, ARowLockedByAnotherUserIsLeftAsItIs)
     EXPECT_EQ(StoredValue("ORG").toString(), "17");
     EXPECT_EQ(GetConstStr("ORG"), "18") << "kept in memory for the rest of the session";
     other->Rollback();
+
+    // A later save of the list (a deletion saves it whole) does not write it either.
+    SetConstValue("OTHER", "1");
+    SetConstValue("OTHER", QString());
+    session->Commit();
+    EXPECT_EQ(StoredValue("ORG").toString(), "17");
 }
 
 TEST_F(Constants, FrameworkReaderTakesTheOwnStoredValueBeforeTheListExists)
