@@ -207,6 +207,12 @@ TcxFrameFilterControl::TcxFrameFilterControl(QWidget *parent) : TcxFrameFilter(p
     m_settings->hide();
 }
 
+TcxFrameFilterControl::~TcxFrameFilterControl()
+{
+    // The editors go before the client area that holds them.
+    delete m_controls;
+}
+
 void TcxFrameFilterControl::SaveAndRelease()
 {
     if (!ValuesFileName.isEmpty() && Rows().Params())

@@ -125,6 +125,7 @@ class TcxFrameFilterControl : public TcxFrameFilter
 
 public:
     explicit TcxFrameFilterControl(QWidget *parent = nullptr);
+    ~TcxFrameFilterControl() override;
 
     TFilterControls &Controls() { return *m_controls; }
     TFilterRows &Rows() override { return *m_controls; }
