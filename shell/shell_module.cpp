@@ -1,6 +1,7 @@
 #include "shell_module.h"
 
 #include "shell_constants.h"
+#include "shell_form_constants.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -11,4 +12,5 @@ void RegisterShellModule()
     RegisterShellConstants();
     RegisterShellStates();
     RegisterShellTree();
+    RegisterShellFormConstants();
 }

@@ -48,6 +48,7 @@ void ShellShowMsg(const QString &text);
 // tests keep the framework's console line).
 void InstallShellMessages();
 // A console run has no GUI application object; tests may force either kind.
+// One setting for the whole program, kept with the database error dialogs.
 bool IsConsoleRun();
 void SetConsoleRunOverride(int mode); // -1 detect, 0 GUI, 1 console
 

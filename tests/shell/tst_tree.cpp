@@ -17,6 +17,8 @@ protected:
     void RegisterModules() override
     {
         RegisterShellModule();
+        // The tree of these tests holds its own nodes only, not the forms' shipped ones.
+        UnregisterSchemaScripts(QStringLiteral("shell.forms.constants"));
         RegisterSchemaScript(QStringLiteral("test.tree"), 950,
                              TreeNodeInsertSQL(100, TreeRootID, QStringLiteral("Справочники"), QString(), QString(), 0, 2)
                                  + TreeNodeInsertSQL(101, 100, QStringLiteral("Банки"), QStringLiteral("sprstd_.bpl"),
