@@ -9,6 +9,7 @@
 #include "fw_errors.h"
 #include "settings/fw_report_info.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -305,10 +306,11 @@ void TFormBaseConstantsGrid::SaveValues()
 void TFormBaseConstantsGrid::OKExecute()
 {
     // The open cell editor posts its value first.
-    m_grid->setFocus();
-    if (QWidget *editor = m_grid->indexWidget(m_grid->currentIndex()))
-        editor->clearFocus();
-    m_grid->setCurrentIndex(m_grid->currentIndex());
+    QWidget *editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != m_grid->viewport())
+        editor = editor->parentWidget();
+    if (editor)
+        QMetaObject::invokeMethod(m_grid, "commitData", Q_ARG(QWidget *, editor));
     if (m_modified) {
         m_modified = false;
         SaveValues();

@@ -13,6 +13,7 @@
 #include "shell_form_constants.h"
 #include "shell_users.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -167,6 +168,22 @@ TEST_F(ConstantsEditors, OKStoresCommonOwnAndEncodedValuesAndTheProgramReadsThem
     EXPECT_NE(StoredValue("MAIL_PASSWORD").toString(), QStringLiteral("пароль"));
     EXPECT_EQ(Rows("REPORTS_FOLDER"), 0);
     EXPECT_EQ(GetUserConstStr("SCALE_TO"), QStringLiteral("150")) << "the start-up copy is read afresh";
+}
+
+TEST_F(ConstantsEditors, OKPostsTheValueStillInTheOpenCellEditor)
+{
+    std::unique_ptr<TFormBaseConstants3> form(Open<TFormBaseConstants3>(QStringLiteral("ОБЩИЕ")));
+    QApplication::setActiveWindow(form.get());
+    TFilterGridModel *model = form->Grid()->Model();
+    const QModelIndex cell = model->IndexOfParam(Param(form.get(), QStringLiteral("REPORTS_FOLDER")));
+    form->Grid()->setFocus();
+    form->Grid()->setCurrentIndex(cell);
+    form->Grid()->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("/typed"));
+    form->OKExecute();
+    EXPECT_EQ(StoredValue("REPORTS_FOLDER").toString(), QStringLiteral("/typed"));
 }
 
 TEST_F(ConstantsEditors, OlderEditorMarksCaptionsAndKeepsEncodedConstantsEncoded)
