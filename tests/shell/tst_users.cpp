@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "shell_secret.h"
 #include "shell_users.h"
 
 #include <cstdio>
@@ -387,4 +388,32 @@ TEST(ShellState, ScrambledValuesAndNameTables)
     EXPECT_EQ(MonthQuarterNames().at(3), "1-й квартал");
     EXPECT_EQ(MonthQuarterNames().at(10), "4-й квартал");
     EXPECT_TRUE(MonthNames().at(0).isEmpty());
+}
+
+TEST_F(Users, WebServicePasswordIsStoredEncryptedAndReadPlain)
+{
+    TpdUserGroup *user = Row("IVAN");
+    user->SetServerLogin("ivan@web");
+    user->SetServerPass("Сервис'1");
+    user->Save();
+    session->Commit();
+    const QString stored = Scalar("select server_pass from user_groups where name = 'IVAN'").toString();
+    EXPECT_TRUE(stored.startsWith("{AES}")) << qPrintable(stored);
+    EXPECT_FALSE(stored.contains("Сервис"));
+    EXPECT_TRUE(QFile::exists(InstallationKeyFile()));
+    TpdUserGroup *again = Fresh(user);
+    EXPECT_EQ(again->ServerPass(), "Сервис'1");
+    EXPECT_FALSE(again->GetModified());
+    EXPECT_NE(ProtectSecret("x"), ProtectSecret("x")) << "a fresh nonce every time";
+
+    // A value stored before protection is still read; a damaged one reads empty.
+    Direct("update user_groups set server_pass = 'plain' where name = 'IVAN'");
+    session->Commit(); // forgets the cached copies
+    EXPECT_EQ(Fresh(user)->ServerPass(), "plain");
+    Direct("update user_groups set server_pass = '" + stored.left(stored.size() - 4) + "AAA=' where name = 'IVAN'");
+    session->Commit();
+    EXPECT_EQ(Fresh(user)->ServerPass(), "");
+    // Without the installation's key nothing is read back.
+    QFile::remove(InstallationKeyFile());
+    EXPECT_EQ(UnprotectSecret(stored), "");
 }
