@@ -22,7 +22,7 @@ protected:
         row->SetName(name);
         row->SetGType(type);
         if (type != UserTypeGroup)
-            row->SetPassword(EncodeUserPassword(UserPasswordText(name, password)));
+            row->SetNewPassword(password, true);
         row->Status()->SetValueIndex(status);
         row->Save();
         session->Commit();
@@ -235,12 +235,35 @@ TEST_F(Users, NamesAndPasswordsOfNewRowsAreRequired)
     }
     user->SetName("NEW");
     EXPECT_THROW(user->Save(), Exception) << "a new user never gets an empty password silently";
+    user->SetPassword(EncodeUserPassword("NEW "));
+    EXPECT_THROW(user->Save(), Exception) << "nor the form of the empty one";
+    EXPECT_THROW(user->SetNewPassword(QString()), Exception);
     session->Rollback();
     EXPECT_EQ(Scalar("select count(*) from user_groups where name = 'NEW'").toInt(), 0);
-    user->SetPassword(EncodeUserPassword("NEW x"));
+    user->SetNewPassword("x");
+    EXPECT_EQ(user->Password(), EncodeUserPassword("NEW x"));
     user->Save();
     session->Commit();
     EXPECT_EQ(Scalar("select count(*) from user_groups where name = 'NEW'").toInt(), 1);
+
+    // An administrator may choose no password on purpose.
+    auto *open = TFWObject::Create<TpdUserGroup>(session);
+    open->SetName("KIOSK");
+    open->SetNewPassword(QString(), true);
+    open->Save();
+    session->Commit();
+    EXPECT_EQ(LoginError("KIOSK", QString()), QString());
+    // Groups carry no password.
+    auto *group = TFWObject::Create<TpdUserGroup>(session);
+    group->SetName("TEAM");
+    group->SetGType(UserTypeGroup);
+    group->Save();
+    session->Commit();
+
+    LoadAllUserGroups(session);
+    EXPECT_NE(AllUserGroups->FindByName("TEAM"), nullptr);
+    EXPECT_NE(AllUserGroups->FindByName("KIOSK"), nullptr);
+    EXPECT_EQ(AllUserGroupMembers->GetCount(), 2) << "the built-in memberships";
 }
 
 TEST_F(Users, DeleteMarksTheRowAndListsByKind)
