@@ -1,5 +1,10 @@
 #include "shell_module.h"
 
+#include "shell_constants.h"
+#include "shell_users.h"
+
 void RegisterShellModule()
 {
+    RegisterShellUsers();
+    RegisterShellConstants();
 }
