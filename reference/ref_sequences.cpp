@@ -2,6 +2,7 @@
 
 #include "db/db_schema.h"
 #include "fw_user_dialogs.h"
+#include "shell_constants.h"
 #include "shell_register.h"
 #include "shell_state.h"
 #include "sql/sd_session.h"
@@ -13,7 +14,7 @@ std::function<TDateTime()> g_workDate;
 
 TDateTime WorkDate()
 {
-    return g_workDate ? g_workDate() : TDateTime::fromDate(QDate::currentDate());
+    return g_workDate ? g_workDate() : GetDateWork();
 }
 
 TDateTime DayOf(const QDate &date)
@@ -109,7 +110,7 @@ QString TpdSequences::Period()
 
 bool TpdSequences::LoadByKeyValue(const QVariant &value)
 {
-    auto *dm = static_cast<TdmSequences *>(GetDMObject());
+    auto *dm = SessionMapper<TdmSequences>(this, TpdSequences::Class());
     dm->OpenByName(value.toString());
     return dm->NotEof() && dm->FetchObject(this);
 }
@@ -181,12 +182,11 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
 
 void TdmSequences::OpenByName(const QString &name)
 {
-    TSQLParams params;
-    params.SetValue(QStringLiteral("name"), name.toUpper());
-    OpenQueryParams(GetSelectAllSQL() + QStringLiteral(" where upper(name) = :name"), QString(), &params);
+    OpenBound(GetSelectAllSQL() + QStringLiteral(" where upper(name) = :name"),
+              {{QStringLiteral("name"), name.toUpper()}});
 }
 
-TdmSequences::TdmSequences(TDMSession *session) : TSQLObject3(session)
+TdmSequences::TdmSequences(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdSequences::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("name"));

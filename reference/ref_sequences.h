@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell_classes.h"
+#include "shell_users_dm.h"
 #include "sql/sql_object3.h"
 
 #include <QString>
@@ -88,7 +89,7 @@ protected:
     TpdSequencesList() = default;
 };
 
-class TdmSequences : public TSQLObject3
+class TdmSequences : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TdmSequences)
@@ -105,8 +106,8 @@ protected:
 };
 
 // Where a sequence takes the working date when its period kind is set on a
-// sequence without a start (the user's working date once the shell sets it;
-// today's date until then).
+// sequence without a start: the user's working date (GetDateWork) unless a
+// source is set.
 void SetSequencesWorkDateSource(std::function<TDateTime()> source);
 
 // The last moment (23:59:59.999) of a day.

@@ -1,5 +1,6 @@
 #include "shell_module.h"
 
+#include "shell_constants.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -7,6 +8,7 @@
 void RegisterShellModule()
 {
     RegisterShellUsers();
+    RegisterShellConstants();
     RegisterShellStates();
     RegisterShellTree();
 }
