@@ -162,7 +162,9 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
             }
         }
         // One sequence at a time: a sequence that cannot be locked or saved
-        // leaves nothing behind in the transaction for a later commit.
+        // leaves nothing behind in the transaction for a later commit, and
+        // is skipped without the error dialog.
+        TFlagGuard silent(session->SilentErrors);
         try {
             if (sequence->Lock() == lrLocked) {
                 sequence->Save();

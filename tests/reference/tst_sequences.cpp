@@ -198,6 +198,29 @@ TEST_F(SequencesTest, RestartMovesEveryPeriodToTodayAndAsksBeforeStartingAgain)
     }
 }
 
+TEST_F(SequencesTest, ASequenceThatCannotBeSavedIsSkippedSilentlyAndTheOthersAreRestarted)
+{
+    Store(QStringLiteral("А-ОТКАЗ"), TpdSequences::pkYear, Day(2025, 1, 1), EndOfDay(Day(2025, 12, 31)), 50);
+    Store(QStringLiteral("Б-ГОД"), TpdSequences::pkYear, Day(2025, 1, 1), EndOfDay(Day(2025, 12, 31)), 60);
+    Direct(QStringLiteral("create exception e_refused 'refused'"));
+    Direct(QStringLiteral("create trigger sequences_refuse for sequences before update as begin "
+                          "if (new.name = 'А-ОТКАЗ') then exception e_refused; end"));
+
+    dialogs.answers = {mrYes, mrYes};
+    TpdSequences::ResetForNewPeriodAt(session, Day(2026, 1, 10));
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(ui.dialogs.isEmpty()) << "skipped without the error dialog";
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'А-ОТКАЗ'")).toInt(), 50);
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'Б-ГОД'")).toInt(), 1);
+
+    // The session goes on working, and a later commit brings nothing of the
+    // refused sequence with it.
+    Store(QStringLiteral("В-НОВЫЙ"), TpdSequences::pkNone, TDateTime(), TDateTime(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select extract(year from dat_beg) from sequences where name = 'А-ОТКАЗ'")).toInt(),
+              2025);
+}
+
 TEST_F(SequencesTest, ASequenceHeldByAnotherSessionIsSkippedAndLeavesNothingOpen)
 {
     Store(QStringLiteral("А-ЗАНЯТ"), TpdSequences::pkYear, Day(2025, 1, 1), EndOfDay(Day(2025, 12, 31)), 50);
