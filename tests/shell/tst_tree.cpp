@@ -26,7 +26,7 @@ protected:
                                  + TreeNodeInsertSQL(103, 100, QStringLiteral("Арендаторы"), QString(), QString(), 0, 5)
                                  + TreeNodeInsertSQL(104, 102, QStringLiteral("Курсы валют"),
                                                      QStringLiteral("sprstd_.bpl"), QStringLiteral("TFormKurs"), 6024, 1,
-                                                     QStringLiteral("it's the rates"), 7, -2)
+                                                     QStringLiteral("it's the rates"), 7, -60012)
                                  + QStringLiteral("INSERT INTO icon (icon_id, description) VALUES (7, 'папка');\n"));
     }
     void TearDown() override
@@ -83,7 +83,7 @@ TEST_F(TreeTest, NodeLoadsItsIconAndRecordStateOnDemand)
     EXPECT_EQ(rates->Icon()->Description(), QStringLiteral("папка"));
     ASSERT_NE(rates->Condition(), nullptr);
     EXPECT_EQ(rates->Condition()->Name(), QStringLiteral("Добавлен"));
-    rates->SetConditionID(TObjectID::fromInt(-1));
+    rates->SetConditionID(TObjectID::fromInt(-60011));
     EXPECT_EQ(rates->Condition()->Name(), QStringLiteral("Удален")) << "a new identifier drops the loaded state";
     rates->Free();
 }
