@@ -205,7 +205,7 @@ namespace {
 
 const char *const SequencesTable = R"(
 CREATE TABLE sequences (
-  id NUMERIC(18,0) NOT NULL,
+  id NUMERIC(18,0),
   name VARCHAR(250),
   ftype NUMERIC(2,0),
   fvalue NUMERIC(18,0),
@@ -216,6 +216,24 @@ CREATE TABLE sequences (
   owner VARCHAR(32)
 );
 CREATE INDEX sequences_name ON sequences COMPUTED BY (UPPER(name));
+
+SET TERM ^ ;
+-- The next value of a named row, taken in a transaction of its own so that
+-- concurrent inserts do not wait for each other's commit; nothing when the
+-- row is missing (identifier mode 2, query "GetNextID").
+CREATE PROCEDURE sequence_next (seq_name VARCHAR(250), step NUMERIC(18,0))
+RETURNS (next_value NUMERIC(18,0))
+AS
+BEGIN
+  next_value = NULL;
+  IN AUTONOMOUS TRANSACTION DO
+    UPDATE sequences SET fvalue = COALESCE(fvalue, 0) + :step
+      WHERE UPPER(name) = UPPER(:seq_name)
+      RETURNING fvalue INTO :next_value;
+  IF (next_value IS NOT NULL) THEN
+    SUSPEND;
+END^
+SET TERM ; ^
 )";
 
 } // namespace

@@ -22,6 +22,7 @@ protected:
     {
         SetSequencesWorkDateSource(nullptr);
         SQLMonitorProc = nullptr;
+        UseSeparateID = 0;
         SchemaTest::TearDown();
     }
 
@@ -57,6 +58,31 @@ TEST_F(SequencesTest, SchemaTableAgreesWithTheMapperAndServesTheIdentifierBook)
 {
     EXPECT_EQ(StructureProposals(TpdSequences::Class()), QStringList());
     EXPECT_EQ(&SequencesBookClass(), &TpdSequences::Class());
+}
+
+TEST_F(SequencesTest, IdentifierModeTwoTakesTheNextValueOfTheTablesRow)
+{
+    Direct(QStringLiteral("insert into sequences (name, fvalue) values ('S_SEQUENCES', 500)"));
+    UseSeparateID = 2;
+    auto *sequence = TFWObject::Create<TpdSequences>(session);
+    sequence->SetName(QStringLiteral("ПКО"));
+    sequence->Save();
+    EXPECT_EQ(sequence->GetID(), TObjectID::fromInt(501));
+    session->Rollback();
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'S_SEQUENCES'")).toInt(), 501)
+        << "the value is taken for good, also when the insert is rolled back";
+
+    Direct(QStringLiteral("delete from sequences where name = 'S_SEQUENCES'"));
+    try {
+        sequence->SetName(QStringLiteral("РКО"));
+        sequence->SetID(TObjectID());
+        sequence->Save();
+        ADD_FAILURE() << "no row, no identifier";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Последовательность OBJECTID_sequences не найдена."));
+    }
+    UseSeparateID = 0;
+    sequence->Free();
 }
 
 TEST_F(SequencesTest, PeriodEndAndTextFollowTheKind)
@@ -128,8 +154,12 @@ TEST_F(SequencesTest, SequencesAreFoundByNameWithoutRegardToCase)
     EXPECT_FALSE(quoted->LoadByKeyValue(QStringLiteral("' or '1'='1")));
     quoted->Free();
 
-    // Numbers are taken through the session from the same row.
+    // Numbers are taken through the session from the same row; a missing
+    // row is made by the session with its name and value alone.
     EXPECT_EQ(session->GetSequenceValue(QStringLiteral("invoice_sf"), 1), TObjectID::fromInt(18));
+    UseSeparateID = 1;
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("OBJECTID_ORG"), 1), TObjectID::fromInt(1));
+    EXPECT_EQ(Rows(QStringLiteral("sequences"), QStringLiteral("name = 'OBJECTID_ORG' and id is null")), 1);
 }
 
 namespace {
