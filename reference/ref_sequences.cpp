@@ -115,6 +115,14 @@ bool TpdSequences::LoadByKeyValue(const QVariant &value)
     return dm->NotEof() && dm->FetchObject(this);
 }
 
+QString TpdSequences::ListCondition()
+{
+    QString condition = QStringLiteral(" id > 0 ");
+    if (!DeveloperMode)
+        condition += QStringLiteral(" and not name like 'OBJECTID_%'");
+    return condition;
+}
+
 void TpdSequences::ResetForNewPeriod(TDMSession *session)
 {
     ResetForNewPeriodAt(session, TDateTime::fromDate(QDate::currentDate()));

@@ -3,6 +3,7 @@
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"
+#include "shell_state.h"
 #include "sql/sql_sequences_book.h"
 #include "reference_module.h"
 
@@ -23,6 +24,7 @@ protected:
         SetSequencesWorkDateSource(nullptr);
         SQLMonitorProc = nullptr;
         UseSeparateID = 0;
+        DeveloperMode = false;
         SchemaTest::TearDown();
     }
 
@@ -176,6 +178,27 @@ struct Monitor
 };
 
 } // namespace
+
+TEST_F(SequencesTest, AdministratorsListShowsNumberingRowsAndTheTableRowsOnlyToDevelopers)
+{
+    Store(QStringLiteral("OBJECTID"), TpdSequences::pkNone, TDateTime(), TDateTime(), 9000);
+    Store(QStringLiteral("OBJECTID_ORG"), TpdSequences::pkNone, TDateTime(), TDateTime(), 12);
+    Store(QStringLiteral("ПКО"), TpdSequences::pkMonth, Day(2026, 5, 1), Day(2026, 5, 31), 3);
+    Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID_PEOPLE', 1)"));
+    const auto listed = [&] {
+        QStringList names;
+        auto *list = TPDList::CreateByFilter<TpdSequencesList>(session, TpdSequences::ListCondition(),
+                                                               &TpdSequences::Class());
+        for (int i = 0; i < list->GetCount(); ++i)
+            names << list->GetItem(i)->Name();
+        list->Free();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("OBJECTID"), QStringLiteral("ПКО")}));
+    DeveloperMode = true;
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("OBJECTID"), QStringLiteral("OBJECTID_ORG"), QStringLiteral("ПКО")}));
+}
 
 TEST_F(SequencesTest, NothingToRestartAsksNothingAndCommitsNothing)
 {
