@@ -3,9 +3,10 @@
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"
+#include "reference_module.h"
+#include "shell_module.h"
 #include "shell_state.h"
 #include "sql/sql_sequences_book.h"
-#include "reference_module.h"
 
 namespace {
 
@@ -18,7 +19,12 @@ class SequencesTest : public SchemaTest
 {
 protected:
     SequencesTest() : SchemaTest(false) {}
-    void RegisterModules() override { RegisterReferenceModule(); }
+    // As in the program: the shell, then the reference books.
+    void RegisterModules() override
+    {
+        RegisterShellModule();
+        RegisterReferenceModule();
+    }
     void TearDown() override
     {
         SetSequencesWorkDateSource(nullptr);
