@@ -49,8 +49,7 @@ public:
     {
         // The start-up's copy of the constants and every value and object read
         // from them are read afresh on their next use.
-        if (SessionUser)
-            SetSessionConstants(TpdConstantsList::CreateForUser(Session(), UserID()));
+        LoadSessionConstants(Session());
         ObjectCacheClear();
     }
 

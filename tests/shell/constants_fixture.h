@@ -16,7 +16,7 @@ protected:
     {
         auto *user = TFWObject::Create<TpdUserGroup>(session);
         user->SetName(name);
-        user->SetPassword(EncodeUserPassword(UserPasswordText(name, "pw")));
+        user->SetNewPassword("pw");
         user->Save();
         session->Commit();
         return user->GetID().toInt();

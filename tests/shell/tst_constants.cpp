@@ -36,7 +36,7 @@ protected:
     {
         ObjectCacheClear();
         SetSessionUser(user ? TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(user)) : nullptr);
-        SetSessionConstants(TpdConstantsList::CreateForUser(session, TObjectID::fromInt(user)));
+        LoadSessionConstants(session);
     }
 
 

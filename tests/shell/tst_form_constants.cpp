@@ -45,7 +45,7 @@ protected:
         ivan = AddUser("IVAN");
         ObjectCacheClear();
         SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(ivan)));
-        SetSessionConstants(TpdConstantsList::CreateForUser(session, TObjectID::fromInt(ivan)));
+        LoadSessionConstants(session);
         savedReports = ReportsFolder;
         savedPacked = PackedMode;
         ReportsFolder = reports.path();
@@ -148,7 +148,7 @@ TEST_F(ConstantsEditors, OKStoresCommonOwnAndEncodedValuesAndTheProgramReadsThem
 {
     Stored("SCALE_TO", "125", ivan);
     Stored("REPORTS_FOLDER", "/old");
-    SetSessionConstants(TpdConstantsList::CreateForUser(session, TObjectID::fromInt(ivan)));
+    LoadSessionConstants(session);
     EXPECT_EQ(GetUserConstStr("SCALE_TO"), QStringLiteral("125"));
 
     auto *form = Open<TFormBaseConstants3>();
@@ -307,7 +307,7 @@ public:
 TEST_F(ConstantsEditors, ModuleFormSavesInATransactionAndAsksOnClose)
 {
     Stored("REPORTS_FOLDER", "/a");
-    SetSessionConstants(TpdConstantsList::CreateForUser(session, TObjectID::fromInt(ivan)));
+    LoadSessionConstants(session);
     auto *form = static_cast<TFormTestConstants *>(TFormTestConstants::Class().CreateKeyed(nullptr, "t"));
     form->show();
     EXPECT_EQ(form->edit->text(), QStringLiteral("/a"));
