@@ -584,6 +584,20 @@ void TFormBaseCxGrid::SetGridDataSet(TDataSet *dataSet)
         return;
     m_gridDataSet = dataSet;
     m_grid->SetDataSet(dataSet);
+    // Rows whose "ContentStyle" is 1 show in the error style.
+    m_grid->SetRowColors([dataSet](int row) -> QPair<QColor, QColor> {
+        const TField *field = dataSet->Active() ? dataSet->FindField(QStringLiteral("ContentStyle")) : nullptr;
+        if (field && dataSet->ValueAt(row, field).toInt() == 1)
+            return {QColor(), QColor(Qt::red)};
+        return {};
+    });
+}
+
+void TFormBaseCxGrid::SetCxColumnVisible(int column, bool visible)
+{
+    if (column <= 0 || column >= m_grid->ColumnCount())
+        return;
+    m_grid->SetColumnVisible(column, visible);
 }
 
 TDataSet *TFormBaseCxGrid::GridDataSet() const
@@ -721,9 +735,15 @@ QString TFormBaseCxGrid::GetWhereCondition()
         result += m_bookmarks->GetCurrentTabCondition();
     result += GetTreeScriptCondition();
     if (m_filterFrame) {
-        // The filter frame's condition and parameters: its values are bound.
-        result += m_filterFrame->Condition();
-        m_boundLikeValues.insert(m_filterFrame->Params());
+        // The filter frame's condition: its values are bound to the list
+        // query, or quoted into an object-mode condition.
+        const QVariantMap values = m_filterFrame->Params();
+        if (SQLMode) {
+            result += m_filterFrame->Condition();
+            m_boundLikeValues.insert(values);
+        } else {
+            result += InlineQuoted(m_filterFrame->Condition(), values);
+        }
     }
     return result;
 }

@@ -155,6 +155,8 @@ public:
     void RefreshExecute(bool fromAction = true);
     void SetViewOnly(bool value);
     void SetCxGridReadOnly(bool readOnly);
+    // Shows or hides a column; the row number and missing columns stay as they are.
+    void SetCxColumnVisible(int column, bool visible);
     // Sets the current row of the grid's dataset by "ID".
     bool LocateID(const QVariant &id);
     // "ID" of the current row (null when none).

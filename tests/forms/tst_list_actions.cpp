@@ -9,6 +9,8 @@
 #include "lang_texts.h"
 #include "list/list_bookmarks.h"
 #include "list/list_export.h"
+#include "list/list_select.h"
+#include "form_registry.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
@@ -68,6 +70,16 @@ protected:
         EXPECT_EQ(item->Lock(), int(lrLocked));
         return other;
     }
+    // The SQL list of the items opened from a task-tree node (rights are checked).
+    std::unique_ptr<TListItemsForm> OpenSqlListOnNode()
+    {
+        WriteItemsSQLList();
+        nodeParams.TreeNode = &node;
+        return std::unique_ptr<TListItemsForm>(OpenList<TListItemsForm>(&nodeParams));
+    }
+    FakeTreeNode node{1, 100, nullptr};
+    TParamsCxGrid nodeParams;
+
     int Count() { return Scalar(QStringLiteral("select count(*) from testitem")).toInt(); }
     QString ItemName(int id) { return Scalar(QStringLiteral("select name from testitem where id = %1").arg(id)).toString(); }
 };
@@ -215,11 +227,7 @@ TEST_F(ListActionsTest, CopyNeedsTheInsertRight)
 TEST_F(ListActionsTest, DeletingSeveralSqlRowsChecksEveryRowAndKeepsTheOnesThatFail)
 {
     FillItems(6, [](int id) { return id == 2 ? QStringLiteral("BORIS") : QStringLiteral("ANNA"); });
-    WriteItemsSQLList();
-    FakeTreeNode node(1, 100, nullptr);
-    TParamsCxGrid params;
-    params.TreeNode = &node;
-    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    std::unique_ptr<TListItemsForm> form = OpenSqlListOnNode();
     TSDSession *other = LockInOtherSession(4);
     // Rows 1..4 selected: 2 belongs to another owner, 4 is locked by BORIS.
     SelectRows(form->Grid(), {0, 1, 2, 3});
@@ -467,6 +475,69 @@ TEST_F(ListActionsTest, BookmarkFileWithoutScriptShowsNoTabs)
     EXPECT_EQ(form->ListSet()->count(), 0);
     EXPECT_EQ(form->Bookmarks()->GetCurrentTabCondition(), QString());
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+}
+
+// The reference books of the task tree, answered without a window.
+class FakeBooks : public TListReferenceFormServices
+{
+public:
+    TFormTreeNode *FindTreeNode(int num, const QString &) override
+    {
+        asked << num;
+        node.form = QStringLiteral("TListItemsForm");
+        return &node;
+    }
+    bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
+    {
+        filterValues << params.FilterValue;
+        if (answer.isNull())
+            return false;
+        params.KeyValue = answer;
+        return true;
+    }
+    FakeTreeNode node{9, 6060, nullptr};
+    QList<int> asked;
+    QVariantList filterValues;
+    QVariant answer;
+};
+
+TEST_F(ListActionsTest, ChangeOfOwnerSavesEverySelectedRowAndCommits)
+{
+    RegisterFormClass(TListItemsForm::Class(), QStringLiteral("Товары"));
+    FakeBooks books;
+    SetReferenceFormServices(&books);
+    FillItems(3);
+    WriteItemsSQLList();
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    SelectRows(form->Grid(), {0, 2});
+    books.answer = QStringLiteral("BORIS");
+    form->Action("btChangeOwner")->trigger();
+    EXPECT_EQ(books.asked, QList<int>{6060});
+    EXPECT_EQ(Scalar("select list(owner) from (select owner from testitem order by id)").toString(),
+              QStringLiteral("BORIS,ANNA,BORIS"));
+
+    form->Action("btColumnSet")->trigger();
+    EXPECT_EQ(books.asked.last(), 6115);
+    EXPECT_EQ(books.filterValues.last(), QVariant(QStringLiteral("TListItemsForm")));
+    SetReferenceFormServices(nullptr);
+    UnRegisterFormClass(TListItemsForm::Class());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ListActionsTest, SingleSqlRowLockedByAnotherSessionIsNotDeleted)
+{
+    FillItems(2);
+    std::unique_ptr<TListItemsForm> form = OpenSqlListOnNode();
+    TSDSession *other = LockInOtherSession(2);
+    form->LocateID(2);
+    form->Grid()->ClearSelection();
+    answers.answers = {mrYes};
+    form->Action("aDelete")->trigger();
+    EXPECT_EQ(answers.messages, QStringList{"Предупреждение: Запись заблокирована другим пользователем"});
+    EXPECT_TRUE(answers.questions.isEmpty());
+    EXPECT_EQ(Count(), 2);
+    other->Free();
 }
 
 #include "tst_list_actions.moc"
