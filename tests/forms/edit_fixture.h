@@ -7,6 +7,7 @@
 #include "dm_contract_tests.h"
 #include "form_base_db.h"
 #include "form_services.h"
+#include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
 #include "rs_reg_data.h"
@@ -22,6 +23,7 @@
 
 // Only the storage fixture is used here, not the contract tests.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DMContract);
+
 
 // A record dialog of the test item: the name and amount edits write into
 // the head's fields; the code edit is tagged (it stays editable in edit modes
@@ -109,23 +111,7 @@ protected:
         TParamsEdit *p = params ? params : &own;
         p->EditObject = object;
         p->EditMode = mode;
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TTestItemDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(dialog);
-        });
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->hide();
-        });
-        safety.start(5000);
-        const int result = ExecuteEditDialog(TTestItemDlg::Class(), p);
-        EXPECT_TRUE(acted);
-        return result;
+        return RunWithModal<TTestItemDlg, int>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
     }
 
     static void Type(TTestItemDlg *dialog, const QString &name)
