@@ -2,6 +2,7 @@
 
 #include "ref_currency.h"
 #include "ref_geo.h"
+#include "ref_nsi_dlg.h"
 #include "ref_posts.h"
 #include "ref_units.h"
 
@@ -18,6 +19,7 @@ void RegisterReferenceBooks()
     RegisterUnits();
     RegisterCurrencySchema();
     RegisterNsiSchema();
+    RegisterNsiDialogs();
 }
 
 QString NsiTableScript(const QString &table, const QString &key, const QString &columns, int ownerSize, int kodSize)
