@@ -2,6 +2,7 @@
 
 #include "shell_constants.h"
 #include "shell_form_constants.h"
+#include "shell_form_nsi.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -13,4 +14,5 @@ void RegisterShellModule()
     RegisterShellStates();
     RegisterShellTree();
     RegisterShellFormConstants();
+    RegisterShellFormNsi();
 }

@@ -64,7 +64,11 @@ public:
     QString FilterName() const override { return filterName; }
     void SetFilterName(const QString &value) override { filterName = value; }
     TFormTreeNode *Parent() const override { return m_parent; }
+    QString Name() const override { return name; }
+    TObjectID ConditionID() const override { return conditionId; }
 
+    QString name;
+    TObjectID conditionId;
     QString form;
     QString dll;
     QString filterName;

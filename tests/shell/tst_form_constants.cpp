@@ -33,7 +33,7 @@ class ConstantsEditors : public ConstantsDBTest
 protected:
     ConstantsEditors()
         : ConstantsDBTest({QStringLiteral("shell.users"), QStringLiteral("shell.constants"), QStringLiteral("shell.tree"),
-                       QStringLiteral("shell.forms.constants")})
+                       QStringLiteral("shell.forms.constants"), QStringLiteral("shell.forms.nsi")})
     {
     }
 
@@ -126,6 +126,8 @@ TEST_F(ConstantsEditors, NodeGroupsChooseTheDefinitionsAndValuesShowDecoded)
 
     EXPECT_EQ(Scalar("select form from tree where num = 6122").toString(), QStringLiteral("TFormBaseConstants3"))
         << "a new database reaches the editor from its task tree";
+    EXPECT_EQ(Scalar("select count(*) from tree where form = 'TFormBaseNSI2' and num = 1000").toInt(), 2);
+    EXPECT_EQ(Scalar("select form from tree where num = 6999").toString(), QStringLiteral("TFormBaseNsiInfo"));
     EXPECT_EQ(FindFormClass(QStringLiteral("TFormBaseConstants3")), &TFormBaseConstants3::Class());
 
     std::unique_ptr<TFormBaseConstants3> all(Open<TFormBaseConstants3>());

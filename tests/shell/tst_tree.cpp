@@ -18,7 +18,8 @@ protected:
     {
         RegisterShellModule();
         // The tree of these tests holds its own nodes only, not the forms' shipped ones.
-        UnregisterSchemaScripts(QStringLiteral("shell.forms.constants"));
+        for (const char *forms : {"shell.forms.constants", "shell.forms.nsi"})
+            UnregisterSchemaScripts(QString::fromLatin1(forms));
         RegisterSchemaScript(QStringLiteral("test.tree"), 950,
                              TreeNodeInsertSQL(100, TreeRootID, QStringLiteral("Справочники"), QString(), QString(), 0, 2)
                                  + TreeNodeInsertSQL(101, 100, QStringLiteral("Банки"), QStringLiteral("sprstd_.bpl"),
