@@ -3,6 +3,7 @@
 #include "shell_constants.h"
 #include "shell_form_constants.h"
 #include "shell_form_nsi.h"
+#include "shell_form_states.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -15,4 +16,5 @@ void RegisterShellModule()
     RegisterShellTree();
     RegisterShellFormConstants();
     RegisterShellFormNsi();
+    InstallShellRecordStates();
 }
