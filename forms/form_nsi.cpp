@@ -1,6 +1,7 @@
 #include "form_nsi.h"
 
 #include "dataset/fw_dataset.h"
+#include "form_ref_grid.h"
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "fw_rights.h"
@@ -65,12 +66,8 @@ TFormBaseNSI2::TFormBaseNSI2(QWidget *owner) : TFormBaseCxGrid(owner)
     m_kodColumn = grid->FindColumn(QStringLiteral("Kod"));
     m_nsiNameColumn = grid->FindColumn(QStringLiteral("NsiName"));
     m_iconColumn = grid->FindColumn(QStringLiteral("IconIndex"));
-    TGridColumn nsiName = grid->Column(m_nsiNameColumn);
-    nsiName.Kind = TGridColumnKind::Button;
-    grid->UpdateColumn(m_nsiNameColumn, nsiName);
-    TGridColumn icon = grid->Column(m_iconColumn);
-    icon.Kind = TGridColumnKind::Image;
-    grid->UpdateColumn(m_iconColumn, icon);
+    SetGridColumnKind(grid, m_nsiNameColumn, TGridColumnKind::Button);
+    SetGridColumnKind(grid, m_iconColumn, TGridColumnKind::Image);
     grid->SetColumnReadOnly(grid->FindColumn(QStringLiteral("GUID")), true);
     grid->SetColumnVisible(grid->FindColumn(QStringLiteral("NsiID")), false);
     connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
@@ -126,18 +123,7 @@ QString TFormBaseNSI2::GetWhereCondition()
 void TFormBaseNSI2::AfterPostRecord()
 {
     TFormBaseCxGrid::AfterPostRecord();
-    TPDObject *object = CurrentObject();
-    if (!object)
-        return;
-    TField *kod = Dataset()->FindField(QStringLiteral("Kod"));
-    if (!kod || !kod->AsString().isEmpty())
-        return;
-    // A record without a code takes its identifier as its code.
-    SetPropValueByPath(object, QStringLiteral("Kod"), IDToStr(object->GetID()));
-    object->Save();
-    // The row reads the object: the views only need to show it again.
-    Dataset()->DisableControls();
-    Dataset()->EnableControls();
+    GiveIdentifierCode(this);
 }
 
 TpdNsiInfo *TFormBaseNSI2::NsiInfo()
@@ -247,9 +233,7 @@ TFormBaseNsiInfo::TFormBaseNsiInfo(QWidget *owner) : TFormBaseCxGrid(owner)
     for (const TDesignedColumn &column : columns)
         AddDesignedColumn(QString::fromUtf8(column.caption), QString::fromLatin1(column.field));
     m_settingsColumn = Grid()->FindColumn(QStringLiteral("Settings"));
-    TGridColumn settings = Grid()->Column(m_settingsColumn);
-    settings.Kind = TGridColumnKind::Button;
-    Grid()->UpdateColumn(m_settingsColumn, settings);
+    SetGridColumnKind(Grid(), m_settingsColumn, TGridColumnKind::Button);
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
         if (column == m_settingsColumn)
             Guarded([this] { SettingsButtonClick(); });
