@@ -1,7 +1,12 @@
+#include "form_dialogs.h"
 #include "fw_errors.h"
+#include "fw_services.h"
+#include "module_table.h"
+#include "shell_config.h"
+#include "shell_main_window.h"
+#include "shell_signals.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 
 namespace {
@@ -27,13 +32,18 @@ int main(int argc, char *argv[])
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));
     KorvelApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
+    SetProgramVersion(QStringLiteral(KORVEL_VERSION));
     SetExceptionHandler([](const QString &message) {
         QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Ошибка"), message);
     });
+    static TMessageBoxDialogs dialogs;
+    SetUserDialogs(&dialogs);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Korvel"));
-    window.resize(1024, 768);
+    RegisterProgramModules();
+    StartResidentModules();
+
+    TMainForm window;
+    InstallTerminationHandler([&window](int) { window.CloseWithoutQuestion(); });
     window.show();
     return app.exec();
 }
