@@ -1,5 +1,8 @@
 #include "shell_module.h"
 
+#include "shell_users.h"
+
 void RegisterShellModule()
 {
+    RegisterShellUsers();
 }
