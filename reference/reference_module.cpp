@@ -1,5 +1,8 @@
 #include "reference_module.h"
 
+#include "ref_sequences.h"
+
 void RegisterReferenceModule()
 {
+    RegisterSequences();
 }

@@ -1,8 +1,10 @@
 #include "shell_module.h"
 
+#include "shell_states.h"
 #include "shell_users.h"
 
 void RegisterShellModule()
 {
     RegisterShellUsers();
+    RegisterShellStates();
 }
