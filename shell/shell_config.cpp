@@ -2,27 +2,16 @@
 
 #include "fw_errors.h"
 #include "fw_services.h"
-#include "rs_storage.h"
+#include "login/login_frame.h"
 #include "script/korvel_bin.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QtEndian>
 
 namespace {
-
-QString &programIniOverride()
-{
-    static QString fileName;
-    return fileName;
-}
 
 QString &programVersion()
 {
@@ -172,21 +161,6 @@ QString ProgramFilePath(const QString &name)
     return folder + name;
 }
 
-QString ProgramIniFileName()
-{
-    if (!programIniOverride().isEmpty())
-        return programIniOverride();
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (name.isEmpty())
-        name = QStringLiteral("korvel");
-    return ProgramFilePath(name + QStringLiteral(".ini"));
-}
-
-void SetProgramIniFileName(const QString &fileName)
-{
-    programIniOverride() = fileName;
-}
-
 QString DefaultDatabaseFile()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -267,70 +241,7 @@ TModuleList ReadModuleList()
 namespace {
 
 const QString AutoLoginSection = QStringLiteral("AUTOLOGIN");
-const QString ProtectedPrefix = QStringLiteral("{KP1}");
-
-QByteArray keyStream(const QByteArray &secret, const QByteArray &nonce, qsizetype size)
-{
-    QByteArray stream;
-    for (quint32 block = 0; stream.size() < size; ++block) {
-        char counter[4];
-        qToLittleEndian(block, counter);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(secret);
-        hash.addData(nonce);
-        hash.addData(QByteArrayView(counter, 4));
-        stream += hash.result();
-    }
-    return stream.left(size);
-}
-
-QByteArray checkValue(const QByteArray &secret, const QByteArray &nonce, const QByteArray &cipher)
-{
-    return QMessageAuthenticationCode::hash(nonce + cipher, secret, QCryptographicHash::Sha256).left(16);
-}
-
 } // namespace
-
-bool IsProtectedText(const QString &value)
-{
-    return value.startsWith(ProtectedPrefix);
-}
-
-QString ProtectText(const QString &text)
-{
-    const QByteArray secret = rsUserSecret();
-    QByteArray nonce(16, '\0');
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), 4);
-    QByteArray cipher = text.toUtf8();
-    const QByteArray stream = keyStream(secret, nonce, cipher.size());
-    for (qsizetype i = 0; i < cipher.size(); ++i)
-        cipher[i] = char(cipher[i] ^ stream[i]);
-    const QByteArray sealed = nonce + checkValue(secret, nonce, cipher) + cipher;
-    return ProtectedPrefix + QString::fromLatin1(sealed.toBase64());
-}
-
-QString UnprotectText(const QString &value, bool *ok)
-{
-    if (ok)
-        *ok = true;
-    if (!IsProtectedText(value))
-        return value;
-    const QByteArray sealed = QByteArray::fromBase64(value.mid(ProtectedPrefix.size()).toLatin1());
-    const QByteArray secret = rsUserSecret();
-    if (sealed.size() >= 32) {
-        const QByteArray nonce = sealed.left(16);
-        QByteArray cipher = sealed.mid(32);
-        if (checkValue(secret, nonce, cipher) == sealed.mid(16, 16)) {
-            const QByteArray stream = keyStream(secret, nonce, cipher.size());
-            for (qsizetype i = 0; i < cipher.size(); ++i)
-                cipher[i] = char(cipher[i] ^ stream[i]);
-            return QString::fromUtf8(cipher);
-        }
-    }
-    if (ok)
-        *ok = false;
-    return QString();
-}
 
 TAutoLoginSettings ReadAutoLoginSettings()
 {
@@ -339,7 +250,7 @@ TAutoLoginSettings ReadAutoLoginSettings()
     settings.enable = ini.ReadBool(AutoLoginSection, QStringLiteral("Enable"), false);
     settings.type = ini.ReadString(AutoLoginSection, QStringLiteral("Type"));
     settings.user = ini.ReadString(AutoLoginSection, QStringLiteral("GUser"));
-    settings.password = UnprotectText(ini.ReadString(AutoLoginSection, QStringLiteral("FZfacUtfu")));
+    settings.password = UnprotectSecret(ini.ReadString(AutoLoginSection, QStringLiteral("FZfacUtfu")));
     return settings;
 }
 
@@ -349,7 +260,7 @@ void WriteAutoLoginSettings(const TAutoLoginSettings &settings)
     ini.WriteBool(AutoLoginSection, QStringLiteral("Enable"), settings.enable);
     ini.WriteString(AutoLoginSection, QStringLiteral("Type"), settings.type);
     ini.WriteString(AutoLoginSection, QStringLiteral("GUser"), settings.user);
-    ini.WriteString(AutoLoginSection, QStringLiteral("FZfacUtfu"), ProtectText(settings.password));
+    ini.WriteString(AutoLoginSection, QStringLiteral("FZfacUtfu"), ProtectSecret(settings.password));
     ini.UpdateFile();
     QFile::setPermissions(ini.FileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -52,10 +52,8 @@ private:
 
 // The folder of the program file with a trailing separator, followed by name.
 QString ProgramFilePath(const QString &name);
-// The ini file named after the program: its file name with ".ini" for the
-// extension, in the program folder.
-QString ProgramIniFileName();
-void SetProgramIniFileName(const QString &fileName);
+// The ini file named after the program is ProgramIniFileName() of the log-in
+// frames (login/login_frame.h).
 
 // "Settings.ini", section "Main", and the program's own additions.
 struct TShellSettings
@@ -119,22 +117,13 @@ struct TAutoLoginSettings
     QString type;
     QString user;
     // Already unprotected: a value stored protected is opened for the
-    // operating-system user; a plain value is taken unchanged.
+    // operating-system user (UnprotectSecret); a plain value is taken
+    // unchanged.
     QString password;
 };
 TAutoLoginSettings ReadAutoLoginSettings();
 // Stores the section with the password protected (never in the clear).
 void WriteAutoLoginSettings(const TAutoLoginSettings &settings);
-
-// A secret kept for the operating-system user that runs the program: the text
-// is mixed with a key stream drawn from that user's own secret file and sealed
-// with a check value, so a file copied to another account gives nothing.
-QString ProtectText(const QString &text);
-// The text of a protected value; a value that is not protected (plain text
-// written by hand) comes back unchanged. ok is false for a protected value
-// that cannot be opened (another user's secret, damaged data).
-QString UnprotectText(const QString &value, bool *ok = nullptr);
-bool IsProtectedText(const QString &value);
 
 // Version texts compared number by number ("3.10" is above "3.9"); missing
 // parts count as 0, parts that are not numbers compare as texts.

@@ -6,6 +6,7 @@
 #include "fw_services.h"
 #include "fw_user_dialogs.h"
 #include "rs_reg_data.h"
+#include "scripted_dialogs.h"
 #include "shell_main_window.h"
 
 #include <QTemporaryDir>
@@ -83,24 +84,6 @@ public:
             ++refreshes;
     }
     int refreshes = 0;
-};
-
-// Answers questions from a script and records them.
-class ScriptedDialogs : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        asked << caption + QStringLiteral("|") + text;
-        return answers.isEmpty() ? mrNo : answers.takeFirst();
-    }
-    void Message(const QString &caption, const QString &text, TMsgKind) override
-    {
-        messages << caption + QStringLiteral("|") + text;
-    }
-    QList<int> answers;
-    QStringList asked;
-    QStringList messages;
 };
 
 // A main window over a small tree, with the per-user store and the program

@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ClosingAsksAndSavesBeforeTheChildrenClose)
 
     dialogs.answers = {mrNo};
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(dialogs.asked, QStringList{MsgQuestion + QStringLiteral("|") + MsgExitQuestion});
+    EXPECT_EQ(dialogs.questions, QStringList{MsgQuestion + QStringLiteral(": ") + MsgExitQuestion});
     EXPECT_EQ(MsgQuestion, QStringLiteral("Вопрос"));
     EXPECT_EQ(MsgExitQuestion, QStringLiteral("Выйти из программы?"));
     EXPECT_TRUE(window->Timer1()->isActive());
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, CloseWithoutQuestionAsksNothing)
 {
     window->show();
     window->CloseWithoutQuestion();
-    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(dialogs.questions.isEmpty());
     EXPECT_TRUE(window->Closed());
 }
 

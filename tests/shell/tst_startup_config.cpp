@@ -1,5 +1,6 @@
 #include "fw_services.h"
 #include "rs_storage.h"
+#include "login/login_frame.h"
 #include "shell_config.h"
 
 #include <QFile>
@@ -139,7 +140,8 @@ TEST_F(ConfigTest, AutoLoginPasswordIsStoredProtectedAndPlainValuesStillWork)
     WriteAutoLoginSettings({true, QStringLiteral("INTERBASE"), QStringLiteral("ANNA"), QStringLiteral("тайна-42")});
     const QByteArray file = Read(QStringLiteral("korvel.ini"));
     EXPECT_TRUE(file.contains("GUser=ANNA"));
-    EXPECT_TRUE(file.contains("FZfacUtfu={KP1}"));
+    EXPECT_TRUE(file.contains("FZfacUtfu="));
+    EXPECT_FALSE(file.contains("FZfacUtfu=\r"));
     EXPECT_FALSE(file.contains(QStringLiteral("тайна").toUtf8()));
 
     TAutoLoginSettings settings = ReadAutoLoginSettings();
@@ -152,12 +154,10 @@ TEST_F(ConfigTest, AutoLoginPasswordIsStoredProtectedAndPlainValuesStillWork)
     Write(QStringLiteral("korvel.ini"), QByteArray("[AUTOLOGIN]\nEnable=1\nType=INTERBASE\nGUser=B\nFZfacUtfu=plain\n"));
     EXPECT_EQ(ReadAutoLoginSettings().password, QStringLiteral("plain"));
 
-    // Another user's secret opens nothing.
-    const QString sealed = ProtectText(QStringLiteral("x"));
+    // Protected for another operating-system user: no password.
+    WriteAutoLoginSettings({true, QStringLiteral("INTERBASE"), QStringLiteral("ANNA"), QStringLiteral("x")});
     rsSetSecretFolder(dir.filePath(QStringLiteral("other-user")));
-    bool ok = true;
-    EXPECT_TRUE(UnprotectText(sealed, &ok).isEmpty());
-    EXPECT_FALSE(ok);
+    EXPECT_TRUE(ReadAutoLoginSettings().password.isEmpty());
 }
 
 TEST(Versions, AreComparedNumberByNumber)
