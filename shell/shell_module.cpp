@@ -1,5 +1,6 @@
 #include "shell_module.h"
 
+#include "shell_constants.h"
 #include "shell_states.h"
 #include "shell_users.h"
 
@@ -7,4 +8,5 @@ void RegisterShellModule()
 {
     RegisterShellUsers();
     RegisterShellStates();
+    RegisterShellConstants();
 }

@@ -1,7 +1,9 @@
 #include "shell_state.h"
 
 #include "login/login_error_dialog.h"
+#include "shell_constants.h"
 #include "shell_users.h"
+#include "fw_services.h"
 #include "txt/fw_codepage.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <cstdio>
 
 TpdUserGroup *SessionUser = nullptr;
+TpdConstantsList *SessionConstants = nullptr;
 TpdUserGroupList *AllUserGroups = nullptr;
 TpdUserGroupMemberList *AllUserGroupMembers = nullptr;
 bool DeveloperMode = false;
@@ -52,6 +55,11 @@ void SetSessionUser(TpdUserGroup *user)
     Replace(SessionUser, user);
 }
 
+void SetSessionConstants(TpdConstantsList *constants)
+{
+    Replace(SessionConstants, constants);
+}
+
 void SetAllUserGroups(TpdUserGroupList *list)
 {
     Replace(AllUserGroups, list);
@@ -66,6 +74,7 @@ void ClearSessionState()
 {
     SetAllUserGroupMembers(nullptr);
     SetAllUserGroups(nullptr);
+    SetSessionConstants(nullptr);
     SetSessionUser(nullptr);
 }
 
@@ -108,6 +117,11 @@ void ShellShowMsg(const QString &text)
     }
     QMessageBox::information(QApplication::activeWindow(), QCoreApplication::applicationName(), text,
                              QMessageBox::Ok);
+}
+
+void InstallShellMessages()
+{
+    SetShowMsgHandler(ShellShowMsg);
 }
 
 bool IsAdministrator()

@@ -14,9 +14,12 @@
 class TpdUserGroup;
 class TpdUserGroupList;
 class TpdUserGroupMemberList;
+class TpdConstantsList;
 
 // The logged-in user; null before log-in.
 extern TpdUserGroup *SessionUser;
+// The user's own and the common system constants; null before start-up.
+extern TpdConstantsList *SessionConstants;
 // Every user and group and every membership, reloaded with the task tree.
 extern TpdUserGroupList *AllUserGroups;
 extern TpdUserGroupMemberList *AllUserGroupMembers;
@@ -25,6 +28,7 @@ extern bool DeveloperMode;
 
 // The setters free the object they replace (null clears).
 void SetSessionUser(TpdUserGroup *user);
+void SetSessionConstants(TpdConstantsList *constants);
 void SetAllUserGroups(TpdUserGroupList *list);
 void SetAllUserGroupMembers(TpdUserGroupMemberList *list);
 // Frees every object of the state; the shell calls it before it frees the
@@ -38,9 +42,11 @@ const QStringList &QuarterNames();
 const QStringList &MonthQuarterNames();
 
 // A message for the user: a line on standard output in a console run, a
-// modal box otherwise. Installed as the framework's message handler by the
-// shell's registration.
+// modal box otherwise.
 void ShellShowMsg(const QString &text);
+// Makes ShellShowMsg the framework's ShowMsg (the program start does this;
+// tests keep the framework's console line).
+void InstallShellMessages();
 // A console run has no GUI application object; tests may force either kind.
 bool IsConsoleRun();
 void SetConsoleRunOverride(int mode); // -1 detect, 0 GUI, 1 console

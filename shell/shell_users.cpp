@@ -31,38 +31,22 @@ constexpr int PasswordHashBytes = 32;
 
 enum { ListGroups, ListAllGroups, ListAllMembers, ListMembers };
 
-TDMSession *SessionOf(TFWObject *object)
-{
-    TDMSession *session = FindSession(object);
-    if (!session)
-        throw Exception(QStringLiteral("Не задана сессия базы данных"));
-    return session;
-}
-
 TSQLpdUserGroup *UserMapper(TFWObject *object)
 {
-    return static_cast<TSQLpdUserGroup *>(SessionOf(object)->GetDMObjectForClass(&TpdUserGroup::Class()));
+    return SessionMapper<TSQLpdUserGroup>(object, TpdUserGroup::Class());
 }
 
-TSQLpdUserGroupMember *MemberMapper(TFWObject *object)
+template<class F>
+TpdUserGroupList *FillUsers(TFWObject *owner, F &&open)
 {
-    return static_cast<TSQLpdUserGroupMember *>(
-        SessionOf(object)->GetDMObjectForClass(&TpdUserGroupMember::Class()));
+    return FillFromMapper<TpdUserGroupList, TSQLpdUserGroup>(owner, TpdUserGroup::Class(), std::forward<F>(open));
 }
 
-// A list of owner filled by open from the mapper's selection; freed when that fails.
-template<class L, class M, class F>
-L *FillList(TFWObject *owner, const TPDClass &pdClass, M *mapper, F &&open)
+template<class F>
+TpdUserGroupMemberList *FillMembers(TFWObject *owner, F &&open)
 {
-    L *list = TFWObject::Create<L>(owner);
-    try {
-        open(mapper);
-        list->LoadItems(&pdClass, mapper);
-    } catch (...) {
-        list->Free();
-        throw;
-    }
-    return list;
+    return FillFromMapper<TpdUserGroupMemberList, TSQLpdUserGroupMember>(owner, TpdUserGroupMember::Class(),
+                                                                          std::forward<F>(open));
 }
 
 // Appends an unmodified copy of item (identifier and stored values) to list.
@@ -109,17 +93,12 @@ bool ReachesGroup(TpdUserGroup *object, TObjectID groupID, QList<TObjectID> &see
 // The row of an identifier, or null.
 TpdUserGroup *FindUserByID(TDMSession *session, TObjectID id)
 {
-    auto *user = TFWObject::Create<TpdUserGroup>(session);
-    try {
-        TSQLpdUserGroup *mapper = UserMapper(session);
+    auto *user = CreateFromFirstRow<TpdUserGroup, TSQLpdUserGroup>(session, [&](TSQLpdUserGroup *mapper) {
         mapper->OpenBound(QStringLiteral("select * from user_groups where group_id = :group_id"),
                           {{QStringLiteral("group_id"), QVariant::fromValue(id)}});
-        if (mapper->NotEof() && mapper->FetchObject(user))
-            return user;
-    } catch (...) {
-        user->Free();
-        throw;
-    }
+    });
+    if (user->HasID())
+        return user;
     user->Free();
     return nullptr;
 }
@@ -143,17 +122,8 @@ void SaveAndCommit(TDMSession *session, TPDObject *object)
 
 TpdUserGroup *TpdUserGroup::CreateByLogin(TDMSession *session, const QString &name, const QString &storedForm)
 {
-    auto *user = TFWObject::Create<TpdUserGroup>(session);
-    try {
-        TSQLpdUserGroup *mapper = UserMapper(session);
-        mapper->OpenLogin(name.toUpper(), storedForm);
-        if (mapper->NotEof())
-            mapper->FetchObject(user);
-    } catch (...) {
-        user->Free();
-        throw;
-    }
-    return user;
+    return CreateFromFirstRow<TpdUserGroup, TSQLpdUserGroup>(
+        session, [&](TSQLpdUserGroup *mapper) { mapper->OpenLogin(name.toUpper(), storedForm); });
 }
 
 void TpdUserGroup::SetName(const QString &value)
@@ -298,32 +268,27 @@ void TpdUserGroup::Save()
 
 TpdUserGroupList *TpdUserGroupList::CreateMembersOf(TFWObject *owner, const TpdUserGroup *group)
 {
-    return FillList<TpdUserGroupList>(owner, TpdUserGroup::Class(), UserMapper(owner),
-                                      [&](TSQLpdUserGroup *m) { m->OpenMembersOf(group->GetID()); });
+    return FillUsers(owner, [&](TSQLpdUserGroup *m) { m->OpenMembersOf(group->GetID()); });
 }
 
 TpdUserGroupList *TpdUserGroupList::CreateGroupsOf(TFWObject *owner, const TpdUserGroup *userOrGroup)
 {
-    return FillList<TpdUserGroupList>(owner, TpdUserGroup::Class(), UserMapper(owner),
-                                      [&](TSQLpdUserGroup *m) { m->OpenGroupsOf(userOrGroup->GetID()); });
+    return FillUsers(owner, [&](TSQLpdUserGroup *m) { m->OpenGroupsOf(userOrGroup->GetID()); });
 }
 
 TpdUserGroupList *TpdUserGroupList::CreateByType(TFWObject *session, int type)
 {
-    return FillList<TpdUserGroupList>(session, TpdUserGroup::Class(), UserMapper(session),
-                                      [&](TSQLpdUserGroup *m) { m->OpenByType(type); });
+    return FillUsers(session, [&](TSQLpdUserGroup *m) { m->OpenByType(type); });
 }
 
 TpdUserGroupList *TpdUserGroupList::CreateAll(TFWObject *session)
 {
-    return FillList<TpdUserGroupList>(session, TpdUserGroup::Class(), UserMapper(session),
-                                      [](TSQLpdUserGroup *m) { m->OpenAllButBarred(); });
+    return FillUsers(session, [](TSQLpdUserGroup *m) { m->OpenAllButBarred(); });
 }
 
 TpdUserGroupList *TpdUserGroupList::CreateEvery(TFWObject *session)
 {
-    return FillList<TpdUserGroupList>(session, TpdUserGroup::Class(), UserMapper(session),
-                                      [](TSQLpdUserGroup *m) { m->OpenAllRecords(); });
+    return FillUsers(session, [](TSQLpdUserGroup *m) { m->OpenAllRecords(); });
 }
 
 void TpdUserGroupList::Sort()
@@ -364,14 +329,12 @@ TpdUserGroup *TpdUserGroupList::FindByName(const QString &name)
 
 TpdUserGroupMemberList *TpdUserGroupMemberList::CreateAll(TFWObject *session)
 {
-    return FillList<TpdUserGroupMemberList>(session, TpdUserGroupMember::Class(), MemberMapper(session),
-                                            [](TSQLpdUserGroupMember *m) { m->OpenAllRecords(); });
+    return FillMembers(session, [](TSQLpdUserGroupMember *m) { m->OpenAllRecords(); });
 }
 
 TpdUserGroupMemberList *TpdUserGroupMemberList::CreateOf(TFWObject *session, const TpdUserGroup *userOrGroup)
 {
-    return FillList<TpdUserGroupMemberList>(session, TpdUserGroupMember::Class(), MemberMapper(session),
-                                            [&](TSQLpdUserGroupMember *m) { m->OpenOf(userOrGroup->GetID()); });
+    return FillMembers(session, [&](TSQLpdUserGroupMember *m) { m->OpenOf(userOrGroup->GetID()); });
 }
 
 bool TpdUserGroupMemberList::Find(TObjectID memberID, TObjectID groupID)

@@ -2,6 +2,9 @@
 
 #include "shell_users.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 class Users : public ShellDBTest
@@ -336,6 +339,36 @@ TEST_F(Users, GroupTestsOfTheSessionUserLookAtDirectGroupsOnly)
     EXPECT_TRUE(IsAccountant());
     EXPECT_TRUE(IsFrPowerUser());
     EXPECT_FALSE(IsFrAdministrator());
+}
+
+TEST_F(Users, LoginLookupBindsNameAndFormAndMatchesAnEmptyForm)
+{
+    TpdUserGroup *row = Row("O'BRIEN", UserTypeUser, "pw");
+    TpdUserGroup *found = TpdUserGroup::CreateByLogin(session, "o'brien", EncodeUserPassword("O'BRIEN pw"));
+    EXPECT_EQ(found->GetID(), row->GetID());
+    EXPECT_FALSE(TpdUserGroup::CreateByLogin(session, "O'BRIEN", "' OR ''='")->HasID());
+    // The empty form finds the administrator of a new database (no password yet).
+    EXPECT_EQ(TpdUserGroup::CreateByLogin(session, "Administrator", QString())->GetID(),
+              TObjectID::fromInt(AdministratorUserID));
+    EXPECT_FALSE(TpdUserGroup::CreateByLogin(session, "O'BRIEN", QString())->HasID());
+}
+
+TEST(ShellState, MessagesOfAConsoleRunGoToStandardOutput)
+{
+    QTemporaryFile capture;
+    ASSERT_TRUE(capture.open());
+    std::fflush(stdout);
+    const int saved = dup(fileno(stdout));
+    dup2(capture.handle(), fileno(stdout));
+    SetConsoleRunOverride(1);
+    ShellShowMsg("Проверка связи");
+    SetConsoleRunOverride(-1);
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    capture.seek(0);
+    EXPECT_EQ(QString::fromLocal8Bit(capture.readAll()), "Проверка связи\n");
+    EXPECT_FALSE(IsConsoleRun()) << "the tests run with a GUI application";
 }
 
 TEST(ShellState, ScrambledValuesAndNameTables)
