@@ -2,6 +2,7 @@
 
 #include "shell_constants.h"
 #include "shell_states.h"
+#include "shell_tree.h"
 #include "shell_users.h"
 
 void RegisterShellModule()
@@ -9,4 +10,5 @@ void RegisterShellModule()
     RegisterShellUsers();
     RegisterShellStates();
     RegisterShellConstants();
+    RegisterShellTree();
 }
