@@ -5,6 +5,7 @@
 #include "shell_config.h"
 #include "shell_main_window.h"
 #include "shell_signals.h"
+#include "shell_startup.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));
     KorvelApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
+    KorvelApplication::setQuitOnLastWindowClosed(false);
     SetProgramVersion(QStringLiteral(KORVEL_VERSION));
     SetExceptionHandler([](const QString &message) {
         QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Ошибка"), message);
@@ -43,7 +45,15 @@ int main(int argc, char *argv[])
     StartResidentModules();
 
     TMainForm window;
-    InstallTerminationHandler([&window](int) { window.CloseWithoutQuestion(); });
+    TShellStartup startup(&window);
+    // SIGTERM and SIGINT close the window without its question.
+    InstallTerminationHandler([&window](int) {
+        window.CloseWithoutQuestion();
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&window, &TMainForm::closed, &app, [] { QCoreApplication::exit(0); });
+    if (!startup.FormCreate())
+        return window.CloseConfirmed() ? 0 : 1;
     window.show();
     return app.exec();
 }

@@ -1,8 +1,12 @@
 #include "module_table.h"
 
 #include "form_registry.h"
+#include "fw_dm.h"
+#include "login/login_module.h"
+#include "ref_sequences.h"
 #include "reference_module.h"
 #include "shell_module.h"
+#include "shell_startup.h"
 
 namespace {
 
@@ -12,9 +16,15 @@ struct TModuleTableEntry
     void (*registration)();
 };
 
+void StartReferenceModule()
+{
+    RegisterReferenceModule();
+    StartupHooks().ResetSequencesForNewPeriod = [] { TpdSequences::ResetForNewPeriod(MainSession); };
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
-    {"reference", &RegisterReferenceModule},
+    {"reference", &StartReferenceModule},
 };
 
 } // namespace
@@ -27,5 +37,6 @@ void RegisterProgramModules()
 
 void StartResidentModules()
 {
+    RegisterLoginModule();
     RegisterShellModule();
 }

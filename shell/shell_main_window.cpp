@@ -158,6 +158,9 @@ void TMainForm::CreateActions()
 
     QMenu *file = addMenu(QStringLiteral("Файл"));
     AddAction(file, QStringLiteral("Сменить пользователя"), QKeySequence(QStringLiteral("Ctrl+L")));
+    QMenu *updates = file->addMenu(QStringLiteral("Проверить обновления"));
+    for (const char *text : {"Программы", "Отчетов", "Базы"})
+        AddAction(updates, QString::fromUtf8(text))->setEnabled(false);
     file->addSeparator();
     QAction *exit = AddAction(file, QStringLiteral("Выход"));
     connect(exit, &QAction::triggered, this, [this] { close(); });
@@ -224,6 +227,13 @@ void TMainForm::CreateActions()
     grid->hide();
     QToolBar *treeBar = AddToolbar(QStringLiteral("Дерево задач"), Qt::TopToolBarArea);
     treeBar->addAction(toggle);
+    QAction *rates = new QAction(QString(), this);
+    rates->setText(QStringLiteral("Курсы валют"));
+    rates->setIconText(QString());
+    treeBar->addAction(rates);
+    QAction *fiscal = new QAction(QStringLiteral("Фискальный регистратор"), this);
+    fiscal->setVisible(false);
+    treeBar->addAction(fiscal);
     QToolBar *base = AddToolbar(QStringLiteral("База"), Qt::TopToolBarArea);
     const QList<QPair<TListCommand, const char *>> listCommands = {
         {TListCommand::Edit, "Редактировать"}, {TListCommand::Insert, "Добавить"},
@@ -291,6 +301,25 @@ void TMainForm::CreateStatusBar()
     m_globalObjects->setObjectName(QStringLiteral("dxBarGlobalObjects"));
     m_globalObjects->setToolTip(QStringLiteral("Кол-во объектов в памяти"));
     bar->addWidget(m_globalObjects);
+    auto addDate = [bar](const QString &name, const QString &caption) {
+        bar->addPermanentWidget(new QLabel(caption, bar));
+        auto *edit = new QDateEdit(bar);
+        edit->setObjectName(name);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        edit->setMinimumDate(QDate(1899, 12, 30).addDays(-700000));
+        edit->setSpecialValueText(QStringLiteral(" "));
+        bar->addPermanentWidget(edit);
+        return edit;
+    };
+    addDate(QStringLiteral("WorkDate"), QStringLiteral("Рабочая дата"));
+    addDate(QStringLiteral("PeriodFrom"), QStringLiteral("Период c"));
+    addDate(QStringLiteral("PeriodTo"), QStringLiteral("по"));
+    bar->addPermanentWidget(new QLabel(QStringLiteral("Подразделение"), bar));
+    auto *department = new QComboBox(bar);
+    department->setObjectName(QStringLiteral("Department"));
+    department->setMinimumWidth(120);
+    bar->addPermanentWidget(department);
     m_progress = new QProgressBar(bar);
     m_progress->setObjectName(QStringLiteral("dxBarProgress"));
     m_progress->setRange(0, 100);
@@ -780,6 +809,7 @@ void TMainForm::FormClose()
     m_timerMessage->stop();
     if (OnClosed)
         Guarded([this] { OnClosed(); });
+    emit closed();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

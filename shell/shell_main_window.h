@@ -144,6 +144,8 @@ public:
 
 signals:
     void nodeOpened(TFormBase *form);
+    // The window has closed (after the sessions were let go).
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
