@@ -13,6 +13,7 @@
 #include "shell_first_start.h"
 #include "shell_signals.h"
 #include "shell_state.h"
+#include "shell_tree_rights.h"
 #include "shell_users.h"
 #include "sql/sd_session.h"
 #include "zip/fw_zip.h"
@@ -310,8 +311,13 @@ void TFormInternalLogin::DoLogin(const QString &userName, const QString &passwor
         ReinstallTerminationSignals();
         CompleteLogin(mainSession, userName, m_frame->GetObjectFactory(), password);
     } catch (...) {
-        if (MainSession != mainSession)
-            dropSession(mainSession);
+        // A step after the user check (the program's archives) may fail
+        // with the new session already installed: it goes as well.
+        if (MainSession == mainSession) {
+            RunLoginCleanups();
+            SetMainSession(nullptr);
+        }
+        dropSession(mainSession);
         dropSession(serviceSession);
         throw;
     }
@@ -354,6 +360,12 @@ void RunLoginCleanups()
 {
     for (const auto &cleanup : std::as_const(loginCleanups()))
         cleanup();
+    {
+        QMutexLocker locker(&TreeRightsLock());
+        SetTaskTreeRoot(nullptr);
+        SetUserTreeRights(nullptr);
+        SetAllTreeRightsAdd(nullptr);
+    }
     ClearSessionState();
 }
 

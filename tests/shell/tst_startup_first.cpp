@@ -1,4 +1,5 @@
 #include "../framework/tst_db_fixture.h"
+#include "embedded_db.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/db_schema.h"
@@ -41,33 +42,12 @@ protected:
         UnregisterSchemaScripts(QStringLiteral("first-start-broken"));
         SetAdminPasswordWriter(nullptr);
         TSDIBObjectFactory::ReleaseInstance();
-        if (QFileInfo::exists(database)) {
-            TDBConnection dropper;
-            dropper.Open(Params());
-            dropper.DropDatabase();
-        }
+        DropDatabaseFile(database);
         SetProgramFolder(QString());
         qunsetenv("KORVEL_ADMIN_PASSWORD");
     }
 
-    TDBConnectParams Params() const
-    {
-        TDBConnectParams params;
-        params.database = database;
-        params.userName = QStringLiteral("SYSDBA");
-        return params;
-    }
-
-    QVariant Scalar(const QString &sql)
-    {
-        TDBConnection connection;
-        connection.Open(Params());
-        TDBTransaction transaction(connection);
-        TDBQuery query(transaction);
-        query.SetSQL(sql);
-        query.Open();
-        return query.Eof() ? QVariant() : query.Value(0);
-    }
+    QVariant Scalar(const QString &sql) { return ScalarIn(database, sql); }
 
     QTemporaryDir dir;
     QString database;

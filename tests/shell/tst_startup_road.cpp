@@ -1,0 +1,340 @@
+#include "../framework/tst_db_fixture.h"
+#include "embedded_db.h"
+#include "shell_window_fixture.h"
+
+#include "db/db_schema.h"
+#include "fw_exchange_db.h"
+#include "lang_texts.h"
+#include "login/login_frame.h"
+#include "login/login_module.h"
+#include "script/shared_data.h"
+#include "shell_config.h"
+#include "shell_login.h"
+#include "shell_module.h"
+#include "shell_schema.h"
+#include "shell_startup.h"
+#include "shell_state.h"
+#include "shell_tree_rights.h"
+#include "shell_users.h"
+#include "sql/sd_session.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+namespace {
+
+// The whole program on a temporary folder: its files beside it, a database
+// that does not exist yet, the administrator's password from the environment
+// and scripted answers to its questions.
+class StartupRoadTest : public MainWindowTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        MainWindowTest::SetUpTestSuite();
+        UseTestEngineFolders();
+    }
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        window.reset();
+        const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/");
+        for (const char *name : {"settings.bin", "korvel.bin"})
+            ASSERT_TRUE(QFile::copy(bin + QLatin1String(name), dir.filePath(QLatin1String(name)))) << name;
+        database = dir.filePath(QStringLiteral("db/korvel.fdb"));
+        qputenv("KORVEL_DATABASE", QFile::encodeName(database));
+        qputenv("KORVEL_ADMIN_PASSWORD", "Adm1n-пароль");
+        SetProgramIniFileName(dir.filePath(QStringLiteral("korvel.ini")));
+        RegisterLoginModule();
+        RegisterShellModule();
+        // The identifier sequences come with the reference books' module,
+        // which this test program does not hold.
+        RegisterSchemaScript(QStringLiteral("road-test-sequences"), 150,
+                             QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), "
+                                            "fvalue numeric(18,0));"));
+        RegisterSchemaScript(QStringLiteral("road-test"), 900,
+                             TreeNodeInsertSQL(7000, -1, QStringLiteral("Документы"), QString(), QString(), 0)
+                                 + TreeNodeInsertSQL(7001, 7000, QStringLiteral("Тестовая форма"), QString(),
+                                                     QStringLiteral("TFormShellTestWindow"), 7001));
+        PackedMode = true;
+        SetShowMsgHandler([this](const QString &text) { shown << text; });
+    }
+
+    void TearDown() override
+    {
+        startup.reset();
+        window.reset();
+        FreeSessions();
+        UnregisterSchemaScripts(QStringLiteral("road-test"));
+        UnregisterSchemaScripts(QStringLiteral("road-test-sequences"));
+        UnregisterLoginModule();
+        TSDIBObjectFactory::ReleaseInstance();
+        DropDatabaseFile(database);
+        SetShowMsgHandler(nullptr);
+        qunsetenv("KORVEL_DATABASE");
+        qunsetenv("KORVEL_ADMIN_PASSWORD");
+        SetProgramIniFileName(QString());
+        MainWindowTest::TearDown();
+    }
+
+    void EnableAutoLogin(const QString &password)
+    {
+        WriteAutoLoginSettings({true, QStringLiteral("INTERBASE"), QStringLiteral("ADMINISTRATOR"), password});
+    }
+
+    void StartProgram()
+    {
+        window = std::make_unique<TMainForm>();
+        startup = std::make_unique<TShellStartup>(window.get());
+    }
+
+    QVariant Scalar(const QString &sql) { return ScalarIn(database, sql); }
+
+    QString database;
+    QStringList shown;
+    std::unique_ptr<TShellStartup> startup;
+};
+
+QStringList treeTexts(TShellTreeWindow *view)
+{
+    QStringList names;
+    for (QTreeWidgetItemIterator it(view); *it; ++it)
+        names << (*it)->text(0);
+    return names;
+}
+
+} // namespace
+
+TEST_F(StartupRoadTest, FirstStartLogInTreeNodeAndClose)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
+
+    // First start: the database with the schema of every module.
+    EXPECT_TRUE(QFileInfo::exists(database));
+    // Log-in: both sessions, the user, the stamp of the log-in.
+    ASSERT_NE(MainSession, nullptr);
+    EXPECT_TRUE(MainSession->Connected());
+    ASSERT_NE(ServiceSession(), nullptr);
+    EXPECT_TRUE(ServiceSession()->Connected());
+    EXPECT_NE(ServiceSession(), MainSession);
+    ASSERT_NE(SessionUser, nullptr);
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+    EXPECT_EQ(MainSession->UserName, QStringLiteral("ADMINISTRATOR"));
+    EXPECT_EQ(UserRegistryRoot, QStringLiteral("Software\\Tellarn\\Корвел 3\\ADMINISTRATOR"));
+    EXPECT_FALSE(Scalar(QStringLiteral("select logintime from user_groups where group_id = -3")).isNull());
+    EXPECT_TRUE(Scalar(QStringLiteral("select clientversion from user_groups where group_id = -3"))
+                    .toString()
+                    .contains(QStringLiteral(" Build ")));
+    EXPECT_EQ(window->CurrentUserText(), QStringLiteral("ADMINISTRATOR ") + database);
+    // The exchange database: set up beside the program, not connected.
+    ASSERT_NE(ExchangeSession(), nullptr);
+    EXPECT_FALSE(ExchangeSession()->Connected());
+    EXPECT_TRUE(static_cast<TSDSession *>(ExchangeSession())
+                    ->ParamValue(QStringLiteral("REMOTE DATABASE"))
+                    .endsWith(QStringLiteral("/DB/expimp.gdb")));
+    EXPECT_TRUE(static_cast<TSDSession *>(ExchangeSession())->Params.contains(QStringLiteral("PASSWORD=quillbent")));
+
+    // The tree the administrator may see; the administration menus are on.
+    EXPECT_EQ(treeTexts(window->TreeView()),
+              (QStringList{QStringLiteral("Задачи"), QStringLiteral("Документы"), QStringLiteral("Тестовая форма")}));
+    EXPECT_TRUE(window->Action(QStringLiteral("Свойства"))->isEnabled());
+    EXPECT_TRUE(window->Menu(QStringLiteral("Администратор"))->menuAction()->isVisible());
+
+    // A node opens its form; opening it again brings the same window.
+    window->show();
+    TFormTreeNode *node = startup->Tree().FindByNum(7001);
+    ASSERT_NE(node, nullptr);
+    TFormBase *form = window->OpenTreeNode(node);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->objectName(), QStringLiteral("Form7001"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Тестовая форма"));
+    EXPECT_EQ(window->OpenTreeNode(node), form);
+    window->TreeView()->setCurrentItem(window->TreeView()->ItemOf(node->ID()));
+
+    // Closing asks, closes the windows, keeps the tree node and lets the sessions go.
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(MainSession->Connected());
+    EXPECT_FALSE(ServiceSession()->Connected());
+}
+
+TEST_F(StartupRoadTest, TheNextStartLogsInToTheExistingDatabaseAndSelectsTheLastNode)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    window->LoadTaskTree(TObjectID::fromInt(7001));
+    dialogs.answers = {mrYes};
+    window->close();
+    startup.reset();
+    window.reset();
+    FreeSessions();
+
+    // The administrator's password is not asked again; the tree opens where it was left.
+    qunsetenv("KORVEL_ADMIN_PASSWORD");
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7001));
+}
+
+TEST_F(StartupRoadTest, AFailedLogInFreesBothSessionsAndSaysWhy)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    TDMSession *previous = MainSession;
+    const int sessions = TSDIBObjectFactory::Instance()->GetChildCount();
+
+    TFormInternalLogin login;
+    ASSERT_TRUE(login.SelectKind(QStringLiteral("interbase")));
+    ASSERT_NE(login.Frame(), nullptr);
+    EXPECT_EQ(login.Frame()->ServerName(), database);
+    try {
+        login.DoLogin(QStringLiteral("ADMINISTRATOR"), QStringLiteral("wrong"));
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз"));
+    }
+    EXPECT_EQ(TSDIBObjectFactory::Instance()->GetChildCount(), sessions);
+    EXPECT_EQ(MainSession, previous);
+    EXPECT_TRUE(previous->Connected());
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+
+    // A blocked user gets the system's own words.
+    {
+        std::unique_ptr<TpdUserGroup> user(TPDObject::CreateById<TpdUserGroup>(MainSession, TObjectID::fromInt(-3)));
+        user->SetGType(UserTypeBlocked);
+        user->Save();
+        MainSession->Commit();
+    }
+    try {
+        login.DoLogin(QStringLiteral("ADMINISTRATOR"), QStringLiteral("Adm1n-пароль"));
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Пользователь заблокирован. Вход невозможен!"));
+    }
+    EXPECT_EQ(TSDIBObjectFactory::Instance()->GetChildCount(), sessions);
+}
+
+TEST_F(StartupRoadTest, AutoLogInForAnUnknownKindShowsTheWindowAndGivingUpAsksToClose)
+{
+    WriteAutoLoginSettings({true, QStringLiteral("NOSUCHKIND"), QStringLiteral("ADMINISTRATOR"), QString()});
+    StartProgram();
+    // The window opens (the auto-log-in names no registered kind); it is
+    // cancelled, and the close question ends the program.
+    QTimer canceller;
+    int shownWindows = 0;
+    QObject::connect(&canceller, &QTimer::timeout, [&shownWindows] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *login = qobject_cast<TFormInternalLogin *>(w); login && login->isVisible()) {
+                ++shownWindows;
+                login->reject();
+            }
+        }
+    });
+    canceller.start(20);
+    dialogs.answers = {mrYes};
+    EXPECT_FALSE(startup->FormCreate());
+    EXPECT_EQ(shownWindows, 1);
+    EXPECT_TRUE(window->CloseConfirmed());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_EQ(SessionUser, nullptr);
+}
+
+TEST_F(StartupRoadTest, AnUnknownModuleStopsTheStartWithItsName)
+{
+    QFile list(dir.filePath(QStringLiteral("login.ini")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("; modules\nnosuchmodule\n");
+    list.close();
+    StartProgram();
+    EXPECT_FALSE(startup->FormCreate());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Не могу загрузить nosuchmodule\r\n"))) << shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(database));
+}
+
+TEST_F(StartupRoadTest, MissingSettingsContainerStopsTheStart)
+{
+    QFile::remove(dir.filePath(QStringLiteral("settings.bin")));
+    StartProgram();
+    EXPECT_FALSE(startup->FormCreate());
+    EXPECT_EQ(shown, QStringList{QStringLiteral(
+                         "Файл настройки settings.bin не найден!\r\nТребуется повторная переустановка приложения!")});
+}
+
+TEST_F(StartupRoadTest, ProgramArchivesAreUnpackedOnlyInsideTheProgramFolder)
+{
+    // An archive with an item that climbs out of the program folder.
+    const QString archive = dir.filePath(QStringLiteral("korvel.zip"));
+    {
+        QuaZip zip(archive);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        for (const char *name : {"inside.txt", "../outside.txt"}) {
+            QuaZipFile file(&zip);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name))));
+            file.write("x");
+            file.close();
+        }
+        zip.close();
+    }
+    const QString outside = QFileInfo(dir.path()).dir().filePath(QStringLiteral("outside.txt"));
+    QFile::remove(outside);
+    EXPECT_THROW(UnpackProgramData(true), Exception);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("inside.txt"))));
+
+    // A sound archive is unpacked and removed; the containers load.
+    QFile::remove(archive);
+    {
+        QuaZip zip(archive);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        QuaZipFile file(&zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("Form/readme.txt"))));
+        file.write("x");
+        file.close();
+        zip.close();
+    }
+    UnpackProgramData(true);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Form/readme.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+
+    // Without "korvel.bin" the packed mode cannot start.
+    QFile::remove(dir.filePath(QStringLiteral("korvel.bin")));
+    try {
+        UnpackProgramData(true);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл ") + dir.path() + QStringLiteral("/korvel.bin не найден!"));
+    }
+}
+
+TEST_F(StartupRoadTest, ExchangeDatabaseOfAServerAliasIsTheServersEmptyAlias)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    auto *main = static_cast<TSDSession *>(MainSession);
+    const QStringList saved = main->Params;
+    main->Params.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("REMOTE DATABASE=")); });
+    main->Params << QStringLiteral("REMOTE DATABASE=dbhost:korvel");
+    SetupExchangeDatabase();
+    EXPECT_EQ(static_cast<TSDSession *>(ExchangeSession())->ParamValue(QStringLiteral("REMOTE DATABASE")),
+              QStringLiteral("localhost:empty"));
+    main->Params = saved;
+}
