@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -85,6 +86,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_timerMessage->setSingleShot(true);
 
     resize(1024, 768);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        if (available.width() > 1024)
+            setGeometry(available.adjusted(0, 0, -available.width() / 20, -available.height() / 20));
+    }
 }
 
 TMainForm::~TMainForm()
@@ -289,9 +295,11 @@ void TMainForm::CreateStatusBar()
     bar->setObjectName(QStringLiteral("Панель состояния"));
     m_statusMsg = new QLabel(bar);
     m_statusMsg->setObjectName(QStringLiteral("dxBarStatusMsg"));
+    m_statusMsg->setMinimumWidth(160);
     bar->addWidget(m_statusMsg, 1);
     m_currentUser = new QLabel(bar);
     m_currentUser->setObjectName(QStringLiteral("dxBarCurrentUser"));
+    m_currentUser->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(m_currentUser);
     m_currentRecord = new QLabel(bar);
     m_currentRecord->setObjectName(QStringLiteral("dxBarCurrentRecord"));

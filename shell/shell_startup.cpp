@@ -17,6 +17,7 @@
 #include "shell_first_start.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
+#include "shell_signals.h"
 #include "shell_splash.h"
 #include "shell_state.h"
 #include "shell_tree.h"
@@ -242,6 +243,9 @@ bool TShellStartup::CreateDatabaseOnFirstStart()
     // Every module of the run has registered its schema by now.
     bool ok = false;
     const bool done = Guarded([&] { ok = RunFirstStart(m_settings.database, m_window); });
+    // The embedded engine, loaded by the new database, puts in signal
+    // handlers of its own.
+    ReinstallTerminationSignals();
     return done && ok;
 }
 
