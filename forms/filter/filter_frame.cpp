@@ -5,9 +5,11 @@
 #include "filter_picks.h"
 #include "form_base.h"
 #include "list_settings.h"
+#include "reference_pickers.h"
 #include "script/shared_data.h"
 #include "sql/sql_params.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -152,6 +154,12 @@ TcxFrameFilterGrid::TcxFrameFilterGrid(QWidget *parent) : TcxFrameFilter(parent)
         MarkChanged();
         Guarded([this] { CheckRequiredFilterRows(*m_grid->Model(), true); });
     });
+    // Leaving the grid (not for one of its own editors) checks the required rows.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inGrid = [this](QWidget *w) { return w && (w == m_grid || m_grid->isAncestorOf(w)); };
+        if (inGrid(old) && !inGrid(now) && m_grid->Model()->Count() > 0)
+            Guarded([this] { CheckRequiredFilterRows(*m_grid->Model(), true); });
+    });
 }
 
 void TcxFrameFilterGrid::SaveAndRelease()
@@ -255,6 +263,24 @@ void TcxFrameFilterControl::ClearClick()
     MarkChanged();
 }
 
+// --- TFrameFilterControl ---
+
+TFrameFilterControl::TFrameFilterControl(QWidget *parent) : TcxFrameFilterControl(parent)
+{
+    setObjectName(QStringLiteral("FrameFilterControl"));
+    OKButton()->setText(QStringLiteral("ОК"));
+}
+
+void TFrameFilterControl::BuildFilter()
+{
+    TcxFrameFilterControl::BuildFilter();
+    SettingsButton()->hide();
+    int bottom = 0;
+    for (int i = 0; i < GetParams()->GetCount(); ++i)
+        bottom = std::max(bottom, GetParams()->GetReportInfoLine(i)->Top());
+    setFixedHeight(bottom + 50);
+}
+
 // --- factory ---
 
 TcxFrameFilter *CreateFilterFrame(const TListSettingsFiles &files, const QString &formClassName, IFilterOwner *owner,
@@ -278,4 +304,16 @@ TcxFrameFilter *CreateFilterFrame(const TListSettingsFiles &files, const QString
     frame->ValuesFileName = FilterValuesFileName(formClassName);
     frame->hide();
     return frame;
+}
+
+void InstallFilterPickHook()
+{
+    // Both generations pick through PickReferenceValue.
+    InstallReferencePickHook();
+    DBReferencePickHook = ReferencePickHook;
+}
+
+void RemoveFilterPickHook()
+{
+    DBReferencePickHook = nullptr;
 }

@@ -142,9 +142,25 @@ private:
     QPushButton *m_settings;
 };
 
+// The older generation's control frame (DB-grid lists): the same editors,
+// "ОК" in Cyrillic letters, no "Настройка", height largest Top + 50.
+class TFrameFilterControl : public TcxFrameFilterControl
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFilterControl(QWidget *parent = nullptr);
+    void BuildFilter() override;
+};
+
 // The frame a list form gets from its definition files: none without a
 // filter file, the control kind when a ".filter_control" file is present,
 // else the grid kind; its three file names set (the values file of the form
 // class), hidden, not yet built.
 TcxFrameFilter *CreateFilterFrame(const TListSettingsFiles &files, const QString &formClassName, IFilterOwner *owner,
                                   QWidget *parent);
+
+// The picker of both generations' button editors (PickReferenceValue), which
+// the program installs at start-up.
+void InstallFilterPickHook();
+void RemoveFilterPickHook();

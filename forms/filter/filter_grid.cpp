@@ -5,6 +5,10 @@
 #include "filter_object.h"
 #include "filter_picks.h"
 #include "fw_variant.h"
+#include "form_dialogs.h"
+#include "fw_dm.h"
+#include "fw_pdobject.h"
+#include "reference_pickers.h"
 #include "script/shared_data.h"
 
 #include <QAction>
@@ -607,4 +611,65 @@ void ClearFilterGrid(TFilterGridModel &model)
             emit model.focusRequested(model.IndexOfParam(i));
         }
     }
+}
+
+bool HandleFilterGridDeleteKey(TFilterGridModel &model, int param)
+{
+    if (param < 0)
+        return false;
+    const int kind = model.Kind(param);
+    if (kind == rpReferenceMulti && model.Object(param))
+        model.Object(param)->ClearPicks();
+    else if (kind == rpReference)
+        model.SetRowID(param, QStringLiteral("0"));
+    else
+        return false;
+    model.ClearValue(param);
+    model.ChangeValue(param);
+    return true;
+}
+
+bool HandleFilterGridEnterKey(TFilterGrid &grid, int param)
+{
+    const int kind = param < 0 ? -1 : grid.Model()->Kind(param);
+    if (kind != rpReference && kind != rpReferenceMulti && kind != rpURL && kind != rpFile)
+        return false;
+    if (grid.OnButton)
+        grid.OnButton(param, 0);
+    return true;
+}
+
+void ResolveFilterRowText(TFilterGridModel &model, int param)
+{
+    if (param < 0 || model.RowTag(param) == 1)
+        return;
+    const int kind = model.Kind(param);
+    if (kind != rpReference && kind != rpReferenceMulti)
+        return;
+    const QString text = model.Text(param);
+    TpdReportInfoBase *info = model.Param(param);
+    if (text.isEmpty() || info->Setting().split(QLatin1Char(',')).size() != 5)
+        return;
+    TFilterObject *object = model.Object(param);
+    if (!object || !object->PDClass())
+        return;
+    const TObjectID id = ResolveReferenceID(object->TreeNum(), object->Option(), text, StrToID(model.RowID(param)),
+                                            QVariant(), false);
+    if (!id.isNull()) {
+        model.SetRowID(param, IDToStr(id));
+        TPDObject *record = object->PDClass()->CreateById(MainSession, id);
+        const QString shown = Variant::ToString(GetPropValueByPath(record, object->DisplayField()));
+        record->Free();
+        model.SetText(param, shown);
+        return;
+    }
+    model.SetRowID(param, QStringLiteral("0"));
+    const bool pick = FormAsk(QStringLiteral("Вопрос"),
+                              info->Name() + QLatin1Char(' ') + text + QStringLiteral(" не найдена. Выбрать из справочника?"),
+                              TMsgKind::Confirmation, mbYes | mbNo)
+                      == mrYes;
+    model.ClearValue(param);
+    if (pick)
+        PickSingleReference(model, param, object->TreeNum(), object->DisplayField(), object->TreeFilterName(),
+                            QString(), true);
 }

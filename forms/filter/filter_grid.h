@@ -139,3 +139,15 @@ void PickFilterRowFile(TFilterGridModel &model, int param);
 bool CheckRequiredFilterRows(TFilterGridModel &model, bool showBalloon);
 // Clears every row; required rows get the error style.
 void ClearFilterGrid(TFilterGridModel &model);
+
+// Delete or Backspace on a reference-book row: kind 7 forgets its picks,
+// kind 2 its stored identifier; the row's value is cleared. True when the
+// row is of those kinds.
+bool HandleFilterGridDeleteKey(TFilterGridModel &model, int param);
+// Enter on a row with a button editor presses its first button.
+bool HandleFilterGridEnterKey(TFilterGrid &grid, int param);
+// The text typed into a reference-book row whose setting has all five items
+// is looked up in its book (the option item selects the lookup); a match is
+// stored and shown by its display field, no match offers the book
+// ("... не найдена. Выбрать из справочника?"). Nothing while a pick runs.
+void ResolveFilterRowText(TFilterGridModel &model, int param);

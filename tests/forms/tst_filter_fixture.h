@@ -47,9 +47,23 @@ public:
         params.KeyValue = choice;
         return true;
     }
+    class Finder : public IReferenceFinder
+    {
+    public:
+        explicit Finder(FakeBooks *books) : m_books(books) {}
+        QList<TObjectID> FindByValue(int listNumber, const QVariant &value) override
+        {
+            m_books->found.append(QStringLiteral("%1 %2").arg(listNumber).arg(value.toString()));
+            return m_books->matches;
+        }
+        TObjectID AddNotFoundValue(const QVariant &, const QVariant &) override { return TObjectID(); }
+
+    private:
+        FakeBooks *m_books;
+    };
     std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override
     {
-        return nullptr;
+        return std::make_unique<Finder>(this);
     }
     const TPDClass *GetPDObjectClass(const TFormClass &) override { return &TpdTestOrg::Class(); }
     void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
@@ -61,6 +75,8 @@ public:
     QVariant choice;
     QList<TSelectParams> requests;
     QString lastFilterName;
+    QList<TObjectID> matches;
+    QStringList found;
 };
 
 // Scripted answers to the questions.

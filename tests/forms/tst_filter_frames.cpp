@@ -254,3 +254,26 @@ TEST_F(FilterFrames, ListFormsGetTheFrameOfTheirDefinitionFiles)
     ReportsFolder = savedReports;
     FormFolder = savedForms;
 }
+
+TEST_F(FilterFrames, OlderControlFrameAndThePickHooks)
+{
+    const QString definition = WriteDefinition(
+        QStringLiteral("t.filter_control"),
+        {{rpString, QStringLiteral("NAME"), QStringLiteral("Наименование"), {}, false, {}, 100, 30, 5, 150}});
+    FilterDeveloperMode = true;
+    auto cx = Frame<TcxFrameFilterControl>(definition, QStringLiteral("Result := '';"));
+    EXPECT_FALSE(cx->SettingsButton()->isHidden()) << "shown in developer mode";
+    cx.reset();
+    auto older = Frame<TFrameFilterControl>(definition, QStringLiteral("Result := '';"));
+    FilterDeveloperMode = false;
+    EXPECT_EQ(older->height(), 30 + 50);
+    EXPECT_EQ(older->OKButton()->text(), QStringLiteral("ОК"));
+    EXPECT_TRUE(older->SettingsButton()->isHidden());
+
+    InstallFilterPickHook();
+    EXPECT_TRUE(DBReferencePickHook);
+    EXPECT_TRUE(ReferencePickHook);
+    RemoveFilterPickHook();
+    RemoveReferencePickHook();
+    EXPECT_FALSE(DBReferencePickHook);
+}
