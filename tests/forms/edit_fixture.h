@@ -7,6 +7,7 @@
 #include "dm_contract_tests.h"
 #include "form_base_db.h"
 #include "form_services.h"
+#include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
 #include "rs_reg_data.h"
@@ -22,25 +23,6 @@
 // Only the storage fixture is used here, not the contract tests.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DMContract);
 
-// Answers questions from a script and records them.
-class ScriptedDialogs : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        questions << caption + QStringLiteral(": ") + text;
-        if (answers.isEmpty())
-            return mrCancel;
-        return answers.takeFirst();
-    }
-    void Message(const QString &caption, const QString &text, TMsgKind) override
-    {
-        messages << caption + QStringLiteral(": ") + text;
-    }
-    QList<int> answers;
-    QStringList questions;
-    QStringList messages;
-};
 
 // A record dialog of the test item: the name and amount edits write into
 // the head's fields; the code edit is tagged (it stays editable in edit modes
@@ -128,23 +110,7 @@ protected:
         TParamsEdit *p = params ? params : &own;
         p->EditObject = object;
         p->EditMode = mode;
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TTestItemDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(dialog);
-        });
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->hide();
-        });
-        safety.start(5000);
-        const int result = ExecuteEditDialog(TTestItemDlg::Class(), p);
-        EXPECT_TRUE(acted);
-        return result;
+        return RunWithModal<TTestItemDlg, int>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
     }
 
     static void Type(TTestItemDlg *dialog, const QString &name)
