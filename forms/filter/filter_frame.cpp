@@ -4,6 +4,7 @@
 #include "fw_dm.h"
 #include "filter_picks.h"
 #include "form_base.h"
+#include "list/list_services.h"
 #include "list_settings.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
@@ -13,8 +14,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-bool FilterDeveloperMode = false;
 
 // --- TcxFrameFilter ---
 
@@ -232,7 +231,7 @@ void TcxFrameFilterControl::SaveAndRelease()
 void TcxFrameFilterControl::BuildFilter()
 {
     TcxFrameFilter::BuildFilter();
-    m_settings->setVisible(FilterDeveloperMode);
+    m_settings->setVisible(ListServices().DeveloperMode());
     TpdReportInfoLineList *params = GetParams();
     m_controls->BuildControls(params, ClientArea(), ListSession());
     const bool wasChanged = FilterChanged;

@@ -34,9 +34,6 @@ public:
     virtual TDMSession *FilterSession() { return nullptr; }
 };
 
-// The developer mode of the program (shows "Настройка" on control frames).
-extern bool FilterDeveloperMode;
-
 class TcxFrameFilter : public QFrame
 {
     Q_OBJECT

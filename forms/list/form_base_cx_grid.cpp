@@ -709,9 +709,15 @@ QString TFormBaseCxGrid::GetWhereCondition()
     }
     result += GetTreeScriptCondition();
     if (m_filterFrame) {
-        // The filter frame's condition and parameters: its values are bound.
-        result += m_filterFrame->Condition();
-        m_boundLikeValues.insert(m_filterFrame->Params());
+        // The filter frame's condition and parameters: its values are bound
+        // in SQL mode and carried quoted in object mode, whose load binds none.
+        const QString condition = m_filterFrame->Condition();
+        if (SQLMode) {
+            result += condition;
+            m_boundLikeValues.insert(m_filterFrame->Params());
+        } else {
+            result += InlineQuoted(condition, m_filterFrame->Params());
+        }
     }
     return result;
 }

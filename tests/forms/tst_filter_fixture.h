@@ -79,21 +79,6 @@ public:
     QStringList found;
 };
 
-// Scripted answers to the questions.
-class Answers : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        asked.append(caption + QStringLiteral(": ") + text);
-        return answer;
-    }
-    void Message(const QString &, const QString &text, TMsgKind) override { asked.append(text); }
-
-    int answer = mrYes;
-    QStringList asked;
-};
-
 class FilterTest : public FormsTest
 {
 protected:
@@ -190,7 +175,7 @@ protected:
 
     TDMSession *session = nullptr;
     FakeBooks books;
-    Answers answers;
+    ScriptedDialogs answers;
     FakeTreeNode orgNode{1, 1005, nullptr};
     QStringList errors;
     TObjectID alpha, beta, gamma;

@@ -57,12 +57,12 @@ TEST_F(FilterForms, ValueChoiceFormEditsACopyAndWritesItBackOnClose)
 
         // Deleting asks first; No keeps the record.
         form.View()->setCurrentItem(form.View()->topLevelItem(0));
-        answers.answer = mrNo;
+        answers.answers = {mrNo};
         form.DeleteExecute();
         EXPECT_EQ(form.View()->topLevelItemCount(), 2);
-        answers.answer = mrYes;
+        answers.answers = {mrYes};
         form.DeleteExecute();
-        EXPECT_EQ(answers.asked.last(), QStringLiteral("Вопрос: Удалить запис(и)ь?"));
+        EXPECT_EQ(answers.questions.last(), QStringLiteral("Вопрос: Удалить запис(и)ь?"));
         EXPECT_EQ(TreeTexts(form.View()), QStringList{QStringLiteral("Бета")});
         form.reject();
     }

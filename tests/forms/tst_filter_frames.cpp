@@ -4,6 +4,7 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "filter/filter_frame.h"
+#include "list/list_services.h"
 #include "list_settings.h"
 #include "tst_filter_fixture.h"
 
@@ -260,12 +261,22 @@ TEST_F(FilterFrames, OlderControlFrameAndThePickHooks)
     const QString definition = WriteDefinition(
         QStringLiteral("t.filter_control"),
         {{rpString, QStringLiteral("NAME"), QStringLiteral("Наименование"), {}, false, {}, 100, 30, 5, 150}});
-    FilterDeveloperMode = true;
+    struct Developer : IListServices
+    {
+        QString CurrentUserName() override { return QStringLiteral("anna"); }
+        bool IsAdministrator() override { return false; }
+        bool IsTreeNodeAdmin(TFormTreeNode *) override { return false; }
+        bool DeveloperMode() override { return true; }
+        QString OwnerFilter(TFormTreeNode *) override { return QStringLiteral("0=0"); }
+        int ShowToolbar(TFormTreeNode *) override { return 0; }
+        TListUserValues UserValues() override { return {}; }
+    } developer;
+    SetListServices(&developer);
     auto cx = Frame<TcxFrameFilterControl>(definition, QStringLiteral("Result := '';"));
     EXPECT_FALSE(cx->SettingsButton()->isHidden()) << "shown in developer mode";
     cx.reset();
     auto older = Frame<TFrameFilterControl>(definition, QStringLiteral("Result := '';"));
-    FilterDeveloperMode = false;
+    SetListServices(nullptr);
     EXPECT_EQ(older->height(), 30 + 50);
     EXPECT_EQ(older->OKButton()->text(), QStringLiteral("ОК"));
     EXPECT_TRUE(older->SettingsButton()->isHidden());

@@ -417,13 +417,13 @@ TEST_F(FilterGridRows, DeleteKeyAndTypedTextOfReferenceRows)
     books.matches.clear();
     model.SetRowID(0, QStringLiteral("0"));
     model.SetText(0, QStringLiteral("нет"));
-    answers.answer = mrNo;
+    answers.answers = {mrNo};
     ResolveFilterRowText(model, 0);
-    EXPECT_EQ(answers.asked.last(), QStringLiteral("Вопрос: Организация нет не найдена. Выбрать из справочника?"));
+    EXPECT_EQ(answers.questions.last(), QStringLiteral("Вопрос: Организация нет не найдена. Выбрать из справочника?"));
     EXPECT_EQ(model.Text(0), QString());
     EXPECT_TRUE(books.requests.isEmpty());
     model.SetText(0, QStringLiteral("нет"));
-    answers.answer = mrYes;
+    answers.answers = {mrYes};
     books.choice = QVariantList{QVariant::fromValue(beta), QStringLiteral("Бета")};
     ResolveFilterRowText(model, 0);
     ASSERT_EQ(books.requests.size(), 1);
