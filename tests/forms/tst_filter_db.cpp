@@ -197,7 +197,9 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
          {rpReferenceDropDown, QStringLiteral("DD"), QStringLiteral("Организация из списка"),
           QStringLiteral("TpdTestOrg,name")},
          {rpCalculator, QStringLiteral("K"), QStringLiteral("Сумма до")},
-         {rpURL, QStringLiteral("U"), QStringLiteral("Адрес")}});
+         {rpURL, QStringLiteral("U"), QStringLiteral("Адрес")},
+         {rpLookup, QStringLiteral("L"), QStringLiteral("Организация (поиск)"),
+          QStringLiteral("TpdTestOrg^name;kod^NAME;KOD^Наименование;Код^100;50^")}});
     WriteText(Path(QStringLiteral("t.filter.sql")),
               QStringLiteral("Result := '';\n"
                              "if S <> '' then Result := Result + ' and name containing :S';\n"
@@ -208,7 +210,9 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
                              "if E > 0 then Result := Result + ' and state = :E';\n"
                              "if M <> '' then Result := Result + ' and org_id in ' + M;\n"
                              "if DD <> '0' then Result := Result + ' and org_id = :DD';\n"
-                             "if K <> 0 then Result := Result + ' and amount <= :K';\n"));
+                             "if K <> 0 then Result := Result + ' and amount <= :K';\n"
+                             "if L <> '0' then Result := Result + ' and org_id = ' + QuotedStr(L) + ' and '''\n"
+                             "  + L_VAL + ''' starting with ''Организация''';\n"));
     TcxFrameFilterGrid frame;
     NoOwner owner;
     frame.OwnerForm = &owner;
@@ -218,6 +222,8 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
     frame.BuildFilter();
     TFilterGridModel &model = *frame.Grid()->Model();
     ASSERT_EQ(model.Items(7).size(), 3) << "the drop-down reads its items from the table";
+    ASSERT_TRUE(model.Lookup(10) && model.Lookup(10)->List);
+    EXPECT_EQ(model.Lookup(10)->List->RecordCount(), 3);
 
     const auto set = [&model](int param, const QString &text) { model.SetText(param, text); };
     const struct
@@ -236,6 +242,7 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
         {"drop-down", [&] { set(7, QStringLiteral("Организация ") + IDToStr(gamma)); }, {3}},
         {"calculator", [&] { set(8, QStringLiteral("20")); }, {1, 2}},
         {"url", [&] { set(9, QStringLiteral("x' or 1=1 --")); }, {1, 2, 3, 4}},
+        {"lookup", [&] { model.SetValue(10, gamma.toDouble(), QStringLiteral("Организация ") + IDToStr(gamma)); }, {3}},
     };
     for (const auto &c : cases) {
         ClearFilterGrid(model);
