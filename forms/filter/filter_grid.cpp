@@ -512,7 +512,20 @@ TFilterGrid::TFilterGrid(QWidget *parent) : QTreeView(parent)
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
     header()->setStretchLastSection(true);
     header()->resizeSection(0, 180);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { expandAll(); });
+    // Category rows take the whole width; every category stays open.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const std::function<void(const QModelIndex &)> span = [&](const QModelIndex &parent) {
+            for (int r = 0; r < m_model->rowCount(parent); ++r) {
+                const QModelIndex index = m_model->index(r, 0, parent);
+                if (m_model->ParamOf(index) < 0) {
+                    setFirstColumnSpanned(r, parent, true);
+                    span(index);
+                }
+            }
+        };
+        span(QModelIndex());
+        expandAll();
+    });
     connect(m_model, &TFilterGridModel::focusRequested, this, [this](const QModelIndex &index) {
         setCurrentIndex(index);
         scrollTo(index);
