@@ -9,6 +9,7 @@
 #include "grid/grid_record_card.h"
 #include "grid/grid_view.h"
 #include "grid_builders.h"
+#include "list_bookmarks.h"
 #include "list_services.h"
 #include "proc_operations_params.h"
 #include "script/script_engine.h"
@@ -155,6 +156,8 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
     m_filterFrame.reset();
+    delete m_bookmarks;
+    m_bookmarks = nullptr;
     // The views go before the datasets they show.
     delete m_grid;
     m_grid = nullptr;
@@ -220,16 +223,9 @@ void TFormBaseCxGrid::BuildControls()
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
-    auto *refresh = new QAction(QStringLiteral("Обновить"), this);
-    refresh->setObjectName(QStringLiteral("aRefresh"));
-    refresh->setToolTip(QStringLiteral("Зачитать данные из базы"));
-    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(refresh, &QAction::triggered, this, [this] { Guarded([this] { RefreshExecute(true); }); });
-    addAction(refresh);
-    m_actions.insert(refresh->objectName(), refresh);
-    m_toolbar->addAction(refresh);
-    m_mainMenu->addAction(refresh);
+    CreateActions();
+    SetupDatasetEvents();
+    SetupSheets();
 }
 
 QAction *TFormBaseCxGrid::Action(const QString &name) const
@@ -291,6 +287,30 @@ void TFormBaseCxGrid::FormCreate()
 {
     TFormBaseDB::FormCreate();
     ApplyConstructionSettings();
+    if (SettingsKey() != TempForCaptionKey)
+        ReadSheetFile();
+}
+
+TFormBaseBookmark *TFormBaseCxGrid::CreateBookmarks()
+{
+    return new TFormBaseBookmark;
+}
+
+bool TFormBaseCxGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_bookmarks && event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && isAncestorOf(static_cast<QWidget *>(watched)) && m_bookmarks->GridKeyDown(static_cast<QKeyEvent *>(event)))
+        return true;
+    return TFormBaseDB::eventFilter(watched, event);
+}
+
+void TFormBaseCxGrid::AttachCachedList(TPDList *list)
+{
+    m_dataset->Close();
+    m_dataset->SetPDList(list);
+    m_loadedList = list;
+    if (list)
+        m_dataset->Open();
 }
 
 void TFormBaseCxGrid::InitWithParams(TParamsBase *params, const QString &key)
@@ -309,10 +329,9 @@ void TFormBaseCxGrid::ApplyConstructionSettings()
     const TListSettingsFiles files = SettingsFiles();
     SQLMode = SharedFilePresent(files.Base() + QStringLiteral(".column"));
     m_likeEnabled = files.FilterKind() != 0;
-    if (QAction *like = Action(QStringLiteral("aLikeFind"))) {
-        like->setEnabled(m_likeEnabled);
-        like->setVisible(m_likeEnabled);
-    }
+    Action(QStringLiteral("aLikeFind"))->setEnabled(m_likeEnabled);
+    Action(QStringLiteral("Like1"))->setVisible(m_likeEnabled);
+    Action(QStringLiteral("qrbSearch"))->setVisible(m_likeEnabled);
     HasRecordCard = files.HasRecordCard();
     m_grid->SetRecordCardVisible(HasRecordCard);
 }
@@ -484,6 +503,11 @@ void TFormBaseCxGrid::FormShow()
     if (IsReadOnly() || !node || ListServices().ShowToolbar(node) == 1)
         m_toolbar->hide();
 
+    if (HasBookmarks() && !m_bookmarks) {
+        m_bookmarks = CreateBookmarks();
+        m_bookmarks->AttachToGridForm(this);
+        m_bookmarks->LoadTabs();
+    }
     CreateFilterFrame();
 
     const TListSettingsFiles files = SettingsFiles();
@@ -520,11 +544,13 @@ void TFormBaseCxGrid::FormShow()
         SetCxGridReadOnly(IsReadOnly());
     if (TParamsCxGrid *params = GridParams())
         SetMultiSelect(params->MultiSelect);
+    ApplyAdminMenus();
 
     if (CurrentSheetIndex >= 0 && CurrentSheetIndex < m_listSet->count())
         m_listSet->setCurrentIndex(CurrentSheetIndex);
     else if (m_listSet->count() > 0)
         m_listSet->setCurrentIndex(0);
+    m_sheetCaption = GetListSetName();
     LoadLevelSettings();
     LoadListSettings(GetListSetName());
 
@@ -639,22 +665,6 @@ void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
     TFormBaseDB::closeEvent(event);
 }
 
-void TFormBaseCxGrid::SaveSheetsOnClose()
-{
-    if (!m_listSet || m_listSet->count() == 0)
-        return;
-    if (m_listSet->currentIndex() < 0)
-        m_listSet->setCurrentIndex(0);
-    SaveListSettings(GetListSetName());
-    if (m_bookmarks)
-        return;
-    QList<TListSheet> sheets;
-    for (int i = 0; i < m_listSet->count(); ++i)
-        sheets.append({m_listSet->tabText(i), i == m_listSet->currentIndex()});
-    WriteListSheets(GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), QStringLiteral("tab_captions")),
-                    sheets);
-}
-
 // --- condition and parameters ------------------------------------------------------------------
 
 void TFormBaseCxGrid::SetLikeFilter(const QString &condition, const QVariantMap &values)
@@ -707,6 +717,8 @@ QString TFormBaseCxGrid::GetWhereCondition()
         // asks for that); object-mode conditions carry them quoted.
         result += QStringLiteral(" and ( ") + ConsumeLikeFilter(SQLMode) + QStringLiteral(" ) ");
     }
+    if (m_bookmarks)
+        result += m_bookmarks->GetCurrentTabCondition();
     result += GetTreeScriptCondition();
     if (m_filterFrame) {
         // The filter frame's condition and parameters: its values are bound
@@ -784,6 +796,8 @@ QStringList TFormBaseCxGrid::BuildSQLParams()
     params << QStringLiteral("LikeFilter") << m_likeFilter;
     params << QStringLiteral("GetFilterStr") << GetWhereCondition();
     params << QStringLiteral("ExternalFilter") << (m_filterFrame ? m_filterFrame->Condition() : QString());
+    if (m_bookmarks)
+        params << QStringLiteral("GetBookmarkFilterStr") << m_bookmarks->GetCurrentTabCondition();
     params << QStringLiteral("GetFilterStrForTree") << ListServices().OwnerFilter(node);
     QString ids;
     GetIDsCondition(ids);
@@ -821,8 +835,11 @@ QStringList TFormBaseCxGrid::BuildSQLParams()
 void TFormBaseCxGrid::FreeLoadedList()
 {
     m_dataset->SetPDList(nullptr);
-    if (m_loadedList)
+    if (m_loadedList) {
+        if (m_bookmarks)
+            m_bookmarks->ForgetList(m_loadedList);
         m_loadedList->Free();
+    }
     m_loadedList = nullptr;
 }
 
@@ -1120,45 +1137,4 @@ bool TFormBaseCxGrid::SelectRecord(const TFormClass &formClass, const QString &k
         return false;
     value = params.SelectedValue;
     return true;
-}
-
-// --- rights ----------------------------------------------------------------------------------
-
-bool TFormBaseCxGrid::HasInsertRight()
-{
-    IEditRights *rights = EditRights();
-    return ListServices().IsAdministrator() || !rights || rights->HasAddRight(ListNode());
-}
-
-bool TFormBaseCxGrid::CheckInsertRight()
-{
-    if (HasInsertRight())
-        return true;
-    FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на добавление записи"));
-    return false;
-}
-
-bool TFormBaseCxGrid::HasRecordRight()
-{
-    TFormTreeNode *node = ListNode();
-    if (!node)
-        return true;
-    TDataSet *data = GridDataSet();
-    if (!data->Active() || data->IsEmpty())
-        return false;
-    QString owner;
-    if (data == m_dataset) {
-        TPDObject *object = m_dataset->GetCurrentObject();
-        owner = object ? object->GetOwner() : QString();
-    } else if (const TField *field = data->FindField(QStringLiteral("owner"))) {
-        owner = field->AsString();
-    }
-    if (owner.isEmpty() || owner.compare(ListServices().CurrentUserName(), Qt::CaseInsensitive) == 0)
-        return true;
-    IEditRights *rights = EditRights();
-    return !rights || rights->HasEditRight(node, owner);
-}
-
-void TFormBaseCxGrid::UpdateListActions()
-{
 }

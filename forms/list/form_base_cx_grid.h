@@ -123,6 +123,8 @@ public:
     std::function<void(QString &condition)> OnGetCondition;
     std::function<void(QVariant &value)> OnGetSelected;
     std::function<void(TFormBaseCxGrid *form)> OnSaveSettings;
+    // The view action ("Просмотр", F3): none in the base form.
+    std::function<void()> OnViewRecord;
 
     // --- parts ---
     TGridView *Grid() const { return m_grid; }
@@ -158,6 +160,11 @@ public:
     // "ID" of the current row (null when none).
     QVariant CurrentID() const;
 
+    // The bookmark tabs of the list (owned by the form).
+    virtual TFormBaseBookmark *CreateBookmarks();
+    // Auto-edit of the grid's rows (editing starts as the grid is entered).
+    virtual bool IsAutoEdit() const { return false; }
+
     // --- record actions ---
     // Rights and lock checks run for lists with list parameters, or always
     // when the form asks for that.
@@ -171,6 +178,57 @@ public:
     bool GridEditing() const { return m_gridEditing; }
     // The object of the current row in object mode; null in SQL mode.
     TPDObject *CurrentObject() const;
+    // Insert, or copy of the current row into a new one (copy).
+    virtual void InsertExecute(bool copy = false);
+    void CopyExecute();
+    // Deletes the selected rows (multi-select) or the current one. Every row
+    // is checked first (rights, CanDelete, lock); the rows that fail stay and
+    // are reported, the others are deleted.
+    virtual void DeleteExecute();
+    // Posts a pending edit.
+    void SaveExecute();
+    void SearchExecute();
+    void FilterExecute();
+    void LikeFindExecute();
+    void ExportExecute();
+    void ChangeOwnerExecute();
+    void ShowPDExecute();
+    // Opens a settings reference book with the settings name as filter value.
+    void OpenSettingsBook(int bookNum);
+    // Exchange export of the selected rows (with sub-objects: "Выгрузить")
+    // and import of an archive.
+    void ExchangeExport(bool withSubObjects);
+    void ExchangeImport();
+    bool AutoCommit() const;
+    // Rights on the records of a row's owner.
+    bool HasRowRight(int sourceRow);
+    // "ID" of a source row of the grid's dataset.
+    QVariant RowID(int sourceRow) const;
+    // The message of a lock result (empty for a lock taken).
+    static QString LockResultText(int lockResult);
+
+    // --- the selected rows ---
+    // Selected source rows in selection order, else the current row.
+    QList<int> SelectedRows() const;
+    using TSelectedProc = std::function<void(TPDObject *object, const QVariant &param)>;
+    // Runs proc for every selected row's object (or the current one); in SQL
+    // mode their identifiers make IDsCondition for the next load.
+    void ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc, bool refreshAfter);
+    // The field's values of the selected rows as identifier texts joined by ", ".
+    QString GetSelectedIDs(const QString &fieldName);
+
+    // --- sheets ---
+    void NewSheet();
+    void RenameSheet();
+    void DeleteSheet();
+    void MoveSheet(int from, int to);
+    // The next (1) or previous (-1) sheet; stops at the ends.
+    void StepSheet(int step);
+    // "Лист n" with the smallest n no sheet has.
+    QString NewSheetCaption() const;
+    QString SheetFileName() const;
+    // Shows a list kept by the bookmark tabs (none: detaches the current one).
+    void AttachCachedList(TPDList *list);
 
     // --- selection (class level) ---
     static bool ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &params);
@@ -186,6 +244,7 @@ public:
                              bool autoCommit);
 
     bool DisablesCtrlEnter() const override { return true; }
+    void Localize() override;
     void SaveListSettings(const QString &listSetName) override;
     void LoadListSettings(const QString &listSetName) override;
     QString GetListSetName() const override;
@@ -195,6 +254,7 @@ protected:
     void FormShow() override;
     void InitWithParams(TParamsBase *params, const QString &key) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Adds a column the form designs itself (kept by field in object mode;
     // in SQL mode kept only with keepInSQLMode).
@@ -202,6 +262,14 @@ protected:
 
 private:
     void BuildControls();
+    void CreateActions();
+    void ApplyAdminMenus();
+    void CellDblClick();
+    void SetupDatasetEvents();
+    void SetupSheets();
+    void ReadSheetFile();
+    void ListSetChange(int index);
+    TPDList *SelectedObjectsCopy(bool withSubObjects);
     void ApplyConstructionSettings();
     void CreateFilterFrame();
     void CreateDetailLevels();
@@ -242,6 +310,9 @@ private:
     bool m_likeEnabled = true;
     bool m_columnsBuilt = false;
     bool m_gridEditing = false;
+    bool m_sheetChangeSuppressed = false;
+    QString m_sheetCaption;
+    QMenu *m_sheetMenu = nullptr;
 
 protected:
     // The actions by name ("aRefresh", "aEdit", ...) and the grid popup menu.

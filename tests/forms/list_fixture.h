@@ -11,6 +11,7 @@
 #include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "list/form_base_cx_grid.h"
+#include "list/list_dialogs.h"
 #include "list/list_services.h"
 #include "proc_operations_params.h"
 #include "rs_reg_data.h"
@@ -105,6 +106,37 @@ public:
 };
 
 
+class FakeListFileDialogs : public IListFileDialogs
+{
+public:
+    bool InputText(QWidget *, const QString &caption, const QString &prompt, QString &value) override
+    {
+        inputs << caption + QStringLiteral(": ") + prompt + QStringLiteral(": ") + value;
+        if (inputAnswers.isEmpty())
+            return false;
+        const QString answer = inputAnswers.takeFirst();
+        if (!answer.isNull())
+            value = answer;
+        return true;
+    }
+    QString SaveFile(QWidget *, const QString &, const QString &filter, int &filterIndex) override
+    {
+        filters << filter;
+        filterIndex = saveFilter;
+        return saveName;
+    }
+    QString OpenZip(QWidget *) override { return QString(); }
+    void OpenFile(const QString &fileName) override { opened << fileName; }
+
+    // One answer per input box: a null text keeps the proposal, no answer cancels.
+    QStringList inputAnswers;
+    QStringList inputs;
+    QString saveName;
+    int saveFilter = 1;
+    QStringList filters;
+    QStringList opened;
+};
+
 class ListFormTest : public SDTest
 {
 protected:
@@ -127,6 +159,7 @@ protected:
         SetListServices(&listServices);
         SetEditRights(&rights);
         SetUserDialogs(&answers);
+        SetListFileDialogs(&fileDialogs);
         SetExceptionHandler([this](const QString &message) { errors << message; });
     }
 
@@ -135,6 +168,7 @@ protected:
         for (const QString &error : std::as_const(errors))
             std::cerr << "error shown: " << error.toStdString() << std::endl;
         SetExceptionHandler(nullptr);
+        SetListFileDialogs(nullptr);
         SetUserDialogs(nullptr);
         SetEditRights(nullptr);
         SetListServices(nullptr);
@@ -229,7 +263,13 @@ protected:
     FakeListServices listServices;
     FakeEditRights rights;
     ScriptedDialogs answers;
+    FakeListFileDialogs fileDialogs;
     QStringList errors;
+
+    QString LayoutFolder(const QString &formClass) const
+    {
+        return FormFolder + QStringLiteral("/Form/ANNA/") + formClass;
+    }
 
 private:
     QTemporaryDir m_files;
