@@ -15,6 +15,8 @@
 #include <QFrame>
 #include <QVariant>
 
+#include <functional>
+
 class QPushButton;
 class TDMSession;
 class TListSettingsFiles;
@@ -65,7 +67,14 @@ public:
     virtual void ActivateFilter() {}
     virtual QString GetFilterCaption() { return QString(); }
     virtual QVariant GetFilterValue(const QString &) { return QVariant(); }
-    void MarkChanged() { FilterChanged = true; }
+    void MarkChanged()
+    {
+        FilterChanged = true;
+        if (OnChanged)
+            OnChanged();
+    }
+    // Called on every change of a value (the list keeps its refresh-on-hide mark by it).
+    std::function<void()> OnChanged;
 
     // The buttons' handlers.
     virtual void OKClick();

@@ -28,6 +28,8 @@ public:
         frame->ScriptFileName = setup.ScriptFile;
         frame->ValuesFileName = setup.ValuesFile;
         frame->OwnerForm = this;
+        // Hiding the frame reloads the list only after a change of its values.
+        frame->OnChanged = [this] { RefreshOnClose = true; };
         frame->hide();
         frame->BuildFilter();
     }
@@ -44,6 +46,7 @@ public:
     {
         TSQLParams params;
         const QString condition = m_frame->GetFilterCondition(params);
+        RefreshOnClose = false;
         m_params.clear();
         for (int i = 0; i < params.Count(); ++i)
             m_params.insert(params.GetItem(i)->Name(), params.GetItem(i)->Value);

@@ -8,6 +8,7 @@
 #include "filter/filter_list.h"
 #include "sql/sql_query.h"
 
+#include <QAction>
 #include <QPushButton>
 
 namespace {
@@ -96,7 +97,18 @@ TEST_F(FilterListForms, SqlListLoadsOnlyThroughTheFrameAndKeepsItsValues)
     frame->CloseButton()->click();
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(Ids(form.get()), QList<int>{});
-    rows.SetText(rows.IndexOf(QStringLiteral("NAME")), QStringLiteral("Item 5"));
+    // Hidden by the find action, the list reloads only after a change.
+    Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values (7, 'K7', ''' or 1=1 --', 7, 0, 'ANNA')"));
+    QAction *find = form->Action(QStringLiteral("aLikeFind"));
+    find->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    find->trigger();
+    EXPECT_EQ(Ids(form.get()), QList<int>{}) << "nothing changed, nothing reloaded";
+    find->trigger();
+    QModelIndex name = static_cast<TcxFrameFilterGrid *>(frame)->Grid()->Model()->IndexOfParam(0);
+    static_cast<TcxFrameFilterGrid *>(frame)->Grid()->Model()->setData(name, QStringLiteral("Item 5"), Qt::EditRole);
+    find->trigger();
+    EXPECT_EQ(Ids(form.get()), QList<int>{5});
     form.reset();
 
     // Opened again, the list starts from the values the user left.
