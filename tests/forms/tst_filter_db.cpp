@@ -97,12 +97,9 @@ protected:
             fb->ExecuteSQL(static_cast<TSQLQuery *>(query.get()), sql, nullptr, nullptr);
             return query;
         });
-        savedForms = FormFolder;
-        FormFolder = dir.path();
     }
     void TearDown() override
     {
-        FormFolder = savedForms;
         SetSelectRunner(nullptr);
         fb->SetConnected(false);
         TSDIBObjectFactory::ReleaseInstance();
@@ -138,7 +135,6 @@ protected:
     TDBConnectParams db;
     SilentDBErrors ui;
     TSDSession *fb = nullptr;
-    QString savedForms;
 };
 
 TEST_F(FilterOnFirebird, ShippedReferenceFilterBindsWhatTheUserTyped)

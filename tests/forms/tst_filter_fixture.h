@@ -98,6 +98,9 @@ protected:
         SetExceptionHandler([this](const QString &message) { errors.append(message); });
         savedPacked = PackedMode;
         PackedMode = false;
+        // Layouts and saved values go to the test's folder.
+        savedFormFolder = FormFolder;
+        FormFolder = dir.path();
         SQLFileParams.Clear();
         alpha = AddOrg(QStringLiteral("A"), QStringLiteral("Альфа"));
         beta = AddOrg(QStringLiteral("B"), QStringLiteral("Бета"));
@@ -107,6 +110,7 @@ protected:
     {
         SQLFileParams.Clear();
         PackedMode = savedPacked;
+        FormFolder = savedFormFolder;
         SetFilterChoiceRunner(nullptr);
         SetFilterFileChooser(nullptr);
         SetExceptionHandler(nullptr);
@@ -180,6 +184,7 @@ protected:
     QStringList errors;
     TObjectID alpha, beta, gamma;
     bool savedPacked = true;
+    QString savedFormFolder;
 };
 
 } // namespace filter_test
