@@ -1,6 +1,8 @@
 #include "filter_list.h"
 
+#include "filter_choice_form.h"
 #include "filter_frame.h"
+#include "form_registry.h"
 #include "fw_dm.h"
 #include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"
@@ -84,6 +86,7 @@ void InstallListFilterFrames()
         return values;
     });
     InstallFilterPickHook();
+    RegisterFormClass(TFormBaseFilter::Class(), QStringLiteral("Выбор значений"));
 }
 
 void RemoveListFilterFrames()
@@ -91,4 +94,5 @@ void RemoveListFilterFrames()
     SetListFilterFrameFactory(nullptr);
     SetFilterProgramValuesProvider(nullptr);
     RemoveFilterPickHook();
+    UnRegisterFormClass(TFormBaseFilter::Class());
 }

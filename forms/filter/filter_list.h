@@ -5,7 +5,8 @@
 // layout hands its scripts.
 
 // Installs the frame factory of the list forms, the session values of the
-// control layout (from the list services) and the pickers of the button
-// editors. The program calls it once at start-up.
+// control layout (from the list services), the pickers of the button
+// editors and the value-choice form's class. The program calls it once at
+// start-up.
 void InstallListFilterFrames();
 void RemoveListFilterFrames();

@@ -4,8 +4,10 @@
 // and a hostile text filters for itself.
 #include "list_fixture.h"
 
+#include "filter/filter_choice_form.h"
 #include "filter/filter_frame.h"
 #include "filter/filter_list.h"
+#include "form_registry.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
@@ -136,5 +138,6 @@ TEST_F(FilterListForms, ObjectListCarriesTheValuesQuoted)
     rows.SetText(1, QStringLiteral("4"));
     frame->OKButton()->click();
     EXPECT_EQ(Ids(form.get()), (QList<int>{4, 5, 6}));
+    EXPECT_EQ(FindFormClass(QStringLiteral("TFormBaseFilter")), &TFormBaseFilter::Class());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
