@@ -245,6 +245,24 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
         c.apply();
         EXPECT_EQ(ListIDs(frame), c.ids) << c.what;
     }
+    // A drop-down text no longer among the items gives "0", binds 0 and clears the row.
+    ClearFilterGrid(model);
+    set(7, QStringLiteral("Удаленная организация"));
+    EXPECT_EQ(ListIDs(frame), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DD"))->Value, QVariant(0.0));
+    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DD"))->DataType, TFieldType::Float);
+    EXPECT_EQ(model.Text(7), QString());
+
+    // A lookup row is saved with its value twice and is not restored.
+    model.SetValue(10, gamma.toDouble(), QStringLiteral("Организация ") + IDToStr(gamma));
+    SaveFilterValues(model, frame.ValuesFileName);
+    EXPECT_TRUE(ReadText(frame.ValuesFileName).contains(QStringLiteral("L\t%1\t%1\r\n").arg(IDToStr(gamma))));
+    TFilterGridModel again;
+    again.BuildRows(frame.GetParams(), session);
+    LoadFilterValues(again, frame.ValuesFileName);
+    EXPECT_EQ(again.Text(10), QString());
+    again.FreeCompanions();
+
     // All at once narrow down to the rows every value allows.
     ClearFilterGrid(model);
     set(0, QStringLiteral("альфа"));
