@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -59,6 +60,8 @@ TpdReportInfoLineList *TcxFrameFilter::GetParams()
 
 void TcxFrameFilter::SaveAndRelease()
 {
+    if (!ValuesFileName.isEmpty() && Rows().Params())
+        SaveFilterValues(Rows(), ValuesFileName);
     m_script.Clear();
     m_scriptLists.clear();
     Rows().FreeCompanions();
@@ -67,6 +70,14 @@ void TcxFrameFilter::SaveAndRelease()
 void TcxFrameFilter::BuildFilter()
 {
     GetParams();
+}
+
+void TcxFrameFilter::LoadSavedValues()
+{
+    // Restoring the values is no change of the filter.
+    const bool wasChanged = FilterChanged;
+    LoadFilterValues(Rows(), ValuesFileName);
+    FilterChanged = wasChanged;
 }
 
 QString TcxFrameFilter::GetFilterCondition()
@@ -120,10 +131,10 @@ void TcxFrameFilter::ButtonPressed(int param, int button)
             PickFilterControlObject(*controls, param);
         break;
     case rpReferenceMulti:
-        if (auto *model = dynamic_cast<TFilterGridModel *>(&rows))
-            PickFilterRowObjects(*model, param, button, ListSession());
-        else if (auto *controls = dynamic_cast<TFilterControls *>(&rows))
+        if (auto *controls = dynamic_cast<TFilterControls *>(&rows))
             PickFilterControlObjects(*controls, param, button, ListSession());
+        else
+            PickFilterRowObjects(rows, param, button, ListSession());
         break;
     case rpURL:
     case rpFile: {
@@ -161,19 +172,12 @@ TcxFrameFilterGrid::TcxFrameFilterGrid(QWidget *parent) : TcxFrameFilter(parent)
     });
 }
 
-void TcxFrameFilterGrid::SaveAndRelease()
-{
-    if (!ValuesFileName.isEmpty() && Rows().Params())
-        SaveFilterValues(Rows(), ValuesFileName);
-    TcxFrameFilter::SaveAndRelease();
-}
-
 void TcxFrameFilterGrid::BuildFilter()
 {
     TcxFrameFilter::BuildFilter();
     TFilterGridModel &model = *m_grid->Model();
     model.BuildRows(GetParams(), ListSession());
-    LoadFilterValues(model, ValuesFileName);
+    LoadSavedValues();
     if (model.Count() > 0)
         CheckRequiredFilterRows(model, false);
 }
@@ -222,10 +226,8 @@ TcxFrameFilterControl::~TcxFrameFilterControl()
 
 void TcxFrameFilterControl::SaveAndRelease()
 {
-    if (!ValuesFileName.isEmpty() && Rows().Params())
-        SaveFilterValues(Rows(), ValuesFileName);
-    m_controls->FreeControls();
     TcxFrameFilter::SaveAndRelease();
+    m_controls->FreeControls();
 }
 
 void TcxFrameFilterControl::BuildFilter()
@@ -234,9 +236,7 @@ void TcxFrameFilterControl::BuildFilter()
     m_settings->setVisible(ListServices().DeveloperMode());
     TpdReportInfoLineList *params = GetParams();
     m_controls->BuildControls(params, ClientArea(), ListSession());
-    const bool wasChanged = FilterChanged;
-    LoadFilterValues(*m_controls, ValuesFileName);
-    FilterChanged = wasChanged;
+    LoadSavedValues();
     int bottom = 0;
     for (int i = 0; i < params->GetCount(); ++i)
         bottom = std::max(bottom, params->GetReportInfoLine(i)->Top());
@@ -278,6 +278,44 @@ void TFrameFilterControl::BuildFilter()
     for (int i = 0; i < GetParams()->GetCount(); ++i)
         bottom = std::max(bottom, GetParams()->GetReportInfoLine(i)->Top());
     setFixedHeight(bottom + 50);
+}
+
+// --- TFrameFilterGrid ---
+
+TFrameFilterGrid::TFrameFilterGrid(QWidget *parent) : TcxFrameFilter(parent)
+{
+    setObjectName(QStringLiteral("FrameFilterGrid"));
+    auto *layout = new QVBoxLayout(ClientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QWidget(ClientArea());
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(2, 2, 2, 2);
+    OKButton()->setText(QStringLiteral("ОК"));
+    topLayout->addWidget(OKButton());
+    topLayout->addWidget(CloseButton());
+    m_label = new QLabel(top);
+    topLayout->addWidget(m_label, 1);
+    layout->addWidget(top);
+    ClearButton()->hide();
+    ClearButton()->parentWidget()->hide();
+    m_list = new TFilterTreeList(ClientArea());
+    m_list->SetValueLabel(m_label);
+    layout->addWidget(m_list, 1);
+    m_list->OnButton = [this](int param, int button) {
+        if (m_list->Kind(param) == rpReference)
+            PickFilterTreeObject(*m_list, param);
+        else
+            ButtonPressed(param, button);
+    };
+    connect(m_list, &TFilterTreeList::valueChanged, this, [this] { MarkChanged(); });
+}
+
+void TFrameFilterGrid::BuildFilter()
+{
+    TcxFrameFilter::BuildFilter();
+    m_list->BuildRows(GetParams(), ListSession());
+    LoadSavedValues();
+    setFixedHeight(20 * m_list->Count() + 30);
 }
 
 // --- factory ---

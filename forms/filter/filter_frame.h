@@ -10,6 +10,7 @@
 #include "filter_controls.h"
 #include "filter_grid.h"
 #include "filter_rows.h"
+#include "filter_tree_list.h"
 #include "script/script_engine.h"
 
 #include <QFrame>
@@ -56,7 +57,8 @@ public:
     // The values of the layout.
     virtual TFilterRows &Rows() = 0;
 
-    // Saves the values (when the form is destroyed) and frees what the frame built.
+    // Saves the values into the values file (when the form is destroyed) and
+    // frees what the frame built.
     virtual void SaveAndRelease();
     // Builds the editors and loads the saved values (once, after the file names were set).
     virtual void BuildFilter();
@@ -86,6 +88,8 @@ public:
     QPushButton *ClearButton() const { return m_clear; }
 
 protected:
+    // Loads the values file into the rows without marking a change.
+    void LoadSavedValues();
     // The area above the button panel where a layout puts its editors.
     QWidget *ClientArea() const { return m_client; }
     TDMSession *ListSession() const { return OwnerForm ? OwnerForm->FilterSession() : nullptr; }
@@ -113,7 +117,6 @@ public:
     TFilterGrid *Grid() const { return m_grid; }
     TFilterRows &Rows() override { return *m_grid->Model(); }
 
-    void SaveAndRelease() override;
     void BuildFilter() override;
     QString GetFilterCaption() override;
     QVariant GetFilterValue(const QString &name) override;
@@ -157,6 +160,28 @@ class TFrameFilterControl : public TcxFrameFilterControl
 public:
     explicit TFrameFilterControl(QWidget *parent = nullptr);
     void BuildFilter() override;
+};
+
+// The older generation's rows frame (DB-grid lists): caption and value cells
+// per parameter, the focused value shown in a label above, "ОК" and
+// "Закрыть" in the top panel, no clearing, no summary; the script gets the
+// grid's variables and no SQL parameters. Height 20 per parameter + 30.
+class TFrameFilterGrid : public TcxFrameFilter
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFilterGrid(QWidget *parent = nullptr);
+
+    TFilterTreeList *List() const { return m_list; }
+    QLabel *ValueLabel() const { return m_label; }
+    TFilterRows &Rows() override { return *m_list; }
+
+    void BuildFilter() override;
+
+private:
+    TFilterTreeList *m_list;
+    QLabel *m_label;
 };
 
 // The frame a list form gets from its definition files: none without a

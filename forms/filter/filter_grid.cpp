@@ -555,13 +555,13 @@ void PickFilterRowObject(TFilterGridModel &model, int param)
                         true);
 }
 
-void PickFilterRowObjects(TFilterGridModel &model, int param, int button, TDMSession *session)
+void PickFilterRowObjects(TFilterRows &rows, int param, int button, TDMSession *session)
 {
-    if (param < 0 || model.Kind(param) != rpReferenceMulti)
+    if (param < 0 || rows.Kind(param) != rpReferenceMulti)
         return;
-    TpdReportInfoBase *info = model.Param(param);
-    const QString condition = button == 1 ? info->Filter() : ApplyFilterTemplate(model, info->Filter(), model.Text(param));
-    PickMultipleReferences(model, param, button, condition, session);
+    TpdReportInfoBase *info = rows.Param(param);
+    const QString condition = button == 1 ? info->Filter() : ApplyFilterTemplate(rows, info->Filter(), rows.Text(param));
+    PickMultipleReferences(rows, param, button, condition, session);
 }
 
 void PickFilterRowFile(TFilterGridModel &model, int param)
@@ -626,19 +626,19 @@ void ClearFilterGrid(TFilterGridModel &model)
     }
 }
 
-bool HandleFilterGridDeleteKey(TFilterGridModel &model, int param)
+bool HandleFilterGridDeleteKey(TFilterRows &rows, int param)
 {
     if (param < 0)
         return false;
-    const int kind = model.Kind(param);
-    if (kind == rpReferenceMulti && model.Object(param))
-        model.Object(param)->ClearPicks();
+    const int kind = rows.Kind(param);
+    if (kind == rpReferenceMulti && rows.Object(param))
+        rows.Object(param)->ClearPicks();
     else if (kind == rpReference)
-        model.SetRowID(param, QStringLiteral("0"));
+        rows.SetRowID(param, QStringLiteral("0"));
     else
         return false;
-    model.ClearValue(param);
-    model.ChangeValue(param);
+    rows.ClearValue(param);
+    rows.ChangeValue(param);
     return true;
 }
 

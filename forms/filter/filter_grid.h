@@ -131,7 +131,7 @@ private:
 void PickFilterRowObject(TFilterGridModel &model, int param);
 // Multiple pick of a kind-7 row: button 0 adds records from the reference
 // book, button 1 opens the value-choice form.
-void PickFilterRowObjects(TFilterGridModel &model, int param, int button, TDMSession *session);
+void PickFilterRowObjects(TFilterRows &rows, int param, int button, TDMSession *session);
 // File choice of kinds 8 and 11.
 void PickFilterRowFile(TFilterGridModel &model, int param);
 // Required rows: from the last to the first, an empty required row gets the
@@ -143,7 +143,7 @@ void ClearFilterGrid(TFilterGridModel &model);
 // Delete or Backspace on a reference-book row: kind 7 forgets its picks,
 // kind 2 its stored identifier; the row's value is cleared. True when the
 // row is of those kinds.
-bool HandleFilterGridDeleteKey(TFilterGridModel &model, int param);
+bool HandleFilterGridDeleteKey(TFilterRows &rows, int param);
 // Enter on a row with a button editor presses its first button.
 bool HandleFilterGridEnterKey(TFilterGrid &grid, int param);
 // The text typed into a reference-book row whose setting has all five items
