@@ -219,7 +219,10 @@ void TFormBaseCxGrid::BuildControls()
     layout->addWidget(m_listSet);
 
     connect(m_grid, &TGridView::recordCardRequested, this, [this](int row) { Guarded([&] { LoadCard(row); }); });
-    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] { UpdateDetailFilters(); });
+    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] {
+        UpdateDetailFilters();
+        Guarded([this] { UpdateListActions(); });
+    });
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
@@ -978,6 +981,7 @@ void TFormBaseCxGrid::RefreshExecute(bool fromAction)
     if (!kept.isNull())
         LocateID(kept);
     ShowFilterDescription();
+    UpdateListActions();
     if (HasRecordCard)
         m_grid->RecordCardTimer()->start();
 }

@@ -313,6 +313,7 @@ private:
     bool m_columnsBuilt = false;
     bool m_gridEditing = false;
     bool m_sheetChangeSuppressed = false;
+    bool m_deletingRows = false;
     QString m_sheetCaption;
     QMenu *m_sheetMenu = nullptr;
 

@@ -265,6 +265,19 @@ TEST_F(ListActionsTest, DeletingInObjectModeAsksAndHonoursTheAnswer)
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
     EXPECT_TRUE(Scalar("select id from testitem where id = 2").isNull());
+
+    // Several rows: the one another session holds stays, the others go in one commit.
+    Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values (4, 'K4', 'Item 4', 4, 0, 'ANNA')"));
+    form->RefreshExecute(true);
+    form->SetMultiSelect(true);
+    TSDSession *other = LockInOtherSession(3);
+    SelectRows(form->Grid(), {0, 1, 2});
+    answers.answers = {mrYes};
+    form->Action("aDelete")->trigger();
+    EXPECT_EQ(Scalar("select list(id) from testitem").toString(), QStringLiteral("3"));
+    EXPECT_TRUE(answers.messages.last().contains("3: Запись заблокирована другим пользователем"));
+    EXPECT_EQ(form->Dataset()->RecordCount(), 1);
+    other->Free();
 }
 
 TEST_F(ListActionsTest, ForEachSelectedGivesRowObjectsAndIdentifierTerms)
