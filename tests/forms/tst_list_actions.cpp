@@ -10,6 +10,10 @@
 #include "list/list_bookmarks.h"
 #include "list/list_export.h"
 #include "list/list_select.h"
+#include "fw_exchange_db.h"
+#include "fw_services.h"
+#include "sql/sql_object.h"
+#include "zip/fw_zip.h"
 #include "form_registry.h"
 #include "sql/sql_query.h"
 
@@ -551,6 +555,87 @@ TEST_F(ListActionsTest, SingleSqlRowLockedByAnotherSessionIsNotDeleted)
     EXPECT_TRUE(answers.questions.isEmpty());
     EXPECT_EQ(Count(), 2);
     other->Free();
+}
+
+// The exchange database of the test: a template holding the items' table.
+class ListExchangeTest : public ListActionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ListActionsTest::SetUp();
+        const QString program = ProgramFile(QStringLiteral("bin"));
+        QDir().mkpath(program);
+        SetProgramFolder(program);
+        SetExchangeProgramFolder(program);
+        const QString folder = ProgramFile(QStringLiteral("DB"));
+        QDir().mkpath(folder);
+        exchange = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+        SetExchangeDatabase(exchange, folder + QLatin1Char('/'));
+        const TDBConnectParams account = ExchangeConnectParams();
+        exchange->Params = {QStringLiteral("USER NAME=") + account.userName,
+                            QStringLiteral("PASSWORD=") + account.password,
+                            QStringLiteral("REMOTE DATABASE=") + ExchangeDatabaseFile()};
+        QTemporaryDir temp;
+        TDBConnectParams templ = account;
+        templ.database = temp.filePath(ExchangeDatabaseName);
+        {
+            TDBConnection creator;
+            creator.CreateDatabase(templ);
+            TDBTransaction transaction(creator);
+            run(transaction, QStringLiteral("create table sequences (id numeric(18,0), name varchar(100), "
+                                            "fvalue numeric(18,0))"));
+            transaction.Commit();
+            for (const char *name : {"OBJECTID", "OBJECTID_TESTITEM"})
+                run(transaction, QStringLiteral("insert into sequences (id, name, fvalue) values (-1, '%1', 0)")
+                                     .arg(QLatin1String(name)));
+            transaction.Commit();
+            auto *mapper = static_cast<TSQLObjectBase *>(session->GetDMObjectForClass(&TpdTestItem::Class()));
+            QString script = session->CreateTableScript(mapper);
+            while (!script.trimmed().isEmpty()) {
+                QString statement;
+                ExtractNextStatement(script, statement);
+                if (!statement.trimmed().isEmpty())
+                    run(transaction, statement.trimmed());
+                transaction.Commit();
+            }
+        }
+        ZipFiles(QDir(program).filePath(ExchangeTemplateName), temp.path(), ExchangeDatabaseName, QString(), false);
+    }
+    void TearDown() override
+    {
+        exchange->Free();
+        SetExchangeDatabase(nullptr, QString());
+        SetExchangeProgramFolder(QString());
+        ListActionsTest::TearDown();
+    }
+    TSDSession *exchange = nullptr;
+};
+
+TEST_F(ListExchangeTest, SelectedRowsGoToAnArchiveAndComeBackByImport)
+{
+    FillItems(3);
+    WriteItemsSQLList();
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    SelectRows(form->Grid(), {0, 2});
+    form->Action("pmProcessExport")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList archives = QDir(ProgramFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 2) << archives.join(',').toStdString(); // the template and the export
+    QString archive;
+    for (const QString &name : archives) {
+        if (name != ExchangeTemplateName)
+            archive = QDir(ProgramFolder()).filePath(name);
+    }
+
+    Direct(QStringLiteral("delete from testitem"));
+    fileDialogs.zipName = archive;
+    form->Action("pdProcessImport")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Scalar("select list(name) from (select name from testitem order by id)").toString(),
+              QStringLiteral("Item 1,Item 3"));
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
 }
 
 #include "tst_list_actions.moc"
