@@ -44,17 +44,14 @@ public:
     }
 
     QWidget *Widget() override { return m_frame; }
-    QString Condition() override
+    QString Condition() override { return Run(); }
+    // The values of the condition as it stands now, whether or not the
+    // condition was asked for first.
+    QVariantMap Params() override
     {
-        TSQLParams params;
-        const QString condition = m_frame->GetFilterCondition(params);
-        RefreshOnClose = false;
-        m_params.clear();
-        for (int i = 0; i < params.Count(); ++i)
-            m_params.insert(params.GetItem(i)->Name(), params.GetItem(i)->Value);
-        return condition;
+        Run();
+        return m_params;
     }
-    QVariantMap Params() override { return m_params; }
     QString Description() override { return m_frame->GetFilterCaption(); }
     void Prepare() override { m_frame->ActivateFilter(); }
 
@@ -64,6 +61,17 @@ public:
     TDMSession *FilterSession() override { return m_form->GetSession(); }
 
 private:
+    QString Run()
+    {
+        TSQLParams params;
+        const QString condition = m_frame->GetFilterCondition(params);
+        RefreshOnClose = false;
+        m_params.clear();
+        for (int i = 0; i < params.Count(); ++i)
+            m_params.insert(params.GetItem(i)->Name(), params.GetItem(i)->Value);
+        return condition;
+    }
+
     TFormBaseCxGrid *m_form;
     QPointer<TcxFrameFilter> m_frame;
     QVariantMap m_params;

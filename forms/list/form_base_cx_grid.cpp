@@ -219,7 +219,10 @@ void TFormBaseCxGrid::BuildControls()
     layout->addWidget(m_listSet);
 
     connect(m_grid, &TGridView::recordCardRequested, this, [this](int row) { Guarded([&] { LoadCard(row); }); });
-    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] { UpdateDetailFilters(); });
+    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] {
+        UpdateDetailFilters();
+        Guarded([this] { UpdateListActions(); });
+    });
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
@@ -584,6 +587,20 @@ void TFormBaseCxGrid::SetGridDataSet(TDataSet *dataSet)
         return;
     m_gridDataSet = dataSet;
     m_grid->SetDataSet(dataSet);
+    // Rows whose "ContentStyle" is 1 show in the error style.
+    m_grid->SetRowColors([dataSet](int row) -> QPair<QColor, QColor> {
+        const TField *field = dataSet->Active() ? dataSet->FindField(QStringLiteral("ContentStyle")) : nullptr;
+        if (field && dataSet->ValueAt(row, field).toInt() == 1)
+            return {QColor(), QColor(Qt::red)};
+        return {};
+    });
+}
+
+void TFormBaseCxGrid::SetCxColumnVisible(int column, bool visible)
+{
+    if (column <= 0 || column >= m_grid->ColumnCount())
+        return;
+    m_grid->SetColumnVisible(column, visible);
 }
 
 TDataSet *TFormBaseCxGrid::GridDataSet() const
@@ -964,6 +981,7 @@ void TFormBaseCxGrid::RefreshExecute(bool fromAction)
     if (!kept.isNull())
         LocateID(kept);
     ShowFilterDescription();
+    UpdateListActions();
     if (HasRecordCard)
         m_grid->RecordCardTimer()->start();
 }

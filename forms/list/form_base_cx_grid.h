@@ -155,6 +155,8 @@ public:
     void RefreshExecute(bool fromAction = true);
     void SetViewOnly(bool value);
     void SetCxGridReadOnly(bool readOnly);
+    // Shows or hides a column; the row number and missing columns stay as they are.
+    void SetCxColumnVisible(int column, bool visible);
     // Sets the current row of the grid's dataset by "ID".
     bool LocateID(const QVariant &id);
     // "ID" of the current row (null when none).
@@ -311,6 +313,7 @@ private:
     bool m_columnsBuilt = false;
     bool m_gridEditing = false;
     bool m_sheetChangeSuppressed = false;
+    bool m_deletingRows = false;
     QString m_sheetCaption;
     QMenu *m_sheetMenu = nullptr;
 

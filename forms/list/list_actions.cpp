@@ -498,6 +498,7 @@ void TFormBaseCxGrid::SetupDatasetEvents()
         if (QAction *del = Action(QStringLiteral("aDelete")))
             del->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)});
         SetGridEditing(false);
+        UpdateListActions();
     };
     m_dataset->AfterPost = [this, stopEditing](TDataSet *) {
         AfterPostRecord();
@@ -511,7 +512,9 @@ void TFormBaseCxGrid::SetupDatasetEvents()
         stopEditing();
     };
     m_dataset->AfterDelete = [this](TDataSet *) {
-        if (AutoCommit())
+        // A delete of several rows commits once, after the last: a commit
+        // would end the locks the other rows were checked with.
+        if (AutoCommit() && !m_deletingRows)
             GetSession()->Commit();
     };
     m_dataset->OnNewRecord = [this](TDataSet *data) {
@@ -649,6 +652,7 @@ void TFormBaseCxGrid::DeleteExecute()
             }
         } else {
             m_dataset->DisableControls();
+            m_deletingRows = victims.size() > 1;
             try {
                 for (const TVictim &victim : std::as_const(victims)) {
                     if (!LocateID(victim.ID))
@@ -658,11 +662,15 @@ void TFormBaseCxGrid::DeleteExecute()
                     object->BeforeDelete();
                     m_dataset->Delete();
                 }
+                if (m_deletingRows && AutoCommit())
+                    GetSession()->Commit();
             } catch (...) {
+                m_deletingRows = false;
                 m_dataset->EnableControls();
                 freeLoaded();
                 throw;
             }
+            m_deletingRows = false;
             m_dataset->EnableControls();
         }
     }

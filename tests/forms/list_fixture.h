@@ -49,6 +49,24 @@ protected:
     }
 };
 
+// Items refer to organisations; copies between databases need their mapper.
+class TdmListOrg : public TSQLObject3
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmListOrg)
+
+public:
+    QString GetTableName() override { return QStringLiteral("testorg"); }
+
+protected:
+    explicit TdmListOrg(TDMSession *session) : TSQLObject3(session)
+    {
+        const QMetaObject *pd = &TpdTestOrg::staticMetaObject;
+        CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 50);
+        CreateSyncedParam(pd, QStringLiteral("Name"), 0, 100);
+    }
+};
+
 // A list of test items (SQL mode when its definition files say so).
 class TListItemsForm : public TFormBaseCxGrid
 {
@@ -125,7 +143,7 @@ public:
         filterIndex = saveFilter;
         return saveName;
     }
-    QString OpenZip(QWidget *) override { return QString(); }
+    QString OpenZip(QWidget *) override { return zipName; }
     void OpenFile(const QString &fileName) override { opened << fileName; }
 
     // One answer per input box: a null text keeps the proposal, no answer cancels.
@@ -133,6 +151,7 @@ public:
     QStringList inputs;
     QString saveName;
     int saveFilter = 1;
+    QString zipName;
     QStringList filters;
     QStringList opened;
 };
@@ -147,6 +166,7 @@ protected:
         Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID', 0)"));
         Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID_TESTITEM', 0)"));
         TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestItem::Class(), TdmListItem::Class());
+        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestOrg::Class(), TdmListOrg::Class());
         session = OpenSession(QStringLiteral("ANNA"));
         CreateItemTable();
         MainSession = session;

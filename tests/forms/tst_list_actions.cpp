@@ -9,6 +9,12 @@
 #include "lang_texts.h"
 #include "list/list_bookmarks.h"
 #include "list/list_export.h"
+#include "list/list_select.h"
+#include "fw_exchange_db.h"
+#include "fw_services.h"
+#include "sql/sql_object.h"
+#include "zip/fw_zip.h"
+#include "form_registry.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
@@ -68,6 +74,16 @@ protected:
         EXPECT_EQ(item->Lock(), int(lrLocked));
         return other;
     }
+    // The SQL list of the items opened from a task-tree node (rights are checked).
+    std::unique_ptr<TListItemsForm> OpenSqlListOnNode()
+    {
+        WriteItemsSQLList();
+        nodeParams.TreeNode = &node;
+        return std::unique_ptr<TListItemsForm>(OpenList<TListItemsForm>(&nodeParams));
+    }
+    FakeTreeNode node{1, 100, nullptr};
+    TParamsCxGrid nodeParams;
+
     int Count() { return Scalar(QStringLiteral("select count(*) from testitem")).toInt(); }
     QString ItemName(int id) { return Scalar(QStringLiteral("select name from testitem where id = %1").arg(id)).toString(); }
 };
@@ -215,11 +231,7 @@ TEST_F(ListActionsTest, CopyNeedsTheInsertRight)
 TEST_F(ListActionsTest, DeletingSeveralSqlRowsChecksEveryRowAndKeepsTheOnesThatFail)
 {
     FillItems(6, [](int id) { return id == 2 ? QStringLiteral("BORIS") : QStringLiteral("ANNA"); });
-    WriteItemsSQLList();
-    FakeTreeNode node(1, 100, nullptr);
-    TParamsCxGrid params;
-    params.TreeNode = &node;
-    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    std::unique_ptr<TListItemsForm> form = OpenSqlListOnNode();
     TSDSession *other = LockInOtherSession(4);
     // Rows 1..4 selected: 2 belongs to another owner, 4 is locked by BORIS.
     SelectRows(form->Grid(), {0, 1, 2, 3});
@@ -257,6 +269,19 @@ TEST_F(ListActionsTest, DeletingInObjectModeAsksAndHonoursTheAnswer)
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
     EXPECT_TRUE(Scalar("select id from testitem where id = 2").isNull());
+
+    // Several rows: the one another session holds stays, the others go in one commit.
+    Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values (4, 'K4', 'Item 4', 4, 0, 'ANNA')"));
+    form->RefreshExecute(true);
+    form->SetMultiSelect(true);
+    TSDSession *other = LockInOtherSession(3);
+    SelectRows(form->Grid(), {0, 1, 2});
+    answers.answers = {mrYes};
+    form->Action("aDelete")->trigger();
+    EXPECT_EQ(Scalar("select list(id) from testitem").toString(), QStringLiteral("3"));
+    EXPECT_TRUE(answers.messages.last().contains("3: Запись заблокирована другим пользователем"));
+    EXPECT_EQ(form->Dataset()->RecordCount(), 1);
+    other->Free();
 }
 
 TEST_F(ListActionsTest, ForEachSelectedGivesRowObjectsAndIdentifierTerms)
@@ -467,6 +492,150 @@ TEST_F(ListActionsTest, BookmarkFileWithoutScriptShowsNoTabs)
     EXPECT_EQ(form->ListSet()->count(), 0);
     EXPECT_EQ(form->Bookmarks()->GetCurrentTabCondition(), QString());
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+}
+
+// The reference books of the task tree, answered without a window.
+class FakeBooks : public TListReferenceFormServices
+{
+public:
+    TFormTreeNode *FindTreeNode(int num, const QString &) override
+    {
+        asked << num;
+        node.form = QStringLiteral("TListItemsForm");
+        return &node;
+    }
+    bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
+    {
+        filterValues << params.FilterValue;
+        if (answer.isNull())
+            return false;
+        params.KeyValue = answer;
+        return true;
+    }
+    FakeTreeNode node{9, 6060, nullptr};
+    QList<int> asked;
+    QVariantList filterValues;
+    QVariant answer;
+};
+
+TEST_F(ListActionsTest, ChangeOfOwnerSavesEverySelectedRowAndCommits)
+{
+    RegisterFormClass(TListItemsForm::Class(), QStringLiteral("Товары"));
+    FakeBooks books;
+    SetReferenceFormServices(&books);
+    FillItems(3);
+    WriteItemsSQLList();
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    SelectRows(form->Grid(), {0, 2});
+    books.answer = QStringLiteral("BORIS");
+    form->Action("btChangeOwner")->trigger();
+    EXPECT_EQ(books.asked, QList<int>{6060});
+    EXPECT_EQ(Scalar("select list(owner) from (select owner from testitem order by id)").toString(),
+              QStringLiteral("BORIS,ANNA,BORIS"));
+
+    form->Action("btColumnSet")->trigger();
+    EXPECT_EQ(books.asked.last(), 6115);
+    EXPECT_EQ(books.filterValues.last(), QVariant(QStringLiteral("TListItemsForm")));
+    SetReferenceFormServices(nullptr);
+    UnRegisterFormClass(TListItemsForm::Class());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ListActionsTest, SingleSqlRowLockedByAnotherSessionIsNotDeleted)
+{
+    FillItems(2);
+    std::unique_ptr<TListItemsForm> form = OpenSqlListOnNode();
+    TSDSession *other = LockInOtherSession(2);
+    form->LocateID(2);
+    form->Grid()->ClearSelection();
+    answers.answers = {mrYes};
+    form->Action("aDelete")->trigger();
+    EXPECT_EQ(answers.messages, QStringList{"Предупреждение: Запись заблокирована другим пользователем"});
+    EXPECT_TRUE(answers.questions.isEmpty());
+    EXPECT_EQ(Count(), 2);
+    other->Free();
+}
+
+// The exchange database of the test: a template holding the items' table.
+class ListExchangeTest : public ListActionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ListActionsTest::SetUp();
+        const QString program = ProgramFile(QStringLiteral("bin"));
+        QDir().mkpath(program);
+        SetProgramFolder(program);
+        SetExchangeProgramFolder(program);
+        const QString folder = ProgramFile(QStringLiteral("DB"));
+        QDir().mkpath(folder);
+        exchange = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+        SetExchangeDatabase(exchange, folder + QLatin1Char('/'));
+        const TDBConnectParams account = ExchangeConnectParams();
+        exchange->Params = {QStringLiteral("USER NAME=") + account.userName,
+                            QStringLiteral("PASSWORD=") + account.password,
+                            QStringLiteral("REMOTE DATABASE=") + ExchangeDatabaseFile()};
+        QTemporaryDir temp;
+        TDBConnectParams templ = account;
+        templ.database = temp.filePath(ExchangeDatabaseName);
+        {
+            TDBConnection creator;
+            creator.CreateDatabase(templ);
+            TDBTransaction transaction(creator);
+            run(transaction, QStringLiteral("create table sequences (id numeric(18,0), name varchar(100), "
+                                            "fvalue numeric(18,0))"));
+            transaction.Commit();
+            for (const char *name : {"OBJECTID", "OBJECTID_TESTITEM"})
+                run(transaction, QStringLiteral("insert into sequences (id, name, fvalue) values (-1, '%1', 0)")
+                                     .arg(QLatin1String(name)));
+            transaction.Commit();
+            auto *mapper = static_cast<TSQLObjectBase *>(session->GetDMObjectForClass(&TpdTestItem::Class()));
+            QString script = session->CreateTableScript(mapper);
+            while (!script.trimmed().isEmpty()) {
+                QString statement;
+                ExtractNextStatement(script, statement);
+                if (!statement.trimmed().isEmpty())
+                    run(transaction, statement.trimmed());
+                transaction.Commit();
+            }
+        }
+        ZipFiles(QDir(program).filePath(ExchangeTemplateName), temp.path(), ExchangeDatabaseName, QString(), false);
+    }
+    void TearDown() override
+    {
+        exchange->Free();
+        SetExchangeDatabase(nullptr, QString());
+        SetExchangeProgramFolder(QString());
+        ListActionsTest::TearDown();
+    }
+    TSDSession *exchange = nullptr;
+};
+
+TEST_F(ListExchangeTest, SelectedRowsGoToAnArchiveAndComeBackByImport)
+{
+    FillItems(3);
+    WriteItemsSQLList();
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    SelectRows(form->Grid(), {0, 2});
+    form->Action("pmProcessExport")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList archives = QDir(ProgramFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 2) << archives.join(',').toStdString(); // the template and the export
+    QString archive;
+    for (const QString &name : archives) {
+        if (name != ExchangeTemplateName)
+            archive = QDir(ProgramFolder()).filePath(name);
+    }
+
+    Direct(QStringLiteral("delete from testitem"));
+    fileDialogs.zipName = archive;
+    form->Action("pdProcessImport")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Scalar("select list(name) from (select name from testitem order by id)").toString(),
+              QStringLiteral("Item 1,Item 3"));
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
 }
 
 #include "tst_list_actions.moc"

@@ -13,10 +13,30 @@
 #include "tst_grid_util.h"
 
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 
 #include <memory>
+
+// A filter frame as the list sees it.
+class FakeFilterFrame : public IListFilterFrame
+{
+public:
+    QWidget *Widget() override { return widget.get(); }
+    QString Condition() override { return condition; }
+    QVariantMap Params() override { return params; }
+    QString Description() override { return description; }
+    void Prepare() override { ++prepared; }
+
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    QString condition;
+    QVariantMap params;
+    QString description;
+    int prepared = 0;
+};
 
 namespace {
 
@@ -330,4 +350,77 @@ TEST_F(ListFormTest, HundredThousandRowsLoadSortAndGroupWithoutStalling)
     EXPECT_LT(sort, 2000 * SpeedSlack);
     EXPECT_LT(group, 2000 * SpeedSlack);
     EXPECT_EQ(grid->Model()->rowCount(), 7);
+}
+
+TEST_F(ListFormTest, FilterFrameHoldsTheListBackAndAddsItsBoundConditionLast)
+{
+    FillItems(4);
+    WriteItemsSQLList();
+    WriteDefinition("TListItemsForm", "TListItemsForm.filter", "; rows of the filter\n");
+    FakeFilterFrame *frame = nullptr;
+    TListFilterFrameSetup seen;
+    SetListFilterFrameFactory([&](TFormBaseCxGrid *, const TListFilterFrameSetup &setup) {
+        seen = setup;
+        auto made = std::make_unique<FakeFilterFrame>();
+        frame = made.get();
+        frame->condition = QStringLiteral(" and name = :FRAME_NAME");
+        frame->params = {{QStringLiteral("FRAME_NAME"), QStringLiteral("Item 3' or ''='")}};
+        return made;
+    });
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    SetListFilterFrameFactory(nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(seen.ControlKind);
+    EXPECT_TRUE(seen.DefinitionFile.endsWith("TListItemsForm.filter"));
+    EXPECT_TRUE(seen.ValuesFile.endsWith("/Settings.list"));
+    EXPECT_EQ(frame->prepared, 1);
+    EXPECT_FALSE(form->ListEnabled);
+    EXPECT_FALSE(form->GridDataSet()->Active() && !form->GridDataSet()->IsEmpty());
+
+    // Closing the frame loads the list with the frame's value bound.
+    form->LikeFindExecute();
+    EXPECT_TRUE(frame->Widget()->isHidden());
+    ASSERT_TRUE(form->GridDataSet()->Active());
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 0);
+    frame->params = {{QStringLiteral("FRAME_NAME"), QStringLiteral("Item 3")}};
+    frame->description = QStringLiteral("Наименование = Item 3");
+    form->RefreshExecute(true);
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(form->FilterResultPanel()->title(), QStringLiteral("Наименование = Item 3"));
+    form->SetLikeFilter(QStringLiteral("kod = 'K3'"));
+    EXPECT_TRUE(form->GetWhereCondition().endsWith(QStringLiteral(" ( kod = 'K3' )  and name = :FRAME_NAME")));
+}
+
+TEST_F(ListFormTest, ListOpensFromATaskTreeNodeAsAChildWindow)
+{
+    FillItems(3);
+    WriteItemsSQLList();
+    FakeTreeNode node(1, 100, nullptr);
+    QMdiArea area;
+    area.show();
+    QPointer<TFormBase> form = TListItemsForm::Class().CreateMDI(&area, &node);
+    form->show();
+    auto *list = qobject_cast<TListItemsForm *>(form.data());
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GridParams(), nullptr);
+    EXPECT_EQ(list->GridParams()->TreeNode, &node);
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    EXPECT_TRUE(list->BottomPanel()->isHidden());
+    form->parentWidget()->close();
+}
+
+TEST_F(ListFormTest, DoubleClickOnAPickerRowChoosesIt)
+{
+    FillItems(3);
+    WriteItemsSQLList();
+    TParamsCxGrid params;
+    params.KeyField = QStringLiteral("ID");
+    params.MultiSelect = false;
+    params.ReadOnly = true;
+    EXPECT_TRUE(Select(TListItemsForm::Class(), params, [](TFormBaseCxGrid *form) {
+        form->LocateID(2);
+        emit form->Grid()->rowDoubleClicked(1, 1);
+    }));
+    EXPECT_EQ(params.SelectedValue.toLongLong(), 2);
 }
