@@ -50,12 +50,6 @@ constexpr int OraForeignKey = 2292;
 constexpr int OraLogin = 1017;
 constexpr int OraNotLoggedOn = 1012;
 
-bool &consoleRun()
-{
-    static bool value = false;
-    return value;
-}
-
 const char *const TagProperty = "tag";
 
 [[noreturn]] void RaiseAgain(const Exception &error)
@@ -217,16 +211,6 @@ void OraErrorRoutine(const Exception &error)
     if (!engine)
         RaiseAgain(error);
     ShowErrorDialog(TFormSqlSDErr::Oracle, *engine);
-}
-
-void SetConsoleRun(bool value)
-{
-    consoleRun() = value;
-}
-
-bool IsConsoleRun()
-{
-    return consoleRun();
 }
 
 void InstallDBErrorDialogs()

@@ -5,6 +5,7 @@
 #include "form_services.h"
 #include "fw_user_dialogs.h"
 #include "rs_reg_data.h"
+#include "scripted_dialogs.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -44,26 +45,6 @@ protected:
 private:
     QString m_name;
     const TFormClass *m_parent;
-};
-
-// Answers questions from a script and records them.
-class ScriptedDialogs : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        questions << caption + QStringLiteral(": ") + text;
-        if (answers.isEmpty())
-            return mrCancel;
-        return answers.takeFirst();
-    }
-    void Message(const QString &caption, const QString &text, TMsgKind) override
-    {
-        messages << caption + QStringLiteral(": ") + text;
-    }
-    QList<int> answers;
-    QStringList questions;
-    QStringList messages;
 };
 
 // A task-tree node held in memory.
