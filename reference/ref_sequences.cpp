@@ -2,6 +2,7 @@
 
 #include "db/db_schema.h"
 #include "fw_user_dialogs.h"
+#include "shell_constants.h"
 #include "shell_register.h"
 #include "shell_state.h"
 #include "sql/sd_session.h"
@@ -13,7 +14,7 @@ std::function<TDateTime()> g_workDate;
 
 TDateTime WorkDate()
 {
-    return g_workDate ? g_workDate() : TDateTime::fromDate(QDate::currentDate());
+    return g_workDate ? g_workDate() : GetDateWork();
 }
 
 TDateTime DayOf(const QDate &date)
@@ -109,9 +110,17 @@ QString TpdSequences::Period()
 
 bool TpdSequences::LoadByKeyValue(const QVariant &value)
 {
-    auto *dm = static_cast<TdmSequences *>(GetDMObject());
+    auto *dm = SessionMapper<TdmSequences>(this, TpdSequences::Class());
     dm->OpenByName(value.toString());
     return dm->NotEof() && dm->FetchObject(this);
+}
+
+QString TpdSequences::ListCondition()
+{
+    QString condition = QStringLiteral(" id > 0 ");
+    if (!DeveloperMode)
+        condition += QStringLiteral(" and not name like 'OBJECTID_%'");
+    return condition;
 }
 
 void TpdSequences::ResetForNewPeriod(TDMSession *session)
@@ -161,7 +170,9 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
             }
         }
         // One sequence at a time: a sequence that cannot be locked or saved
-        // leaves nothing behind in the transaction for a later commit.
+        // leaves nothing behind in the transaction for a later commit, and
+        // is skipped without the error dialog.
+        TFlagGuard silent(session->SilentErrors);
         try {
             if (sequence->Lock() == lrLocked) {
                 sequence->Save();
@@ -181,12 +192,11 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
 
 void TdmSequences::OpenByName(const QString &name)
 {
-    TSQLParams params;
-    params.SetValue(QStringLiteral("name"), name.toUpper());
-    OpenQueryParams(GetSelectAllSQL() + QStringLiteral(" where upper(name) = :name"), QString(), &params);
+    OpenBound(GetSelectAllSQL() + QStringLiteral(" where upper(name) = :name"),
+              {{QStringLiteral("name"), name.toUpper()}});
 }
 
-TdmSequences::TdmSequences(TDMSession *session) : TSQLObject3(session)
+TdmSequences::TdmSequences(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdSequences::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("name"));
@@ -203,7 +213,7 @@ namespace {
 
 const char *const SequencesTable = R"(
 CREATE TABLE sequences (
-  id NUMERIC(18,0) NOT NULL,
+  id NUMERIC(18,0),
   name VARCHAR(250),
   ftype NUMERIC(2,0),
   fvalue NUMERIC(18,0),
@@ -214,6 +224,24 @@ CREATE TABLE sequences (
   owner VARCHAR(32)
 );
 CREATE INDEX sequences_name ON sequences COMPUTED BY (UPPER(name));
+
+SET TERM ^ ;
+-- The next value of a named row, taken in a transaction of its own so that
+-- concurrent inserts do not wait for each other's commit; nothing when the
+-- row is missing (identifier mode 2, query "GetNextID").
+CREATE PROCEDURE sequence_next (seq_name VARCHAR(250), step NUMERIC(18,0))
+RETURNS (next_value NUMERIC(18,0))
+AS
+BEGIN
+  next_value = NULL;
+  IN AUTONOMOUS TRANSACTION DO
+    UPDATE sequences SET fvalue = COALESCE(fvalue, 0) + :step
+      WHERE UPPER(name) = UPPER(:seq_name)
+      RETURNING fvalue INTO :next_value;
+  IF (next_value IS NOT NULL) THEN
+    SUSPEND;
+END^
+SET TERM ; ^
 )";
 
 } // namespace

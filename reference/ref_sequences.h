@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell_classes.h"
+#include "shell_users_dm.h"
 #include "sql/sql_object3.h"
 
 #include <QString>
@@ -54,6 +55,11 @@ public:
     // Finds the sequence by name without regard to case.
     bool LoadByKeyValue(const QVariant &value) override;
 
+    // The condition of the administrator's list of sequences: the rows of
+    // numbering sequences, and outside developer mode not the identifier
+    // rows of single tables (pattern 'OBJECTID_%').
+    static QString ListCondition();
+
     // Restarts the sequences whose period no longer holds today's date (the
     // named query "UpdateSequence" of `sequences`, parameter "Dat"). A day
     // sequence restarts silently; the others ask whether to start again
@@ -88,7 +94,7 @@ protected:
     TpdSequencesList() = default;
 };
 
-class TdmSequences : public TSQLObject3
+class TdmSequences : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TdmSequences)
@@ -105,8 +111,8 @@ protected:
 };
 
 // Where a sequence takes the working date when its period kind is set on a
-// sequence without a start (the user's working date once the shell sets it;
-// today's date until then).
+// sequence without a start: the user's working date (GetDateWork) unless a
+// source is set.
 void SetSequencesWorkDateSource(std::function<TDateTime()> source);
 
 // The last moment (23:59:59.999) of a day.

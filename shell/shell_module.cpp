@@ -1,5 +1,6 @@
 #include "shell_module.h"
 
+#include "filter/filter_list.h"
 #include "shell_constants.h"
 #include "shell_states.h"
 #include "shell_tree.h"
@@ -8,7 +9,8 @@
 void RegisterShellModule()
 {
     RegisterShellUsers();
-    RegisterShellStates();
     RegisterShellConstants();
+    RegisterShellStates();
     RegisterShellTree();
+    InstallListFilterFrames();
 }

@@ -71,7 +71,7 @@ TpdCondition *TpdCondition::GetForNsiCopy(TDMSession *session, int treeNum)
     return FirstOfQuery(session, treeNum, QStringLiteral("CreateForNsiCopy"));
 }
 
-TdmFlowCondition::TdmFlowCondition(TDMSession *session) : TSQLObject3(session)
+TdmFlowCondition::TdmFlowCondition(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdCondition::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("TreeNum"), 0, 9, QString(), QStringLiteral("tree_num"));
@@ -121,7 +121,7 @@ void TSQLpdIcon::WriteFields(TPDObject *object)
 
 // --- exchange registers ---
 
-TdmSysExportFrom::TdmSysExportFrom(TDMSession *session) : TSQLObject3(session)
+TdmSysExportFrom::TdmSysExportFrom(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdSysExportFrom::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("ChangeTime"));
@@ -135,7 +135,7 @@ TdmSysExportFrom::TdmSysExportFrom(TDMSession *session) : TSQLObject3(session)
     CreateSyncedParam(pd, QStringLiteral("RecType"), 0, 9, QString(), QStringLiteral("rec_type"));
 }
 
-TdmSysExportTo::TdmSysExportTo(TDMSession *session) : TSQLObject3(session)
+TdmSysExportTo::TdmSysExportTo(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdSysExportTo::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("Num"), 0, 18);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell_classes.h"
+#include "shell_users_dm.h"
 #include "sql/sql_object3.h"
 
 #include <QString>
@@ -108,7 +109,7 @@ protected:
     TpdConditionList() = default;
 };
 
-class TdmFlowCondition : public TSQLObject3
+class TdmFlowCondition : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TdmFlowCondition)
@@ -260,7 +261,7 @@ protected:
     TpdSysExportToList() = default;
 };
 
-class TdmSysExportFrom : public TSQLObject3
+class TdmSysExportFrom : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TdmSysExportFrom)
@@ -273,7 +274,7 @@ protected:
     explicit TdmSysExportFrom(TDMSession *session);
 };
 
-class TdmSysExportTo : public TSQLObject3
+class TdmSysExportTo : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TdmSysExportTo)

@@ -40,9 +40,7 @@ TpdTree *TpdTree::FromRightsNode(const TTreeRightsNode *node)
 
 TpdTree *TpdTree::CreateByNum(TDMSession *session, int num)
 {
-    auto *node = TFWObject::Create<TpdTree>(session);
-    node->LoadByKeyValue(num);
-    return node;
+    return CreateFromFirstRow<TpdTree, TSQLpdTree>(session, [num](TSQLpdTree *dm) { dm->OpenByNum(num); });
 }
 
 TpdTreeList *TpdTree::Children()
@@ -176,7 +174,7 @@ bool TpdTree::GetPropertyCaption(const QString &name, QString &caption) const
 
 bool TpdTree::LoadByKeyValue(const QVariant &value)
 {
-    auto *dm = static_cast<TSQLpdTree *>(GetDMObject());
+    auto *dm = SessionMapper<TSQLpdTree>(this, TpdTree::Class());
     dm->OpenByNum(value.toInt());
     return dm->NotEof() && dm->FetchObject(this);
 }
@@ -207,31 +205,22 @@ TpdTree *FindTreeNodeById(TpdTree *node, TObjectID id)
 
 // --- lists ---
 
-namespace {
-
-template<class F>
-TpdTreeList *FillTreeList(TFWObject *owner, TDMSession *session, F &&open)
-{
-    auto *dm = static_cast<TSQLpdTree *>(session->GetDMObjectForClass(&TpdTree::Class()));
-    open(dm);
-    return TPDList::CreateFromDM<TpdTreeList>(owner, dm, &TpdTree::Class());
-}
-
-} // namespace
-
 TpdTreeList *TpdTreeList::CreateChildren(TpdTree *node)
 {
-    return FillTreeList(node, node->GetSession(), [node](TSQLpdTree *dm) { dm->OpenChildren(node); });
+    return FillFromMapper<TpdTreeList, TSQLpdTree>(node, TpdTree::Class(),
+                                                   [node](TSQLpdTree *dm) { dm->OpenChildren(node); });
 }
 
 TpdTreeList *TpdTreeList::CreateNumbered(TDMSession *session)
 {
-    return FillTreeList(session, session, [](TSQLpdTree *dm) { dm->OpenNumbered(); });
+    return FillFromMapper<TpdTreeList, TSQLpdTree>(session, TpdTree::Class(),
+                                                   [](TSQLpdTree *dm) { dm->OpenNumbered(); });
 }
 
 TpdTreeList *TpdTreeList::CreateByNum(TDMSession *session, int num)
 {
-    return FillTreeList(session, session, [num](TSQLpdTree *dm) { dm->OpenByNum(num); });
+    return FillFromMapper<TpdTreeList, TSQLpdTree>(session, TpdTree::Class(),
+                                                   [num](TSQLpdTree *dm) { dm->OpenByNum(num); });
 }
 
 TpdTree *TpdTreeList::OwnerNode() const
@@ -242,7 +231,7 @@ TpdTree *TpdTreeList::OwnerNode() const
 
 // --- mapper ---
 
-TSQLpdTree::TSQLpdTree(TDMSession *session) : TSQLObject3(session)
+TSQLpdTree::TSQLpdTree(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdTree::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("IconID"), 0, 0, QString(), QStringLiteral("icon_id"));
@@ -268,10 +257,8 @@ TSQLpdTree::TSQLpdTree(TDMSession *session) : TSQLObject3(session)
 
 void TSQLpdTree::OpenChildren(const TpdTree *node)
 {
-    TSQLParams params;
-    params.SetValue(QStringLiteral("id"), QVariant::fromValue(node->GetID()));
-    OpenQueryParams(GetSelectAllSQL() + QStringLiteral(" where parent_id=:id order by forder, name"), QString(),
-                    &params);
+    OpenBound(GetSelectAllSQL() + QStringLiteral(" where parent_id=:id order by forder, name"),
+              {{QStringLiteral("id"), QVariant::fromValue(node->GetID())}});
 }
 
 void TSQLpdTree::OpenNumbered()

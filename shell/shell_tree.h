@@ -7,6 +7,7 @@
 #include "fw_rights.h"
 #include "shell_classes.h"
 #include "shell_states.h"
+#include "shell_users_dm.h"
 #include "sql/sql_object3.h"
 
 class TpdTree;
@@ -179,7 +180,7 @@ protected:
     TpdTreeList() = default;
 };
 
-class TSQLpdTree : public TSQLObject3
+class TSQLpdTree : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TSQLpdTree)

@@ -43,10 +43,8 @@ void TpdTreeRightsAdd::SetGroupId(TObjectID value)
 
 TpdTreeRightsAddList *TpdTreeRightsAddList::CreateForRight(TFWObject *owner, TObjectID rightsId)
 {
-    TDMSession *session = FindSession(owner);
-    auto *dm = static_cast<TSQLpdTreeRightsAdd *>(session->GetDMObjectForClass(&TpdTreeRightsAdd::Class()));
-    dm->OpenForRight(rightsId);
-    return TPDList::CreateFromDM<TpdTreeRightsAddList>(owner, dm, &TpdTreeRightsAdd::Class());
+    return FillFromMapper<TpdTreeRightsAddList, TSQLpdTreeRightsAdd>(
+        owner, TpdTreeRightsAdd::Class(), [rightsId](TSQLpdTreeRightsAdd *dm) { dm->OpenForRight(rightsId); });
 }
 
 TpdTreeRightsAddList *TpdTreeRightsAddList::CreateEvery(TFWObject *owner)
@@ -244,16 +242,14 @@ void TpdTree::DeleteNodeRights(TpdTree *node)
 
 TpdTreeRightsList *TpdTreeRightsList::CreateForUser(TDMSession *session, TpdUserGroup *user)
 {
-    auto *dm = static_cast<TSQLpdTreeRights *>(session->GetDMObjectForClass(&TpdTreeRights::Class()));
-    dm->OpenForUser(user);
-    return TPDList::CreateFromDM<TpdTreeRightsList>(session, dm, &TpdTreeRights::Class());
+    return FillFromMapper<TpdTreeRightsList, TSQLpdTreeRights>(
+        session, TpdTreeRights::Class(), [user](TSQLpdTreeRights *dm) { dm->OpenForUser(user); });
 }
 
 TpdTreeRightsList *TpdTreeRightsList::CreateForNode(TDMSession *session, const TpdTree *node)
 {
-    auto *dm = static_cast<TSQLpdTreeRights *>(session->GetDMObjectForClass(&TpdTreeRights::Class()));
-    dm->OpenForNode(node);
-    return TPDList::CreateFromDM<TpdTreeRightsList>(session, dm, &TpdTreeRights::Class());
+    return FillFromMapper<TpdTreeRightsList, TSQLpdTreeRights>(
+        session, TpdTreeRights::Class(), [node](TSQLpdTreeRights *dm) { dm->OpenForNode(node); });
 }
 
 namespace {
@@ -372,7 +368,7 @@ QString TpdTreeRightsList::TRightsView::GetOwnerNames(const TTreeRightsNode *nod
 
 // --- mappers ---
 
-TSQLpdTreeRights::TSQLpdTreeRights(TDMSession *session) : TSQLObject3(session)
+TSQLpdTreeRights::TSQLpdTreeRights(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdTreeRights::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("GroupId"), 0, 0, QStringLiteral("user_groups"), QStringLiteral("group_id"));
@@ -410,12 +406,11 @@ void TSQLpdTreeRights::OpenForUser(TpdUserGroup *user)
 
 void TSQLpdTreeRights::OpenForNode(const TpdTree *node)
 {
-    TSQLParams params;
-    params.SetValue(QStringLiteral("id"), QVariant::fromValue(node->GetID()));
-    OpenQueryParams(GetSelectAllSQL() + QStringLiteral(" where  tree_id=:id"), QString(), &params);
+    OpenBound(GetSelectAllSQL() + QStringLiteral(" where  tree_id=:id"),
+              {{QStringLiteral("id"), QVariant::fromValue(node->GetID())}});
 }
 
-TSQLpdTreeRightsAdd::TSQLpdTreeRightsAdd(TDMSession *session) : TSQLObject3(session)
+TSQLpdTreeRightsAdd::TSQLpdTreeRightsAdd(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdTreeRightsAdd::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("ParentId"), 0, 0, QStringLiteral("tree_rights"),

@@ -178,7 +178,7 @@ private:
     TRightsView m_rights;
 };
 
-class TSQLpdTreeRights : public TSQLObject3
+class TSQLpdTreeRights : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TSQLpdTreeRights)
@@ -195,7 +195,7 @@ protected:
     explicit TSQLpdTreeRights(TDMSession *session);
 };
 
-class TSQLpdTreeRightsAdd : public TSQLObject3
+class TSQLpdTreeRightsAdd : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
     FW_DM_CLASS(TSQLpdTreeRightsAdd)

@@ -141,7 +141,6 @@ QString IDValueText(const QVariant &value)
     return QString::number(number, 'g', 15);
 }
 
-
 bool TabStop(const QWidget *widget)
 {
     return (widget->focusPolicy() & Qt::TabFocus) != 0;

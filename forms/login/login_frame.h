@@ -169,7 +169,7 @@ private:
     TrsRegData *m_regData;
     TrsStorage *m_storage;
     TrsPropSaver *m_saver;
-    QWidget *m_watchedWindow = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     bool m_plainSecretFound = false;
 };
 

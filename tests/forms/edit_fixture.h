@@ -7,6 +7,7 @@
 #include "dm_contract_tests.h"
 #include "form_base_db.h"
 #include "form_services.h"
+#include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
 #include "rs_reg_data.h"
@@ -109,23 +110,7 @@ protected:
         TParamsEdit *p = params ? params : &own;
         p->EditObject = object;
         p->EditMode = mode;
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TTestItemDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(dialog);
-        });
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->hide();
-        });
-        safety.start(5000);
-        const int result = ExecuteEditDialog(TTestItemDlg::Class(), p);
-        EXPECT_TRUE(acted);
-        return result;
+        return RunWithModal<TTestItemDlg, int>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
     }
 
     static void Type(TTestItemDlg *dialog, const QString &name)

@@ -48,6 +48,18 @@ void WatchErrorDialog(TSeenDialog &seen)
 
 } // namespace
 
+TEST_F(LoginTest, UnreachableServerShowsTheDialog)
+{
+    // Port 1 of this machine: nothing listens, the remote provider is refused at once.
+    std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
+    frame->SetServerName(QStringLiteral("127.0.0.1/1:") + database);
+    TSeenDialog seen;
+    WatchErrorDialog(seen);
+    EXPECT_THROW(frame->Connect(), EAbort);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_TRUE(seen.details.contains(QStringLiteral("127.0.0.1"))) << seen.details.toStdString();
+}
+
 TEST_F(LoginTest, RefusedLogInShowsTheDialogWithItsText)
 {
     std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
@@ -145,7 +157,7 @@ TEST_F(LoginTest, ErrorRoutinesWithoutDialog)
         EXPECT_EQ(e.message(), QStringLiteral("plain"));
     }
     // A console run carries the texts in a plain error.
-    SetConsoleRun(true);
+    SetConsoleRunOverride(1);
     const EDBError foreignKey(QStringLiteral("violation of FOREIGN KEY"), -530, {335544466});
     try {
         IBErrorRoutine(foreignKey);
@@ -163,5 +175,19 @@ TEST_F(LoginTest, ErrorRoutinesWithoutDialog)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("deadlock"));
     }
-    SetConsoleRun(false);
+    SetConsoleRunOverride(-1);
+}
+
+TEST_F(LoginTest, InstalledDialogsFollowTheSessionKind)
+{
+    InstallDBErrorDialogs();
+    TDMSession *ora = TSDOraObjectFactory::Instance()->CreateSession();
+    TSeenDialog seen;
+    WatchErrorDialog(seen);
+    const EDBError refused(QStringLiteral("ORA-01017: invalid username/password"), 1017, {});
+    EXPECT_THROW(DBErrorUI()->ShowDatabaseError(static_cast<TSDSession *>(ora), refused), EAbort);
+    UninstallDBErrorDialogs();
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, QStringLiteral("Неправильно введены имя и(или) пароль ORACLE"));
+    EXPECT_EQ(seen.details, QStringLiteral("ORA-01017: invalid username/password"));
 }

@@ -273,3 +273,17 @@ TEST_F(LoginTest, ButtonsAskForTheirFilesAndACancelDoesNothing)
     frame->edServerName->Button()->click();
     EXPECT_EQ(asked[3].second, ProgramFolder());
 }
+
+TEST_F(LoginTest, IniValuesInEitherEncodingAndAnyLetterCase)
+{
+    const QString ini = ProgramFile(QStringLiteral("any.ini"));
+    WriteFile(ini, "; comment\n[Other]\nName=wrong\n[MAIN]\r\n name = Сервер  \r\nFlag=1\nOff=false\nBad=x\n");
+    EXPECT_EQ(ReadIniString(ini, QStringLiteral("main"), QStringLiteral("NAME")), QStringLiteral("Сервер"));
+    EXPECT_EQ(ReadIniString(ini, QStringLiteral("Main"), QStringLiteral("Missing"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_TRUE(ReadIniBool(ini, QStringLiteral("Main"), QStringLiteral("Flag"), false));
+    EXPECT_FALSE(ReadIniBool(ini, QStringLiteral("Main"), QStringLiteral("Off"), true));
+    EXPECT_TRUE(ReadIniBool(ini, QStringLiteral("Main"), QStringLiteral("Bad"), true));
+    WriteFile(ini, "[Main]\nName=\xD1\xE5\xF0\xE2\xE5\xF0\n"); // Windows-1251
+    EXPECT_EQ(ReadIniString(ini, QStringLiteral("Main"), QStringLiteral("Name")), QStringLiteral("Сервер"));
+}
