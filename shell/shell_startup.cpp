@@ -240,7 +240,10 @@ bool TShellStartup::FormCreate()
 
 bool TShellStartup::CreateDatabaseOnFirstStart()
 {
-    // Every module of the run has registered its schema by now.
+    // Every module of the run has registered its schema by now. The
+    // password dialog is not to hide behind the splash.
+    if (m_splash && DatabaseNeedsCreation(m_settings.database))
+        m_splash->hide();
     bool ok = false;
     const bool done = Guarded([&] { ok = RunFirstStart(m_settings.database, m_window); });
     // The embedded engine, loaded by the new database, puts in signal
@@ -460,7 +463,7 @@ void TShellStartup::AfterLogin()
     runHook(StartupHooks().SetMolFromUser);
 
     if (m_firstLogin)
-        CompareVersions();
+        CheckProgramVersion();
 
     if (QAction *fr = m_window->Action(QStringLiteral("Фискальный регистратор")))
         fr->setVisible(false);
@@ -506,7 +509,7 @@ void TShellStartup::ShowCurrencyRatesCaption(bool withHint)
         rates->setToolTip(date.isEmpty() ? QString() : MsgLoadedRatesDate);
 }
 
-void TShellStartup::CompareVersions()
+void TShellStartup::CheckProgramVersion()
 {
     const QString database = GetConstStr(QStringLiteral("OLD_VER_NUM"));
     // A database that records no version has nothing to compare.

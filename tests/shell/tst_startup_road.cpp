@@ -8,7 +8,9 @@
 #include "login/login_frame.h"
 #include "login/login_module.h"
 #include "script/shared_data.h"
+#include "form_small_dialogs.h"
 #include "shell_config.h"
+#include "shell_constants.h"
 #include "shell_login.h"
 #include "shell_module.h"
 #include "shell_schema.h"
@@ -56,7 +58,11 @@ protected:
         qputenv("KORVEL_ADMIN_PASSWORD", "Adm1n-пароль");
         SetProgramIniFileName(dir.filePath(QStringLiteral("korvel.ini")));
         RegisterLoginModule();
-        RegisterShellModule();
+        static bool shellRegistered = false;
+        if (!shellRegistered) {
+            RegisterShellModule();
+            shellRegistered = true;
+        }
         // The identifier sequences come with the reference books' module,
         // which this test program does not hold.
         RegisterSchemaScript(QStringLiteral("road-test-sequences"), 150,
@@ -337,4 +343,129 @@ TEST_F(StartupRoadTest, ExchangeDatabaseOfAServerAliasIsTheServersEmptyAlias)
     EXPECT_EQ(static_cast<TSDSession *>(ExchangeSession())->ParamValue(QStringLiteral("REMOTE DATABASE")),
               QStringLiteral("localhost:empty"));
     main->Params = saved;
+}
+
+TEST_F(StartupRoadTest, ChangeOfUserClosesTheWindowsAndChecksThePassword)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    TObjectID anna;
+    {
+        TpdUserGroup *user = TFWObject::Create<TpdUserGroup>(MainSession);
+        user->SetName(QStringLiteral("ANNA"));
+        user->SetPassword(EncodeUserPassword(UserPasswordText(QStringLiteral("ANNA"), QStringLiteral("pw"))));
+        user->Save();
+        MainSession->Commit();
+        anna = user->GetID();
+        user->Free();
+    }
+    window->show();
+    ASSERT_NE(window->OpenTreeNode(startup->Tree().FindByNum(7001)), nullptr);
+
+    // Nothing picked first: the close question is answered No, and the
+    // choice comes again; then a wrong password, then the right one.
+    QList<TObjectID> picks = {TObjectID(), anna, anna};
+    StartupHooks().PickUser = [&picks] { return picks.takeFirst(); };
+    dialogs.answers = {mrNo};
+    int prompts = 0;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&prompts] {
+        auto *prompt = qobject_cast<TFormBaseParameter *>(QApplication::activeModalWidget());
+        if (!prompt)
+            return;
+        prompt->edParam->setText(prompts++ == 0 ? QStringLiteral("wrong") : QStringLiteral("pw"));
+        prompt->OkButton()->click();
+    });
+    answering.start(10);
+    const bool changed = startup->LoginAndStart(true, nullptr);
+    answering.stop();
+    StartupHooks().PickUser = nullptr;
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Неверный пароль.")});
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_FALSE(window->CloseConfirmed());
+    ASSERT_NE(SessionUser, nullptr);
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ANNA"));
+    EXPECT_EQ(MainSession->UserName, QStringLiteral("ANNA"));
+    EXPECT_TRUE(MainSession->Connected());
+    EXPECT_EQ(UserRegistryRoot, QStringLiteral("Software\\Tellarn\\Корвел 3\\ANNA"));
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    // No rights, no administrator: the tree keeps its root only and the
+    // administration is off.
+    EXPECT_EQ(treeTexts(window->TreeView()), QStringList{QStringLiteral("Задачи")});
+    EXPECT_FALSE(window->Action(QStringLiteral("Свойства"))->isEnabled());
+    EXPECT_FALSE(window->Menu(QStringLiteral("Администратор"))->menuAction()->isVisible());
+    EXPECT_FALSE(Scalar(QStringLiteral("select logintime from user_groups where name = 'ANNA'")).isNull());
+}
+
+TEST_F(StartupRoadTest, WorkingDateFollowsTodayAndThePeriodFollowsIt)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    const QDate today = QDate::currentDate();
+    auto day = [&today](int offset) { return TDateTime::fromDate(today.addDays(offset)); };
+
+    // A working date of days ago and a period that ended before it: the
+    // date becomes today and the period loses its end.
+    SetDateWork(day(-5));
+    SetDateWPeriod(day(-60), day(-30));
+    startup->RollWorkingDate();
+    EXPECT_EQ(GetDateWork(), day(0));
+    EXPECT_EQ(GetDateWPeriodBegin(), day(-60));
+    EXPECT_LE(GetDateWPeriodEnd().value(), 0) << "no end";
+    // The same day again changes nothing.
+    startup->RollWorkingDate();
+    EXPECT_EQ(GetDateWork(), day(0));
+    EXPECT_EQ(GetDateWPeriodBegin(), day(-60));
+
+    // A period that begins after the working date: its begin moves to it.
+    SetDateWPeriod(day(3), day(10));
+    startup->FitPeriodToWorkingDate();
+    EXPECT_EQ(GetDateWPeriodBegin(), day(0));
+    EXPECT_EQ(GetDateWPeriodEnd(), day(10));
+
+    // The working date brought into the period.
+    SetDateWPeriod(day(-20), day(-10));
+    startup->FitWorkingDateToPeriod();
+    EXPECT_EQ(GetDateWork(), day(-10));
+    SetDateWPeriod(day(2), TDateTime());
+    startup->FitWorkingDateToPeriod();
+    EXPECT_EQ(GetDateWork(), day(2));
+    EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Изменение рабочей даты: Рабочая дата изменена на ")));
+    MainSession->Rollback();
+}
+
+TEST_F(StartupRoadTest, ProgramAndDatabaseVersionsAreComparedNumberByNumber)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    struct Case
+    {
+        const char *program, *database, *notice;
+    };
+    const Case cases[] = {
+        {"3.10", "3.9", "Необходимо обновить базу данных."},
+        {"3.9", "3.10", "Необходимо обновить программу."},
+        {"3.10.0.0", "3.10", ""},
+    };
+    for (const Case &c : cases) {
+        SetProgramVersion(QString::fromLatin1(c.program));
+        SetConstStr(QStringLiteral("OLD_VER_NUM"), QString::fromLatin1(c.database));
+        const QString before = startup->LastNotice();
+        startup->CheckProgramVersion();
+        if (*c.notice) {
+            EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Внимание!: Версия программы и базы данных не совпадают.")))
+                << startup->LastNotice().toStdString();
+            EXPECT_TRUE(startup->LastNotice().contains(QString::fromUtf8(c.notice))) << c.program;
+        } else {
+            EXPECT_EQ(startup->LastNotice(), before) << c.program;
+        }
+    }
+    SetProgramVersion(QString());
+    MainSession->Rollback();
 }
