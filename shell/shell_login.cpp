@@ -252,7 +252,7 @@ void TFormInternalLogin::showEvent(QShowEvent *event)
 
 void TFormInternalLogin::UpdateMoreText()
 {
-    if (PanelInfo->isVisible())
+    if (PanelInfo->isVisibleTo(this))
         btMore->setText(m_english ? QStringLiteral("<<Back") : QStringLiteral("<<Назад"));
     else
         btMore->setText(m_english ? QStringLiteral("Settings") : QStringLiteral("Настройки"));
@@ -260,8 +260,9 @@ void TFormInternalLogin::UpdateMoreText()
 
 void TFormInternalLogin::btMoreClick()
 {
-    PanelInfo->setVisible(!PanelInfo->isVisible());
-    ServerLoginPanel->setVisible(!PanelInfo->isVisible());
+    const bool info = !PanelInfo->isVisibleTo(this);
+    PanelInfo->setVisible(info);
+    ServerLoginPanel->setVisible(!info);
     UpdateMoreText();
 }
 

@@ -3,6 +3,7 @@
 #include "db/db_connection.h"
 #include "db/db_query.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QVariant>
 
@@ -34,4 +35,11 @@ inline void DropDatabaseFile(const QString &database)
     TDBConnection dropper;
     dropper.Open(EmbeddedParams(database));
     dropper.DropDatabase();
+}
+
+// A file beside the program as a test writes it; false when it cannot be written.
+inline bool WriteTestFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }

@@ -7,7 +7,12 @@
 #include "shell_first_start.h"
 #include "sql/sd_session.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,15 +87,13 @@ TEST_F(FirstStartTest, CreatesTheDatabaseWithTheSchemaAndTheAdministratorPasswor
 
 TEST_F(FirstStartTest, PasswordFileIsReadOnceAndRemoved)
 {
-    QFile file(dir.filePath(QStringLiteral("admin_password")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("from-file\r\n");
-    file.close();
+    const QString passwordFile = dir.filePath(QStringLiteral("admin_password"));
+    ASSERT_TRUE(WriteTestFile(passwordFile, QByteArray("from-file\r\n")));
     QString used;
     EXPECT_EQ(UnattendedAdminPassword(&used), QStringLiteral("from-file"));
-    EXPECT_EQ(used, file.fileName());
+    EXPECT_EQ(used, passwordFile);
     ASSERT_TRUE(RunFirstStart(database));
-    EXPECT_FALSE(QFileInfo::exists(file.fileName()));
+    EXPECT_FALSE(QFileInfo::exists(passwordFile));
     EXPECT_EQ(Scalar(QStringLiteral("select password from fs_users where id = -3")).toString(),
               QStringLiteral("hashed:from-file"));
 }
@@ -106,5 +109,31 @@ TEST_F(FirstStartTest, FailedSchemaDropsTheHalfMadeDatabase)
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("first-start-broken")));
     }
+    EXPECT_FALSE(QFileInfo::exists(database));
+}
+
+TEST_F(FirstStartTest, PasswordDialogWantsTwoEqualPasswords)
+{
+    QTimer::singleShot(0, [] {
+        auto *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("один"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("edConfirm"))->setText(QStringLiteral("один"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(AskAdminPassword(), QStringLiteral("один"));
+
+    QTimer::singleShot(0, [] {
+        auto *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_TRUE(AskAdminPassword().isEmpty());
+    // Cancelled: no database.
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = QApplication::activeModalWidget())
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(RunFirstStart(database));
     EXPECT_FALSE(QFileInfo::exists(database));
 }

@@ -21,6 +21,8 @@
 #include "sql/sd_session.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
 #include <QTimer>
 #include <QCoreApplication>
@@ -264,10 +266,7 @@ TEST_F(StartupRoadTest, AutoLogInForAnUnknownKindShowsTheWindowAndGivingUpAsksTo
 
 TEST_F(StartupRoadTest, AnUnknownModuleStopsTheStartWithItsName)
 {
-    QFile list(dir.filePath(QStringLiteral("login.ini")));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("; modules\nnosuchmodule\n");
-    list.close();
+    ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")), QByteArray("; modules\nnosuchmodule\n")));
     StartProgram();
     EXPECT_FALSE(startup->FormCreate());
     ASSERT_EQ(shown.size(), 1);
@@ -468,4 +467,37 @@ TEST_F(StartupRoadTest, ProgramAndDatabaseVersionsAreComparedNumberByNumber)
     }
     SetProgramVersion(QString());
     MainSession->Rollback();
+}
+
+TEST_F(StartupRoadTest, ModulesOfTheListStartOnceBeforeTheLogIn)
+{
+    int started = 0;
+    RegisterFormModule(QStringLiteral("road_module.so"), [&started] { ++started; });
+    ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")), QByteArray("; the modules\r\nroad_module\r\n\r\nroad_module\r\n")));
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(started, 1);
+    EXPECT_NE(FindLoadedLibrary(QStringLiteral("road_module")), 0);
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+}
+
+TEST_F(StartupRoadTest, LogInWindowSpeaksTheLocaleOfTheSettings)
+{
+    const QString settingsFile = dir.filePath(QStringLiteral("Settings.ini"));
+    ASSERT_TRUE(WriteTestFile(settingsFile, QByteArray("[Main]\r\nLocale=1033\r\n")));
+    TFormInternalLogin english;
+    EXPECT_EQ(english.windowTitle(), QStringLiteral("Korvel"));
+    EXPECT_EQ(english.btnCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(english.btMore->text(), QStringLiteral("Settings"));
+    EXPECT_TRUE(english.PanelInfo->text().isEmpty());
+    EXPECT_EQ(english.Kinds(), (QStringList{QStringLiteral("INTERBASE"), QStringLiteral("ORACLE")}));
+
+    QFile::remove(settingsFile);
+    TFormInternalLogin russian;
+    EXPECT_EQ(russian.windowTitle(), QStringLiteral("АСУ Корвел"));
+    EXPECT_EQ(russian.btnCancel->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(russian.btMore->text(), QStringLiteral("Настройки"));
+    russian.btMore->click();
+    EXPECT_EQ(russian.btMore->text(), QStringLiteral("<<Назад"));
 }
