@@ -94,7 +94,9 @@ void InstallListFilterFrames()
         return values;
     });
     InstallFilterPickHook();
-    RegisterFormClass(TFormBaseFilter::Class(), QStringLiteral("Выбор значений"));
+    // The shell's registration may run more than once (every test fixture).
+    if (FindFormClass(TFormBaseFilter::Class().ClassName()) != &TFormBaseFilter::Class())
+        RegisterFormClass(TFormBaseFilter::Class(), QStringLiteral("Выбор значений"));
 }
 
 void RemoveListFilterFrames()

@@ -471,8 +471,9 @@ TEST_F(StartupRoadTest, ProgramAndDatabaseVersionsAreComparedNumberByNumber)
 
 TEST_F(StartupRoadTest, ModulesOfTheListStartOnceBeforeTheLogIn)
 {
-    int started = 0;
-    RegisterFormModule(QStringLiteral("road_module.so"), [&started] { ++started; });
+    // The module table outlives the test.
+    static int started = 0;
+    RegisterFormModule(QStringLiteral("road_module.so"), [] { ++started; });
     ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")), QByteArray("; the modules\r\nroad_module\r\n\r\nroad_module\r\n")));
     EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
     StartProgram();
