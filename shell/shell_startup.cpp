@@ -20,6 +20,7 @@
 #include "shell_signals.h"
 #include "shell_splash.h"
 #include "shell_state.h"
+#include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
@@ -130,6 +131,15 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
         SetAdministratorPassword(session, password);
     });
+    if (QAction *find = m_window->Action(QStringLiteral("Найти"))) {
+        connect(find, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                const auto [result, id] = ShowTreeSearchDialog(QStringLiteral("Поиск узла"), m_tree.AllNodes(), m_window);
+                if (result == mrOk && !id.isNull())
+                    m_window->LoadTaskTree(id);
+            });
+        });
+    }
     if (QAction *change = m_window->Action(QStringLiteral("Сменить пользователя"))) {
         connect(change, &QAction::triggered, this, [this] { Guarded([this] { LoginAndStart(true, nullptr); }); });
     }
@@ -331,7 +341,8 @@ bool TShellStartup::ChangeUserLoop()
         if (StartupHooks().PickUser) {
             picked = StartupHooks().PickUser();
         } else {
-            std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(MainSession, 0));
+            TpdUserGroupList *users = TpdUserGroupList::CreateByType(MainSession, 0);
+            const auto freeUsers = qScopeGuard([users] { users->Free(); });
             QStringList names;
             for (int i = 0; i < users->GetCount(); ++i)
                 names << users->GetItem(i)->Name();
@@ -349,13 +360,15 @@ bool TShellStartup::ChangeUserLoop()
                 return false;
             continue;
         }
-        std::unique_ptr<TpdUserGroup> row(TPDObject::CreateById<TpdUserGroup>(MainSession, picked));
+        TpdUserGroup *row = TPDObject::CreateById<TpdUserGroup>(MainSession, picked);
+        const QString name = row->Name();
+        row->Free();
         QString password;
-        if (InputParameter(QStringLiteral("Введите пароль ") + row->Name(), password, true, false) != mrOk)
+        if (InputParameter(QStringLiteral("Введите пароль ") + name, password, true, false) != mrOk)
             continue;
         TpdUserGroup *user = nullptr;
         try {
-            user = LoginUser(MainSession, row->Name(), password);
+            user = LoginUser(MainSession, name, password);
         } catch (const Exception &) {
             ShowMsg(QStringLiteral("Неверный пароль."));
             continue;
@@ -433,6 +446,7 @@ void TShellStartup::AfterLogin()
     };
 
     LoadTreeRights(MainSession);
+    LoadTreeIcons();
     m_tree.Reload();
     m_window->SetLastTreeId(TObjectID::fromInt(m_storage->ReadInteger(QStringLiteral("LastTreeId"), -1)));
     m_window->LoadTaskTree(TObjectID());
@@ -483,6 +497,24 @@ void TShellStartup::AfterLogin()
     m_timerProceduresPending = true;
     if (m_splash)
         m_splash->hide();
+}
+
+void TShellStartup::LoadTreeIcons()
+{
+    TpdIconList *icons = TPDList::CreateAll<TpdIconList>(MainSession, &TpdIcon::Class());
+    const auto freeIcons = qScopeGuard([icons] { icons->Free(); });
+    QList<QIcon> images;
+    QHash<TObjectID, int> positions;
+    for (int i = 0; i < icons->GetCount(); ++i) {
+        positions.insert(icons->GetItem(i)->GetID(), i);
+        QPixmap picture;
+        // An icon without a picture keeps its place with an empty image.
+        if (!icons->GetItem(i)->Icon().isEmpty())
+            picture.loadFromData(icons->GetItem(i)->Icon());
+        images << (picture.isNull() ? QIcon() : QIcon(picture));
+    }
+    m_window->TreeView()->SetImages(images);
+    m_tree.SetIconPositions(positions);
 }
 
 void TShellStartup::RunTimerProcedures()

@@ -104,6 +104,8 @@ public:
     void ShowSessionProgress(const QString &text, int position, int count);
 
     void SaveBarsLayout();
+    // One image per icon of the table, in its order.
+    void LoadTreeIcons();
     // The program's version against the database's ("OLD_VER_NUM"), number
     // by number; a difference is told in a notice.
     void CheckProgramVersion();

@@ -16,11 +16,15 @@
 #include "shell_schema.h"
 #include "shell_startup.h"
 #include "shell_state.h"
+#include "shell_states.h"
+#include "shell_tree_search.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
 #include "sql/sd_session.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QDir>
@@ -225,10 +229,11 @@ TEST_F(StartupRoadTest, AFailedLogInFreesBothSessionsAndSaysWhy)
 
     // A blocked user gets the system's own words.
     {
-        std::unique_ptr<TpdUserGroup> user(TPDObject::CreateById<TpdUserGroup>(MainSession, TObjectID::fromInt(-3)));
+        TpdUserGroup *user = TPDObject::CreateById<TpdUserGroup>(MainSession, TObjectID::fromInt(-3));
         user->SetGType(UserTypeBlocked);
         user->Save();
         MainSession->Commit();
+        user->Free();
     }
     try {
         login.DoLogin(QStringLiteral("ADMINISTRATOR"), QStringLiteral("Adm1n-пароль"));
@@ -501,4 +506,66 @@ TEST_F(StartupRoadTest, LogInWindowSpeaksTheLocaleOfTheSettings)
     EXPECT_EQ(russian.btMore->text(), QStringLiteral("Настройки"));
     russian.btMore->click();
     EXPECT_EQ(russian.btMore->text(), QStringLiteral("<<Назад"));
+}
+
+TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    // Two icons, the first without a picture; the test node shows the second.
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    image.save(&buffer, "PNG");
+    for (const QByteArray &picture : {QByteArray(), png}) {
+        TpdIcon *icon = TFWObject::Create<TpdIcon>(MainSession);
+        icon->SetIcon(picture);
+        icon->SetDescription(picture.isEmpty() ? QStringLiteral("без картинки") : QStringLiteral("красная"));
+        icon->Save();
+        icon->Free();
+    }
+    MainSession->Commit();
+    const QVariant second = Scalar(QStringLiteral("select max(icon_id) from icon"));
+    auto *main = static_cast<TSDSession *>(MainSession);
+    std::unique_ptr<TSQLQuery> query(main->CreateQuery());
+    TSQLParams params;
+    params.SetValue(QStringLiteral("ICON"), second);
+    main->ExecuteSQL(query.get(), QStringLiteral("update tree set icon_id = :ICON where tree_id = 7001"), &params, nullptr);
+    MainSession->Commit();
+
+    startup->LoadTreeIcons();
+    startup->Tree().Reload();
+    window->LoadTaskTree(TObjectID());
+    ASSERT_EQ(window->TreeView()->Images().size(), 2);
+    EXPECT_TRUE(window->TreeView()->Images().at(0).isNull());
+    TFormTreeNode *node = startup->Tree().FindByNum(7001);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(startup->Tree().ImageIndex(node), 1);
+    EXPECT_FALSE(window->TreeView()->ItemOf(node->ID())->icon(0).isNull());
+
+    // The node search lists every node and filters by name or number.
+    TFormKorvelTreeSearchDlg search(startup->Tree().AllNodes());
+    EXPECT_EQ(search.VisibleRows(), 3);
+    search.edFilter->setText(QStringLiteral("тестовая"));
+    EXPECT_EQ(search.VisibleRows(), 1);
+    EXPECT_EQ(search.CurrentID(), TObjectID::fromInt(7001));
+    search.edFilter->setText(QStringLiteral("7001"));
+    EXPECT_EQ(search.CurrentID(), TObjectID::fromInt(7001));
+    search.edFilter->setText(QStringLiteral("нет такого"));
+    EXPECT_EQ(search.VisibleRows(), 0);
+    EXPECT_TRUE(search.CurrentID().isNull());
+
+    // "Найти" selects the chosen node in the tree.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TFormKorvelTreeSearchDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Поиск узла"));
+        dialog->edFilter->setText(QStringLiteral("Документы"));
+        dialog->accept();
+    });
+    window->Action(QStringLiteral("Найти"))->trigger();
+    ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7000));
 }
