@@ -244,6 +244,15 @@ bool TShellStartup::FormCreate()
         m_tray->setToolTip(QApplication::applicationDisplayName());
         m_tray->show();
     }
+    // "SCALE_TO" above 100 enlarges the window's texts by that percentage.
+    if (MainSession && MainSession->Connected()) {
+        const int scale = GetUserConstStr(QStringLiteral("SCALE_TO")).toInt();
+        if (scale > 100) {
+            QFont font = m_window->font();
+            font.setPointSizeF(font.pointSizeF() * scale / 100.0);
+            m_window->setFont(font);
+        }
+    }
     m_window->SetLoadDetailsByDefault(LoginLoadDefaults);
     return !m_window->CloseConfirmed() && MainSession && MainSession->Connected();
 }
