@@ -21,6 +21,7 @@
 #include "sql/sql_session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -155,6 +156,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     m_filterFrame.reset();
     delete m_bookmarks;
     m_bookmarks = nullptr;

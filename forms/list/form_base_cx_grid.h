@@ -155,6 +155,13 @@ public:
     void RefreshExecute(bool fromAction = true);
     void SetViewOnly(bool value);
     void SetCxGridReadOnly(bool readOnly);
+    // From the focused column (itself first with includeCurrent) to the next
+    // visible, focusable column in a visible band, with its editor open;
+    // after the last one the row is posted, the next row becomes current
+    // and, unless the grid is in auto-edit, the edit action runs.
+    void FocusNextColumn(bool includeCurrent);
+    // The administrator entry "Фильтра": the list of the filter's rows.
+    void FilterSettingsExecute();
     // Shows or hides a column; the row number and missing columns stay as they are.
     void SetCxColumnVisible(int column, bool visible);
     // Sets the current row of the grid's dataset by "ID".
@@ -246,6 +253,8 @@ public:
                              bool autoCommit);
 
     bool DisablesCtrlEnter() const override { return true; }
+    // Enter in the grid while a row is edited moves to the next cell, not to the next control.
+    bool KeepsEnterKey() const override;
     void Localize() override;
     void SaveListSettings(const QString &listSetName) override;
     void LoadListSettings(const QString &listSetName) override;
@@ -267,6 +276,7 @@ private:
     void CreateActions();
     void ApplyAdminMenus();
     void CellDblClick();
+    void GridFocusChanged(QWidget *old, QWidget *now);
     void SetupDatasetEvents();
     void SetupSheets();
     void ReadSheetFile();

@@ -6,6 +6,7 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
+#include "form_registry.h"
 #include "form_small_dialogs.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
@@ -25,6 +26,7 @@
 #include "txt/fw_list_exchange.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
 
@@ -229,6 +231,7 @@ void TFormBaseCxGrid::CreateActions()
     QMenu *settings = menuOf(admin, "pmSettings", QStringLiteral("Настройка"));
     item(settings, "btColumnSet", QStringLiteral("Внешних колонок"), [this] { OpenSettingsBook(6115); });
     item(settings, "btVColumnSet", QStringLiteral("Вертикального грида"), [this] { OpenSettingsBook(6123); });
+    item(settings, "btFilterSettings", QStringLiteral("Фильтра"), [this] { FilterSettingsExecute(); });
     QMenu *other = menuOf(menu, "btTreeAdmin", QStringLiteral("Прочее"));
     item(other, "pmProcessExport", QStringLiteral("Экспортировать"), [this] { ExchangeExport(false); });
     item(other, "pdProcessImport", QStringLiteral("Импортировать"), [this] { ExchangeImport(); });
@@ -240,6 +243,8 @@ void TFormBaseCxGrid::CreateActions()
         }
     });
     connect(m_grid, &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { CellDblClick(); }); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { Guarded([&] { GridFocusChanged(old, now); }); });
     m_grid->Table()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->Table(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_mainMenu->popup(m_grid->Table()->viewport()->mapToGlobal(pos)); });
@@ -269,6 +274,64 @@ void TFormBaseCxGrid::CellDblClick()
         OnViewRecord();
     else if (editing)
         m_grid->Table()->edit(m_grid->Table()->currentIndex());
+}
+
+bool TFormBaseCxGrid::KeepsEnterKey() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && m_grid->isAncestorOf(focus) && GridDataSet()->IsEditing();
+}
+
+void TFormBaseCxGrid::FocusNextColumn(bool includeCurrent)
+{
+    TGridTable *table = m_grid->Table();
+    const QList<int> order = m_grid->VisualColumns();
+    const int current = table->currentIndex().isValid() ? table->currentIndex().column() : -1;
+    int start = order.indexOf(current);
+    start = start < 0 ? 0 : (includeCurrent ? start : start + 1);
+    for (int i = start; i < order.size(); ++i) {
+        const int column = order.at(i);
+        const TGridColumn &c = m_grid->Column(column);
+        const int band = m_grid->BandOfColumn(column);
+        const bool bandShown = band < 0 || band >= m_grid->BandCount() || m_grid->Band(band).Visible;
+        if (column == 0 || !c.Focusable || !m_grid->IsColumnShown(column) || !bandShown)
+            continue;
+        const QModelIndex index = table->currentIndex().siblingAtColumn(column);
+        // The current cell keeps the editor it may have open.
+        const bool moved = index != table->currentIndex();
+        table->setCurrentIndex(index);
+        if (m_gridEditing && moved && (index.flags() & Qt::ItemIsEditable))
+            table->edit(index);
+        return;
+    }
+    // After the last column: the row is stored and the next one taken up.
+    // Moving the cell first hands an open cell editor's value to its own row.
+    if (table->currentIndex().isValid())
+        table->setCurrentIndex(table->currentIndex().siblingAtColumn(0));
+    TDataSet *data = GridDataSet();
+    if (data->IsEditing())
+        data->Post();
+    if (data->RecNo() < data->RecordCount())
+        data->SetRecNo(data->RecNo() + 1);
+    if (!IsAutoEdit())
+        EditExecute();
+}
+
+void TFormBaseCxGrid::GridFocusChanged(QWidget *old, QWidget *now)
+{
+    if (!m_grid || !FirstShowDone)
+        return;
+    const bool wasIn = old && (old == m_grid || m_grid->isAncestorOf(old));
+    const bool isIn = now && (now == m_grid || m_grid->isAncestorOf(now));
+    if (wasIn == isIn)
+        return;
+    if (wasIn) {
+        // Leaving the grid stores the row being edited.
+        if (GridDataSet()->IsEditing())
+            GridDataSet()->Post();
+    } else if (IsAutoEdit() && GridDataSet() == m_dataset && m_dataset->Active() && !m_dataset->IsEmpty()) {
+        EditExecute();
+    }
 }
 
 void TFormBaseCxGrid::ApplyAdminMenus()
@@ -797,6 +860,21 @@ void TFormBaseCxGrid::OpenSettingsBook(int bookNum)
     params.ListNumber = 2;
     params.AutoCommit = true;
     SelectFromReferenceBook(bookNum, params);
+}
+
+void TFormBaseCxGrid::FilterSettingsExecute()
+{
+    const QString className = QStringLiteral("TFormBaseReportInfoLine");
+    const TFormClass *formClass = FindFormClass(className);
+    if (!formClass)
+        throw Exception(QStringLiteral("Класс ") + className + QStringLiteral(" не найден"));
+    const TListSettingsFiles files = SettingsFiles();
+    TSelectParams params;
+    params.KeyField = QStringLiteral("ID");
+    params.AutoCommit = true;
+    params.ListNumber = 2;
+    params.FilterValue = DiskFilePresent(files.FilterControlFile()) ? files.FilterControlFile() : files.FilterFile();
+    ReferenceFormServices().SelectRecordEx(*formClass, params);
 }
 
 void TFormBaseCxGrid::ShowPDExecute()

@@ -494,6 +494,44 @@ TEST_F(ListActionsTest, BookmarkFileWithoutScriptShowsNoTabs)
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
 }
 
+TEST_F(ListActionsTest, NextColumnWalksTheEditableColumnsThenTakesUpTheNextRow)
+{
+    FillItems(2);
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    TGridView *grid = form->Grid();
+    grid->SetColumnVisible(grid->FindColumn("Name"), false);
+    form->LocateID(1);
+    form->Action("aEdit")->trigger();
+    ASSERT_TRUE(form->Dataset()->IsEditing());
+    grid->Table()->setCurrentIndex(grid->Table()->currentIndex().siblingAtColumn(grid->FindColumn("Kod")));
+    form->Dataset()->FieldByName("Kod")->SetAsString(QStringLiteral("K1*"));
+    form->FocusNextColumn(false);
+    EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount")); // the hidden Name skipped
+    form->FocusNextColumn(true);
+    EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount"));
+    form->FocusNextColumn(false);
+    EXPECT_EQ(Scalar("select kod from testitem where id = 1").toString(), QStringLiteral("K1*"));
+    EXPECT_EQ(form->CurrentID().toLongLong(), 2);
+    EXPECT_TRUE(form->Dataset()->IsEditing());
+}
+
+TEST_F(ListActionsTest, ViewOnlyDisablesTheRecordActionsAndMakesTheGridReadOnly)
+{
+    FillItems(1);
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    form->SetViewOnly(true);
+    for (const char *name : {"aInsert", "aEdit", "aDelete"})
+        EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
+    form->Action("aInsert")->trigger();
+    EXPECT_EQ(form->Dataset()->State(), TDataSetState::Browse);
+    form->SetViewOnly(false);
+    EXPECT_TRUE(form->Action("aInsert")->isEnabled());
+    EXPECT_FALSE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
+}
+
 // The reference books of the task tree, answered without a window.
 class FakeBooks : public TListReferenceFormServices
 {
