@@ -15,6 +15,7 @@
 class QAction;
 class QGroupBox;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -200,6 +201,10 @@ public:
     void FilterExecute();
     void LikeFindExecute();
     void ExportExecute();
+    // The print preview of the list (A4 portrait, margins of 12.7 mm).
+    void PrintExecute();
+    // Lays the visible columns and the rows out on the printer.
+    void PrintGrid(QPrinter *printer);
     void ChangeOwnerExecute();
     void ShowPDExecute();
     // Opens a settings reference book with the settings name as filter value.

@@ -28,6 +28,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QToolBar>
 
 namespace {
@@ -165,6 +168,7 @@ void TFormBaseCxGrid::CreateActions()
     bind("aSearch", [this] { SearchExecute(); });
     bind("aFilter", [this] { FilterExecute(); });
     bind("aExport", [this] { ExportExecute(); });
+    bind("aPrint", [this] { PrintExecute(); });
     bind("aSelectAll", [this] { m_grid->SelectAll(); });
     bind("aLikeFind", [this] { LikeFindExecute(); });
     bind("aListNext", [this] { StepSheet(1); });
@@ -181,7 +185,6 @@ void TFormBaseCxGrid::CreateActions()
     m_actions.value(QStringLiteral("aFilter"))->setCheckable(true);
     // The view action is the descendants' own; without a handler F3 means nothing.
     m_actions.value(QStringLiteral("aForm"))->setEnabled(false);
-    m_actions.value(QStringLiteral("aPrint"))->setEnabled(false);
     m_actions.value(QStringLiteral("aProperties"))->setEnabled(false);
 
     auto item = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler,
@@ -996,4 +999,25 @@ void TFormBaseCxGrid::ExportExecute()
     ExportGridRows(m_grid, rows, kind, file);
     if (FormAsk(sMs_Question, sOpen_File_Question, TMsgKind::Confirmation, mbYes | mbNo | mbCancel) == mrYes)
         ListFileDialogs().OpenFile(file);
+}
+
+// --- printing ------------------------------------------------------------------------------------------
+
+void TFormBaseCxGrid::PrintGrid(QPrinter *printer)
+{
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(GridRowsHtml(m_grid)));
+    document.print(printer);
+}
+
+void TFormBaseCxGrid::PrintExecute()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *target) { Guarded([&] { PrintGrid(target); }); });
+    preview.exec();
 }

@@ -18,6 +18,7 @@
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
@@ -340,6 +341,12 @@ TEST_F(ListActionsTest, ExportWritesAWorkbookThatReadsBackAndTheOtherFormats)
     QFile html(ProgramFile("list.html"));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains("<td>Item 3</td>"));
+    // The print lays out the same table.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ProgramFile("list.pdf"));
+    form->PrintGrid(&printer);
+    EXPECT_GT(QFileInfo(ProgramFile("list.pdf")).size(), 500);
     QFile xml(ProgramFile("list.xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(xml.readAll()).contains("field=\"NAME\">Item 1</cell>"));

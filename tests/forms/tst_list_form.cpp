@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QTabWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -315,9 +316,13 @@ TEST_F(ListFormTest, DetailLevelsShowTheRowsOfTheCurrentMasterRow)
     WriteDefinition("TListItemsForm", "0_detail.sql3", "Result := 'select 1 from rdb$database';");
     WriteDefinition("TListItemsForm", "TListItemsForm.column",
                     "1\tКод\tKOD\t60\t\t0\t1\t0\n2\tДеталь\tNAME\t60\t\t0\t2\t0\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t1\n");
+    WriteDefinition("TListItemsForm", "Levels.ini",
+                    "[AChildLevel1]\nCaption=Строки\n[cxGridLevel1]\nDetailTabsPosition=dtpLeft\n");
     TParamsCxGrid params;
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
     ASSERT_EQ(form->DetailViews().size(), 1);
+    EXPECT_EQ(form->DetailTabs()->tabText(0), QStringLiteral("Строки"));
+    EXPECT_EQ(form->DetailTabs()->tabPosition(), QTabWidget::West);
     TGridView *detail = form->DetailViews().first();
     EXPECT_EQ(Captions(detail), (QStringList{"Деталь"}));
     EXPECT_EQ(Captions(form->Grid()), (QStringList{"Код"}));
