@@ -468,7 +468,8 @@ void TFormBaseCxGrid::UpdateDetailFilters()
 
 void TFormBaseCxGrid::SetupRecordCard()
 {
-    if (!HasRecordCard)
+    // Built once: a form shown again keeps its card and the card's query.
+    if (!HasRecordCard || FirstShowDone)
         return;
     m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
     if (SettingsFiles().HasVGridSQL()) {
