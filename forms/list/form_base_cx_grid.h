@@ -95,6 +95,8 @@ public:
     virtual bool CheckInsertRight();
     virtual void BeforeLoadList() {}
     virtual const TPDClass *GetRowPDClass() const { return GetPDObjectClass(); }
+    // Forwards a detail view's double click to OnDetailDblClick.
+    virtual void DetailCellDblClick(TGridView *view, int sourceRow, int column);
 
     // --- the list's condition and parameters ---
     // Name/value lines of the list scripts; fills the shared typed parameters.
@@ -124,6 +126,8 @@ public:
     std::function<void(QString &condition)> OnGetCondition;
     std::function<void(QVariant &value)> OnGetSelected;
     std::function<void(TFormBaseCxGrid *form)> OnSaveSettings;
+    // A double click in a detail view (the view, its source row and column).
+    std::function<void(TGridView *view, int sourceRow, int column)> OnDetailDblClick;
     // The view action ("Просмотр", F3): none in the base form.
     std::function<void()> OnViewRecord;
 
@@ -163,6 +167,13 @@ public:
     void FocusNextColumn(bool includeCurrent);
     // The administrator entry "Фильтра": the list of the filter's rows.
     void FilterSettingsExecute();
+    // The administrator's settings of the levels: the names of the levels and
+    // views that can be saved, and saving one of them ("Levels.ini" for a
+    // level, view name + ".ini" for a view, in the levels folder).
+    QStringList SettingsObjectNames() const;
+    QString SaveObjectSettings(const QString &name);
+    // The administrator's settings panel ("Грида").
+    void ShowSettingsPanel();
     // Shows or hides a column; the row number and missing columns stay as they are.
     void SetCxColumnVisible(int column, bool visible);
     // Sets the current row of the grid's dataset by "ID".
@@ -331,6 +342,7 @@ private:
     bool m_deletingRows = false;
     QString m_sheetCaption;
     QMenu *m_sheetMenu = nullptr;
+    QGroupBox *m_settingsPanel = nullptr;
 
 protected:
     // The actions by name ("aRefresh", "aEdit", ...) and the grid popup menu.

@@ -26,6 +26,10 @@
 #include "txt/fw_list_exchange.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QApplication>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -235,6 +239,7 @@ void TFormBaseCxGrid::CreateActions()
     item(settings, "btColumnSet", QStringLiteral("Внешних колонок"), [this] { OpenSettingsBook(6115); });
     item(settings, "btVColumnSet", QStringLiteral("Вертикального грида"), [this] { OpenSettingsBook(6123); });
     item(settings, "btFilterSettings", QStringLiteral("Фильтра"), [this] { FilterSettingsExecute(); });
+    item(settings, "pmSettingsInspector", QStringLiteral("Грида"), [this] { ShowSettingsPanel(); });
     QMenu *other = menuOf(menu, "btTreeAdmin", QStringLiteral("Прочее"));
     item(other, "pmProcessExport", QStringLiteral("Экспортировать"), [this] { ExchangeExport(false); });
     item(other, "pdProcessImport", QStringLiteral("Импортировать"), [this] { ExchangeImport(); });
@@ -277,6 +282,28 @@ void TFormBaseCxGrid::CellDblClick()
         OnViewRecord();
     else if (editing)
         m_grid->Table()->edit(m_grid->Table()->currentIndex());
+}
+
+void TFormBaseCxGrid::ShowSettingsPanel()
+{
+    if (!m_settingsPanel) {
+        m_settingsPanel = new QGroupBox(QStringLiteral("Настройка"), ClientArea());
+        m_settingsPanel->setObjectName(QStringLiteral("dxDockPanelSettings"));
+        auto *layout = new QHBoxLayout(m_settingsPanel);
+        auto *objects = new QComboBox(m_settingsPanel);
+        objects->setObjectName(QStringLiteral("cbFormObjects"));
+        auto *save = new QPushButton(QStringLiteral("Сохранить"), m_settingsPanel);
+        save->setObjectName(QStringLiteral("bSaveSettings"));
+        layout->addWidget(objects, 1);
+        layout->addWidget(save);
+        ClientArea()->layout()->addWidget(m_settingsPanel);
+        connect(save, &QPushButton::clicked, this,
+                [this, objects] { Guarded([&] { SaveObjectSettings(objects->currentText()); }); });
+    }
+    auto *objects = m_settingsPanel->findChild<QComboBox *>(QStringLiteral("cbFormObjects"));
+    objects->clear();
+    objects->addItems(SettingsObjectNames());
+    m_settingsPanel->show();
 }
 
 bool TFormBaseCxGrid::KeepsEnterKey() const

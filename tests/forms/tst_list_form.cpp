@@ -328,6 +328,22 @@ TEST_F(ListFormTest, DetailLevelsShowTheRowsOfTheCurrentMasterRow)
     EXPECT_EQ(Captions(form->Grid()), (QStringList{"Код"}));
     form->LocateID(2);
     EXPECT_EQ(detail->Model()->rowCount(), 2);
+    QList<int> clicked;
+    form->OnDetailDblClick = [&](TGridView *view, int row, int) {
+        EXPECT_EQ(view, detail);
+        clicked << row;
+    };
+    emit detail->rowDoubleClicked(1, 1);
+    EXPECT_EQ(clicked, QList<int>{1});
+
+    // The administrator saves a level's caption and a view's layout.
+    EXPECT_EQ(form->SettingsObjectNames(), (QStringList{"AChildLevel1", "AView1"}));
+    form->DetailTabs()->setTabText(0, QStringLiteral("Позиции"));
+    ASSERT_FALSE(form->SaveObjectSettings("AChildLevel1").isEmpty());
+    EXPECT_EQ(ReadLevelSettings(LocalFilePath(form->SettingsFiles().LevelsIniFile()), "AChildLevel1").Caption,
+              QStringLiteral("Позиции"));
+    const QString view = form->SaveObjectSettings("AView1");
+    EXPECT_TRUE(QFile::exists(LocalFilePath(view)));
 }
 
 TEST_F(ListFormTest, HundredThousandRowsLoadSortAndGroupWithoutStalling)
