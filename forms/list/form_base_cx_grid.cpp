@@ -293,8 +293,9 @@ void TFormBaseCxGrid::FormCreate()
 {
     TFormBaseDB::FormCreate();
     ApplyConstructionSettings();
+    // A layout folder that cannot be made is reported; the list opens with one sheet.
     if (SettingsKey() != TempForCaptionKey)
-        ReadSheetFile();
+        Guarded([this] { ReadSheetFile(); });
 }
 
 TFormBaseBookmark *TFormBaseCxGrid::CreateBookmarks()

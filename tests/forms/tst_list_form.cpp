@@ -445,3 +445,20 @@ TEST_F(ListFormTest, DoubleClickOnAPickerRowChoosesIt)
     }));
     EXPECT_EQ(params.SelectedValue.toLongLong(), 2);
 }
+
+TEST_F(ListFormTest, LayoutFolderThatCannotBeMadeIsReportedAndTheListStillOpens)
+{
+    FillItems(2);
+    const QString notADir = ProgramFile(QStringLiteral("plain-file"));
+    QFile file(notADir);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FormFolder = notADir;
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    EXPECT_EQ(formMessages.value(0), QStringLiteral("Не задана директория ") + notADir);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Невозможно создать директорию ")));
+    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    errors.clear();
+}
