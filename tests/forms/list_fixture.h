@@ -180,6 +180,7 @@ protected:
         SetEditRights(&rights);
         SetUserDialogs(&answers);
         SetListFileDialogs(&fileDialogs);
+        SetFormMessageHook([this](const QString &text) { formMessages << text; });
         SetExceptionHandler([this](const QString &message) { errors << message; });
     }
 
@@ -189,6 +190,7 @@ protected:
             std::cerr << "error shown: " << error.toStdString() << std::endl;
         SetExceptionHandler(nullptr);
         SetListFileDialogs(nullptr);
+        SetFormMessageHook(nullptr);
         SetUserDialogs(nullptr);
         SetEditRights(nullptr);
         SetListServices(nullptr);
@@ -285,6 +287,7 @@ protected:
     ScriptedDialogs answers;
     FakeListFileDialogs fileDialogs;
     QStringList errors;
+    QStringList formMessages;
 
     QString LayoutFolder(const QString &formClass) const
     {
