@@ -313,8 +313,20 @@ bool TShellStartup::FirstLoginLoop(TFormInternalLogin *loginWindow)
     DisconnectSessions();
     for (;;) {
         bool ok = false;
-        if (m_autoLoginFailed) {
-            // The auto-log-in was refused once: the window lets the user try.
+        if (!m_autoLoginFailed) {
+            // Only the auto-log-in raises here (the window shows its own
+            // messages); once refused, the window lets the user try.
+            try {
+                ok = RunLogin(loginWindow);
+            } catch (const EAbort &) {
+                m_autoLoginFailed = true;
+                continue;
+            } catch (const Exception &e) {
+                m_autoLoginFailed = true;
+                HandleException(e.message());
+                continue;
+            }
+        } else {
             std::unique_ptr<TFormInternalLogin> own;
             TFormInternalLogin *window = loginWindow;
             if (!window) {
@@ -322,15 +334,6 @@ bool TShellStartup::FirstLoginLoop(TFormInternalLogin *loginWindow)
                 window = own.get();
             }
             ok = window->exec() == QDialog::Accepted;
-        } else {
-            ok = Guarded([&] {
-                try {
-                    ok = RunLogin(loginWindow);
-                } catch (...) {
-                    m_autoLoginFailed = true;
-                    throw;
-                }
-            }) && ok;
         }
         if (ok) {
             StampUserLogin();

@@ -117,6 +117,28 @@ protected:
     std::unique_ptr<TShellStartup> startup;
 };
 
+// Cancels every log-in window that shows, counting them.
+class LoginWindowCanceller
+{
+public:
+    LoginWindowCanceller()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *login = qobject_cast<TFormInternalLogin *>(w); login && login->isVisible()) {
+                    ++shownWindows;
+                    login->reject();
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+    int shownWindows = 0;
+
+private:
+    QTimer m_timer;
+};
+
 QStringList treeTexts(TShellTreeWindow *view)
 {
     QStringList names;
@@ -250,20 +272,10 @@ TEST_F(StartupRoadTest, AutoLogInForAnUnknownKindShowsTheWindowAndGivingUpAsksTo
     StartProgram();
     // The window opens (the auto-log-in names no registered kind); it is
     // cancelled, and the close question ends the program.
-    QTimer canceller;
-    int shownWindows = 0;
-    QObject::connect(&canceller, &QTimer::timeout, [&shownWindows] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *login = qobject_cast<TFormInternalLogin *>(w); login && login->isVisible()) {
-                ++shownWindows;
-                login->reject();
-            }
-        }
-    });
-    canceller.start(20);
+    LoginWindowCanceller canceller;
     dialogs.answers = {mrYes};
     EXPECT_FALSE(startup->FormCreate());
-    EXPECT_EQ(shownWindows, 1);
+    EXPECT_EQ(canceller.shownWindows, 1);
     EXPECT_TRUE(window->CloseConfirmed());
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
     EXPECT_EQ(SessionUser, nullptr);
@@ -568,4 +580,21 @@ TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
     window->Action(QStringLiteral("Найти"))->trigger();
     ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
     EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7000));
+}
+
+TEST_F(StartupRoadTest, ARefusedAutoLogInSaysWhyAndOpensTheWindow)
+{
+    EnableAutoLogin(QStringLiteral("wrong"));
+    StartProgram();
+    QStringList errors;
+    SetExceptionHandler([&errors](const QString &message) { errors << message; });
+    LoginWindowCanceller canceller;
+    dialogs.answers = {mrYes};
+    EXPECT_FALSE(startup->FormCreate());
+    SetExceptionHandler(nullptr);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз")});
+    EXPECT_EQ(canceller.shownWindows, 1);
+    // Only giving up the window asks whether to leave.
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_EQ(MainSession, nullptr);
 }
