@@ -83,5 +83,6 @@ int main(int argc, char *argv[])
     if (!startup.FormCreate())
         return window.CloseConfirmed() ? 0 : 1;
     window.show();
+    window.activateWindow();
     return app.exec();
 }
