@@ -227,7 +227,16 @@ TEST_F(SequencesFormTest, EditingACellSavesTheSequenceAndMovesItsPeriod)
     ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aEdit"))->trigger();
     ASSERT_TRUE(form->Dataset()->IsEditing());
-    Field(form.get(), "TypeObject.Name")->SetAsString(QStringLiteral("квартал"));
+    // The kind is chosen in its cell, as the drop-down list writes it.
+    TGridView *grid = form->Grid();
+    const QModelIndex kindCell =
+        grid->Table()->currentIndex().siblingAtColumn(grid->FindColumn(QStringLiteral("TypeObject.Name")));
+    ASSERT_TRUE(grid->Model()->flags(kindCell) & Qt::ItemIsEditable);
+    ASSERT_TRUE(grid->Model()->setData(kindCell, QStringLiteral("квартал"), Qt::EditRole));
+    for (const char *shown : {"Period", "Owner", "ChangeTime"}) {
+        const QModelIndex cell = kindCell.siblingAtColumn(grid->FindColumn(QString::fromLatin1(shown)));
+        EXPECT_FALSE(grid->Model()->flags(cell) & Qt::ItemIsEditable) << shown;
+    }
     EXPECT_EQ(Field(form.get(), "DatEnd")->AsDateTime(), Day(2026, 7, 31)) << "the end follows the kind at once";
     Field(form.get(), "DatBeg")->SetAsDateTime(Day(2026, 4, 1));
     EXPECT_EQ(Field(form.get(), "Period")->AsString(), QStringLiteral("2-й квартал"));
