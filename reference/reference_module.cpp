@@ -1,8 +1,10 @@
 #include "reference_module.h"
 
 #include "ref_sequences.h"
+#include "ref_sequences_form.h"
 
 void RegisterReferenceModule()
 {
     RegisterSequences();
+    RegisterSequencesForm();
 }

@@ -94,8 +94,8 @@ void InstallListFilterFrames()
         return values;
     });
     InstallFilterPickHook();
-    // The shell's registration may run more than once (every test fixture).
-    if (FindFormClass(TFormBaseFilter::Class().ClassName()) != &TFormBaseFilter::Class())
+    // Installing twice (a module started again) keeps the one registration.
+    if (!FindFormClass(TFormBaseFilter::Class().ClassName()))
         RegisterFormClass(TFormBaseFilter::Class(), QStringLiteral("Выбор значений"));
 }
 
