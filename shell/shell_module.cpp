@@ -1,5 +1,6 @@
 #include "shell_module.h"
 
+#include "filter/filter_list.h"
 #include "shell_constants.h"
 #include "shell_form_constants.h"
 #include "shell_form_nsi.h"
@@ -14,6 +15,7 @@ void RegisterShellModule()
     RegisterShellConstants();
     RegisterShellStates();
     RegisterShellTree();
+    InstallListFilterFrames();
     RegisterShellFormConstants();
     RegisterShellFormNsi();
     InstallShellRecordStates();

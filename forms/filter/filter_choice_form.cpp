@@ -1,108 +1,111 @@
 #include "filter_choice_form.h"
 
 #include "filter_object.h"
-#include "fw_dm.h"
 #include "form_dialogs.h"
+#include "fw_dm.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
-#include "fw_variant.h"
+#include "list/list_params.h"
 #include "reference_pickers.h"
 
 #include <QAction>
-#include <QHeaderView>
-#include <QToolBar>
-#include <QTreeWidget>
-#include <QVBoxLayout>
 
-TFormBaseFilter::TFormBaseFilter(TFilterObject *object, TDMSession *session, const QString &condition,
-                                 QWidget *parent)
-    : QDialog(parent), m_object(object), m_condition(condition)
+TFormBaseFilter::TFormBaseFilter(QWidget *owner) : TFormBaseCxGrid(owner)
 {
-    Q_UNUSED(session);
     setWindowTitle(QStringLiteral("Выбор значений"));
-    setObjectName(QStringLiteral("FormBaseFilter"));
-    auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    QAction *insert = bar->addAction(QStringLiteral("Добавить"));
-    insert->setShortcut(QKeySequence(Qt::Key_Insert));
-    QAction *remove = bar->addAction(QStringLiteral("Удалить"));
-    remove->setShortcut(QKeySequence(Qt::Key_Delete));
-    connect(insert, &QAction::triggered, this, [this] { Guarded([this] { InsertExecute(); }); });
-    connect(remove, &QAction::triggered, this, [this] { Guarded([this] { DeleteExecute(); }); });
-    layout->addWidget(bar);
-    m_view = new QTreeWidget(this);
-    m_view->setColumnCount(1);
-    m_view->setHeaderLabels({QStringLiteral("Значение")});
-    m_view->setRootIsDecorated(false);
-    layout->addWidget(m_view);
-
-    // The form's own copy of the picks.
-    m_list = TFWObject::Create<TPDList>(session ? session : MainSession);
-    m_list->LoadItems(object->PDClass(), nullptr);
-    TPDList *picked = object->GetList();
-    for (int i = 0; i < picked->GetCount(); ++i)
-        m_list->Append()->CopyFrom(picked->GetItem(i), false, false);
-    Reload();
-}
-
-TFormBaseFilter::~TFormBaseFilter()
-{
-    if (m_list)
-        m_list->Free();
 }
 
 void TFormBaseFilter::Execute(TFilterObject *object, TDMSession *session, const QString &condition)
 {
-    TFormBaseFilter form(object, session, condition);
-    form.exec();
+    TParamsCxGrid params;
+    params.FilterObject = object;
+    params.Condition = condition;
+    params.Session = session ? session : MainSession;
+    params.ListNumber = 1;
+    params.MultiSelect = false;
+    params.AutoCommit = false;
+    params.Caption = QStringLiteral("Выбор значений");
+    ExecuteSelect(Class(), params);
 }
 
-void TFormBaseFilter::Reload()
+TFilterObject *TFormBaseFilter::FilterObject() const
 {
-    m_view->clear();
-    for (int i = 0; i < m_list->GetCount(); ++i) {
-        TPDObject *item = m_list->GetItem(i);
-        auto *row = new QTreeWidgetItem(m_view);
-        row->setText(0, Variant::ToString(GetPropValueByPath(item, m_object->DisplayField())));
-        row->setData(0, Qt::UserRole, IDToStr(item->GetID()));
+    TParamsCxGrid *params = GridParams();
+    return params ? dynamic_cast<TFilterObject *>(params->FilterObject) : nullptr;
+}
+
+const TPDClass *TFormBaseFilter::GetPDObjectClass() const
+{
+    TFilterObject *object = FilterObject();
+    return object ? object->PDClass() : nullptr;
+}
+
+void TFormBaseFilter::InitWithParams(TParamsBase *params, const QString &key)
+{
+    TFormBaseCxGrid::InitWithParams(params, key);
+    if (TFilterObject *object = FilterObject())
+        AddDesignedColumn(QStringLiteral("Значение"), object->DisplayField());
+    // The picks are edited here only by adding and removing.
+    for (const char *name : {"aEdit", "aRefresh", "aCopy"}) {
+        if (QAction *action = Action(QString::fromLatin1(name))) {
+            action->setEnabled(false);
+            action->setVisible(false);
+            action->setProperty("tag", 1);
+        }
     }
 }
 
-void TFormBaseFilter::InsertExecute()
+TPDList *TFormBaseFilter::CreateNumberedList()
 {
+    TFilterObject *object = FilterObject();
+    if (!object)
+        return nullptr;
+    TPDList *list = TFWObject::Create<TPDList>(GetSession());
+    list->LoadItems(object->PDClass(), nullptr);
+    TPDList *picked = object->GetList();
+    for (int i = 0; i < picked->GetCount(); ++i)
+        list->Append()->CopyFrom(picked->GetItem(i), false, false);
+    return list;
+}
+
+void TFormBaseFilter::InsertExecute(bool)
+{
+    TFilterObject *object = FilterObject();
+    TPDList *list = LoadedList();
+    if (!object || !list)
+        return;
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
-    params.Condition = m_condition;
+    params.Condition = GridParams()->Condition;
     params.MultiSelect = true;
-    if (!SelectFromReferenceBook(m_object->TreeNum(), params, m_object->TreeFilterName()))
+    if (!SelectFromReferenceBook(object->TreeNum(), params, object->TreeFilterName()))
         return;
     for (const QString &text : PickedIDTexts(params.KeyValue)) {
         const TObjectID id = StrToID(text);
-        if (m_list->LocateByID(false, id))
-            continue;
-        m_list->Append()->Load(id);
+        if (!list->LocateByID(false, id))
+            list->Append()->Load(id);
     }
-    Reload();
+    ReopenList();
 }
 
 void TFormBaseFilter::DeleteExecute()
 {
-    QTreeWidgetItem *current = m_view->currentItem();
-    if (!current)
+    TPDObject *current = CurrentObject();
+    TPDList *list = LoadedList();
+    if (!current || !list)
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить запис(и)ь?"), TMsgKind::Confirmation,
                 mbYes | mbNo)
         != mrYes)
         return;
-    if (m_list->LocateByID(false, StrToID(current->data(0, Qt::UserRole).toString()))) {
-        TPDObject *item = m_list->GetCurrent();
-        m_list->Remove(item);
-    }
-    Reload();
+    if (list->LocateByID(false, current->GetID()))
+        list->DeleteCurrent();
+    ReopenList();
 }
 
 void TFormBaseFilter::done(int result)
 {
-    m_object->ReplacePicks(m_list);
-    QDialog::done(result);
+    if (TFilterObject *object = FilterObject(); object && LoadedList())
+        object->ReplacePicks(LoadedList());
+    TFormBaseCxGrid::done(result);
 }

@@ -1,46 +1,41 @@
 #pragma once
 
-// "Выбор значений": the records picked for a reference-book filter parameter,
-// where the user adds more from the reference book and removes some. The
-// form works on its own copy and writes it back into the filter object when
-// it closes, whatever the close reason.
+// "Выбор значений": the records picked for a reference-book filter parameter
+// as a small list, where the user adds more from the reference book and
+// removes some. The form works on its own copy and writes it back into the
+// filter object when it closes, whatever the close reason.
 
-#include <QDialog>
+#include "list/form_base_cx_grid.h"
 
-class QTreeWidget;
 class TDMSession;
 class TFilterObject;
-class TPDList;
 
-class TFormBaseFilter : public QDialog
+class TFormBaseFilter : public TFormBaseCxGrid
 {
     Q_OBJECT
+    FORM_CLASS(TFormBaseFilter, TFormBaseCxGrid)
 
 public:
-    TFormBaseFilter(TFilterObject *object, TDMSession *session, const QString &condition,
-                    QWidget *parent = nullptr);
-    ~TFormBaseFilter() override;
+    explicit TFormBaseFilter(QWidget *owner = nullptr);
 
-    // Opens the form modally for the object.
+    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.0$ "); }
+
+    // Opens the form modally for the object (through the class-level selection).
     static void Execute(TFilterObject *object, TDMSession *session, const QString &condition);
 
+    // The filter object of the open parameters.
+    TFilterObject *FilterObject() const;
+    const TPDClass *GetPDObjectClass() const override;
+    // The form's own list: copies of the picked records.
+    TPDList *CreateNumberedList() override;
     // Adds records from the reference book (multiple selection); a record
     // already listed is not added again.
-    void InsertExecute();
+    void InsertExecute(bool copy = false) override;
+    void EditExecute() override {}
     // Asks "Удалить запис(и)ь?" and removes the current record on Yes.
-    void DeleteExecute();
-    void EditExecute() {}
-
-    QTreeWidget *View() const { return m_view; }
-    TPDList *List() const { return m_list; }
-
+    void DeleteExecute() override;
     void done(int result) override;
 
-private:
-    void Reload();
-
-    TFilterObject *m_object;
-    QString m_condition;
-    TPDList *m_list = nullptr;
-    QTreeWidget *m_view = nullptr;
+protected:
+    void InitWithParams(TParamsBase *params, const QString &key) override;
 };

@@ -131,25 +131,12 @@ void TFilterControls::BuildControls(TpdReportInfoBaseList *params, QWidget *pare
 
 QString TFilterControls::Text(int index) const
 {
-    QWidget *editor = Editor(index);
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        return combo->currentText();
-    if (auto *time = qobject_cast<QTimeEdit *>(editor))
-        return time->time() == QTime(0, 0) ? QString() : time->text();
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        return LineText(line);
-    return QString();
+    return FilterEditorText(Editor(index));
 }
 
 void TFilterControls::SetText(int index, const QString &text)
 {
-    QWidget *editor = Editor(index);
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
-        combo->setCurrentIndex(combo->findText(text));
-    else if (auto *time = qobject_cast<QTimeEdit *>(editor))
-        time->setTime(QTime::fromString(text, QStringLiteral("H:mm")));
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(text);
+    SetFilterEditorText(Editor(index), text);
 }
 
 bool TFilterControls::Checked(int index) const
@@ -166,12 +153,7 @@ void TFilterControls::SetChecked(int index, bool value)
 
 QStringList TFilterControls::Items(int index) const
 {
-    QStringList items;
-    if (auto *combo = qobject_cast<QComboBox *>(Editor(index))) {
-        for (int i = 0; i < combo->count(); ++i)
-            items.append(combo->itemText(i));
-    }
-    return items;
+    return FilterEditorItems(Editor(index));
 }
 
 void TFilterControls::ClearValue(int index)
@@ -258,4 +240,35 @@ void ClearFilterControl(QWidget *control)
         time->setTime(QTime(0, 0));
     else if (auto *line = qobject_cast<QLineEdit *>(control))
         line->clear();
+}
+
+QString FilterEditorText(const QWidget *editor)
+{
+    if (auto *combo = qobject_cast<const QComboBox *>(editor))
+        return combo->currentText();
+    if (auto *time = qobject_cast<const QTimeEdit *>(editor))
+        return time->time() == QTime(0, 0) ? QString() : time->text();
+    if (auto *line = qobject_cast<const QLineEdit *>(editor))
+        return LineText(line);
+    return QString();
+}
+
+void SetFilterEditorText(QWidget *editor, const QString &text)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        combo->setCurrentIndex(combo->findText(text));
+    else if (auto *time = qobject_cast<QTimeEdit *>(editor))
+        time->setTime(QTime::fromString(text, QStringLiteral("H:mm")));
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(text);
+}
+
+QStringList FilterEditorItems(const QWidget *editor)
+{
+    QStringList items;
+    if (auto *combo = qobject_cast<const QComboBox *>(editor)) {
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+    }
+    return items;
 }

@@ -67,3 +67,9 @@ bool HandleFilterControlKey(TFilterControls &controls, int param, QKeyEvent *eve
 void ClearFilterControlValues(TFilterControls &controls);
 // Empties one control of any kind the filters and forms use.
 void ClearFilterControl(QWidget *control);
+// The text of a filter editor (combo box, time, line and date editors; a
+// date or time never typed is empty), and setting it.
+QString FilterEditorText(const QWidget *editor);
+void SetFilterEditorText(QWidget *editor, const QString &text);
+// The items of a combo-box editor (none for other editors).
+QStringList FilterEditorItems(const QWidget *editor);

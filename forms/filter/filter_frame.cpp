@@ -4,15 +4,17 @@
 #include "fw_dm.h"
 #include "filter_picks.h"
 #include "form_base.h"
+#include "list/list_services.h"
 #include "list_settings.h"
+#include "reference_pickers.h"
 #include "script/shared_data.h"
 #include "sql/sql_params.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-bool FilterDeveloperMode = false;
 
 // --- TcxFrameFilter ---
 
@@ -58,6 +60,8 @@ TpdReportInfoLineList *TcxFrameFilter::GetParams()
 
 void TcxFrameFilter::SaveAndRelease()
 {
+    if (!ValuesFileName.isEmpty() && Rows().Params())
+        SaveFilterValues(Rows(), ValuesFileName);
     m_script.Clear();
     m_scriptLists.clear();
     Rows().FreeCompanions();
@@ -66,6 +70,14 @@ void TcxFrameFilter::SaveAndRelease()
 void TcxFrameFilter::BuildFilter()
 {
     GetParams();
+}
+
+void TcxFrameFilter::LoadSavedValues()
+{
+    // Restoring the values is no change of the filter.
+    const bool wasChanged = FilterChanged;
+    LoadFilterValues(Rows(), ValuesFileName);
+    FilterChanged = wasChanged;
 }
 
 QString TcxFrameFilter::GetFilterCondition()
@@ -119,10 +131,10 @@ void TcxFrameFilter::ButtonPressed(int param, int button)
             PickFilterControlObject(*controls, param);
         break;
     case rpReferenceMulti:
-        if (auto *model = dynamic_cast<TFilterGridModel *>(&rows))
-            PickFilterRowObjects(*model, param, button, ListSession());
-        else if (auto *controls = dynamic_cast<TFilterControls *>(&rows))
+        if (auto *controls = dynamic_cast<TFilterControls *>(&rows))
             PickFilterControlObjects(*controls, param, button, ListSession());
+        else
+            PickFilterRowObjects(rows, param, button, ListSession());
         break;
     case rpURL:
     case rpFile: {
@@ -152,13 +164,12 @@ TcxFrameFilterGrid::TcxFrameFilterGrid(QWidget *parent) : TcxFrameFilter(parent)
         MarkChanged();
         Guarded([this] { CheckRequiredFilterRows(*m_grid->Model(), true); });
     });
-}
-
-void TcxFrameFilterGrid::SaveAndRelease()
-{
-    if (!ValuesFileName.isEmpty() && Rows().Params())
-        SaveFilterValues(Rows(), ValuesFileName);
-    TcxFrameFilter::SaveAndRelease();
+    // Leaving the grid (not for one of its own editors) checks the required rows.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inGrid = [this](QWidget *w) { return w && (w == m_grid || m_grid->isAncestorOf(w)); };
+        if (inGrid(old) && !inGrid(now) && m_grid->Model()->Count() > 0)
+            Guarded([this] { CheckRequiredFilterRows(*m_grid->Model(), true); });
+    });
 }
 
 void TcxFrameFilterGrid::BuildFilter()
@@ -166,7 +177,7 @@ void TcxFrameFilterGrid::BuildFilter()
     TcxFrameFilter::BuildFilter();
     TFilterGridModel &model = *m_grid->Model();
     model.BuildRows(GetParams(), ListSession());
-    LoadFilterValues(model, ValuesFileName);
+    LoadSavedValues();
     if (model.Count() > 0)
         CheckRequiredFilterRows(model, false);
 }
@@ -215,21 +226,17 @@ TcxFrameFilterControl::~TcxFrameFilterControl()
 
 void TcxFrameFilterControl::SaveAndRelease()
 {
-    if (!ValuesFileName.isEmpty() && Rows().Params())
-        SaveFilterValues(Rows(), ValuesFileName);
-    m_controls->FreeControls();
     TcxFrameFilter::SaveAndRelease();
+    m_controls->FreeControls();
 }
 
 void TcxFrameFilterControl::BuildFilter()
 {
     TcxFrameFilter::BuildFilter();
-    m_settings->setVisible(FilterDeveloperMode);
+    m_settings->setVisible(ListServices().DeveloperMode());
     TpdReportInfoLineList *params = GetParams();
     m_controls->BuildControls(params, ClientArea(), ListSession());
-    const bool wasChanged = FilterChanged;
-    LoadFilterValues(*m_controls, ValuesFileName);
-    FilterChanged = wasChanged;
+    LoadSavedValues();
     int bottom = 0;
     for (int i = 0; i < params->GetCount(); ++i)
         bottom = std::max(bottom, params->GetReportInfoLine(i)->Top());
@@ -255,6 +262,62 @@ void TcxFrameFilterControl::ClearClick()
     MarkChanged();
 }
 
+// --- TFrameFilterControl ---
+
+TFrameFilterControl::TFrameFilterControl(QWidget *parent) : TcxFrameFilterControl(parent)
+{
+    setObjectName(QStringLiteral("FrameFilterControl"));
+    OKButton()->setText(QStringLiteral("ОК"));
+}
+
+void TFrameFilterControl::BuildFilter()
+{
+    TcxFrameFilterControl::BuildFilter();
+    SettingsButton()->hide();
+    int bottom = 0;
+    for (int i = 0; i < GetParams()->GetCount(); ++i)
+        bottom = std::max(bottom, GetParams()->GetReportInfoLine(i)->Top());
+    setFixedHeight(bottom + 50);
+}
+
+// --- TFrameFilterGrid ---
+
+TFrameFilterGrid::TFrameFilterGrid(QWidget *parent) : TcxFrameFilter(parent)
+{
+    setObjectName(QStringLiteral("FrameFilterGrid"));
+    auto *layout = new QVBoxLayout(ClientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QWidget(ClientArea());
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(2, 2, 2, 2);
+    OKButton()->setText(QStringLiteral("ОК"));
+    topLayout->addWidget(OKButton());
+    topLayout->addWidget(CloseButton());
+    m_label = new QLabel(top);
+    topLayout->addWidget(m_label, 1);
+    layout->addWidget(top);
+    ClearButton()->hide();
+    ClearButton()->parentWidget()->hide();
+    m_list = new TFilterTreeList(ClientArea());
+    m_list->SetValueLabel(m_label);
+    layout->addWidget(m_list, 1);
+    m_list->OnButton = [this](int param, int button) {
+        if (m_list->Kind(param) == rpReference)
+            PickFilterTreeObject(*m_list, param);
+        else
+            ButtonPressed(param, button);
+    };
+    connect(m_list, &TFilterTreeList::valueChanged, this, [this] { MarkChanged(); });
+}
+
+void TFrameFilterGrid::BuildFilter()
+{
+    TcxFrameFilter::BuildFilter();
+    m_list->BuildRows(GetParams(), ListSession());
+    LoadSavedValues();
+    setFixedHeight(20 * m_list->Count() + 30);
+}
+
 // --- factory ---
 
 TcxFrameFilter *CreateFilterFrame(const TListSettingsFiles &files, const QString &formClassName, IFilterOwner *owner,
@@ -278,4 +341,16 @@ TcxFrameFilter *CreateFilterFrame(const TListSettingsFiles &files, const QString
     frame->ValuesFileName = FilterValuesFileName(formClassName);
     frame->hide();
     return frame;
+}
+
+void InstallFilterPickHook()
+{
+    // Both generations pick through PickReferenceValue.
+    InstallReferencePickHook();
+    DBReferencePickHook = ReferencePickHook;
+}
+
+void RemoveFilterPickHook()
+{
+    DBReferencePickHook = nullptr;
 }

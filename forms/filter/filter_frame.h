@@ -10,10 +10,13 @@
 #include "filter_controls.h"
 #include "filter_grid.h"
 #include "filter_rows.h"
+#include "filter_tree_list.h"
 #include "script/script_engine.h"
 
 #include <QFrame>
 #include <QVariant>
+
+#include <functional>
 
 class QPushButton;
 class TDMSession;
@@ -33,9 +36,6 @@ public:
     // The session of the drop-down and lookup lists; null: the program's session.
     virtual TDMSession *FilterSession() { return nullptr; }
 };
-
-// The developer mode of the program (shows "Настройка" on control frames).
-extern bool FilterDeveloperMode;
 
 class TcxFrameFilter : public QFrame
 {
@@ -57,7 +57,8 @@ public:
     // The values of the layout.
     virtual TFilterRows &Rows() = 0;
 
-    // Saves the values (when the form is destroyed) and frees what the frame built.
+    // Saves the values into the values file (when the form is destroyed) and
+    // frees what the frame built.
     virtual void SaveAndRelease();
     // Builds the editors and loads the saved values (once, after the file names were set).
     virtual void BuildFilter();
@@ -68,7 +69,14 @@ public:
     virtual void ActivateFilter() {}
     virtual QString GetFilterCaption() { return QString(); }
     virtual QVariant GetFilterValue(const QString &) { return QVariant(); }
-    void MarkChanged() { FilterChanged = true; }
+    void MarkChanged()
+    {
+        FilterChanged = true;
+        if (OnChanged)
+            OnChanged();
+    }
+    // Called on every change of a value (the list keeps its refresh-on-hide mark by it).
+    std::function<void()> OnChanged;
 
     // The buttons' handlers.
     virtual void OKClick();
@@ -80,6 +88,8 @@ public:
     QPushButton *ClearButton() const { return m_clear; }
 
 protected:
+    // Loads the values file into the rows without marking a change.
+    void LoadSavedValues();
     // The area above the button panel where a layout puts its editors.
     QWidget *ClientArea() const { return m_client; }
     TDMSession *ListSession() const { return OwnerForm ? OwnerForm->FilterSession() : nullptr; }
@@ -107,7 +117,6 @@ public:
     TFilterGrid *Grid() const { return m_grid; }
     TFilterRows &Rows() override { return *m_grid->Model(); }
 
-    void SaveAndRelease() override;
     void BuildFilter() override;
     QString GetFilterCaption() override;
     QVariant GetFilterValue(const QString &name) override;
@@ -142,9 +151,47 @@ private:
     QPushButton *m_settings;
 };
 
+// The older generation's control frame (DB-grid lists): the same editors,
+// "ОК" in Cyrillic letters, no "Настройка", height largest Top + 50.
+class TFrameFilterControl : public TcxFrameFilterControl
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFilterControl(QWidget *parent = nullptr);
+    void BuildFilter() override;
+};
+
+// The older generation's rows frame (DB-grid lists): caption and value cells
+// per parameter, the focused value shown in a label above, "ОК" and
+// "Закрыть" in the top panel, no clearing, no summary; the script gets the
+// grid's variables and no SQL parameters. Height 20 per parameter + 30.
+class TFrameFilterGrid : public TcxFrameFilter
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFilterGrid(QWidget *parent = nullptr);
+
+    TFilterTreeList *List() const { return m_list; }
+    QLabel *ValueLabel() const { return m_label; }
+    TFilterRows &Rows() override { return *m_list; }
+
+    void BuildFilter() override;
+
+private:
+    TFilterTreeList *m_list;
+    QLabel *m_label;
+};
+
 // The frame a list form gets from its definition files: none without a
 // filter file, the control kind when a ".filter_control" file is present,
 // else the grid kind; its three file names set (the values file of the form
 // class), hidden, not yet built.
 TcxFrameFilter *CreateFilterFrame(const TListSettingsFiles &files, const QString &formClassName, IFilterOwner *owner,
                                   QWidget *parent);
+
+// The picker of both generations' button editors (PickReferenceValue), which
+// the program installs at start-up.
+void InstallFilterPickHook();
+void RemoveFilterPickHook();

@@ -5,6 +5,10 @@
 #include "filter_object.h"
 #include "filter_picks.h"
 #include "fw_variant.h"
+#include "form_dialogs.h"
+#include "fw_dm.h"
+#include "fw_pdobject.h"
+#include "reference_pickers.h"
 #include "script/shared_data.h"
 
 #include <QAction>
@@ -508,7 +512,20 @@ TFilterGrid::TFilterGrid(QWidget *parent) : QTreeView(parent)
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
     header()->setStretchLastSection(true);
     header()->resizeSection(0, 180);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { expandAll(); });
+    // Category rows take the whole width; every category stays open.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const std::function<void(const QModelIndex &)> span = [&](const QModelIndex &parent) {
+            for (int r = 0; r < m_model->rowCount(parent); ++r) {
+                const QModelIndex index = m_model->index(r, 0, parent);
+                if (m_model->ParamOf(index) < 0) {
+                    setFirstColumnSpanned(r, parent, true);
+                    span(index);
+                }
+            }
+        };
+        span(QModelIndex());
+        expandAll();
+    });
     connect(m_model, &TFilterGridModel::focusRequested, this, [this](const QModelIndex &index) {
         setCurrentIndex(index);
         scrollTo(index);
@@ -538,13 +555,13 @@ void PickFilterRowObject(TFilterGridModel &model, int param)
                         true);
 }
 
-void PickFilterRowObjects(TFilterGridModel &model, int param, int button, TDMSession *session)
+void PickFilterRowObjects(TFilterRows &rows, int param, int button, TDMSession *session)
 {
-    if (param < 0 || model.Kind(param) != rpReferenceMulti)
+    if (param < 0 || rows.Kind(param) != rpReferenceMulti)
         return;
-    TpdReportInfoBase *info = model.Param(param);
-    const QString condition = button == 1 ? info->Filter() : ApplyFilterTemplate(model, info->Filter(), model.Text(param));
-    PickMultipleReferences(model, param, button, condition, session);
+    TpdReportInfoBase *info = rows.Param(param);
+    const QString condition = button == 1 ? info->Filter() : ApplyFilterTemplate(rows, info->Filter(), rows.Text(param));
+    PickMultipleReferences(rows, param, button, condition, session);
 }
 
 void PickFilterRowFile(TFilterGridModel &model, int param)
@@ -607,4 +624,65 @@ void ClearFilterGrid(TFilterGridModel &model)
             emit model.focusRequested(model.IndexOfParam(i));
         }
     }
+}
+
+bool HandleFilterGridDeleteKey(TFilterRows &rows, int param)
+{
+    if (param < 0)
+        return false;
+    const int kind = rows.Kind(param);
+    if (kind == rpReferenceMulti && rows.Object(param))
+        rows.Object(param)->ClearPicks();
+    else if (kind == rpReference)
+        rows.SetRowID(param, QStringLiteral("0"));
+    else
+        return false;
+    rows.ClearValue(param);
+    rows.ChangeValue(param);
+    return true;
+}
+
+bool HandleFilterGridEnterKey(TFilterGrid &grid, int param)
+{
+    const int kind = param < 0 ? -1 : grid.Model()->Kind(param);
+    if (kind != rpReference && kind != rpReferenceMulti && kind != rpURL && kind != rpFile)
+        return false;
+    if (grid.OnButton)
+        grid.OnButton(param, 0);
+    return true;
+}
+
+void ResolveFilterRowText(TFilterGridModel &model, int param)
+{
+    if (param < 0 || model.RowTag(param) == 1)
+        return;
+    const int kind = model.Kind(param);
+    if (kind != rpReference && kind != rpReferenceMulti)
+        return;
+    const QString text = model.Text(param);
+    TpdReportInfoBase *info = model.Param(param);
+    if (text.isEmpty() || info->Setting().split(QLatin1Char(',')).size() != 5)
+        return;
+    TFilterObject *object = model.Object(param);
+    if (!object || !object->PDClass())
+        return;
+    const TObjectID id = ResolveReferenceID(object->TreeNum(), object->Option(), text, StrToID(model.RowID(param)),
+                                            QVariant(), false);
+    if (!id.isNull()) {
+        model.SetRowID(param, IDToStr(id));
+        TPDObject *record = object->PDClass()->CreateById(MainSession, id);
+        const QString shown = Variant::ToString(GetPropValueByPath(record, object->DisplayField()));
+        record->Free();
+        model.SetText(param, shown);
+        return;
+    }
+    model.SetRowID(param, QStringLiteral("0"));
+    const bool pick = FormAsk(QStringLiteral("Вопрос"),
+                              info->Name() + QLatin1Char(' ') + text + QStringLiteral(" не найдена. Выбрать из справочника?"),
+                              TMsgKind::Confirmation, mbYes | mbNo)
+                      == mrYes;
+    model.ClearValue(param);
+    if (pick)
+        PickSingleReference(model, param, object->TreeNum(), object->DisplayField(), object->TreeFilterName(),
+                            QString(), true);
 }

@@ -131,7 +131,7 @@ private:
 void PickFilterRowObject(TFilterGridModel &model, int param);
 // Multiple pick of a kind-7 row: button 0 adds records from the reference
 // book, button 1 opens the value-choice form.
-void PickFilterRowObjects(TFilterGridModel &model, int param, int button, TDMSession *session);
+void PickFilterRowObjects(TFilterRows &rows, int param, int button, TDMSession *session);
 // File choice of kinds 8 and 11.
 void PickFilterRowFile(TFilterGridModel &model, int param);
 // Required rows: from the last to the first, an empty required row gets the
@@ -139,3 +139,15 @@ void PickFilterRowFile(TFilterGridModel &model, int param);
 bool CheckRequiredFilterRows(TFilterGridModel &model, bool showBalloon);
 // Clears every row; required rows get the error style.
 void ClearFilterGrid(TFilterGridModel &model);
+
+// Delete or Backspace on a reference-book row: kind 7 forgets its picks,
+// kind 2 its stored identifier; the row's value is cleared. True when the
+// row is of those kinds.
+bool HandleFilterGridDeleteKey(TFilterRows &rows, int param);
+// Enter on a row with a button editor presses its first button.
+bool HandleFilterGridEnterKey(TFilterGrid &grid, int param);
+// The text typed into a reference-book row whose setting has all five items
+// is looked up in its book (the option item selects the lookup); a match is
+// stored and shown by its display field, no match offers the book
+// ("... не найдена. Выбрать из справочника?"). Nothing while a pick runs.
+void ResolveFilterRowText(TFilterGridModel &model, int param);

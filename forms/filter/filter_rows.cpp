@@ -49,7 +49,8 @@ void AddString(TScript &script, TSQLParams *params, const QString &name, const Q
 // where the layout adds none for the kind.
 void DeclareRow(TFilterRows &rows, int i, TScript &script, TFilterScriptLists &lists, TSQLParams &params)
 {
-    const bool grid = rows.Layout() == TFilterLayout::Grid;
+    // The tree-list rows declare what the grid rows do, without parameters.
+    const bool grid = rows.Layout() != TFilterLayout::Control;
     const QString name = rows.Param(i)->NameEng();
     const QString valSuffix = grid ? QStringLiteral("_VAL") : QStringLiteral("_Text");
     const QString text = grid ? rows.Text(i) : rows.Text(i).trimmed();
@@ -253,7 +254,7 @@ void SaveFilterValues(TFilterRows &rows, const QString &fileName)
             fields.append(rows.RowID(i));
             break;
         case rpCheck:
-            if (!grid)
+            if (rows.Layout() == TFilterLayout::Control)
                 fields.append(BoolText(rows.Checked(i)));
             break;
         case rpEnum:
@@ -311,7 +312,7 @@ void LoadFilterValues(TFilterRows &rows, const QString &fileName)
         if (grid) {
             if (kind != rpLookup)
                 rows.SetText(i, value);
-        } else if (kind == rpCheck) {
+        } else if (kind == rpCheck && rows.Layout() == TFilterLayout::Control) {
             rows.SetChecked(i, fields.size() > 2 && FilterTextToBool(fields.at(2)));
         } else {
             rows.SetText(i, value);
@@ -339,6 +340,15 @@ void SetFilterProgramValuesProvider(TFilterProgramValuesProvider provider)
 void SetFilterVariables(TFilterRows &rows, TScript &script, TFilterScriptLists &lists, TSQLParams &params)
 {
     lists.clear();
+    if (rows.Layout() == TFilterLayout::TreeList) {
+        TSQLParams none;
+        for (int i = 0; i < rows.Count(); ++i) {
+            const int kind = rows.Kind(i);
+            if (kind <= rpReferenceMulti || kind == rpReferenceDropDown)
+                DeclareRow(rows, i, script, lists, none);
+        }
+        return;
+    }
     for (int i = 0; i < rows.Count(); ++i)
         DeclareRow(rows, i, script, lists, params);
     if (rows.Layout() != TFilterLayout::Control)
@@ -368,7 +378,7 @@ QVariant GetFilterRowValue(TFilterRows &rows, const QString &name)
     case rpTime:
         return QVariant::fromValue(TDateTime(FilterTextToDate(text)));
     case rpCheck:
-        return rows.Layout() == TFilterLayout::Grid ? FilterTextToBool(text) : rows.Checked(i);
+        return rows.Layout() == TFilterLayout::Control ? rows.Checked(i) : FilterTextToBool(text);
     case rpEnum:
         return FilterEnumPosition(rows.Param(i)->Setting(), text);
     case rpReferenceMulti:

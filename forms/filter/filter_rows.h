@@ -21,7 +21,9 @@ class TFilterObject;
 class TScript;
 class TSQLParams;
 
-enum class TFilterLayout { Grid, Control };
+// The rows of a vertical grid, the placed editors, and the older generation's
+// one-node tree list (caption and value cells, one pair per parameter).
+enum class TFilterLayout { Grid, Control, TreeList };
 
 class TFilterRows
 {
@@ -81,7 +83,10 @@ private:
 // --- values file ("Settings.list") ---
 
 // One line per parameter (the grid layout skips categories), fields
-// separated by TAB, CR LF, Windows-1251.
+// separated by TAB, CR LF, Windows-1251. Extra fields: the stored identifier
+// (single reference), the position in the setting (enumeration), the picked
+// identifiers (multiple reference); the check state in the control layout,
+// the value again for a lookup row of the grid.
 void SaveFilterValues(TFilterRows &rows, const QString &fileName);
 // A missing file loads nothing.
 void LoadFilterValues(TFilterRows &rows, const QString &fileName);
@@ -106,7 +111,8 @@ using TFilterScriptLists = std::vector<std::unique_ptr<QStringList>>;
 // Declares the parameter variables in script and appends the SQL parameters
 // to params (a name already there stays). The grid layout clears drop-down
 // rows whose text is not among their items and single reference rows whose
-// stored identifier is "0".
+// stored identifier is "0". The tree-list layout declares the grid's
+// variables of kinds 0 to 7 and 9 and adds no parameters.
 void SetFilterVariables(TFilterRows &rows, TScript &script, TFilterScriptLists &lists, TSQLParams &params);
 
 // The typed value of one parameter by NameEng (exact case); an invalid

@@ -21,7 +21,9 @@
 #include "sql/sql_session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -155,6 +157,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     m_filterFrame.reset();
     delete m_bookmarks;
     m_bookmarks = nullptr;
@@ -219,7 +222,10 @@ void TFormBaseCxGrid::BuildControls()
     layout->addWidget(m_listSet);
 
     connect(m_grid, &TGridView::recordCardRequested, this, [this](int row) { Guarded([&] { LoadCard(row); }); });
-    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] { UpdateDetailFilters(); });
+    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] {
+        UpdateDetailFilters();
+        Guarded([this] { UpdateListActions(); });
+    });
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
@@ -287,8 +293,9 @@ void TFormBaseCxGrid::FormCreate()
 {
     TFormBaseDB::FormCreate();
     ApplyConstructionSettings();
+    // A layout folder that cannot be made is reported; the list opens with one sheet.
     if (SettingsKey() != TempForCaptionKey)
-        ReadSheetFile();
+        Guarded([this] { ReadSheetFile(); });
 }
 
 TFormBaseBookmark *TFormBaseCxGrid::CreateBookmarks()
@@ -440,10 +447,54 @@ void TFormBaseCxGrid::CreateDetailLevels()
         view->setProperty("level", QStringLiteral("AChildLevel") + QString::number(k));
         view->SetReadOnly(true);
         view->SetDataSet(query);
+        connect(view, &TGridView::rowDoubleClicked, this, [this, view](int row, int column) {
+            Guarded([&] { DetailCellDblClick(view, row, column); });
+        });
         m_detailViews.append(view);
         m_detailTabs->addTab(view, QStringLiteral("AChildLevel") + QString::number(k));
     }
     m_detailTabs->setVisible(!m_detailViews.isEmpty());
+}
+
+void TFormBaseCxGrid::DetailCellDblClick(TGridView *view, int sourceRow, int column)
+{
+    if (OnDetailDblClick)
+        OnDetailDblClick(view, sourceRow, column);
+}
+
+QStringList TFormBaseCxGrid::SettingsObjectNames() const
+{
+    QStringList names;
+    for (TGridView *view : m_detailViews)
+        names << view->property("level").toString() << view->objectName();
+    return names;
+}
+
+QString TFormBaseCxGrid::SaveObjectSettings(const QString &name)
+{
+    const QString folder = SettingsFiles().LevelsDir();
+    QDir().mkpath(LocalFilePath(folder));
+    for (int k = 0; k < m_detailViews.size(); ++k) {
+        TGridView *view = m_detailViews.at(k);
+        QString path;
+        if (view->property("level").toString() == name) {
+            path = SettingsFiles().LevelsIniFile();
+            TLevelSettings settings;
+            settings.Caption = m_detailTabs->tabText(k);
+            settings.DetailTabsPosition = !m_detailTabs->tabBar()->isVisible() ? QStringLiteral("dtpNone")
+                                          : m_detailTabs->tabPosition() == QTabWidget::West ? QStringLiteral("dtpLeft")
+                                                                                            : QStringLiteral("dtpTop");
+            WriteLevelSettings(LocalFilePath(path), name, settings);
+        } else if (view->objectName() == name) {
+            path = folder + QLatin1Char('\\') + name + QStringLiteral(".ini");
+            view->SaveLayoutToFile(LocalFilePath(path));
+        } else {
+            continue;
+        }
+        ShowTrayHint(QStringLiteral("Сохранение настроек"), QStringLiteral("Сохранено в ") + path, 1);
+        return path;
+    }
+    return QString();
 }
 
 void TFormBaseCxGrid::UpdateDetailFilters()
@@ -463,7 +514,8 @@ void TFormBaseCxGrid::UpdateDetailFilters()
 
 void TFormBaseCxGrid::SetupRecordCard()
 {
-    if (!HasRecordCard)
+    // Built once: a form shown again keeps its card and the card's query.
+    if (!HasRecordCard || FirstShowDone)
         return;
     m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
     if (SettingsFiles().HasVGridSQL()) {
@@ -735,14 +787,14 @@ QString TFormBaseCxGrid::GetWhereCondition()
         result += m_bookmarks->GetCurrentTabCondition();
     result += GetTreeScriptCondition();
     if (m_filterFrame) {
-        // The filter frame's condition: its values are bound to the list
-        // query, or quoted into an object-mode condition.
-        const QVariantMap values = m_filterFrame->Params();
+        // The filter frame's condition and parameters: its values are bound
+        // in SQL mode and carried quoted in object mode, whose load binds none.
+        const QString condition = m_filterFrame->Condition();
         if (SQLMode) {
-            result += m_filterFrame->Condition();
-            m_boundLikeValues.insert(values);
+            result += condition;
+            m_boundLikeValues.insert(m_filterFrame->Params());
         } else {
-            result += InlineQuoted(m_filterFrame->Condition(), values);
+            result += InlineQuoted(condition, m_filterFrame->Params());
         }
     }
     return result;
@@ -978,6 +1030,7 @@ void TFormBaseCxGrid::RefreshExecute(bool fromAction)
     if (!kept.isNull())
         LocateID(kept);
     ShowFilterDescription();
+    UpdateListActions();
     if (HasRecordCard)
         m_grid->RecordCardTimer()->start();
 }

@@ -25,7 +25,6 @@
 // Only the storage fixture is used here, not the contract tests.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DMContract);
 
-
 // A record dialog of the test item: the name and amount edits write into
 // the head's fields; the code edit is tagged (it stays editable in edit modes
 // unless the parameters ask for read-only).

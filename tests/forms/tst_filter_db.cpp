@@ -97,12 +97,9 @@ protected:
             fb->ExecuteSQL(static_cast<TSQLQuery *>(query.get()), sql, nullptr, nullptr);
             return query;
         });
-        savedForms = FormFolder;
-        FormFolder = dir.path();
     }
     void TearDown() override
     {
-        FormFolder = savedForms;
         SetSelectRunner(nullptr);
         fb->SetConnected(false);
         TSDIBObjectFactory::ReleaseInstance();
@@ -138,7 +135,6 @@ protected:
     TDBConnectParams db;
     SilentDBErrors ui;
     TSDSession *fb = nullptr;
-    QString savedForms;
 };
 
 TEST_F(FilterOnFirebird, ShippedReferenceFilterBindsWhatTheUserTyped)
@@ -197,7 +193,9 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
          {rpReferenceDropDown, QStringLiteral("DD"), QStringLiteral("Организация из списка"),
           QStringLiteral("TpdTestOrg,name")},
          {rpCalculator, QStringLiteral("K"), QStringLiteral("Сумма до")},
-         {rpURL, QStringLiteral("U"), QStringLiteral("Адрес")}});
+         {rpURL, QStringLiteral("U"), QStringLiteral("Адрес")},
+         {rpLookup, QStringLiteral("L"), QStringLiteral("Организация (поиск)"),
+          QStringLiteral("TpdTestOrg^name;kod^NAME;KOD^Наименование;Код^100;50^")}});
     WriteText(Path(QStringLiteral("t.filter.sql")),
               QStringLiteral("Result := '';\n"
                              "if S <> '' then Result := Result + ' and name containing :S';\n"
@@ -208,7 +206,9 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
                              "if E > 0 then Result := Result + ' and state = :E';\n"
                              "if M <> '' then Result := Result + ' and org_id in ' + M;\n"
                              "if DD <> '0' then Result := Result + ' and org_id = :DD';\n"
-                             "if K <> 0 then Result := Result + ' and amount <= :K';\n"));
+                             "if K <> 0 then Result := Result + ' and amount <= :K';\n"
+                             "if L <> '0' then Result := Result + ' and org_id = ' + QuotedStr(L) + ' and '''\n"
+                             "  + L_VAL + ''' starting with ''Организация''';\n"));
     TcxFrameFilterGrid frame;
     NoOwner owner;
     frame.OwnerForm = &owner;
@@ -218,6 +218,8 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
     frame.BuildFilter();
     TFilterGridModel &model = *frame.Grid()->Model();
     ASSERT_EQ(model.Items(7).size(), 3) << "the drop-down reads its items from the table";
+    ASSERT_TRUE(model.Lookup(10) && model.Lookup(10)->List);
+    EXPECT_EQ(model.Lookup(10)->List->RecordCount(), 3);
 
     const auto set = [&model](int param, const QString &text) { model.SetText(param, text); };
     const struct
@@ -236,12 +238,31 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
         {"drop-down", [&] { set(7, QStringLiteral("Организация ") + IDToStr(gamma)); }, {3}},
         {"calculator", [&] { set(8, QStringLiteral("20")); }, {1, 2}},
         {"url", [&] { set(9, QStringLiteral("x' or 1=1 --")); }, {1, 2, 3, 4}},
+        {"lookup", [&] { model.SetValue(10, gamma.toDouble(), QStringLiteral("Организация ") + IDToStr(gamma)); }, {3}},
     };
     for (const auto &c : cases) {
         ClearFilterGrid(model);
         c.apply();
         EXPECT_EQ(ListIDs(frame), c.ids) << c.what;
     }
+    // A drop-down text no longer among the items gives "0", binds 0 and clears the row.
+    ClearFilterGrid(model);
+    set(7, QStringLiteral("Удаленная организация"));
+    EXPECT_EQ(ListIDs(frame), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DD"))->Value, QVariant(0.0));
+    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DD"))->DataType, TFieldType::Float);
+    EXPECT_EQ(model.Text(7), QString());
+
+    // A lookup row is saved with its value twice and is not restored.
+    model.SetValue(10, gamma.toDouble(), QStringLiteral("Организация ") + IDToStr(gamma));
+    SaveFilterValues(model, frame.ValuesFileName);
+    EXPECT_TRUE(ReadText(frame.ValuesFileName).contains(QStringLiteral("L\t%1\t%1\r\n").arg(IDToStr(gamma))));
+    TFilterGridModel again;
+    again.BuildRows(frame.GetParams(), session);
+    LoadFilterValues(again, frame.ValuesFileName);
+    EXPECT_EQ(again.Text(10), QString());
+    again.FreeCompanions();
+
     // All at once narrow down to the rows every value allows.
     ClearFilterGrid(model);
     set(0, QStringLiteral("альфа"));

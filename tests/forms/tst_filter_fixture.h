@@ -47,9 +47,23 @@ public:
         params.KeyValue = choice;
         return true;
     }
+    class Finder : public IReferenceFinder
+    {
+    public:
+        explicit Finder(FakeBooks *books) : m_books(books) {}
+        QList<TObjectID> FindByValue(int listNumber, const QVariant &value) override
+        {
+            m_books->found.append(QStringLiteral("%1 %2").arg(listNumber).arg(value.toString()));
+            return m_books->matches;
+        }
+        TObjectID AddNotFoundValue(const QVariant &, const QVariant &) override { return TObjectID(); }
+
+    private:
+        FakeBooks *m_books;
+    };
     std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override
     {
-        return nullptr;
+        return std::make_unique<Finder>(this);
     }
     const TPDClass *GetPDObjectClass(const TFormClass &) override { return &TpdTestOrg::Class(); }
     void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
@@ -61,21 +75,8 @@ public:
     QVariant choice;
     QList<TSelectParams> requests;
     QString lastFilterName;
-};
-
-// Scripted answers to the questions.
-class Answers : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        asked.append(caption + QStringLiteral(": ") + text);
-        return answer;
-    }
-    void Message(const QString &, const QString &text, TMsgKind) override { asked.append(text); }
-
-    int answer = mrYes;
-    QStringList asked;
+    QList<TObjectID> matches;
+    QStringList found;
 };
 
 class FilterTest : public FormsTest
@@ -97,6 +98,9 @@ protected:
         SetExceptionHandler([this](const QString &message) { errors.append(message); });
         savedPacked = PackedMode;
         PackedMode = false;
+        // Layouts and saved values go to the test's folder.
+        savedFormFolder = FormFolder;
+        FormFolder = dir.path();
         SQLFileParams.Clear();
         alpha = AddOrg(QStringLiteral("A"), QStringLiteral("Альфа"));
         beta = AddOrg(QStringLiteral("B"), QStringLiteral("Бета"));
@@ -106,6 +110,7 @@ protected:
     {
         SQLFileParams.Clear();
         PackedMode = savedPacked;
+        FormFolder = savedFormFolder;
         SetFilterChoiceRunner(nullptr);
         SetFilterFileChooser(nullptr);
         SetExceptionHandler(nullptr);
@@ -174,11 +179,12 @@ protected:
 
     TDMSession *session = nullptr;
     FakeBooks books;
-    Answers answers;
+    ScriptedDialogs answers;
     FakeTreeNode orgNode{1, 1005, nullptr};
     QStringList errors;
     TObjectID alpha, beta, gamma;
     bool savedPacked = true;
+    QString savedFormFolder;
 };
 
 } // namespace filter_test

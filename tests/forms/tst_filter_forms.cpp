@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QTreeWidget>
 
+#include "grid/grid_view.h"
+
 using namespace filter_test;
 
 namespace {
@@ -40,33 +42,50 @@ TEST_F(FilterForms, ValueChoiceFormEditsACopyAndWritesItBackOnClose)
 {
     auto *object = TFilterObject::CreateFor(session, QStringLiteral("1005,TpdTestOrg,Name,VAL"));
     object->AddPicked(QVariant::fromValue(alpha));
-    {
-        TFormBaseFilter form(object, session, QStringLiteral("kod <> 'Z'"));
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("Выбор значений"));
-        EXPECT_EQ(TreeTexts(form.View()), QStringList{QStringLiteral("Альфа")});
+    const auto names = [](TFormBaseCxGrid *form) {
+        QStringList texts;
+        TPDList *list = form->LoadedList();
+        for (int i = 0; list && i < list->GetCount(); ++i)
+            texts.append(static_cast<TpdTestOrg *>(list->GetItem(i))->Name());
+        return texts;
+    };
+    RunWithModal<TFormBaseFilter, int>(
+        [&](TFormBaseFilter *form) {
+            EXPECT_EQ(form->windowTitle(), QStringLiteral("Выбор значений"));
+            EXPECT_EQ(names(form), QStringList{QStringLiteral("Альфа")});
+            const int column = form->Grid()->FindColumn(QStringLiteral("Name"));
+            ASSERT_GE(column, 0);
+            EXPECT_EQ(form->Grid()->Column(column).Caption, QStringLiteral("Значение"));
+            EXPECT_FALSE(form->Action(QStringLiteral("aCopy"))->isVisible());
 
-        // Adding skips what is listed; the picker gets the book, its variant and the condition.
-        books.choice = QVariantList{QVariant::fromValue(alpha), QVariant::fromValue(beta)};
-        form.InsertExecute();
-        ASSERT_EQ(books.requests.size(), 1);
-        EXPECT_TRUE(books.requests[0].MultiSelect);
-        EXPECT_EQ(books.requests[0].Condition, QStringLiteral("kod <> 'Z'"));
-        EXPECT_EQ(books.lastFilterName, QStringLiteral("VAL"));
-        EXPECT_EQ(TreeTexts(form.View()), (QStringList{QStringLiteral("Альфа"), QStringLiteral("Бета")}));
-        EXPECT_EQ(object->GetList()->GetCount(), 1) << "the filter keeps its picks until the form closes";
+            // Adding skips what is listed; the picker gets the book, its variant and the condition.
+            books.choice = QVariantList{QVariant::fromValue(alpha), QVariant::fromValue(beta)};
+            form->Action(QStringLiteral("aInsert"))->trigger();
+            ASSERT_EQ(books.requests.size(), 1);
+            EXPECT_TRUE(books.requests[0].MultiSelect);
+            EXPECT_EQ(books.requests[0].Condition, QStringLiteral("kod <> 'Z'"));
+            EXPECT_EQ(books.lastFilterName, QStringLiteral("VAL"));
+            EXPECT_EQ(names(form), (QStringList{QStringLiteral("Альфа"), QStringLiteral("Бета")}));
+            EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
+            EXPECT_EQ(object->GetList()->GetCount(), 1) << "the filter keeps its picks until the form closes";
 
-        // Deleting asks first; No keeps the record.
-        form.View()->setCurrentItem(form.View()->topLevelItem(0));
-        answers.answer = mrNo;
-        form.DeleteExecute();
-        EXPECT_EQ(form.View()->topLevelItemCount(), 2);
-        answers.answer = mrYes;
-        form.DeleteExecute();
-        EXPECT_EQ(answers.asked.last(), QStringLiteral("Вопрос: Удалить запис(и)ь?"));
-        EXPECT_EQ(TreeTexts(form.View()), QStringList{QStringLiteral("Бета")});
-        form.reject();
-    }
+            // Deleting asks first; No keeps the record.
+            form->LocateID(IDToStr(alpha));
+            answers.answers = {mrNo};
+            form->DeleteExecute();
+            EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
+            answers.answers = {mrYes};
+            form->DeleteExecute();
+            EXPECT_EQ(answers.questions.last(), QStringLiteral("Вопрос: Удалить запис(и)ь?"));
+            EXPECT_EQ(names(form), QStringList{QStringLiteral("Бета")});
+            form->reject();
+        },
+        [&] {
+            TFormBaseFilter::Execute(object, session, QStringLiteral("kod <> 'Z'"));
+            return 0;
+        });
     EXPECT_EQ(object->GetIDList(), QStringLiteral("( %1 )").arg(IDToStr(beta))) << "any close writes back";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     object->Free();
 }
 

@@ -4,6 +4,7 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "filter/filter_frame.h"
+#include "list/list_services.h"
 #include "list_settings.h"
 #include "tst_filter_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QValidator>
 
 using namespace filter_test;
 
@@ -253,4 +255,113 @@ TEST_F(FilterFrames, ListFormsGetTheFrameOfTheirDefinitionFiles)
     EXPECT_TRUE(dynamic_cast<TcxFrameFilterControl *>(control.get())) << "the control kind wins";
     ReportsFolder = savedReports;
     FormFolder = savedForms;
+}
+
+TEST_F(FilterFrames, OlderControlFrameAndThePickHooks)
+{
+    const QString definition = WriteDefinition(
+        QStringLiteral("t.filter_control"),
+        {{rpString, QStringLiteral("NAME"), QStringLiteral("Наименование"), {}, false, {}, 100, 30, 5, 150}});
+    struct Developer : IListServices
+    {
+        QString CurrentUserName() override { return QStringLiteral("anna"); }
+        bool IsAdministrator() override { return false; }
+        bool IsTreeNodeAdmin(TFormTreeNode *) override { return false; }
+        bool DeveloperMode() override { return true; }
+        QString OwnerFilter(TFormTreeNode *) override { return QStringLiteral("0=0"); }
+        int ShowToolbar(TFormTreeNode *) override { return 0; }
+        TListUserValues UserValues() override { return {}; }
+    } developer;
+    SetListServices(&developer);
+    auto cx = Frame<TcxFrameFilterControl>(definition, QStringLiteral("Result := '';"));
+    EXPECT_FALSE(cx->SettingsButton()->isHidden()) << "shown in developer mode";
+    cx.reset();
+    auto older = Frame<TFrameFilterControl>(definition, QStringLiteral("Result := '';"));
+    SetListServices(nullptr);
+    EXPECT_EQ(older->height(), 30 + 50);
+    EXPECT_EQ(older->OKButton()->text(), QStringLiteral("ОК"));
+    EXPECT_TRUE(older->SettingsButton()->isHidden());
+
+    InstallFilterPickHook();
+    EXPECT_TRUE(DBReferencePickHook);
+    EXPECT_TRUE(ReferencePickHook);
+    RemoveFilterPickHook();
+    RemoveReferencePickHook();
+    EXPECT_FALSE(DBReferencePickHook);
+}
+
+TEST_F(FilterFrames, OlderRowsFrameKeepsEveryParameterAndDeclaresNoParameters)
+{
+    const QString definition = WriteDefinition(
+        QStringLiteral("t.filter"),
+        {{rpString, QStringLiteral("NAME"), QStringLiteral("Наименование")},
+         {rpCategory, QStringLiteral("CAT"), QStringLiteral("Группа")},
+         {rpNumber, QStringLiteral("N"), QStringLiteral("Сумма")},
+         {rpReference, QStringLiteral("ORG"), QStringLiteral("Организация"), QStringLiteral("1005,TpdTestOrg,Name,VAL")},
+         {rpCheck, QStringLiteral("C"), QStringLiteral("Активные")},
+         {rpEnum, QStringLiteral("E"), QStringLiteral("Состояние"), QStringLiteral("Все,Открытые")},
+         {rpReferenceMulti, QStringLiteral("M"), QStringLiteral("Организации"), QStringLiteral("1005,TpdTestOrg,Name")},
+         {rpCalculator, QStringLiteral("K"), QStringLiteral("Калькулятор")}});
+    const QString script = QStringLiteral(
+        "Result := NAME + '|' + FloatToStr(N) + '|' + ORG + '|' + ORG_VAL + '|' + BoolToStr(C, True) + '|' + "
+        "IntToStr(E) + '|' + M;");
+    auto frame = Frame<TFrameFilterGrid>(definition, script);
+    TFilterTreeList &list = *frame->List();
+    EXPECT_EQ(frame->height(), 20 * 8 + 30);
+    EXPECT_EQ(frame->OKButton()->text(), QStringLiteral("ОК"));
+    EXPECT_TRUE(frame->ClearButton()->isHidden());
+    EXPECT_EQ(list.item(3, 0)->text(), QStringLiteral("Организация")) << "no numbers, no marks";
+    EXPECT_EQ(qobject_cast<QComboBox *>(list.Editor(5))->currentText(), QStringLiteral("Все")) << "first item preset";
+    auto *number = qobject_cast<QLineEdit *>(list.Editor(2));
+    ASSERT_TRUE(number && number->validator());
+    QString typed = QStringLiteral("12a");
+    int pos = 0;
+    EXPECT_EQ(number->validator()->validate(typed, pos), QValidator::Invalid);
+
+    // A single pick takes four setting items and shows an empty name as it is.
+    books.choice = QVariantList{QVariant::fromValue(alpha), QString()};
+    qobject_cast<TqrbcxButtonEdit *>(list.Editor(3))->Buttons().first()->trigger();
+    EXPECT_EQ(books.lastFilterName, QStringLiteral("VAL"));
+    EXPECT_EQ(list.RowID(3), IDToStr(alpha));
+    EXPECT_EQ(list.Text(3), QString());
+    books.choice = QVariantList{QVariant::fromValue(beta)};
+    qobject_cast<TqrbcxButtonEdit *>(list.Editor(6))->Buttons().first()->trigger();
+    EXPECT_EQ(list.Text(6), QStringLiteral("Бета"));
+    EXPECT_TRUE(frame->FilterChanged);
+
+    list.SetText(0, QStringLiteral("abc"));
+    list.SetText(2, QStringLiteral("7,5"));
+    list.SetText(4, QStringLiteral("True"));
+    list.SetText(7, QStringLiteral("99"));
+    SQLFileParams.Clear();
+    EXPECT_EQ(frame->GetFilterCondition(),
+              QStringLiteral("abc|7.5|%1||True|0|( %2 )").arg(IDToStr(alpha), IDToStr(beta)));
+    EXPECT_EQ(SQLFileParams.Count(), 0) << "the older rows bind nothing";
+    EXPECT_EQ(frame->GetFilterCaption(), QString());
+
+    // The focused value is shown above; Down moves to the next parameter.
+    list.Editor(0)->setFocus();
+    QApplication::processEvents();
+    frame->show();
+    list.Editor(0)->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ValueLabel()->text(), QStringLiteral("abc"));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(list.Editor(0), &down);
+    EXPECT_EQ(list.currentRow(), 1);
+
+    frame->SaveAndRelease();
+    EXPECT_EQ(ReadText(frame->ValuesFileName),
+              QStringLiteral("NAME\tabc\r\nCAT\t\r\nN\t7,5\r\nORG\t\t%1\r\nC\tTrue\r\nE\tВсе\t0\r\nM\tБета\t%2\r\nK\t99\r\n")
+                  .arg(IDToStr(alpha), IDToStr(beta)));
+    frame.reset();
+    auto again = Frame<TFrameFilterGrid>(definition, script);
+    EXPECT_EQ(again->List()->RowID(3), IDToStr(alpha));
+    EXPECT_EQ(again->List()->Text(4), QStringLiteral("True"));
+    EXPECT_EQ(again->List()->Text(7), QStringLiteral("99"));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(again->List()->Editor(6), &del);
+    EXPECT_FALSE(again->List()->Object(6)->HasPicks());
+    EXPECT_EQ(again->List()->Text(6), QString());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -388,3 +388,55 @@ TEST_F(FilterGridRows, TypedValuesAndTheSummaryOfOneRow)
     PickFilterRowFile(model, 4);
     EXPECT_EQ(model.Text(4), QStringLiteral("/tmp/a.txt"));
 }
+
+TEST_F(FilterGridRows, DeleteKeyAndTypedTextOfReferenceRows)
+{
+    Build({{rpReference, QStringLiteral("R"), QStringLiteral("Организация"), QStringLiteral("1005,TpdTestOrg,Name,,2")},
+           {rpReferenceMulti, QStringLiteral("M"), QStringLiteral("Много"), QStringLiteral("1005,TpdTestOrg,Name")},
+           {rpString, QStringLiteral("S"), QStringLiteral("Строка")}});
+    model.SetText(0, QStringLiteral("Альфа"));
+    model.SetRowID(0, IDToStr(alpha));
+    model.Object(1)->AddPicked(QVariant::fromValue(beta));
+    model.SetText(1, QStringLiteral("Бета"));
+    EXPECT_TRUE(HandleFilterGridDeleteKey(model, 0));
+    EXPECT_TRUE(HandleFilterGridDeleteKey(model, 1));
+    EXPECT_FALSE(HandleFilterGridDeleteKey(model, 2));
+    EXPECT_EQ(model.RowID(0), QStringLiteral("0"));
+    EXPECT_EQ(model.Text(0), QString());
+    EXPECT_FALSE(model.Object(1)->HasPicks());
+
+    // One match is stored and shown by its display field.
+    books.matches = {gamma};
+    model.SetText(0, QStringLiteral("o'n"));
+    ResolveFilterRowText(model, 0);
+    EXPECT_EQ(books.found, QStringList{QStringLiteral("2 o'n")}) << "the option item selects the lookup";
+    EXPECT_EQ(model.RowID(0), IDToStr(gamma));
+    EXPECT_EQ(model.Text(0), QStringLiteral("O'Neil"));
+
+    // None: the question; No clears the row, Yes opens the book without a condition.
+    books.matches.clear();
+    model.SetRowID(0, QStringLiteral("0"));
+    model.SetText(0, QStringLiteral("нет"));
+    answers.answers = {mrNo};
+    ResolveFilterRowText(model, 0);
+    EXPECT_EQ(answers.questions.last(), QStringLiteral("Вопрос: Организация нет не найдена. Выбрать из справочника?"));
+    EXPECT_EQ(model.Text(0), QString());
+    EXPECT_TRUE(books.requests.isEmpty());
+    model.SetText(0, QStringLiteral("нет"));
+    answers.answers = {mrYes};
+    books.choice = QVariantList{QVariant::fromValue(beta), QStringLiteral("Бета")};
+    ResolveFilterRowText(model, 0);
+    ASSERT_EQ(books.requests.size(), 1);
+    EXPECT_EQ(books.requests[0].Condition, QString());
+    EXPECT_EQ(model.RowID(0), IDToStr(beta));
+    EXPECT_EQ(model.Text(0), QStringLiteral("Бета"));
+
+    // Nothing while a pick runs, and nothing for settings without all five items.
+    model.SetRowTag(0, 1);
+    model.SetText(0, QStringLiteral("x"));
+    ResolveFilterRowText(model, 0);
+    model.SetRowTag(0, 0);
+    model.SetText(1, QStringLiteral("x"));
+    ResolveFilterRowText(model, 1);
+    EXPECT_EQ(books.found.size(), 3) << "one lookup for each of the three answers above";
+}

@@ -10,10 +10,15 @@
 #include "list/list_bookmarks.h"
 #include "list/list_export.h"
 #include "list/list_select.h"
+#include "fw_exchange_db.h"
+#include "fw_services.h"
+#include "sql/sql_object.h"
+#include "zip/fw_zip.h"
 #include "form_registry.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
@@ -265,6 +270,19 @@ TEST_F(ListActionsTest, DeletingInObjectModeAsksAndHonoursTheAnswer)
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
     EXPECT_TRUE(Scalar("select id from testitem where id = 2").isNull());
+
+    // Several rows: the one another session holds stays, the others go in one commit.
+    Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values (4, 'K4', 'Item 4', 4, 0, 'ANNA')"));
+    form->RefreshExecute(true);
+    form->SetMultiSelect(true);
+    TSDSession *other = LockInOtherSession(3);
+    SelectRows(form->Grid(), {0, 1, 2});
+    answers.answers = {mrYes};
+    form->Action("aDelete")->trigger();
+    EXPECT_EQ(Scalar("select list(id) from testitem").toString(), QStringLiteral("3"));
+    EXPECT_TRUE(answers.messages.last().contains("3: Запись заблокирована другим пользователем"));
+    EXPECT_EQ(form->Dataset()->RecordCount(), 1);
+    other->Free();
 }
 
 TEST_F(ListActionsTest, ForEachSelectedGivesRowObjectsAndIdentifierTerms)
@@ -323,6 +341,12 @@ TEST_F(ListActionsTest, ExportWritesAWorkbookThatReadsBackAndTheOtherFormats)
     QFile html(ProgramFile("list.html"));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains("<td>Item 3</td>"));
+    // The print lays out the same table.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ProgramFile("list.pdf"));
+    form->PrintGrid(&printer);
+    EXPECT_GT(QFileInfo(ProgramFile("list.pdf")).size(), 500);
     QFile xml(ProgramFile("list.xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(xml.readAll()).contains("field=\"NAME\">Item 1</cell>"));
@@ -477,6 +501,44 @@ TEST_F(ListActionsTest, BookmarkFileWithoutScriptShowsNoTabs)
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
 }
 
+TEST_F(ListActionsTest, NextColumnWalksTheEditableColumnsThenTakesUpTheNextRow)
+{
+    FillItems(2);
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    TGridView *grid = form->Grid();
+    grid->SetColumnVisible(grid->FindColumn("Name"), false);
+    form->LocateID(1);
+    form->Action("aEdit")->trigger();
+    ASSERT_TRUE(form->Dataset()->IsEditing());
+    grid->Table()->setCurrentIndex(grid->Table()->currentIndex().siblingAtColumn(grid->FindColumn("Kod")));
+    form->Dataset()->FieldByName("Kod")->SetAsString(QStringLiteral("K1*"));
+    form->FocusNextColumn(false);
+    EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount")); // the hidden Name skipped
+    form->FocusNextColumn(true);
+    EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount"));
+    form->FocusNextColumn(false);
+    EXPECT_EQ(Scalar("select kod from testitem where id = 1").toString(), QStringLiteral("K1*"));
+    EXPECT_EQ(form->CurrentID().toLongLong(), 2);
+    EXPECT_TRUE(form->Dataset()->IsEditing());
+}
+
+TEST_F(ListActionsTest, ViewOnlyDisablesTheRecordActionsAndMakesTheGridReadOnly)
+{
+    FillItems(1);
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    form->SetViewOnly(true);
+    for (const char *name : {"aInsert", "aEdit", "aDelete"})
+        EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
+    form->Action("aInsert")->trigger();
+    EXPECT_EQ(form->Dataset()->State(), TDataSetState::Browse);
+    form->SetViewOnly(false);
+    EXPECT_TRUE(form->Action("aInsert")->isEnabled());
+    EXPECT_FALSE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
+}
+
 // The reference books of the task tree, answered without a window.
 class FakeBooks : public TListReferenceFormServices
 {
@@ -538,6 +600,87 @@ TEST_F(ListActionsTest, SingleSqlRowLockedByAnotherSessionIsNotDeleted)
     EXPECT_TRUE(answers.questions.isEmpty());
     EXPECT_EQ(Count(), 2);
     other->Free();
+}
+
+// The exchange database of the test: a template holding the items' table.
+class ListExchangeTest : public ListActionsTest
+{
+protected:
+    void SetUp() override
+    {
+        ListActionsTest::SetUp();
+        const QString program = ProgramFile(QStringLiteral("bin"));
+        QDir().mkpath(program);
+        SetProgramFolder(program);
+        SetExchangeProgramFolder(program);
+        const QString folder = ProgramFile(QStringLiteral("DB"));
+        QDir().mkpath(folder);
+        exchange = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+        SetExchangeDatabase(exchange, folder + QLatin1Char('/'));
+        const TDBConnectParams account = ExchangeConnectParams();
+        exchange->Params = {QStringLiteral("USER NAME=") + account.userName,
+                            QStringLiteral("PASSWORD=") + account.password,
+                            QStringLiteral("REMOTE DATABASE=") + ExchangeDatabaseFile()};
+        QTemporaryDir temp;
+        TDBConnectParams templ = account;
+        templ.database = temp.filePath(ExchangeDatabaseName);
+        {
+            TDBConnection creator;
+            creator.CreateDatabase(templ);
+            TDBTransaction transaction(creator);
+            run(transaction, QStringLiteral("create table sequences (id numeric(18,0), name varchar(100), "
+                                            "fvalue numeric(18,0))"));
+            transaction.Commit();
+            for (const char *name : {"OBJECTID", "OBJECTID_TESTITEM"})
+                run(transaction, QStringLiteral("insert into sequences (id, name, fvalue) values (-1, '%1', 0)")
+                                     .arg(QLatin1String(name)));
+            transaction.Commit();
+            auto *mapper = static_cast<TSQLObjectBase *>(session->GetDMObjectForClass(&TpdTestItem::Class()));
+            QString script = session->CreateTableScript(mapper);
+            while (!script.trimmed().isEmpty()) {
+                QString statement;
+                ExtractNextStatement(script, statement);
+                if (!statement.trimmed().isEmpty())
+                    run(transaction, statement.trimmed());
+                transaction.Commit();
+            }
+        }
+        ZipFiles(QDir(program).filePath(ExchangeTemplateName), temp.path(), ExchangeDatabaseName, QString(), false);
+    }
+    void TearDown() override
+    {
+        exchange->Free();
+        SetExchangeDatabase(nullptr, QString());
+        SetExchangeProgramFolder(QString());
+        ListActionsTest::TearDown();
+    }
+    TSDSession *exchange = nullptr;
+};
+
+TEST_F(ListExchangeTest, SelectedRowsGoToAnArchiveAndComeBackByImport)
+{
+    FillItems(3);
+    WriteItemsSQLList();
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    SelectRows(form->Grid(), {0, 2});
+    form->Action("pmProcessExport")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QStringList archives = QDir(ProgramFolder()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    ASSERT_EQ(archives.size(), 2) << archives.join(',').toStdString(); // the template and the export
+    QString archive;
+    for (const QString &name : archives) {
+        if (name != ExchangeTemplateName)
+            archive = QDir(ProgramFolder()).filePath(name);
+    }
+
+    Direct(QStringLiteral("delete from testitem"));
+    fileDialogs.zipName = archive;
+    form->Action("pdProcessImport")->trigger();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(Scalar("select list(name) from (select name from testitem order by id)").toString(),
+              QStringLiteral("Item 1,Item 3"));
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
 }
 
 #include "tst_list_actions.moc"
