@@ -1,5 +1,6 @@
 // The task tree on Firebird: nodes, children, numbers, the subtree and the
 // node rows other modules add to a new database.
+#include "form_nodes.h"
 #include "schema_fixture.h"
 
 #include "shell_module.h"
@@ -17,9 +18,7 @@ protected:
     void RegisterModules() override
     {
         RegisterShellModule();
-        // The tree of these tests holds its own nodes only, not the forms' shipped ones.
-        for (const char *forms : {"shell.forms.constants", "shell.forms.nsi"})
-            UnregisterSchemaScripts(QString::fromLatin1(forms));
+        UnregisterShippedFormNodes();
         RegisterSchemaScript(QStringLiteral("test.tree"), 950,
                              TreeNodeInsertSQL(100, TreeRootID, QStringLiteral("Справочники"), QString(), QString(), 0, 2)
                                  + TreeNodeInsertSQL(101, 100, QStringLiteral("Банки"), QStringLiteral("sprstd_.bpl"),
