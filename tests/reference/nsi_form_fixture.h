@@ -14,6 +14,7 @@
 #include "list/list_services.h"
 #include "modal_run.h"
 #include "ref_nsi.h"
+#include "reference_pickers.h"
 #include "rs_reg_data.h"
 #include "scripted_dialogs.h"
 #include "txt/fw_codepage.h"
@@ -120,4 +121,41 @@ protected:
     ScriptedDialogs answers;
     QStringList errors;
     QMdiArea area;
+};
+
+// The reference books the pickers open: every book is the list form the
+// test names; the selection answers what the test set and records what it was asked.
+class FakePickers : public IReferenceFormServices
+{
+public:
+    TFormTreeNode *FindTreeNode(int num, const QString &) override
+    {
+        books << num;
+        return &book;
+    }
+    bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
+    {
+        asked << QStringLiteral("%1 list %2 filter %3 commit %4")
+                     .arg(params.KeyField)
+                     .arg(params.ListNumber)
+                     .arg(params.FilterValue.typeId() == QMetaType::QVariantList
+                              ? params.FilterValue.toStringList().join(QLatin1Char(','))
+                              : params.FilterValue.toString(),
+                          params.AutoCommit ? QStringLiteral("yes") : QStringLiteral("no"));
+        if (!answer.isValid())
+            return false;
+        params.KeyValue = answer;
+        return true;
+    }
+    std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override { return nullptr; }
+    const TPDClass *GetPDObjectClass(const TFormClass &) override { return nullptr; }
+    void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
+    int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 2; }
+    void MarkDialogModified(QWidget *) override {}
+    bool Confirm(const QString &) override { return false; }
+
+    FakeTreeNode book{40, 6023, nullptr};
+    QVariant answer;
+    QList<int> books;
+    QStringList asked;
 };

@@ -109,6 +109,29 @@ TEST_F(GenericBook, PickerSettingOfTheWrongShapeIsReported)
     }
 }
 
+TEST_F(GenericBook, PickerColumnTakesARecordOfTheBookTheCatalogueNames)
+{
+    WriteNsiList(QStringLiteral("1\tUNITS\tЕдиницы\t\t1000\t6021,TpdCurrency,Name\r\n"));
+    AddGeneric(1, QStringLiteral("UNITS"), QStringLiteral("796"), QStringLiteral("штука"));
+    FakePickers pickers;
+    pickers.book.form = QStringLiteral("TFormBaseNSI2");
+    pickers.answer = QVariantList{-933, QStringLiteral("Белорусский рубль")};
+    SetReferenceFormServices(&pickers);
+    FakeTreeNode node(10, 1000, nullptr);
+    node.filterName = QStringLiteral("UNITS");
+    auto *form = OpenFromNode<TFormBaseNSI2>(node);
+    form->NsiNameButtonClick();
+    SetReferenceFormServices(nullptr);
+    TDataSet *data = form->GridDataSet();
+    EXPECT_EQ(pickers.books, QList<int>{6021});
+    EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("ID;Name list 0 filter  commit no")});
+    EXPECT_EQ(data->FieldByName(QStringLiteral("NsiName"))->AsString(), QStringLiteral("Белорусский рубль"));
+    EXPECT_EQ(StrToID(data->FieldByName(QStringLiteral("NsiID"))->AsString()), TObjectID::fromInt(-933));
+    data->Post();
+    EXPECT_EQ(Scalar(QStringLiteral("select nsi_name from BASE_NSI where BASE_NSI_ID = 1")).toString(),
+              QStringLiteral("Белорусский рубль"));
+}
+
 TEST_F(GenericBook, CatalogueEditorWritesItsLinesBackToTheFile)
 {
     WriteNsiList(QStringLiteral("; справочники\r\n1\tUNITS\tЕдиницы\t\t1000\t\r\n"));

@@ -3,6 +3,7 @@
 #include "dataset/pd_list_dataset.h"
 #include "form_ref_grid.h"
 #include "grid/grid_view.h"
+#include "form_registry.h"
 #include "ref_posts.h"
 #include "shell_form_states.h"
 #include "shell_schema.h"
@@ -184,6 +185,52 @@ TEST_F(RefGridTest, LinkingAndUnlinkingADuplicate)
     form->RemoveLink(TObjectID::fromInt(2));
     EXPECT_EQ(PostValue(2, QStringLiteral("link_id")), QVariant());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+class RefGridPickTest : public RefGridTest
+{
+protected:
+    void SetUp() override
+    {
+        RefGridTest::SetUp();
+        if (!FindFormClass(QStringLiteral("TPostsGridForm")))
+            RegisterFormClass(TPostsGridForm::Class(), QStringLiteral("Должности"));
+        pickers.book.form = QStringLiteral("TPostsGridForm");
+        SetReferenceFormServices(&pickers);
+    }
+    void TearDown() override
+    {
+        SetReferenceFormServices(nullptr);
+        RefGridTest::TearDown();
+    }
+    FakePickers pickers;
+};
+
+TEST_F(RefGridPickTest, StateIsPickedFromBook1030ForTheReferenceBooksAndNothingChosenChangesNothing)
+{
+    AddPost(1, QStringLiteral("Первая"), Normal);
+    TPostsGridForm *form = Open();
+    form->ConditionClick();
+    EXPECT_EQ(PostValue(1, QStringLiteral("condition_id")).toInt(), int(Normal));
+    pickers.answer = QVariant::fromValue(TObjectID::fromInt(NoDelete));
+    form->ConditionClick();
+    EXPECT_EQ(PostValue(1, QStringLiteral("condition_id")).toInt(), int(NoDelete));
+    EXPECT_EQ(pickers.books, (QList<int>{1030, 1030}));
+    EXPECT_EQ(pickers.asked.value(0), QStringLiteral("ID list 3 filter 2,0,false commit yes"));
+}
+
+TEST_F(RefGridPickTest, ADuplicatePickedFromTheLinkListIsLinkedIntoTheCurrentRecord)
+{
+    AddPost(1, QStringLiteral("Главная"));
+    AddPost(2, QStringLiteral("Дубль"));
+    services.nodeAdmin = true;
+    TPostsGridForm *form = Open();
+    form->LocateID(1);
+    pickers.answer = 2;
+    form->AddLinkClick();
+    EXPECT_EQ(PostValue(2, QStringLiteral("link_id")).toInt(), 1);
+    EXPECT_EQ(pickers.books, QList<int>{6023}) << "the node's own book";
+    EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("id list 100 filter 1 commit yes")});
 }
 
 } // namespace
