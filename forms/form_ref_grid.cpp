@@ -24,7 +24,18 @@ const QString HiddenStatesCondition = QStringLiteral(
     " and (condition_id is null  or condition_id in (select flow_condition_id ID from flow_condition where "
     "type_object = 2 and type_condition<>1))");
 
+TNsiBeforePostCheck &BeforePostCheck()
+{
+    static TNsiBeforePostCheck check;
+    return check;
+}
+
 } // namespace
+
+void SetNsiBeforePostCheck(TNsiBeforePostCheck check)
+{
+    BeforePostCheck() = std::move(check);
+}
 
 void SetGridColumnKind(TGridView *grid, int column, TGridColumnKind kind)
 {
@@ -135,6 +146,13 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner) : TFormBaseCxGrid(owner)
 void TFormBaseCxGridNSI::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
+    auto inherited = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+        if (inherited)
+            inherited(data);
+        if (TPDObject *record = CurrentObject(); record && BeforePostCheck())
+            BeforePostCheck()(record);
+    };
     TGridBand first = Grid()->Band(0);
     first.Caption = windowTitle();
     Grid()->SetBand(0, first);

@@ -7,6 +7,7 @@
 #include "grid/grid_types.h"
 #include "list/form_base_cx_grid.h"
 
+#include <functional>
 #include <optional>
 
 class QMenu;
@@ -74,6 +75,12 @@ private:
     QMenu *m_linkMenu = nullptr;
     QPlainTextEdit *m_linkResult = nullptr;
 };
+
+// The check a reference-book record runs before it is posted (its code's
+// uniqueness); the reference books install it, none by default. An error
+// stops the post.
+using TNsiBeforePostCheck = std::function<void(TPDObject *record)>;
+void SetNsiBeforePostCheck(TNsiBeforePostCheck check);
 
 // Gives a grid column another kind of editor.
 void SetGridColumnKind(TGridView *grid, int column, TGridColumnKind kind);

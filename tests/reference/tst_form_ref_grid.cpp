@@ -187,6 +187,27 @@ TEST_F(RefGridTest, LinkingAndUnlinkingADuplicate)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(RefGridTest, TheReferenceBooksCheckRunsBeforeEveryPost)
+{
+    AddPost(1, QStringLiteral("Бухгалтер"));
+    QStringList checked;
+    SetNsiBeforePostCheck([&](TPDObject *record) {
+        checked << GetPropValueByPath(record, QStringLiteral("Kod")).toString();
+        if (checked.size() == 1)
+            throw Exception(QStringLiteral("Код не уникален."));
+    });
+    TPostsGridForm *form = Open();
+    TDataSet *data = form->GridDataSet();
+    form->EditExecute();
+    data->FieldByName(QStringLiteral("Kod"))->SetAsString(QStringLiteral("P2"));
+    EXPECT_THROW(data->Post(), Exception);
+    EXPECT_TRUE(data->IsEditing()) << "a refused post keeps the row in edit";
+    data->Post();
+    SetNsiBeforePostCheck(nullptr);
+    EXPECT_EQ(checked, (QStringList{QStringLiteral("P2"), QStringLiteral("P2")}));
+    EXPECT_EQ(PostValue(1, QStringLiteral("kod")).toString(), QStringLiteral("P2"));
+}
+
 class RefGridPickTest : public RefGridTest
 {
 protected:
