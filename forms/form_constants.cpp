@@ -335,14 +335,13 @@ void TFormBaseConstantsGrid::done(int result)
     TFormBase::done(result);
 }
 
-void TFormBaseConstantsGrid::keyPressEvent(QKeyEvent *event)
+bool TFormBaseConstantsGrid::FormKey(QKeyEvent *event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers().testFlag(Qt::ControlModifier)) {
-        Guarded([this] { OKExecute(); });
-        return;
-    }
-    TFormBase::keyPressEvent(event);
+    if ((event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        || !event->modifiers().testFlag(Qt::ControlModifier))
+        return false;
+    Guarded([this] { OKExecute(); });
+    return true;
 }
 
 void TFormBaseConstantsGrid::ButtonPressed(int param, int button)

@@ -118,7 +118,8 @@ protected:
     // The node's FilterName: the comma-separated group names the form shows.
     virtual QString GroupsText() const;
     void FormShow() override;
-    void keyPressEvent(QKeyEvent *event) override;
+    // Ctrl+Enter presses OK.
+    bool FormKey(QKeyEvent *event) override;
     QWidget *ButtonPanel() const { return m_buttons; }
 
 private:

@@ -14,6 +14,7 @@
 #include "shell_users.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -248,6 +249,20 @@ TEST_F(ConstantsEditors, ClosingAsksOnlyAfterChangesAndCancelKeepsTheForm)
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(StoredValue("SCALE_TO", 1).toString(), QStringLiteral("110"));
+    delete form;
+}
+
+TEST_F(ConstantsEditors, CtrlEnterPressesOK)
+{
+    auto *form = Open<TFormBaseConstants3>();
+    Type(form, QStringLiteral("SCALE_TO"), QStringLiteral("140"));
+    QApplication::setActiveWindow(form);
+    form->Grid()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::sendEvent(form->Grid(), &press);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), int(mrOk));
+    EXPECT_EQ(StoredValue("SCALE_TO", 1).toString(), QStringLiteral("140"));
     delete form;
 }
 
