@@ -1,11 +1,15 @@
 // The forms' hooks into the logged-in session on Firebird: the edit runner's
 // rights, the owner condition and the values of the list forms, the select
-// runner of the name lists and lookups, and their removal at log-out.
+// runner of the name lists and lookups, the form folder's writer, the exchange
+// archive's question, and their removal at log-out.
 #include "../forms/forms_fixture.h"
 #include "schema_fixture.h"
 
 #include "editors/qrb_reference_edits.h"
 #include "form_base_db.h"
+#include "fw_exchange_db.h"
+#include "list_settings.h"
+#include "script/shared_data.h"
 #include "list/list_services.h"
 #include "proc_operations_params.h"
 #include "reference_pickers.h"
@@ -19,6 +23,10 @@
 #include "shell_task_tree.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -36,11 +44,14 @@ protected:
     {
         RegisterShellModule();
         QString script;
-        for (const auto &[id, name, type] : {std::tuple{10, "ANNA", "0"}, std::tuple{11, "BORIS", "0"},
-                                             std::tuple{12, "VERA", "0"}, std::tuple{20, "CASHIERS", "1"}}) {
-            script += QStringLiteral("INSERT INTO user_groups (group_id, name, ftype, status) VALUES (%1, '%2', '%3', 0);\n")
+        // VERA's row was written by BORIS.
+        for (const auto &[id, name, type, owner] :
+             {std::tuple{10, "ANNA", "0", "ANNA"}, std::tuple{11, "BORIS", "0", "BORIS"},
+              std::tuple{12, "VERA", "0", "BORIS"}, std::tuple{20, "CASHIERS", "1", "ADMINISTRATOR"}}) {
+            script += QStringLiteral("INSERT INTO user_groups (group_id, owner, name, ftype, status) "
+                                     "VALUES (%1, '%2', '%3', '%4', 0);\n")
                           .arg(id)
-                          .arg(QLatin1String(name), QLatin1String(type));
+                          .arg(QLatin1String(owner), QLatin1String(name), QLatin1String(type));
         }
         script += QStringLiteral("INSERT INTO user_group_members (id, group_id, member_id) VALUES (10, 20, 10);\n");
         script += TreeNodeInsertSQL(200, TreeRootID, QStringLiteral("Касса"), QString(), QString(), 8200, 1)
@@ -128,6 +139,20 @@ TEST_F(FormGlueTest, EditRunnerFollowsTheAddAndEditRightsOfTheNode)
     allowed.Mode = emAdd;
     allowed.TreeNode = Node(8201);
     EXPECT_EQ(RaisedMessage([&] { allowed.CheckAddRight(); }), QString());
+
+    // ANNA may read but not change BORIS's records on "Банк": the runner
+    // refuses to edit one before it locks anything.
+    const std::unique_ptr<TDataSet> vera =
+        OpenSelect(nullptr, QStringLiteral("select group_id as id from user_groups where name = 'VERA'"));
+    TProcOperationsParams edit;
+    edit.Session = session;
+    edit.Mode = emEdit;
+    edit.Dataset = vera.get();
+    edit.TreeNode = Node(8201);
+    edit.ObjectClass = &TpdUserGroup::Class();
+    edit.DialogClass = &TFormBaseDB::Class();
+    EXPECT_EQ(RaisedMessage([&] { edit.Execute(); }), QStringLiteral("Нет прав на редактирование данной записи"));
+    EXPECT_EQ(edit.GetObject()->GetOwner(), QStringLiteral("BORIS"));
 
     const struct
     {
@@ -230,4 +255,50 @@ TEST_F(FormGlueTest, LogOutEmptiesTheHooks)
     LogIn(QStringLiteral("BORIS"));
     EXPECT_EQ(EditRights(), &ShellFormServices());
     EXPECT_EQ(ListServices().CurrentUserName(), QStringLiteral("BORIS"));
+}
+
+TEST_F(FormGlueTest, AFormFolderGivenUpIsStoredForTheUserAndCommitted)
+{
+    LogIn(QStringLiteral("ANNA"));
+    QTemporaryDir dir;
+    QFile plainFile(dir.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    const QString savedFolder = FormFolder;
+    const auto restoreFolder = qScopeGuard([&savedFolder] { FormFolder = savedFolder; });
+    FormFolder = plainFile.fileName();
+    QStringList messages;
+    SetFormMessageHook([&messages](const QString &text) { messages << text; });
+    const QString error = RaisedMessage([] { GetGridLayoutFileName(QStringLiteral("TFormGlueTest")); });
+    SetFormMessageHook(nullptr);
+
+    EXPECT_FALSE(error.isEmpty());
+    // The folder the forms fell back on is the user's from now on.
+    EXPECT_NE(FormFolder, plainFile.fileName());
+    EXPECT_EQ(GetFormFolder(), FormFolder);
+    EXPECT_EQ(Rows(QStringLiteral("constants"), QStringLiteral("kod = 'FORM_FOLDER' and user_id = 10")), 1);
+}
+
+TEST_F(FormGlueTest, ExchangeArchiveOfAnExistingNameIsOverwrittenOnlyAfterAsking)
+{
+    LogIn(QStringLiteral("ANNA"));
+    QTemporaryDir dir;
+    SetExchangeDatabase(nullptr, dir.path() + QLatin1Char('/'));
+    const auto writeFile = [&dir](const QString &name) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("data");
+    };
+    writeFile(QStringLiteral("expimp.gdb"));
+    writeFile(QStringLiteral("day.zip"));
+
+    dialogs.answers = {mrYes};
+    const QString archive = BackupExchangeDatabase(dir.path(), true, QStringLiteral("day"));
+    SetExchangeDatabase(nullptr, QString());
+
+    EXPECT_EQ(archive, dir.filePath(QStringLiteral("day.zip")));
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions.first().endsWith(QStringLiteral("day.zip существует. Перетереть?")))
+        << dialogs.questions.first().toStdString();
+    EXPECT_GT(QFileInfo(archive).size(), 4) << "the archive, not the old file";
 }
