@@ -1,6 +1,7 @@
 #include "shell_startup.h"
 
 #include "form_base.h"
+#include "form_progress.h"
 #include "form_registry.h"
 #include "form_small_dialogs.h"
 #include "fw_errors.h"
@@ -15,6 +16,7 @@
 #include "script/shared_data.h"
 #include "shell_constants.h"
 #include "shell_first_start.h"
+#include "shell_form_glue.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
 #include "shell_signals.h"
@@ -144,12 +146,15 @@ TShellStartup::TShellStartup(TMainForm *window)
         connect(change, &QAction::triggered, this, [this] { Guarded([this] { LoginAndStart(true, nullptr); }); });
     }
     SetFormServices(&m_tree);
+    SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
 }
 
 TShellStartup::~TShellStartup()
 {
     SetTrayHintHandler(nullptr);
+    SetWaitFormOwner(nullptr);
+    RemoveShellFormGlue();
     if (FormServices() == &m_tree)
         SetFormServices(nullptr);
     m_tree.Forget();
@@ -460,6 +465,8 @@ void TShellStartup::AfterLogin()
     LoadTreeRights(MainSession);
     LoadTreeIcons();
     m_tree.Reload();
+    // The forms' hooks into this session; the log-in cleanup removes them.
+    InstallShellFormGlue();
     m_window->SetLastTreeId(TObjectID::fromInt(m_storage->ReadInteger(QStringLiteral("LastTreeId"), -1)));
     m_window->LoadTaskTree(TObjectID());
 

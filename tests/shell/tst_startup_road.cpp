@@ -10,6 +10,10 @@
 #include "login/login_module.h"
 #include "script/shared_data.h"
 #include "form_small_dialogs.h"
+#include "list/list_services.h"
+#include "proc_operations_params.h"
+#include "select_builders.h"
+#include "shell_form_glue.h"
 #include "shell_config.h"
 #include "shell_constants.h"
 #include "shell_login.h"
@@ -206,6 +210,24 @@ TEST_F(StartupRoadTest, FirstStartLogInTreeNodeAndClose)
     EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
     EXPECT_FALSE(MainSession->Connected());
     EXPECT_FALSE(ServiceSession()->Connected());
+}
+
+TEST_F(StartupRoadTest, FormHooksFollowTheLoggedInSession)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    EXPECT_EQ(EditRights(), &ShellFormServices());
+    EXPECT_EQ(ListServices().CurrentUserName(), QStringLiteral("ADMINISTRATOR"));
+    EXPECT_TRUE(ListServices().IsAdministrator());
+    const std::unique_ptr<TDataSet> users = OpenSelect(nullptr, QStringLiteral("select name from user_groups"));
+    EXPECT_GE(users->RecordCount(), 3);
+
+    dialogs.answers = {mrYes};
+    window->close();
+    EXPECT_EQ(EditRights(), nullptr);
+    EXPECT_NE(&ListServices(), static_cast<IListServices *>(&ShellFormServices()));
+    EXPECT_THROW(OpenSelect(nullptr, QStringLiteral("select name from user_groups")), Exception);
 }
 
 TEST_F(StartupRoadTest, TheNextStartLogsInToTheExistingDatabaseAndSelectsTheLastNode)
