@@ -1,10 +1,12 @@
 #include "reference_module.h"
 
+#include "ref_nsi_books.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
 
 void RegisterReferenceModule()
 {
+    RegisterReferenceBooks();
     RegisterSequences();
     RegisterSequencesForm();
 }

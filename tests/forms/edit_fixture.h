@@ -10,6 +10,7 @@
 #include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
+#include "modal_run.h"
 #include "rs_reg_data.h"
 #include "scripted_dialogs.h"
 
