@@ -4,19 +4,22 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
 #include "fw_rights.h"
+#include "shell_state.h"
+#include "shell_tree.h"
+#include "shell_tree_rights.h"
 #include "ref_geo_dlg.h"
 #include "ref_units_dlg.h"
 
 #include <QFormLayout>
 #include <QLabel>
 
-bool NsiUserIsAdministrator()
+bool NsiUserIsAdministrator(int treeNum)
 {
-    ITreeRightsServices *services = TreeRightsServices();
-    if (!services)
-        return false;
-    const QStringList groups = services->CurrentUserAllGroups();
-    return IndexOfText(QStringLiteral("ADMINISTRATORS"), groups) >= 0;
+    if (IsAdministrator())
+        return true;
+    TTreeRightsNode *node = FindTreeNodeByNum(treeNum);
+    TpdTree *tree = node ? TpdTree::FromRightsNode(node) : nullptr;
+    return tree && IsTreeNodeAdmin(tree);
 }
 
 TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)
@@ -76,7 +79,7 @@ bool TFormNsiDlg::AdminRowsShown() const
 void TFormNsiDlg::AfterOpenEditing()
 {
     TFormBaseDB::AfterOpenEditing();
-    const bool admin = NsiUserIsAdministrator();
+    const bool admin = NsiUserIsAdministrator(TreeNode() ? TreeNode()->Num() : FormClass().GetTreeID());
     for (QWidget *row : std::as_const(m_adminRows))
         m_layout->setRowVisible(row, admin);
     for (TqrbDBLookupEdit *lookup : std::as_const(m_lookups)) {

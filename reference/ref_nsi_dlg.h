@@ -13,8 +13,9 @@ class QLabel;
 class TqrbDBEdit;
 class TqrbDBLookupEdit;
 
-// Whether the logged-in user belongs to the group ADMINISTRATORS.
-bool NsiUserIsAdministrator();
+// Whether the logged-in user is an administrator, or administers the task-tree
+// node of that number.
+bool NsiUserIsAdministrator(int treeNum);
 
 class TFormNsiDlg : public TFormBaseDB
 {

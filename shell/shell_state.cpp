@@ -1,0 +1,183 @@
+#include "shell_state.h"
+
+#include "shell_constants.h"
+#include "shell_users.h"
+#include "fw_services.h"
+#include "txt/fw_codepage.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+TpdUserGroup *SessionUser = nullptr;
+TpdConstantsList *SessionConstants = nullptr;
+TpdUserGroupList *AllUserGroups = nullptr;
+TpdUserGroupMemberList *AllUserGroupMembers = nullptr;
+bool DeveloperMode = false;
+
+namespace {
+
+// The one byte of the scrambled form. Rows of every installation sharing a
+// database are stored with it: it never changes.
+constexpr quint8 ScrambleKey = 0x5C;
+
+int g_consoleOverride = -1;
+
+template<class T>
+void Replace(T *&slot, T *value)
+{
+    if (slot == value)
+        return;
+    T *old = slot;
+    slot = value;
+    if (old)
+        old->Free();
+}
+
+bool SessionUserInGroup(const QString &name)
+{
+    return SessionUser && SessionUser->InGroup(name);
+}
+
+QStringList MakeNames(std::initializer_list<const char16_t *> names)
+{
+    QStringList list{QString()};
+    for (const char16_t *name : names)
+        list << QString::fromUtf16(name);
+    return list;
+}
+
+} // namespace
+
+void SetSessionUser(TpdUserGroup *user)
+{
+    Replace(SessionUser, user);
+}
+
+void SetSessionConstants(TpdConstantsList *constants)
+{
+    Replace(SessionConstants, constants);
+}
+
+void SetAllUserGroups(TpdUserGroupList *list)
+{
+    Replace(AllUserGroups, list);
+}
+
+void SetAllUserGroupMembers(TpdUserGroupMemberList *list)
+{
+    Replace(AllUserGroupMembers, list);
+}
+
+void ClearSessionState()
+{
+    SetAllUserGroupMembers(nullptr);
+    SetAllUserGroups(nullptr);
+    SetSessionConstants(nullptr);
+    SetSessionUser(nullptr);
+}
+
+const QStringList &MonthNames()
+{
+    static const QStringList names = MakeNames({u"Январь", u"Февраль", u"Март", u"Апрель", u"Май", u"Июнь", u"Июль",
+                                                u"Август", u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"});
+    return names;
+}
+
+const QStringList &QuarterNames()
+{
+    static const QStringList names = MakeNames({u"1-й квартал", u"2-й квартал", u"3-й квартал", u"4-й квартал"});
+    return names;
+}
+
+const QStringList &MonthQuarterNames()
+{
+    static const QStringList names = [] {
+        QStringList list{QString()};
+        for (int month = 1; month <= 12; ++month)
+            list << QuarterNames().at((month - 1) / 3 + 1);
+        return list;
+    }();
+    return names;
+}
+
+bool IsConsoleRun()
+{
+    if (g_consoleOverride >= 0)
+        return g_consoleOverride == 1;
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr;
+}
+
+void SetConsoleRunOverride(int mode)
+{
+    g_consoleOverride = mode;
+}
+
+void ShellShowMsg(const QString &text)
+{
+    if (IsConsoleRun()) {
+        const QByteArray line = text.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+    QMessageBox::information(QApplication::activeWindow(), QCoreApplication::applicationName(), text,
+                             QMessageBox::Ok);
+}
+
+void InstallShellMessages()
+{
+    SetShowMsgHandler(ShellShowMsg);
+}
+
+bool IsAdministrator()
+{
+    return DeveloperMode || SessionUserInGroup(GroupAdministrators);
+}
+
+bool IsAccountant()
+{
+    return SessionUserInGroup(GroupAccountant);
+}
+
+bool IsFrAdministrator()
+{
+    return SessionUserInGroup(GroupFrAdministrators);
+}
+
+bool IsFrPowerUser()
+{
+    return SessionUserInGroup(GroupFrPowerUsers);
+}
+
+QString EncodeConstValue(const QString &text)
+{
+    QByteArray bytes = ToCp1251(text);
+    for (char &byte : bytes)
+        byte = char(quint8(byte) ^ ScrambleKey);
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QString DecodeConstValue(const QString &text)
+{
+    const auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return int(u - u'0');
+        if (u >= u'a' && u <= u'f')
+            return int(u - u'a' + 10);
+        if (u >= u'A' && u <= u'F')
+            return int(u - u'A' + 10);
+        return -1;
+    };
+    QByteArray bytes;
+    for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+        const int high = hex(text.at(i));
+        const int low = hex(text.at(i + 1));
+        if (high < 0 || low < 0)
+            break;
+        bytes.append(char(quint8(high * 16 + low) ^ ScrambleKey));
+    }
+    return FromCp1251(bytes);
+}

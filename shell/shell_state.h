@@ -1,0 +1,66 @@
+#pragma once
+
+// The process-wide state of a logged-in session and the small routines every
+// module calls: the messages, the logged-in user's system groups and the
+// scrambling of stored settings.
+//
+// The task tree's own globals (the root, the user's tree rights, the
+// additional rights) and the administrator check of a tree node live with
+// the tree classes.
+
+#include <QString>
+#include <QStringList>
+
+class TpdUserGroup;
+class TpdUserGroupList;
+class TpdUserGroupMemberList;
+class TpdConstantsList;
+
+// The logged-in user; null before log-in.
+extern TpdUserGroup *SessionUser;
+// The user's own and the common system constants; null before start-up.
+extern TpdConstantsList *SessionConstants;
+// Every user and group and every membership, reloaded with the task tree.
+extern TpdUserGroupList *AllUserGroups;
+extern TpdUserGroupMemberList *AllUserGroupMembers;
+// Widens the administrator check; off at start.
+extern bool DeveloperMode;
+
+// The setters free the object they replace (null clears).
+void SetSessionUser(TpdUserGroup *user);
+void SetSessionConstants(TpdConstantsList *constants);
+void SetAllUserGroups(TpdUserGroupList *list);
+void SetAllUserGroupMembers(TpdUserGroupMemberList *list);
+// Frees every object of the state; the shell calls it before it frees the
+// session they live in.
+void ClearSessionState();
+
+// Name tables, index 0 empty: months 1..12, quarters 1..4 and the quarter of
+// each month 1..12.
+const QStringList &MonthNames();
+const QStringList &QuarterNames();
+const QStringList &MonthQuarterNames();
+
+// A message for the user: a line on standard output in a console run, a
+// modal box otherwise.
+void ShellShowMsg(const QString &text);
+// Makes ShellShowMsg the framework's ShowMsg (the program start does this;
+// tests keep the framework's console line).
+void InstallShellMessages();
+// A console run has no GUI application object; tests may force either kind.
+bool IsConsoleRun();
+void SetConsoleRunOverride(int mode); // -1 detect, 0 GUI, 1 console
+
+// The direct groups of SessionUser hold the group of that name (exactly).
+// False without a logged-in user; IsAdministrator is also true in developer mode.
+bool IsAdministrator();
+bool IsAccountant();
+bool IsFrAdministrator();
+bool IsFrPowerUser();
+
+// The scrambled form of stored settings: every Windows-1251 byte combined
+// with one fixed byte by exclusive or, written as two upper-case hex digits.
+// Decoding reads hex digits in either case and stops at the first other
+// character.
+QString EncodeConstValue(const QString &text);
+QString DecodeConstValue(const QString &text);

@@ -1,0 +1,474 @@
+#include "shell_users.h"
+
+#include "shell_state.h"
+#include "shell_users_dm.h"
+#include "sql/sql_session.h"
+#include "txt/fw_codepage.h"
+
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+const QString GroupAdministrators = QStringLiteral("ADMINISTRATORS");
+const QString GroupAccountant = QStringLiteral("ACCOUNTANT");
+const QString GroupFrAdministrators = QStringLiteral("FRADMINISTRATORS");
+const QString GroupFrPowerUsers = QStringLiteral("FRPOWERUSERS");
+const QString GroupEveryone = QStringLiteral("EVERYONE");
+const QString AdministratorUserName = QStringLiteral("ADMINISTRATOR");
+const QString UserTypeUser = QStringLiteral("0");
+const QString UserTypeGroup = QStringLiteral("1");
+const QString UserTypeBlocked = QStringLiteral("8");
+
+namespace {
+
+const QString WrongLoginText = QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз");
+const QString BlockedText = QStringLiteral("Пользователь заблокирован. Вход невозможен!");
+
+// Cost of the password hash: a log-in computes it once or twice.
+constexpr int PasswordHashRounds = 100000;
+constexpr int PasswordHashBytes = 32;
+
+enum { ListGroups, ListAllGroups, ListAllMembers, ListMembers };
+
+TSQLpdUserGroup *UserMapper(TFWObject *object)
+{
+    return SessionMapper<TSQLpdUserGroup>(object, TpdUserGroup::Class());
+}
+
+template<class F>
+TpdUserGroupList *FillUsers(TFWObject *owner, F &&open)
+{
+    return FillFromMapper<TpdUserGroupList, TSQLpdUserGroup>(owner, TpdUserGroup::Class(), std::forward<F>(open));
+}
+
+template<class F>
+TpdUserGroupMemberList *FillMembers(TFWObject *owner, F &&open)
+{
+    return FillFromMapper<TpdUserGroupMemberList, TSQLpdUserGroupMember>(owner, TpdUserGroupMember::Class(),
+                                                                          std::forward<F>(open));
+}
+
+// Appends an unmodified copy of item (identifier and stored values) to list.
+void AppendCopy(TpdUserGroupList *list, TpdUserGroup *item)
+{
+    auto *copy = TFWObject::Create<TpdUserGroup>(list);
+    item->GetDMInterface()->CopyObject(copy, item, item->metaObject());
+    copy->SetModified(false);
+}
+
+// Depth first through the groups (or members) of object: each one reached
+// is appended, then what it reaches. A group already on the way down is a
+// cycle and is not followed again.
+void CollectReachable(TpdUserGroup *object, TpdUserGroupList *target, QList<TObjectID> &path, bool members)
+{
+    TpdUserGroupList *direct = members ? object->Members() : object->Groups();
+    for (int i = 0; i < direct->GetCount(); ++i) {
+        TpdUserGroup *next = direct->GetItem(i);
+        if (path.contains(next->GetID()))
+            continue;
+        AppendCopy(target, next);
+        path.append(next->GetID());
+        CollectReachable(next, target, path, members);
+        path.removeLast();
+    }
+}
+
+bool ReachesGroup(TpdUserGroup *object, TObjectID groupID, QList<TObjectID> &seen)
+{
+    TpdUserGroupList *groups = object->Groups();
+    for (int i = 0; i < groups->GetCount(); ++i) {
+        TpdUserGroup *group = groups->GetItem(i);
+        if (group->GetID() == groupID)
+            return true;
+        if (seen.contains(group->GetID()))
+            continue;
+        seen.append(group->GetID());
+        if (ReachesGroup(group, groupID, seen))
+            return true;
+    }
+    return false;
+}
+
+// The row of an identifier, or null.
+TpdUserGroup *FindUserByID(TDMSession *session, TObjectID id)
+{
+    auto *user = CreateFromFirstRow<TpdUserGroup, TSQLpdUserGroup>(session, [&](TSQLpdUserGroup *mapper) {
+        mapper->OpenBound(QStringLiteral("select * from user_groups where group_id = :group_id"),
+                          {{QStringLiteral("group_id"), QVariant::fromValue(id)}});
+    });
+    if (user->HasID())
+        return user;
+    user->Free();
+    return nullptr;
+}
+
+// Saves the object and commits; on failure the transaction is rolled back
+// before the error goes on, so nothing half-written waits for another commit.
+void SaveAndCommit(TDMSession *session, TPDObject *object)
+{
+    try {
+        object->Save();
+        session->Commit();
+    } catch (...) {
+        session->Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+// --- TpdUserGroup ---
+
+TpdUserGroup *TpdUserGroup::CreateByLogin(TDMSession *session, const QString &name, const QString &storedForm)
+{
+    return CreateFromFirstRow<TpdUserGroup, TSQLpdUserGroup>(
+        session, [&](TSQLpdUserGroup *mapper) { mapper->OpenLogin(name.toUpper(), storedForm); });
+}
+
+void TpdUserGroup::SetName(const QString &value)
+{
+    if (value.isEmpty() && IsIdle())
+        throw Exception(QStringLiteral("Имя не может быть пустым!"));
+    SetStringValue(m_name, value);
+}
+
+QString TpdUserGroup::GTypeName() const
+{
+    if (m_gType == UserTypeUser)
+        return QStringLiteral("Пользователь");
+    if (m_gType == UserTypeGroup)
+        return QStringLiteral("Группа");
+    return QString();
+}
+
+TPickObject *TpdUserGroup::Status()
+{
+    if (!m_status) {
+        m_status = TPickObject::CreateWithNames(
+            this, {QStringLiteral("Активен"), QStringLiteral("Удален"), QStringLiteral("Заблокирован")});
+    }
+    return m_status;
+}
+
+int TpdUserGroup::StatusIndex() const
+{
+    return m_status ? m_status->ValueIndex() : 0;
+}
+
+bool TpdUserGroup::IsAdmin()
+{
+    return InGroup(GroupAdministrators);
+}
+
+bool TpdUserGroup::InGroup(const QString &name)
+{
+    TpdUserGroupList *groups = Groups();
+    for (int i = 0; i < groups->GetCount(); ++i) {
+        if (groups->GetItem(i)->Name() == name)
+            return true;
+    }
+    return false;
+}
+
+TpdUserGroupList *&TpdUserGroup::ListSlot(int which)
+{
+    switch (which) {
+    case ListGroups:
+        return m_groups;
+    case ListAllGroups:
+        return m_allGroups;
+    case ListAllMembers:
+        return m_allMembers;
+    default:
+        return m_members;
+    }
+}
+
+TpdUserGroupList *TpdUserGroup::LoadList(int which)
+{
+    TpdUserGroupList *&slot = ListSlot(which);
+    if (slot)
+        return slot;
+    switch (which) {
+    case ListGroups:
+        slot = TpdUserGroupList::CreateGroupsOf(this, this);
+        break;
+    case ListMembers:
+        slot = TpdUserGroupList::CreateMembersOf(this, this);
+        break;
+    default: {
+        // Derived lists: never copied with the object.
+        auto *list = TFWObject::Create<TpdUserGroupList>(this);
+        list->SkipCopy = true;
+        try {
+            QList<TObjectID> path{GetID()};
+            CollectReachable(this, list, path, which == ListAllMembers);
+        } catch (...) {
+            list->Free();
+            throw;
+        }
+        slot = list;
+    }
+    }
+    return slot;
+}
+
+TpdUserGroupList *TpdUserGroup::Groups()
+{
+    return LoadList(ListGroups);
+}
+
+TpdUserGroupList *TpdUserGroup::AllGroups()
+{
+    return LoadList(ListAllGroups);
+}
+
+TpdUserGroupList *TpdUserGroup::AllMembers()
+{
+    return LoadList(ListAllMembers);
+}
+
+TpdUserGroupList *TpdUserGroup::Members()
+{
+    return LoadList(ListMembers);
+}
+
+bool TpdUserGroup::IsMemberOf(const TpdUserGroup *group)
+{
+    if (!group)
+        return false;
+    QList<TObjectID> seen{GetID()};
+    return ReachesGroup(this, group->GetID(), seen);
+}
+
+bool TpdUserGroup::LoadByKeyValue(const QVariant &value)
+{
+    TSQLpdUserGroup *mapper = UserMapper(this);
+    mapper->OpenByName(UpperLatin(Variant::ToString(value)));
+    return mapper->NotEof() && mapper->FetchObject(this);
+}
+
+void TpdUserGroup::Delete()
+{
+    Status()->SetValueIndex(1);
+    Save();
+}
+
+void TpdUserGroup::Save()
+{
+    // A new user always gets a password form on purpose: an empty one
+    // would leave an account nobody can log in to, or one set up by mistake.
+    if (!HasID() && !IsGroup() && m_password.isEmpty() && GetModified())
+        throw Exception(QStringLiteral("Не задан пароль пользователя ") + m_name);
+    TPDObject::Save();
+}
+
+// --- lists ---
+
+TpdUserGroupList *TpdUserGroupList::CreateMembersOf(TFWObject *owner, const TpdUserGroup *group)
+{
+    return FillUsers(owner, [&](TSQLpdUserGroup *m) { m->OpenMembersOf(group->GetID()); });
+}
+
+TpdUserGroupList *TpdUserGroupList::CreateGroupsOf(TFWObject *owner, const TpdUserGroup *userOrGroup)
+{
+    return FillUsers(owner, [&](TSQLpdUserGroup *m) { m->OpenGroupsOf(userOrGroup->GetID()); });
+}
+
+TpdUserGroupList *TpdUserGroupList::CreateByType(TFWObject *session, int type)
+{
+    return FillUsers(session, [&](TSQLpdUserGroup *m) { m->OpenByType(type); });
+}
+
+TpdUserGroupList *TpdUserGroupList::CreateAll(TFWObject *session)
+{
+    return FillUsers(session, [](TSQLpdUserGroup *m) { m->OpenAllButBarred(); });
+}
+
+TpdUserGroupList *TpdUserGroupList::CreateEvery(TFWObject *session)
+{
+    return FillUsers(session, [](TSQLpdUserGroup *m) { m->OpenAllRecords(); });
+}
+
+void TpdUserGroupList::Sort()
+{
+    struct Entry
+    {
+        TFWObject *item;
+        bool group;
+        QByteArray name;
+        TObjectID id;
+    };
+    QList<TFWObject *> &items = ChildList();
+    std::vector<Entry> entries;
+    entries.reserve(size_t(items.size()));
+    for (TFWObject *item : std::as_const(items)) {
+        auto *user = static_cast<TpdUserGroup *>(item);
+        entries.push_back({item, user->IsGroup(), ToCp1251(user->Name()), user->GetID()});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.group != b.group)
+            return a.group;
+        if (a.name != b.name)
+            return a.name < b.name;
+        return a.id < b.id;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = entries[size_t(i)].item;
+}
+
+TpdUserGroup *TpdUserGroupList::FindByName(const QString &name)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        if (GetItem(i)->Name() == name)
+            return GetItem(i);
+    }
+    return nullptr;
+}
+
+TpdUserGroupMemberList *TpdUserGroupMemberList::CreateAll(TFWObject *session)
+{
+    return FillMembers(session, [](TSQLpdUserGroupMember *m) { m->OpenAllRecords(); });
+}
+
+TpdUserGroupMemberList *TpdUserGroupMemberList::CreateOf(TFWObject *session, const TpdUserGroup *userOrGroup)
+{
+    return FillMembers(session, [&](TSQLpdUserGroupMember *m) { m->OpenOf(userOrGroup->GetID()); });
+}
+
+bool TpdUserGroupMemberList::Find(TObjectID memberID, TObjectID groupID)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        TpdUserGroupMember *item = GetItem(i);
+        if (item->GroupID() == groupID && item->MemberID() == memberID) {
+            SetPosition(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TpdUserGroupMemberList::AddMembership(const TpdUserGroup *group, const TpdUserGroup *member, bool saveNow)
+{
+    if (Find(member->GetID(), group->GetID()))
+        return;
+    auto *item = static_cast<TpdUserGroupMember *>(Append());
+    item->SetGroupID(group->GetID());
+    item->SetMemberID(member->GetID());
+    if (saveNow)
+        item->Save();
+}
+
+void TpdUserGroupMemberList::RemoveMembership(const TpdUserGroup *group, const TpdUserGroup *member, bool saveNow)
+{
+    if (!Find(member->GetID(), group->GetID()))
+        return;
+    DeleteCurrent();
+    if (saveNow)
+        SaveAll();
+}
+
+// --- passwords ---
+
+QString UpperLatin(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return result;
+}
+
+QString UserPasswordText(const QString &name, const QString &password)
+{
+    return name + QLatin1Char(' ') + password;
+}
+
+QString EncodeUserPassword(const QString &nameAndPassword)
+{
+    const QString folded = UpperLatin(nameAndPassword);
+    const QString name = folded.section(QLatin1Char(' '), 0, 0);
+    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, ToCp1251(folded),
+                                                              ToCp1251(name), PasswordHashRounds, PasswordHashBytes);
+    return QString::fromLatin1(key.toHex().toUpper());
+}
+
+QString ScrambleUserPassword(const QString &nameAndPassword)
+{
+    return EncodeConstValue(UpperLatin(nameAndPassword));
+}
+
+TpdUserGroup *LoginUser(TDMSession *session, const QString &name, const QString &password)
+{
+    const QString text = UserPasswordText(name, password);
+    const QString hashed = EncodeUserPassword(text);
+    TpdUserGroup *user = TpdUserGroup::CreateByLogin(session, name, hashed);
+    bool scrambled = false;
+    if (!user->HasID()) {
+        user->Free();
+        user = TpdUserGroup::CreateByLogin(session, name, ScrambleUserPassword(text));
+        scrambled = user->HasID();
+    }
+    // A group, a deleted row or a row without a password is no one to log in as.
+    if (!user->HasID() || user->IsGroup() || user->StatusIndex() == 1 || user->Password().isEmpty()) {
+        user->Free();
+        throw Exception(WrongLoginText);
+    }
+    if (user->GType() == UserTypeBlocked || user->StatusIndex() != 0) {
+        user->Free();
+        throw Exception(BlockedText);
+    }
+    if (scrambled) {
+        // The older form is replaced by the hash as soon as the password is known.
+        user->SetPassword(hashed);
+        try {
+            SaveAndCommit(session, user);
+        } catch (const Exception &) {
+            // The next log-in tries again; this one goes on.
+            user->SetModified(false);
+        }
+    }
+    return user;
+}
+
+bool AdministratorPasswordMissing(TDMSession *session)
+{
+    TpdUserGroup *admin = FindUserByID(session, TObjectID::fromInt(AdministratorUserID));
+    const bool missing = admin && admin->Password().isEmpty();
+    if (admin)
+        admin->Free();
+    return missing;
+}
+
+void SetAdministratorPassword(TDMSession *session, const QString &password)
+{
+    if (password.isEmpty())
+        throw Exception(QStringLiteral("Пароль не может быть пустым!"));
+    TpdUserGroup *admin = FindUserByID(session, TObjectID::fromInt(AdministratorUserID));
+    if (!admin)
+        throw Exception(QStringLiteral("Пользователь ") + AdministratorUserName + QStringLiteral(" не найден."));
+    try {
+        // Only the first start sets it; later changes go through the user's
+        // own password change.
+        if (!admin->Password().isEmpty())
+            throw Exception(QStringLiteral("Пароль администратора уже задан."));
+        admin->SetPassword(EncodeUserPassword(UserPasswordText(admin->Name(), password)));
+        SaveAndCommit(session, admin);
+    } catch (...) {
+        admin->Free();
+        throw;
+    }
+    admin->Free();
+}
+
+QString GenerateUserPassword()
+{
+    // No 0/O, 1/l/I: the password is read off the screen once.
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789");
+    QString password;
+    for (int i = 0; i < 12; ++i)
+        password += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return password;
+}
