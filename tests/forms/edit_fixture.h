@@ -7,11 +7,10 @@
 #include "dm_contract_tests.h"
 #include "form_base_db.h"
 #include "form_services.h"
+#include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
-#include "modal_run.h"
 #include "rs_reg_data.h"
-#include "scripted_dialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 
 // Only the storage fixture is used here, not the contract tests.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DMContract);
+
 
 // A record dialog of the test item: the name and amount edits write into
 // the head's fields; the code edit is tagged (it stays editable in edit modes
@@ -110,7 +110,7 @@ protected:
         TParamsEdit *p = params ? params : &own;
         p->EditObject = object;
         p->EditMode = mode;
-        return RunModal<TTestItemDlg>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
+        return RunWithModal<TTestItemDlg, int>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
     }
 
     static void Type(TTestItemDlg *dialog, const QString &name)

@@ -11,7 +11,7 @@
 #include "form_base_db.h"
 #include "fw_errors.h"
 #include "fw_user_dialogs.h"
-#include "modal_run.h"
+#include "../forms/forms_fixture.h"
 #include "rs_reg_data.h"
 #include "shell_state.h"
 #include "select_builders.h"
@@ -58,7 +58,7 @@ protected:
         edit.EditMode = mode;
         edit.ParamValue = value;
         edit.Session = session;
-        return RunModal<D>(act, [&] { return ExecuteEditDialog(D::Class(), &edit); });
+        return RunWithModal<D, int>(act, [&] { return ExecuteEditDialog(D::Class(), &edit); });
     }
 
     static void Type(QLineEdit *edit, const QString &text)
