@@ -1,8 +1,10 @@
 #include "ref_nsi_books.h"
 
+#include "form_registry.h"
 #include "ref_currency.h"
 #include "ref_geo.h"
 #include "ref_nsi_dlg.h"
+#include "ref_nsi_list.h"
 #include "ref_posts.h"
 #include "ref_units.h"
 
@@ -19,7 +21,10 @@ void RegisterReferenceBooks()
     RegisterUnits();
     RegisterCurrencySchema();
     RegisterNsiSchema();
+    RegisterNsiTreeNodes();
+    RegisterFormModule(QStringLiteral("sprstd_.bpl"), [] { RegisterReferenceBooks(); });
     RegisterNsiDialogs();
+    RegisterNsiLists();
 }
 
 QString NsiTableScript(const QString &table, const QString &key, const QString &columns, int ownerSize, int kodSize)

@@ -4,6 +4,7 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
 #include "fw_rights.h"
+#include "ref_nsi.h"
 #include "shell_state.h"
 #include "shell_tree.h"
 #include "shell_tree_rights.h"
@@ -92,4 +93,19 @@ void RegisterNsiDialogs()
 {
     RegisterGeoDialogs();
     RegisterUnitDialogs();
+}
+
+bool TFormNsiDlg::ApplyChanges()
+{
+    auto *record = dynamic_cast<TpdBaseNsi *>(WorkingCopy());
+    if (!record || GetEditMode() == emView)
+        return TFormBaseDB::ApplyChanges();
+    TSaveScope scope(GetSession());
+    if (DatasetHead()->Active() && DatasetHead()->IsEditing())
+        DatasetHead()->Post();
+    record->CheckKodUnique();
+    if (!TFormBaseDB::ApplyChanges())
+        return false;
+    scope.Done();
+    return true;
 }

@@ -35,6 +35,9 @@ public:
     bool AdminRowsShown() const;
 
     void AfterOpenEditing() override;
+    // A reference book's record gets its code checked first (an empty code
+    // becomes the identifier; a duplicate is warned about).
+    bool ApplyChanges() override;
 
 protected:
     QFormLayout *FormLayout() const { return m_layout; }
