@@ -13,6 +13,14 @@
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QRegularExpression>
+
+QValidator::State TLatinCapitalsValidator::validate(QString &input, int &) const
+{
+    input = input.toUpper();
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z]*$"));
+    return pattern.match(input).hasMatch() ? Acceptable : Invalid;
+}
 
 bool NsiUserIsAdministrator(int treeNum)
 {

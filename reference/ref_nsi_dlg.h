@@ -13,6 +13,16 @@ class QLabel;
 class TqrbDBEdit;
 class TqrbDBLookupEdit;
 
+#include <QValidator>
+
+// Typed letters become capitals; anything but Latin capitals is refused.
+class TLatinCapitalsValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &position) const override;
+};
+
 // Whether the logged-in user is an administrator, or administers the task-tree
 // node of that number.
 bool NsiUserIsAdministrator(int treeNum);

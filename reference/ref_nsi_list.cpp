@@ -5,6 +5,7 @@
 #include "fw_pdlist.h"
 #include "list/list_params.h"
 #include "proc_operations_params.h"
+#include "ref_currency_dlg.h"
 #include "ref_geo_list.h"
 #include "ref_units_list.h"
 #include "txt/fw_codepage.h"
@@ -92,6 +93,7 @@ void TFormNsiList::EditExecute()
 
 void RegisterNsiLists()
 {
+    RegisterCurrencyForms();
     RegisterGeoLists();
     RegisterUnitLists();
 }

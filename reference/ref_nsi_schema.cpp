@@ -83,6 +83,8 @@ void RegisterNsiTreeNodes()
     const QString dll = QStringLiteral("sprstd_.bpl");
     RegisterSchemaScript(QStringLiteral("reference-books"), 350,
                          TreeNodeInsertSQL(-6999, -1, QStringLiteral("Справочники"), QString(), QString(), 6999, 40)
+                             + TreeNodeInsertSQL(-6009, -6999, QStringLiteral("Валюты"), dll,
+                                                 QStringLiteral("TFormCurrency"), 6009, 5)
                              + TreeNodeInsertSQL(-6023, -6999, QStringLiteral("Должности"), dll,
                                                  QStringLiteral("TFormPost"), 6023, 10)
                              + TreeNodeInsertSQL(-6026, -6999, QStringLiteral("Страны"), dll,

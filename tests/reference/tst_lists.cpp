@@ -7,6 +7,7 @@
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
+#include "ref_currency_dlg.h"
 #include "ref_geo.h"
 #include "ref_geo_dlg.h"
 #include "ref_geo_list.h"
@@ -14,6 +15,7 @@
 #include "ref_units.h"
 #include "ref_units_list.h"
 
+#include <QCheckBox>
 #include <QDir>
 
 namespace {
@@ -171,11 +173,42 @@ TEST_F(ListTest, TaskTreeReachesEveryList)
         int num;
         const char *form;
     };
-    for (const Node &node : {Node{6023, "TFormPost"}, Node{6026, "TFormCountry"}, Node{6028, "TFormCity"},
+    for (const Node &node : {Node{6009, "TFormCurrency"}, Node{6023, "TFormPost"}, Node{6026, "TFormCountry"}, Node{6028, "TFormCity"},
                              Node{7011, "TFormEDIZ"}, Node{7012, "TFormEdizRecalc"}}) {
         EXPECT_EQ(Scalar(QStringLiteral("select form from tree where num = %1").arg(node.num)).toString(),
                   QString::fromLatin1(node.form));
         EXPECT_NE(FindFormClass(QString::fromLatin1(node.form)), nullptr) << node.form;
     }
     EXPECT_EQ(Scalar(QStringLiteral("select parent_id from tree where num = 6023")).toInt(), -6999);
+}
+
+TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
+{
+    TFormCurrency *list = OpenList<TFormCurrency>();
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    RunWithModal<TFormCurrencyDlg, int>(
+        [&](TFormCurrencyDlg *d) {
+            Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("usd"));
+            Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Второй доллар"));
+            d->OkButton()->click();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(dialogs.messages.value(0),
+                      QStringLiteral("Предупреждение: Валюта USD уже содержится в справочнике"));
+            Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("RUB"));
+            Type(d->EditOf(QStringLiteral("KodDigital")), QStringLiteral("643"));
+            Type(d->EditOf(QStringLiteral("RoundTo")), QStringLiteral("2"));
+            d->findChild<QCheckBox *>(QStringLiteral("cbIsModel"))->setChecked(true);
+            d->OkButton()->click();
+        },
+        [&] {
+            list->InsertExecute();
+            return 0;
+        });
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 4);
+    TpdCurrency *rub = TpdCurrency::CreateByKod(session, QStringLiteral("RUB"));
+    ASSERT_TRUE(rub->HasID());
+    EXPECT_EQ(rub->KodDigital(), 643);
+    EXPECT_EQ(rub->IsModel(), 1);
+    EXPECT_EQ(rub->Name(), QStringLiteral("Второй доллар"));
+    EXPECT_DOUBLE_EQ(rub->RoundSum(1.005), 1.01);
 }
