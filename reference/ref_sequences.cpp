@@ -115,6 +115,14 @@ bool TpdSequences::LoadByKeyValue(const QVariant &value)
     return dm->NotEof() && dm->FetchObject(this);
 }
 
+QString TpdSequences::ListCondition()
+{
+    QString condition = QStringLiteral(" id > 0 ");
+    if (!DeveloperMode)
+        condition += QStringLiteral(" and not name like 'OBJECTID_%'");
+    return condition;
+}
+
 void TpdSequences::ResetForNewPeriod(TDMSession *session)
 {
     ResetForNewPeriodAt(session, TDateTime::fromDate(QDate::currentDate()));
@@ -162,7 +170,9 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
             }
         }
         // One sequence at a time: a sequence that cannot be locked or saved
-        // leaves nothing behind in the transaction for a later commit.
+        // leaves nothing behind in the transaction for a later commit, and
+        // is skipped without the error dialog.
+        TFlagGuard silent(session->SilentErrors);
         try {
             if (sequence->Lock() == lrLocked) {
                 sequence->Save();
@@ -203,7 +213,7 @@ namespace {
 
 const char *const SequencesTable = R"(
 CREATE TABLE sequences (
-  id NUMERIC(18,0) NOT NULL,
+  id NUMERIC(18,0),
   name VARCHAR(250),
   ftype NUMERIC(2,0),
   fvalue NUMERIC(18,0),
@@ -214,6 +224,24 @@ CREATE TABLE sequences (
   owner VARCHAR(32)
 );
 CREATE INDEX sequences_name ON sequences COMPUTED BY (UPPER(name));
+
+SET TERM ^ ;
+-- The next value of a named row, taken in a transaction of its own so that
+-- concurrent inserts do not wait for each other's commit; nothing when the
+-- row is missing (identifier mode 2, query "GetNextID").
+CREATE PROCEDURE sequence_next (seq_name VARCHAR(250), step NUMERIC(18,0))
+RETURNS (next_value NUMERIC(18,0))
+AS
+BEGIN
+  next_value = NULL;
+  IN AUTONOMOUS TRANSACTION DO
+    UPDATE sequences SET fvalue = COALESCE(fvalue, 0) + :step
+      WHERE UPPER(name) = UPPER(:seq_name)
+      RETURNING fvalue INTO :next_value;
+  IF (next_value IS NOT NULL) THEN
+    SUSPEND;
+END^
+SET TERM ; ^
 )";
 
 } // namespace

@@ -55,6 +55,11 @@ public:
     // Finds the sequence by name without regard to case.
     bool LoadByKeyValue(const QVariant &value) override;
 
+    // The condition of the administrator's list of sequences: the rows of
+    // numbering sequences, and outside developer mode not the identifier
+    // rows of single tables (pattern 'OBJECTID_%').
+    static QString ListCondition();
+
     // Restarts the sequences whose period no longer holds today's date (the
     // named query "UpdateSequence" of `sequences`, parameter "Dat"). A day
     // sequence restarts silently; the others ask whether to start again

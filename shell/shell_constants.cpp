@@ -646,6 +646,11 @@ void SetMaxMDIWindows(int value)
     SetConstStr(QStringLiteral("MAX_MDIWINDOWS"), IntText(value));
 }
 
+void LoadSessionConstants(TDMSession *session)
+{
+    SetSessionConstants(TpdConstantsList::CreateForUser(session, SessionUserID()));
+}
+
 // --- registration ---
 
 namespace {

@@ -222,6 +222,10 @@ void SetMaxMDIWindows(int value);
 // Dates of constants: "dd.MM.yyyy"; a text that is not a date gives def.
 TDateTime ConstTextToDate(const QString &text, TDateTime def);
 
+// The start-up's load of SessionConstants for SessionUser (common rows only
+// without a user), replacing the earlier list.
+void LoadSessionConstants(TDMSession *session);
+
 // Registers the class, its mapper, the schema script and the framework's
 // constant reader.
 void RegisterShellConstants();

@@ -89,15 +89,15 @@ QString InitialStates()
 {
     enum { Reference = 2 };
     QString script;
-    qint64 id = -1;
     for (const int node : ReferenceBookNodes) {
-        script += ConditionInsertSQL(id--, node, QStringLiteral("Удален"), QStringLiteral("DELETED"), 1, Reference, 0,
-                                     1, 0, 1);
-        script += ConditionInsertSQL(id--, node, QStringLiteral("Добавлен"), QStringLiteral("INSERTED"), 2, Reference,
-                                     1);
-        script += ConditionInsertSQL(id--, node, QStringLiteral("Скопирован"), QStringLiteral("COPIED"), 3,
+        const auto id = [node](int kind) { return -(qint64(node) * 10 + kind); };
+        script += ConditionInsertSQL(id(1), node, QStringLiteral("Удален"), QStringLiteral("DELETED"), 1, Reference,
+                                     0, 1, 0, 1);
+        script += ConditionInsertSQL(id(2), node, QStringLiteral("Добавлен"), QStringLiteral("INSERTED"), 2,
                                      Reference, 1);
-        script += ConditionInsertSQL(id--, node, QStringLiteral("Импортирован"), QStringLiteral("IMPORTED"), 4,
+        script += ConditionInsertSQL(id(3), node, QStringLiteral("Скопирован"), QStringLiteral("COPIED"), 3,
+                                     Reference, 1);
+        script += ConditionInsertSQL(id(4), node, QStringLiteral("Импортирован"), QStringLiteral("IMPORTED"), 4,
                                      Reference, 1);
     }
     return script;

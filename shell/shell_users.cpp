@@ -255,12 +255,26 @@ void TpdUserGroup::Delete()
     Save();
 }
 
+void TpdUserGroup::SetNewPassword(const QString &password, bool allowEmpty)
+{
+    if (password.isEmpty() && !allowEmpty)
+        throw Exception(QStringLiteral("Пароль не может быть пустым!"));
+    SetPassword(EncodeUserPassword(UserPasswordText(m_name, password)));
+    m_emptyPasswordChosen = password.isEmpty();
+}
+
 void TpdUserGroup::Save()
 {
-    // A new user always gets a password form on purpose: an empty one
-    // would leave an account nobody can log in to, or one set up by mistake.
-    if (!HasID() && !IsGroup() && m_password.isEmpty() && GetModified())
-        throw Exception(QStringLiteral("Не задан пароль пользователя ") + m_name);
+    // A new user gets a password on purpose: no stored form leaves an
+    // account nobody can log in to, the form of the empty password one that
+    // anybody can, unless the administrator chose that.
+    if (!HasID() && !IsGroup() && GetModified()) {
+        const bool none = m_password.isEmpty()
+                          || (!m_emptyPasswordChosen
+                              && m_password == EncodeUserPassword(UserPasswordText(m_name, QString())));
+        if (none)
+            throw Exception(QStringLiteral("Не задан пароль пользователя ") + m_name);
+    }
     TPDObject::Save();
 }
 
@@ -431,6 +445,12 @@ TpdUserGroup *LoginUser(TDMSession *session, const QString &name, const QString 
         }
     }
     return user;
+}
+
+void LoadAllUserGroups(TDMSession *session)
+{
+    SetAllUserGroups(TpdUserGroupList::CreateEvery(session));
+    SetAllUserGroupMembers(TpdUserGroupMemberList::CreateAll(session));
 }
 
 bool AdministratorPasswordMissing(TDMSession *session)

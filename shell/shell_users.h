@@ -105,6 +105,10 @@ public:
     QString ClientVersion() const { return m_clientVersion; }
     void SetClientVersion(const QString &value) { SetStringValue(m_clientVersion, value); }
 
+    // Stores the form of password for the user's current name. An empty
+    // password only when allowEmpty says the administrator chose none.
+    void SetNewPassword(const QString &password, bool allowEmpty = false);
+
     // In group directly or through groups of groups (compared by identifier).
     bool IsMemberOf(const TpdUserGroup *group);
     // The direct groups hold one named exactly name.
@@ -141,6 +145,7 @@ private:
     QString m_osUserName;
     QString m_localIP;
     QString m_clientVersion;
+    bool m_emptyPasswordChosen = false;
 };
 
 // One membership: a user or group (Member) in a group (Group).
@@ -249,6 +254,10 @@ bool AdministratorPasswordMissing(TDMSession *session);
 void SetAdministratorPassword(TDMSession *session, const QString &password);
 // A password of 12 letters and digits, for a first start that shows one once.
 QString GenerateUserPassword();
+
+// Loads every user and group and every membership into AllUserGroups and
+// AllUserGroupMembers, replacing the earlier lists (with the task tree).
+void LoadAllUserGroups(TDMSession *session);
 
 // Registers the classes, mappers and schema scripts of users and groups.
 void RegisterShellUsers();

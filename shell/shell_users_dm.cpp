@@ -1,5 +1,6 @@
 #include "shell_users_dm.h"
 
+#include "shell_secret.h"
 #include "shell_users.h"
 
 namespace {
@@ -28,6 +29,23 @@ TSQLpdUserGroup::TSQLpdUserGroup(TDMSession *session) : TSQLCheckedMapper<TSQLOb
     CreateSyncedParam(pd, QStringLiteral("ServerPass"), 0, 250, QString(), QStringLiteral("server_pass"));
     CreateSyncedParam(pd, QStringLiteral("ServerLogin"), 0, 32, QString(), QStringLiteral("server_login"));
     CreateSyncedParam(pd, QStringLiteral("ClientVersion"), 0, 32);
+}
+
+void TSQLpdUserGroup::ReadFields(TPDObject *object)
+{
+    TSQLCheckedMapper<TSQLObject3>::ReadFields(object);
+    auto *user = static_cast<TpdUserGroup *>(object);
+    const bool loading = user->Loading();
+    user->SetLoading(true);
+    user->SetServerPass(UnprotectSecret(user->ServerPass()));
+    user->SetLoading(loading);
+}
+
+void TSQLpdUserGroup::WriteFields(TPDObject *object)
+{
+    TSQLCheckedMapper<TSQLObject3>::WriteFields(object);
+    if (TSQLParam *param = Params.FindParam(QStringLiteral("server_pass")))
+        param->Value = ProtectSecret(static_cast<TpdUserGroup *>(object)->ServerPass());
 }
 
 void TSQLpdUserGroup::OpenLogin(const QString &upperName, const QString &storedForm)

@@ -97,6 +97,10 @@ public:
     void OpenByType(int type);
     void OpenAllButBarred();
 
+    // The web-service password is kept encrypted (see shell_secret.h).
+    void ReadFields(TPDObject *object) override;
+    void WriteFields(TPDObject *object) override;
+
 protected:
     explicit TSQLpdUserGroup(TDMSession *session);
 };

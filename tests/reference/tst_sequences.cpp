@@ -3,9 +3,10 @@
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"
-#include "sql/sql_sequences_book.h"
 #include "reference_module.h"
 #include "shell_module.h"
+#include "shell_state.h"
+#include "sql/sql_sequences_book.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class SequencesTest : public SchemaTest
 {
 protected:
     SequencesTest() : SchemaTest(false) {}
+    // As in the program: the shell, then the reference books.
     void RegisterModules() override
     {
         RegisterShellModule();
@@ -27,6 +29,8 @@ protected:
     {
         SetSequencesWorkDateSource(nullptr);
         SQLMonitorProc = nullptr;
+        UseSeparateID = 0;
+        DeveloperMode = false;
         SchemaTest::TearDown();
     }
 
@@ -62,6 +66,31 @@ TEST_F(SequencesTest, SchemaTableAgreesWithTheMapperAndServesTheIdentifierBook)
 {
     EXPECT_EQ(StructureProposals(TpdSequences::Class()), QStringList());
     EXPECT_EQ(&SequencesBookClass(), &TpdSequences::Class());
+}
+
+TEST_F(SequencesTest, IdentifierModeTwoTakesTheNextValueOfTheTablesRow)
+{
+    Direct(QStringLiteral("insert into sequences (name, fvalue) values ('S_SEQUENCES', 500)"));
+    UseSeparateID = 2;
+    auto *sequence = TFWObject::Create<TpdSequences>(session);
+    sequence->SetName(QStringLiteral("ПКО"));
+    sequence->Save();
+    EXPECT_EQ(sequence->GetID(), TObjectID::fromInt(501));
+    session->Rollback();
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'S_SEQUENCES'")).toInt(), 501)
+        << "the value is taken for good, also when the insert is rolled back";
+
+    Direct(QStringLiteral("delete from sequences where name = 'S_SEQUENCES'"));
+    try {
+        sequence->SetName(QStringLiteral("РКО"));
+        sequence->SetID(TObjectID());
+        sequence->Save();
+        ADD_FAILURE() << "no row, no identifier";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Последовательность OBJECTID_sequences не найдена."));
+    }
+    UseSeparateID = 0;
+    sequence->Free();
 }
 
 TEST_F(SequencesTest, PeriodEndAndTextFollowTheKind)
@@ -133,8 +162,12 @@ TEST_F(SequencesTest, SequencesAreFoundByNameWithoutRegardToCase)
     EXPECT_FALSE(quoted->LoadByKeyValue(QStringLiteral("' or '1'='1")));
     quoted->Free();
 
-    // Numbers are taken through the session from the same row.
+    // Numbers are taken through the session from the same row; a missing
+    // row is made by the session with its name and value alone.
     EXPECT_EQ(session->GetSequenceValue(QStringLiteral("invoice_sf"), 1), TObjectID::fromInt(18));
+    UseSeparateID = 1;
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("OBJECTID_ORG"), 1), TObjectID::fromInt(1));
+    EXPECT_EQ(Rows(QStringLiteral("sequences"), QStringLiteral("name = 'OBJECTID_ORG' and id is null")), 1);
 }
 
 namespace {
@@ -151,6 +184,27 @@ struct Monitor
 };
 
 } // namespace
+
+TEST_F(SequencesTest, AdministratorsListShowsNumberingRowsAndTheTableRowsOnlyToDevelopers)
+{
+    Store(QStringLiteral("OBJECTID"), TpdSequences::pkNone, TDateTime(), TDateTime(), 9000);
+    Store(QStringLiteral("OBJECTID_ORG"), TpdSequences::pkNone, TDateTime(), TDateTime(), 12);
+    Store(QStringLiteral("ПКО"), TpdSequences::pkMonth, Day(2026, 5, 1), Day(2026, 5, 31), 3);
+    Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID_PEOPLE', 1)"));
+    const auto listed = [&] {
+        QStringList names;
+        auto *list = TPDList::CreateByFilter<TpdSequencesList>(session, TpdSequences::ListCondition(),
+                                                               &TpdSequences::Class());
+        for (int i = 0; i < list->GetCount(); ++i)
+            names << list->GetItem(i)->Name();
+        list->Free();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("OBJECTID"), QStringLiteral("ПКО")}));
+    DeveloperMode = true;
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("OBJECTID"), QStringLiteral("OBJECTID_ORG"), QStringLiteral("ПКО")}));
+}
 
 TEST_F(SequencesTest, NothingToRestartAsksNothingAndCommitsNothing)
 {
@@ -201,6 +255,29 @@ TEST_F(SequencesTest, RestartMovesEveryPeriodToTodayAndAsksBeforeStartingAgain)
         EXPECT_NEAR(sequence->DatEnd().value(), e.end.value(), 1e-8) << e.name.toStdString();
         sequence->Free();
     }
+}
+
+TEST_F(SequencesTest, ASequenceThatCannotBeSavedIsSkippedSilentlyAndTheOthersAreRestarted)
+{
+    Store(QStringLiteral("А-ОТКАЗ"), TpdSequences::pkYear, Day(2025, 1, 1), EndOfDay(Day(2025, 12, 31)), 50);
+    Store(QStringLiteral("Б-ГОД"), TpdSequences::pkYear, Day(2025, 1, 1), EndOfDay(Day(2025, 12, 31)), 60);
+    Direct(QStringLiteral("create exception e_refused 'refused'"));
+    Direct(QStringLiteral("create trigger sequences_refuse for sequences before update as begin "
+                          "if (new.name = 'А-ОТКАЗ') then exception e_refused; end"));
+
+    dialogs.answers = {mrYes, mrYes};
+    TpdSequences::ResetForNewPeriodAt(session, Day(2026, 1, 10));
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(ui.dialogs.isEmpty()) << "skipped without the error dialog";
+    EXPECT_FALSE(session->InTransaction());
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'А-ОТКАЗ'")).toInt(), 50);
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'Б-ГОД'")).toInt(), 1);
+
+    // The session goes on working, and a later commit brings nothing of the
+    // refused sequence with it.
+    Store(QStringLiteral("В-НОВЫЙ"), TpdSequences::pkNone, TDateTime(), TDateTime(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select extract(year from dat_beg) from sequences where name = 'А-ОТКАЗ'")).toInt(),
+              2025);
 }
 
 TEST_F(SequencesTest, ASequenceHeldByAnotherSessionIsSkippedAndLeavesNothingOpen)

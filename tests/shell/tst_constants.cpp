@@ -34,7 +34,7 @@ protected:
     {
         auto *user = TFWObject::Create<TpdUserGroup>(session);
         user->SetName(name);
-        user->SetPassword(EncodeUserPassword(UserPasswordText(name, "pw")));
+        user->SetNewPassword("pw");
         user->Save();
         session->Commit();
         return user->GetID().toInt();
@@ -60,7 +60,7 @@ protected:
     {
         ObjectCacheClear();
         SetSessionUser(user ? TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(user)) : nullptr);
-        SetSessionConstants(TpdConstantsList::CreateForUser(session, TObjectID::fromInt(user)));
+        LoadSessionConstants(session);
     }
 
     QVariant StoredValue(const QString &code, int indication = 0)

@@ -26,7 +26,8 @@ protected:
                                  + TreeNodeInsertSQL(103, 100, QStringLiteral("Арендаторы"), QString(), QString(), 0, 5)
                                  + TreeNodeInsertSQL(104, 102, QStringLiteral("Курсы валют"),
                                                      QStringLiteral("sprstd_.bpl"), QStringLiteral("TFormKurs"), 6024, 1,
-                                                     QStringLiteral("it's the rates")));
+                                                     QStringLiteral("it's the rates"), 7, -60012)
+                                 + QStringLiteral("INSERT INTO icon (icon_id, description) VALUES (7, 'папка');\n"));
     }
     void TearDown() override
     {
@@ -72,6 +73,19 @@ TEST_F(TreeTest, ChildrenComeByOrderThenNameAndKnowTheirParent)
 
     // The framework's lookups walk the same tree.
     EXPECT_EQ(TpdTree::FromRightsNode(FindTreeNodeByNum(6024)), rates);
+}
+
+TEST_F(TreeTest, NodeLoadsItsIconAndRecordStateOnDemand)
+{
+    auto *rates = TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(104));
+    EXPECT_EQ(rates->IconID(), TObjectID::fromInt(7));
+    ASSERT_NE(rates->Icon(), nullptr);
+    EXPECT_EQ(rates->Icon()->Description(), QStringLiteral("папка"));
+    ASSERT_NE(rates->Condition(), nullptr);
+    EXPECT_EQ(rates->Condition()->Name(), QStringLiteral("Добавлен"));
+    rates->SetConditionID(TObjectID::fromInt(-60011));
+    EXPECT_EQ(rates->Condition()->Name(), QStringLiteral("Удален")) << "a new identifier drops the loaded state";
+    rates->Free();
 }
 
 TEST_F(TreeTest, NodeLoadedAloneFindsItsParentAndAncestors)

@@ -1,5 +1,6 @@
 #include "shell_fixture.h"
 
+#include "shell_secret.h"
 #include "shell_users.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ protected:
         row->SetName(name);
         row->SetGType(type);
         if (type != UserTypeGroup)
-            row->SetPassword(EncodeUserPassword(UserPasswordText(name, password)));
+            row->SetNewPassword(password, true);
         row->Status()->SetValueIndex(status);
         row->Save();
         session->Commit();
@@ -234,12 +235,35 @@ TEST_F(Users, NamesAndPasswordsOfNewRowsAreRequired)
     }
     user->SetName("NEW");
     EXPECT_THROW(user->Save(), Exception) << "a new user never gets an empty password silently";
+    user->SetPassword(EncodeUserPassword("NEW "));
+    EXPECT_THROW(user->Save(), Exception) << "nor the form of the empty one";
+    EXPECT_THROW(user->SetNewPassword(QString()), Exception);
     session->Rollback();
     EXPECT_EQ(Scalar("select count(*) from user_groups where name = 'NEW'").toInt(), 0);
-    user->SetPassword(EncodeUserPassword("NEW x"));
+    user->SetNewPassword("x");
+    EXPECT_EQ(user->Password(), EncodeUserPassword("NEW x"));
     user->Save();
     session->Commit();
     EXPECT_EQ(Scalar("select count(*) from user_groups where name = 'NEW'").toInt(), 1);
+
+    // An administrator may choose no password on purpose.
+    auto *open = TFWObject::Create<TpdUserGroup>(session);
+    open->SetName("KIOSK");
+    open->SetNewPassword(QString(), true);
+    open->Save();
+    session->Commit();
+    EXPECT_EQ(LoginError("KIOSK", QString()), QString());
+    // Groups carry no password.
+    auto *group = TFWObject::Create<TpdUserGroup>(session);
+    group->SetName("TEAM");
+    group->SetGType(UserTypeGroup);
+    group->Save();
+    session->Commit();
+
+    LoadAllUserGroups(session);
+    EXPECT_NE(AllUserGroups->FindByName("TEAM"), nullptr);
+    EXPECT_NE(AllUserGroups->FindByName("KIOSK"), nullptr);
+    EXPECT_EQ(AllUserGroupMembers->GetCount(), 2) << "the built-in memberships";
 }
 
 TEST_F(Users, DeleteMarksTheRowAndListsByKind)
@@ -387,4 +411,32 @@ TEST(ShellState, ScrambledValuesAndNameTables)
     EXPECT_EQ(MonthQuarterNames().at(3), "1-й квартал");
     EXPECT_EQ(MonthQuarterNames().at(10), "4-й квартал");
     EXPECT_TRUE(MonthNames().at(0).isEmpty());
+}
+
+TEST_F(Users, WebServicePasswordIsStoredEncryptedAndReadPlain)
+{
+    TpdUserGroup *user = Row("IVAN");
+    user->SetServerLogin("ivan@web");
+    user->SetServerPass("Сервис'1");
+    user->Save();
+    session->Commit();
+    const QString stored = Scalar("select server_pass from user_groups where name = 'IVAN'").toString();
+    EXPECT_TRUE(stored.startsWith("{AES}")) << qPrintable(stored);
+    EXPECT_FALSE(stored.contains("Сервис"));
+    EXPECT_TRUE(QFile::exists(InstallationKeyFile()));
+    TpdUserGroup *again = Fresh(user);
+    EXPECT_EQ(again->ServerPass(), "Сервис'1");
+    EXPECT_FALSE(again->GetModified());
+    EXPECT_NE(ProtectSecret("x"), ProtectSecret("x")) << "a fresh nonce every time";
+
+    // A value stored before protection is still read; a damaged one reads empty.
+    Direct("update user_groups set server_pass = 'plain' where name = 'IVAN'");
+    session->Commit(); // forgets the cached copies
+    EXPECT_EQ(Fresh(user)->ServerPass(), "plain");
+    Direct("update user_groups set server_pass = '" + stored.left(stored.size() - 4) + "AAA=' where name = 'IVAN'");
+    session->Commit();
+    EXPECT_EQ(Fresh(user)->ServerPass(), "");
+    // Without the installation's key nothing is read back.
+    QFile::remove(InstallationKeyFile());
+    EXPECT_EQ(UnprotectSecret(stored), "");
 }
