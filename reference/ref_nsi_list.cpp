@@ -6,6 +6,8 @@
 #include "list/list_params.h"
 #include "proc_operations_params.h"
 #include "ref_currency_dlg.h"
+#include "ref_nsi.h"
+#include "script/shared_data.h"
 #include "ref_geo_list.h"
 #include "ref_units_list.h"
 #include "txt/fw_codepage.h"
@@ -64,11 +66,49 @@ bool TFormNsiList::RunOperation(int mode)
     TParamsCxGrid *params = GridParams();
     operation.UseTransaction = !params || params->AutoCommit;
     // The list is read again: an added record must show.
+    // A new record takes the first state the book's node gives new records.
+    if (mode == emAdd || mode == emCopy) {
+        const int treeNum = ListNode() ? ListNode()->Num() : FormClass().GetTreeID();
+        TpdCondition *state = mode == emAdd ? TpdCondition::GetForNsiInsert(GetSession(), treeNum)
+                                            : TpdCondition::GetForNsiCopy(GetSession(), treeNum);
+        if (auto *record = dynamic_cast<TpdBaseNsi *>(operation.GetObject()); record && state)
+            record->SetConditionID(state->GetID());
+    }
     operation.RefreshAction = [this] {
         GetSession()->ClearCaches();
         LoadList();
     };
     return operation.Execute();
+}
+
+bool TFormNsiList::Forbidden(const char *flag, const QString &action)
+{
+    auto *record = dynamic_cast<TpdBaseNsi *>(CurrentObject());
+    if (!record || record->ConditionID().isNull())
+        return false;
+    TpdCondition *condition = record->Condition();
+    const bool blocked = condition->IsBlocked() == 1;
+    const bool refused = GetPropValueByPath(condition, QString::fromLatin1(flag)).toInt() == 1;
+    if (!blocked && !refused)
+        return false;
+    ShowTrayHint(action, action + QStringLiteral(" запрещено"), 2);
+    return true;
+}
+
+QString TFormNsiList::GetWhereCondition()
+{
+    QString condition = TFormBaseCxGrid::GetWhereCondition();
+    const TPDClass *pdClass = GetPDObjectClass();
+    if (pdClass && pdClass->InheritsFrom(TpdBaseNsi::Class()))
+        condition += TdmBaseNsi::GetConditionFilter();
+    return condition;
+}
+
+void TFormNsiList::DeleteExecute()
+{
+    if (Forbidden("IsCanDel", QStringLiteral("Удаление")))
+        return;
+    TFormBaseCxGrid::DeleteExecute();
 }
 
 void TFormNsiList::InsertExecute(bool copy)
@@ -79,6 +119,8 @@ void TFormNsiList::InsertExecute(bool copy)
     }
     if (IsReadOnly() || ViewOnly)
         return;
+    if (copy && Forbidden("IsBlocked", QStringLiteral("Копирование")))
+        return;
     RunOperation(copy ? emCopy : emAdd);
 }
 
@@ -88,7 +130,10 @@ void TFormNsiList::EditExecute()
         TFormBaseCxGrid::EditExecute();
         return;
     }
-    RunOperation(IsReadOnly() || ViewOnly ? emView : emEdit);
+    const bool view = IsReadOnly() || ViewOnly;
+    if (!view && Forbidden("IsCanOpen", QStringLiteral("Редактирование")))
+        return;
+    RunOperation(view ? emView : emEdit);
 }
 
 void RegisterNsiLists()

@@ -21,8 +21,12 @@ public:
     // The record dialog of the rows; null edits in the grid.
     virtual const TFormClass *DialogClass() const { return m_dialogClass; }
 
+    // A record whose state forbids the action is refused with a tray message.
     void InsertExecute(bool copy = false) override;
     void EditExecute() override;
+    void DeleteExecute() override;
+    // Records whose state is a deleted reference-book state stay hidden.
+    QString GetWhereCondition() override;
     // Add, edit, copy or view of the current row in the dialog, with the
     // rights, the lock and the commit of the list; true after OK.
     bool RunOperation(int mode);
@@ -36,6 +40,9 @@ protected:
     void AddColumns(const QList<QPair<QString, QString>> &captionsAndFields);
 
 private:
+    // True when the current record's state has the flag set (refusal shown).
+    bool Forbidden(const char *flag, const QString &action);
+
     const TPDClass *m_pdClass;
     const TPDListClass *m_listClass;
     const TFormClass *m_dialogClass;

@@ -14,6 +14,7 @@
 #include "ref_posts.h"
 #include "ref_units.h"
 #include "ref_units_list.h"
+#include "shell_schema.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -73,6 +74,20 @@ protected:
         return country;
     }
 
+    // Adds a post through the list's insert command and its dialog.
+    static void AddPost(TFormPost *list, const QString &name)
+    {
+        RunWithModal<TFormPostDlg, int>(
+            [&](TFormPostDlg *d) {
+                Type(d->EditOf(QStringLiteral("Name")), name);
+                d->OkButton()->click();
+            },
+            [&] {
+                list->InsertExecute();
+                return 0;
+            });
+    }
+
     QList<TFormBaseDB *> forms;
 };
 
@@ -82,15 +97,7 @@ TEST_F(ListTest, PostsAreAddedAndEditedThroughTheirDialog)
 {
     TFormPost *list = OpenList<TFormPost>();
     EXPECT_EQ(list->GridDataSet()->RecordCount(), 0);
-    RunWithModal<TFormPostDlg, int>(
-        [&](TFormPostDlg *d) {
-            Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Кассир"));
-            d->OkButton()->click();
-        },
-        [&] {
-            list->InsertExecute();
-            return 0;
-        });
+    AddPost(list, QStringLiteral("Кассир"));
     ASSERT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Кассир")});
     EXPECT_EQ(Rows(QStringLiteral("post")), 1) << "committed by the list";
     // The empty code became the identifier.
@@ -211,4 +218,42 @@ TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
     EXPECT_EQ(rub->IsModel(), 1);
     EXPECT_EQ(rub->Name(), QStringLiteral("Второй доллар"));
     EXPECT_DOUBLE_EQ(rub->RoundSum(1.005), 1.01);
+}
+
+TEST_F(ListTest, StatesOfRecordsGuideTheList)
+{
+    // New posts are "Новая"; a "Закрыта" post may be neither edited nor deleted;
+    // a "Удален" post is hidden.
+    auto state = [&](qint64 id, const char *name, int kind, int blocked, int noDelete, int noEdit) {
+        Direct(ConditionInsertSQL(id, 6023, QString::fromUtf8(name), QString(), kind, 2, 0, blocked, noDelete, noEdit)
+                   .trimmed()
+                   .chopped(1));
+    };
+    state(901, "Новая", 2, 0, 0, 0);
+    state(902, "Закрыта", 0, 0, 1, 1);
+    state(903, "Удален", 1, 0, 0, 0);
+    auto post = [&](const char *name, qint64 condition) {
+        auto *p = New<TpdPost>();
+        p->SetName(QString::fromUtf8(name));
+        p->SetConditionID(TObjectID::fromInt(condition));
+        p->Save();
+    };
+    post("Кладовщик", 902);
+    post("Уволенный", 903);
+    session->Commit();
+
+    TFormPost *list = OpenList<TFormPost>();
+    ASSERT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Кладовщик")});
+    list->EditExecute();
+    list->DeleteExecute();
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("Редактирование|Редактирование запрещено|2"),
+                                  QStringLiteral("Удаление|Удаление запрещено|2")}));
+    EXPECT_EQ(Rows(QStringLiteral("post")), 2);
+
+    AddPost(list, QStringLiteral("Кассир"));
+    // The first state of kind 2 (inserted) of the node.
+    EXPECT_EQ(Scalar(QStringLiteral("select c.type_condition from post p join flow_condition c on "
+                                    "c.flow_condition_id = p.condition_id where p.Name = 'Кассир' and c.tree_num = 6023"))
+                  .toInt(),
+              2);
 }
