@@ -1,8 +1,18 @@
+#include "form_dialogs.h"
 #include "fw_errors.h"
+#include "fw_services.h"
+#include "login/login_frame.h"
+#include "module_table.h"
+#include "shell_config.h"
+#include "shell_main_window.h"
+#include "shell_signals.h"
+#include "shell_startup.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -20,20 +30,59 @@ public:
     }
 };
 
+// "--write-autologin TYPE USER": stores the auto-log-in of the program's ini
+// file with the password read from the first line of standard input, kept
+// protected for the operating-system user who runs it.
+int WriteAutoLogin(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Korvel"));
+    const QStringList arguments = app.arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--write-autologin"));
+    if (at < 0 || at + 2 >= arguments.size()) {
+        std::fputs("usage: korvel --write-autologin TYPE USER < password\n", stderr);
+        return 2;
+    }
+    QTextStream input(stdin);
+    const QString password = input.readLine();
+    WriteAutoLoginSettings({true, arguments.at(at + 1), arguments.at(at + 2), password});
+    std::printf("%s\n", qPrintable(ProgramIniFileName()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--write-autologin") == 0)
+            return WriteAutoLogin(argc, argv);
+    }
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));
     KorvelApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
+    KorvelApplication::setQuitOnLastWindowClosed(false);
+    SetProgramVersion(QStringLiteral(KORVEL_VERSION));
     SetExceptionHandler([](const QString &message) {
         QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Ошибка"), message);
     });
+    static TMessageBoxDialogs dialogs;
+    SetUserDialogs(&dialogs);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Korvel"));
-    window.resize(1024, 768);
+    RegisterProgramModules();
+    StartResidentModules();
+
+    TMainForm window;
+    TShellStartup startup(&window);
+    // SIGTERM and SIGINT close the window without its question.
+    InstallTerminationHandler([&window](int) {
+        window.CloseWithoutQuestion();
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&window, &TMainForm::closed, &app, [] { QCoreApplication::exit(0); });
+    if (!startup.FormCreate())
+        return window.CloseConfirmed() ? 0 : 1;
     window.show();
+    window.activateWindow();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "lang_texts.h"
 
+#include "ini_file.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -316,24 +318,11 @@ bool LoadLangResource(const QString &fileName, int locale)
         return false;
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(file.readAll());
-    const QString wanted = QString::number(locale);
-    bool inSection = false;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2).trimmed() == wanted;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inSection || eq <= 0)
-            continue;
-        QString value = line.mid(eq + 1);
+    for (auto [name, value] : IniSectionValues(text, QString::number(locale), Qt::CaseSensitive)) {
         // Quotes keep leading and trailing blanks of a text.
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
-        r.translation.insert(line.left(eq).trimmed(), value);
+        r.translation.insert(name, value);
     }
     return true;
 }

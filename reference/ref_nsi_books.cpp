@@ -1,6 +1,5 @@
 #include "ref_nsi_books.h"
 
-#include "form_registry.h"
 #include "ref_currency.h"
 #include "ref_geo.h"
 #include "ref_nsi_dlg.h"
@@ -22,7 +21,6 @@ void RegisterReferenceBooks()
     RegisterCurrencySchema();
     RegisterNsiSchema();
     RegisterNsiTreeNodes();
-    RegisterFormModule(QStringLiteral("sprstd_.bpl"), [] { RegisterReferenceBooks(); });
     RegisterNsiDialogs();
     RegisterNsiLists();
 }

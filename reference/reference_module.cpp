@@ -2,9 +2,11 @@
 
 #include "ref_nsi_books.h"
 #include "ref_sequences.h"
+#include "ref_sequences_form.h"
 
 void RegisterReferenceModule()
 {
     RegisterSequences();
+    RegisterSequencesForm();
     RegisterReferenceBooks();
 }

@@ -22,7 +22,6 @@ namespace {
 // database are stored with it: it never changes.
 constexpr quint8 ScrambleKey = 0x5C;
 
-int g_consoleOverride = -1;
 
 template<class T>
 void Replace(T *&slot, T *value)
@@ -100,18 +99,6 @@ const QStringList &MonthQuarterNames()
         return list;
     }();
     return names;
-}
-
-bool IsConsoleRun()
-{
-    if (g_consoleOverride >= 0)
-        return g_consoleOverride == 1;
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr;
-}
-
-void SetConsoleRunOverride(int mode)
-{
-    g_consoleOverride = mode;
 }
 
 void ShellShowMsg(const QString &text)

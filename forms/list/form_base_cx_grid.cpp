@@ -787,14 +787,14 @@ QString TFormBaseCxGrid::GetWhereCondition()
         result += m_bookmarks->GetCurrentTabCondition();
     result += GetTreeScriptCondition();
     if (m_filterFrame) {
-        // The filter frame's condition: its values are bound to the list
-        // query, or quoted into an object-mode condition.
-        const QVariantMap values = m_filterFrame->Params();
+        // The filter frame's condition and parameters: its values are bound
+        // in SQL mode and carried quoted in object mode, whose load binds none.
+        const QString condition = m_filterFrame->Condition();
         if (SQLMode) {
-            result += m_filterFrame->Condition();
-            m_boundLikeValues.insert(values);
+            result += condition;
+            m_boundLikeValues.insert(m_filterFrame->Params());
         } else {
-            result += InlineQuoted(m_filterFrame->Condition(), values);
+            result += InlineQuoted(condition, m_filterFrame->Params());
         }
     }
     return result;

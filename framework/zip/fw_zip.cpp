@@ -395,6 +395,11 @@ void ZipFileList(const QString &archiveName, const QStringList &fileList, const 
     WriteArchive(archiveName, items, password);
 }
 
+static QString BrokenArchiveMessage(const QString &archiveName)
+{
+    return QStringLiteral("Архив ") + archiveName + QStringLiteral(" повреждён или не является zip-архивом");
+}
+
 QString UnzipFiles(const QString &archiveName, const QString &targetFolder, const QString &fileMask,
                    const QString &password)
 {
@@ -408,8 +413,7 @@ QString UnzipFiles(const QString &archiveName, const QString &targetFolder, cons
     QuaZip zip(archiveName);
     // Names without the UTF-8 flag come from Windows tools in the DOS code page.
     zip.setFileNameCodec("IBM 866");
-    const QString broken = QStringLiteral("Архив ") + archiveName
-                           + QStringLiteral(" повреждён или не является zip-архивом");
+    const QString broken = BrokenArchiveMessage(archiveName);
     if (!zip.open(QuaZip::mdUnzip))
         throw Exception(broken);
 
@@ -454,4 +458,16 @@ QString UnzipFiles(const QString &archiveName, const QString &targetFolder, cons
         ExtractItem(zip, item, passwordBytes, canonicalRoot, archiveName, helper);
     }
     return names.join(QLatin1Char(','));
+}
+
+QStringList ZipItemNames(const QString &archiveName)
+{
+    QuaZip zip(archiveName);
+    zip.setFileNameCodec("IBM 866");
+    if (!zip.open(QuaZip::mdUnzip))
+        throw Exception(BrokenArchiveMessage(archiveName));
+    QStringList names = zip.getFileNameList();
+    if (zip.getZipError() != UNZ_OK)
+        throw Exception(BrokenArchiveMessage(archiveName));
+    return names;
 }

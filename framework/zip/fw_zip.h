@@ -68,3 +68,7 @@ void ZipFileList(const QString &archiveName, const QStringList &fileList, const 
 // archive leaves existing files as they were).
 QString UnzipFiles(const QString &archiveName, const QString &targetFolder, const QString &fileMask,
                    const QString &password);
+
+// The names of all items of an existing archive, in archive order; a damaged
+// archive raises the same error as UnzipFiles.
+QStringList ZipItemNames(const QString &archiveName);

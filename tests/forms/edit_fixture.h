@@ -11,6 +11,7 @@
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
 #include "rs_reg_data.h"
+#include "scripted_dialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,7 +23,6 @@
 
 // Only the storage fixture is used here, not the contract tests.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DMContract);
-
 
 // A record dialog of the test item: the name and amount edits write into
 // the head's fields; the code edit is tagged (it stays editable in edit modes

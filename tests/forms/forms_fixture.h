@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_base.h"
+#include "form_class.h"
 #include "form_services.h"
 #include "fw_user_dialogs.h"
 #include "rs_reg_data.h"
@@ -15,6 +16,36 @@
 #include <functional>
 #include <map>
 #include <memory>
+
+// The message of the error a call raises; empty when it raises none.
+inline QString RaisedMessage(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A form class known only by its name and parent, as the registry sees it.
+class NamedFormClass : public TFormClass
+{
+public:
+    NamedFormClass(QString name, const TFormClass *parent) : m_name(std::move(name)), m_parent(parent) {}
+    QString ClassName() const override { return m_name; }
+    const TFormClass *ParentClass() const override { return m_parent; }
+    int GetTreeID() const override { return 0; }
+    QString GetPackageName() const override { return QString(); }
+    QString GetRevision() const override { return QString(); }
+
+protected:
+    TFormBase *NewInstance(QWidget *) const override { return nullptr; }
+
+private:
+    QString m_name;
+    const TFormClass *m_parent;
+};
 
 // A task-tree node held in memory.
 class FakeTreeNode : public TFormTreeNode

@@ -64,3 +64,13 @@ inline void run(TDBTransaction &transaction, const QString &sql, const QVariantM
     }
     query.Execute();
 }
+
+// Runs one statement on a connection of its own and commits.
+inline void RunCommitted(const TDBConnectParams &params, const QString &sql)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    run(transaction, sql);
+    transaction.Commit();
+}

@@ -66,14 +66,7 @@ protected:
     }
 
     // Runs a statement on a connection of its own and commits.
-    void Direct(const QString &sql)
-    {
-        TDBConnection connection;
-        connection.Open(params);
-        TDBTransaction transaction(connection);
-        run(transaction, sql);
-        transaction.Commit();
-    }
+    void Direct(const QString &sql) { RunCommitted(params, sql); }
 
     // The first column of the first row of a SELECT, on a connection of its own.
     QVariant Scalar(const QString &sql)
