@@ -5,6 +5,9 @@
 #include "form_registry.h"
 #include "fw_rights.h"
 #include "ref_nsi.h"
+#include "select_builders.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
 #include "shell_state.h"
 #include "shell_tree.h"
 #include "shell_tree_rights.h"
@@ -97,8 +100,22 @@ void TFormNsiDlg::AfterOpenEditing()
     }
 }
 
+void InstallNsiLookups()
+{
+    SetSelectRunner([](TDMSession *session, const QString &sql) {
+        auto *sqlSession = dynamic_cast<TSQLSession *>(session ? session : MainSession);
+        if (!sqlSession)
+            throw Exception(QStringLiteral("Нет соединения с базой данных для запроса списка"));
+        std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
+        sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+        return std::unique_ptr<TDataSet>(query.release());
+    });
+    InstallLookupEditHooks();
+}
+
 void RegisterNsiDialogs()
 {
+    InstallNsiLookups();
     RegisterGeoDialogs();
     RegisterUnitDialogs();
 }

@@ -68,4 +68,7 @@ private:
     QList<QWidget *> m_adminRows;
 };
 
+// The drop-down choices of the dialogs read their rows through the SQL
+// session (select runner and lookup hooks of the editors).
+void InstallNsiLookups();
 void RegisterNsiDialogs();

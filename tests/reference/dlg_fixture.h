@@ -1,7 +1,7 @@
 #pragma once
 
-// Record dialogs of the reference books on an embedded database: the select
-// runner and the lookup hooks of the drop-down choices, captured errors, and
+// Record dialogs of the reference books on an embedded database (the module
+// installs the select runner of the drop-down choices): captured errors and
 // a way to act on a modal dialog. DeveloperMode makes the user an administrator.
 
 #include "ref_fixture.h"
@@ -14,8 +14,6 @@
 #include "../forms/forms_fixture.h"
 #include "rs_reg_data.h"
 #include "shell_state.h"
-#include "select_builders.h"
-#include "sql/sql_query.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -30,18 +28,9 @@ protected:
         rsSetRegistryFolder(registryDir.path());
         UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\tester");
         SetExceptionHandler([this](const QString &message) { errors << message; });
-        SetSelectRunner([](TDMSession *s, const QString &sql) {
-            auto *sqlSession = static_cast<TSQLSession *>(s ? s : MainSession);
-            std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
-            sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
-            return std::unique_ptr<TDataSet>(query.release());
-        });
-        InstallLookupEditHooks();
     }
     void TearDown() override
     {
-        RemoveLookupEditHooks();
-        SetSelectRunner(nullptr);
         DeveloperMode = false;
         SetExceptionHandler(nullptr);
         rsSetRegistryFolder(QString());
