@@ -5,25 +5,6 @@
 #include "form_registry.h"
 #include "ref_geo.h"
 
-#include <QRegularExpression>
-#include <QValidator>
-
-namespace {
-
-// Typed letters become capitals; anything but Latin capitals is refused.
-class TLatinCapitalsValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        static const QRegularExpression pattern(QStringLiteral("^[A-Z]*$"));
-        return pattern.match(input).hasMatch() ? Acceptable : Invalid;
-    }
-};
-
-} // namespace
 
 TFormPostDlg::TFormPostDlg(QWidget *owner) : TFormNsiDlg(owner)
 {

@@ -6,32 +6,6 @@
 #include "sql/sql_query.h"
 #include "txt/fw_codepage.h"
 
-namespace {
-
-TCheckDeleteImported &DeleteImportedHandler()
-{
-    static TCheckDeleteImported handler;
-    return handler;
-}
-
-// The value of a published property of an object, by name.
-QVariant ReadProperty(TFWObject *object, const char *name)
-{
-    return object ? GetPropValueByPath(object, QString::fromLatin1(name)) : QVariant();
-}
-
-} // namespace
-
-void SetCheckDeleteImportedHandler(TCheckDeleteImported handler)
-{
-    DeleteImportedHandler() = std::move(handler);
-}
-
-bool CheckDeleteImported(TDMSession *session, const QString &tableName, int recType, TObjectID id)
-{
-    const TCheckDeleteImported &handler = DeleteImportedHandler();
-    return handler ? handler(session, tableName, recType, id) : true;
-}
 
 // --- statements with bound values ---
 
@@ -82,22 +56,14 @@ void TpdBaseNsi::SetKod(const QString &value)
     SetStringValue(m_kod, value, true);
 }
 
-TPDObject *TpdBaseNsi::Condition()
-{
-    const TPDClass *conditionClass = FindPDClass(QStringLiteral("TpdCondition"));
-    if (!conditionClass)
-        return nullptr;
-    return GetRefObject(*conditionClass, m_condition, m_conditionID);
-}
-
 QString TpdBaseNsi::ConditionName()
 {
-    return ReadProperty(Condition(), "Name").toString();
+    return ConditionID().isNull() ? QString() : Condition()->Name();
 }
 
 int TpdBaseNsi::ConditionIconIndex()
 {
-    return ReadProperty(Condition(), "IconIndex").toInt();
+    return ConditionID().isNull() ? 0 : Condition()->IconIndex();
 }
 
 bool TpdBaseNsi::LoadByKeyValue(const QVariant &value)
@@ -109,7 +75,7 @@ bool TpdBaseNsi::LoadByKeyValue(const QVariant &value)
 void TpdBaseNsi::Delete()
 {
     TDMObject *dm = GetDMObject();
-    if (CheckDeleteImported(GetSession(), dm->TableName(), 1, GetID()))
+    if (CheckDeleteImported(GetSession(), dm->TableName(), ImportedReference, false, GetID()))
         TPDObject::Delete();
 }
 

@@ -8,6 +8,7 @@
 
 #include "fw_dm.h"
 #include "fw_pdlist.h"
+#include "shell_states.h"
 #include "sql/sql_object3.h"
 
 #include <QVariantMap>
@@ -79,14 +80,6 @@ TObjectID &SyncRefID(TObjectID &field, T *ref)
     return field;
 }
 
-// Decides whether a reference-book record may be deleted when import links
-// point to it (the shell asks the user and removes the links); without a
-// handler every record may be deleted.
-using TCheckDeleteImported = std::function<bool(TDMSession *session, const QString &tableName, int recType,
-                                                TObjectID id)>;
-void SetCheckDeleteImportedHandler(TCheckDeleteImported handler);
-bool CheckDeleteImported(TDMSession *session, const QString &tableName, int recType, TObjectID id);
-
 // The base domain class of every reference book.
 class TpdBaseNsi : public TPDObject
 {
@@ -95,7 +88,7 @@ class TpdBaseNsi : public TPDObject
     Q_PROPERTY(QString Kod READ Kod WRITE SetKod)
     Q_PROPERTY(QString GUID READ GUID WRITE SetGUID)
     Q_PROPERTY(TObjectID ConditionID READ ConditionID WRITE SetConditionID)
-    Q_PROPERTY(TPDObject *Condition READ Condition)
+    Q_PROPERTY(TpdCondition *Condition READ Condition)
     Q_PROPERTY(QString ConditionName READ ConditionName)
     Q_PROPERTY(int ConditionIconIndex READ ConditionIconIndex)
     Q_PROPERTY(TObjectID LinkID READ LinkID WRITE SetLinkID)
@@ -112,9 +105,7 @@ public:
     void SetGUID(const QString &value) { SetStringValue(m_guid, value); }
     TObjectID ConditionID() const { return ObjectIDDef(m_condition, m_conditionID); }
     void SetConditionID(TObjectID value) { SetRefIDValue(SyncRefID(m_conditionID, m_condition), m_condition, value); }
-    // The record's condition (class "TpdCondition" of the shell); null while
-    // that class is not registered.
-    TPDObject *Condition();
+    TpdCondition *Condition() { return GetRefObject(m_condition, m_conditionID); }
     QString ConditionName();
     int ConditionIconIndex();
     TObjectID LinkID() const { return m_linkID; }
@@ -141,7 +132,7 @@ private:
     QString m_kod;
     QString m_guid;
     TObjectID m_conditionID;
-    TPDObject *m_condition = nullptr;
+    TpdCondition *m_condition = nullptr;
     TObjectID m_linkID;
 };
 

@@ -3,6 +3,7 @@
 #include "ref_currency.h"
 #include "ref_geo.h"
 #include "ref_nsi_dlg.h"
+#include "ref_nsi_list.h"
 #include "ref_posts.h"
 #include "ref_units.h"
 
@@ -19,7 +20,9 @@ void RegisterReferenceBooks()
     RegisterUnits();
     RegisterCurrencySchema();
     RegisterNsiSchema();
+    RegisterNsiTreeNodes();
     RegisterNsiDialogs();
+    RegisterNsiLists();
 }
 
 QString NsiTableScript(const QString &table, const QString &key, const QString &columns, int ownerSize, int kodSize)

@@ -8,6 +8,8 @@ void RegisterReferenceBooks();
 // The schema scripts (tables, the rate function, the initial currencies).
 void RegisterCurrencySchema();
 void RegisterNsiSchema();
+// The task-tree nodes of the books' list forms.
+void RegisterNsiTreeNodes();
 
 #include <QString>
 

@@ -4,19 +4,34 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
 #include "fw_rights.h"
+#include "ref_nsi.h"
+#include "select_builders.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
+#include "shell_state.h"
+#include "shell_tree.h"
+#include "shell_tree_rights.h"
 #include "ref_geo_dlg.h"
 #include "ref_units_dlg.h"
 
 #include <QFormLayout>
 #include <QLabel>
+#include <QRegularExpression>
 
-bool NsiUserIsAdministrator()
+QValidator::State TLatinCapitalsValidator::validate(QString &input, int &) const
 {
-    ITreeRightsServices *services = TreeRightsServices();
-    if (!services)
-        return false;
-    const QStringList groups = services->CurrentUserAllGroups();
-    return IndexOfText(QStringLiteral("ADMINISTRATORS"), groups) >= 0;
+    input = input.toUpper();
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z]*$"));
+    return pattern.match(input).hasMatch() ? Acceptable : Invalid;
+}
+
+bool NsiUserIsAdministrator(int treeNum)
+{
+    if (IsAdministrator())
+        return true;
+    TTreeRightsNode *node = FindTreeNodeByNum(treeNum);
+    TpdTree *tree = node ? TpdTree::FromRightsNode(node) : nullptr;
+    return tree && IsTreeNodeAdmin(tree);
 }
 
 TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)
@@ -76,7 +91,7 @@ bool TFormNsiDlg::AdminRowsShown() const
 void TFormNsiDlg::AfterOpenEditing()
 {
     TFormBaseDB::AfterOpenEditing();
-    const bool admin = NsiUserIsAdministrator();
+    const bool admin = NsiUserIsAdministrator(TreeNode() ? TreeNode()->Num() : FormClass().GetTreeID());
     for (QWidget *row : std::as_const(m_adminRows))
         m_layout->setRowVisible(row, admin);
     for (TqrbDBLookupEdit *lookup : std::as_const(m_lookups)) {
@@ -89,4 +104,19 @@ void RegisterNsiDialogs()
 {
     RegisterGeoDialogs();
     RegisterUnitDialogs();
+}
+
+bool TFormNsiDlg::ApplyChanges()
+{
+    auto *record = dynamic_cast<TpdBaseNsi *>(WorkingCopy());
+    if (!record || GetEditMode() == emView)
+        return TFormBaseDB::ApplyChanges();
+    TSaveScope scope(GetSession());
+    if (DatasetHead()->Active() && DatasetHead()->IsEditing())
+        DatasetHead()->Post();
+    record->CheckKodUnique();
+    if (!TFormBaseDB::ApplyChanges())
+        return false;
+    scope.Done();
+    return true;
 }

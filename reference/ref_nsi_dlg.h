@@ -13,8 +13,19 @@ class QLabel;
 class TqrbDBEdit;
 class TqrbDBLookupEdit;
 
-// Whether the logged-in user belongs to the group ADMINISTRATORS.
-bool NsiUserIsAdministrator();
+#include <QValidator>
+
+// Typed letters become capitals; anything but Latin capitals is refused.
+class TLatinCapitalsValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &position) const override;
+};
+
+// Whether the logged-in user is an administrator, or administers the task-tree
+// node of that number.
+bool NsiUserIsAdministrator(int treeNum);
 
 class TFormNsiDlg : public TFormBaseDB
 {
@@ -34,6 +45,9 @@ public:
     bool AdminRowsShown() const;
 
     void AfterOpenEditing() override;
+    // A reference book's record gets its code checked first (an empty code
+    // becomes the identifier; a duplicate is warned about).
+    bool ApplyChanges() override;
 
 protected:
     QFormLayout *FormLayout() const { return m_layout; }

@@ -4,6 +4,7 @@
 #include "ref_nsi_books.h"
 
 #include "db/db_schema.h"
+#include "shell_schema.h"
 
 void RegisterNsiSchema()
 {
@@ -73,4 +74,28 @@ ALTER TABLE ediz ADD FOREIGN KEY (ed_iz_base_id) REFERENCES ediz;
 ALTER TABLE ediz_recalc ADD FOREIGN KEY (nominator_id) REFERENCES ediz;
 ALTER TABLE ediz_recalc ADD FOREIGN KEY (denominator_id) REFERENCES ediz;
 )sql"));
+}
+
+void RegisterNsiTreeNodes()
+{
+    // The task-tree nodes of the books: a folder under the root, then one
+    // node per list form (the node numbers are the forms' numbers). The folder
+    // has no number of its own (6999 is the books' settings form); folders take
+    // identifiers below those of numbered nodes.
+    const QString dll = QStringLiteral("sprstd_.bpl");
+    const qint64 folder = -1000001;
+    RegisterSchemaScript(QStringLiteral("reference-books"), 350,
+                         TreeNodeInsertSQL(folder, -1, QStringLiteral("Справочники"), QString(), QString(), 0, 40)
+                             + TreeNodeInsertSQL(-6009, folder, QStringLiteral("Валюты"), dll,
+                                                 QStringLiteral("TFormCurrency"), 6009, 5)
+                             + TreeNodeInsertSQL(-6023, folder, QStringLiteral("Должности"), dll,
+                                                 QStringLiteral("TFormPost"), 6023, 10)
+                             + TreeNodeInsertSQL(-6026, folder, QStringLiteral("Страны"), dll,
+                                                 QStringLiteral("TFormCountry"), 6026, 20)
+                             + TreeNodeInsertSQL(-6028, folder, QStringLiteral("Города"), dll,
+                                                 QStringLiteral("TFormCity"), 6028, 30)
+                             + TreeNodeInsertSQL(-7011, folder, QStringLiteral("Единицы измерения"), dll,
+                                                 QStringLiteral("TFormEDIZ"), 7011, 40)
+                             + TreeNodeInsertSQL(-7012, -7011, QStringLiteral("Соотношение единиц измерения"), dll,
+                                                 QStringLiteral("TFormEdizRecalc"), 7012, 10));
 }

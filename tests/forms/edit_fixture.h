@@ -10,7 +10,6 @@
 #include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
-#include "modal_run.h"
 #include "rs_reg_data.h"
 #include "scripted_dialogs.h"
 

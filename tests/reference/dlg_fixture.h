@@ -1,8 +1,8 @@
 #pragma once
 
-// Record dialogs of the reference books on an embedded database: the select
-// runner and the lookup hooks of the drop-down choices, captured messages and
-// errors, a switchable administrator, and a way to act on a modal dialog.
+// Record dialogs of the reference books on an embedded database (the module
+// installs the select runner of the drop-down choices): captured errors and
+// a way to act on a modal dialog. DeveloperMode makes the user an administrator.
 
 #include "ref_fixture.h"
 
@@ -10,43 +10,13 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_base_db.h"
 #include "fw_errors.h"
-#include "fw_rights.h"
 #include "fw_user_dialogs.h"
-#include "modal_run.h"
+#include "../forms/forms_fixture.h"
 #include "rs_reg_data.h"
-#include "select_builders.h"
-#include "sql/sql_query.h"
+#include "shell_state.h"
 
 #include <QApplication>
 #include <QTimer>
-
-// Messages shown through the question interface.
-class CapturedMessages : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        messages << caption + QStringLiteral(": ") + text;
-        return mrNo;
-    }
-    void Message(const QString &caption, const QString &text, TMsgKind) override
-    {
-        messages << caption + QStringLiteral(": ") + text;
-    }
-    QStringList messages;
-};
-
-// The groups of the logged-in user, as the rights routines see them.
-class FakeRights : public ITreeRightsServices
-{
-public:
-    TTreeRightsNode *TreeRoot() override { return nullptr; }
-    ITreeRights *TreeRights() override { return nullptr; }
-    QString CurrentUserName() override { return QStringLiteral("anna"); }
-    QStringList CurrentUserAllGroups() override { return groups; }
-    QStringList CollectGroupNames(const QString &name) override { return {name}; }
-    QStringList groups{QStringLiteral("EVERYONE")};
-};
 
 class DlgTest : public RefTest
 {
@@ -57,24 +27,12 @@ protected:
         ASSERT_TRUE(registryDir.isValid());
         rsSetRegistryFolder(registryDir.path());
         UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\tester");
-        SetUserDialogs(&shown);
         SetExceptionHandler([this](const QString &message) { errors << message; });
-        SetTreeRightsServices(&rights);
-        SetSelectRunner([](TDMSession *s, const QString &sql) {
-            auto *sqlSession = static_cast<TSQLSession *>(s ? s : MainSession);
-            std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
-            sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
-            return std::unique_ptr<TDataSet>(query.release());
-        });
-        InstallLookupEditHooks();
     }
     void TearDown() override
     {
-        RemoveLookupEditHooks();
-        SetSelectRunner(nullptr);
-        SetTreeRightsServices(nullptr);
+        DeveloperMode = false;
         SetExceptionHandler(nullptr);
-        SetUserDialogs(nullptr);
         rsSetRegistryFolder(QString());
         RefTest::TearDown();
     }
@@ -89,7 +47,7 @@ protected:
         edit.EditMode = mode;
         edit.ParamValue = value;
         edit.Session = session;
-        return RunModal<D>(act, [&] { return ExecuteEditDialog(D::Class(), &edit); });
+        return RunWithModal<D, int>(act, [&] { return ExecuteEditDialog(D::Class(), &edit); });
     }
 
     static void Type(QLineEdit *edit, const QString &text)
@@ -109,7 +67,5 @@ protected:
     }
 
     QTemporaryDir registryDir;
-    CapturedMessages shown;
-    FakeRights rights;
     QStringList errors;
 };

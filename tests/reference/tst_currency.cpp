@@ -6,6 +6,7 @@
 #include "fw_words.h"
 #include "ref_currency.h"
 #include "script/script_engine.h"
+#include "shell_module.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(CurrencyRates, RatioHelpers)
     EXPECT_DOUBLE_EQ(CalcCourseOrOne(1, 3), 3);
     EXPECT_DOUBLE_EQ(CalcCourseOrOne(6, 3), 2);
     EXPECT_DOUBLE_EQ(CalcCourseOrOne(6, 0), 1);
-    SetConstantReader(nullptr);
+    SetConstantReader([](TDMSession *, const QString &) { return QString(); });
     EXPECT_DOUBLE_EQ(CalcCourseRatio(nullptr, 6, 3), 2);
     EXPECT_DOUBLE_EQ(CalcCourseRatio(nullptr, 6, 0), 0);
     SetConstantReader([](TDMSession *, const QString &name) {
@@ -168,7 +169,7 @@ TEST(CurrencyRates, RatioHelpers)
     });
     EXPECT_DOUBLE_EQ(CalcCourseRatio(nullptr, 6, 3), 0.5);
     EXPECT_DOUBLE_EQ(CalcCourseRatio(nullptr, 0, 3), 0);
-    SetConstantReader(nullptr);
+    RegisterShellModule(); // the shell's reader again
 }
 
 using CurrencyTest = RefTest;
@@ -246,7 +247,7 @@ TEST_F(CurrencyTest, RatesThroughTheDatabaseFunction)
 
     EXPECT_DOUBLE_EQ(eur->GetCourseToBase(2, march6), 1.1);
     EXPECT_DOUBLE_EQ(eur->GetCourseToBase(2, march3), 0);
-    constants.insert(QStringLiteral("BASE_CURRENCY"), IDToStr(USD));
+    SetConstant(QStringLiteral("BASE_CURRENCY"), IDToStr(USD));
     EXPECT_DOUBLE_EQ(byn->GetCourseToBase(2, march6), 1 / 3.3);
 
     EXPECT_EQ(usd->GetNextKursDate(TObjectID::fromInt(7)), TDateTime::fromDate(QDate(2026, 3, 6)));

@@ -35,7 +35,9 @@ TEST_F(DialogTest, PostIsAddedEditedAndLeftAloneOnCancel)
                                 [&](TFormPostDlg *d) {
                                     EXPECT_EQ(d->EditOf(QStringLiteral("Name"))->text(), QStringLiteral("Кассир"));
                                     Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Старший кассир"));
+                                    dialogs.answers = {mrNo};
                                     d->CancelButton()->click();
+                                    EXPECT_FALSE(d->isVisible());
                                 }),
               erCancelled);
     session->Rollback();
@@ -75,7 +77,7 @@ TEST_F(DialogTest, CityTakesTheCountryOfItsContextAndCapitalCodes)
     EXPECT_EQ(stored->CodeSim(), QStringLiteral("MS"));
     EXPECT_EQ(stored->Kod(), QStringLiteral("MS"));
 
-    rights.groups << QStringLiteral("ADMINISTRATORS");
+    DeveloperMode = true;
     Run<TFormCityDlg>(stored, emView, [&](TFormCityDlg *d) {
         EXPECT_TRUE(d->AdminRowsShown());
         EXPECT_EQ(d->EditOf(QStringLiteral("ID"))->text(), IDToStr(stored->GetID()));
@@ -175,7 +177,7 @@ TEST_F(DialogTest, NewUnitGetsARatioThroughTheRatioDialog)
     });
     EXPECT_TRUE(ratioShown);
     EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(shown.messages.join(QLatin1Char('\n')).contains(QStringLiteral("нулю")));
+    EXPECT_TRUE(dialogs.messages.join(QLatin1Char('\n')).contains(QStringLiteral("нулю")));
     session->Commit();
     ASSERT_TRUE(unit->HasID());
     EXPECT_DOUBLE_EQ(TpdEDIZRecalcList::ConvertPrice(session, unit->GetID(), box->GetID(), 2), 24);
@@ -193,9 +195,10 @@ TEST_F(DialogTest, CancelledNewUnitLeavesNothing)
             if (auto *r = qobject_cast<TFormEdizRecalcDlg *>(QApplication::activeModalWidget()))
                 r->CancelButton()->click();
         });
+        dialogs.answers = {mrNo, mrNo}; // "Сохранить изменения?" of the ratio, then of the unit
         d->AddRatio(); // saves the new unit first
-        shown.messages.clear();
         d->CancelButton()->click();
+        EXPECT_FALSE(d->isVisible());
     });
     EXPECT_EQ(result, erCancelledAfterSave);
     session->Rollback();

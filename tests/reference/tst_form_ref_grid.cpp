@@ -39,16 +39,14 @@ protected:
         NsiFormTest::SetUp();
         RegisterShellStates();
         InstallShellRecordStates();
-        for (const TSchemaScript &script : SchemaScripts())
-            if (script.module == QLatin1String("shell.states") && script.order < 250)
-                for (const QString &statement : SplitSchemaScript(script.text))
-                    Direct(statement);
         const std::tuple<qint64, const char *, int, int, int, int, int> states[] = {
             {Normal, "Действующая", 0, 2, 0, 0, 0},     {Hidden, "Не используется", 1, 2, 0, 0, 0},
             {OtherKind, "Документная", 1, 0, 0, 0, 0},  {Blocked, "Заблокирована", 0, 2, 1, 0, 0},
             {NoEdit, "Только просмотр", 0, 2, 0, 0, 1}, {NoDelete, "Неудаляемая", 0, 2, 0, 1, 0},
             {Inserted, "Новая", 2, 2, 0, 0, 0},         {Copied, "Копия", 3, 2, 0, 0, 0},
         };
+        // The posts' states of a new database give way to the ones under test.
+        Direct(QStringLiteral("delete from flow_condition where tree_num = 6023"));
         for (const auto &[id, name, kind, object, blocked, noDelete, noEdit] : states)
             Direct(ConditionInsertSQL(id, 6023, QString::fromUtf8(name), QString(), kind, object, 0, blocked, noDelete,
                                       noEdit)
@@ -89,7 +87,8 @@ TEST_F(RefGridTest, HiddenStatesNodeStateAndLinkedRecordsChooseTheRows)
     AddPost(5, QStringLiteral("Дубль"), Normal, 2);
     TPostsGridForm *form = Open();
     const TGridColumn &icons = form->Grid()->Column(form->Grid()->FindColumn(QStringLiteral("ConditionIconIndex")));
-    EXPECT_EQ(icons.Items.size(), 8) << "one icon item per state";
+    EXPECT_EQ(icons.Items.size(), Scalar(QStringLiteral("select count(*) from flow_condition")).toInt())
+        << "one icon item per state";
     EXPECT_EQ(Column(form, QStringLiteral("Name")), (QStringList{QStringLiteral("Без состояния"), QStringLiteral("Действующая")}))
         << "neither the hidden state nor a state of other records";
     form->SetShowAllRecords(true);

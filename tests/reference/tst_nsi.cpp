@@ -211,22 +211,41 @@ TEST_F(NsiTest, DeleteAsksAboutImportLinks)
     TpdPost *post = New<TpdPost>();
     post->SetName(QStringLiteral("Водитель"));
     post->Save();
-    QStringList asked;
-    bool allow = false;
-    SetCheckDeleteImportedHandler([&](TDMSession *, const QString &table, int recType, TObjectID id) {
-        asked << QStringLiteral("%1 %2 %3").arg(table).arg(recType).arg(IDToStr(id));
-        return allow;
-    });
-    post->Delete();
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from post")).toInt(), 0); // not committed either way
     session->Commit();
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from post")).toInt(), 1);
-    EXPECT_EQ(asked, QStringList{QStringLiteral("post 1 ") + IDToStr(post->GetID())});
-    allow = true;
+    Direct(QStringLiteral("insert into sys_export_from (sys_export_from_id, id_to, id_from, table_name, rec_type) "
+                          "values (1, %1, 77, 'post', 1)")
+               .arg(IDToStr(post->GetID())));
+    dialogs.answers = {mrNo};
     post->Delete();
     session->Commit();
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from post")).toInt(), 0);
-    SetCheckDeleteImportedHandler(nullptr);
+    EXPECT_EQ(Rows(QStringLiteral("post")), 1);
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions.value(0).contains(QStringLiteral("Запись используется при импорте. Удалить?")));
+    dialogs.answers = {mrYes};
+    post->Delete();
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("post")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("sys_export_from")), 0);
+}
+
+TEST_F(NsiTest, ConditionOfARecord)
+{
+    Direct(QStringLiteral("insert into flow_condition (flow_condition_id, name, icon_index, type_condition, "
+                          "type_object) values (501, 'Удален', 7, 1, 2)"));
+    TpdPost *post = New<TpdPost>();
+    post->SetName(QStringLiteral("Охранник"));
+    EXPECT_EQ(post->ConditionName(), QString());
+    post->SetConditionID(TObjectID::fromInt(501));
+    EXPECT_EQ(post->ConditionName(), QStringLiteral("Удален"));
+    EXPECT_EQ(post->ConditionIconIndex(), 7);
+    post->Save();
+    TpdPost *visible = New<TpdPost>();
+    visible->SetName(QStringLiteral("Сторож"));
+    visible->Save();
+    TPDList *shown = TPDList::CreateByFilter(session, QStringLiteral("0=0") + TdmBaseNsi::GetConditionFilter(),
+                                             &TpdPost::Class());
+    ASSERT_EQ(shown->GetCount(), 1);
+    EXPECT_EQ(shown->GetItem(0)->GetID(), visible->GetID());
 }
 
 TEST_F(NsiTest, TreeConditionsAndGroupMarks)
@@ -267,7 +286,7 @@ TEST_F(NsiTest, TreeConditionsAndGroupMarks)
     first->BeforeDelete();
     first->Delete();
     session->Commit();
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from test_article")).toInt(), 2); // its child went with it
+    EXPECT_EQ(Rows(QStringLiteral("test_article")), 2); // its child went with it
     EXPECT_EQ(Load<TpdTestArticle>(root->GetID())->TypeZap(), 1);
     // The only child goes: the root becomes an item.
     TpdTestArticle *last = Load<TpdTestArticle>(b->GetID());

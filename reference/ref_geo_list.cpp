@@ -1,0 +1,124 @@
+#include "ref_geo_list.h"
+
+#include "form_registry.h"
+#include "grid/grid_view.h"
+#include "ref_geo.h"
+#include "ref_geo_dlg.h"
+#include "ref_nsi_dlg.h"
+#include "ref_posts.h"
+
+// --- posts ---
+
+TFormPost::TFormPost(QWidget *owner)
+    : TFormNsiList(owner, &TpdPost::Class(), &TpdPostList::Class(), &TFormPostDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Должности"));
+    AddColumns({{QStringLiteral("Наименование"), QStringLiteral("Name")},
+                {QStringLiteral("Полное наименование"), QStringLiteral("NameFull")},
+                {QStringLiteral("Примечание"), QStringLiteral("Rem")},
+                {QStringLiteral("Код"), QStringLiteral("Kod")}});
+}
+
+TPDList *TFormPost::CreateNumberedList()
+{
+    if (ListNumber == 2)
+        return TPDList::CreateByFilter<TpdPostList>(GetSession(), FilterValue().toString(), &TpdPost::Class());
+    if (ListNumber == 3)
+        return CreateLikeNameList();
+    return nullptr;
+}
+
+// --- countries ---
+
+TFormCountry::TFormCountry(QWidget *owner)
+    : TFormNsiList(owner, &TpdCountry::Class(), &TpdCountryList::Class(), &TFormCountryDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Страны"));
+    AddColumns({{QStringLiteral("Код Alpha2*"), QStringLiteral("Kod")},
+                {QStringLiteral("Код Alpha3"), QStringLiteral("KodAlpha3")},
+                {QStringLiteral("Код ISO"), QStringLiteral("KodDigital")},
+                {QStringLiteral("Наименование"), QStringLiteral("Name")},
+                {QStringLiteral("Полное наименование"), QStringLiteral("NameFull")},
+                {QStringLiteral("Международное название"), QStringLiteral("NameLat")},
+                {QStringLiteral("Часть света"), QStringLiteral("BaseNsiPartOfWorldId")},
+                {QStringLiteral("Расположение"), QStringLiteral("BaseNsiLocationId")}});
+}
+
+TPDList *TFormCountry::CreateNumberedList()
+{
+    if (ListNumber == 1)
+        return TpdCountryList::CreateByCalcDoc(GetSession(), StrToID(FilterValue().toString()));
+    if (ListNumber == 2)
+        return CreateLikeNameList();
+    if (ListNumber == 10)
+        return TPDList::CreateByFilter<TpdCountryList>(GetSession(), FilterValue().toString(), &TpdCountry::Class());
+    return nullptr;
+}
+
+QString TFormCountry::GetWhereCondition()
+{
+    QString condition = TFormNsiList::GetWhereCondition();
+    if (!NsiUserIsAdministrator(0))
+        condition += QStringLiteral(" and link_id is null");
+    return condition;
+}
+
+void TFormCountry::LoadList()
+{
+    FillPartColumns();
+    TFormNsiList::LoadList();
+}
+
+void TFormCountry::FillPartColumns()
+{
+    // The two choices show the names of their BASE_NSI records.
+    const QPair<const char *, const char *> kinds[] = {{"BaseNsiPartOfWorldId", "SPRSTD_PART_OF_WORLD"},
+                                                       {"BaseNsiLocationId", "SPRSTD_LOCATION"}};
+    for (const auto &kind : kinds) {
+        const int column = Grid()->FindColumn(QString::fromLatin1(kind.first));
+        if (column < 0)
+            continue;
+        TpdFormBaseNsiList *records = TPDList::CreateByFilterValues<TpdFormBaseNsiList>(
+            GetSession(), {QString::fromLatin1(kind.second)}, QStringLiteral("TableName"), &TpdFormBaseNsi::Class());
+        TGridColumn value = Grid()->Column(column);
+        value.Kind = TGridColumnKind::Lookup;
+        value.Items.clear();
+        for (int i = 0; i < records->GetCount(); ++i) {
+            TpdFormBaseNsi *record = records->Item(i);
+            value.Items.append({QVariant(qlonglong(record->GetID().toInt())), record->Name()});
+        }
+        records->Free();
+        Grid()->UpdateColumn(column, value);
+    }
+}
+
+// --- cities ---
+
+TFormCity::TFormCity(QWidget *owner)
+    : TFormNsiList(owner, &TpdCity::Class(), &TpdCityList::Class(), &TFormCityDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Города"));
+    AddColumns({{QStringLiteral("Код симв."), QStringLiteral("CodeSim")},
+                {QStringLiteral("Название"), QStringLiteral("Name")},
+                {QStringLiteral("Международное название"), QStringLiteral("NameLat")},
+                {QStringLiteral("Страна"), QStringLiteral("CountryName")}});
+}
+
+TPDList *TFormCity::CreateNumberedList()
+{
+    if (ListNumber == 1)
+        return TpdCityList::CreateById(GetSession(), FilterValue());
+    if (ListNumber == 2)
+        return CreateLikeNameList();
+    if (ListNumber == 3)
+        return TPDList::CreateByFilterValues<TpdCityList>(GetSession(), {FilterValue()}, QStringLiteral("CountryID"),
+                                                         &TpdCity::Class());
+    return nullptr;
+}
+
+void RegisterGeoLists()
+{
+    RegisterFormClass(TFormPost::Class(), QStringLiteral("Должности"));
+    RegisterFormClass(TFormCountry::Class(), QStringLiteral("Страны"));
+    RegisterFormClass(TFormCity::Class(), QStringLiteral("Города"));
+}

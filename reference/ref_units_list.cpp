@@ -1,0 +1,47 @@
+#include "ref_units_list.h"
+
+#include "form_registry.h"
+#include "grid/grid_view.h"
+#include "ref_units.h"
+#include "ref_units_dlg.h"
+
+TFormEDIZ::TFormEDIZ(QWidget *owner)
+    : TFormNsiList(owner, &TpdEDIZ::Class(), &TpdEDIZList::Class(), &TFormEDIZDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Единицы измерения"));
+    AddColumns({{QStringLiteral("Кр. наименование"), QStringLiteral("NameShort")},
+                {QStringLiteral("Название"), QStringLiteral("NameFull")},
+                {QStringLiteral("Округление"), QStringLiteral("RoundTo")}});
+    const int divisible = AddDesignedColumn(QStringLiteral("Делимое"), QStringLiteral("FlagDel"));
+    TGridColumn check = Grid()->Column(divisible);
+    check.Kind = TGridColumnKind::Check;
+    check.CheckedValue = QStringLiteral("1");
+    check.UncheckedValue = QStringLiteral("0");
+    Grid()->UpdateColumn(divisible, check);
+    AddColumns({{QStringLiteral("Базовая"), QStringLiteral("EDIZBaseNameShort")},
+                {QStringLiteral("Код"), QStringLiteral("Kod")}});
+}
+
+TFormEdizRecalc::TFormEdizRecalc(QWidget *owner)
+    : TFormNsiList(owner, &TpdEDIZRecalc::Class(), &TpdEDIZRecalcList::Class(), &TFormEdizRecalcDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Соотношение единиц измерения"));
+    AddColumns({{QStringLiteral("Числитель"), QStringLiteral("NomName")},
+                {QStringLiteral("Знаменатель"), QStringLiteral("DeNomName")},
+                {QStringLiteral("Коэфициент деления: числитель"), QStringLiteral("Nom")},
+                {QStringLiteral("Коэфициент деления: знаменатель"), QStringLiteral("DeNom")}});
+}
+
+TPDList *TFormEdizRecalc::CreateNumberedList()
+{
+    if (ListNumber == 1)
+        return TPDList::CreateByFilterValues<TpdEDIZRecalcList>(GetSession(), {FilterValue()},
+                                                               QStringLiteral("NominatorID"), &TpdEDIZRecalc::Class());
+    return nullptr;
+}
+
+void RegisterUnitLists()
+{
+    RegisterFormClass(TFormEDIZ::Class(), QStringLiteral("Единицы измерения"));
+    RegisterFormClass(TFormEdizRecalc::Class(), QStringLiteral("Соотношение единиц измерения"));
+}

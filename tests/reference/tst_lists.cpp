@@ -1,0 +1,259 @@
+// List forms of the books: rows, adding and editing through the record
+// dialogs, list numbers, duplicates hidden from ordinary users, and the
+// task-tree nodes of a new database.
+
+#include "dlg_fixture.h"
+
+#include "form_registry.h"
+#include "grid/grid_view.h"
+#include "list/list_params.h"
+#include "ref_currency_dlg.h"
+#include "ref_geo.h"
+#include "ref_geo_dlg.h"
+#include "ref_geo_list.h"
+#include "ref_posts.h"
+#include "ref_units.h"
+#include "ref_units_list.h"
+#include "shell_schema.h"
+
+#include <QCheckBox>
+#include <QDir>
+
+namespace {
+
+class ListTest : public DlgTest
+{
+protected:
+    void SetUp() override
+    {
+        DlgTest::SetUp();
+        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
+        QDir().mkpath(FormFolder);
+    }
+    void TearDown() override
+    {
+        for (TFormBaseDB *form : std::as_const(forms))
+            delete form;
+        FormFolder.clear();
+        DlgTest::TearDown();
+    }
+
+    // A shown list form of the class with a list number and filter value.
+    template<class F>
+    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant())
+    {
+        auto *params = new TParamsCxGridMDI;
+        params->ListNumber = listNumber;
+        params->FilterValue = filter;
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        static_cast<F *>(form)->ListNumber = listNumber; // as the task tree and the pickers set it
+        forms << form;
+        form->show();
+        return static_cast<F *>(form);
+    }
+
+    // The texts of a column over the grid's rows.
+    static QStringList Column(TFormBaseCxGrid *list, const QString &field)
+    {
+        QStringList texts;
+        TDataSet *data = list->GridDataSet();
+        for (int row = 0; row < data->RecordCount(); ++row)
+            texts << data->ValueAt(row, data->FieldByName(field)).toString();
+        return texts;
+    }
+
+    TpdCountry *AddCountry(const char *kod, const char *name, TObjectID link = TObjectID())
+    {
+        auto *country = New<TpdCountry>();
+        country->SetKod(QString::fromUtf8(kod));
+        country->SetName(QString::fromUtf8(name));
+        country->SetLinkID(link);
+        country->Save();
+        session->Commit();
+        return country;
+    }
+
+    // Adds a post through the list's insert command and its dialog.
+    static void AddPost(TFormPost *list, const QString &name)
+    {
+        RunWithModal<TFormPostDlg, int>(
+            [&](TFormPostDlg *d) {
+                Type(d->EditOf(QStringLiteral("Name")), name);
+                d->OkButton()->click();
+            },
+            [&] {
+                list->InsertExecute();
+                return 0;
+            });
+    }
+
+    QList<TFormBaseDB *> forms;
+};
+
+} // namespace
+
+TEST_F(ListTest, PostsAreAddedAndEditedThroughTheirDialog)
+{
+    TFormPost *list = OpenList<TFormPost>();
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 0);
+    AddPost(list, QStringLiteral("Кассир"));
+    ASSERT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Кассир")});
+    EXPECT_EQ(Rows(QStringLiteral("post")), 1) << "committed by the list";
+    // The empty code became the identifier.
+    const QString kod = Scalar(QStringLiteral("select Kod from post")).toString();
+    EXPECT_EQ(kod, IDToStr(TObjectID::fromRaw(qint64(Scalar(QStringLiteral("select post_id from post")).toDouble() * 10000))));
+
+    RunWithModal<TFormPostDlg, int>(
+        [&](TFormPostDlg *d) {
+            Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Старший кассир"));
+            d->OkButton()->click();
+        },
+        [&] {
+            list->EditExecute();
+            return 0;
+        });
+    EXPECT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Старший кассир")});
+    EXPECT_EQ(Scalar(QStringLiteral("select Name from post")).toString(), QStringLiteral("Старший кассир"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ListTest, DuplicateCountriesAreForAdministratorsOnly)
+{
+    TpdCountry *belarus = AddCountry("BY", "Беларусь");
+    AddCountry("BY", "Белоруссия", belarus->GetID());
+    EXPECT_EQ(Column(OpenList<TFormCountry>(), QStringLiteral("Name")), QStringList{QStringLiteral("Беларусь")});
+    DeveloperMode = true;
+    EXPECT_EQ(OpenList<TFormCountry>()->GridDataSet()->RecordCount(), 2);
+}
+
+TEST_F(ListTest, ListNumbersChooseTheRows)
+{
+    TpdCountry *belarus = AddCountry("BY", "Беларусь");
+    TpdCountry *poland = AddCountry("PL", "Польша");
+    for (const auto &[name, country] : {std::pair{"Минск", belarus}, std::pair{"Брест", belarus}, std::pair{"Краков", poland}}) {
+        auto *city = New<TpdCity>();
+        city->SetName(QString::fromUtf8(name));
+        city->SetCountryID(country->GetID());
+        city->Save();
+    }
+    session->Commit();
+    QStringList cities = Column(OpenList<TFormCity>(3, QVariant::fromValue(belarus->GetID())), QStringLiteral("Name"));
+    cities.sort();
+    EXPECT_EQ(cities, (QStringList{QStringLiteral("Брест"), QStringLiteral("Минск")}));
+    EXPECT_EQ(Column(OpenList<TFormCity>(2, QStringLiteral("крак")), QStringLiteral("Name")),
+              QStringList{QStringLiteral("Краков")});
+    EXPECT_EQ(Column(OpenList<TFormCountry>(2, QStringLiteral("pl")), QStringLiteral("Name")),
+              QStringList{QStringLiteral("Польша")});
+}
+
+TEST_F(ListTest, RatiosOfAUnit)
+{
+    auto unit = [&](const char *shortName) {
+        auto *u = New<TpdEDIZ>();
+        u->SetNameShort(QString::fromUtf8(shortName));
+        u->SetNameFull(QString::fromUtf8(shortName));
+        u->Save();
+        return u;
+    };
+    TpdEDIZ *piece = unit("шт");
+    TpdEDIZ *box = unit("кор");
+    for (const auto &[nom, denom] : {std::pair{piece, box}, std::pair{box, piece}}) {
+        auto *ratio = New<TpdEDIZRecalc>();
+        ratio->SetNominatorID(nom->GetID());
+        ratio->SetDeNominatorID(denom->GetID());
+        ratio->SetNom(1);
+        ratio->SetDeNom(1);
+        ratio->Save();
+    }
+    session->Commit();
+    EXPECT_EQ(OpenList<TFormEdizRecalc>()->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(Column(OpenList<TFormEdizRecalc>(1, QVariant::fromValue(piece->GetID())), QStringLiteral("DeNomName")),
+              QStringList{QStringLiteral("кор")});
+    EXPECT_EQ(OpenList<TFormEDIZ>()->GridDataSet()->RecordCount(), 2);
+}
+
+TEST_F(ListTest, TaskTreeReachesEveryList)
+{
+    struct Node
+    {
+        int num;
+        const char *form;
+    };
+    for (const Node &node : {Node{6009, "TFormCurrency"}, Node{6023, "TFormPost"}, Node{6026, "TFormCountry"}, Node{6028, "TFormCity"},
+                             Node{7011, "TFormEDIZ"}, Node{7012, "TFormEdizRecalc"}}) {
+        EXPECT_EQ(Scalar(QStringLiteral("select form from tree where num = %1").arg(node.num)).toString(),
+                  QString::fromLatin1(node.form));
+        EXPECT_NE(FindFormClass(QString::fromLatin1(node.form)), nullptr) << node.form;
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select parent_id from tree where num = 6023")).toInt(), -1000001);
+}
+
+TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
+{
+    TFormCurrency *list = OpenList<TFormCurrency>();
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    RunWithModal<TFormCurrencyDlg, int>(
+        [&](TFormCurrencyDlg *d) {
+            Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("usd"));
+            Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Второй доллар"));
+            d->OkButton()->click();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(dialogs.messages.value(0),
+                      QStringLiteral("Предупреждение: Валюта USD уже содержится в справочнике"));
+            Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("RUB"));
+            Type(d->EditOf(QStringLiteral("KodDigital")), QStringLiteral("643"));
+            Type(d->EditOf(QStringLiteral("RoundTo")), QStringLiteral("2"));
+            d->findChild<QCheckBox *>(QStringLiteral("cbIsModel"))->setChecked(true);
+            d->OkButton()->click();
+        },
+        [&] {
+            list->InsertExecute();
+            return 0;
+        });
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 4);
+    TpdCurrency *rub = TpdCurrency::CreateByKod(session, QStringLiteral("RUB"));
+    ASSERT_TRUE(rub->HasID());
+    EXPECT_EQ(rub->KodDigital(), 643);
+    EXPECT_EQ(rub->IsModel(), 1);
+    EXPECT_EQ(rub->Name(), QStringLiteral("Второй доллар"));
+    EXPECT_DOUBLE_EQ(rub->RoundSum(1.005), 1.01);
+}
+
+TEST_F(ListTest, StatesOfRecordsGuideTheList)
+{
+    // New posts are "Новая"; a "Закрыта" post may be neither edited nor deleted;
+    // a "Удален" post is hidden.
+    auto state = [&](qint64 id, const char *name, int kind, int blocked, int noDelete, int noEdit) {
+        Direct(ConditionInsertSQL(id, 6023, QString::fromUtf8(name), QString(), kind, 2, 0, blocked, noDelete, noEdit)
+                   .trimmed()
+                   .chopped(1));
+    };
+    state(901, "Новая", 2, 0, 0, 0);
+    state(902, "Закрыта", 0, 0, 1, 1);
+    state(903, "Удален", 1, 0, 0, 0);
+    auto post = [&](const char *name, qint64 condition) {
+        auto *p = New<TpdPost>();
+        p->SetName(QString::fromUtf8(name));
+        p->SetConditionID(TObjectID::fromInt(condition));
+        p->Save();
+    };
+    post("Кладовщик", 902);
+    post("Уволенный", 903);
+    session->Commit();
+
+    TFormPost *list = OpenList<TFormPost>();
+    ASSERT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Кладовщик")});
+    list->EditExecute();
+    list->DeleteExecute();
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("Редактирование|Редактирование запрещено|2"),
+                                  QStringLiteral("Удаление|Удаление запрещено|2")}));
+    EXPECT_EQ(Rows(QStringLiteral("post")), 2);
+
+    AddPost(list, QStringLiteral("Кассир"));
+    // The first state of kind 2 (inserted) of the node.
+    EXPECT_EQ(Scalar(QStringLiteral("select c.type_condition from post p join flow_condition c on "
+                                    "c.flow_condition_id = p.condition_id where p.Name = 'Кассир' and c.tree_num = 6023"))
+                  .toInt(),
+              2);
+}
