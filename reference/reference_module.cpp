@@ -1,5 +1,8 @@
 #include "reference_module.h"
 
+#include "ref_nsi_books.h"
+
 void RegisterReferenceModule()
 {
+    RegisterReferenceBooks();
 }

@@ -141,7 +141,7 @@ QString IDValueText(const QVariant &value)
     return QString::number(number, 'g', 15);
 }
 
-TObjectID IDFromValue(const QVariant &value)
+TObjectID IDFromEditValue(const QVariant &value)
 {
     if (value.metaType().id() == qMetaTypeId<TObjectID>())
         return value.value<TObjectID>();

@@ -78,7 +78,7 @@ void WriteFieldValue(TDataSet *dataSet, const QString &fieldName, const QVariant
 // "12.5"); empty for null.
 QString IDValueText(const QVariant &value);
 // An identifier given as a number, a text or an identifier; 0 for null.
-TObjectID IDFromValue(const QVariant &value);
+TObjectID IDFromEditValue(const QVariant &value);
 
 // The tab stop of a widget: in the tab order (strong focus) or reached only by
 // the mouse (click focus).

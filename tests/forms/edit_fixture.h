@@ -9,6 +9,7 @@
 #include "form_services.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
+#include "modal_run.h"
 #include "rs_reg_data.h"
 
 #include <QApplication>
@@ -128,23 +129,7 @@ protected:
         TParamsEdit *p = params ? params : &own;
         p->EditObject = object;
         p->EditMode = mode;
-        bool acted = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<TTestItemDlg *>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            acted = true;
-            act(dialog);
-        });
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [] {
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->hide();
-        });
-        safety.start(5000);
-        const int result = ExecuteEditDialog(TTestItemDlg::Class(), p);
-        EXPECT_TRUE(acted);
-        return result;
+        return RunModal<TTestItemDlg>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
     }
 
     static void Type(TTestItemDlg *dialog, const QString &name)

@@ -1,0 +1,92 @@
+#include "ref_nsi_dlg.h"
+
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "form_registry.h"
+#include "fw_rights.h"
+#include "ref_geo_dlg.h"
+#include "ref_units_dlg.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+bool NsiUserIsAdministrator()
+{
+    ITreeRightsServices *services = TreeRightsServices();
+    if (!services)
+        return false;
+    const QStringList groups = services->CurrentUserAllGroups();
+    return IndexOfText(QStringLiteral("ADMINISTRATORS"), groups) >= 0;
+}
+
+TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)
+{
+    m_layout = new QFormLayout(ClientArea());
+    m_layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+}
+
+TqrbDBEdit *TFormNsiDlg::AddEdit(const QString &caption, const QString &field)
+{
+    auto *edit = new TqrbcxDBEdit(ClientArea());
+    edit->setObjectName(QStringLiteral("ed") + field);
+    edit->SetDataSource(DatasetHead());
+    edit->SetDataField(field);
+    m_layout->addRow(caption, edit);
+    m_edits.insert(field.toUpper(), edit);
+    return edit;
+}
+
+TqrbDBLookupEdit *TFormNsiDlg::AddLookup(const QString &caption, const QString &idField, const QString &nameField)
+{
+    auto *edit = new TqrbDBLookupEdit(ClientArea());
+    edit->setObjectName(QStringLiteral("lc") + idField);
+    edit->SetDataSource(DatasetHead());
+    edit->SetDataFieldID(idField);
+    edit->DataFieldName = nameField;
+    m_layout->addRow(caption, edit);
+    m_lookups.insert(idField.toUpper(), edit);
+    return edit;
+}
+
+void TFormNsiDlg::SetLookupBook(TqrbDBLookupEdit *edit, const QString &pdClass, const QString &columns,
+                                const QString &captions, const QString &widths, const QString &filter)
+{
+    edit->SelectPDClass = pdClass;
+    edit->SelectFieldList = columns;
+    edit->SelectNameList = captions;
+    edit->SelectWithList = widths;
+    edit->SelectFilter = filter;
+    edit->SetHideEditButton(true);
+    edit->SetHideInsButton(true);
+}
+
+void TFormNsiDlg::AddAdminRows()
+{
+    TqrbDBEdit *id = AddEdit(QStringLiteral("ID"), QStringLiteral("ID"));
+    id->SetReadOnly(true);
+    TqrbDBEdit *link = AddEdit(QStringLiteral("Link ID"), QStringLiteral("LinkID"));
+    m_adminRows = {id, link};
+}
+
+bool TFormNsiDlg::AdminRowsShown() const
+{
+    return !m_adminRows.isEmpty() && !m_adminRows.first()->isHidden();
+}
+
+void TFormNsiDlg::AfterOpenEditing()
+{
+    TFormBaseDB::AfterOpenEditing();
+    const bool admin = NsiUserIsAdministrator();
+    for (QWidget *row : std::as_const(m_adminRows))
+        m_layout->setRowVisible(row, admin);
+    for (TqrbDBLookupEdit *lookup : std::as_const(m_lookups)) {
+        if (!lookup->SelectPDClass.isEmpty())
+            lookup->Prepare();
+    }
+}
+
+void RegisterNsiDialogs()
+{
+    RegisterGeoDialogs();
+    RegisterUnitDialogs();
+}

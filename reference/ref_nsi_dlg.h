@@ -1,0 +1,57 @@
+#pragma once
+
+// The record dialogs of the reference books share this base: a column of
+// captioned editors bound to the head of the dialog, drop-down choices of
+// other books, and the "ID" / "Link ID" rows that only administrators see.
+
+#include "form_base_db.h"
+
+#include <QHash>
+
+class QFormLayout;
+class QLabel;
+class TqrbDBEdit;
+class TqrbDBLookupEdit;
+
+// Whether the logged-in user belongs to the group ADMINISTRATORS.
+bool NsiUserIsAdministrator();
+
+class TFormNsiDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TFormNsiDlg, TFormBaseDB)
+
+public:
+    explicit TFormNsiDlg(QWidget *owner = nullptr);
+
+    static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
+    static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+    // The editor bound to a field (null for none).
+    TqrbDBEdit *EditOf(const QString &field) const { return m_edits.value(field.toUpper()); }
+    TqrbDBLookupEdit *LookupOf(const QString &idField) const { return m_lookups.value(idField.toUpper()); }
+    // Whether the administrator rows are shown.
+    bool AdminRowsShown() const;
+
+    void AfterOpenEditing() override;
+
+protected:
+    QFormLayout *FormLayout() const { return m_layout; }
+    TqrbDBEdit *AddEdit(const QString &caption, const QString &field);
+    // A drop-down choice writing idField of the record and showing nameField.
+    TqrbDBLookupEdit *AddLookup(const QString &caption, const QString &idField, const QString &nameField);
+    // Rows of a drop-down over a reference book's table: the columns shown
+    // (their first one names a row), captions and widths, and a condition.
+    static void SetLookupBook(TqrbDBLookupEdit *edit, const QString &pdClass, const QString &columns,
+                              const QString &captions, const QString &widths, const QString &filter = QString());
+    // "ID" (read-only) and "Link ID", shown to administrators only.
+    void AddAdminRows();
+
+private:
+    QFormLayout *m_layout;
+    QHash<QString, TqrbDBEdit *> m_edits;
+    QHash<QString, TqrbDBLookupEdit *> m_lookups;
+    QList<QWidget *> m_adminRows;
+};
+
+void RegisterNsiDialogs();

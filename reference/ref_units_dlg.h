@@ -1,0 +1,69 @@
+#pragma once
+
+// The unit dialog (a unit with its ratios) and the ratio dialog.
+
+#include "ref_nsi_dlg.h"
+
+class QCheckBox;
+class QPushButton;
+class TGridView;
+class TPDListDataset;
+class TpdEDIZ;
+class TpdEDIZRecalc;
+
+// One ratio: numerator and denominator units and the two numbers.
+class TFormEdizRecalcDlg : public TFormNsiDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormEdizRecalcDlg, TFormNsiDlg)
+
+public:
+    explicit TFormEdizRecalcDlg(QWidget *owner = nullptr);
+    static int GetTreeID() { return 7012; }
+    static QString GetRevision() { return TFormNsiDlg::GetRevision() + QStringLiteral("$Revision:1.2$"); }
+
+    // Both units are needed, and a denominator of 0 would divide by zero.
+    bool ValidateInput() override;
+};
+
+// A unit with its ratios below it. The ratios can be changed only while the
+// unit is divisible ("Делимое").
+class TFormEDIZDlg : public TFormNsiDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormEDIZDlg, TFormNsiDlg)
+
+public:
+    explicit TFormEDIZDlg(QWidget *owner = nullptr);
+    ~TFormEDIZDlg() override;
+    static int GetTreeID() { return 7011; }
+    static QString GetRevision() { return TFormNsiDlg::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+
+    void AfterOpenEditing() override;
+    // Saves the unit, then its ratios.
+    bool ApplyChanges() override;
+
+    TpdEDIZ *Unit() const;
+    TGridView *RatioGrid() const { return m_grid; }
+    QCheckBox *DivisibleBox() const { return m_divisible; }
+    bool RatiosEditable() const;
+
+    // The ratio commands (the buttons under the grid).
+    void AddRatio();
+    void EditRatio();
+    void DeleteRatio();
+
+private:
+    void ShowRatios();
+    void SetRatiosEditable(bool editable);
+    int EditRatioObject(TpdEDIZRecalc *ratio, int mode);
+
+    QCheckBox *m_divisible;
+    TGridView *m_grid;
+    TPDListDataset *m_ratios;
+    QPushButton *m_add;
+    QPushButton *m_edit;
+    QPushButton *m_delete;
+};
+
+void RegisterUnitDialogs();

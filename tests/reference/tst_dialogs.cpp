@@ -1,0 +1,203 @@
+// Record dialogs of posts, countries, cities, units and ratios: adding and
+// editing through them, the city's code rules and administrator rows, and
+// the unit dialog with its ratios.
+
+#include "dlg_fixture.h"
+
+#include "grid/grid_view.h"
+#include "ref_geo.h"
+#include "ref_geo_dlg.h"
+#include "ref_posts.h"
+#include "ref_units.h"
+#include "ref_units_dlg.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+using DialogTest = DlgTest;
+
+TEST_F(DialogTest, PostIsAddedEditedAndLeftAloneOnCancel)
+{
+    TpdPost *post = New<TpdPost>();
+    EXPECT_EQ(Run<TFormPostDlg>(post, emAdd,
+                                [&](TFormPostDlg *d) {
+                                    Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Кассир"));
+                                    Type(d->EditOf(QStringLiteral("Rem")), QStringLiteral("смена"));
+                                    d->OkButton()->click();
+                                }),
+              erSaved);
+    session->Commit();
+    ASSERT_TRUE(post->HasID());
+    EXPECT_EQ(Scalar(QStringLiteral("select Name from post")).toString(), QStringLiteral("Кассир"));
+
+    EXPECT_EQ(Run<TFormPostDlg>(post, emEdit,
+                                [&](TFormPostDlg *d) {
+                                    EXPECT_EQ(d->EditOf(QStringLiteral("Name"))->text(), QStringLiteral("Кассир"));
+                                    Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Старший кассир"));
+                                    d->CancelButton()->click();
+                                }),
+              erCancelled);
+    session->Rollback();
+    EXPECT_EQ(Scalar(QStringLiteral("select Name from post")).toString(), QStringLiteral("Кассир"));
+    EXPECT_EQ(post->Name(), QStringLiteral("Кассир"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DialogTest, CityTakesTheCountryOfItsContextAndCapitalCodes)
+{
+    auto *belarus = New<TpdCountry>();
+    belarus->SetKod(QStringLiteral("BY"));
+    belarus->SetName(QStringLiteral("Belarus"));
+    belarus->Save();
+    session->Commit();
+
+    TpdCity *city = New<TpdCity>();
+    const int result = Run<TFormCityDlg>(
+        city, emAdd,
+        [&](TFormCityDlg *d) {
+            EXPECT_TRUE(d->windowTitle().contains(QStringLiteral("Город")));
+            EXPECT_FALSE(d->AdminRowsShown());
+            TqrbDBEdit *code = d->EditOf(QStringLiteral("CodeSim"));
+            EXPECT_EQ(code->toolTip(), QStringLiteral("Вводятся только латинские прописные символы"));
+            Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Minsk"));
+            code->setFocus();
+            QTest::keyClicks(code, QStringLiteral("m1s-"));
+            EXPECT_EQ(code->text(), QStringLiteral("MS"));
+            emit code->textEdited(code->text());
+            d->OkButton()->click();
+        },
+        IDToStr(belarus->GetID()));
+    EXPECT_EQ(result, erSaved);
+    session->Commit();
+    TpdCity *stored = Load<TpdCity>(city->GetID());
+    EXPECT_EQ(stored->CountryID(), belarus->GetID());
+    EXPECT_EQ(stored->CodeSim(), QStringLiteral("MS"));
+    EXPECT_EQ(stored->Kod(), QStringLiteral("MS"));
+
+    rights.groups << QStringLiteral("ADMINISTRATORS");
+    Run<TFormCityDlg>(stored, emView, [&](TFormCityDlg *d) {
+        EXPECT_TRUE(d->AdminRowsShown());
+        EXPECT_EQ(d->EditOf(QStringLiteral("ID"))->text(), IDToStr(stored->GetID()));
+        d->CancelButton()->click();
+    });
+}
+
+TEST_F(DialogTest, CountryChoosesItsCurrencyFromTheList)
+{
+    TpdCountry *country = New<TpdCountry>();
+    const int result = Run<TFormCountryDlg>(country, emAdd, [&](TFormCountryDlg *d) {
+        Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("DE"));
+        Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Германия"));
+        Choose(d->LookupOf(QStringLiteral("CurrencyID")), EUR);
+        d->OkButton()->click();
+    });
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    session->Commit();
+    EXPECT_EQ(Load<TpdCountry>(country->GetID())->CurrencyID(), EUR);
+}
+
+namespace {
+
+TpdEDIZ *Unit(TFWObject *session, const char *shortName, const char *fullName, bool divisible)
+{
+    auto *unit = TFWObject::Create<TpdEDIZ>(session);
+    unit->SetNameShort(QString::fromUtf8(shortName));
+    unit->SetNameFull(QString::fromUtf8(fullName));
+    unit->SetFlagDel(divisible ? QStringLiteral("1") : QStringLiteral("0"));
+    unit->Save();
+    return unit;
+}
+
+} // namespace
+
+TEST_F(DialogTest, UnitRatiosFollowTheDivisibleMark)
+{
+    TpdEDIZ *piece = Unit(session, "шт", "штука", false);
+    TpdEDIZ *box = Unit(session, "кор", "коробка", true);
+    auto *ratio = New<TpdEDIZRecalc>();
+    ratio->SetNominatorID(piece->GetID());
+    ratio->SetDeNominatorID(box->GetID());
+    ratio->SetNom(10);
+    ratio->SetDeNom(1);
+    ratio->Save();
+    session->Commit();
+
+    const int result = Run<TFormEDIZDlg>(piece, emEdit, [&](TFormEDIZDlg *d) {
+        EXPECT_EQ(d->RatioGrid()->Model()->rowCount(), 1);
+        EXPECT_FALSE(d->DivisibleBox()->isChecked());
+        EXPECT_FALSE(d->RatiosEditable());
+        // A unit is never its own base.
+        TqrbDBLookupEdit *base = d->LookupOf(QStringLiteral("EDIZBaseID"));
+        base->showPopup();
+        base->hidePopup();
+        EXPECT_LT(base->ListSource()->FindRow(QStringLiteral("ID"), QVariant(qlonglong(piece->GetID().toInt()))), 0);
+        EXPECT_GE(base->ListSource()->FindRow(QStringLiteral("ID"), QVariant(qlonglong(box->GetID().toInt()))), 0);
+
+        d->DivisibleBox()->setChecked(true);
+        EXPECT_TRUE(d->RatiosEditable());
+        EXPECT_EQ(d->Unit()->FlagDel(), QStringLiteral("1"));
+        d->DeleteRatio();
+        EXPECT_EQ(d->RatioGrid()->Model()->rowCount(), 0);
+        d->OkButton()->click();
+    });
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from ediz_recalc")).toInt(), 0);
+    EXPECT_EQ(Load<TpdEDIZ>(piece->GetID())->FlagDel(), QStringLiteral("1"));
+}
+
+TEST_F(DialogTest, NewUnitGetsARatioThroughTheRatioDialog)
+{
+    TpdEDIZ *box = Unit(session, "кор", "коробка", true);
+    session->Commit();
+    TpdEDIZ *unit = New<TpdEDIZ>();
+    bool ratioShown = false;
+    const int result = Run<TFormEDIZDlg>(unit, emAdd, [&](TFormEDIZDlg *d) {
+        Type(d->EditOf(QStringLiteral("NameShort")), QStringLiteral("шт"));
+        Type(d->EditOf(QStringLiteral("NameFull")), QStringLiteral("штука"));
+        d->DivisibleBox()->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            auto *r = qobject_cast<TFormEdizRecalcDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(r, nullptr);
+            ratioShown = true;
+            Choose(r->LookupOf(QStringLiteral("DeNominatorID")), box->GetID());
+            Type(r->EditOf(QStringLiteral("Nom")), QStringLiteral("12"));
+            Type(r->EditOf(QStringLiteral("DeNom")), QStringLiteral("0"));
+            r->OkButton()->click();
+            EXPECT_TRUE(r->isVisible()) << "a zero denominator is refused";
+            Type(r->EditOf(QStringLiteral("DeNom")), QStringLiteral("1"));
+            r->OkButton()->click();
+        });
+        d->AddRatio();
+        EXPECT_EQ(d->RatioGrid()->Model()->rowCount(), 1);
+        d->OkButton()->click();
+    });
+    EXPECT_TRUE(ratioShown);
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown.messages.join(QLatin1Char('\n')).contains(QStringLiteral("нулю")));
+    session->Commit();
+    ASSERT_TRUE(unit->HasID());
+    EXPECT_DOUBLE_EQ(TpdEDIZRecalcList::ConvertPrice(session, unit->GetID(), box->GetID(), 2), 24);
+}
+
+TEST_F(DialogTest, CancelledNewUnitLeavesNothing)
+{
+    Unit(session, "кор", "коробка", true);
+    session->Commit();
+    TpdEDIZ *unit = New<TpdEDIZ>();
+    const int result = Run<TFormEDIZDlg>(unit, emAdd, [&](TFormEDIZDlg *d) {
+        Type(d->EditOf(QStringLiteral("NameShort")), QStringLiteral("уп"));
+        d->DivisibleBox()->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            if (auto *r = qobject_cast<TFormEdizRecalcDlg *>(QApplication::activeModalWidget()))
+                r->CancelButton()->click();
+        });
+        d->AddRatio(); // saves the new unit first
+        shown.messages.clear();
+        d->CancelButton()->click();
+    });
+    EXPECT_EQ(result, erCancelledAfterSave);
+    session->Rollback();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from ediz")).toInt(), 1);
+}
