@@ -88,20 +88,20 @@ bool AdministratorOr(F &&check)
         return false;
     if (IsAdministrator(g_services))
         return true;
-    TpdTreeRightsList *rights = g_services->TreeRights();
+    ITreeRights *rights = g_services->TreeRights();
     return rights && check(rights);
 }
 } // namespace
 
 bool CanOpenTreeNode(const TTreeRightsNode *node)
 {
-    return AdministratorOr([node](TpdTreeRightsList *rights) { return rights->IsNodeEnabled(node); });
+    return AdministratorOr([node](ITreeRights *rights) { return rights->IsNodeEnabled(node); });
 }
 
 bool HasTreeNodeAddRight(const TTreeRightsNode *node)
 {
     return AdministratorOr(
-        [node](TpdTreeRightsList *rights) { return rights->HasAddRight(node, g_services->CurrentUserName()); });
+        [node](ITreeRights *rights) { return rights->HasAddRight(node, g_services->CurrentUserName()); });
 }
 
 bool UserHasTreeNodeAddRight(const TTreeRightsNode *node, const QString &userName)
@@ -113,7 +113,7 @@ bool UserHasTreeNodeAddRight(const TTreeRightsNode *node, const QString &userNam
         return false;
     if (userName.compare(g_services->CurrentUserName(), Qt::CaseInsensitive) == 0)
         return true;
-    TpdTreeRightsList *rights = g_services->TreeRights();
+    ITreeRights *rights = g_services->TreeRights();
     return rights && rights->HasAddRight(node, userName);
 }
 
@@ -121,7 +121,7 @@ QString GetOwnerFilter(const TTreeRightsNode *node)
 {
     QMutexLocker locker(&TreeRightsLock());
     const QString user = g_services ? g_services->CurrentUserName() : QString();
-    TpdTreeRightsList *rights = g_services ? g_services->TreeRights() : nullptr;
+    ITreeRights *rights = g_services ? g_services->TreeRights() : nullptr;
     const QStringList allowed = rights ? NamesOf(rights->GetOwnerNames(node)) : QStringList();
 
     QString condition;

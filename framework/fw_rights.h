@@ -24,10 +24,10 @@ public:
 };
 
 // The loaded tree rights of the current user.
-class TpdTreeRightsList
+class ITreeRights
 {
 public:
-    virtual ~TpdTreeRightsList() = default;
+    virtual ~ITreeRights() = default;
     // The right of the node, or of its nearest ancestor that has an entry, is enabled.
     virtual bool IsNodeEnabled(const TTreeRightsNode *node) const = 0;
     // That enabled right lists name among its additional rights; true for no node.
@@ -44,7 +44,7 @@ class ITreeRightsServices
 public:
     virtual ~ITreeRightsServices() = default;
     virtual TTreeRightsNode *TreeRoot() = 0;
-    virtual TpdTreeRightsList *TreeRights() = 0;
+    virtual ITreeRights *TreeRights() = 0;
     virtual QString CurrentUserName() = 0;
     // Every group the current user belongs to, directly or through other groups.
     virtual QStringList CurrentUserAllGroups() = 0;

@@ -1,8 +1,10 @@
 #include "reference_module.h"
 
 #include "ref_nsi_books.h"
+#include "ref_sequences.h"
 
 void RegisterReferenceModule()
 {
     RegisterReferenceBooks();
+    RegisterSequences();
 }

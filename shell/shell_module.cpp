@@ -1,10 +1,14 @@
 #include "shell_module.h"
 
 #include "shell_constants.h"
+#include "shell_states.h"
+#include "shell_tree.h"
 #include "shell_users.h"
 
 void RegisterShellModule()
 {
     RegisterShellUsers();
     RegisterShellConstants();
+    RegisterShellStates();
+    RegisterShellTree();
 }

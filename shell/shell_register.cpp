@@ -5,17 +5,21 @@
 #include <QMutex>
 #include <QSet>
 
-void RegisterShellClass(const TPDClass &pdClass, const TDMClass &dmClass, const QString &caption)
+void ListShellClass(const TPDClass &pdClass, const QString &caption)
 {
     static QMutex lock;
     static QSet<const TPDClass *> listed;
-    {
-        QMutexLocker locker(&lock);
-        if (!caption.isEmpty() && !listed.contains(&pdClass)) {
-            listed.insert(&pdClass);
-            RegisterPDClass(pdClass, caption);
-        }
+    QMutexLocker locker(&lock);
+    if (!listed.contains(&pdClass)) {
+        listed.insert(&pdClass);
+        RegisterPDClass(pdClass, caption);
     }
+}
+
+void RegisterShellClass(const TPDClass &pdClass, const TDMClass &dmClass, const QString &caption)
+{
+    if (!caption.isEmpty())
+        ListShellClass(pdClass, caption);
     // The factory is made anew after it was released: register again then.
     TSQLObjectFactory *factory = TSQLObjectFactory::Instance();
     if (!factory->GetDMClass(pdClass))

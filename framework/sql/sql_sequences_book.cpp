@@ -2,21 +2,32 @@
 
 #include "sql_session.h"
 
-TdmSequences::TdmSequences(TDMSession *session) : TSQLObject3(session)
+TdmSequenceBook::TdmSequenceBook(TDMSession *session) : TSQLObject3(session)
 {
-    CreateParam(&TpdSequences::staticMetaObject, QStringLiteral("Name"), 0, 100);
-    CreateParam(&TpdSequences::staticMetaObject, QStringLiteral("FValue"), 0, 18);
+    CreateParam(&TpdSequenceBook::staticMetaObject, QStringLiteral("Name"), 0, 100);
+    CreateParam(&TpdSequenceBook::staticMetaObject, QStringLiteral("FValue"), 0, 18);
+}
+
+namespace {
+const TPDClass *g_bookClass = nullptr;
+}
+
+void SetSequencesBookClass(const TPDClass *pdClass)
+{
+    g_bookClass = pdClass;
 }
 
 const TPDClass &SequencesBookClass()
 {
+    if (g_bookClass)
+        return *g_bookClass;
     static bool registered = false;
     if (!registered) {
-        RegisterPDClass(TpdSequences::Class(), TpdSequences::GetClassCaption());
+        RegisterPDClass(TpdSequenceBook::Class(), TpdSequenceBook::GetClassCaption());
         registered = true;
     }
     TSQLObjectFactory *factory = TSQLObjectFactory::Instance();
-    if (!factory->GetDMClass(TpdSequences::Class()))
-        factory->RegisterClasses(TpdSequences::Class(), TdmSequences::Class());
-    return TpdSequences::Class();
+    if (!factory->GetDMClass(TpdSequenceBook::Class()))
+        factory->RegisterClasses(TpdSequenceBook::Class(), TdmSequenceBook::Class());
+    return TpdSequenceBook::Class();
 }

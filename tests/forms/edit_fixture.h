@@ -11,6 +11,7 @@
 #include "mem_storage_traits.h"
 #include "modal_run.h"
 #include "rs_reg_data.h"
+#include "scripted_dialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -22,26 +23,6 @@
 
 // Only the storage fixture is used here, not the contract tests.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DMContract);
-
-// Answers questions from a script and records them.
-class ScriptedDialogs : public IUserDialogs
-{
-public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
-    {
-        questions << caption + QStringLiteral(": ") + text;
-        if (answers.isEmpty())
-            return mrCancel;
-        return answers.takeFirst();
-    }
-    void Message(const QString &caption, const QString &text, TMsgKind) override
-    {
-        messages << caption + QStringLiteral(": ") + text;
-    }
-    QList<int> answers;
-    QStringList questions;
-    QStringList messages;
-};
 
 // A record dialog of the test item: the name and amount edits write into
 // the head's fields; the code edit is tagged (it stays editable in edit modes

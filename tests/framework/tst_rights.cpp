@@ -42,7 +42,7 @@ public:
 };
 
 // Rights by node: enabled nodes, additional-right names, owner names.
-class FakeRights : public TpdTreeRightsList
+class FakeRights : public ITreeRights
 {
 public:
     bool IsNodeEnabled(const TTreeRightsNode *node) const override { return enabled.contains(node); }
@@ -61,7 +61,7 @@ class FakeServices : public ITreeRightsServices
 {
 public:
     TTreeRightsNode *TreeRoot() override { return root; }
-    TpdTreeRightsList *TreeRights() override { return &rights; }
+    ITreeRights *TreeRights() override { return &rights; }
     QString CurrentUserName() override { return user; }
     QStringList CurrentUserAllGroups() override { return groups; }
     QStringList CollectGroupNames(const QString &group) override

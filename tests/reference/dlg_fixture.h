@@ -41,7 +41,7 @@ class FakeRights : public ITreeRightsServices
 {
 public:
     TTreeRightsNode *TreeRoot() override { return nullptr; }
-    TpdTreeRightsList *TreeRights() override { return nullptr; }
+    ITreeRights *TreeRights() override { return nullptr; }
     QString CurrentUserName() override { return QStringLiteral("anna"); }
     QStringList CurrentUserAllGroups() override { return groups; }
     QStringList CollectGroupNames(const QString &name) override { return {name}; }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "fw_user_dialogs.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers questions from a script (Cancel when it is empty) and records
+// the questions and messages as "caption: text".
+class ScriptedDialogs : public IUserDialogs
+{
+public:
+    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
+    {
+        questions << caption + QStringLiteral(": ") + text;
+        if (answers.isEmpty())
+            return mrCancel;
+        return answers.takeFirst();
+    }
+    void Message(const QString &caption, const QString &text, TMsgKind) override
+    {
+        messages << caption + QStringLiteral(": ") + text;
+    }
+    QList<int> answers;
+    QStringList questions;
+    QStringList messages;
+};
