@@ -8,7 +8,7 @@
 void RegisterShellModule()
 {
     RegisterShellUsers();
-    RegisterShellConstants();
     RegisterShellStates();
+    RegisterShellConstants();
     RegisterShellTree();
 }

@@ -89,7 +89,7 @@ QString InstallationKeyFile()
     return QDir(ProgramFolder()).filePath(QStringLiteral("secret.key"));
 }
 
-QString ProtectSecret(const QString &plain)
+QString ProtectInstallationSecret(const QString &plain)
 {
     if (plain.isEmpty())
         return QString();
@@ -102,7 +102,7 @@ QString ProtectSecret(const QString &plain)
     return Mark + QString::fromLatin1((nonce + cipher + tag).toBase64());
 }
 
-QString UnprotectSecret(const QString &stored)
+QString UnprotectInstallationSecret(const QString &stored)
 {
     if (!stored.startsWith(Mark))
         return stored;

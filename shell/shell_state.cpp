@@ -1,5 +1,6 @@
 #include "shell_state.h"
 
+#include "login/login_error_dialog.h"
 #include "shell_constants.h"
 #include "shell_users.h"
 #include "fw_services.h"
@@ -22,7 +23,6 @@ namespace {
 // database are stored with it: it never changes.
 constexpr quint8 ScrambleKey = 0x5C;
 
-int g_consoleOverride = -1;
 
 template<class T>
 void Replace(T *&slot, T *value)
@@ -102,16 +102,9 @@ const QStringList &MonthQuarterNames()
     return names;
 }
 
-bool IsConsoleRun()
-{
-    if (g_consoleOverride >= 0)
-        return g_consoleOverride == 1;
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr;
-}
-
 void SetConsoleRunOverride(int mode)
 {
-    g_consoleOverride = mode;
+    SetConsoleRunMode(mode);
 }
 
 void ShellShowMsg(const QString &text)

@@ -50,10 +50,11 @@ constexpr int OraForeignKey = 2292;
 constexpr int OraLogin = 1017;
 constexpr int OraNotLoggedOn = 1012;
 
-bool &consoleRun()
+// -1: told by the application object; 0 GUI; 1 console.
+int &consoleRun()
 {
-    static bool value = false;
-    return value;
+    static int mode = -1;
+    return mode;
 }
 
 const char *const TagProperty = "tag";
@@ -221,12 +222,19 @@ void OraErrorRoutine(const Exception &error)
 
 void SetConsoleRun(bool value)
 {
-    consoleRun() = value;
+    consoleRun() = value ? 1 : 0;
+}
+
+void SetConsoleRunMode(int mode)
+{
+    consoleRun() = mode;
 }
 
 bool IsConsoleRun()
 {
-    return consoleRun();
+    if (consoleRun() >= 0)
+        return consoleRun() == 1;
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr;
 }
 
 void InstallDBErrorDialogs()

@@ -82,7 +82,10 @@ public:
 
 // A run without windows (scheduled work from the command line): the error
 // routines raise plain errors instead of opening dialogs.
+// Without either call a run without a GUI application object is a console run.
 void SetConsoleRun(bool value);
+// -1 tell by the application object, 0 GUI, 1 console.
+void SetConsoleRunMode(int mode);
 bool IsConsoleRun();
 
 // Installs the error dialogs as the sessions' IDBErrorUI (and the box that

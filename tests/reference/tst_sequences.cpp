@@ -6,6 +6,7 @@
 #include "shell_state.h"
 #include "sql/sql_sequences_book.h"
 #include "reference_module.h"
+#include "shell_module.h"
 
 namespace {
 
@@ -18,7 +19,11 @@ class SequencesTest : public SchemaTest
 {
 protected:
     SequencesTest() : SchemaTest(false) {}
-    void RegisterModules() override { RegisterReferenceModule(); }
+    void RegisterModules() override
+    {
+        RegisterShellModule();
+        RegisterReferenceModule();
+    }
     void TearDown() override
     {
         SetSequencesWorkDateSource(nullptr);

@@ -1,0 +1,42 @@
+#include "module_table.h"
+
+#include "form_registry.h"
+#include "fw_dm.h"
+#include "login/login_module.h"
+#include "ref_sequences.h"
+#include "reference_module.h"
+#include "shell_module.h"
+#include "shell_startup.h"
+
+namespace {
+
+struct TModuleTableEntry
+{
+    const char *package;
+    void (*registration)();
+};
+
+void StartReferenceModule()
+{
+    RegisterReferenceModule();
+    StartupHooks().ResetSequencesForNewPeriod = [] { TpdSequences::ResetForNewPeriod(MainSession); };
+}
+
+// Modules a line of "login.ini" selects.
+const TModuleTableEntry Modules[] = {
+    {"reference", &StartReferenceModule},
+};
+
+} // namespace
+
+void RegisterProgramModules()
+{
+    for (const TModuleTableEntry &entry : Modules)
+        RegisterFormModule(QString::fromLatin1(entry.package), entry.registration);
+}
+
+void StartResidentModules()
+{
+    RegisterLoginModule();
+    RegisterShellModule();
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// The program's module table: every module this program file holds, by the
+// package name "login.ini" uses for it, with its registration routine.
+// Nothing is loaded from a path the configuration names: an unknown name
+// cannot be loaded.
+void RegisterProgramModules();
+// The modules that start with the program whatever "login.ini" lists: the
+// framework's log-in frames and the shell.
+void StartResidentModules();

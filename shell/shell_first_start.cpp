@@ -1,0 +1,173 @@
+#include "shell_first_start.h"
+
+#include "db/db_connection.h"
+#include "db/db_schema.h"
+#include "fw_errors.h"
+#include "shell_config.h"
+#include "sql/sd_session.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+TAdminPasswordWriter &passwordWriter()
+{
+    static TAdminPasswordWriter writer;
+    return writer;
+}
+
+// The account the embedded engine is opened with; it checks no password.
+const QString EmbeddedUser = QStringLiteral("SYSDBA");
+
+} // namespace
+
+bool IsLocalDatabase(const QString &database)
+{
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return true;
+    // "C:\..." is a drive, "host:path" and "host/port:path" a server.
+    const QString head = database.left(colon);
+    if (head.size() == 1 && head.at(0).isLetter())
+        return true;
+    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9._\\[\\]-]+(/[0-9A-Za-z]+)?$"));
+    return !server.match(head).hasMatch();
+}
+
+bool DatabaseNeedsCreation(const QString &database)
+{
+    return !database.isEmpty() && IsLocalDatabase(database) && !QFileInfo::exists(database);
+}
+
+QString UnattendedAdminPassword(QString *fileUsed)
+{
+    if (fileUsed)
+        fileUsed->clear();
+    const QString fromEnvironment = qEnvironmentVariable("KORVEL_ADMIN_PASSWORD");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const QString fileName = ProgramFilePath(QStringLiteral("admin_password"));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QString password = QString::fromUtf8(file.readLine()).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    if (!password.isEmpty() && fileUsed)
+        *fileUsed = fileName;
+    return password;
+}
+
+QString AskAdminPassword(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("AdminPasswordDialog"));
+    dialog.setWindowTitle(QStringLiteral("Новая база данных"));
+    auto *layout = new QFormLayout(&dialog);
+    auto *text = new QLabel(QStringLiteral("База данных создаётся впервые.\nЗадайте пароль пользователя ADMINISTRATOR."),
+                            &dialog);
+    layout->addRow(text);
+    auto *password = new QLineEdit(&dialog);
+    password->setObjectName(QStringLiteral("edPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    auto *confirm = new QLineEdit(&dialog);
+    confirm->setObjectName(QStringLiteral("edConfirm"));
+    confirm->setEchoMode(QLineEdit::Password);
+    layout->addRow(QStringLiteral("Пароль"), password);
+    layout->addRow(QStringLiteral("Повторите пароль"), confirm);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    layout->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (password->text().isEmpty()) {
+            QMessageBox::warning(&dialog, dialog.windowTitle(), QStringLiteral("Пароль не может быть пустым."));
+            return;
+        }
+        if (password->text() != confirm->text()) {
+            QMessageBox::warning(&dialog, dialog.windowTitle(), QStringLiteral("Пароли не совпадают."));
+            return;
+        }
+        dialog.accept();
+    });
+    return dialog.exec() == QDialog::Accepted ? password->text() : QString();
+}
+
+void SetAdminPasswordWriter(TAdminPasswordWriter writer)
+{
+    passwordWriter() = std::move(writer);
+}
+
+void CreateFirstDatabase(const QString &database, const QString &adminPassword)
+{
+    TDBConnectParams params;
+    params.database = database;
+    params.userName = EmbeddedUser;
+    bool created = false;
+    try {
+        const QFileInfo info(database);
+        if (IsLocalDatabase(database) && !QDir().mkpath(info.absolutePath()))
+            throw Exception(QStringLiteral("Не могу создать каталог ") + info.absolutePath());
+        {
+            TDBConnection connection;
+            connection.CreateDatabase(params);
+            created = true;
+            ApplySchema(connection);
+        }
+        if (passwordWriter()) {
+            auto *session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+            const auto freeSession = qScopeGuard([session] { session->Free(); });
+            session->Params = {QStringLiteral("USER NAME=") + EmbeddedUser,
+                               QStringLiteral("REMOTE DATABASE=") + database};
+            session->UserName = QStringLiteral("ADMINISTRATOR");
+            session->SilentErrors = true;
+            session->Connect();
+            try {
+                passwordWriter()(session, adminPassword);
+                session->Commit();
+            } catch (...) {
+                session->Rollback();
+                session->Disconnect();
+                throw;
+            }
+            session->Disconnect();
+        }
+    } catch (const Exception &e) {
+        if (created) {
+            try {
+                TDBConnection dropper;
+                dropper.Open(params);
+                dropper.DropDatabase();
+            } catch (...) {
+                QFile::remove(database);
+            }
+        }
+        throw Exception(QStringLiteral("Не удалось создать базу данных ") + database + QStringLiteral("\n")
+                        + e.message());
+    }
+}
+
+bool RunFirstStart(const QString &database, QWidget *parent)
+{
+    if (!DatabaseNeedsCreation(database))
+        return true;
+    QString fileUsed;
+    QString password = UnattendedAdminPassword(&fileUsed);
+    if (password.isEmpty())
+        password = AskAdminPassword(parent);
+    if (password.isEmpty())
+        return false;
+    CreateFirstDatabase(database, password);
+    // The password does not stay on the disk in the clear.
+    if (!fileUsed.isEmpty())
+        QFile::remove(fileUsed);
+    return true;
+}

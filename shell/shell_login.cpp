@@ -1,0 +1,540 @@
+#include "shell_login.h"
+
+#include "fw_errors.h"
+#include "fw_exchange_db.h"
+#include "fw_services.h"
+#include "login/login_frame.h"
+#include "rs_prop_saver.h"
+#include "rs_reg_data.h"
+#include "rs_storage.h"
+#include "script/korvel_bin.h"
+#include "script/shared_data.h"
+#include "shell_config.h"
+#include "shell_first_start.h"
+#include "shell_signals.h"
+#include "shell_state.h"
+#include "shell_users.h"
+#include "sql/sd_session.h"
+#include "zip/fw_zip.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSysInfo>
+#include <QVBoxLayout>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+TDMSession *g_serviceSession = nullptr;
+
+QList<std::function<void()>> &loginCleanups()
+{
+    static QList<std::function<void()>> cleanups;
+    return cleanups;
+}
+
+void dropSession(TDMSession *session)
+{
+    if (!session)
+        return;
+    try {
+        session->Rollback();
+    } catch (...) {
+    }
+    try {
+        session->Disconnect();
+    } catch (...) {
+    }
+    session->Free();
+}
+
+const QString InfoText = QStringLiteral(
+    "АСУ Корвел ведёт учёт и документооборот организации: справочники, кассовые и банковские документы, "
+    "счета, бизнес-процессы, журналы и отчёты.\n\nВыберите тип базы данных и укажите её расположение; "
+    "локальная база открывается встроенным сервером.");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The log-in window
+
+TFormInternalLogin::TFormInternalLogin(QWidget *owner)
+    : QDialog(owner), m_regData(new TrsRegData(this)), m_storage(new TrsStorage(this)),
+      m_saver(new TrsPropSaver(this))
+{
+    setObjectName(QStringLiteral("FormInternalLogin"));
+    const int locale = ReadShellSettings().locale;
+    m_english = locale != 0 && locale != 1049;
+    setWindowTitle(m_english ? QStringLiteral("Korvel") : QStringLiteral("АСУ Корвел"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    GUserName = new QLineEdit(this);
+    GUserName->setObjectName(QStringLiteral("GUserName"));
+    GUserPassword = new QLineEdit(this);
+    GUserPassword->setObjectName(QStringLiteral("GUserPassword"));
+    GUserPassword->setEchoMode(QLineEdit::Password);
+    cbFactoryType = new QComboBox(this);
+    cbFactoryType->setObjectName(QStringLiteral("cbFactoryType"));
+    form->addRow(m_english ? QStringLiteral("User") : QStringLiteral("Пользователь"), GUserName);
+    form->addRow(m_english ? QStringLiteral("Password") : QStringLiteral("Пароль"), GUserPassword);
+    form->addRow(m_english ? QStringLiteral("Database type") : QStringLiteral("Тип базы"), cbFactoryType);
+    layout->addLayout(form);
+
+    ServerLoginPanel = new QWidget(this);
+    ServerLoginPanel->setObjectName(QStringLiteral("ServerLoginPanel"));
+    auto *panelLayout = new QVBoxLayout(ServerLoginPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ServerLoginPanel);
+    PanelInfo = new QLabel(m_english ? QString() : InfoText, this);
+    PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
+    PanelInfo->setWordWrap(true);
+    PanelInfo->hide();
+    layout->addWidget(PanelInfo);
+
+    ProgressLabel = new QLabel(QStringLiteral("Инициализация..."), this);
+    ProgressLabel->setObjectName(QStringLiteral("lbProgress"));
+    ProgressLabel->hide();
+    layout->addWidget(ProgressLabel);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->hide();
+    layout->addWidget(ProgressBar);
+
+    auto *buttons = new QHBoxLayout;
+    lblVersion = new QLabel(this);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    buttons->addWidget(lblVersion);
+    buttons->addStretch();
+    btMore = new QPushButton(this);
+    btMore->setObjectName(QStringLiteral("btMore"));
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnOK->setEnabled(false);
+    btnCancel = new QPushButton(m_english ? QStringLiteral("Cancel") : QStringLiteral("Отмена"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btMore);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    UpdateMoreText();
+
+    connect(cbFactoryType, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { cbFactoryTypeChange(); }); });
+    connect(btMore, &QPushButton::clicked, this, [this] { btMoreClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOK, &QPushButton::clicked, this,
+            [this] { Guarded([this] { DoLogin(GUserName->text(), GUserPassword->text()); }); });
+
+    // The last user name and kind are remembered per operating-system user.
+    m_regData->SetRootKey(rkCurrentUser);
+    m_regData->SetRootPath(QStringLiteral("Software\\Tellarn\\Корвел 3\\ROOT\\TFormInternalLogin"));
+    m_storage->SetStorageData(m_regData);
+    m_saver->SetStorage(m_storage);
+    m_saver->SetOptions({});
+    m_saver->SetRootSection(QStringLiteral("rsPropSaver"));
+    m_saver->SetWhenLoad(wlManual);
+    m_saver->SetProperties({QStringLiteral("GUserName.Text"), QStringLiteral("cbFactoryType.currentIndex")});
+    m_saver->SetActive(true);
+
+    CreateLogins();
+    resize(460, sizeHint().height());
+}
+
+TFormInternalLogin::~TFormInternalLogin()
+{
+    Guarded([this] {
+        if (m_storage->Active()) {
+            m_saver->SaveProperties();
+            m_storage->Save();
+        }
+    });
+}
+
+int TFormInternalLogin::KindIndex() const
+{
+    return cbFactoryType->currentIndex();
+}
+
+void TFormInternalLogin::SetKindIndex(int index)
+{
+    if (index >= 0 && index < cbFactoryType->count())
+        cbFactoryType->setCurrentIndex(index);
+}
+
+QStringList TFormInternalLogin::Kinds() const
+{
+    QStringList kinds;
+    for (int i = 0; i < cbFactoryType->count(); ++i)
+        kinds << cbFactoryType->itemText(i);
+    return kinds;
+}
+
+void TFormInternalLogin::CreateLogins()
+{
+    const QSignalBlocker block(cbFactoryType);
+    cbFactoryType->clear();
+    for (const TFrameLoginClass *kind : LoginFrameClasses()) {
+        if (cbFactoryType->findText(kind->GetDBTypeName()) < 0)
+            cbFactoryType->addItem(kind->GetDBTypeName());
+    }
+    cbFactoryType->setCurrentIndex(cbFactoryType->count() > 0 ? 0 : -1);
+    if (!m_storage->Active())
+        m_storage->Open();
+    m_saver->LoadProperties();
+    if (cbFactoryType->currentIndex() < 0 && cbFactoryType->count() > 0)
+        cbFactoryType->setCurrentIndex(0);
+    cbFactoryTypeChange();
+    if (!GetProgramVersion().isEmpty())
+        lblVersion->setText((m_english ? QStringLiteral("Version ") : QStringLiteral("Версия ")) + GetProgramVersion());
+}
+
+bool TFormInternalLogin::SelectKind(const QString &kind)
+{
+    for (int i = 0; i < cbFactoryType->count(); ++i) {
+        if (cbFactoryType->itemText(i).compare(kind, Qt::CaseInsensitive) == 0) {
+            cbFactoryType->setCurrentIndex(i);
+            cbFactoryTypeChange();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFormInternalLogin::cbFactoryTypeChange()
+{
+    btnOK->setEnabled(false);
+    const int index = cbFactoryType->currentIndex();
+    if (index < 0)
+        return;
+    if (m_frame && m_frameIndex == index) {
+        btnOK->setEnabled(true);
+        return;
+    }
+    delete m_frame;
+    m_frame = nullptr;
+    const TFrameLoginClass *kind = FindLoginFrameClass(cbFactoryType->itemText(index));
+    if (!kind)
+        return;
+    m_frame = kind->Create(this);
+    ServerLoginPanel->layout()->addWidget(m_frame);
+    m_frameIndex = index;
+    // A frame that remembers no database offers the configured one, the
+    // file the first start creates.
+    if (m_frame->ServerName().isEmpty())
+        m_frame->SetServerName(ReadShellSettings().database);
+    btnOK->setEnabled(true);
+}
+
+void TFormInternalLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The remembered user only needs a password.
+    if (GUserName->text().isEmpty())
+        GUserName->setFocus();
+    else
+        GUserPassword->setFocus();
+    UpdateMoreText();
+}
+
+void TFormInternalLogin::UpdateMoreText()
+{
+    if (PanelInfo->isVisible())
+        btMore->setText(m_english ? QStringLiteral("<<Back") : QStringLiteral("<<Назад"));
+    else
+        btMore->setText(m_english ? QStringLiteral("Settings") : QStringLiteral("Настройки"));
+}
+
+void TFormInternalLogin::btMoreClick()
+{
+    PanelInfo->setVisible(!PanelInfo->isVisible());
+    ServerLoginPanel->setVisible(!PanelInfo->isVisible());
+    UpdateMoreText();
+}
+
+void TFormInternalLogin::ShowModuleProgress(bool on)
+{
+    ProgressBar->setVisible(on);
+    ProgressLabel->setVisible(on);
+    PanelInfo->setVisible(on);
+    ServerLoginPanel->setVisible(!on);
+    btnOK->setVisible(!on);
+    btnCancel->setVisible(!on);
+    btMore->setVisible(!on);
+    UpdateMoreText();
+}
+
+void TFormInternalLogin::SetModuleProgress(const QString &text, int position, int maximum)
+{
+    ProgressBar->setMaximum(maximum);
+    ProgressBar->setValue(position);
+    ProgressLabel->setText(text);
+    repaint();
+    QCoreApplication::processEvents();
+}
+
+void TFormInternalLogin::done(int result)
+{
+    Guarded([this] {
+        if (m_frame)
+            m_frame->SaveSettings();
+        m_saver->SaveProperties();
+        m_storage->Save();
+    });
+    QDialog::done(result);
+}
+
+void TFormInternalLogin::DoLogin(const QString &userName, const QString &password)
+{
+    if (!m_frame)
+        throw Exception(QStringLiteral("Не выбран тип базы данных"));
+    // The main session first, then the service session; both go when any
+    // later step fails.
+    TSDSession *mainSession = m_frame->Connect();
+    TSDSession *serviceSession = nullptr;
+    try {
+        serviceSession = m_frame->Connect();
+        // The embedded engine puts in its own signal handlers when it loads.
+        ReinstallTerminationSignals();
+        CompleteLogin(mainSession, userName, m_frame->GetObjectFactory(), password);
+    } catch (...) {
+        if (MainSession != mainSession)
+            dropSession(mainSession);
+        dropSession(serviceSession);
+        throw;
+    }
+    InstallServiceSession(serviceSession);
+    accept();
+}
+
+// ---------------------------------------------------------------------------
+// Log-in steps
+
+bool RunLogin(TFormInternalLogin *window)
+{
+    const TAutoLoginSettings settings = ReadAutoLoginSettings();
+    std::unique_ptr<TFormInternalLogin> own;
+    if (!window) {
+        own = std::make_unique<TFormInternalLogin>();
+        window = own.get();
+    }
+    if (settings.enable && window->Kinds().contains(settings.type, Qt::CaseInsensitive)) {
+        AutoLogin(window, settings);
+        return true;
+    }
+    return window->exec() == QDialog::Accepted;
+}
+
+void AutoLogin(TFormInternalLogin *window, const TAutoLoginSettings &settings)
+{
+    window->SelectKind(settings.type);
+    window->GUserName->setText(settings.user);
+    window->GUserPassword->setText(settings.password);
+    window->DoLogin(settings.user, settings.password);
+}
+
+void AddLoginCleanup(std::function<void()> cleanup)
+{
+    loginCleanups() << std::move(cleanup);
+}
+
+void RunLoginCleanups()
+{
+    for (const auto &cleanup : std::as_const(loginCleanups()))
+        cleanup();
+    ClearSessionState();
+}
+
+void CompleteLogin(TDMSession *session, const QString &userName, TDMObjectFactory *factory,
+                   const QString &password)
+{
+    Q_UNUSED(factory);
+    // Refuses an unknown user, a wrong password, a group and a blocked user
+    // with the system's messages.
+    TpdUserGroup *user = nullptr;
+    try {
+        user = LoginUser(session, userName, password);
+    } catch (...) {
+        try {
+            session->Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    RunLoginCleanups();
+    TDMSession *previous = MainSession;
+    if (previous && previous != session) {
+        SetMainSession(nullptr);
+        dropSession(previous);
+    }
+    StartLoggedInSession(session);
+    SetSessionUser(user);
+    session->UserName = user->Name();
+    UnpackProgramData(PackedMode);
+}
+
+void UnpackProgramData(bool packedMode)
+{
+    const QString folder = ProgramFolder();
+    auto unpack = [&folder](const QString &archive) {
+        const QString file = ProgramFilePath(archive);
+        if (!QFile::exists(file))
+            return;
+        UnzipFiles(file, folder, QStringLiteral("*"), QString());
+        QFile::remove(file);
+    };
+    if (packedMode) {
+        KorvelBin().Clear();
+        unpack(QStringLiteral("korvel.zip"));
+        unpack(QStringLiteral("Reports.zip"));
+        const QString korvelBin = ProgramFilePath(QStringLiteral("korvel.bin"));
+        if (!QFile::exists(korvelBin))
+            throw Exception(QStringLiteral("Файл ") + ProgramFilePath(QString()) + QStringLiteral("korvel.bin не найден!"));
+        KorvelBin().LoadFromFile(korvelBin);
+        if (QFile::exists(ProgramFilePath(QStringLiteral("Reports.bin"))))
+            KorvelBin().LoadFromFile(ProgramFilePath(QStringLiteral("Reports.bin")));
+        unpack(QStringLiteral("tickets.zip"));
+        if (QFile::exists(ProgramFilePath(QStringLiteral("tickets.bin"))))
+            KorvelBin().LoadFromFile(ProgramFilePath(QStringLiteral("tickets.bin")));
+    }
+    unpack(QStringLiteral("update.zip"));
+}
+
+void InstallServiceSession(TDMSession *session)
+{
+    if (g_serviceSession && g_serviceSession != session)
+        dropSession(g_serviceSession);
+    g_serviceSession = session;
+    if (session && SessionUser)
+        session->UserName = SessionUser->Name();
+}
+
+TDMSession *ServiceSession()
+{
+    return g_serviceSession;
+}
+
+QString GetOSUserName()
+{
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    const QString fromEnvironment = qEnvironmentVariable("USER");
+    return fromEnvironment.isEmpty() ? QStringLiteral("Unknown") : fromEnvironment;
+}
+
+QString GetLocalComputerName()
+{
+    return QSysInfo::machineHostName();
+}
+
+QString GetLocalIPAddress()
+{
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &address : addresses) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address.toString();
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+void StampUserLogin()
+{
+    try {
+        TpdUserGroup *user = SessionUser;
+        if (!user || !MainSession)
+            return;
+        if (user->Lock() != 0)
+            return;
+        user->SetLoginTime(TDateTime::Now());
+        user->SetOSUserName(GetOSUserName());
+        user->SetHostName(GetLocalComputerName());
+        user->SetLocalIP(GetLocalIPAddress());
+        user->SetClientVersion(GetProgramVersion() + QStringLiteral(" Build ") + GetProgramBuild());
+        user->Save();
+        MainSession->Commit();
+    } catch (...) {
+        try {
+            if (MainSession)
+                MainSession->Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void SetupExchangeDatabase()
+{
+    if (TDMSession *old = ExchangeSession()) {
+        SetExchangeDatabase(nullptr, QString());
+        dropSession(old);
+    }
+    TDMSession *session = TSDIBObjectFactory::Instance()->CreateSession();
+    const QString folder = ProgramFilePath(QStringLiteral("DB"));
+    QDir().mkpath(folder);
+    const TShellSettings settings = ReadShellSettings();
+    SetExchangeDatabaseAccount(QStringLiteral("SYSDBA"), settings.exchangePassword);
+    session->Params = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                       QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=") + settings.exchangePassword};
+    // A main database reached by a server alias has the exchange database on
+    // the same kind of address; a database file has it in the "DB" folder.
+    const QString mainDatabase = MainSession ? static_cast<TSDSession *>(MainSession)->ParamValue(QStringLiteral("REMOTE DATABASE"))
+                                             : QString();
+    const qsizetype colon = mainDatabase.indexOf(QLatin1Char(':'));
+    const QString afterColon = colon >= 0 ? mainDatabase.mid(colon + 1) : QString();
+    if (!IsLocalDatabase(mainDatabase) && !afterColon.contains(QLatin1Char('/')) && !afterColon.contains(QLatin1Char('\\')))
+        session->Params << QStringLiteral("REMOTE DATABASE=localhost:empty");
+    else
+        session->Params << QStringLiteral("REMOTE DATABASE=") + folder + QStringLiteral("/expimp.gdb");
+    session->UserName = MainSession ? MainSession->UserName : QString();
+    SetExchangeDatabase(session, folder + QLatin1Char('/'));
+}
+
+void DisconnectSessions()
+{
+    if (!MainSession || !MainSession->Connected())
+        return;
+    RunLoginCleanups();
+    MainSession->Connect();
+    try {
+        MainSession->Rollback();
+        MainSession->Disconnect();
+        for (TDMSession *session : {ExchangeSession(), g_serviceSession}) {
+            if (session && session->Connected()) {
+                session->Rollback();
+                session->Disconnect();
+            }
+        }
+    } catch (...) {
+        ShowTrayHint(QStringLiteral("Ошибка"),
+                     QStringLiteral("Нет доступа к базе ")
+                         + static_cast<TSDSession *>(MainSession)->ParamValue(QStringLiteral("REMOTE DATABASE")),
+                     3);
+    }
+}
+
+void FreeSessions()
+{
+    RunLoginCleanups();
+    if (TDMSession *exchange = ExchangeSession()) {
+        SetExchangeDatabase(nullptr, QString());
+        dropSession(exchange);
+    }
+    dropSession(g_serviceSession);
+    g_serviceSession = nullptr;
+    if (TDMSession *main = MainSession) {
+        SetMainSession(nullptr);
+        dropSession(main);
+    }
+}

@@ -1,0 +1,835 @@
+#include "shell_main_window.h"
+
+#include "form_base.h"
+#include "form_dialogs.h"
+#include "form_registry.h"
+#include "fw_errors.h"
+#include "lang_texts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TMainForm> &instanceSlot()
+{
+    static QPointer<TMainForm> instance;
+    return instance;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Korvel")
+                                                                     : QApplication::applicationDisplayName());
+    instanceSlot() = this;
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("SplitterTree"));
+    m_panelTree = new QWidget(m_splitter);
+    m_panelTree->setObjectName(QStringLiteral("PanelTree"));
+    auto *panelLayout = new QVBoxLayout(m_panelTree);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_treeView = new TShellTreeWindow(m_panelTree);
+    panelLayout->addWidget(m_treeView, 3);
+    m_pcWeb = new QTabWidget(m_panelTree);
+    m_pcWeb->setObjectName(QStringLiteral("pcWeb"));
+    m_pcWeb->hide();
+    panelLayout->addWidget(m_pcWeb, 1);
+    m_mdiArea = new QMdiArea(m_splitter);
+    m_mdiArea->setObjectName(QStringLiteral("ClientArea"));
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    m_splitter->addWidget(m_panelTree);
+    m_splitter->addWidget(m_mdiArea);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({260, 760});
+    setCentralWidget(m_splitter);
+
+    CreateActions();
+    CreateStatusBar();
+
+    connect(m_treeView, &TShellTreeWindow::openRequested, this, [this](TFormTreeNode *node) {
+        Guarded([&] { OpenTreeNode(node); });
+    });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { Guarded([this] { Timer1Timer(); }); });
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(300);
+    connect(m_timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    m_timer1->start();
+    m_timerProc = new QTimer(this);
+    m_timerProc->setObjectName(QStringLiteral("TimerProc"));
+    m_timerProc->setInterval(60000);
+    m_timerMessage = new QTimer(this);
+    m_timerMessage->setObjectName(QStringLiteral("TimerMessage"));
+    m_timerMessage->setInterval(60000);
+    m_timerMessage->setSingleShot(true);
+
+    resize(1024, 768);
+}
+
+TMainForm::~TMainForm()
+{
+    if (instanceSlot() == this)
+        instanceSlot() = nullptr;
+}
+
+TMainForm *TMainForm::Instance()
+{
+    return instanceSlot();
+}
+
+QAction *TMainForm::AddAction(QMenu *menu, const QString &text, const QKeySequence &shortcut)
+{
+    auto *action = new QAction(text, this);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (menu)
+        menu->addAction(action);
+    else
+        addAction(action);
+    return action;
+}
+
+QToolBar *TMainForm::AddToolbar(const QString &name, Qt::ToolBarArea area)
+{
+    auto *bar = new QToolBar(name, this);
+    bar->setObjectName(name);
+    addToolBar(area, bar);
+    m_toolbars << bar;
+    return bar;
+}
+
+QToolBar *TMainForm::Toolbar(const QString &name) const
+{
+    for (QToolBar *bar : m_toolbars) {
+        if (bar->objectName() == name)
+            return bar;
+    }
+    return nullptr;
+}
+
+QAction *TMainForm::Action(const QString &text) const
+{
+    const QList<QAction *> all = findChildren<QAction *>();
+    for (QAction *action : all) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QMenu *TMainForm::Menu(const QString &title) const
+{
+    for (QMenu *menu : m_menus) {
+        if (menu->title() == title)
+            return menu;
+    }
+    return nullptr;
+}
+
+void TMainForm::CreateActions()
+{
+    auto addMenu = [this](const QString &title) {
+        QMenu *menu = menuBar()->addMenu(title);
+        menu->setObjectName(title);
+        m_menus << menu;
+        return menu;
+    };
+
+    QMenu *file = addMenu(QStringLiteral("Файл"));
+    AddAction(file, QStringLiteral("Сменить пользователя"), QKeySequence(QStringLiteral("Ctrl+L")));
+    QMenu *updates = file->addMenu(QStringLiteral("Проверить обновления"));
+    for (const char *text : {"Программы", "Отчетов", "Базы"})
+        AddAction(updates, QString::fromUtf8(text))->setEnabled(false);
+    file->addSeparator();
+    QAction *exit = AddAction(file, QStringLiteral("Выход"));
+    connect(exit, &QAction::triggered, this, [this] { close(); });
+
+    QMenu *tree = addMenu(QStringLiteral("Дерево задач"));
+    QAction *toggle = AddAction(tree, QStringLiteral("Скрыть / показать каталог"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    toggle->setCheckable(true);
+    connect(toggle, &QAction::triggered, this, [this] { ToggleTreePanel(); });
+    connect(AddAction(tree, QStringLiteral("Перейти на каталог"), QKeySequence(QStringLiteral("Ctrl+1"))),
+            &QAction::triggered, this, [this] { FocusTree(); });
+    connect(AddAction(tree, QStringLiteral("Перейти на окно"), QKeySequence(QStringLiteral("Ctrl+2"))),
+            &QAction::triggered, this, [this] { FocusActiveWindow(); });
+    AddAction(tree, QStringLiteral("Найти"), QKeySequence(QStringLiteral("Ctrl+F")));
+    tree->addSeparator();
+    for (const char *text : {"Узел", "Удалить", "Свойства", "Экспортировать", "Импортировать", "Бизнесс процессы",
+                             "Из справочника", "Справочник", "Экспортировать в файл", "Импортировать из файла",
+                             "Обновить", "Копировать узел", "Создать фильтр"}) {
+        QAction *action = AddAction(tree, QString::fromUtf8(text));
+        action->setEnabled(false);
+        m_treeAdminActions << action;
+    }
+    connect(m_treeAdminActions.at(10), &QAction::triggered, this,
+            [this] { Guarded([this] { LoadTaskTree(TObjectID()); }); });
+
+    QMenu *windows = addMenu(QStringLiteral("Окна"));
+    connect(AddAction(windows, QStringLiteral("Каскадом")), &QAction::triggered, this, [this] { CascadeWindows(); });
+    connect(AddAction(windows, QStringLiteral("Упорядочить вертикально")), &QAction::triggered, this,
+            [this] { TileVertically(); });
+    connect(AddAction(windows, QStringLiteral("Упорядочить горизонтально")), &QAction::triggered, this,
+            [this] { TileHorizontally(); });
+    connect(AddAction(windows, QStringLiteral("Свернуть")), &QAction::triggered, this, [this] { MinimizeWindows(); });
+    connect(AddAction(windows, QStringLiteral("Закрыть все")), &QAction::triggered, this,
+            [this] { Guarded([this] { CloseAllWindows(); }); });
+    windows->addSeparator();
+    QAction *details = AddAction(windows, QStringLiteral("Загружать по умолчанию"));
+    details->setCheckable(true);
+    connect(details, &QAction::toggled, this, [this](bool on) { m_loadDetails = on; });
+
+    QMenu *admin = addMenu(QStringLiteral("Администратор"));
+    admin->menuAction()->setVisible(false);
+    AddAction(admin, QStringLiteral("Настройка модуля"))->setVisible(false);
+    QMenu *mail = admin->addMenu(QStringLiteral("Почта"));
+    mail->setObjectName(QStringLiteral("Почта"));
+    m_menus << mail;
+
+    QMenu *language = addMenu(QStringLiteral("Язык"));
+    language->menuAction()->setVisible(false);
+    addMenu(QStringLiteral("Прочее"));
+    addMenu(QStringLiteral("Для документов"));
+
+    // Toolbars: the grid commands, the list commands of the active list
+    // window, the window commands and the filter period.
+    QToolBar *grid = AddToolbar(QStringLiteral("Таблица"), Qt::TopToolBarArea);
+    for (const char *text : {"Сортировка по возрастанию", "Сортировка по убыванию", "Группировать по этой колонке",
+                             "Скрыть колонку", "Настройка колонок", "Выравнивание по левому краю",
+                             "Выравнивание по центру", "Выравнивание по правому краю",
+                             "Автоподбор ширины (все колонки)", "Развернуть таблицу", "Свернуть таблицу",
+                             "Панель группировки", "Панель итогов", "Панель итогов по группам"}) {
+        QAction *action = AddAction(nullptr, QString::fromUtf8(text));
+        action->setEnabled(false);
+        grid->addAction(action);
+        m_gridActions << action;
+    }
+    grid->hide();
+    QToolBar *treeBar = AddToolbar(QStringLiteral("Дерево задач"), Qt::TopToolBarArea);
+    treeBar->addAction(toggle);
+    QAction *rates = new QAction(QString(), this);
+    rates->setText(QStringLiteral("Курсы валют"));
+    rates->setIconText(QString());
+    treeBar->addAction(rates);
+    QAction *fiscal = new QAction(QStringLiteral("Фискальный регистратор"), this);
+    fiscal->setVisible(false);
+    treeBar->addAction(fiscal);
+    QToolBar *base = AddToolbar(QStringLiteral("База"), Qt::TopToolBarArea);
+    const QList<QPair<TListCommand, const char *>> listCommands = {
+        {TListCommand::Edit, "Редактировать"}, {TListCommand::Insert, "Добавить"},
+        {TListCommand::Copy, "Копировать"},    {TListCommand::Refresh, "Обновить"},
+        {TListCommand::Delete, "Удалить"},     {TListCommand::Filter, "Фильтр"},
+        {TListCommand::Search, "Поиск"},       {TListCommand::Print, "Печать"},
+        {TListCommand::View, "Просмотр"},      {TListCommand::Sort, "Сортировка"},
+        {TListCommand::Modes, "Окно режимов"}};
+    for (const auto &[command, text] : listCommands) {
+        auto *action = new QAction(QString::fromUtf8(text), base);
+        action->setEnabled(false);
+        base->addAction(action);
+        const TListCommand c = command;
+        connect(action, &QAction::triggered, this, [this, c] {
+            Guarded([&] {
+                if (auto *client = dynamic_cast<IMainWindowClient *>(ActiveChildForm()))
+                    client->RunCommand(c);
+            });
+        });
+        m_listActions << qMakePair(command, action);
+    }
+    QToolBar *windowControl = AddToolbar(QStringLiteral("Управление окнами"), Qt::TopToolBarArea);
+    windowControl->addActions(windows->actions().mid(0, 5));
+    QToolBar *filter = AddToolbar(QStringLiteral("Фильтр"), Qt::TopToolBarArea);
+    filter->addWidget(new QLabel(QStringLiteral(" Период с "), filter));
+    auto *from = new QDateEdit(filter);
+    from->setObjectName(QStringLiteral("BarFilterFrom"));
+    from->setCalendarPopup(true);
+    filter->addWidget(from);
+    filter->addWidget(new QLabel(QStringLiteral(" по "), filter));
+    auto *to = new QDateEdit(filter);
+    to->setObjectName(QStringLiteral("BarFilterTo"));
+    to->setCalendarPopup(true);
+    filter->addWidget(to);
+    filter->hide();
+
+    m_windowsBar = AddToolbar(QStringLiteral("Окна"), Qt::BottomToolBarArea);
+    m_windowsBar->setObjectName(QStringLiteral("WindowsBar"));
+    m_windowsBar->setWindowTitle(QStringLiteral("Окна"));
+    m_windowsBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_windowsBar->hide();
+
+    QMenu *view = addMenu(QStringLiteral("Панель инструментов"));
+    for (QToolBar *bar : std::as_const(m_toolbars)) {
+        if (bar != m_windowsBar)
+            view->addAction(bar->toggleViewAction());
+    }
+}
+
+void TMainForm::CreateStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("Панель состояния"));
+    m_statusMsg = new QLabel(bar);
+    m_statusMsg->setObjectName(QStringLiteral("dxBarStatusMsg"));
+    bar->addWidget(m_statusMsg, 1);
+    m_currentUser = new QLabel(bar);
+    m_currentUser->setObjectName(QStringLiteral("dxBarCurrentUser"));
+    bar->addWidget(m_currentUser);
+    m_currentRecord = new QLabel(bar);
+    m_currentRecord->setObjectName(QStringLiteral("dxBarCurrentRecord"));
+    m_currentRecord->setToolTip(QStringLiteral("Кол-во обработанных"));
+    bar->addWidget(m_currentRecord);
+    m_globalObjects = new QLabel(bar);
+    m_globalObjects->setObjectName(QStringLiteral("dxBarGlobalObjects"));
+    m_globalObjects->setToolTip(QStringLiteral("Кол-во объектов в памяти"));
+    bar->addWidget(m_globalObjects);
+    auto addDate = [bar](const QString &name, const QString &caption) {
+        bar->addPermanentWidget(new QLabel(caption, bar));
+        auto *edit = new QDateEdit(bar);
+        edit->setObjectName(name);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        edit->setMinimumDate(QDate(1899, 12, 30).addDays(-700000));
+        edit->setSpecialValueText(QStringLiteral(" "));
+        bar->addPermanentWidget(edit);
+        return edit;
+    };
+    addDate(QStringLiteral("WorkDate"), QStringLiteral("Рабочая дата"));
+    addDate(QStringLiteral("PeriodFrom"), QStringLiteral("Период c"));
+    addDate(QStringLiteral("PeriodTo"), QStringLiteral("по"));
+    bar->addPermanentWidget(new QLabel(QStringLiteral("Подразделение"), bar));
+    auto *department = new QComboBox(bar);
+    department->setObjectName(QStringLiteral("Department"));
+    department->setMinimumWidth(120);
+    bar->addPermanentWidget(department);
+    m_progress = new QProgressBar(bar);
+    m_progress->setObjectName(QStringLiteral("dxBarProgress"));
+    m_progress->setRange(0, 100);
+    m_progress->setMaximumWidth(160);
+    m_progress->setValue(0);
+    bar->addPermanentWidget(m_progress);
+}
+
+void TMainForm::SetStatusMessage(const QString &text)
+{
+    m_statusMsg->setText(text);
+}
+
+QString TMainForm::StatusMessage() const
+{
+    return m_statusMsg->text();
+}
+
+void TMainForm::SetCurrentUserText(const QString &text)
+{
+    m_currentUser->setText(text);
+}
+
+QString TMainForm::CurrentUserText() const
+{
+    return m_currentUser->text();
+}
+
+void TMainForm::ShowProgress(const QString &text, int position, int count)
+{
+    m_progress->setValue(qBound(0, position, 100));
+    m_statusMsg->setText(text);
+    m_currentRecord->setText(count > 0 ? QString::number(count) : QString());
+    repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Task tree and windows
+
+void TMainForm::LoadTaskTree(TObjectID id)
+{
+    if (!id.isNull())
+        m_lastTreeId = id;
+    m_treeView->LoadTree(m_taskTree, m_lastTreeId);
+    if (m_panelTree->isVisible() && isVisible() && m_treeView->isEnabled())
+        m_treeView->setFocus();
+}
+
+QString TMainForm::WindowName(TObjectID id)
+{
+    return QStringLiteral("Form") + IDToStr(id).replace(QLatin1Char('-'), QLatin1Char('_'));
+}
+
+QList<TFormBase *> TMainForm::ChildForms() const
+{
+    QList<TFormBase *> forms;
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs) {
+        if (auto *form = qobject_cast<TFormBase *>(sub->widget()))
+            forms << form;
+    }
+    return forms;
+}
+
+TFormBase *TMainForm::FindNodeWindow(TObjectID id) const
+{
+    const QString name = WindowName(id);
+    const QList<TFormBase *> forms = ChildForms();
+    for (TFormBase *form : forms) {
+        if (form->objectName() == name)
+            return form;
+    }
+    return nullptr;
+}
+
+TFormBase *TMainForm::ActiveChildForm() const
+{
+    QMdiSubWindow *sub = m_mdiArea->activeSubWindow();
+    if (!sub) {
+        // Without an active application window the area reports none; the
+        // last activated child is still the one the user works in.
+        const QList<QMdiSubWindow *> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        sub = history.isEmpty() ? nullptr : history.last();
+    }
+    return sub ? qobject_cast<TFormBase *>(sub->widget()) : nullptr;
+}
+
+QMdiSubWindow *TMainForm::SubWindowOf(TFormBase *form) const
+{
+    return form ? qobject_cast<QMdiSubWindow *>(form->parentWidget()) : nullptr;
+}
+
+int TMainForm::MaxMDIWindows() const
+{
+    return m_maxWindows ? m_maxWindows() : 10;
+}
+
+TFormBase *TMainForm::OpenFilterWindow(TFormTreeNode *node, const QString &caption)
+{
+    if (!m_taskTree || !m_taskTree->IsFilterNode(node))
+        return nullptr;
+    const QList<TFormBase *> forms = ChildForms();
+    for (TFormBase *form : forms) {
+        auto *client = dynamic_cast<IMainWindowClient *>(form);
+        TFormTreeNode *current = form->TreeNode();
+        if (!client || !client->IsGridListForm() || !current)
+            continue;
+        if (current->Form().compare(node->Form(), Qt::CaseInsensitive) != 0 || !m_taskTree->IsFilterNode(current))
+            continue;
+        form->SetTreeNode(node);
+        form->setObjectName(WindowName(node->ID()));
+        form->ActivateFromTree();
+        if (QMdiSubWindow *sub = SubWindowOf(form))
+            m_mdiArea->setActiveSubWindow(sub);
+        client->RunCommand(TListCommand::Refresh);
+        UpdateWindowButton(form, node);
+        TFormTreeNode *parent = node->Parent();
+        const QString name = m_taskTree->Name(node);
+        if (!caption.isEmpty())
+            form->setWindowTitle(caption);
+        else if (parent && !parent->ID().isNull())
+            form->setWindowTitle(m_taskTree->Name(parent) + QStringLiteral(" - ") + name);
+        else
+            form->setWindowTitle(name);
+        return form;
+    }
+    return nullptr;
+}
+
+TFormBase *TMainForm::OpenTreeNode(TFormTreeNode *node, const QString &caption)
+{
+    if (m_opening)
+        return nullptr;
+    m_opening = true;
+    m_mdiArea->setUpdatesEnabled(false);
+    const auto release = qScopeGuard([this] {
+        m_opening = false;
+        m_mdiArea->setUpdatesEnabled(true);
+        m_mdiArea->update();
+    });
+
+    if (!node)
+        throw Exception(QStringLiteral("Необходимой формы нет в дереве."));
+    const QString nodeName = m_taskTree ? m_taskTree->Name(node) : node->Form();
+
+    if (TFormBase *form = OpenFilterWindow(node, caption))
+        return form;
+
+    if (TFormBase *form = FindNodeWindow(node->ID())) {
+        form->setWindowTitle(caption.isEmpty() ? nodeName : caption);
+        form->ActivateFromTree();
+        if (QMdiSubWindow *sub = SubWindowOf(form)) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_mdiArea->setActiveSubWindow(sub);
+        }
+        emit nodeOpened(form);
+        return form;
+    }
+
+    const TFormClass *formClass = FindTreeFormClass(node);
+    if (!formClass && node->Num() < 0 && m_reportForm)
+        formClass = m_reportForm();
+    if (!formClass)
+        return nullptr;
+
+    const int limit = MaxMDIWindows();
+    if (limit > 0) {
+        QList<QMdiSubWindow *> history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        while (!history.isEmpty() && history.size() + 1 > limit) {
+            QMdiSubWindow *oldest = history.takeFirst();
+            if (!oldest->close())
+                break;
+            delete oldest;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            history = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        }
+    }
+
+    TFormBase *form = formClass->CreateMDI(m_mdiArea, node);
+    form->setWindowTitle(caption.isEmpty() ? nodeName : caption);
+    form->setObjectName(WindowName(node->ID()));
+    form->ActivateFromTree();
+    QMdiSubWindow *sub = SubWindowOf(form);
+    if (!sub)
+        sub = m_mdiArea->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(m_treeView->NodeIcon(node));
+    sub->show();
+    m_mdiArea->setActiveSubWindow(sub);
+
+    auto *client = dynamic_cast<IMainWindowClient *>(form);
+    if (QToolBar *grid = Toolbar(QStringLiteral("Таблица")))
+        grid->setVisible(client && client->IsGridListForm());
+
+    AddWindowButton(form, node);
+    Timer1Timer();
+    emit nodeOpened(form);
+    return form;
+}
+
+void TMainForm::AddWindowButton(TFormBase *form, TFormTreeNode *node)
+{
+    auto *button = new QToolButton(m_windowsBar);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setCheckable(true);
+    button->setAutoRaise(false);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *menu = new QMenu(button);
+    QPointer<TFormBase> target(form);
+    connect(menu->addAction(QStringLiteral("Закрыть")), &QAction::triggered, this, [target] {
+        if (target) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
+                sub->close();
+        }
+    });
+    connect(menu->addAction(QStringLiteral("Свернуть")), &QAction::triggered, this, [target] {
+        if (target) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
+                sub->showMinimized();
+        }
+    });
+    button->setMenu(menu);
+    connect(button, &QToolButton::clicked, this, [this, target] {
+        if (!target)
+            return;
+        if (QMdiSubWindow *sub = SubWindowOf(target)) {
+            m_mdiArea->setUpdatesEnabled(false);
+            m_mdiArea->setActiveSubWindow(sub);
+            sub->showMaximized();
+            m_mdiArea->setUpdatesEnabled(true);
+        }
+    });
+    QAction *action = m_windowsBar->addWidget(button);
+    m_windowButtons << TWindowButton{action, button, form};
+    UpdateWindowButton(form, node);
+    m_barState = TBarState();
+}
+
+void TMainForm::UpdateWindowButton(TFormBase *form, TFormTreeNode *node)
+{
+    for (const TWindowButton &entry : std::as_const(m_windowButtons)) {
+        if (entry.form != form)
+            continue;
+        const QString name = m_taskTree ? m_taskTree->Name(node) : form->windowTitle();
+        entry.button->setText(name);
+        entry.button->setToolTip(name);
+        entry.button->setIcon(m_treeView->NodeIcon(node));
+    }
+}
+
+void TMainForm::UpdateWindowsBar()
+{
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
+    TBarState state;
+    state.count = int(subs.size());
+    state.active = m_mdiArea->activeSubWindow();
+    state.area = int(toolBarArea(m_windowsBar));
+    state.width = width();
+    state.liveButtons = int(std::count_if(m_windowButtons.cbegin(), m_windowButtons.cend(),
+                                          [](const TWindowButton &entry) { return !entry.form.isNull(); }));
+    if (state == m_barState)
+        return;
+    m_barState = state;
+
+    m_windowsBar->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([this] { m_windowsBar->setUpdatesEnabled(true); });
+    for (;;) {
+        m_windowsBar->setVisible(!m_windowButtons.isEmpty());
+        if (m_windowButtons.isEmpty())
+            return;
+        int buttonWidth = 150;
+        const Qt::ToolBarArea area = toolBarArea(m_windowsBar);
+        if (area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea) {
+            const int quotient = width() / int(m_windowButtons.size());
+            if (quotient <= 150)
+                buttonWidth = quotient - 3;
+        }
+        bool freed = false;
+        for (qsizetype i = 0; i < m_windowButtons.size(); ++i) {
+            const TWindowButton entry = m_windowButtons.at(i);
+            if (!entry.form) {
+                // The first button whose window is gone goes with its menu;
+                // the pass starts again.
+                m_windowButtons.removeAt(i);
+                m_windowsBar->removeAction(entry.action);
+                delete entry.action;
+                freed = true;
+                break;
+            }
+            entry.button->setFixedWidth(buttonWidth);
+            QMdiSubWindow *sub = SubWindowOf(entry.form);
+            entry.button->setChecked(sub && sub == m_mdiArea->activeSubWindow());
+        }
+        if (!freed)
+            return;
+    }
+}
+
+void TMainForm::Timer1Timer()
+{
+    m_timer1->stop();
+    const auto restart = qScopeGuard([this] {
+        if (!m_timer1Stopped)
+            m_timer1->start();
+    });
+
+    TFormBase *active = ActiveChildForm();
+    QWidget *focus = active ? active->focusWidget() : nullptr;
+    const bool gridFocused = focus && (focus->inherits("QAbstractItemView"));
+    for (QAction *action : std::as_const(m_gridActions))
+        action->setEnabled(gridFocused);
+
+    auto *client = dynamic_cast<IMainWindowClient *>(active);
+    if (client)
+        client->UpdateCommands();
+    for (const auto &[command, action] : std::as_const(m_listActions))
+        action->setEnabled(client && client->CommandEnabled(command));
+
+    if (m_objectCounter)
+        m_globalObjects->setText(QString::number(m_objectCounter()));
+    UpdateWindowsBar();
+}
+
+void TMainForm::CascadeWindows()
+{
+    m_mdiArea->cascadeSubWindows();
+}
+
+void TMainForm::TileVertically()
+{
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
+    if (subs.isEmpty())
+        return;
+    const int w = m_mdiArea->viewport()->width() / int(subs.size());
+    int x = 0;
+    for (QMdiSubWindow *sub : subs) {
+        sub->showNormal();
+        sub->setGeometry(x, 0, w, m_mdiArea->viewport()->height());
+        x += w;
+    }
+}
+
+void TMainForm::TileHorizontally()
+{
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
+    if (subs.isEmpty())
+        return;
+    const int h = m_mdiArea->viewport()->height() / int(subs.size());
+    int y = 0;
+    for (QMdiSubWindow *sub : subs) {
+        sub->showNormal();
+        sub->setGeometry(0, y, m_mdiArea->viewport()->width(), h);
+        y += h;
+    }
+}
+
+void TMainForm::MinimizeWindows()
+{
+    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
+    for (QMdiSubWindow *sub : subs)
+        sub->showMinimized();
+    if (active)
+        active->showMinimized();
+}
+
+void TMainForm::CloseAllWindows()
+{
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs)
+        sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TMainForm::CloseChildWindows()
+{
+    QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype i = subs.size() - 1; i >= 0; --i) {
+        subs[i]->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool TMainForm::TreePanelVisible() const
+{
+    return m_panelTree->isVisible() && m_splitter->sizes().value(0) > 0;
+}
+
+void TMainForm::ToggleTreePanel()
+{
+    QAction *toggle = Action(QStringLiteral("Скрыть / показать каталог"));
+    const bool collapse = toggle ? toggle->isChecked() : m_splitter->sizes().value(0) > 0;
+    if (collapse)
+        m_splitter->setSizes({0, width()});
+    else
+        m_splitter->setSizes({260, qMax(0, width() - 260)});
+}
+
+void TMainForm::FocusTree()
+{
+    if (TreePanelVisible() && m_treeView->isEnabled())
+        m_treeView->setFocus();
+}
+
+void TMainForm::FocusActiveWindow()
+{
+    TFormBase *form = ActiveChildForm();
+    if (!form)
+        return;
+    if (QWidget *w = form->focusWidget())
+        w->setFocus();
+    else
+        form->setFocus();
+}
+
+void TMainForm::EnableTreeAdministration(bool enabled)
+{
+    for (QAction *action : std::as_const(m_treeAdminActions))
+        action->setEnabled(enabled);
+}
+
+void TMainForm::ShowAdministratorMenus(bool administrator, bool moduleSettings)
+{
+    if (QMenu *admin = Menu(QStringLiteral("Администратор")))
+        admin->menuAction()->setVisible(administrator);
+    if (QMenu *mail = Menu(QStringLiteral("Почта")))
+        mail->menuAction()->setVisible(administrator);
+    if (QAction *settings = Action(QStringLiteral("Настройка модуля")))
+        settings->setVisible(administrator || moduleSettings);
+}
+
+void TMainForm::SetLoadDetailsByDefault(bool value)
+{
+    m_loadDetails = value;
+    if (QAction *action = Action(QStringLiteral("Загружать по умолчанию")))
+        action->setChecked(value);
+}
+
+// ---------------------------------------------------------------------------
+// Showing and closing
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (OnShown && !event->spontaneous())
+        Guarded([this] { OnShown(); });
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_mdiArea->activeSubWindow())
+        FocusTree();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    m_timer1->stop();
+    m_timer1Stopped = true;
+    if (!m_closeWithoutQuestion) {
+        const int answer = FormAsk(MsgQuestion, MsgExitQuestion, TMsgKind::Confirmation, mbYes | mbNo);
+        if (answer != mrYes) {
+            m_timer1Stopped = false;
+            m_timer1->start();
+            return false;
+        }
+    }
+    try {
+        if (OnSaveOpenForms)
+            OnSaveOpenForms();
+        CloseChildWindows();
+        if (OnExitJobs)
+            OnExitJobs();
+    } catch (...) {
+        // The window closes whatever failed while it was being left.
+    }
+    m_closeConfirmed = true;
+    return true;
+}
+
+void TMainForm::FormClose()
+{
+    m_closed = true;
+    m_timerProc->stop();
+    m_timerMessage->stop();
+    if (OnClosed)
+        Guarded([this] { OnClosed(); });
+    emit closed();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    bool accepted = false;
+    Guarded([&] { accepted = FormCloseQuery(); });
+    if (!accepted) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::CloseWithoutQuestion()
+{
+    m_closeWithoutQuestion = true;
+    close();
+}

@@ -1,0 +1,628 @@
+#include "shell_startup.h"
+
+#include "form_base.h"
+#include "form_registry.h"
+#include "form_small_dialogs.h"
+#include "fw_errors.h"
+#include "fw_pdlist.h"
+#include "fw_services.h"
+#include "fw_user_dialogs.h"
+#include "lang_texts.h"
+#include "login/login_frame.h"
+#include "rs_reg_data.h"
+#include "rs_storage.h"
+#include "script/korvel_bin.h"
+#include "script/shared_data.h"
+#include "shell_constants.h"
+#include "shell_first_start.h"
+#include "shell_login.h"
+#include "shell_main_window.h"
+#include "shell_splash.h"
+#include "shell_state.h"
+#include "shell_tree.h"
+#include "shell_tree_rights.h"
+#include "shell_users.h"
+#include "sql/sd_session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QXmlStreamReader>
+
+bool FiscalMode = false;
+TFiscalServerSettings FiscalServer;
+QStringList NewsAddresses;
+
+TStartupHooks &StartupHooks()
+{
+    static TStartupHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+void runHook(const std::function<void()> &hook)
+{
+    if (hook)
+        hook();
+}
+
+const QString RegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\");
+// The empty date of the date combos.
+const QDate EmptyDate = QDate(1899, 12, 30).addDays(-700000);
+
+QDate shownDate(TDateTime date)
+{
+    return date.value() > 0 ? date.date() : EmptyDate;
+}
+
+} // namespace
+
+bool LoadSettingsXml(const QString &containerPath, bool withNews)
+{
+    if (!QFileInfo::exists(containerPath))
+        return false;
+    TKorvelBin container;
+    container.LoadFromFile(containerPath);
+    QStringList news;
+    TFiscalServerSettings fiscal = FiscalServer;
+    QXmlStreamReader xml(container.GetText(QStringLiteral("settings.xml")));
+    QStringList path;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            path << xml.name().toString();
+            const QString at = path.join(QLatin1Char('/'));
+            if (at == QLatin1String("root/news/url")) {
+                news << xml.readElementText().trimmed();
+                path.removeLast();
+            } else if (at == QLatin1String("root/fr/frhost")) {
+                fiscal.host = xml.readElementText();
+                path.removeLast();
+            } else if (at == QLatin1String("root/fr/frport")) {
+                fiscal.port = xml.readElementText().toInt();
+                path.removeLast();
+            } else if (at == QLatin1String("root/fr/frserv")) {
+                fiscal.server = xml.readElementText();
+                path.removeLast();
+            }
+        } else if (token == QXmlStreamReader::EndElement && !path.isEmpty()) {
+            path.removeLast();
+        }
+    }
+    // A document that does not parse keeps the settings as they were; the
+    // built-in start page shows instead of the news.
+    if (xml.hasError()) {
+        if (withNews)
+            NewsAddresses.clear();
+        return true;
+    }
+    if (withNews)
+        NewsAddresses = news;
+    FiscalServer = fiscal;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+TShellStartup::TShellStartup(TMainForm *window)
+    : QObject(window), m_window(window), m_regData(new TrsRegData(this)), m_storage(new TrsStorage(this))
+{
+    m_regData->SetRootKey(rkCurrentUser);
+    m_storage->SetStorageData(m_regData);
+    m_window->SetTaskTree(&m_tree);
+    m_window->SetMaxWindowsProvider([] { return MainSession ? GetMaxMDIWindows() : 10; });
+    m_window->SetReportFormProvider([]() -> const TFormClass * {
+        return StartupHooks().ReportPatternForm ? StartupHooks().ReportPatternForm() : nullptr;
+    });
+    m_window->OnSaveOpenForms = [] { runHook(StartupHooks().SaveOpenForms); };
+    m_window->OnExitJobs = [] { runHook(StartupHooks().RunExitJobs); };
+    m_window->OnClosed = [this] { FormClose(); };
+    m_window->OnShown = [this] { FormShow(); };
+    SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
+        SetAdministratorPassword(session, password);
+    });
+    if (QAction *change = m_window->Action(QStringLiteral("Сменить пользователя"))) {
+        connect(change, &QAction::triggered, this, [this] { Guarded([this] { LoginAndStart(true, nullptr); }); });
+    }
+    SetFormServices(&m_tree);
+    SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
+}
+
+TShellStartup::~TShellStartup()
+{
+    SetTrayHintHandler(nullptr);
+    if (FormServices() == &m_tree)
+        SetFormServices(nullptr);
+    m_tree.Forget();
+}
+
+void TShellStartup::ShowNotice(const QString &title, const QString &text, int iconKind)
+{
+    m_lastNotice = title + QStringLiteral(": ") + text;
+    if (m_tray && m_tray->isVisible()) {
+        const QSystemTrayIcon::MessageIcon icon = iconKind == 3   ? QSystemTrayIcon::Critical
+                                                  : iconKind == 2 ? QSystemTrayIcon::Warning
+                                                                  : QSystemTrayIcon::Information;
+        m_tray->showMessage(title, text, icon, 20000);
+    } else {
+        m_window->SetStatusMessage(title + QStringLiteral(": ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    }
+}
+
+void TShellStartup::SplashStep(const QString &text)
+{
+    if (m_splash)
+        m_splash->ShowStatus(text);
+}
+
+bool TShellStartup::FormCreate()
+{
+    m_settings = ReadShellSettings();
+    SetInterfaceLanguage(m_settings.locale);
+    if (LangResourceExists()) {
+        if (QMenu *language = m_window->Menu(QStringLiteral("Язык")))
+            language->menuAction()->setVisible(true);
+    }
+    if (m_settings.locale != 0 && m_settings.locale != 1049)
+        QApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
+    m_window->setWindowTitle(QApplication::applicationDisplayName());
+
+    m_splash = new TfrmLoading(m_window);
+    m_splash->SetCaption(QApplication::applicationDisplayName() + QLatin1Char(' ') + MsgLoading + QStringLiteral("..."));
+    m_splash->show();
+    m_splash->repaint();
+
+    m_upgrade = ReadUpgradeSettings();
+    const QString settingsBin = ProgramFilePath(QStringLiteral("settings.bin"));
+    if (!LoadSettingsXml(settingsBin, false)) {
+        delete m_splash;
+        ShowMsg(QStringLiteral("Файл настройки settings.bin не найден!\r\nТребуется повторная переустановка приложения!"));
+        return false;
+    }
+
+    OnDateWorkChange = [this] { Guarded([this] { WorkingDateChanged(); }); };
+    OnWorkPeriodChange = [this] { Guarded([this] { PeriodChanged(); }); };
+    OnPdrChange = [this] { Guarded([this] { FillDepartmentCombo(); }); };
+
+    const TModuleList modules = ReadModuleList();
+    if (modules.present) {
+        auto loginWindow = std::make_unique<TFormInternalLogin>(m_window);
+        loginWindow->ShowModuleProgress(true);
+        loginWindow->show();
+        loginWindow->repaint();
+        if (!LoadModules(loginWindow.get()))
+            return false;
+        if (!CreateDatabaseOnFirstStart())
+            return false;
+        loginWindow->ShowModuleProgress(false);
+        loginWindow->CreateLogins();
+        loginWindow->hide();
+        if (m_splash)
+            m_splash->hide();
+        LoginAndStart(false, loginWindow.get());
+    } else {
+        if (m_splash)
+            m_splash->hide();
+        if (!CreateDatabaseOnFirstStart())
+            return false;
+        LoginAndStart(false, nullptr);
+    }
+
+    if (MainSession && MainSession->Connected()) {
+        if (QAction *programs = m_window->Action(QStringLiteral("Программы")))
+            programs->setEnabled(m_upgrade.appUrl != QLatin1String("http://") && !m_upgrade.appUrl.isEmpty());
+        if (QAction *reports = m_window->Action(QStringLiteral("Отчетов")))
+            reports->setEnabled(m_upgrade.repUrl != QLatin1String("http://") && !m_upgrade.repUrl.isEmpty());
+        if (QAction *base = m_window->Action(QStringLiteral("Базы")))
+            base->setEnabled(!m_upgrade.dbUrl.isEmpty());
+        if (TPDObject *orgTree = GetOrgTree(MainSession))
+            m_window->SetStatusMessage(GetPropValueByPath(orgTree, QStringLiteral("Name")).toString());
+        SetupExchangeDatabase();
+    }
+    delete m_splash;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray = new QSystemTrayIcon(m_window->windowIcon(), this);
+        m_tray->setToolTip(QApplication::applicationDisplayName());
+        m_tray->show();
+    }
+    m_window->SetLoadDetailsByDefault(LoginLoadDefaults);
+    return !m_window->CloseConfirmed() && MainSession && MainSession->Connected();
+}
+
+bool TShellStartup::CreateDatabaseOnFirstStart()
+{
+    // Every module of the run has registered its schema by now.
+    bool ok = false;
+    const bool done = Guarded([&] { ok = RunFirstStart(m_settings.database, m_window); });
+    return done && ok;
+}
+
+bool TShellStartup::LoadModules(TFormInternalLogin *loginWindow)
+{
+    const TModuleList modules = ReadModuleList();
+    for (const TModuleListEntry &entry : modules.entries) {
+        loginWindow->SetModuleProgress(QStringLiteral("Загрузка модуля ") + entry.name + QStringLiteral("..."),
+                                       entry.line + 1, modules.lineCount);
+        if (FindLoadedLibrary(entry.name))
+            continue;
+        try {
+            LoadFormLibrary(entry.name);
+        } catch (const Exception &e) {
+            ShowMsg(QStringLiteral("Не могу загрузить ") + entry.name + QStringLiteral("\r\n") + e.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Log-in
+
+bool TShellStartup::LoginAndStart(bool changeUser, TFormInternalLogin *loginWindow)
+{
+    runHook(StartupHooks().StopScheduler);
+    runHook(StartupHooks().SaveOpenForms);
+    m_window->CloseChildWindows();
+    if (SessionUser)
+        SaveBarsLayout();
+
+    const bool loggedIn = changeUser ? ChangeUserLoop() : FirstLoginLoop(loginWindow);
+    if (!loggedIn)
+        return false;
+    AfterLogin();
+    m_firstLogin = false;
+    return true;
+}
+
+bool TShellStartup::FirstLoginLoop(TFormInternalLogin *loginWindow)
+{
+    DisconnectSessions();
+    for (;;) {
+        bool ok = false;
+        if (m_autoLoginFailed) {
+            // The auto-log-in was refused once: the window lets the user try.
+            std::unique_ptr<TFormInternalLogin> own;
+            TFormInternalLogin *window = loginWindow;
+            if (!window) {
+                own = std::make_unique<TFormInternalLogin>(m_window);
+                window = own.get();
+            }
+            ok = window->exec() == QDialog::Accepted;
+        } else {
+            ok = Guarded([&] {
+                try {
+                    ok = RunLogin(loginWindow);
+                } catch (...) {
+                    m_autoLoginFailed = true;
+                    throw;
+                }
+            }) && ok;
+        }
+        if (ok) {
+            StampUserLogin();
+            return true;
+        }
+        // A log-in given up: the close question decides.
+        m_window->close();
+        if (m_window->CloseConfirmed())
+            return false;
+    }
+}
+
+bool TShellStartup::ChangeUserLoop()
+{
+    for (;;) {
+        TObjectID picked;
+        if (StartupHooks().PickUser) {
+            picked = StartupHooks().PickUser();
+        } else {
+            std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(MainSession, 0));
+            QStringList names;
+            for (int i = 0; i < users->GetCount(); ++i)
+                names << users->GetItem(i)->Name();
+            bool ok = false;
+            const QString name = QInputDialog::getItem(m_window, QStringLiteral("Пользователи"),
+                                                       QStringLiteral("Пользователь"), names, 0, false, &ok);
+            if (ok) {
+                if (TpdUserGroup *user = users->FindByName(name))
+                    picked = user->GetID();
+            }
+        }
+        if (picked.isNull()) {
+            m_window->close();
+            if (m_window->CloseConfirmed())
+                return false;
+            continue;
+        }
+        std::unique_ptr<TpdUserGroup> row(TPDObject::CreateById<TpdUserGroup>(MainSession, picked));
+        QString password;
+        if (InputParameter(QStringLiteral("Введите пароль ") + row->Name(), password, true, false) != mrOk)
+            continue;
+        TpdUserGroup *user = nullptr;
+        try {
+            user = LoginUser(MainSession, row->Name(), password);
+        } catch (const Exception &) {
+            ShowMsg(QStringLiteral("Неверный пароль."));
+            continue;
+        }
+        RunLoginCleanups();
+        SetSessionUser(user);
+        MainSession->Rollback();
+        MainSession->Disconnect();
+        MainSession->UserName = user->Name();
+        MainSession->Connect();
+        if (TDMSession *service = ServiceSession())
+            service->UserName = user->Name();
+        StampUserLogin();
+        return true;
+    }
+}
+
+void TShellStartup::AfterLogin()
+{
+    if (m_splash)
+        m_splash->show();
+    FiscalMode = false;
+
+    SetSessionConstants(TpdConstantsList::CreateForUser(MainSession, SessionUser->GetID()));
+    {
+        QMutexLocker locker(&TreeRightsLock());
+        m_tree.Forget();
+        SetTaskTreeRoot(nullptr);
+        SetUserTreeRights(nullptr);
+        SetAllTreeRightsAdd(nullptr);
+        SetAllUserGroups(nullptr);
+        SetAllUserGroupMembers(nullptr);
+    }
+    ResetIDBlock();
+
+    // The user's own storage of the main window.
+    UserRegistryRoot = RegistryRoot + SessionUser->Name();
+    if (m_storage->Active())
+        m_storage->Close();
+    m_regData->SetRootPath(UserRegistryRoot + QStringLiteral("\\TMainForm"));
+    m_storage->Open();
+    m_storage->Load();
+
+    // Bars.
+    if (QToolBar *grid = m_window->Toolbar(QStringLiteral("Таблица")))
+        grid->hide();
+    if (QToolBar *tree = m_window->Toolbar(QStringLiteral("Дерево задач")))
+        tree->setVisible(GetUserOrConstStr(QStringLiteral("BAR_Дерево задач")) == QLatin1String("1"));
+    if (QToolBar *base = m_window->Toolbar(QStringLiteral("База")))
+        base->setVisible(GetUserOrConstStr(QStringLiteral("BAR_База")) == QLatin1String("1"));
+    if (QToolBar *filter = m_window->Toolbar(QStringLiteral("Фильтр")))
+        filter->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
+    const QByteArray layout = m_storage->ReadVariant(QStringLiteral("Bar\\") + SessionUser->Name() + QStringLiteral("\\State")).toByteArray();
+    if (!layout.isEmpty())
+        m_window->restoreState(layout);
+
+    m_filterGuard = true;
+    if (auto *from = m_window->findChild<QDateEdit *>(QStringLiteral("BarFilterFrom")))
+        from->setDate(shownDate(ConstTextToDate(GetUserConstStr(QStringLiteral("BAR_FILTER_FROM")), TDateTime())));
+    if (auto *to = m_window->findChild<QDateEdit *>(QStringLiteral("BarFilterTo")))
+        to->setDate(shownDate(ConstTextToDate(GetUserConstStr(QStringLiteral("BAR_FILTER_TO")), TDateTime())));
+    m_filterGuard = false;
+
+    m_window->SetCurrentUserText(SessionUser->Name() + QLatin1Char(' ')
+                                 + static_cast<TSDSession *>(MainSession)->ParamValue(QStringLiteral("REMOTE DATABASE")));
+    m_window->EnableTreeAdministration(SessionUser->InGroup(GroupAdministrators));
+
+    SplashStep(MsgLoadingPersonalSettings);
+    UseSeparateID = GetUseSeparateId();
+    RollWorkingDate();
+    PeriodChanged();
+    FillDepartmentCombo();
+    MainSession->OnProgress = [this](TDMSession *, const QString &caption, int position, quint16 percent, bool &) {
+        ShowSessionProgress(caption, percent, position);
+    };
+
+    LoadTreeRights(MainSession);
+    m_tree.Reload();
+    m_window->SetLastTreeId(TObjectID::fromInt(m_storage->ReadInteger(QStringLiteral("LastTreeId"), -1)));
+    m_window->LoadTaskTree(TObjectID());
+
+    runHook(StartupHooks().SetMolFromUser);
+    ReportsFolder = GetReportsFolder();
+    FormFolder = GetFormFolder();
+    ReportsFolderSave = GetReportsFolderSave();
+    m_window->repaint();
+
+    runHook(StartupHooks().CheckDbStructureUpdate);
+    runHook(StartupHooks().RestoreOpenForms);
+
+    const QString programFolder = ProgramFilePath(QString());
+    if (!QFileInfo(GetFormFolder()).isDir()) {
+        SetFormFolder(programFolder);
+        FormFolder = programFolder;
+        MainSession->Commit();
+    }
+    if (GetReportsFolder().isEmpty()) {
+        SetReportsFolder(programFolder + QStringLiteral("Reports/"));
+        ReportsFolder = GetReportsFolder();
+        MainSession->Commit();
+    }
+    runHook(StartupHooks().ResetSequencesForNewPeriod);
+    if (!PackedMode && !QFileInfo(GetReportsFolder()).isDir())
+        ShowMsg(QStringLiteral("Некорректная директория для настроек."));
+    runHook(StartupHooks().SetMolFromUser);
+
+    if (m_firstLogin)
+        CompareVersions();
+
+    if (QAction *fr = m_window->Action(QStringLiteral("Фискальный регистратор")))
+        fr->setVisible(false);
+    if (FiscalMode)
+        runHook(StartupHooks().CheckFiscalRegister);
+    SplashStep(QString());
+
+    TpdTree *moduleSettings = ::FindTreeNodeByNum(6122) ? TpdTree::FromRightsNode(::FindTreeNodeByNum(6122)) : nullptr;
+    m_window->ShowAdministratorMenus(IsAdministrator(), moduleSettings && IsTreeNodeAdmin(moduleSettings));
+
+    if (m_window->isVisible()) {
+        SplashStep(MsgStartingTimerProcedures);
+        RunTimerProcedures();
+        SplashStep(QString());
+        ShowCurrencyRatesCaption(true);
+    }
+    m_timerProceduresPending = true;
+    if (m_splash)
+        m_splash->hide();
+}
+
+void TShellStartup::RunTimerProcedures()
+{
+    try {
+        runHook(StartupHooks().StartScheduler);
+        runHook(StartupHooks().RunLogonJobs);
+        runHook(StartupHooks().BuildJobsMenu);
+        runHook(StartupHooks().BuildDocumentsMenu);
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        ShowMsg(e.message());
+    }
+}
+
+void TShellStartup::ShowCurrencyRatesCaption(bool withHint)
+{
+    QAction *rates = m_window->Action(QStringLiteral("Курсы валют"));
+    if (!rates)
+        return;
+    const QString date = MainSession ? GetConstStr(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT")) : QString();
+    rates->setIconText(date.isEmpty() ? QString() : MsgExchangeRates + QLatin1Char(' ') + date);
+    if (withHint)
+        rates->setToolTip(date.isEmpty() ? QString() : MsgLoadedRatesDate);
+}
+
+void TShellStartup::CompareVersions()
+{
+    const QString database = GetConstStr(QStringLiteral("OLD_VER_NUM"));
+    // A database that records no version has nothing to compare.
+    if (database.isEmpty() || GetProgramVersion().isEmpty())
+        return;
+    const int order = ::CompareVersions(GetProgramVersion(), database);
+    if (order > 0)
+        ShowNotice(MsgAttention + QLatin1Char('!'),
+                   QStringLiteral("Версия программы и базы данных не совпадают. \r\nНеобходимо обновить базу данных. "
+                                  "\r\nОбратитесь к вашему администратору"),
+                   3);
+    else if (order < 0)
+        ShowNotice(MsgAttention + QLatin1Char('!'),
+                   QStringLiteral("Версия программы и базы данных не совпадают. \r\nНеобходимо обновить программу. "
+                                  "\r\nОбратитесь к вашему администратору"),
+                   3);
+}
+
+// ---------------------------------------------------------------------------
+// Showing and closing
+
+void TShellStartup::FormShow()
+{
+    if (!MainSession || !SessionUser)
+        return;
+    runHook(StartupHooks().RunDbUpdateScripts);
+    runHook(StartupHooks().RestoreOpenForms);
+    runHook(StartupHooks().BuildModuleBars);
+    if (m_timerProceduresPending) {
+        RunTimerProcedures();
+        m_timerProceduresPending = false;
+    }
+    ShowCurrencyRatesCaption(false);
+    if (LoadSettingsXml(ProgramFilePath(QStringLiteral("settings.bin")), true) && StartupHooks().ShowNewsPage)
+        StartupHooks().ShowNewsPage(NewsAddresses.value(0));
+}
+
+void TShellStartup::SaveBarsLayout()
+{
+    if (!SessionUser || !m_storage->Active())
+        return;
+    m_storage->WriteVariant(QStringLiteral("Bar\\") + SessionUser->Name() + QStringLiteral("\\State"), m_window->saveState());
+    m_storage->WriteInteger(QStringLiteral("LastTreeId"), int(m_window->LastTreeId().toInt()));
+    m_storage->Save();
+}
+
+void TShellStartup::FormClose()
+{
+    Guarded([this] { SaveBarsLayout(); });
+    Guarded([] { DisconnectSessions(); });
+    m_tree.Forget();
+}
+
+// ---------------------------------------------------------------------------
+// Working date and period
+
+void TShellStartup::RollWorkingDate()
+{
+    const TDateTime today = TDateTime::fromDate(QDate::currentDate());
+    if (GetDateWork() != today) {
+        SetDateWork(today);
+        FitPeriodToWorkingDate();
+    }
+    WorkingDateChanged();
+}
+
+void TShellStartup::FitPeriodToWorkingDate()
+{
+    const TDateTime work = GetDateWork();
+    if (GetDateWPeriodEnd().value() > 0 && GetDateWPeriodEnd() < work)
+        SetDateWPeriod(GetDateWPeriodBegin(), TDateTime());
+    if (GetDateWPeriodBegin().value() > 0 && GetDateWPeriodBegin() > work)
+        SetDateWPeriod(work, GetDateWPeriodEnd());
+}
+
+void TShellStartup::FitWorkingDateToPeriod()
+{
+    if (GetDateWPeriodEnd().value() > 0 && GetDateWPeriodEnd() < GetDateWork())
+        SetDateWork(GetDateWPeriodEnd());
+    if (GetDateWPeriodBegin().value() > 0 && GetDateWPeriodBegin() > GetDateWork())
+        SetDateWork(GetDateWPeriodBegin());
+}
+
+void TShellStartup::WorkingDateChanged()
+{
+    auto *edit = m_window->findChild<QDateEdit *>(QStringLiteral("WorkDate"));
+    const QDate date = GetDateWork().date();
+    if (edit && edit->date() != date) {
+        edit->setDate(date);
+        ShowNotice(QStringLiteral("Изменение рабочей даты"),
+                   QStringLiteral("Рабочая дата изменена на ") + date.toString(QStringLiteral("dd.MM.yyyy")), 1);
+    }
+}
+
+void TShellStartup::PeriodChanged()
+{
+    if (auto *from = m_window->findChild<QDateEdit *>(QStringLiteral("PeriodFrom")))
+        from->setDate(shownDate(GetDateWPeriodBegin()));
+    if (auto *to = m_window->findChild<QDateEdit *>(QStringLiteral("PeriodTo")))
+        to->setDate(shownDate(GetDateWPeriodEnd()));
+}
+
+void TShellStartup::FillDepartmentCombo()
+{
+    auto *combo = m_window->findChild<QComboBox *>(QStringLiteral("Department"));
+    if (!combo)
+        return;
+    const QSignalBlocker block(combo);
+    combo->clear();
+    if (!StartupHooks().Departments)
+        return;
+    const QList<QPair<TObjectID, QString>> departments = StartupHooks().Departments();
+    for (const auto &[id, name] : departments) {
+        combo->addItem(name, QVariant::fromValue(id));
+        if (id == m_settings.pdr)
+            combo->setCurrentIndex(combo->count() - 1);
+    }
+}
+
+void TShellStartup::ShowSessionProgress(const QString &text, int position, int count)
+{
+    m_window->ShowProgress(text, position, count);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "fw_types.h"
+#include "shell_config.h"
+#include "shell_splash.h"
+#include "shell_task_tree.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QSystemTrayIcon;
+class TFormClass;
+class TFormInternalLogin;
+class TMainForm;
+class TfrmLoading;
+class TrsRegData;
+class TrsStorage;
+
+// Steps of the start-up and shut-down that other subsystems own; each does
+// nothing until its subsystem sets it.
+struct TStartupHooks
+{
+    // The scheduler of timed procedures and the procedures run at log-in and
+    // exit; the menus built from them.
+    std::function<void()> StopScheduler, StartScheduler, RunLogonJobs, RunExitJobs, BuildJobsMenu,
+        BuildDocumentsMenu;
+    // The windows of the last session.
+    std::function<void()> SaveOpenForms, RestoreOpenForms;
+    // The database structure update and its pending scripts.
+    std::function<void()> CheckDbStructureUpdate, RunDbUpdateScripts;
+    // The user's materially responsible person into the constant "MOL".
+    std::function<void()> SetMolFromUser;
+    // The numbering sequences restarted for a new period (main session).
+    std::function<void()> ResetSequencesForNewPeriod;
+    // The fiscal register's state check (in fiscal mode).
+    std::function<void()> CheckFiscalRegister;
+    // The modules' toolbar items.
+    std::function<void()> BuildModuleBars;
+    // The news page of the settings (address) or the built-in start page (empty).
+    std::function<void(const QString &address)> ShowNewsPage;
+    // The report pattern form for report nodes without a form class.
+    std::function<const TFormClass *()> ReportPatternForm;
+    // Picks the user to change to (identifier 0: nothing picked); without it
+    // the shell offers its own list of users.
+    std::function<TObjectID()> PickUser;
+    // The departments of the combo "Подразделение": identifier and name.
+    std::function<QList<QPair<TObjectID, QString>>()> Departments;
+};
+TStartupHooks &StartupHooks();
+
+// Program-wide state of the shell's start-up.
+extern bool FiscalMode;
+// The fiscal-register server of "settings.xml" (used by the cash desk).
+struct TFiscalServerSettings
+{
+    QString host;
+    int port = 0;
+    QString server;
+};
+extern TFiscalServerSettings FiscalServer;
+// The news page addresses of "settings.xml", in order.
+extern QStringList NewsAddresses;
+
+// Reads "settings.xml" of "settings.bin" in the program folder: the news
+// addresses (withNews) and the fiscal-register server. False when the
+// container is missing (the caller ends the program); a document that does
+// not parse leaves the settings as they were (the built-in start page shows).
+bool LoadSettingsXml(const QString &containerPath, bool withNews);
+
+// The start-up and shut-down of the program around its main window: the
+// configuration, the modules of "login.ini", the log-in and everything that
+// follows it, the first show and the close.
+class TShellStartup : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TShellStartup(TMainForm *window);
+    ~TShellStartup() override;
+
+    // Creation of the main window: configuration, splash, modules, the first
+    // log-in. False when the program is to end (a module could not be
+    // loaded, "settings.bin" is missing, the log-in was given up).
+    bool FormCreate();
+    // Closes what the previous user had open, logs a user in and prepares
+    // everything that depends on the user. False without a log-in.
+    bool LoginAndStart(bool changeUser, TFormInternalLogin *loginWindow);
+    // When the window is shown.
+    void FormShow();
+    // When the window has closed: the layout is saved, the sessions disconnected.
+    void FormClose();
+
+    // Working date rules.
+    void RollWorkingDate();
+    void FitPeriodToWorkingDate();
+    void FitWorkingDateToPeriod();
+    void WorkingDateChanged();
+    void PeriodChanged();
+    void FillDepartmentCombo();
+    // The main session's progress.
+    void ShowSessionProgress(const QString &text, int position, int count);
+
+    void SaveBarsLayout();
+
+    TShellTaskTree &Tree() { return m_tree; }
+    TMainForm *Window() const { return m_window; }
+    TfrmLoading *Splash() const { return m_splash; }
+    const TShellSettings &Settings() const { return m_settings; }
+    const TUpgradeSettings &Upgrade() const { return m_upgrade; }
+    TrsStorage *Storage() const { return m_storage; }
+    bool TimerProceduresPending() const { return m_timerProceduresPending; }
+    bool FirstLogin() const { return m_firstLogin; }
+    // The last tray notice (title and text), also shown where no tray exists.
+    QString LastNotice() const { return m_lastNotice; }
+
+private:
+    bool LoadModules(TFormInternalLogin *loginWindow);
+    // The database of a first start; false when it could not be made or
+    // the administrator's password was not given.
+    bool CreateDatabaseOnFirstStart();
+    bool FirstLoginLoop(TFormInternalLogin *loginWindow);
+    bool ChangeUserLoop();
+    void AfterLogin();
+    void RunTimerProcedures();
+    void ShowCurrencyRatesCaption(bool withHint);
+    void CompareVersions();
+    void ShowNotice(const QString &title, const QString &text, int iconKind);
+    void SplashStep(const QString &text);
+
+    TMainForm *m_window;
+    TShellTaskTree m_tree;
+    TShellSettings m_settings;
+    TUpgradeSettings m_upgrade;
+    QPointer<TfrmLoading> m_splash;
+    TrsRegData *m_regData;
+    TrsStorage *m_storage;
+    QSystemTrayIcon *m_tray = nullptr;
+    bool m_timerProceduresPending = false;
+    bool m_firstLogin = true;
+    bool m_filterGuard = false;
+    bool m_autoLoginFailed = false;
+    QString m_lastNotice;
+};

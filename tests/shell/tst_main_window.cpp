@@ -1,0 +1,246 @@
+#include "shell_window_fixture.h"
+
+#include "lang_texts.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QStringList shownNames(TShellTreeWindow *view)
+{
+    QStringList names;
+    for (QTreeWidgetItemIterator it(view); *it; ++it) {
+        QString name = (*it)->text(0);
+        for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            name.prepend(QStringLiteral("  "));
+        names << name;
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, TreeShowsFoldersFirstAndOnlyWhatTheUserMayOpen)
+{
+    MemTreeNode *docs = tree.Add(1, 0, QStringLiteral("Документы"), tree.root);
+    tree.Add(2, 6001, QStringLiteral("Организации"), tree.root);
+    MemTreeNode *books = tree.Add(3, 0, QStringLiteral("Справочники"), tree.root);
+    tree.Add(4, 6009, QStringLiteral("Валюты"), books);
+    MemTreeNode *hidden = tree.Add(5, 0, QStringLiteral("Закрытая папка"), tree.root);
+    hidden->allowed = false;
+    tree.Add(6, 6021, QStringLiteral("Банки под закрытой папкой"), hidden);
+    MemTreeNode *emptied = tree.Add(7, 0, QStringLiteral("Папка без видимых"), tree.root);
+    tree.Add(8, 6023, QStringLiteral("Должности"), emptied)->allowed = false;
+    tree.Add(9, 6024, QStringLiteral("Курсы"), docs);
+
+    window->LoadTaskTree(TObjectID::fromInt(4));
+    EXPECT_EQ(shownNames(window->TreeView()),
+              (QStringList{QStringLiteral("Корвел"), QStringLiteral("  Документы"), QStringLiteral("    Курсы"),
+                           QStringLiteral("  Справочники"), QStringLiteral("    Валюты"),
+                           QStringLiteral("  Папка без видимых"), QStringLiteral("  Организации")}));
+    // The remembered node is selected and its branch open.
+    ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(4));
+    EXPECT_TRUE(window->TreeView()->ItemOf(TObjectID::fromInt(3))->isExpanded());
+    EXPECT_EQ(window->LastTreeId(), TObjectID::fromInt(4));
+
+    // 0 keeps the remembered node.
+    window->LoadTaskTree(TObjectID());
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(4));
+}
+
+TEST_F(MainWindowTest, OpeningANodeReusesItsWindowAndNamesIt)
+{
+    MemTreeNode *node = tree.Add(12, 6001, QStringLiteral("Организации"), tree.root,
+                                 QStringLiteral("TFormShellTestWindow"));
+    window->LoadTaskTree(TObjectID());
+    window->show();
+
+    TFormBase *first = window->OpenTreeNode(node);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), QStringLiteral("Form12"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Организации"));
+    EXPECT_EQ(static_cast<TFormShellTestWindow *>(first)->activations, 1);
+
+    TFormBase *again = window->OpenTreeNode(node, QStringLiteral("Другой заголовок"));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Другой заголовок"));
+    EXPECT_EQ(static_cast<TFormShellTestWindow *>(first)->activations, 2);
+
+    // The root node's window gets a valid component name.
+    tree.root->form = QStringLiteral("TFormShellTestWindow");
+    TFormBase *rootWindow = window->OpenTreeNode(tree.root);
+    ASSERT_NE(rootWindow, nullptr);
+    EXPECT_EQ(rootWindow->objectName(), QStringLiteral("Form_1"));
+    EXPECT_EQ(TMainForm::WindowName(TObjectID::fromInt(-1)), QStringLiteral("Form_1"));
+}
+
+TEST_F(MainWindowTest, MissingNodeAndUnknownFormClass)
+{
+    try {
+        window->OpenTreeNode(nullptr);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Необходимой формы нет в дереве."));
+    }
+    // The re-entry guard was released by the failure.
+    MemTreeNode *unknown = tree.Add(20, 7000, QStringLiteral("Нет формы"), tree.root, QStringLiteral("TFormNoSuch"));
+    EXPECT_EQ(window->OpenTreeNode(unknown), nullptr);
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // A report node (negative number) without its class uses the report form.
+    MemTreeNode *report = tree.Add(21, -5, QStringLiteral("Отчёт"), tree.root, QStringLiteral("TFormNoSuchReport"));
+    window->SetReportFormProvider([] { return &TFormShellTestWindow::Class(); });
+    TFormBase *form = window->OpenTreeNode(report);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->objectName(), QStringLiteral("Form21"));
+}
+
+TEST_F(MainWindowTest, WindowLimitClosesTheLeastRecentlyActiveWindow)
+{
+    QList<MemTreeNode *> nodes;
+    for (int i = 0; i < 5; ++i)
+        nodes << tree.Add(30 + i, 100 + i, QStringLiteral("Окно %1").arg(i), tree.root,
+                          QStringLiteral("TFormShellTestWindow"));
+    window->show();
+    int limit = 3;
+    window->SetMaxWindowsProvider([&limit] { return limit; });
+    window->OpenTreeNode(nodes[0]);
+    window->OpenTreeNode(nodes[1]);
+    window->OpenTreeNode(nodes[2]);
+    // Window 0 was used after window 1: window 1 is the least recently active.
+    window->OpenTreeNode(nodes[0]);
+    window->OpenTreeNode(nodes[3]);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 3);
+    EXPECT_EQ(window->FindNodeWindow(TObjectID::fromInt(31)), nullptr);
+    EXPECT_NE(window->FindNodeWindow(TObjectID::fromInt(30)), nullptr);
+    EXPECT_NE(window->FindNodeWindow(TObjectID::fromInt(33)), nullptr);
+
+    limit = 0;
+    window->OpenTreeNode(nodes[4]);
+    window->OpenTreeNode(nodes[1]);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 5);
+}
+
+TEST_F(MainWindowTest, SecondFilterNodeSwitchesTheOpenFilterWindow)
+{
+    MemTreeNode *list = tree.Add(40, 6001, QStringLiteral("Организации"), tree.root, QStringLiteral("TFormShellTestList"));
+    MemTreeNode *a = tree.Add(41, 6001, QStringLiteral("Поставщики"), list, QStringLiteral("TFormShellTestList"));
+    MemTreeNode *b = tree.Add(42, 6001, QStringLiteral("Покупатели"), list, QStringLiteral("TFormShellTestList"));
+    a->filter = b->filter = true;
+    window->show();
+    auto *first = static_cast<TFormShellTestList *>(window->OpenTreeNode(a));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(window->Toolbar(QStringLiteral("Таблица"))->isVisibleTo(window.get()));
+
+    TFormBase *second = window->OpenTreeNode(b);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(first->TreeNode(), b);
+    EXPECT_EQ(first->refreshes, 1);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Организации - Покупатели"));
+
+    // The list commands follow the active list window.
+    window->Timer1Timer();
+    EXPECT_TRUE(window->Action(QStringLiteral("Обновить")) != nullptr);
+    bool refreshEnabled = false;
+    for (QAction *action : window->Toolbar(QStringLiteral("База"))->actions()) {
+        if (action->text() == QStringLiteral("Обновить")) {
+            refreshEnabled = action->isEnabled();
+        } else if (action->text() == QStringLiteral("Удалить")) {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    EXPECT_TRUE(refreshEnabled);
+
+    // The list node itself is no filter node: a window of its own.
+    EXPECT_NE(window->OpenTreeNode(list), first);
+}
+
+TEST_F(MainWindowTest, WindowsBarHasOneButtonPerWindowSizedToTheWindow)
+{
+    QList<MemTreeNode *> nodes;
+    for (int i = 0; i < 10; ++i)
+        nodes << tree.Add(50 + i, 200 + i, QStringLiteral("Окно %1").arg(i), tree.root,
+                          QStringLiteral("TFormShellTestWindow"));
+    window->SetMaxWindowsProvider([] { return 0; });
+    window->resize(1000, 700);
+    window->show();
+    for (MemTreeNode *node : nodes)
+        window->OpenTreeNode(node);
+    window->Timer1Timer();
+    QList<QToolButton *> buttons = window->WindowsBar()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    buttons.removeIf([](QToolButton *b) { return b->text().isEmpty(); });
+    ASSERT_EQ(buttons.size(), 10);
+    EXPECT_TRUE(window->WindowsBar()->isVisible());
+    EXPECT_EQ(buttons.first()->width(), 97);
+    EXPECT_EQ(buttons.first()->text(), QStringLiteral("Окно 0"));
+    // The button of the active window is down.
+    int down = 0;
+    for (QToolButton *button : buttons)
+        down += button->isChecked() ? 1 : 0;
+    EXPECT_EQ(down, 1);
+    EXPECT_TRUE(buttons.last()->isChecked());
+
+    // Closed windows lose their buttons; no windows hide the bar.
+    window->CloseAllWindows();
+    window->Timer1Timer();
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(window->WindowsBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosingAsksAndSavesBeforeTheChildrenClose)
+{
+    MemTreeNode *node = tree.Add(60, 6001, QStringLiteral("Организации"), tree.root, QStringLiteral("TFormShellTestWindow"));
+    window->show();
+    window->OpenTreeNode(node);
+    QStringList steps;
+    window->OnSaveOpenForms = [&] { steps << QStringLiteral("save:%1").arg(window->MdiArea()->subWindowList().size()); };
+    window->OnExitJobs = [&] { steps << QStringLiteral("exit-jobs:%1").arg(window->MdiArea()->subWindowList().size()); };
+    window->OnClosed = [&] { steps << QStringLiteral("closed"); };
+
+    dialogs.answers = {mrNo};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.questions, QStringList{MsgQuestion + QStringLiteral(": ") + MsgExitQuestion});
+    EXPECT_EQ(MsgQuestion, QStringLiteral("Вопрос"));
+    EXPECT_EQ(MsgExitQuestion, QStringLiteral("Выйти из программы?"));
+    EXPECT_TRUE(window->Timer1()->isActive());
+    EXPECT_TRUE(steps.isEmpty());
+
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(window->CloseConfirmed());
+    EXPECT_FALSE(window->Timer1()->isActive());
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("save:1"), QStringLiteral("exit-jobs:0"), QStringLiteral("closed")}));
+}
+
+TEST_F(MainWindowTest, CloseWithoutQuestionAsksNothing)
+{
+    window->show();
+    window->CloseWithoutQuestion();
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_TRUE(window->Closed());
+}
+
+TEST_F(MainWindowTest, ClickAndEnterOnANodeOpenIt)
+{
+    MemTreeNode *node = tree.Add(70, 6001, QStringLiteral("Организации"), tree.root, QStringLiteral("TFormShellTestWindow"));
+    window->LoadTaskTree(TObjectID());
+    window->show();
+    QTreeWidgetItem *item = window->TreeView()->ItemOf(node->ID());
+    ASSERT_NE(item, nullptr);
+    const QRect rect = window->TreeView()->visualItemRect(item);
+    QTest::mouseClick(window->TreeView()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_NE(window->FindNodeWindow(node->ID()), nullptr);
+
+    window->CloseAllWindows();
+    window->TreeView()->setCurrentItem(item);
+    QTest::keyClick(window->TreeView(), Qt::Key_Return);
+    EXPECT_NE(window->FindNodeWindow(node->ID()), nullptr);
+}

@@ -1,0 +1,130 @@
+#include "../framework/tst_db_fixture.h"
+#include "db/db_connection.h"
+#include "db/db_query.h"
+#include "db/db_schema.h"
+#include "fw_services.h"
+#include "shell_first_start.h"
+#include "sql/sd_session.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FirstStartTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { UseTestEngineFolders(); }
+
+    void SetUp() override
+    {
+        SetProgramFolder(dir.path());
+        database = dir.filePath(QStringLiteral("data/new/korvel.fdb"));
+        RegisterSchemaScript(QStringLiteral("first-start-test"), 200,
+                             QStringLiteral("create table fs_users (id integer not null primary key, "
+                                            "name varchar(40), password varchar(100));\n"
+                                            "insert into fs_users (id, name) values (-3, 'ADMINISTRATOR');\n"));
+        SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
+            auto *sd = static_cast<TSDSession *>(session);
+            TSQLParams params;
+            params.SetValue(QStringLiteral("P"), QStringLiteral("hashed:") + password);
+            std::unique_ptr<TSQLQuery> query(sd->CreateQuery());
+            sd->ExecuteSQL(query.get(), QStringLiteral("update fs_users set password = :P where id = -3"), &params,
+                           nullptr);
+        });
+    }
+
+    void TearDown() override
+    {
+        UnregisterSchemaScripts(QStringLiteral("first-start-test"));
+        UnregisterSchemaScripts(QStringLiteral("first-start-broken"));
+        SetAdminPasswordWriter(nullptr);
+        TSDIBObjectFactory::ReleaseInstance();
+        if (QFileInfo::exists(database)) {
+            TDBConnection dropper;
+            dropper.Open(Params());
+            dropper.DropDatabase();
+        }
+        SetProgramFolder(QString());
+        qunsetenv("KORVEL_ADMIN_PASSWORD");
+    }
+
+    TDBConnectParams Params() const
+    {
+        TDBConnectParams params;
+        params.database = database;
+        params.userName = QStringLiteral("SYSDBA");
+        return params;
+    }
+
+    QVariant Scalar(const QString &sql)
+    {
+        TDBConnection connection;
+        connection.Open(Params());
+        TDBTransaction transaction(connection);
+        TDBQuery query(transaction);
+        query.SetSQL(sql);
+        query.Open();
+        return query.Eof() ? QVariant() : query.Value(0);
+    }
+
+    QTemporaryDir dir;
+    QString database;
+};
+
+} // namespace
+
+TEST_F(FirstStartTest, LocalAndServerAddresses)
+{
+    EXPECT_TRUE(IsLocalDatabase(QStringLiteral("/var/db/korvel.fdb")));
+    EXPECT_TRUE(IsLocalDatabase(QStringLiteral("korvel.fdb")));
+    EXPECT_TRUE(IsLocalDatabase(QStringLiteral("C:\\db\\korvel.fdb")));
+    EXPECT_FALSE(IsLocalDatabase(QStringLiteral("dbhost:/var/db/korvel.fdb")));
+    EXPECT_FALSE(IsLocalDatabase(QStringLiteral("dbhost/3051:korvel")));
+    EXPECT_TRUE(DatabaseNeedsCreation(database));
+    EXPECT_FALSE(DatabaseNeedsCreation(QStringLiteral("dbhost:/none.fdb")));
+}
+
+TEST_F(FirstStartTest, CreatesTheDatabaseWithTheSchemaAndTheAdministratorPassword)
+{
+    qputenv("KORVEL_ADMIN_PASSWORD", "s3cret");
+    ASSERT_TRUE(RunFirstStart(database));
+    ASSERT_TRUE(QFileInfo::exists(database));
+    EXPECT_EQ(Scalar(QStringLiteral("select password from fs_users where id = -3")).toString(),
+              QStringLiteral("hashed:s3cret"));
+    // An existing database is left alone.
+    qputenv("KORVEL_ADMIN_PASSWORD", "other");
+    ASSERT_TRUE(RunFirstStart(database));
+    EXPECT_EQ(Scalar(QStringLiteral("select password from fs_users where id = -3")).toString(),
+              QStringLiteral("hashed:s3cret"));
+}
+
+TEST_F(FirstStartTest, PasswordFileIsReadOnceAndRemoved)
+{
+    QFile file(dir.filePath(QStringLiteral("admin_password")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("from-file\r\n");
+    file.close();
+    QString used;
+    EXPECT_EQ(UnattendedAdminPassword(&used), QStringLiteral("from-file"));
+    EXPECT_EQ(used, file.fileName());
+    ASSERT_TRUE(RunFirstStart(database));
+    EXPECT_FALSE(QFileInfo::exists(file.fileName()));
+    EXPECT_EQ(Scalar(QStringLiteral("select password from fs_users where id = -3")).toString(),
+              QStringLiteral("hashed:from-file"));
+}
+
+TEST_F(FirstStartTest, FailedSchemaDropsTheHalfMadeDatabase)
+{
+    RegisterSchemaScript(QStringLiteral("first-start-broken"), 300, QStringLiteral("create table broken (id nosuchtype);"));
+    try {
+        CreateFirstDatabase(database, QStringLiteral("x"));
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось создать базу данных ") + database))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("first-start-broken")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(database));
+}
