@@ -54,6 +54,29 @@ T *CreateFetched(TDMSession *session, Select &&select)
     return object;
 }
 
+// The parameter of a value in another session: the one of the same code,
+// else a copy of the definition. 0 for a value without parameter.
+TObjectID ParamIn(TDMSession *session, TpdOrgParamsValues *value, bool import)
+{
+    if (value->OrgParamsId().isNull())
+        return TObjectID();
+    auto *param = TFWObject::Create<TpdOrgParams>(session);
+    try {
+        if (!param->LoadByKeyValue(value->OrgParams()->Kod()))
+            param->CopyFrom(value->OrgParams(), import, true);
+        if (!param->HasID()) {
+            param->SetModified(true);
+            param->Save();
+        }
+    } catch (...) {
+        param->Free();
+        throw;
+    }
+    const TObjectID id = param->GetID();
+    param->Free();
+    return id;
+}
+
 QVariant IDVar(TObjectID id)
 {
     return QVariant(double(id.toInt()));
@@ -482,9 +505,12 @@ void TpdOrg::CopySubObjects(TPDObject *source, const QMetaObject *typeInfo, bool
         if (rootParams && !rootParams->Locate(QStringLiteral("OrgParamsId"), QVariant::fromValue(value->OrgParamsId())))
             continue;
         auto *copy = TFWObject::Create<TpdOrgParamsValues>(here);
-        copy->CopyFrom(value, Importing(), true);
         copy->SetOrgId(GetID());
-        copy->SetModified(true);
+        copy->SetOrgParamsId(ParamIn(here, value, Importing()));
+        copy->SetFvalue(value->Fvalue());
+        copy->SetFvalueID(value->FvalueID());
+        copy->SetInsertUser(value->InsertUser());
+        copy->SetCommitUser(value->CommitUser());
         copy->Save();
         if (!fromProgram) {
             auto *attachment = TPDObject::CreateByFilterValues<TpdOrgParamsAndTree>(

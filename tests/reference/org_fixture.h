@@ -22,6 +22,13 @@ protected:
     }
     void TearDown() override
     {
+        for (TSDSession *other : m_others)
+            other->Free();
+        for (const TDBConnectParams &other : m_otherParams) {
+            TDBConnection dropper;
+            dropper.Open(other);
+            dropper.DropDatabase();
+        }
         SetSessionUser(nullptr);
         SetCheckDeleteImportedHandler(nullptr);
         SchemaTest::TearDown();
@@ -116,6 +123,31 @@ protected:
         return id;
     }
 
+    // A session on a second new database of the same schema, with its own
+    // sequences table (the first one's fixture made it by hand).
+    TSDSession *OpenOtherDatabase()
+    {
+        TDBConnectParams other = params;
+        other.database = m_otherDir.filePath(QStringLiteral("other%1.fdb").arg(m_otherParams.size()));
+        {
+            TDBConnection creator;
+            creator.CreateDatabase(other);
+            ApplySchema(creator);
+        }
+        m_otherParams << other;
+        const TDBConnectParams first = params;
+        params = other;
+        TSDSession *result = OpenSession(QStringLiteral("ANNA"));
+        params = first;
+        m_others << result;
+        return result;
+    }
+
     static inline const TObjectID Root = TObjectID::fromInt(-1);
     static inline const TObjectID Everyone = TObjectID::fromInt(-1);
+
+private:
+    QTemporaryDir m_otherDir;
+    QList<TDBConnectParams> m_otherParams;
+    QList<TSDSession *> m_others;
 };
