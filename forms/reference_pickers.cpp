@@ -287,7 +287,7 @@ TObjectID ResolveReferenceValue(int bookNum, int listNum, const QVariant &value,
         choice.AutoCommit = true;
         if (!SelectFromTreeNode(choice))
             return defaultId;
-        return IDFromEditValue(FirstValue(choice.KeyValue));
+        return IDFromValue(FirstValue(choice.KeyValue));
     }
     if (!addIfMissing)
         return defaultId;
@@ -369,7 +369,7 @@ TObjectID AskReferenceNotFound(const TPDObject *missing, const TPDObject *naming
     params.AutoCommit = true;
     if (!SelectFromReferenceBook(pdClass.GetTreeNodeID(), params))
         return TObjectID();
-    return IDFromEditValue(FirstValue(params.KeyValue));
+    return IDFromValue(FirstValue(params.KeyValue));
 }
 
 void InstallReferencePickHook()

@@ -293,7 +293,7 @@ void LookupEditButtonClick(TqrbDBLookupEdit *edit, int button)
         return;
     TDataSet *record = edit->DataSource();
     TField *idField = record && record->Active() ? record->FindField(edit->DataFieldID()) : nullptr;
-    const TObjectID current = idField ? IDFromEditValue(idField->AsVariant()) : TObjectID();
+    const TObjectID current = idField ? IDFromValue(idField->AsVariant()) : TObjectID();
     const bool editing = button == 1 && !current.isNull();
     const TPDClass *pdClass = FindPDClass(edit->SelectPDClass);
     if (!pdClass)

@@ -63,3 +63,20 @@ QString ReadConstant(TDMSession *session, const QString &name)
 {
     return constantReaderSlot() ? constantReaderSlot()(session, name) : QString();
 }
+
+namespace {
+int g_consoleOverride = -1;
+}
+
+bool IsConsoleRun()
+{
+    if (g_consoleOverride >= 0)
+        return g_consoleOverride == 1;
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || !app->inherits("QApplication");
+}
+
+void SetConsoleRunOverride(int mode)
+{
+    g_consoleOverride = mode;
+}

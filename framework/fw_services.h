@@ -20,6 +20,12 @@ using TConstantReader = std::function<QString(TDMSession *session, const QString
 void SetConstantReader(TConstantReader reader);
 QString ReadConstant(TDMSession *session, const QString &name);
 
+// A run without windows (scheduled or command-line work): messages and
+// database errors go to standard output or to the caller instead of boxes.
+// Detected from the application object; tests may force either kind.
+bool IsConsoleRun();
+void SetConsoleRunOverride(int mode); // -1 detect, 0 windows, 1 console
+
 // The program folder: where the files beside the program live ("errors.log",
 // "alter.log", the ini files). The executable's folder unless set; tests
 // point it at a temporary folder.

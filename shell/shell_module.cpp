@@ -1,5 +1,6 @@
 #include "shell_module.h"
 
+#include "filter/filter_list.h"
 #include "shell_constants.h"
 #include "shell_states.h"
 #include "shell_tree.h"
@@ -11,4 +12,5 @@ void RegisterShellModule()
     RegisterShellStates();
     RegisterShellConstants();
     RegisterShellTree();
+    InstallListFilterFrames();
 }

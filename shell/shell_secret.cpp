@@ -89,7 +89,7 @@ QString InstallationKeyFile()
     return QDir(ProgramFolder()).filePath(QStringLiteral("secret.key"));
 }
 
-QString ProtectInstallationSecret(const QString &plain)
+QString ProtectSharedSecret(const QString &plain)
 {
     if (plain.isEmpty())
         return QString();
@@ -102,7 +102,7 @@ QString ProtectInstallationSecret(const QString &plain)
     return Mark + QString::fromLatin1((nonce + cipher + tag).toBase64());
 }
 
-QString UnprotectInstallationSecret(const QString &stored)
+QString UnprotectSharedSecret(const QString &stored)
 {
     if (!stored.startsWith(Mark))
         return stored;

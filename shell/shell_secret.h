@@ -8,10 +8,10 @@
 #include <QString>
 
 // "{AES}" and the encrypted value in base 64; the empty text stays empty.
-QString ProtectInstallationSecret(const QString &plain);
+QString ProtectSharedSecret(const QString &plain);
 // The plain value; a value stored before protection (no "{AES}" mark) is
 // returned as it is. Empty when the key is missing or the value was not
 // made with it.
-QString UnprotectInstallationSecret(const QString &stored);
+QString UnprotectSharedSecret(const QString &stored);
 // The key file: "secret.key" in the program folder.
 QString InstallationKeyFile();

@@ -1,6 +1,5 @@
 #include "shell_state.h"
 
-#include "login/login_error_dialog.h"
 #include "shell_constants.h"
 #include "shell_users.h"
 #include "fw_services.h"
@@ -100,11 +99,6 @@ const QStringList &MonthQuarterNames()
         return list;
     }();
     return names;
-}
-
-void SetConsoleRunOverride(int mode)
-{
-    SetConsoleRunMode(mode);
 }
 
 void ShellShowMsg(const QString &text)

@@ -8,6 +8,8 @@
 // additional rights) and the administrator check of a tree node live with
 // the tree classes.
 
+#include "fw_services.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -47,9 +49,6 @@ void ShellShowMsg(const QString &text);
 // Makes ShellShowMsg the framework's ShowMsg (the program start does this;
 // tests keep the framework's console line).
 void InstallShellMessages();
-// A console run has no GUI application object; tests may force either kind.
-bool IsConsoleRun();
-void SetConsoleRunOverride(int mode); // -1 detect, 0 GUI, 1 console
 
 // The direct groups of SessionUser hold the group of that name (exactly).
 // False without a logged-in user; IsAdministrator is also true in developer mode.

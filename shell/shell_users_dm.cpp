@@ -37,7 +37,7 @@ void TSQLpdUserGroup::ReadFields(TPDObject *object)
     auto *user = static_cast<TpdUserGroup *>(object);
     const bool loading = user->Loading();
     user->SetLoading(true);
-    user->SetServerPass(UnprotectInstallationSecret(user->ServerPass()));
+    user->SetServerPass(UnprotectSharedSecret(user->ServerPass()));
     user->SetLoading(loading);
 }
 
@@ -45,7 +45,7 @@ void TSQLpdUserGroup::WriteFields(TPDObject *object)
 {
     TSQLCheckedMapper<TSQLObject3>::WriteFields(object);
     if (TSQLParam *param = Params.FindParam(QStringLiteral("server_pass")))
-        param->Value = ProtectInstallationSecret(static_cast<TpdUserGroup *>(object)->ServerPass());
+        param->Value = ProtectSharedSecret(static_cast<TpdUserGroup *>(object)->ServerPass());
 }
 
 void TSQLpdUserGroup::OpenLogin(const QString &upperName, const QString &storedForm)

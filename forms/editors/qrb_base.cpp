@@ -141,13 +141,6 @@ QString IDValueText(const QVariant &value)
     return QString::number(number, 'g', 15);
 }
 
-TObjectID IDFromEditValue(const QVariant &value)
-{
-    if (value.metaType().id() == qMetaTypeId<TObjectID>())
-        return value.value<TObjectID>();
-    return StrToID(IDValueText(value));
-}
-
 bool TabStop(const QWidget *widget)
 {
     return (widget->focusPolicy() & Qt::TabFocus) != 0;

@@ -77,8 +77,9 @@ void WriteFieldValue(TDataSet *dataSet, const QString &fieldName, const QVariant
 // An identifier as the editors compare it: the number in general format ("12",
 // "12.5"); empty for null.
 QString IDValueText(const QVariant &value);
-// An identifier given as a number, a text or an identifier; 0 for null.
-TObjectID IDFromEditValue(const QVariant &value);
+// An identifier given as a number, a text or an identifier, 0 for null:
+// IDFromValue of the SQL layer (sql/sql_object.h).
+TObjectID IDFromValue(const QVariant &value);
 
 // The tab stop of a widget: in the tab order (strong focus) or reached only by
 // the mouse (click focus).

@@ -50,13 +50,6 @@ constexpr int OraForeignKey = 2292;
 constexpr int OraLogin = 1017;
 constexpr int OraNotLoggedOn = 1012;
 
-// -1: told by the application object; 0 GUI; 1 console.
-int &consoleRun()
-{
-    static int mode = -1;
-    return mode;
-}
-
 const char *const TagProperty = "tag";
 
 [[noreturn]] void RaiseAgain(const Exception &error)
@@ -218,23 +211,6 @@ void OraErrorRoutine(const Exception &error)
     if (!engine)
         RaiseAgain(error);
     ShowErrorDialog(TFormSqlSDErr::Oracle, *engine);
-}
-
-void SetConsoleRun(bool value)
-{
-    consoleRun() = value ? 1 : 0;
-}
-
-void SetConsoleRunMode(int mode)
-{
-    consoleRun() = mode;
-}
-
-bool IsConsoleRun()
-{
-    if (consoleRun() >= 0)
-        return consoleRun() == 1;
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr;
 }
 
 void InstallDBErrorDialogs()

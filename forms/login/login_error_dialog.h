@@ -80,13 +80,8 @@ public:
 [[noreturn]] void IBErrorRoutine(const Exception &error);
 [[noreturn]] void OraErrorRoutine(const Exception &error);
 
-// A run without windows (scheduled work from the command line): the error
-// routines raise plain errors instead of opening dialogs.
-// Without either call a run without a GUI application object is a console run.
-void SetConsoleRun(bool value);
-// -1 tell by the application object, 0 GUI, 1 console.
-void SetConsoleRunMode(int mode);
-bool IsConsoleRun();
+// In a console run (IsConsoleRun, fw_services.h) the error routines raise
+// plain errors instead of opening dialogs.
 
 // Installs the error dialogs as the sessions' IDBErrorUI (and the box that
 // ends the program when a session cannot reconnect); Uninstall puts the

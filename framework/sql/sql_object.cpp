@@ -18,6 +18,8 @@ TObjectID IDFromValue(const QVariant &value)
         return value.value<TObjectID>();
     if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Short)
         return TObjectID::fromInt(value.toLongLong());
+    if (type == QMetaType::QString)
+        return StrToID(value.toString());
     return TObjectID::fromRaw(std::llround(value.toDouble() * double(TObjectID::Scale)));
 }
 

@@ -12,8 +12,8 @@
 
 class TSQLSession;
 
-// An identifier as a column or parameter value: the value times 10000 to
-// the nearest integer (0 for NULL).
+// An identifier as a column or parameter value (a number, a decimal text or
+// an identifier): the value times 10000 to the nearest integer (0 for NULL).
 TObjectID IDFromValue(const QVariant &value);
 
 // The base of every SQL mapper: builds the statements that read, insert,

@@ -7,9 +7,9 @@
 #include "dm_contract_tests.h"
 #include "form_base_db.h"
 #include "form_services.h"
+#include "forms_fixture.h"
 #include "fw_user_dialogs.h"
 #include "mem_storage_traits.h"
-#include "modal_run.h"
 #include "rs_reg_data.h"
 #include "scripted_dialogs.h"
 
@@ -110,7 +110,7 @@ protected:
         TParamsEdit *p = params ? params : &own;
         p->EditObject = object;
         p->EditMode = mode;
-        return RunModal<TTestItemDlg>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
+        return RunWithModal<TTestItemDlg, int>(act, [&] { return ExecuteEditDialog(TTestItemDlg::Class(), p); });
     }
 
     static void Type(TTestItemDlg *dialog, const QString &name)

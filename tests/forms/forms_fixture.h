@@ -1,15 +1,51 @@
 #pragma once
 
 #include "form_base.h"
+#include "form_class.h"
 #include "form_services.h"
+#include "fw_user_dialogs.h"
 #include "rs_reg_data.h"
+#include "scripted_dialogs.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+
+// The message of the error a call raises; empty when it raises none.
+inline QString RaisedMessage(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+// A form class known only by its name and parent, as the registry sees it.
+class NamedFormClass : public TFormClass
+{
+public:
+    NamedFormClass(QString name, const TFormClass *parent) : m_name(std::move(name)), m_parent(parent) {}
+    QString ClassName() const override { return m_name; }
+    const TFormClass *ParentClass() const override { return m_parent; }
+    int GetTreeID() const override { return 0; }
+    QString GetPackageName() const override { return QString(); }
+    QString GetRevision() const override { return QString(); }
+
+protected:
+    TFormBase *NewInstance(QWidget *) const override { return nullptr; }
+
+private:
+    QString m_name;
+    const TFormClass *m_parent;
+};
 
 // A task-tree node held in memory.
 class FakeTreeNode : public TFormTreeNode
@@ -92,3 +128,28 @@ protected:
     FakeFormServices services;
     QStringList messages;
 };
+
+// Runs run, which opens a modal window, with act applied to that window once
+// it is shown (act must find a window of class W); a modal window still open
+// after timeoutMs is hidden so that the test ends.
+template<class W, class R>
+R RunWithModal(const std::function<void(W *)> &act, const std::function<R()> &run, int timeoutMs = 5000)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<W *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        acted = true;
+        act(window);
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->hide();
+    });
+    safety.start(timeoutMs);
+    const R result = run();
+    EXPECT_TRUE(acted);
+    return result;
+}

@@ -23,16 +23,6 @@ public:
     using TFormBase::TFormBase;
 };
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 } // namespace
 
 TEST(FormRegistry, FormClassesByName)
@@ -42,13 +32,13 @@ TEST(FormRegistry, FormClassesByName)
     EXPECT_EQ(FindFormClass(QStringLiteral("tformrega")), &TFormRegA::Class());
     EXPECT_EQ(FormClassRegistry().Caption(QStringLiteral("TFormRegA")), QStringLiteral("Форма А"));
     EXPECT_THROW(RegisterFormClass(TFormRegA::Class(), QStringLiteral("x")), EFilerError);
-    EXPECT_EQ(errorOf([] { RegisterFormClass(TFormRegA::Class(), QStringLiteral("x")); }),
+    EXPECT_EQ(RaisedMessage([] { RegisterFormClass(TFormRegA::Class(), QStringLiteral("x")); }),
               QStringLiteral("Класс TFormRegA уже зарегистрирован"));
     EXPECT_EQ(FormClassRegistry().Caption(QStringLiteral("TFormRegA")), QStringLiteral("Форма А"));
 
     EXPECT_EQ(FindFormClass(QStringLiteral("TFormRegB")), nullptr);
     EXPECT_THROW(GetFormClass(QStringLiteral("TFormRegB")), EClassNotFound);
-    EXPECT_EQ(errorOf([] { GetFormClass(QStringLiteral("TFormRegB")); }), QStringLiteral("Класс TFormRegB не найден"));
+    EXPECT_EQ(RaisedMessage([] { GetFormClass(QStringLiteral("TFormRegB")); }), QStringLiteral("Класс TFormRegB не найден"));
 
     UnRegisterFormClass(TFormRegA::Class());
     EXPECT_EQ(FindFormClass(QStringLiteral("TFormRegA")), nullptr);
@@ -65,9 +55,9 @@ TEST(FormRegistry, DialogRegistries)
     EXPECT_THROW(RegisterDialogForm(TFormRegA::Class(), QStringLiteral("Отели")), EFilerError);
 
     EXPECT_EQ(FindDialogForm(QString(), true), nullptr);
-    EXPECT_EQ(errorOf([] { FindDialogForm(QString()); }), QStringLiteral("Не подвязана диалоговая форма."));
+    EXPECT_EQ(RaisedMessage([] { FindDialogForm(QString()); }), QStringLiteral("Не подвязана диалоговая форма."));
     EXPECT_EQ(FindDialogForm(QStringLiteral("TFormRegB"), true), nullptr);
-    EXPECT_EQ(errorOf([] { FindDialogForm(QStringLiteral("TFormRegB")); }),
+    EXPECT_EQ(RaisedMessage([] { FindDialogForm(QStringLiteral("TFormRegB")); }),
               QStringLiteral("Форма TFormRegB не найдена \nили не загружена соответствующая библиотека."));
     UnregisterDialogForm(TFormRegA::Class());
     EXPECT_TRUE(DialogFormRegistry().CaptionLines().isEmpty());
@@ -80,7 +70,7 @@ TEST(FormRegistry, DialogRegistries)
 
     RegisterReportForm(TFormRegB::Class(), QStringLiteral("Отчет"));
     EXPECT_EQ(&GetReportForm(QStringLiteral("tformregb")), &TFormRegB::Class());
-    EXPECT_EQ(errorOf([] { GetReportForm(QStringLiteral("TFormRegA")); }), QStringLiteral("Класс TFormRegA не найден"));
+    EXPECT_EQ(RaisedMessage([] { GetReportForm(QStringLiteral("TFormRegA")); }), QStringLiteral("Класс TFormRegA не найден"));
     ReportFormRegistry().Unregister(TFormRegB::Class(), true);
 }
 
@@ -105,9 +95,9 @@ TEST(FormRegistry, TreeNodesStartTheirModule)
     EXPECT_NE(FindLoadedLibrary(QStringLiteral("TST_MODULE.BPL")), 0);
     EXPECT_EQ(FindTreeFormClass(&node), &TFormRegB::Class()); // found without a second start
     EXPECT_EQ(starts, 1);
-    EXPECT_EQ(errorOf([] { LoadFormLibrary(QStringLiteral("tst_module.bpl")); }),
+    EXPECT_EQ(RaisedMessage([] { LoadFormLibrary(QStringLiteral("tst_module.bpl")); }),
               QStringLiteral("Библиотека tst_module.bpl уже зарегистрирована"));
-    EXPECT_EQ(errorOf([] { LoadFormLibrary(QStringLiteral("../../evil.so")); }),
+    EXPECT_EQ(RaisedMessage([] { LoadFormLibrary(QStringLiteral("../../evil.so")); }),
               QStringLiteral("Не могу загрузить модуль ../../evil.so"));
     UnRegisterFormClass(TFormRegB::Class());
 }

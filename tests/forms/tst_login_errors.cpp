@@ -157,7 +157,7 @@ TEST_F(LoginTest, ErrorRoutinesWithoutDialog)
         EXPECT_EQ(e.message(), QStringLiteral("plain"));
     }
     // A console run carries the texts in a plain error.
-    SetConsoleRun(true);
+    SetConsoleRunOverride(1);
     const EDBError foreignKey(QStringLiteral("violation of FOREIGN KEY"), -530, {335544466});
     try {
         IBErrorRoutine(foreignKey);
@@ -175,7 +175,7 @@ TEST_F(LoginTest, ErrorRoutinesWithoutDialog)
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("deadlock"));
     }
-    SetConsoleRun(false);
+    SetConsoleRunOverride(-1);
 }
 
 TEST_F(LoginTest, InstalledDialogsFollowTheSessionKind)

@@ -8,25 +8,6 @@
 
 namespace {
 
-// A form class known only by its name and parent, as the registry sees it.
-class NamedFormClass : public TFormClass
-{
-public:
-    NamedFormClass(QString name, const TFormClass *parent) : m_name(std::move(name)), m_parent(parent) {}
-    QString ClassName() const override { return m_name; }
-    const TFormClass *ParentClass() const override { return m_parent; }
-    int GetTreeID() const override { return 0; }
-    QString GetPackageName() const override { return QString(); }
-    QString GetRevision() const override { return QString(); }
-
-protected:
-    TFormBase *NewInstance(QWidget *) const override { return nullptr; }
-
-private:
-    QString m_name;
-    const TFormClass *m_parent;
-};
-
 const NamedFormClass BaseDB(QStringLiteral("TFormBaseDB"), nullptr);
 const NamedFormClass CxGrid(QStringLiteral("TFormBaseCxGrid"), &BaseDB);
 const NamedFormClass OrgList(QStringLiteral("TFormOrgList"), &CxGrid);
@@ -122,15 +103,6 @@ protected:
             UnRegisterFormClass(*c);
         EditorsTest::TearDown();
     }
-    QString Raised(const std::function<void()> &f)
-    {
-        try {
-            f();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
-    }
 
     FakeListForms forms;
     FakeTreeNode orgNode{1, 1005, nullptr};
@@ -178,16 +150,16 @@ TEST_F(Pickers, ButtonEditorPicksIntoTheIdentifierAndRefreshes)
 
 TEST_F(Pickers, UnavailableBooksAndFormsAreNamedInTheError)
 {
-    EXPECT_EQ(Raised([this] { PickReferenceValue(&record, 77, "OrgID", {}, 0, {}, {}, false); }),
+    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(&record, 77, "OrgID", {}, 0, {}, {}, false); }),
               QStringLiteral("Недоступен справочник №77"));
-    EXPECT_EQ(Raised([this] { PickReferenceValue(&record, 8000, "OrgID", {}, 0, {}, {}, false); }),
+    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(&record, 8000, "OrgID", {}, 0, {}, {}, false); }),
               QStringLiteral("Недоступен справочник №8000"));
-    EXPECT_EQ(Raised([this] { PickReferenceValue(&record, 7000, "OrgID", {}, 0, {}, {}, false); }),
+    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(&record, 7000, "OrgID", {}, 0, {}, {}, false); }),
               QStringLiteral("Некорректная форма справочника TFormPlain"));
-    EXPECT_EQ(Raised([this] { PickReferenceValueFiltered(&record, 6000, "OrgID", {}, 0, QStringLiteral("EUR"), {}, false); }),
+    EXPECT_EQ(RaisedMessage([this] { PickReferenceValueFiltered(&record, 6000, "OrgID", {}, 0, QStringLiteral("EUR"), {}, false); }),
               QStringLiteral("Недоступен справочник №6000 Фильтр EUR"));
     TSelectParams params;
-    EXPECT_EQ(Raised([&params] { SelectFromReferenceBook(77, params); }), QStringLiteral("Не доступен справочник № 77"));
+    EXPECT_EQ(RaisedMessage([&params] { SelectFromReferenceBook(77, params); }), QStringLiteral("Не доступен справочник № 77"));
     // Book 0 and forms of neither list kind pick nothing.
     PickReferenceValue(&record, 0, "OrgID", {}, 0, {}, {}, false);
     EXPECT_FALSE(PickReferenceValueByKey(&record, 8000, "ID", "OrgID", "1", 0, {}, {}, false));

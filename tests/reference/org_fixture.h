@@ -7,8 +7,7 @@
 #include "../shell/schema_fixture.h"
 
 #include "ref_org.h"
-#include "reference_module.h"
-#include "shell_module.h"
+#include "modules_once.h"
 #include "shell_state.h"
 
 class OrgTest : public SchemaTest
@@ -17,8 +16,7 @@ protected:
     OrgTest() : SchemaTest(false) {}
     void RegisterModules() override
     {
-        RegisterShellModule();
-        RegisterReferenceModule();
+        RegisterShellAndReferenceModules();
     }
     void TearDown() override
     {

@@ -1,12 +1,13 @@
 // Numbering sequences: periods, look-up by name and the restart for a new period.
 #include "../shell/schema_fixture.h"
+#include "modules_once.h"
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"
-#include "shell_state.h"
-#include "sql/sql_sequences_book.h"
 #include "reference_module.h"
 #include "shell_module.h"
+#include "shell_state.h"
+#include "sql/sql_sequences_book.h"
 
 namespace {
 
@@ -19,11 +20,8 @@ class SequencesTest : public SchemaTest
 {
 protected:
     SequencesTest() : SchemaTest(false) {}
-    void RegisterModules() override
-    {
-        RegisterShellModule();
-        RegisterReferenceModule();
-    }
+    // As in the program: the shell, then the reference books.
+    void RegisterModules() override { RegisterShellAndReferenceModules(); }
     void TearDown() override
     {
         SetSequencesWorkDateSource(nullptr);

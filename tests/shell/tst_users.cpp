@@ -427,7 +427,7 @@ TEST_F(Users, WebServicePasswordIsStoredEncryptedAndReadPlain)
     TpdUserGroup *again = Fresh(user);
     EXPECT_EQ(again->ServerPass(), "Сервис'1");
     EXPECT_FALSE(again->GetModified());
-    EXPECT_NE(ProtectInstallationSecret("x"), ProtectInstallationSecret("x")) << "a fresh nonce every time";
+    EXPECT_NE(ProtectSharedSecret("x"), ProtectSharedSecret("x")) << "a fresh nonce every time";
 
     // A value stored before protection is still read; a damaged one reads empty.
     Direct("update user_groups set server_pass = 'plain' where name = 'IVAN'");
@@ -438,5 +438,5 @@ TEST_F(Users, WebServicePasswordIsStoredEncryptedAndReadPlain)
     EXPECT_EQ(Fresh(user)->ServerPass(), "");
     // Without the installation's key nothing is read back.
     QFile::remove(InstallationKeyFile());
-    EXPECT_EQ(UnprotectInstallationSecret(stored), "");
+    EXPECT_EQ(UnprotectSharedSecret(stored), "");
 }

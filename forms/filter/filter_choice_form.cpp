@@ -1,0 +1,111 @@
+#include "filter_choice_form.h"
+
+#include "filter_object.h"
+#include "form_dialogs.h"
+#include "fw_dm.h"
+#include "fw_pdlist.h"
+#include "fw_pdobject.h"
+#include "list/list_params.h"
+#include "reference_pickers.h"
+
+#include <QAction>
+
+TFormBaseFilter::TFormBaseFilter(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Выбор значений"));
+}
+
+void TFormBaseFilter::Execute(TFilterObject *object, TDMSession *session, const QString &condition)
+{
+    TParamsCxGrid params;
+    params.FilterObject = object;
+    params.Condition = condition;
+    params.Session = session ? session : MainSession;
+    params.ListNumber = 1;
+    params.MultiSelect = false;
+    params.AutoCommit = false;
+    params.Caption = QStringLiteral("Выбор значений");
+    ExecuteSelect(Class(), params);
+}
+
+TFilterObject *TFormBaseFilter::FilterObject() const
+{
+    TParamsCxGrid *params = GridParams();
+    return params ? dynamic_cast<TFilterObject *>(params->FilterObject) : nullptr;
+}
+
+const TPDClass *TFormBaseFilter::GetPDObjectClass() const
+{
+    TFilterObject *object = FilterObject();
+    return object ? object->PDClass() : nullptr;
+}
+
+void TFormBaseFilter::InitWithParams(TParamsBase *params, const QString &key)
+{
+    TFormBaseCxGrid::InitWithParams(params, key);
+    if (TFilterObject *object = FilterObject())
+        AddDesignedColumn(QStringLiteral("Значение"), object->DisplayField());
+    // The picks are edited here only by adding and removing.
+    for (const char *name : {"aEdit", "aRefresh", "aCopy"}) {
+        if (QAction *action = Action(QString::fromLatin1(name))) {
+            action->setEnabled(false);
+            action->setVisible(false);
+            action->setProperty("tag", 1);
+        }
+    }
+}
+
+TPDList *TFormBaseFilter::CreateNumberedList()
+{
+    TFilterObject *object = FilterObject();
+    if (!object)
+        return nullptr;
+    TPDList *list = TFWObject::Create<TPDList>(GetSession());
+    list->LoadItems(object->PDClass(), nullptr);
+    TPDList *picked = object->GetList();
+    for (int i = 0; i < picked->GetCount(); ++i)
+        list->Append()->CopyFrom(picked->GetItem(i), false, false);
+    return list;
+}
+
+void TFormBaseFilter::InsertExecute(bool)
+{
+    TFilterObject *object = FilterObject();
+    TPDList *list = LoadedList();
+    if (!object || !list)
+        return;
+    TSelectParams params;
+    params.KeyField = QStringLiteral("ID");
+    params.Condition = GridParams()->Condition;
+    params.MultiSelect = true;
+    if (!SelectFromReferenceBook(object->TreeNum(), params, object->TreeFilterName()))
+        return;
+    for (const QString &text : PickedIDTexts(params.KeyValue)) {
+        const TObjectID id = StrToID(text);
+        if (!list->LocateByID(false, id))
+            list->Append()->Load(id);
+    }
+    ReopenList();
+}
+
+void TFormBaseFilter::DeleteExecute()
+{
+    TPDObject *current = CurrentObject();
+    TPDList *list = LoadedList();
+    if (!current || !list)
+        return;
+    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить запис(и)ь?"), TMsgKind::Confirmation,
+                mbYes | mbNo)
+        != mrYes)
+        return;
+    if (list->LocateByID(false, current->GetID()))
+        list->DeleteCurrent();
+    ReopenList();
+}
+
+void TFormBaseFilter::done(int result)
+{
+    if (TFilterObject *object = FilterObject(); object && LoadedList())
+        object->ReplacePicks(LoadedList());
+    TFormBaseCxGrid::done(result);
+}

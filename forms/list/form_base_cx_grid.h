@@ -1,0 +1,324 @@
+#pragma once
+
+#include "form_base_db.h"
+#include "list_filter_hook.h"
+#include "list_params.h"
+#include "list_settings.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QSplitter;
+class QTabBar;
+class QTabWidget;
+class QToolBar;
+class TDataSet;
+class TDataSetModel;
+class TGridView;
+class TPDClass;
+class TPDList;
+class TPDListClass;
+class TPDListDataset;
+class TPDObject;
+class TSQLQuery;
+class TpdReportBandList;
+class TpdReportColumnList;
+class TpdReportVColumnList;
+class TFormBaseBookmark;
+
+// The list form most reference books, journals and lists are built on. Rows
+// come either from a list of domain objects (object mode) or from the list's
+// named query script (SQL mode, when the list has a column file and a
+// script); the definition files of the list switch its features on. It opens
+// as a child window from the task tree or modally as a picker.
+class TFormBaseCxGrid : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseCxGrid, TFormBaseDB)
+
+public:
+    explicit TFormBaseCxGrid(QWidget *owner = nullptr);
+    ~TFormBaseCxGrid() override;
+
+    static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.9$ "); }
+
+    // --- class-level operations (answered by an instance) ---
+    // The domain class of the rows and the list class of object mode.
+    virtual const TPDClass *GetPDObjectClass() const;
+    virtual const TPDListClass *GetPDListClass() const;
+    // True makes the saved layouts be ignored.
+    virtual bool IgnoreSavedLayout() const { return false; }
+
+    // --- virtual operations ---
+    // Appends name/value lines for the list scripts.
+    virtual void AddSQLParams(QStringList &params) { Q_UNUSED(params); }
+    virtual TpdReportColumnList *GetColumnList();
+    virtual TpdReportVColumnList *GetVColumnList();
+    TpdReportBandList *GetBandList();
+    // False stops a delete after its confirmation.
+    virtual bool AllowDelete() { return true; }
+    // Key fields and values; letter case ignored, partial values match.
+    virtual bool LocateRecord(const QString &keyFields, const QVariant &keyValues);
+    virtual QVariant GetSelectedValue();
+    virtual bool GetMultiSelect() const;
+    virtual void SetMultiSelect(bool multi);
+    virtual QString GetWhereCondition();
+    // Object mode without a script: a list of the list class filled by the condition.
+    virtual TPDList *CreateDefaultList();
+    // A list for a list number without a script; none in the base form.
+    virtual TPDList *CreateNumberedList() { return nullptr; }
+    virtual void LoadList();
+    virtual bool HasInsertRight();
+    virtual void LoadLevelSettings();
+    virtual void UpdateListActions();
+    virtual bool ApplyReadOnlyLook() const { return true; }
+    virtual bool LoadListSetOnTabChange() const { return true; }
+    virtual bool CheckRightsAlways() const { return false; }
+    virtual void AfterPostRecord() {}
+    virtual bool HasBookmarks() const;
+    virtual bool AllowEditReadOnly() const { return false; }
+    virtual void BeforeDeleteObject(TPDObject *object) { Q_UNUSED(object); }
+    virtual QString GetTreeScriptCondition();
+    virtual QString GetDetailSQLFileName(int level) const;
+    virtual QString GetSQLFileName() const;
+    virtual QString GetSettingsName() const;
+    virtual bool HasRecordRight();
+    virtual void ReopenList();
+    virtual bool CheckInsertRight();
+    virtual void BeforeLoadList() {}
+    virtual const TPDClass *GetRowPDClass() const { return GetPDObjectClass(); }
+
+    // --- the list's condition and parameters ---
+    // Name/value lines of the list scripts; fills the shared typed parameters.
+    QStringList BuildSQLParams();
+    void AddSessionSQLParams(QStringList &params);
+    // Appends " or ( " + IDsCondition + " ) " and consumes it.
+    void GetIDsCondition(QString &text);
+    // A one-shot condition for the next load. Values the user typed go into
+    // values and are named in the condition as ":NAME": they are bound as
+    // parameters of the list query (quoted literals in object mode).
+    void SetLikeFilter(const QString &condition, const QVariantMap &values = {});
+    QString LikeFilter() const { return m_likeFilter; }
+    // " (upper(F1) like :NAME or ...) " over the fields with "%TEXT%" (upper case) as NAME.
+    static QString LikeFindCondition(const QStringList &fields, const QString &text, QVariantMap &values,
+                                     const QString &paramName = QStringLiteral("LIKE_FIND"));
+    QString IDsCondition;
+
+    // --- state ---
+    bool SQLMode = false;
+    bool HasRecordCard = false;
+    bool ListEnabled = false;
+    bool ConfirmDelete = true;
+    int ListNumber = 0;
+    bool ViewOnly = false;
+    int CurrentSheetIndex = 0;
+    bool FirstShowDone = false;
+    std::function<void(QString &condition)> OnGetCondition;
+    std::function<void(QVariant &value)> OnGetSelected;
+    std::function<void(TFormBaseCxGrid *form)> OnSaveSettings;
+    // The view action ("Просмотр", F3): none in the base form.
+    std::function<void()> OnViewRecord;
+
+    // --- parts ---
+    TGridView *Grid() const { return m_grid; }
+    // The grid's detail views (level k at index k - 1).
+    QList<TGridView *> DetailViews() const { return m_detailViews; }
+    QTabWidget *DetailTabs() const { return m_detailTabs; }
+    TPDListDataset *Dataset() const { return m_dataset; }
+    // The dataset the grid shows: FDataset, or ListQuery in SQL mode.
+    TDataSet *GridDataSet() const;
+    TSQLQuery *ListQuery() const { return m_listQuery; }
+    TSQLQuery *CardQuery() const { return m_cardQuery; }
+    TPDList *LoadedList() const { return m_loadedList; }
+    QTabBar *ListSet() const { return m_listSet; }
+    QToolBar *ToolButtonsPanel() const { return m_toolbar; }
+    QGroupBox *FilterResultPanel() const { return m_filterResult; }
+    IListFilterFrame *FilterFrame() const { return m_filterFrame.get(); }
+    TFormBaseBookmark *Bookmarks() const { return m_bookmarks; }
+    // The open parameters when they are list parameters (the MDI kind included).
+    TParamsCxGrid *GridParams() const;
+    // The task-tree node of the list: the parameters' node, else the form's.
+    TFormTreeNode *ListNode() const;
+    TListSettingsFiles SettingsFiles() const;
+    QAction *Action(const QString &name) const;
+
+    // --- operations ---
+    // The refresh action: with a sender and list parameters the list is
+    // loaded anew, otherwise reopened; the current record is kept.
+    void RefreshExecute(bool fromAction = true);
+    void SetViewOnly(bool value);
+    void SetCxGridReadOnly(bool readOnly);
+    // Shows or hides a column; the row number and missing columns stay as they are.
+    void SetCxColumnVisible(int column, bool visible);
+    // Sets the current row of the grid's dataset by "ID".
+    bool LocateID(const QVariant &id);
+    // "ID" of the current row (null when none).
+    QVariant CurrentID() const;
+
+    // The bookmark tabs of the list (owned by the form).
+    virtual TFormBaseBookmark *CreateBookmarks();
+    // Auto-edit of the grid's rows (editing starts as the grid is entered).
+    virtual bool IsAutoEdit() const { return false; }
+
+    // --- record actions ---
+    // Rights and lock checks run for lists with list parameters, or always
+    // when the form asks for that.
+    bool ChecksRights() const { return GridParams() || CheckRightsAlways(); }
+    // The edit action: object mode edits the current row in the grid.
+    virtual void EditExecute();
+    // Shows just the object (a copy of it) and runs the edit action.
+    void EditSingleObject(TPDObject *object);
+    // Switches editing in the grid's cells on or off.
+    void SetGridEditing(bool editing);
+    bool GridEditing() const { return m_gridEditing; }
+    // The object of the current row in object mode; null in SQL mode.
+    TPDObject *CurrentObject() const;
+    // Insert, or copy of the current row into a new one (copy).
+    virtual void InsertExecute(bool copy = false);
+    void CopyExecute();
+    // Deletes the selected rows (multi-select) or the current one. Every row
+    // is checked first (rights, CanDelete, lock); the rows that fail stay and
+    // are reported, the others are deleted.
+    virtual void DeleteExecute();
+    // Posts a pending edit.
+    void SaveExecute();
+    void SearchExecute();
+    void FilterExecute();
+    void LikeFindExecute();
+    void ExportExecute();
+    void ChangeOwnerExecute();
+    void ShowPDExecute();
+    // Opens a settings reference book with the settings name as filter value.
+    void OpenSettingsBook(int bookNum);
+    // Exchange export of the selected rows (with sub-objects: "Выгрузить")
+    // and import of an archive.
+    void ExchangeExport(bool withSubObjects);
+    void ExchangeImport();
+    bool AutoCommit() const;
+    // Rights on the records of a row's owner.
+    bool HasRowRight(int sourceRow);
+    // "ID" of a source row of the grid's dataset.
+    QVariant RowID(int sourceRow) const;
+    // The message of a lock result (empty for a lock taken).
+    static QString LockResultText(int lockResult);
+
+    // --- the selected rows ---
+    // Selected source rows in selection order, else the current row.
+    QList<int> SelectedRows() const;
+    using TSelectedProc = std::function<void(TPDObject *object, const QVariant &param)>;
+    // Runs proc for every selected row's object (or the current one); in SQL
+    // mode their identifiers make IDsCondition for the next load.
+    void ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc, bool refreshAfter);
+    // The field's values of the selected rows as identifier texts joined by ", ".
+    QString GetSelectedIDs(const QString &fieldName);
+
+    // --- sheets ---
+    void NewSheet();
+    void RenameSheet();
+    void DeleteSheet();
+    void MoveSheet(int from, int to);
+    // The next (1) or previous (-1) sheet; stops at the ends.
+    void StepSheet(int step);
+    // "Лист n" with the smallest n no sheet has.
+    QString NewSheetCaption() const;
+    QString SheetFileName() const;
+    // Shows a list kept by the bookmark tabs (none: detaches the current one).
+    void AttachCachedList(TPDList *list);
+
+    // --- selection (class level) ---
+    static bool ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &params);
+    static bool SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                 const std::function<void(TFormBaseCxGrid *)> &onCreateForm = nullptr);
+    static bool SelectRecordEx(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                               TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
+                               const QString &caption, bool readOnly, bool multiSelect, const QString &condition,
+                               TDMSession *session, bool autoCommit, TFWObject *filterObject);
+    static bool SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                             const QString &defaultField, const QVariant &defaultValue, bool multiSelect,
+                             const QString &condition, TFormTreeNode *treeNode, TDMSession *session,
+                             bool autoCommit);
+
+    bool DisablesCtrlEnter() const override { return true; }
+    void Localize() override;
+    void SaveListSettings(const QString &listSetName) override;
+    void LoadListSettings(const QString &listSetName) override;
+    QString GetListSetName() const override;
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void InitWithParams(TParamsBase *params, const QString &key) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Adds a column the form designs itself (kept by field in object mode;
+    // in SQL mode kept only with keepInSQLMode).
+    int AddDesignedColumn(const QString &caption, const QString &fieldName, bool keepInSQLMode = false);
+
+private:
+    void BuildControls();
+    void CreateActions();
+    void ApplyAdminMenus();
+    void CellDblClick();
+    void SetupDatasetEvents();
+    void SetupSheets();
+    void ReadSheetFile();
+    void ListSetChange(int index);
+    TPDList *SelectedObjectsCopy(bool withSubObjects);
+    void ApplyConstructionSettings();
+    void CreateFilterFrame();
+    void CreateDetailLevels();
+    void SetupRecordCard();
+    void LoadCard(int sourceRow);
+    void SetGridDataSet(TDataSet *dataSet);
+    void FreeLoadedList();
+    void RunDetailQueries();
+    void UpdateDetailFilters();
+    void ShowFilterDescription();
+    void SaveSheetsOnClose();
+    TSQLQuery *NewSessionQuery();
+    QString ConsumeLikeFilter(bool bind);
+
+    TGridView *m_grid = nullptr;
+    QTabWidget *m_detailTabs = nullptr;
+    QList<TGridView *> m_detailViews;
+    QList<TSQLQuery *> m_detailQueries;
+    QSplitter *m_filterSplitter = nullptr;
+    QTabBar *m_listSet = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QGroupBox *m_filterResult = nullptr;
+    TPDListDataset *m_dataset = nullptr;
+    TDataSet *m_gridDataSet = nullptr;
+    TSQLQuery *m_listQuery = nullptr;
+    TSQLQuery *m_cardQuery = nullptr;
+    TDataSetModel *m_cardModel = nullptr;
+    TPDList *m_loadedList = nullptr;
+    TpdReportColumnList *m_columnList = nullptr;
+    TpdReportBandList *m_bandList = nullptr;
+    TpdReportVColumnList *m_vcolumnList = nullptr;
+    std::unique_ptr<IListFilterFrame> m_filterFrame;
+    TFormBaseBookmark *m_bookmarks = nullptr;
+    std::unique_ptr<TParamsCxGridMDI> m_mdiParams;
+    QString m_likeFilter;
+    QVariantMap m_likeValues;
+    QVariantMap m_boundLikeValues;
+    bool m_likeEnabled = true;
+    bool m_columnsBuilt = false;
+    bool m_gridEditing = false;
+    bool m_sheetChangeSuppressed = false;
+    bool m_deletingRows = false;
+    QString m_sheetCaption;
+    QMenu *m_sheetMenu = nullptr;
+
+protected:
+    // The actions by name ("aRefresh", "aEdit", ...) and the grid popup menu.
+    QHash<QString, QAction *> m_actions;
+    QMenu *m_mainMenu = nullptr;
+};

@@ -1,0 +1,921 @@
+// The user's actions on a grid list form: the action table and its English
+// texts, the enabling rules, editing, inserting, copying and deleting rows
+// with their rights and lock checks, the walk over the selected rows, the
+// change of owner, the administrator entries and the exchange export and import.
+#include "form_base_cx_grid.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "form_dialogs.h"
+#include "form_small_dialogs.h"
+#include "fw_dm.h"
+#include "fw_errors.h"
+#include "fw_exchange_db.h"
+#include "fw_pdlist.h"
+#include "fw_pdobject.h"
+#include "fw_services.h"
+#include "grid/grid_view.h"
+#include "lang_texts.h"
+#include "list_dialogs.h"
+#include "list_export.h"
+#include "list_services.h"
+#include "proc_operations_params.h"
+#include "reference_pickers.h"
+#include "settings/fw_shared_path.h"
+#include "sql/sql_object.h"
+#include "txt/fw_list_exchange.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+struct TActionDef
+{
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+    const char *Category;
+    QKeySequence Shortcut;
+    QKeySequence Second; // the menu item's own shortcut
+};
+
+const QString kDatabase = QStringLiteral("База данных");
+const QString kTable = QStringLiteral("Таблица");
+
+// English caption and hint of an action or menu item when the interface is localised.
+struct TEnglishText
+{
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+};
+
+const TEnglishText kEnglish[] = {
+    {"aRefresh", "Refresh", "Load data from database"},
+    {"aEdit", "Edit", "Edit current record"},
+    {"aInsert", "Insert", "Insert new record"},
+    {"aDelete", "Delete", "Delete current record"},
+    {"aCopy", "Copy", "Copy current record to new"},
+    {"aForm", "View", "View current record"},
+    {"aSearch", "Search", "Search by template"},
+    {"aSort", "Sort", "Sort by current column asc/dec"},
+    {"aFilter", "Filter", "Edit filter"},
+    {"aPrint", "Print", "Print grid"},
+    {"aExport", "Export...", "Export grid to file"},
+    {"aListNext", "Next", "Next bookmark"},
+    {"aListPrev", "Previous", "Previous  bookmark"},
+    {"aProperties", "Customize", "Customize"},
+    {"aSelectAll", "Select all", "Select all records"},
+    {"aLikeFind", "Find", "Find"},
+    {"Like1", "Find", ""},
+    {"btCancelSel", "Cancel selection", ""},
+    {"pmSelectAll", "Select all", ""},
+    {"pmGridList", "List", ""},
+    {"pmFilter", "Filter", ""},
+    {"pmSearch", "Search", ""},
+    {"pmSort", "Sort", ""},
+    {"pmExport", "Export...", ""},
+    {"pmSettings", "Customize", ""},
+    {"pmProperties", "Properties", ""},
+    {"pmPrint", "Print", ""},
+    {"btAdmin", "Administrator", ""},
+    {"btShowPD", "Show PD", ""},
+    {"btChangeOwner", "Change owner", ""},
+    {"btColumnSet", "Culumns customization", ""},
+    {"btFilterSettings", "Filter settings", ""},
+    {"btVColumnSet", "Culumns customization vert. grid", ""},
+    {"btTreeAdmin", "Other", ""},
+};
+
+const QString kResourceProduct = QStringLiteral("TFormBaseCxGrid");
+
+void RegisterEnglishTexts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    TResourceStrings strings;
+    for (const TEnglishText &t : kEnglish) {
+        strings.append({QStringLiteral("sCxGrid_%1_Caption").arg(QLatin1String(t.Name)), QString::fromLatin1(t.Caption)});
+        if (*t.Hint)
+            strings.append({QStringLiteral("sCxGrid_%1_Hint").arg(QLatin1String(t.Name)), QString::fromLatin1(t.Hint)});
+    }
+    strings.append({QStringLiteral("sCxGrid_qrbEdit_Caption"), QStringLiteral("Edit")});
+    strings.append({QStringLiteral("sCxGrid_qrbEdit_Hint"), QStringLiteral("Edit current record")});
+    RegisterResourceStrings(kResourceProduct, strings);
+    done = true;
+}
+
+} // namespace
+
+// --- the action table ------------------------------------------------------------------------
+
+void TFormBaseCxGrid::CreateActions()
+{
+    RegisterEnglishTexts();
+    const TActionDef defs[] = {
+        {"aRefresh", "Обновить", "Зачитать данные из базы", "База данных", QKeySequence(Qt::CTRL | Qt::Key_R), {}},
+        {"aEdit", "Редактировать", "Редактировать текущую запись", "База данных", QKeySequence(Qt::Key_F4), {}},
+        {"aInsert", "Добавить", "", "База данных", QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_F2)},
+        {"aCopy", "Копировать", "Копировать текущую строку в новую", "База данных", QKeySequence(Qt::Key_F5), {}},
+        {"aDelete", "Удалить", "Удалить текущую запись", "База данных", QKeySequence(Qt::Key_Delete),
+         QKeySequence(Qt::Key_F8)},
+        {"aForm", "Просмотр", "", "База данных", QKeySequence(Qt::Key_F3), {}},
+        {"aSearch", "Поиск", "Поиск по шаблону", "Таблица", QKeySequence(Qt::Key_F7), {}},
+        {"aSort", "Сортировка", "Сортировка по текущей колонке по возрастанию или убыванию", "Таблица",
+         QKeySequence(Qt::Key_F6), {}},
+        {"aFilter", "Фильтр", "Редактор фильтров", "Таблица", QKeySequence(Qt::Key_F11), {}},
+        {"aPrint", "Печать", "Печать таблицы", "Таблица", QKeySequence(Qt::Key_F9), {}},
+        {"aExport", "Экспорт...", "Экспортировать таблицу в файлы других форматов", "Таблица", {}, {}},
+        {"aExportPdf", "Экспортировать в PDF", "", "Таблица", {}, {}},
+        {"aProperties", "Настройка", "", "", {}, {}},
+        {"aSelectAll", "Выделить все", "", "", QKeySequence(Qt::CTRL | Qt::Key_A), {}},
+        {"aLikeFind", "Поиск", "", "", QKeySequence(Qt::CTRL | Qt::Key_F), {}},
+        {"aListNext", "Следующий", "", "", QKeySequence(Qt::CTRL | Qt::Key_Right), {}},
+        {"aListPrev", "Предыдущий", "", "", QKeySequence(Qt::CTRL | Qt::Key_Left), {}},
+        {"aShowPD", "aShowPD", "", "", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F1), {}},
+    };
+    for (const TActionDef &def : defs) {
+        auto *action = new QAction(QString::fromUtf8(def.Caption), this);
+        action->setObjectName(QString::fromLatin1(def.Name));
+        action->setToolTip(QString::fromUtf8(def.Hint));
+        action->setProperty("category", QString::fromUtf8(def.Category));
+        QList<QKeySequence> keys;
+        if (!def.Shortcut.isEmpty())
+            keys << def.Shortcut;
+        if (!def.Second.isEmpty())
+            keys << def.Second;
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        m_actions.insert(action->objectName(), action);
+    }
+    auto bind = [this](const char *name, std::function<void()> handler) {
+        QAction *action = m_actions.value(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
+    };
+    bind("aRefresh", [this] { RefreshExecute(true); });
+    bind("aEdit", [this] { EditExecute(); });
+    bind("aInsert", [this] { InsertExecute(false); });
+    bind("aCopy", [this] { CopyExecute(); });
+    bind("aDelete", [this] { DeleteExecute(); });
+    bind("aSearch", [this] { SearchExecute(); });
+    bind("aFilter", [this] { FilterExecute(); });
+    bind("aExport", [this] { ExportExecute(); });
+    bind("aSelectAll", [this] { m_grid->SelectAll(); });
+    bind("aLikeFind", [this] { LikeFindExecute(); });
+    bind("aListNext", [this] { StepSheet(1); });
+    bind("aListPrev", [this] { StepSheet(-1); });
+    bind("aShowPD", [this] { ShowPDExecute(); });
+    bind("aForm", [this] {
+        if (OnViewRecord)
+            OnViewRecord();
+    });
+    // Sorting and the PDF export have no work of their own in the base form.
+    m_actions.value(QStringLiteral("aSort"))->setEnabled(false);
+    m_actions.value(QStringLiteral("aExportPdf"))->setVisible(false);
+    m_actions.value(QStringLiteral("aShowPD"))->setEnabled(false);
+    m_actions.value(QStringLiteral("aFilter"))->setCheckable(true);
+    // The view action is the descendants' own; without a handler F3 means nothing.
+    m_actions.value(QStringLiteral("aForm"))->setEnabled(false);
+    m_actions.value(QStringLiteral("aPrint"))->setEnabled(false);
+    m_actions.value(QStringLiteral("aProperties"))->setEnabled(false);
+
+    auto item = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler,
+                       const QKeySequence &shortcut = {}) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!shortcut.isEmpty())
+            action->setShortcut(shortcut);
+        if (handler)
+            connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
+        m_actions.insert(action->objectName(), action);
+        return action;
+    };
+    auto menuOf = [this](QMenu *parent, const char *name, const QString &caption) {
+        QMenu *menu = parent->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        m_actions.insert(menu->menuAction()->objectName(), menu->menuAction());
+        return menu;
+    };
+    QMenu *menu = m_mainMenu;
+    for (const char *name : {"aForm", "aEdit", "aInsert", "aCopy"})
+        menu->addAction(Action(QString::fromLatin1(name)));
+    menu->addSeparator();
+    menu->addAction(Action(QStringLiteral("aDelete")));
+    menu->addSeparator();
+    menu->addAction(Action(QStringLiteral("aRefresh")));
+    menu->addSeparator();
+    QAction *like = item(menu, "Like1", QStringLiteral("Поиск по шаблону"), [this] { LikeFindExecute(); });
+    like->setVisible(m_likeEnabled);
+    menu->addSeparator();
+    menu->addAction(Action(QStringLiteral("aSelectAll")));
+    item(menu, "btCancelSel", QStringLiteral("Отменить выделение"), [this] { m_grid->ClearSelection(); },
+         QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+    menu->addSeparator();
+    QMenu *list = menuOf(menu, "pmGridList", QStringLiteral("Список"));
+    for (const char *name : {"aFilter", "aSearch", "aSort", "aExport", "aProperties", "aPrint"})
+        list->addAction(Action(QString::fromLatin1(name)));
+    QAction *sum = item(list, "pmSum", QStringLiteral("Итоги"), nullptr, QKeySequence(Qt::Key_F12));
+    sum->setVisible(false);
+    sum->setEnabled(false);
+    menu->addSeparator();
+    QMenu *admin = menuOf(menu, "btAdmin", QStringLiteral("Администратор"));
+    admin->addAction(Action(QStringLiteral("aShowPD")));
+    item(admin, "btChangeOwner", QStringLiteral("Изменить владельца"), [this] { ChangeOwnerExecute(); });
+    item(admin, "btExportFull", QStringLiteral("Выгрузить"), [this] { ExchangeExport(true); });
+    QMenu *settings = menuOf(admin, "pmSettings", QStringLiteral("Настройка"));
+    item(settings, "btColumnSet", QStringLiteral("Внешних колонок"), [this] { OpenSettingsBook(6115); });
+    item(settings, "btVColumnSet", QStringLiteral("Вертикального грида"), [this] { OpenSettingsBook(6123); });
+    QMenu *other = menuOf(menu, "btTreeAdmin", QStringLiteral("Прочее"));
+    item(other, "pmProcessExport", QStringLiteral("Экспортировать"), [this] { ExchangeExport(false); });
+    item(other, "pdProcessImport", QStringLiteral("Импортировать"), [this] { ExchangeImport(); });
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        try {
+            UpdateListActions();
+        } catch (const Exception &) {
+            // The menu opens whatever the rules could not tell.
+        }
+    });
+    connect(m_grid, &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { CellDblClick(); }); });
+    m_grid->Table()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->Table(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_mainMenu->popup(m_grid->Table()->viewport()->mapToGlobal(pos)); });
+
+    for (const char *name : {"aInsert", "aEdit", "aCopy", "aDelete", "aRefresh", "aFilter", "aPrint", "aExport"})
+        m_toolbar->addAction(Action(QString::fromLatin1(name)));
+    QAction *save = item(m_mainMenu, "qrbSave", QStringLiteral("Сохранить"), [this] { SaveExecute(); });
+    m_mainMenu->removeAction(save);
+    save->setToolTip(QStringLiteral("Сохранить текущую запись"));
+    m_toolbar->addAction(save);
+    QAction *search = item(m_mainMenu, "qrbSearch", QStringLiteral("Настройка"), [this] { LikeFindExecute(); });
+    m_mainMenu->removeAction(search);
+    search->setToolTip(QStringLiteral("Скрыть/показать панель настройки фильтров"));
+    search->setVisible(m_likeEnabled);
+    m_toolbar->addAction(search);
+}
+
+void TFormBaseCxGrid::CellDblClick()
+{
+    const bool editing = GridDataSet()->IsEditing();
+    if (!IsMdiChild() && !editing) {
+        // A picker: the double click chooses the row.
+        OkButton()->click();
+        return;
+    }
+    if (OnViewRecord)
+        OnViewRecord();
+    else if (editing)
+        m_grid->Table()->edit(m_grid->Table()->currentIndex());
+}
+
+void TFormBaseCxGrid::ApplyAdminMenus()
+{
+    IListServices &services = ListServices();
+    const bool admin = services.IsAdministrator();
+    Action(QStringLiteral("btAdmin"))->setVisible(admin || services.DeveloperMode());
+    Action(QStringLiteral("btTreeAdmin"))->setVisible(admin || services.IsTreeNodeAdmin(ListNode()));
+    Action(QStringLiteral("aShowPD"))->setEnabled(admin || services.DeveloperMode());
+}
+
+void TFormBaseCxGrid::Localize()
+{
+    TFormBaseDB::Localize();
+    for (const TEnglishText &t : kEnglish) {
+        QAction *action = Action(QString::fromLatin1(t.Name));
+        if (!action)
+            continue;
+        action->setText(GetResString(QStringLiteral("sCxGrid_%1_Caption").arg(QLatin1String(t.Name))));
+        if (*t.Hint)
+            action->setToolTip(GetResString(QStringLiteral("sCxGrid_%1_Hint").arg(QLatin1String(t.Name))));
+    }
+}
+
+// --- enabling ---------------------------------------------------------------------------------
+
+void TFormBaseCxGrid::UpdateListActions()
+{
+    if (SQLMode)
+        return;
+    const bool inserting = m_dataset->State() == TDataSetState::Insert;
+    TPDObject *object = CurrentObject();
+    const bool readOnly = IsReadOnly() || ViewOnly;
+    auto set = [this](const char *name, bool enabled) {
+        QAction *action = Action(QString::fromLatin1(name));
+        if (action && action->property("tag").toInt() == 0)
+            action->setEnabled(enabled);
+    };
+    const bool editable = !readOnly || (GetEditMode() == emEdit && AllowEditReadOnly());
+    set("aEdit", object && editable && !inserting && object->CanEdit());
+    set("aInsert", !readOnly && !inserting);
+    set("aDelete", object && !readOnly && !inserting && object->CanDelete());
+    set("aCopy", !readOnly && object);
+    QAction *form = Action(QStringLiteral("aForm"));
+    const bool formEnabled = object && bool(OnViewRecord);
+    if (form->property("tag").toInt() == 0) {
+        form->setEnabled(formEnabled);
+        form->setShortcut(formEnabled ? QKeySequence(Qt::Key_F3) : QKeySequence());
+    }
+}
+
+// --- rights and locks ---------------------------------------------------------------------------
+
+namespace {
+
+// The row of the grid's dataset whose "ID" is id (list position in object mode).
+QString RowOwner(TDataSet *data, TPDListDataset *objects, int row)
+{
+    if (data == objects) {
+        TPDObject *object = objects->PDList()->GetItem(row);
+        return object ? object->GetOwner() : QString();
+    }
+    const TField *field = data->FindField(QStringLiteral("owner"));
+    return field ? data->ValueAt(row, field).toString() : QString();
+}
+
+} // namespace
+
+bool TFormBaseCxGrid::HasRowRight(int sourceRow)
+{
+    TFormTreeNode *node = ListNode();
+    if (!node)
+        return true;
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || sourceRow < 0 || sourceRow >= data->RecordCount())
+        return false;
+    const QString owner = RowOwner(data, m_dataset, sourceRow);
+    if (owner.isEmpty() || owner.compare(ListServices().CurrentUserName(), Qt::CaseInsensitive) == 0)
+        return true;
+    IEditRights *rights = EditRights();
+    return !rights || rights->HasEditRight(node, owner);
+}
+
+bool TFormBaseCxGrid::HasRecordRight()
+{
+    if (!ListNode())
+        return true;
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || data->IsEmpty())
+        return false;
+    return HasRowRight(data->CurrentRow());
+}
+
+bool TFormBaseCxGrid::HasInsertRight()
+{
+    IEditRights *rights = EditRights();
+    return ListServices().IsAdministrator() || !rights || rights->HasAddRight(ListNode());
+}
+
+bool TFormBaseCxGrid::CheckInsertRight()
+{
+    if (HasInsertRight())
+        return true;
+    FormMessage(sMs_Warning, sMs_Form_Base_No_Right_Add_Record);
+    return false;
+}
+
+bool TFormBaseCxGrid::AutoCommit() const
+{
+    TParamsCxGrid *params = GridParams();
+    return params && params->AutoCommit;
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+TPDObject *TFormBaseCxGrid::CurrentObject() const
+{
+    if (GridDataSet() != m_dataset || !m_dataset->Active())
+        return nullptr;
+    return m_dataset->GetCurrentObject();
+}
+
+void TFormBaseCxGrid::SetGridEditing(bool editing)
+{
+    m_gridEditing = editing;
+    const auto triggers = editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                        | QAbstractItemView::AnyKeyPressed
+                                  : QAbstractItemView::NoEditTriggers;
+    for (QAbstractItemView *table : {static_cast<QAbstractItemView *>(m_grid->Table()),
+                                     static_cast<QAbstractItemView *>(m_grid->LeftPane()),
+                                     static_cast<QAbstractItemView *>(m_grid->RightPane())}) {
+        if (table)
+            table->setEditTriggers(triggers);
+    }
+}
+
+void TFormBaseCxGrid::EditExecute()
+{
+    if (IsReadOnly() && !(GetEditMode() == emEdit && AllowEditReadOnly()))
+        return;
+    TPDObject *object = CurrentObject();
+    if (!object || !object->CanEdit())
+        return;
+    if (m_dataset->IsEditing()) {
+        m_dataset->Post();
+        return;
+    }
+    if (ChecksRights()) {
+        if (!HasRecordRight())
+            throw Exception(sMs_Form_Base_No_Right_Edit_Record);
+        if (object->HasID() && !CheckLockResult(object->Lock()))
+            return;
+    }
+    SetGridEditing(true);
+    m_dataset->Edit();
+}
+
+void TFormBaseCxGrid::EditSingleObject(TPDObject *object)
+{
+    FreeLoadedList();
+    m_loadedList = GetPDListClass()->Create(GetSession(), &object->GetClass());
+    m_loadedList->AppendObject(object);
+    SQLMode = false;
+    SetGridDataSet(m_dataset);
+    m_dataset->SetPDList(m_loadedList);
+    m_dataset->Open();
+    EditExecute();
+}
+
+void TFormBaseCxGrid::InsertExecute(bool copy)
+{
+    // Rows of a list script are stored by the descendants' record dialogs.
+    if (GridDataSet() != m_dataset || !m_dataset->Active())
+        return;
+    if (m_grid->ColumnCount() > 1)
+        m_grid->Table()->setCurrentIndex(m_grid->Table()->currentIndex().siblingAtColumn(1));
+    if (IsReadOnly() || ViewOnly)
+        return;
+    // A copy is a new record: it needs the insert right as much as an insert.
+    if ((ChecksRights() || copy) && !CheckInsertRight())
+        return;
+    TPDObject *source = nullptr;
+    if (copy) {
+        if (m_dataset->IsEditing())
+            m_dataset->Post();
+        source = CurrentObject();
+        if (!source)
+            return;
+    }
+    m_dataset->DisableControls();
+    try {
+        m_dataset->Append();
+        if (source) {
+            TPDObject *added = m_dataset->GetCurrentObject();
+            added->Assign(source);
+            m_dataset->RewriteFields();
+        }
+    } catch (...) {
+        m_dataset->EnableControls();
+        throw;
+    }
+    m_dataset->EnableControls();
+}
+
+void TFormBaseCxGrid::CopyExecute()
+{
+    InsertExecute(true);
+}
+
+void TFormBaseCxGrid::SaveExecute()
+{
+    if (GridDataSet()->IsEditing())
+        GridDataSet()->Post();
+}
+
+void TFormBaseCxGrid::SetupDatasetEvents()
+{
+    auto startEditing = [this](TDataSet *) {
+        m_grid->ClearSelection();
+        SetGridEditing(true);
+        if (QAction *del = Action(QStringLiteral("aDelete")))
+            del->setShortcuts({});
+    };
+    m_dataset->BeforeEdit = startEditing;
+    m_dataset->BeforeInsert = startEditing;
+    auto stopEditing = [this] {
+        if (QAction *del = Action(QStringLiteral("aDelete")))
+            del->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)});
+        SetGridEditing(false);
+        UpdateListActions();
+    };
+    m_dataset->AfterPost = [this, stopEditing](TDataSet *) {
+        AfterPostRecord();
+        if (AutoCommit())
+            GetSession()->Commit();
+        stopEditing();
+    };
+    m_dataset->AfterCancel = [this, stopEditing](TDataSet *) {
+        if (AutoCommit())
+            GetSession()->Rollback();
+        stopEditing();
+    };
+    m_dataset->AfterDelete = [this](TDataSet *) {
+        // A delete of several rows commits once, after the last: a commit
+        // would end the locks the other rows were checked with.
+        if (AutoCommit() && !m_deletingRows)
+            GetSession()->Commit();
+    };
+    m_dataset->OnNewRecord = [this](TDataSet *data) {
+        TParamsCxGrid *params = GridParams();
+        if (!params || params->DefaultField.isEmpty())
+            return;
+        if (TField *field = data->FindField(params->DefaultField))
+            field->SetAsVariant(params->DefaultValue);
+    };
+}
+
+// --- deleting --------------------------------------------------------------------------------------
+
+QList<int> TFormBaseCxGrid::SelectedRows() const
+{
+    if (GetMultiSelect() && m_grid->SelectedCount() > 0)
+        return m_grid->SelectedSourceRows();
+    const int row = GridDataSet()->Active() ? GridDataSet()->CurrentRow() : -1;
+    return row >= 0 ? QList<int>{row} : QList<int>{};
+}
+
+QVariant TFormBaseCxGrid::RowID(int sourceRow) const
+{
+    TDataSet *data = GridDataSet();
+    if (data == m_dataset) {
+        TPDObject *object = m_dataset->PDList()->GetItem(sourceRow);
+        return object ? QVariant::fromValue(object->GetID().toInt()) : QVariant();
+    }
+    const TField *field = data->FindField(QStringLiteral("ID"));
+    return field ? data->ValueAt(sourceRow, field) : QVariant();
+}
+
+void TFormBaseCxGrid::DeleteExecute()
+{
+    if (IsReadOnly() || ViewOnly)
+        return;
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || data->IsEmpty())
+        return;
+    const bool sqlRows = data != m_dataset;
+    if (!sqlRows && data->IsEditing() && !IsAutoEdit())
+        return;
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    const bool checks = ChecksRights();
+
+    // Every row is checked before anything is deleted: rights, CanDelete and
+    // the lock. A row that fails stays and is reported; the others go.
+    struct TVictim
+    {
+        QVariant ID;
+        TPDObject *Object;
+    };
+    QList<TVictim> victims;
+    QStringList refused;
+    QList<TPDObject *> loaded; // row objects created here (SQL mode)
+    auto freeLoaded = [&loaded] {
+        for (TPDObject *object : std::as_const(loaded))
+            object->Free();
+        loaded.clear();
+    };
+    const bool single = rows.size() == 1;
+    try {
+        for (int row : rows) {
+            const QVariant id = RowID(row);
+            TPDObject *object = nullptr;
+            if (sqlRows) {
+                object = GetRowPDClass()->Create(GetSession());
+                loaded.append(object);
+                try {
+                    object->Load(IDFromValue(id));
+                } catch (const Exception &) {
+                    refused << IDToStr(IDFromValue(id)) + QStringLiteral(": ") + sMs_Recod_Deleted;
+                    continue;
+                }
+            } else {
+                object = m_dataset->PDList()->GetItem(row);
+            }
+            if (!object || !object->CanDelete()) {
+                refused << IDToStr(IDFromValue(id)) + QStringLiteral(": удаление запрещено");
+                continue;
+            }
+            if (checks && !HasRowRight(row)) {
+                if (single)
+                    throw Exception(sMs_Form_Base_No_Right_Delete_Record);
+                refused << IDToStr(IDFromValue(id)) + QStringLiteral(": ") + sMs_Form_Base_No_Right_Delete_Record;
+                continue;
+            }
+            if (checks && object->HasID()) {
+                const int lock = object->Lock();
+                if (single) {
+                    if (!CheckLockResult(lock)) {
+                        freeLoaded();
+                        return;
+                    }
+                } else if (lock != lrLocked) {
+                    refused << IDToStr(IDFromValue(id)) + QStringLiteral(": ") + LockResultText(lock);
+                    continue;
+                }
+            }
+            victims.append({id, object});
+        }
+    } catch (...) {
+        freeLoaded();
+        throw;
+    }
+    if (victims.isEmpty()) {
+        freeLoaded();
+        if (!refused.isEmpty())
+            FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
+        return;
+    }
+    if (ConfirmDelete && FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo) != mrYes) {
+        freeLoaded();
+        return;
+    }
+    if (AllowDelete()) {
+        if (sqlRows) {
+            try {
+                for (const TVictim &victim : std::as_const(victims)) {
+                    victim.Object->BeforeDelete();
+                    victim.Object->Delete();
+                }
+                if (AutoCommit())
+                    GetSession()->Commit();
+            } catch (const EAbort &) {
+                if (AutoCommit())
+                    GetSession()->Rollback();
+                refused << QStringLiteral("ошибка удаления, изменения отменены");
+            } catch (const Exception &error) {
+                if (AutoCommit())
+                    GetSession()->Rollback();
+                refused << error.message();
+            }
+        } else {
+            m_dataset->DisableControls();
+            m_deletingRows = victims.size() > 1;
+            try {
+                for (const TVictim &victim : std::as_const(victims)) {
+                    if (!LocateID(victim.ID))
+                        continue;
+                    TPDObject *object = m_dataset->GetCurrentObject();
+                    BeforeDeleteObject(object);
+                    object->BeforeDelete();
+                    m_dataset->Delete();
+                }
+                if (m_deletingRows && AutoCommit())
+                    GetSession()->Commit();
+            } catch (...) {
+                m_deletingRows = false;
+                m_dataset->EnableControls();
+                freeLoaded();
+                throw;
+            }
+            m_deletingRows = false;
+            m_dataset->EnableControls();
+        }
+    }
+    freeLoaded();
+    if (!refused.isEmpty())
+        FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
+    if (sqlRows)
+        RefreshExecute(true);
+    else
+        ReopenList();
+}
+
+QString TFormBaseCxGrid::LockResultText(int lock)
+{
+    switch (lock) {
+    case lrLocked:
+        return QString();
+    case 1:
+        return sMs_Recod_Locked;
+    case 2:
+        return sMs_Recod_Deleted;
+    case 3:
+        return sMs_Recod_Modified;
+    default:
+        return QStringLiteral("запись не заблокирована");
+    }
+}
+
+// --- walking the selection -------------------------------------------------------------------------
+
+void TFormBaseCxGrid::ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc,
+                                      bool refreshAfter)
+{
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || data->IsEmpty())
+        return;
+    const bool multi = GetMultiSelect() && m_grid->SelectedCount() > 0;
+    const QList<int> rows = SelectedRows();
+    const bool wasEnabled = ListEnabled;
+    if (multi)
+        ListEnabled = false;
+    // Visiting the rows moves the current row, which would drop the selection.
+    const QItemSelection selection = m_grid->Table()->selectionModel()->selection();
+    auto restore = qScopeGuard([&] { ListEnabled = wasEnabled; });
+    if (data != m_dataset) {
+        QList<QVariant> ids;
+        for (int row : rows)
+            ids << RowID(row);
+        if (!multi)
+            IDsCondition.clear();
+        for (const QVariant &id : std::as_const(ids)) {
+            LocateID(id);
+            TPDObject *object = GetRowPDClass()->Create(GetSession());
+            auto freeObject = qScopeGuard([object] { object->Free(); });
+            object->Load(IDFromValue(id));
+            const QString column = GetSession()->GetDMObject(object)->GetIDFieldName();
+            const QString term = column + QLatin1Char('=') + IDToStr(object->GetID());
+            IDsCondition = IDsCondition.isEmpty() ? term : IDsCondition + QStringLiteral(" or ") + term;
+            proc(object, param);
+        }
+    } else {
+        QList<QVariant> ids;
+        for (int row : rows)
+            ids << RowID(row);
+        for (const QVariant &id : std::as_const(ids)) {
+            if (multi && !LocateID(id))
+                continue;
+            if (TPDObject *object = m_dataset->GetCurrentObject())
+                proc(object, param);
+        }
+    }
+    restore.dismiss();
+    ListEnabled = wasEnabled;
+    if (!keepSelection)
+        m_grid->ClearSelection();
+    else if (multi)
+        m_grid->Table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (refreshAfter)
+        RefreshExecute(true);
+}
+
+QString TFormBaseCxGrid::GetSelectedIDs(const QString &fieldName)
+{
+    TDataSet *data = GridDataSet();
+    const TField *field = data->FindField(fieldName);
+    QStringList ids;
+    if (!field || m_grid->SelectedCount() == 0)
+        return QString();
+    for (int row : m_grid->SelectedSourceRows())
+        ids << IDToStr(IDFromValue(data->ValueAt(row, field)));
+    return ids.join(QStringLiteral(", "));
+}
+
+// --- owner, administrator entries, exchange ---------------------------------------------------------
+
+void TFormBaseCxGrid::ChangeOwnerExecute()
+{
+    TSelectParams params;
+    params.KeyField = QStringLiteral("Name");
+    params.ReadOnly = true;
+    params.ListNumber = 1;
+    params.AutoCommit = true;
+    if (!SelectFromReferenceBook(6060, params))
+        return;
+    const QString owner = params.KeyValue.toString();
+    ForEachSelected(owner, false,
+                    [](TPDObject *object, const QVariant &value) {
+                        object->SetModified(true);
+                        object->SetOwner(value.toString());
+                        object->Save();
+                        object->AfterOwnerChange();
+                    },
+                    false);
+    m_grid->ClearSelection();
+    if (AutoCommit())
+        GetSession()->Commit();
+    RefreshExecute(true);
+}
+
+void TFormBaseCxGrid::OpenSettingsBook(int bookNum)
+{
+    TSelectParams params;
+    params.FilterValue = GetSettingsName();
+    params.ListNumber = 2;
+    params.AutoCommit = true;
+    SelectFromReferenceBook(bookNum, params);
+}
+
+void TFormBaseCxGrid::ShowPDExecute()
+{
+    TSelectParams params;
+    params.ReadOnly = true;
+    params.ListNumber = 1;
+    params.FilterValue = QVariantList{GetPDObjectClass()->MetaObject()->className(),
+                                      QString::fromLatin1(metaObject()->className()), FormClass().GetTreeID()};
+    SelectFromReferenceBook(6113, params);
+}
+
+TPDList *TFormBaseCxGrid::SelectedObjectsCopy(bool withSubObjects)
+{
+    TPDList *list = GetPDListClass()->Create(GetSession(), GetPDObjectClass());
+    try {
+        ForEachSelected({}, true,
+                        [&](TPDObject *object, const QVariant &) {
+                            TPDObject *copy = list->Append();
+                            if (withSubObjects)
+                                copy->CopyFrom(object, false, false);
+                            else
+                                copy->Assign(object);
+                        },
+                        false);
+    } catch (...) {
+        list->Free();
+        throw;
+    }
+    return list;
+}
+
+void TFormBaseCxGrid::ExchangeExport(bool withSubObjects)
+{
+    TDMSession *target = ExchangeSession();
+    if (!target)
+        throw Exception(QStringLiteral("База обмена не подключена"));
+    TPDList *list = SelectedObjectsCopy(withSubObjects);
+    auto freeList = qScopeGuard([list] { list->Free(); });
+    ExportObjectList(
+        list, GetSession(), target, [] { RestoreEmptyExchangeDatabase(); },
+        [](const QString &) { BackupExchangeDatabase(ProgramFolder(), true, QString()); }, GetPDObjectClass(),
+        ExchangeDatabaseFile(), false);
+}
+
+void TFormBaseCxGrid::ExchangeImport()
+{
+    TDMSession *fileSession = ExchangeSession();
+    if (!fileSession)
+        throw Exception(QStringLiteral("База обмена не подключена"));
+    const QString archive = ListFileDialogs().OpenZip(this);
+    if (archive.isEmpty())
+        return;
+    ImportObjectList(GetSession(), fileSession, archive, false, *GetPDListClass(), GetPDObjectClass(),
+                     [](const QString &file) { return RestoreExchangeDatabase(file); },
+                     ListServices().CurrentUserName());
+    RefreshExecute(true);
+}
+
+// --- search and view tools -------------------------------------------------------------------------
+
+void TFormBaseCxGrid::SearchExecute()
+{
+    TDataSet *data = GridDataSet();
+    if (!data->Active())
+        return;
+    TFormBaseListSearch search(this);
+    search.SetDataSet(data);
+    for (int c = 1; c < m_grid->ColumnCount(); ++c) {
+        if (m_grid->IsColumnShown(c) && !m_grid->Column(c).FieldName.isEmpty())
+            search.AddColumn(m_grid->Column(c).Caption, m_grid->Column(c).FieldName);
+    }
+    search.exec();
+}
+
+void TFormBaseCxGrid::FilterExecute()
+{
+    QAction *filter = Action(QStringLiteral("aFilter"));
+    const bool shown = filter->isChecked();
+    if (!shown)
+        m_grid->Model()->ClearFilters();
+}
+
+void TFormBaseCxGrid::LikeFindExecute()
+{
+    if (!m_filterFrame) {
+        ShowFormMessage(QStringLiteral("Поиск не настроен."));
+        return;
+    }
+    QWidget *frame = m_filterFrame->Widget();
+    if (frame->isHidden()) {
+        m_filterFrame->Prepare();
+        frame->show();
+    } else {
+        frame->hide();
+        if (m_filterFrame->RefreshOnClose) {
+            ListEnabled = true;
+            RefreshExecute(true);
+        }
+    }
+}
+
+// --- export ------------------------------------------------------------------------------------------
+
+void TFormBaseCxGrid::ExportExecute()
+{
+    int filter = 1;
+    // Workbooks are written in the Office Open format.
+    const QString filters = QString(sExport_Filter).replace(QStringLiteral("*.xls|"), QStringLiteral("*.xlsx|"));
+    QString file = ListFileDialogs().SaveFile(this, sSave_Dialog_Title, filters, filter);
+    if (file.isEmpty())
+        return;
+    QList<int> rows;
+    if (m_grid->SelectedCount() > 0
+        && FormAsk(sMs_Question, sMs_Export_Only_Selected, TMsgKind::Confirmation, mbYes | mbNo) == mrYes)
+        rows = m_grid->SelectedSourceRows();
+    const auto kind = TListExportKind(qBound(1, filter, 4));
+    file = ExportFileName(file, kind);
+    ExportGridRows(m_grid, rows, kind, file);
+    if (FormAsk(sMs_Question, sOpen_File_Question, TMsgKind::Confirmation, mbYes | mbNo | mbCancel) == mrYes)
+        ListFileDialogs().OpenFile(file);
+}

@@ -1,0 +1,243 @@
+#include "list_export.h"
+
+#include "fw_errors.h"
+#include "grid/grid_view.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+#include <xlsxwriter.h>
+
+#include <dlfcn.h>
+
+namespace {
+
+// libxlsxwriter zips through the system's minizip, whose function names the
+// zip library of our archives exports as well: linked normally, one of them
+// would call the other's functions. The library is therefore opened with its
+// own dependencies bound first, and only its entry points are taken.
+struct TXlsxApi
+{
+    decltype(&workbook_new) WorkbookNew = nullptr;
+    decltype(&workbook_add_worksheet) AddWorksheet = nullptr;
+    decltype(&workbook_add_format) AddFormat = nullptr;
+    decltype(&format_set_bold) SetBold = nullptr;
+    decltype(&worksheet_write_string) WriteString = nullptr;
+    decltype(&worksheet_write_number) WriteNumber = nullptr;
+    decltype(&workbook_close) Close = nullptr;
+    decltype(&lxw_strerror) StrError = nullptr;
+};
+
+const TXlsxApi &XlsxApi()
+{
+    static const TXlsxApi api = [] {
+        TXlsxApi a;
+        void *library = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!library)
+            library = dlopen("libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        if (!library)
+            return a;
+        auto take = [library](auto &slot, const char *name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+        };
+        take(a.WorkbookNew, "workbook_new");
+        take(a.AddWorksheet, "workbook_add_worksheet");
+        take(a.AddFormat, "workbook_add_format");
+        take(a.SetBold, "format_set_bold");
+        take(a.WriteString, "worksheet_write_string");
+        take(a.WriteNumber, "worksheet_write_number");
+        take(a.Close, "workbook_close");
+        take(a.StrError, "lxw_strerror");
+        return a;
+    }();
+    return api;
+}
+
+struct TExportColumn
+{
+    int Column;
+    QString Caption;
+    bool Numeric;
+};
+
+QList<TExportColumn> ExportColumns(TGridView *grid)
+{
+    QList<TExportColumn> columns;
+    for (int c : grid->VisualColumns()) {
+        const TGridColumn &column = grid->Column(c);
+        if (c == 0 || column.Kind == TGridColumnKind::RowNumber || !grid->IsColumnShown(c))
+            continue;
+        const bool numeric = column.Kind == TGridColumnKind::Number || column.Kind == TGridColumnKind::Currency;
+        columns.append({c, column.Caption, numeric});
+    }
+    return columns;
+}
+
+// The text and the edit value of a cell of a source row.
+QString CellText(TGridView *grid, int sourceRow, int column)
+{
+    TGridModel *model = grid->Model();
+    const int row = model->RowOfSource(sourceRow);
+    if (row >= 0)
+        return model->index(row, column).data(Qt::DisplayRole).toString();
+    const int sourceColumn = model->SourceColumn(column);
+    if (sourceColumn < 0)
+        return QString();
+    return model->sourceModel()->index(sourceRow, sourceColumn).data(Qt::DisplayRole).toString();
+}
+
+QVariant CellValue(TGridView *grid, int sourceRow, int column)
+{
+    TGridModel *model = grid->Model();
+    const int sourceColumn = model->SourceColumn(column);
+    if (sourceColumn < 0)
+        return QVariant();
+    return model->sourceModel()->index(sourceRow, sourceColumn).data(Qt::EditRole);
+}
+
+void WriteXlsx(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows, const QString &fileName)
+{
+    const TXlsxApi &x = XlsxApi();
+    if (!x.WorkbookNew || !x.AddWorksheet || !x.AddFormat || !x.SetBold || !x.WriteString || !x.WriteNumber
+        || !x.Close || !x.StrError)
+        throw Exception(QStringLiteral("Не найдена библиотека libxlsxwriter для записи файлов Excel"));
+    const QByteArray name = QFile::encodeName(fileName);
+    lxw_workbook *workbook = x.WorkbookNew(name.constData());
+    if (!workbook)
+        throw Exception(QStringLiteral("Не удалось создать файл ") + fileName);
+    lxw_worksheet *sheet = x.AddWorksheet(workbook, nullptr);
+    lxw_format *bold = x.AddFormat(workbook);
+    x.SetBold(bold);
+    for (int c = 0; c < columns.size(); ++c)
+        x.WriteString(sheet, 0, lxw_col_t(c), columns.at(c).Caption.toUtf8().constData(), bold);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant value = CellValue(grid, rows.at(r), columns.at(c).Column);
+            bool number = false;
+            const double d = value.toDouble(&number);
+            if (columns.at(c).Numeric && number && !value.isNull())
+                x.WriteNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), d, nullptr);
+            else
+                x.WriteString(sheet, lxw_row_t(r + 1), lxw_col_t(c),
+                                       CellText(grid, rows.at(r), columns.at(c).Column).toUtf8().constData(),
+                                       nullptr);
+        }
+    }
+    const lxw_error error = x.Close(workbook);
+    if (error != LXW_NO_ERROR)
+        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ")
+                        + QString::fromUtf8(x.StrError(error)));
+}
+
+QString HtmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QByteArray HtmlText(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows)
+{
+    QString html = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                  "charset=utf-8\"></head><body><table border=\"1\">\n<tr>");
+    for (const TExportColumn &column : columns)
+        html += QStringLiteral("<th>") + HtmlEscaped(column.Caption) + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\n");
+    for (int row : rows) {
+        html += QStringLiteral("<tr>");
+        for (const TExportColumn &column : columns)
+            html += QStringLiteral("<td>") + HtmlEscaped(CellText(grid, row, column.Column)) + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    html += QStringLiteral("</table></body></html>\n");
+    return html.toUtf8();
+}
+
+QByteArray TextText(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows)
+{
+    auto line = [](const QStringList &cells) { return QLatin1Char('|') + cells.join(QLatin1Char('\t')) + QStringLiteral("|\r\n"); };
+    QStringList captions;
+    for (const TExportColumn &column : columns)
+        captions << column.Caption;
+    QString text = line(captions);
+    for (int row : rows) {
+        QStringList cells;
+        for (const TExportColumn &column : columns)
+            cells << CellText(grid, row, column.Column);
+        text += line(cells);
+    }
+    return text.toUtf8();
+}
+
+QByteArray XmlText(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("table"));
+    for (int row : rows) {
+        xml.writeStartElement(QStringLiteral("row"));
+        for (const TExportColumn &column : columns) {
+            xml.writeStartElement(QStringLiteral("cell"));
+            xml.writeAttribute(QStringLiteral("caption"), column.Caption);
+            xml.writeAttribute(QStringLiteral("field"), grid->Column(column.Column).FieldName);
+            xml.writeCharacters(CellText(grid, row, column.Column));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+void WriteWhole(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName);
+}
+
+} // namespace
+
+QString ExportFileName(const QString &fileName, TListExportKind kind)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
+    switch (kind) {
+    case TListExportKind::Excel:
+        return base + QStringLiteral(".xlsx");
+    case TListExportKind::Html:
+        return info.suffix().toUpper() == QLatin1String("HTML") ? fileName : base + QStringLiteral(".html");
+    case TListExportKind::Text:
+        return base + QStringLiteral(".txt");
+    case TListExportKind::Xml:
+        return base + QStringLiteral(".xml");
+    }
+    return fileName;
+}
+
+void ExportGridRows(TGridView *grid, const QList<int> &sourceRows, TListExportKind kind, const QString &fileName)
+{
+    const QList<TExportColumn> columns = ExportColumns(grid);
+    QList<int> rows = sourceRows;
+    if (rows.isEmpty()) {
+        const std::vector<int> &order = grid->Model()->OrderedSourceRows();
+        rows = QList<int>(order.begin(), order.end());
+    }
+    switch (kind) {
+    case TListExportKind::Excel:
+        WriteXlsx(grid, columns, rows, fileName);
+        break;
+    case TListExportKind::Html:
+        WriteWhole(fileName, HtmlText(grid, columns, rows));
+        break;
+    case TListExportKind::Text:
+        WriteWhole(fileName, TextText(grid, columns, rows));
+        break;
+    case TListExportKind::Xml:
+        WriteWhole(fileName, XmlText(grid, columns, rows));
+        break;
+    }
+}

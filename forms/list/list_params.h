@@ -1,0 +1,50 @@
+#pragma once
+
+#include "form_base_db.h"
+
+#include <QVariant>
+
+#include <functional>
+
+class TFormBaseCxGrid;
+
+// Open parameters of a grid list form: what a picker or the task tree asks
+// of it, and the picked value afterwards.
+class TParamsCxGrid : public TParamsBase
+{
+public:
+    TParamsCxGrid() { MultiSelect = true; }
+
+    // Asks the form to load its list.
+    void LoadList() override;
+    virtual QString GetSQLFileName();
+    virtual QString GetDetailSQLFileName(int level);
+
+    // Field whose value the selection returns; also the field by which the
+    // initial row is found.
+    QString KeyField;
+    QVariant KeyValue;
+    // Every new row gets DefaultValue in DefaultField.
+    QString DefaultField;
+    QVariant DefaultValue = QString();
+    // The variable "Filter" of the list's scripts.
+    QVariant FilterValue;
+    // Extra condition of the caller's own (code, never user text).
+    QString Condition;
+    TFormTreeNode *TreeNode = nullptr;
+    // List definition number; -100 keeps the form's own.
+    int ListNumber = 0;
+    // Commit after a post or delete in the list, roll back after a cancel.
+    bool AutoCommit = true;
+    QString Caption;
+    bool ReadOnly = false;
+    std::function<void(TFormBaseCxGrid *form)> OnCreateForm;
+    QVariant SelectedValue;
+    // The multi-value filter row being filled.
+    TFWObject *FilterObject = nullptr;
+};
+
+// A list opened as a child window from the task tree; the form owns it.
+class TParamsCxGridMDI : public TParamsCxGrid
+{
+};

@@ -1,0 +1,296 @@
+#pragma once
+
+// Grid list forms over a real embedded database: a table of test items with
+// its mapper, list forms of both modes, definition files written on disk,
+// scripted answers to questions and a way to act on a modal list.
+
+#include "../framework/tst_sql_fixture.h"
+
+#include "db/db_sqltext.h"
+#include "form_services.h"
+#include "forms_fixture.h"
+#include "fw_user_dialogs.h"
+#include "list/form_base_cx_grid.h"
+#include "list/list_dialogs.h"
+#include "list/list_services.h"
+#include "proc_operations_params.h"
+#include "rs_reg_data.h"
+#include "script/shared_data.h"
+#include "sql/sql_object3.h"
+#include "test_domain.h"
+#include "txt/fw_codepage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <functional>
+#include <iostream>
+
+class TdmListItem : public TSQLObject3
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmListItem)
+
+public:
+    QString GetTableName() override { return QStringLiteral("testitem"); }
+
+protected:
+    explicit TdmListItem(TDMSession *session) : TSQLObject3(session)
+    {
+        const QMetaObject *pd = &TpdTestItem::staticMetaObject;
+        CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 50);
+        CreateSyncedParam(pd, QStringLiteral("Name"), 0, 100);
+        CreateSyncedParam(pd, QStringLiteral("Amount"), 6, 18);
+        CreateSyncedParam(pd, QStringLiteral("Qty"), 0, 9);
+        CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 50);
+        CreateSyncedParam(pd, QStringLiteral("ChangeTime"));
+    }
+};
+
+// Items refer to organisations; copies between databases need their mapper.
+class TdmListOrg : public TSQLObject3
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmListOrg)
+
+public:
+    QString GetTableName() override { return QStringLiteral("testorg"); }
+
+protected:
+    explicit TdmListOrg(TDMSession *session) : TSQLObject3(session)
+    {
+        const QMetaObject *pd = &TpdTestOrg::staticMetaObject;
+        CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 50);
+        CreateSyncedParam(pd, QStringLiteral("Name"), 0, 100);
+    }
+};
+
+// A list of test items (SQL mode when its definition files say so).
+class TListItemsForm : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TListItemsForm, TFormBaseCxGrid)
+
+public:
+    using TFormBaseCxGrid::TFormBaseCxGrid;
+    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    void AddSQLParams(QStringList &params) override { params << extraParams; }
+    QStringList extraParams;
+};
+
+// The same items in object mode, with columns of its own design.
+class TListItemsObjForm : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TListItemsObjForm, TFormBaseCxGrid)
+
+public:
+    explicit TListItemsObjForm(QWidget *owner = nullptr) : TFormBaseCxGrid(owner)
+    {
+        AddDesignedColumn(QStringLiteral("Kod"), QStringLiteral("Kod"));
+        AddDesignedColumn(QStringLiteral("Name"), QStringLiteral("Name"));
+        AddDesignedColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
+    }
+    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+};
+
+class FakeListServices : public IListServices
+{
+public:
+    QString CurrentUserName() override { return user; }
+    bool IsAdministrator() override { return admin; }
+    bool IsTreeNodeAdmin(TFormTreeNode *) override { return nodeAdmin; }
+    bool DeveloperMode() override { return false; }
+    QString OwnerFilter(TFormTreeNode *) override { return ownerFilter; }
+    int ShowToolbar(TFormTreeNode *) override { return 0; }
+    TListUserValues UserValues() override { return values; }
+
+    QString user = QStringLiteral("ANNA");
+    bool admin = false;
+    bool nodeAdmin = false;
+    QString ownerFilter = QStringLiteral("0=0");
+    TListUserValues values;
+};
+
+class FakeEditRights : public IEditRights
+{
+public:
+    bool HasAddRight(TFormTreeNode *) override { return add; }
+    bool HasEditRight(TFormTreeNode *, const QString &owner) override { return editOwners.contains(owner); }
+    bool add = true;
+    QStringList editOwners;
+};
+
+
+class FakeListFileDialogs : public IListFileDialogs
+{
+public:
+    bool InputText(QWidget *, const QString &caption, const QString &prompt, QString &value) override
+    {
+        inputs << caption + QStringLiteral(": ") + prompt + QStringLiteral(": ") + value;
+        if (inputAnswers.isEmpty())
+            return false;
+        const QString answer = inputAnswers.takeFirst();
+        if (!answer.isNull())
+            value = answer;
+        return true;
+    }
+    QString SaveFile(QWidget *, const QString &, const QString &filter, int &filterIndex) override
+    {
+        filters << filter;
+        filterIndex = saveFilter;
+        return saveName;
+    }
+    QString OpenZip(QWidget *) override { return zipName; }
+    void OpenFile(const QString &fileName) override { opened << fileName; }
+
+    // One answer per input box: a null text keeps the proposal, no answer cancels.
+    QStringList inputAnswers;
+    QStringList inputs;
+    QString saveName;
+    int saveFilter = 1;
+    QString zipName;
+    QStringList filters;
+    QStringList opened;
+};
+
+class ListFormTest : public SDTest
+{
+protected:
+    void SetUp() override
+    {
+        SDTest::SetUp();
+        ASSERT_TRUE(m_files.isValid());
+        Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID', 0)"));
+        Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID_TESTITEM', 0)"));
+        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestItem::Class(), TdmListItem::Class());
+        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestOrg::Class(), TdmListOrg::Class());
+        session = OpenSession(QStringLiteral("ANNA"));
+        CreateItemTable();
+        MainSession = session;
+        PackedMode = false;
+        ReportsFolder = m_files.filePath(QStringLiteral("Reports"));
+        FormFolder = m_files.filePath(QStringLiteral("Forms"));
+        QDir().mkpath(FormFolder);
+        rsSetRegistryFolder(m_files.filePath(QStringLiteral("registry")));
+        UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\ANNA");
+        SetListServices(&listServices);
+        SetEditRights(&rights);
+        SetUserDialogs(&answers);
+        SetListFileDialogs(&fileDialogs);
+        SetExceptionHandler([this](const QString &message) { errors << message; });
+    }
+
+    void TearDown() override
+    {
+        for (const QString &error : std::as_const(errors))
+            std::cerr << "error shown: " << error.toStdString() << std::endl;
+        SetExceptionHandler(nullptr);
+        SetListFileDialogs(nullptr);
+        SetUserDialogs(nullptr);
+        SetEditRights(nullptr);
+        SetListServices(nullptr);
+        rsSetRegistryFolder(QString());
+        PackedMode = true;
+        ReportsFolder.clear();
+        FormFolder.clear();
+        MainSession = nullptr;
+        session->Free();
+        SDTest::TearDown();
+    }
+
+    void CreateItemTable()
+    {
+        auto *mapper = static_cast<TSQLObjectBase *>(session->GetDMObjectForClass(&TpdTestItem::Class()));
+        QStringList ddl;
+        QStringList info;
+        mapper->SyncStructure(&ddl, &info);
+        for (const QString &proposal : std::as_const(ddl)) {
+            if (!proposal.startsWith(QLatin1Char('0')))
+                continue;
+            QString script = proposal.mid(1);
+            while (!script.trimmed().isEmpty()) {
+                QString statement;
+                ExtractNextStatement(script, statement);
+                session->ExecAutonomous(statement.trimmed());
+            }
+        }
+    }
+
+    // Rows id 1..count: kod "K<id>", name "Item <id>", amount id, owner by the function.
+    void FillItems(int count, const std::function<QString(int)> &owner = nullptr)
+    {
+        if (!owner) {
+            Direct(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                  "insert into testitem (id, kod, name, amount, qty, owner) values "
+                                  "(:i, 'K' || :i, 'Item ' || :i, :i, mod(:i, 7), 'ANNA'); i = i + 1; end end")
+                       .arg(count));
+            return;
+        }
+        for (int i = 1; i <= count; ++i)
+            Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values "
+                                  "(%1, 'K%1', 'Item %1', %1, 0, '%2')")
+                       .arg(i)
+                       .arg(owner(i)));
+    }
+
+    // A definition file of a list (Windows-1251, as the administrators write them).
+    void WriteDefinition(const QString &settingsName, const QString &name, const QString &text)
+    {
+        const QString folder = ReportsFolder + QStringLiteral("/FormSettings/") + settingsName;
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ToCp1251(text));
+    }
+
+    // The list script of TListItemsForm and its column file.
+    void WriteItemsSQLList(const QString &columns = QString())
+    {
+        WriteDefinition(QStringLiteral("TListItemsForm"), QStringLiteral("0.sql"),
+                        QStringLiteral("Result := 'select id, kod, name, amount, qty, owner from testitem where ' + "
+                                       "GetFilterStr + ' order by id';"));
+        WriteDefinition(QStringLiteral("TListItemsForm"), QStringLiteral("TListItemsForm.column"),
+                        columns.isEmpty() ? QStringLiteral("1\tКод\tKOD\t60\tОсновное\t0\t1\t0\n"
+                                                           "2\tНаименование\tNAME\t200\tОсновное\t0\t2\t0\n"
+                                                           "3\tСумма\tAMOUNT\t80\tСуммы\t1\t3\t1\n")
+                                          : columns);
+    }
+
+    // A shown list form of the class, opened with list parameters (or none).
+    template<class F>
+    F *OpenList(TParamsCxGrid *params = nullptr, const std::function<void(F *)> &before = nullptr)
+    {
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto *list = static_cast<F *>(form);
+        if (before)
+            before(list);
+        list->show();
+        return list;
+    }
+
+    // Runs a modal selection with act applied while the list is shown.
+    bool Select(const TFormClass &formClass, TParamsCxGrid &params, const std::function<void(TFormBaseCxGrid *)> &act)
+    {
+        return RunWithModal<TFormBaseCxGrid, bool>(
+            act, [&] { return TFormBaseCxGrid::ExecuteSelect(formClass, params); }, 10000);
+    }
+
+    TSDSession *session = nullptr;
+    FakeListServices listServices;
+    FakeEditRights rights;
+    ScriptedDialogs answers;
+    FakeListFileDialogs fileDialogs;
+    QStringList errors;
+
+    QString LayoutFolder(const QString &formClass) const
+    {
+        return FormFolder + QStringLiteral("/Form/ANNA/") + formClass;
+    }
+
+private:
+    QTemporaryDir m_files;
+};
