@@ -694,6 +694,7 @@ void TFormOrgDlg::ValueEdited(int row)
 
 void TFormOrgDlg::RecomputeComposites(int editedRow)
 {
+    Q_UNUSED(editedRow);
     for (int i = 0; i < m_rowValues.size(); ++i) {
         TpdOrgParamsValues *composite = m_rowValues.at(i);
         if (composite->OrgParamsId().isNull() || composite->OrgParams()->FlComposite() != 1)
@@ -710,8 +711,9 @@ void TFormOrgDlg::RecomputeComposites(int editedRow)
                     result += part;
                     continue;
                 }
-                const QString text = source == editedRow ? EditorText(m_paramGrid->cellWidget(source, 1))
-                                                         : m_rowValues.at(source)->Fvalue();
+                // What the row shows: its editor's current text.
+                QWidget *cell = m_paramGrid->cellWidget(source, 1);
+                const QString text = cell ? EditorText(cell) : m_rowValues.at(source)->Fvalue();
                 if (!text.isEmpty()) {
                     result += text;
                     found = true;

@@ -18,8 +18,16 @@ protected:
     {
         RegisterShellAndReferenceModules();
     }
+    void SetUp() override
+    {
+        // Identifiers come from this database's sequence, not from a block
+        // an earlier test reserved in another one.
+        ResetIDBlock();
+        SchemaTest::SetUp();
+    }
     void TearDown() override
     {
+        ResetIDBlock();
         for (TSDSession *other : m_others)
             other->Free();
         for (const TDBConnectParams &other : m_otherParams) {

@@ -246,6 +246,20 @@ TEST_F(Org, FilledChecksRefuseIncompleteDefinitionsAndAttachments)
     param->SetNameRus(QStringLiteral("Икс"));
     EXPECT_NO_THROW(param->CheckFilled());
     EXPECT_EQ(TpdOrgParams::TypeEditNames().size(), 13);
+    param->TypeEdit()->SetName(QStringLiteral("ComboBox"));
+    param->Save();
+    TpdOrgParams *loaded = TPDObject::CreateById<TpdOrgParams>(session, param->GetID());
+    EXPECT_EQ(loaded->TypeEdit()->ValueIndex(), TpdOrgParams::teComboBox);
+    loaded->Free();
+    session->Commit();
+    auto *fresh = TPDObject::CreateById<TpdOrgParams>(session, param->GetID());
+    EXPECT_EQ(fresh->TypeEdit()->ValueIndex(), TpdOrgParams::teComboBox);
+    fresh->Free();
+    auto *value = New<TpdOrgParamsValues>();
+    value->SetOrgParamsId(param->GetID());
+    EXPECT_EQ(value->OrgParams()->TypeEdit()->ValueIndex(), TpdOrgParams::teComboBox);
+    EXPECT_EQ(value->OrgParams()->TypeEdit()->ValueIndex(), TpdOrgParams::teComboBox) << "read again";
+    value->Free();
     param->Free();
 
     auto *link = New<TpdOrgParamsAndTree>();
