@@ -83,10 +83,8 @@ TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGrid(owner)
     m_groupTabs->setObjectName(QStringLiteral("tcGroups"));
     if (auto *layout = qobject_cast<QVBoxLayout *>(ClientArea()->layout()))
         layout->insertWidget(0, m_groupTabs);
-    connect(m_groupTabs, &QTabBar::currentChanged, this, [this](int) {
-        if (FirstShowDone)
-            Guarded([this] { RefreshExecute(false); });
-    });
+    connect(m_groupTabs, &QTabBar::currentChanged, this,
+            [this](int) { Guarded([this] { RefreshExecute(true); }); });
 
     auto addAction = [this](const QString &name, const QString &caption, void (TFormOrg::*slot)()) {
         auto *action = new QAction(caption, this);
@@ -105,6 +103,15 @@ TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGrid(owner)
     addAction(QStringLiteral("aExportXml"), QStringLiteral("Экспортировать в XML"), &TFormOrg::ExportXmlExecute);
     addAction(QStringLiteral("aImportXml"), QStringLiteral("Импортировать из XML"), &TFormOrg::ImportXmlExecute);
     OnViewRecord = [this] { ViewExecute(); };
+}
+
+void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)
+{
+    // The caller's list number chooses the numbered list.
+    if (auto *grid = dynamic_cast<TParamsCxGrid *>(params))
+        if (grid->ListNumber != -100)
+            ListNumber = grid->ListNumber;
+    TFormBaseCxGrid::InitWithParams(params, key);
 }
 
 const TPDClass *TFormOrg::GetPDObjectClass() const
@@ -241,7 +248,7 @@ bool TFormOrg::RunCard(int mode)
     operation.DialogClass = &TFormOrgDlg::Class();
     TParamsCxGrid *params = GridParams();
     operation.Value = params ? params->FilterValue : QVariant();
-    operation.RefreshAction = [this] { RefreshExecute(false); };
+    operation.RefreshAction = [this] { RefreshExecute(true); };
     return operation.Execute();
 }
 
@@ -335,7 +342,7 @@ void TFormOrg::IncludeInGroupExecute()
     if (group.isNull())
         return;
     IncludeInGroup(group);
-    RefreshExecute(false);
+    RefreshExecute(true);
 }
 
 void TFormOrg::ExcludeFromGroupExecute()
@@ -344,7 +351,7 @@ void TFormOrg::ExcludeFromGroupExecute()
     if (group.isNull())
         return;
     ExcludeFromGroup(group);
-    RefreshExecute(false);
+    RefreshExecute(true);
 }
 
 void TFormOrg::LinkOrganisation(TObjectID duplicateId)
@@ -361,7 +368,7 @@ void TFormOrg::LinkOrganisation(TObjectID duplicateId)
     duplicate->Save();
     duplicate->Free();
     GetSession()->Commit();
-    RefreshExecute(false);
+    RefreshExecute(true);
 }
 
 void TFormOrg::ExportXml(const QString &fileName)
@@ -390,7 +397,7 @@ void TFormOrg::ImportXml(const QString &fileName)
     ShowTrayHint(QStringLiteral("Импорт организации"), result.summary, 1);
     if (result.items == 0)
         return;
-    RefreshExecute(false);
+    RefreshExecute(true);
     LocateID(QVariant(result.lastId.toInt()));
 }
 

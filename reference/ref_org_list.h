@@ -55,6 +55,9 @@ public:
     void ExportXmlExecute();
     void ImportXmlExecute();
 
+protected:
+    void InitWithParams(TParamsBase *params, const QString &key) override;
+
 private:
     void BuildGroupTabs();
     QList<TObjectID> SelectedOrgIDs() const;

@@ -1,0 +1,189 @@
+// The organisations list, driven offscreen on an embedded database.
+#include "org_fixture.h"
+
+#include "dataset/fw_dataset.h"
+#include "fw_errors.h"
+#include "grid/grid_view.h"
+#include "list/list_services.h"
+#include "ref_org_list.h"
+#include "ref_org_xml.h"
+#include "rs_reg_data.h"
+#include "script/shared_data.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+namespace {
+
+class OrgListServices : public IListServices
+{
+public:
+    QString CurrentUserName() override { return QStringLiteral("ANNA"); }
+    bool IsAdministrator() override { return true; }
+    bool IsTreeNodeAdmin(TFormTreeNode *) override { return true; }
+    bool DeveloperMode() override { return false; }
+    QString OwnerFilter(TFormTreeNode *) override { return QStringLiteral("0=0"); }
+    int ShowToolbar(TFormTreeNode *) override { return 0; }
+    TListUserValues UserValues() override { return {}; }
+};
+
+class OrgList : public OrgTest
+{
+protected:
+    void SetUp() override
+    {
+        OrgTest::SetUp();
+        ASSERT_TRUE(files.isValid());
+        rsSetRegistryFolder(files.filePath(QStringLiteral("registry")));
+        UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\ANNA");
+        FormFolder = files.filePath(QStringLiteral("Forms"));
+        QDir().mkpath(FormFolder);
+        SetListServices(&services);
+        SetExceptionHandler([this](const QString &message) { errors << message; });
+        SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
+            hints << QStringLiteral("%1|%2|%3").arg(title, text).arg(icon);
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetTrayHintHandler(nullptr);
+        SetExceptionHandler(nullptr);
+        SetListServices(nullptr);
+        rsSetRegistryFolder(QString());
+        FormFolder.clear();
+        OrgTest::TearDown();
+    }
+
+    TFormOrg *Open(int listNumber = 0, const QVariant &filter = QVariant())
+    {
+        params.ListNumber = listNumber;
+        params.FilterValue = filter;
+        params.Session = session;
+        TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrg::Class(), &params, QStringLiteral("DEF"));
+        created->setAttribute(Qt::WA_DeleteOnClose, false);
+        form.reset(static_cast<TFormOrg *>(created));
+        form->show();
+        return form.get();
+    }
+
+    QStringList Names()
+    {
+        QStringList names;
+        TDataSet *data = form->GridDataSet();
+        for (data->First(); !data->Eof(); data->Next())
+            names << data->FieldByName(QStringLiteral("Name"))->AsVariant().toString();
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir files;
+    OrgListServices services;
+    TParamsCxGrid params;
+    std::unique_ptr<TFormOrg> form;
+    QStringList errors;
+    QStringList hints;
+};
+
+} // namespace
+
+TEST_F(OrgList, GroupTabsFilterTheListAndTheFirstTabShowsEveryOrganisation)
+{
+    TpdOrgTree *agents = NewGroup(QStringLiteral("Агенты"));
+    TpdOrg *a = NewOrg(QStringLiteral("Альфа"));
+    TpdOrg *b = NewOrg(QStringLiteral("Бета"));
+    Refer(a->GetID(), agents->GetID());
+    session->Commit();
+
+    Open();
+    ASSERT_EQ(form->GroupTabs()->count(), 2);
+    EXPECT_EQ(form->GroupTabs()->tabText(0), QStringLiteral("Все"));
+    EXPECT_EQ(form->GroupTabs()->tabText(1), QStringLiteral("Агенты"));
+    EXPECT_FALSE(form->GetWhereCondition().contains(QStringLiteral("org_tree_ref")));
+    EXPECT_EQ(Names(), (QStringList{"АЛЬФА", "БЕТА"}));
+
+    form->GroupTabs()->setCurrentIndex(1);
+    EXPECT_TRUE(form->GetWhereCondition().contains(
+        QStringLiteral(" and org_id in (select org_id from org_tree_ref where tree_id=") + IDToStr(agents->GetID())));
+    EXPECT_EQ(Names(), (QStringList{"АЛЬФА"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    for (TPDObject *o : std::initializer_list<TPDObject *>{a, b, agents})
+        o->Free();
+}
+
+TEST_F(OrgList, SelectedOrganisationsJoinAndLeaveGroups)
+{
+    TpdOrgTree *agents = NewGroup(QStringLiteral("Агенты"));
+    TpdOrgTree *banks = NewGroup(QStringLiteral("Банки"));
+    TpdOrg *a = NewOrg(QStringLiteral("Альфа"));
+    Refer(a->GetID(), banks->GetID());
+    session->Commit();
+    const QString ofA = QStringLiteral("org_id = ") + IDToStr(a->GetID());
+
+    Open();
+    ASSERT_TRUE(form->LocateID(QVariant(a->GetID().toInt())));
+    form->IncludeInGroup(agents->GetID());
+    EXPECT_EQ(Rows(QStringLiteral("org_tree_ref"), ofA), 2) << "committed by the command";
+    TpdOrgTree *root = TpdOrgTree::CreateRoot(session);
+    form->ExcludeFromGroup(root->GetID());
+    root->Free();
+    EXPECT_EQ(Rows(QStringLiteral("org_tree_ref"), ofA), 2) << "not in that group: nothing changes";
+    form->ExcludeFromGroup(banks->GetID());
+    EXPECT_EQ(Rows(QStringLiteral("org_tree_ref"), ofA + QStringLiteral(" and tree_id = ") + IDToStr(banks->GetID())),
+              0);
+    for (TPDObject *o : std::initializer_list<TPDObject *>{a, banks, agents})
+        o->Free();
+}
+
+TEST_F(OrgList, NumberedListsChooseByGroupAndOutsideIt)
+{
+    TpdOrgTree *agents = NewGroup(QStringLiteral("Агенты"), Root, 10);
+    TpdOrg *a = NewOrg(QStringLiteral("Альфа"));
+    TpdOrg *b = NewOrg(QStringLiteral("Бета"));
+    Refer(a->GetID(), agents->GetID());
+    session->Commit();
+    const QVariant group(agents->GetID().toInt());
+
+    Open(1, group);
+    EXPECT_EQ(Names(), (QStringList{"АЛЬФА"}));
+    Open(13, group);
+    EXPECT_EQ(Names(), (QStringList{"БЕТА"}));
+    Open(5, QVariant(10));
+    EXPECT_EQ(Names(), (QStringList{"АЛЬФА"}));
+    Open(9, QStringLiteral("ет"));
+    EXPECT_EQ(Names(), (QStringList{"БЕТА"}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    for (TPDObject *o : std::initializer_list<TPDObject *>{a, b, agents})
+        o->Free();
+}
+
+TEST_F(OrgList, ExportedFileOfTheListImportsIntoAnotherDatabase)
+{
+    TpdOrg *a = NewOrg(QStringLiteral("Альфа"), QStringLiteral("100"));
+    Refer(a->GetID(), Root);
+    NewValue(a->GetID(), InitialParam(QStringLiteral("UNN")), QStringLiteral("190"));
+    session->Commit();
+
+    Open();
+    ASSERT_TRUE(form->LocateID(QVariant(a->GetID().toInt())));
+    const QString base = files.filePath(QStringLiteral("orgs"));
+    form->ExportXml(base);
+    ASSERT_TRUE(QFile::exists(base + QStringLiteral(".xml")));
+    EXPECT_EQ(hints.value(0), QStringLiteral("Экспорт в XML|Сохранено в ") + base + QStringLiteral(".xml|1"));
+
+    form->ImportXml(base + QStringLiteral(".xml"));
+    EXPECT_EQ(hints.value(1), QStringLiteral("Импорт организации|Всего организаций 1\r\nДобавлено новых 0|1"));
+
+    QFile file(base + QStringLiteral(".xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TSDSession *other = OpenOtherDatabase();
+    EXPECT_EQ(ImportOrgsXml(other, file.readAll()).added, 1);
+    TpdOrg *copy = TFWObject::Create<TpdOrg>(other);
+    ASSERT_TRUE(copy->LoadByKod(QStringLiteral("100")));
+    EXPECT_EQ(copy->Name(), QStringLiteral("АЛЬФА"));
+    EXPECT_EQ(copy->UNN(), QStringLiteral("190"));
+    copy->Free();
+    a->Free();
+}
