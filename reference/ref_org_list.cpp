@@ -7,6 +7,7 @@
 #include "list/list_services.h"
 #include "proc_operations_params.h"
 #include "ref_org.h"
+#include "ref_org_books.h"
 #include "ref_org_dlg.h"
 #include "ref_org_xml.h"
 #include "script/shared_data.h"
@@ -428,4 +429,5 @@ void RegisterOrgModule()
     RegisterOrganisations();
     RegisterOrgDialogs();
     RegisterFormClass(TFormOrg::Class(), QStringLiteral("Контрагенты"));
+    RegisterOrgBooks();
 }

@@ -111,8 +111,15 @@ QString InitialRows()
                                  "CURRENT_TIMESTAMP, %1, -1, 0, 0);\n")
                       .arg(-n);
     }
-    script += TreeNodeInsertSQL(-6001, TreeRootID, QStringLiteral("Контрагенты"), QStringLiteral("sprstd_.bpl"),
-                                QStringLiteral("TFormOrg"), 6001, 6001);
+    const QString package = QStringLiteral("sprstd_.bpl");
+    script += TreeNodeInsertSQL(-6001, TreeRootID, QStringLiteral("Контрагенты"), package, QStringLiteral("TFormOrg"),
+                                6001, 6001);
+    script += TreeNodeInsertSQL(-6004, TreeRootID, QStringLiteral("Типы организаций"), package,
+                                QStringLiteral("TFormOrgTree"), 6004, 6004);
+    script += TreeNodeInsertSQL(-6056, TreeRootID, QStringLiteral("Параметры организаций"), package,
+                                QStringLiteral("TFormOrgParams"), 6056, 6056);
+    script += TreeNodeInsertSQL(-6117, TreeRootID, QStringLiteral("Настройка параметров организации"), package,
+                                QStringLiteral("TFormOrgParamsAndTree"), 6117, 6117);
     return script;
 }
 

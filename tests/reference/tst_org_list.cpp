@@ -5,6 +5,7 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/list_services.h"
+#include "form_registry.h"
 #include "ref_org_list.h"
 #include "ref_org_xml.h"
 #include "rs_reg_data.h"
@@ -186,4 +187,21 @@ TEST_F(OrgList, ExportedFileOfTheListImportsIntoAnotherDatabase)
     EXPECT_EQ(copy->UNN(), QStringLiteral("190"));
     copy->Free();
     a->Free();
+}
+
+TEST_F(OrgList, GroupParameterAndAttachmentBooksOpenFromTheirNodesAndShowTheirRows)
+{
+    EXPECT_EQ(Rows(QStringLiteral("tree"), QStringLiteral("num in (6001, 6004, 6056, 6117)")), 4);
+    for (const char *name : {"TFormOrgTree", "TFormOrgParams", "TFormOrgParamsAndTree"}) {
+        EXPECT_EQ(Rows(QStringLiteral("tree"), QStringLiteral("form = '%1'").arg(QLatin1String(name))), 1) << name;
+        const TFormClass *formClass = FindFormClass(QLatin1String(name));
+        ASSERT_NE(formClass, nullptr) << name;
+        params.Session = session;
+        TFormBaseDB *created = TFormBaseDB::CreateWithParams(*formClass, &params, QStringLiteral("DEF"));
+        created->setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<TFormBaseCxGrid> book(static_cast<TFormBaseCxGrid *>(created));
+        book->show();
+        EXPECT_GT(book->GridDataSet()->RecordCount(), 0) << name;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
