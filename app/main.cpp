@@ -1,6 +1,7 @@
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "fw_services.h"
+#include "login/login_frame.h"
 #include "module_table.h"
 #include "shell_config.h"
 #include "shell_main_window.h"
@@ -9,6 +10,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextStream>
+
+#include <cstdio>
 
 namespace {
 
@@ -26,10 +30,34 @@ public:
     }
 };
 
+// "--write-autologin TYPE USER": stores the auto-log-in of the program's ini
+// file with the password read from the first line of standard input, kept
+// protected for the operating-system user who runs it.
+int WriteAutoLogin(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Korvel"));
+    const QStringList arguments = app.arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--write-autologin"));
+    if (at < 0 || at + 2 >= arguments.size()) {
+        std::fputs("usage: korvel --write-autologin TYPE USER < password\n", stderr);
+        return 2;
+    }
+    QTextStream input(stdin);
+    const QString password = input.readLine();
+    WriteAutoLoginSettings({true, arguments.at(at + 1), arguments.at(at + 2), password});
+    std::printf("%s\n", qPrintable(ProgramIniFileName()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--write-autologin") == 0)
+            return WriteAutoLogin(argc, argv);
+    }
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));
     KorvelApplication::setApplicationDisplayName(QStringLiteral("Korvel"));
@@ -55,5 +83,6 @@ int main(int argc, char *argv[])
     if (!startup.FormCreate())
         return window.CloseConfirmed() ? 0 : 1;
     window.show();
+    window.activateWindow();
     return app.exec();
 }

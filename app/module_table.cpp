@@ -39,4 +39,8 @@ void StartResidentModules()
 {
     RegisterLoginModule();
     RegisterShellModule();
+    // The reference books hold the identifier sequences every module's
+    // records are numbered from: they start with the program, and their
+    // line in "login.ini" finds them loaded.
+    LoadFormLibrary(QStringLiteral("reference"));
 }

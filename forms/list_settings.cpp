@@ -2,6 +2,7 @@
 
 #include "form_services.h"
 #include "fw_dm.h"
+#include "fw_services.h"
 #include "lang_texts.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
@@ -21,11 +22,6 @@ TFormFolderWriter &FormFolderWriter()
 {
     static TFormFolderWriter writer;
     return writer;
-}
-
-QString ProgramFolder()
-{
-    return QCoreApplication::applicationDirPath();
 }
 
 QStringList ReadLines(const QString &fileName)

@@ -121,7 +121,7 @@ void SetExchangeProgramFolder(const QString &folder)
 
 QString ExchangeProgramFolder()
 {
-    return Settings().programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : Settings().programFolder;
+    return Settings().programFolder.isEmpty() ? ProgramFolder() : Settings().programFolder;
 }
 
 void SetExchangeDatabaseAccount(const QString &userName, const QString &password)

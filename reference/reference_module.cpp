@@ -3,10 +3,12 @@
 #include "ref_nsi_books.h"
 #include "ref_org_list.h"
 #include "ref_sequences.h"
+#include "ref_sequences_form.h"
 
 void RegisterReferenceModule()
 {
     RegisterReferenceBooks();
     RegisterSequences();
+    RegisterSequencesForm();
     RegisterOrgModule();
 }

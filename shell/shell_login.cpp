@@ -13,6 +13,7 @@
 #include "shell_first_start.h"
 #include "shell_signals.h"
 #include "shell_state.h"
+#include "shell_tree_rights.h"
 #include "shell_users.h"
 #include "sql/sd_session.h"
 #include "zip/fw_zip.h"
@@ -251,7 +252,7 @@ void TFormInternalLogin::showEvent(QShowEvent *event)
 
 void TFormInternalLogin::UpdateMoreText()
 {
-    if (PanelInfo->isVisible())
+    if (PanelInfo->isVisibleTo(this))
         btMore->setText(m_english ? QStringLiteral("<<Back") : QStringLiteral("<<Назад"));
     else
         btMore->setText(m_english ? QStringLiteral("Settings") : QStringLiteral("Настройки"));
@@ -259,8 +260,9 @@ void TFormInternalLogin::UpdateMoreText()
 
 void TFormInternalLogin::btMoreClick()
 {
-    PanelInfo->setVisible(!PanelInfo->isVisible());
-    ServerLoginPanel->setVisible(!PanelInfo->isVisible());
+    const bool info = !PanelInfo->isVisibleTo(this);
+    PanelInfo->setVisible(info);
+    ServerLoginPanel->setVisible(!info);
     UpdateMoreText();
 }
 
@@ -310,8 +312,13 @@ void TFormInternalLogin::DoLogin(const QString &userName, const QString &passwor
         ReinstallTerminationSignals();
         CompleteLogin(mainSession, userName, m_frame->GetObjectFactory(), password);
     } catch (...) {
-        if (MainSession != mainSession)
-            dropSession(mainSession);
+        // A step after the user check (the program's archives) may fail
+        // with the new session already installed: it goes as well.
+        if (MainSession == mainSession) {
+            RunLoginCleanups();
+            SetMainSession(nullptr);
+        }
+        dropSession(mainSession);
         dropSession(serviceSession);
         throw;
     }
@@ -354,6 +361,12 @@ void RunLoginCleanups()
 {
     for (const auto &cleanup : std::as_const(loginCleanups()))
         cleanup();
+    {
+        QMutexLocker locker(&TreeRightsLock());
+        SetTaskTreeRoot(nullptr);
+        SetUserTreeRights(nullptr);
+        SetAllTreeRightsAdd(nullptr);
+    }
     ClearSessionState();
 }
 

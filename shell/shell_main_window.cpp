@@ -5,6 +5,7 @@
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "lang_texts.h"
+#include "list/form_base_cx_grid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -31,6 +33,60 @@ QPointer<TMainForm> &instanceSlot()
 {
     static QPointer<TMainForm> instance;
     return instance;
+}
+
+// The grid list forms of the forms library carry their commands as named
+// actions; other list windows implement IMainWindowClient.
+class TCxGridClient : public IMainWindowClient
+{
+public:
+    explicit TCxGridClient(TFormBaseCxGrid *form) : m_form(form) {}
+    bool IsGridListForm() const override { return true; }
+    bool CommandEnabled(TListCommand command) const override
+    {
+        QAction *action = m_form->Action(ActionName(command));
+        return action && action->isEnabled() && action->isVisible();
+    }
+    void RunCommand(TListCommand command) override
+    {
+        if (command == TListCommand::Refresh) {
+            m_form->RefreshExecute(true);
+            return;
+        }
+        if (QAction *action = m_form->Action(ActionName(command)); action && action->isEnabled())
+            action->trigger();
+    }
+
+private:
+    static QString ActionName(TListCommand command)
+    {
+        switch (command) {
+        case TListCommand::Edit: return QStringLiteral("aEdit");
+        case TListCommand::Insert: return QStringLiteral("aInsert");
+        case TListCommand::Copy: return QStringLiteral("aCopy");
+        case TListCommand::Refresh: return QStringLiteral("aRefresh");
+        case TListCommand::Delete: return QStringLiteral("aDelete");
+        case TListCommand::Filter: return QStringLiteral("aFilter");
+        case TListCommand::Search: return QStringLiteral("aSearch");
+        case TListCommand::Print: return QStringLiteral("aPrint");
+        case TListCommand::View: return QStringLiteral("aForm");
+        case TListCommand::Sort: return QStringLiteral("aSort");
+        case TListCommand::Modes: break;
+        }
+        return QString();
+    }
+
+    TFormBaseCxGrid *m_form;
+};
+
+// The list side of a child window, or null for a window that is no list.
+std::unique_ptr<IMainWindowClient, void (*)(IMainWindowClient *)> ListClientOf(QWidget *form)
+{
+    if (auto *client = dynamic_cast<IMainWindowClient *>(form))
+        return {client, [](IMainWindowClient *) {}};
+    if (auto *grid = qobject_cast<TFormBaseCxGrid *>(form))
+        return {new TCxGridClient(grid), [](IMainWindowClient *client) { delete client; }};
+    return {nullptr, [](IMainWindowClient *) {}};
 }
 
 } // namespace
@@ -85,6 +141,11 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_timerMessage->setSingleShot(true);
 
     resize(1024, 768);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        if (available.width() > 1024)
+            setGeometry(available.adjusted(0, 0, -available.width() / 20, -available.height() / 20));
+    }
 }
 
 TMainForm::~TMainForm()
@@ -249,7 +310,7 @@ void TMainForm::CreateActions()
         const TListCommand c = command;
         connect(action, &QAction::triggered, this, [this, c] {
             Guarded([&] {
-                if (auto *client = dynamic_cast<IMainWindowClient *>(ActiveChildForm()))
+                if (auto client = ListClientOf(ActiveChildForm()))
                     client->RunCommand(c);
             });
         });
@@ -289,9 +350,11 @@ void TMainForm::CreateStatusBar()
     bar->setObjectName(QStringLiteral("Панель состояния"));
     m_statusMsg = new QLabel(bar);
     m_statusMsg->setObjectName(QStringLiteral("dxBarStatusMsg"));
+    m_statusMsg->setMinimumWidth(160);
     bar->addWidget(m_statusMsg, 1);
     m_currentUser = new QLabel(bar);
     m_currentUser->setObjectName(QStringLiteral("dxBarCurrentUser"));
+    m_currentUser->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(m_currentUser);
     m_currentRecord = new QLabel(bar);
     m_currentRecord->setObjectName(QStringLiteral("dxBarCurrentRecord"));
@@ -423,7 +486,7 @@ TFormBase *TMainForm::OpenFilterWindow(TFormTreeNode *node, const QString &capti
         return nullptr;
     const QList<TFormBase *> forms = ChildForms();
     for (TFormBase *form : forms) {
-        auto *client = dynamic_cast<IMainWindowClient *>(form);
+        auto client = ListClientOf(form);
         TFormTreeNode *current = form->TreeNode();
         if (!client || !client->IsGridListForm() || !current)
             continue;
@@ -511,7 +574,7 @@ TFormBase *TMainForm::OpenTreeNode(TFormTreeNode *node, const QString &caption)
     sub->show();
     m_mdiArea->setActiveSubWindow(sub);
 
-    auto *client = dynamic_cast<IMainWindowClient *>(form);
+    auto client = ListClientOf(form);
     if (QToolBar *grid = Toolbar(QStringLiteral("Таблица")))
         grid->setVisible(client && client->IsGridListForm());
 
@@ -633,7 +696,7 @@ void TMainForm::Timer1Timer()
     for (QAction *action : std::as_const(m_gridActions))
         action->setEnabled(gridFocused);
 
-    auto *client = dynamic_cast<IMainWindowClient *>(active);
+    auto client = ListClientOf(active);
     if (client)
         client->UpdateCommands();
     for (const auto &[command, action] : std::as_const(m_listActions))

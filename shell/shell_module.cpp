@@ -9,8 +9,8 @@
 void RegisterShellModule()
 {
     RegisterShellUsers();
-    RegisterShellStates();
     RegisterShellConstants();
+    RegisterShellStates();
     RegisterShellTree();
     InstallListFilterFrames();
 }

@@ -28,7 +28,7 @@ extern "C" void onTerminationSignal(int signal)
 
 void ReinstallTerminationSignals()
 {
-    if (signalPipe[0] < 0)
+    if (signalPipe[0] < 0 || !terminationHandler())
         return;
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
@@ -54,4 +54,11 @@ void InstallTerminationHandler(std::function<void(int signal)> handler)
         });
     }
     ReinstallTerminationSignals();
+}
+
+void RemoveTerminationHandler()
+{
+    terminationHandler() = nullptr;
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
 }

@@ -10,3 +10,5 @@
 void InstallTerminationHandler(std::function<void(int signal)> handler);
 // Puts the program's handlers back in place for both signals.
 void ReinstallTerminationSignals();
+// Gives both signals back to the system's default handling.
+void RemoveTerminationHandler();

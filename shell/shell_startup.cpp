@@ -1,6 +1,7 @@
 #include "shell_startup.h"
 
 #include "form_base.h"
+#include "form_progress.h"
 #include "form_registry.h"
 #include "form_small_dialogs.h"
 #include "fw_errors.h"
@@ -15,10 +16,13 @@
 #include "script/shared_data.h"
 #include "shell_constants.h"
 #include "shell_first_start.h"
+#include "shell_form_glue.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
+#include "shell_signals.h"
 #include "shell_splash.h"
 #include "shell_state.h"
+#include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
@@ -129,16 +133,28 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
         SetAdministratorPassword(session, password);
     });
+    if (QAction *find = m_window->Action(QStringLiteral("Найти"))) {
+        connect(find, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                const auto [result, id] = ShowTreeSearchDialog(QStringLiteral("Поиск узла"), m_tree.AllNodes(), m_window);
+                if (result == mrOk && !id.isNull())
+                    m_window->LoadTaskTree(id);
+            });
+        });
+    }
     if (QAction *change = m_window->Action(QStringLiteral("Сменить пользователя"))) {
         connect(change, &QAction::triggered, this, [this] { Guarded([this] { LoginAndStart(true, nullptr); }); });
     }
     SetFormServices(&m_tree);
+    SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
 }
 
 TShellStartup::~TShellStartup()
 {
     SetTrayHintHandler(nullptr);
+    SetWaitFormOwner(nullptr);
+    RemoveShellFormGlue();
     if (FormServices() == &m_tree)
         SetFormServices(nullptr);
     m_tree.Forget();
@@ -233,15 +249,30 @@ bool TShellStartup::FormCreate()
         m_tray->setToolTip(QApplication::applicationDisplayName());
         m_tray->show();
     }
+    // "SCALE_TO" above 100 enlarges the window's texts by that percentage.
+    if (MainSession && MainSession->Connected()) {
+        const int scale = GetUserConstStr(QStringLiteral("SCALE_TO")).toInt();
+        if (scale > 100) {
+            QFont font = m_window->font();
+            font.setPointSizeF(font.pointSizeF() * scale / 100.0);
+            m_window->setFont(font);
+        }
+    }
     m_window->SetLoadDetailsByDefault(LoginLoadDefaults);
     return !m_window->CloseConfirmed() && MainSession && MainSession->Connected();
 }
 
 bool TShellStartup::CreateDatabaseOnFirstStart()
 {
-    // Every module of the run has registered its schema by now.
+    // Every module of the run has registered its schema by now. The
+    // password dialog is not to hide behind the splash.
+    if (m_splash && DatabaseNeedsCreation(m_settings.database))
+        m_splash->hide();
     bool ok = false;
     const bool done = Guarded([&] { ok = RunFirstStart(m_settings.database, m_window); });
+    // The embedded engine, loaded by the new database, puts in signal
+    // handlers of its own.
+    ReinstallTerminationSignals();
     return done && ok;
 }
 
@@ -287,8 +318,20 @@ bool TShellStartup::FirstLoginLoop(TFormInternalLogin *loginWindow)
     DisconnectSessions();
     for (;;) {
         bool ok = false;
-        if (m_autoLoginFailed) {
-            // The auto-log-in was refused once: the window lets the user try.
+        if (!m_autoLoginFailed) {
+            // Only the auto-log-in raises here (the window shows its own
+            // messages); once refused, the window lets the user try.
+            try {
+                ok = RunLogin(loginWindow);
+            } catch (const EAbort &) {
+                m_autoLoginFailed = true;
+                continue;
+            } catch (const Exception &e) {
+                m_autoLoginFailed = true;
+                HandleException(e.message());
+                continue;
+            }
+        } else {
             std::unique_ptr<TFormInternalLogin> own;
             TFormInternalLogin *window = loginWindow;
             if (!window) {
@@ -296,15 +339,6 @@ bool TShellStartup::FirstLoginLoop(TFormInternalLogin *loginWindow)
                 window = own.get();
             }
             ok = window->exec() == QDialog::Accepted;
-        } else {
-            ok = Guarded([&] {
-                try {
-                    ok = RunLogin(loginWindow);
-                } catch (...) {
-                    m_autoLoginFailed = true;
-                    throw;
-                }
-            }) && ok;
         }
         if (ok) {
             StampUserLogin();
@@ -324,7 +358,8 @@ bool TShellStartup::ChangeUserLoop()
         if (StartupHooks().PickUser) {
             picked = StartupHooks().PickUser();
         } else {
-            std::unique_ptr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(MainSession, 0));
+            TpdUserGroupList *users = TpdUserGroupList::CreateByType(MainSession, 0);
+            const auto freeUsers = qScopeGuard([users] { users->Free(); });
             QStringList names;
             for (int i = 0; i < users->GetCount(); ++i)
                 names << users->GetItem(i)->Name();
@@ -342,13 +377,15 @@ bool TShellStartup::ChangeUserLoop()
                 return false;
             continue;
         }
-        std::unique_ptr<TpdUserGroup> row(TPDObject::CreateById<TpdUserGroup>(MainSession, picked));
+        TpdUserGroup *row = TPDObject::CreateById<TpdUserGroup>(MainSession, picked);
+        const QString name = row->Name();
+        row->Free();
         QString password;
-        if (InputParameter(QStringLiteral("Введите пароль ") + row->Name(), password, true, false) != mrOk)
+        if (InputParameter(QStringLiteral("Введите пароль ") + name, password, true, false) != mrOk)
             continue;
         TpdUserGroup *user = nullptr;
         try {
-            user = LoginUser(MainSession, row->Name(), password);
+            user = LoginUser(MainSession, name, password);
         } catch (const Exception &) {
             ShowMsg(QStringLiteral("Неверный пароль."));
             continue;
@@ -426,7 +463,10 @@ void TShellStartup::AfterLogin()
     };
 
     LoadTreeRights(MainSession);
+    LoadTreeIcons();
     m_tree.Reload();
+    // The forms' hooks into this session; the log-in cleanup removes them.
+    InstallShellFormGlue();
     m_window->SetLastTreeId(TObjectID::fromInt(m_storage->ReadInteger(QStringLiteral("LastTreeId"), -1)));
     m_window->LoadTaskTree(TObjectID());
 
@@ -456,7 +496,7 @@ void TShellStartup::AfterLogin()
     runHook(StartupHooks().SetMolFromUser);
 
     if (m_firstLogin)
-        CompareVersions();
+        CheckProgramVersion();
 
     if (QAction *fr = m_window->Action(QStringLiteral("Фискальный регистратор")))
         fr->setVisible(false);
@@ -476,6 +516,24 @@ void TShellStartup::AfterLogin()
     m_timerProceduresPending = true;
     if (m_splash)
         m_splash->hide();
+}
+
+void TShellStartup::LoadTreeIcons()
+{
+    TpdIconList *icons = TPDList::CreateAll<TpdIconList>(MainSession, &TpdIcon::Class());
+    const auto freeIcons = qScopeGuard([icons] { icons->Free(); });
+    QList<QIcon> images;
+    QHash<TObjectID, int> positions;
+    for (int i = 0; i < icons->GetCount(); ++i) {
+        positions.insert(icons->GetItem(i)->GetID(), i);
+        QPixmap picture;
+        // An icon without a picture keeps its place with an empty image.
+        if (!icons->GetItem(i)->Icon().isEmpty())
+            picture.loadFromData(icons->GetItem(i)->Icon());
+        images << (picture.isNull() ? QIcon() : QIcon(picture));
+    }
+    m_window->TreeView()->SetImages(images);
+    m_tree.SetIconPositions(positions);
 }
 
 void TShellStartup::RunTimerProcedures()
@@ -502,7 +560,7 @@ void TShellStartup::ShowCurrencyRatesCaption(bool withHint)
         rates->setToolTip(date.isEmpty() ? QString() : MsgLoadedRatesDate);
 }
 
-void TShellStartup::CompareVersions()
+void TShellStartup::CheckProgramVersion()
 {
     const QString database = GetConstStr(QStringLiteral("OLD_VER_NUM"));
     // A database that records no version has nothing to compare.

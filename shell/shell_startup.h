@@ -104,6 +104,11 @@ public:
     void ShowSessionProgress(const QString &text, int position, int count);
 
     void SaveBarsLayout();
+    // One image per icon of the table, in its order.
+    void LoadTreeIcons();
+    // The program's version against the database's ("OLD_VER_NUM"), number
+    // by number; a difference is told in a notice.
+    void CheckProgramVersion();
 
     TShellTaskTree &Tree() { return m_tree; }
     TMainForm *Window() const { return m_window; }
@@ -126,7 +131,6 @@ private:
     void AfterLogin();
     void RunTimerProcedures();
     void ShowCurrencyRatesCaption(bool withHint);
-    void CompareVersions();
     void ShowNotice(const QString &title, const QString &text, int iconKind);
     void SplashStep(const QString &text);
 

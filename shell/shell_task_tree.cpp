@@ -94,7 +94,7 @@ QString TShellTaskTree::Name(TFormTreeNode *node)
 int TShellTaskTree::ImageIndex(TFormTreeNode *node)
 {
     TpdTree *tree = TreeOf(node);
-    return tree && !tree->IconID().isNull() ? int(tree->IconID().toInt()) - 1 : -1;
+    return tree ? m_iconPositions.value(tree->IconID(), -1) : -1;
 }
 
 bool TShellTaskTree::IsFilterNode(TFormTreeNode *node)
@@ -133,4 +133,18 @@ void TShellTaskTree::SetStyleController(int scheme)
 QString TShellTaskTree::GetUserConstStr(const QString &name)
 {
     return ::GetUserConstStr(name);
+}
+
+QList<TTreeSearchItem> TShellTaskTree::AllNodes()
+{
+    QList<TTreeSearchItem> items;
+    std::function<void(TpdTree *)> walk = [&](TpdTree *node) {
+        items << TTreeSearchItem{node->GetID(), node->Name(), node->Num()};
+        TpdTreeList *children = node->Children();
+        for (int i = 0; i < children->GetCount(); ++i)
+            walk(children->GetItem(i));
+    };
+    if (TaskTreeRoot)
+        walk(TaskTreeRoot);
+    return items;
 }

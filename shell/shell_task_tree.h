@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_services.h"
+#include "shell_tree_search.h"
 #include "shell_tree_window.h"
 
 #include <QHash>
@@ -28,6 +29,11 @@ public:
     TFormTreeNode *NodeOf(TpdTree *node);
     static TpdTree *TreeOf(TFormTreeNode *node);
     TFormTreeNode *FindByNum(int num);
+    // Where each icon stands in the icon list, by identifier: a node's
+    // image is the place of its icon.
+    void SetIconPositions(const QHash<TObjectID, int> &positions) { m_iconPositions = positions; }
+    // Every node of the tree, depth first (loading the children).
+    QList<TTreeSearchItem> AllNodes();
     TFormTreeNode *FindById(TObjectID id);
 
     // ITaskTree
@@ -48,4 +54,5 @@ public:
 private:
     class TNode;
     QHash<TpdTree *, std::shared_ptr<TNode>> m_nodes;
+    QHash<TObjectID, int> m_iconPositions;
 };

@@ -94,7 +94,9 @@ void InstallListFilterFrames()
         return values;
     });
     InstallFilterPickHook();
-    RegisterFormClass(TFormBaseFilter::Class(), QStringLiteral("Выбор значений"));
+    // Installing twice (a module started again) keeps the one registration.
+    if (!FindFormClass(TFormBaseFilter::Class().ClassName()))
+        RegisterFormClass(TFormBaseFilter::Class(), QStringLiteral("Выбор значений"));
 }
 
 void RemoveListFilterFrames()

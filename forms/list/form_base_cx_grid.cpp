@@ -21,7 +21,9 @@
 #include "sql/sql_session.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -155,6 +157,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     m_filterFrame.reset();
     delete m_bookmarks;
     m_bookmarks = nullptr;
@@ -290,8 +293,9 @@ void TFormBaseCxGrid::FormCreate()
 {
     TFormBaseDB::FormCreate();
     ApplyConstructionSettings();
+    // A layout folder that cannot be made is reported; the list opens with one sheet.
     if (SettingsKey() != TempForCaptionKey)
-        ReadSheetFile();
+        Guarded([this] { ReadSheetFile(); });
 }
 
 TFormBaseBookmark *TFormBaseCxGrid::CreateBookmarks()
@@ -443,10 +447,54 @@ void TFormBaseCxGrid::CreateDetailLevels()
         view->setProperty("level", QStringLiteral("AChildLevel") + QString::number(k));
         view->SetReadOnly(true);
         view->SetDataSet(query);
+        connect(view, &TGridView::rowDoubleClicked, this, [this, view](int row, int column) {
+            Guarded([&] { DetailCellDblClick(view, row, column); });
+        });
         m_detailViews.append(view);
         m_detailTabs->addTab(view, QStringLiteral("AChildLevel") + QString::number(k));
     }
     m_detailTabs->setVisible(!m_detailViews.isEmpty());
+}
+
+void TFormBaseCxGrid::DetailCellDblClick(TGridView *view, int sourceRow, int column)
+{
+    if (OnDetailDblClick)
+        OnDetailDblClick(view, sourceRow, column);
+}
+
+QStringList TFormBaseCxGrid::SettingsObjectNames() const
+{
+    QStringList names;
+    for (TGridView *view : m_detailViews)
+        names << view->property("level").toString() << view->objectName();
+    return names;
+}
+
+QString TFormBaseCxGrid::SaveObjectSettings(const QString &name)
+{
+    const QString folder = SettingsFiles().LevelsDir();
+    QDir().mkpath(LocalFilePath(folder));
+    for (int k = 0; k < m_detailViews.size(); ++k) {
+        TGridView *view = m_detailViews.at(k);
+        QString path;
+        if (view->property("level").toString() == name) {
+            path = SettingsFiles().LevelsIniFile();
+            TLevelSettings settings;
+            settings.Caption = m_detailTabs->tabText(k);
+            settings.DetailTabsPosition = !m_detailTabs->tabBar()->isVisible() ? QStringLiteral("dtpNone")
+                                          : m_detailTabs->tabPosition() == QTabWidget::West ? QStringLiteral("dtpLeft")
+                                                                                            : QStringLiteral("dtpTop");
+            WriteLevelSettings(LocalFilePath(path), name, settings);
+        } else if (view->objectName() == name) {
+            path = folder + QLatin1Char('\\') + name + QStringLiteral(".ini");
+            view->SaveLayoutToFile(LocalFilePath(path));
+        } else {
+            continue;
+        }
+        ShowTrayHint(QStringLiteral("Сохранение настроек"), QStringLiteral("Сохранено в ") + path, 1);
+        return path;
+    }
+    return QString();
 }
 
 void TFormBaseCxGrid::UpdateDetailFilters()
@@ -466,7 +514,8 @@ void TFormBaseCxGrid::UpdateDetailFilters()
 
 void TFormBaseCxGrid::SetupRecordCard()
 {
-    if (!HasRecordCard)
+    // Built once: a form shown again keeps its card and the card's query.
+    if (!HasRecordCard || FirstShowDone)
         return;
     m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
     if (SettingsFiles().HasVGridSQL()) {

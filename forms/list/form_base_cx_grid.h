@@ -15,6 +15,7 @@
 class QAction;
 class QGroupBox;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QTabBar;
 class QTabWidget;
@@ -94,6 +95,8 @@ public:
     virtual bool CheckInsertRight();
     virtual void BeforeLoadList() {}
     virtual const TPDClass *GetRowPDClass() const { return GetPDObjectClass(); }
+    // Forwards a detail view's double click to OnDetailDblClick.
+    virtual void DetailCellDblClick(TGridView *view, int sourceRow, int column);
 
     // --- the list's condition and parameters ---
     // Name/value lines of the list scripts; fills the shared typed parameters.
@@ -123,6 +126,8 @@ public:
     std::function<void(QString &condition)> OnGetCondition;
     std::function<void(QVariant &value)> OnGetSelected;
     std::function<void(TFormBaseCxGrid *form)> OnSaveSettings;
+    // A double click in a detail view (the view, its source row and column).
+    std::function<void(TGridView *view, int sourceRow, int column)> OnDetailDblClick;
     // The view action ("Просмотр", F3): none in the base form.
     std::function<void()> OnViewRecord;
 
@@ -155,6 +160,20 @@ public:
     void RefreshExecute(bool fromAction = true);
     void SetViewOnly(bool value);
     void SetCxGridReadOnly(bool readOnly);
+    // From the focused column (itself first with includeCurrent) to the next
+    // visible, focusable column in a visible band, with its editor open;
+    // after the last one the row is posted, the next row becomes current
+    // and, unless the grid is in auto-edit, the edit action runs.
+    void FocusNextColumn(bool includeCurrent);
+    // The administrator entry "Фильтра": the list of the filter's rows.
+    void FilterSettingsExecute();
+    // The administrator's settings of the levels: the names of the levels and
+    // views that can be saved, and saving one of them ("Levels.ini" for a
+    // level, view name + ".ini" for a view, in the levels folder).
+    QStringList SettingsObjectNames() const;
+    QString SaveObjectSettings(const QString &name);
+    // The administrator's settings panel ("Грида").
+    void ShowSettingsPanel();
     // Shows or hides a column; the row number and missing columns stay as they are.
     void SetCxColumnVisible(int column, bool visible);
     // Sets the current row of the grid's dataset by "ID".
@@ -193,6 +212,10 @@ public:
     void FilterExecute();
     void LikeFindExecute();
     void ExportExecute();
+    // The print preview of the list (A4 portrait, margins of 12.7 mm).
+    void PrintExecute();
+    // Lays the visible columns and the rows out on the printer.
+    void PrintGrid(QPrinter *printer);
     void ChangeOwnerExecute();
     void ShowPDExecute();
     // Opens a settings reference book with the settings name as filter value.
@@ -246,6 +269,8 @@ public:
                              bool autoCommit);
 
     bool DisablesCtrlEnter() const override { return true; }
+    // Enter in the grid while a row is edited moves to the next cell, not to the next control.
+    bool KeepsEnterKey() const override;
     void Localize() override;
     void SaveListSettings(const QString &listSetName) override;
     void LoadListSettings(const QString &listSetName) override;
@@ -267,6 +292,7 @@ private:
     void CreateActions();
     void ApplyAdminMenus();
     void CellDblClick();
+    void GridFocusChanged(QWidget *old, QWidget *now);
     void SetupDatasetEvents();
     void SetupSheets();
     void ReadSheetFile();
@@ -316,6 +342,7 @@ private:
     bool m_deletingRows = false;
     QString m_sheetCaption;
     QMenu *m_sheetMenu = nullptr;
+    QGroupBox *m_settingsPanel = nullptr;
 
 protected:
     // The actions by name ("aRefresh", "aEdit", ...) and the grid popup menu.

@@ -6,6 +6,7 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
+#include "form_registry.h"
 #include "form_small_dialogs.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
@@ -25,7 +26,15 @@
 #include "txt/fw_list_exchange.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QApplication>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QToolBar>
 
 namespace {
@@ -163,6 +172,7 @@ void TFormBaseCxGrid::CreateActions()
     bind("aSearch", [this] { SearchExecute(); });
     bind("aFilter", [this] { FilterExecute(); });
     bind("aExport", [this] { ExportExecute(); });
+    bind("aPrint", [this] { PrintExecute(); });
     bind("aSelectAll", [this] { m_grid->SelectAll(); });
     bind("aLikeFind", [this] { LikeFindExecute(); });
     bind("aListNext", [this] { StepSheet(1); });
@@ -179,7 +189,6 @@ void TFormBaseCxGrid::CreateActions()
     m_actions.value(QStringLiteral("aFilter"))->setCheckable(true);
     // The view action is the descendants' own; without a handler F3 means nothing.
     m_actions.value(QStringLiteral("aForm"))->setEnabled(false);
-    m_actions.value(QStringLiteral("aPrint"))->setEnabled(false);
     m_actions.value(QStringLiteral("aProperties"))->setEnabled(false);
 
     auto item = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler,
@@ -229,6 +238,8 @@ void TFormBaseCxGrid::CreateActions()
     QMenu *settings = menuOf(admin, "pmSettings", QStringLiteral("Настройка"));
     item(settings, "btColumnSet", QStringLiteral("Внешних колонок"), [this] { OpenSettingsBook(6115); });
     item(settings, "btVColumnSet", QStringLiteral("Вертикального грида"), [this] { OpenSettingsBook(6123); });
+    item(settings, "btFilterSettings", QStringLiteral("Фильтра"), [this] { FilterSettingsExecute(); });
+    item(settings, "pmSettingsInspector", QStringLiteral("Грида"), [this] { ShowSettingsPanel(); });
     QMenu *other = menuOf(menu, "btTreeAdmin", QStringLiteral("Прочее"));
     item(other, "pmProcessExport", QStringLiteral("Экспортировать"), [this] { ExchangeExport(false); });
     item(other, "pdProcessImport", QStringLiteral("Импортировать"), [this] { ExchangeImport(); });
@@ -240,6 +251,8 @@ void TFormBaseCxGrid::CreateActions()
         }
     });
     connect(m_grid, &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { CellDblClick(); }); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { Guarded([&] { GridFocusChanged(old, now); }); });
     m_grid->Table()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->Table(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_mainMenu->popup(m_grid->Table()->viewport()->mapToGlobal(pos)); });
@@ -269,6 +282,86 @@ void TFormBaseCxGrid::CellDblClick()
         OnViewRecord();
     else if (editing)
         m_grid->Table()->edit(m_grid->Table()->currentIndex());
+}
+
+void TFormBaseCxGrid::ShowSettingsPanel()
+{
+    if (!m_settingsPanel) {
+        m_settingsPanel = new QGroupBox(QStringLiteral("Настройка"), ClientArea());
+        m_settingsPanel->setObjectName(QStringLiteral("dxDockPanelSettings"));
+        auto *layout = new QHBoxLayout(m_settingsPanel);
+        auto *objects = new QComboBox(m_settingsPanel);
+        objects->setObjectName(QStringLiteral("cbFormObjects"));
+        auto *save = new QPushButton(QStringLiteral("Сохранить"), m_settingsPanel);
+        save->setObjectName(QStringLiteral("bSaveSettings"));
+        layout->addWidget(objects, 1);
+        layout->addWidget(save);
+        ClientArea()->layout()->addWidget(m_settingsPanel);
+        connect(save, &QPushButton::clicked, this,
+                [this, objects] { Guarded([&] { SaveObjectSettings(objects->currentText()); }); });
+    }
+    auto *objects = m_settingsPanel->findChild<QComboBox *>(QStringLiteral("cbFormObjects"));
+    objects->clear();
+    objects->addItems(SettingsObjectNames());
+    m_settingsPanel->show();
+}
+
+bool TFormBaseCxGrid::KeepsEnterKey() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && m_grid->isAncestorOf(focus) && GridDataSet()->IsEditing();
+}
+
+void TFormBaseCxGrid::FocusNextColumn(bool includeCurrent)
+{
+    TGridTable *table = m_grid->Table();
+    const QList<int> order = m_grid->VisualColumns();
+    const int current = table->currentIndex().isValid() ? table->currentIndex().column() : -1;
+    int start = order.indexOf(current);
+    start = start < 0 ? 0 : (includeCurrent ? start : start + 1);
+    for (int i = start; i < order.size(); ++i) {
+        const int column = order.at(i);
+        const TGridColumn &c = m_grid->Column(column);
+        const int band = m_grid->BandOfColumn(column);
+        const bool bandShown = band < 0 || band >= m_grid->BandCount() || m_grid->Band(band).Visible;
+        if (column == 0 || !c.Focusable || !m_grid->IsColumnShown(column) || !bandShown)
+            continue;
+        const QModelIndex index = table->currentIndex().siblingAtColumn(column);
+        // The current cell keeps the editor it may have open.
+        const bool moved = index != table->currentIndex();
+        table->setCurrentIndex(index);
+        if (m_gridEditing && moved && (index.flags() & Qt::ItemIsEditable))
+            table->edit(index);
+        return;
+    }
+    // After the last column: the row is stored and the next one taken up.
+    // Moving the cell first hands an open cell editor's value to its own row.
+    if (table->currentIndex().isValid())
+        table->setCurrentIndex(table->currentIndex().siblingAtColumn(0));
+    TDataSet *data = GridDataSet();
+    if (data->IsEditing())
+        data->Post();
+    if (data->RecNo() < data->RecordCount())
+        data->SetRecNo(data->RecNo() + 1);
+    if (!IsAutoEdit())
+        EditExecute();
+}
+
+void TFormBaseCxGrid::GridFocusChanged(QWidget *old, QWidget *now)
+{
+    if (!m_grid || !FirstShowDone)
+        return;
+    const bool wasIn = old && (old == m_grid || m_grid->isAncestorOf(old));
+    const bool isIn = now && (now == m_grid || m_grid->isAncestorOf(now));
+    if (wasIn == isIn)
+        return;
+    if (wasIn) {
+        // Leaving the grid stores the row being edited.
+        if (GridDataSet()->IsEditing())
+            GridDataSet()->Post();
+    } else if (IsAutoEdit() && GridDataSet() == m_dataset && m_dataset->Active() && !m_dataset->IsEmpty()) {
+        EditExecute();
+    }
 }
 
 void TFormBaseCxGrid::ApplyAdminMenus()
@@ -799,6 +892,21 @@ void TFormBaseCxGrid::OpenSettingsBook(int bookNum)
     SelectFromReferenceBook(bookNum, params);
 }
 
+void TFormBaseCxGrid::FilterSettingsExecute()
+{
+    const QString className = QStringLiteral("TFormBaseReportInfoLine");
+    const TFormClass *formClass = FindFormClass(className);
+    if (!formClass)
+        throw Exception(QStringLiteral("Класс ") + className + QStringLiteral(" не найден"));
+    const TListSettingsFiles files = SettingsFiles();
+    TSelectParams params;
+    params.KeyField = QStringLiteral("ID");
+    params.AutoCommit = true;
+    params.ListNumber = 2;
+    params.FilterValue = DiskFilePresent(files.FilterControlFile()) ? files.FilterControlFile() : files.FilterFile();
+    ReferenceFormServices().SelectRecordEx(*formClass, params);
+}
+
 void TFormBaseCxGrid::ShowPDExecute()
 {
     TSelectParams params;
@@ -918,4 +1026,25 @@ void TFormBaseCxGrid::ExportExecute()
     ExportGridRows(m_grid, rows, kind, file);
     if (FormAsk(sMs_Question, sOpen_File_Question, TMsgKind::Confirmation, mbYes | mbNo | mbCancel) == mrYes)
         ListFileDialogs().OpenFile(file);
+}
+
+// --- printing ------------------------------------------------------------------------------------------
+
+void TFormBaseCxGrid::PrintGrid(QPrinter *printer)
+{
+    QTextDocument document;
+    document.setHtml(QString::fromUtf8(GridRowsHtml(m_grid)));
+    document.print(printer);
+}
+
+void TFormBaseCxGrid::PrintExecute()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter *target) { Guarded([&] { PrintGrid(target); }); });
+    preview.exec();
 }

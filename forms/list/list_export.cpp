@@ -201,6 +201,16 @@ void WriteWhole(const QString &fileName, const QByteArray &bytes)
 
 } // namespace
 
+QByteArray GridRowsHtml(TGridView *grid, const QList<int> &sourceRows)
+{
+    QList<int> rows = sourceRows;
+    if (rows.isEmpty()) {
+        const std::vector<int> &order = grid->Model()->OrderedSourceRows();
+        rows = QList<int>(order.begin(), order.end());
+    }
+    return HtmlText(grid, ExportColumns(grid), rows);
+}
+
 QString ExportFileName(const QString &fileName, TListExportKind kind)
 {
     const QFileInfo info(fileName);
@@ -231,7 +241,7 @@ void ExportGridRows(TGridView *grid, const QList<int> &sourceRows, TListExportKi
         WriteXlsx(grid, columns, rows, fileName);
         break;
     case TListExportKind::Html:
-        WriteWhole(fileName, HtmlText(grid, columns, rows));
+        WriteWhole(fileName, GridRowsHtml(grid, rows));
         break;
     case TListExportKind::Text:
         WriteWhole(fileName, TextText(grid, columns, rows));

@@ -18,3 +18,7 @@ QString ExportFileName(const QString &fileName, TListExportKind kind);
 // source rows given (all rows in display order when empty). Raises with the
 // file name when the file cannot be written.
 void ExportGridRows(TGridView *grid, const QList<int> &sourceRows, TListExportKind kind, const QString &fileName);
+
+// The rows as an HTML table (all rows in display order when none are given),
+// as the export writes it; printing lays it out too.
+QByteArray GridRowsHtml(TGridView *grid, const QList<int> &sourceRows = {});

@@ -9,6 +9,7 @@
 #include "db/db_sqltext.h"
 #include "form_services.h"
 #include "forms_fixture.h"
+#include "list_fakes.h"
 #include "fw_user_dialogs.h"
 #include "list/form_base_cx_grid.h"
 #include "list/list_dialogs.h"
@@ -96,67 +97,7 @@ public:
     const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
 };
 
-class FakeListServices : public IListServices
-{
-public:
-    QString CurrentUserName() override { return user; }
-    bool IsAdministrator() override { return admin; }
-    bool IsTreeNodeAdmin(TFormTreeNode *) override { return nodeAdmin; }
-    bool DeveloperMode() override { return false; }
-    QString OwnerFilter(TFormTreeNode *) override { return ownerFilter; }
-    int ShowToolbar(TFormTreeNode *) override { return 0; }
-    TListUserValues UserValues() override { return values; }
-
-    QString user = QStringLiteral("ANNA");
-    bool admin = false;
-    bool nodeAdmin = false;
-    QString ownerFilter = QStringLiteral("0=0");
-    TListUserValues values;
-};
-
-class FakeEditRights : public IEditRights
-{
-public:
-    bool HasAddRight(TFormTreeNode *) override { return add; }
-    bool HasEditRight(TFormTreeNode *, const QString &owner) override { return editOwners.contains(owner); }
-    bool add = true;
-    QStringList editOwners;
-};
-
-
-class FakeListFileDialogs : public IListFileDialogs
-{
-public:
-    bool InputText(QWidget *, const QString &caption, const QString &prompt, QString &value) override
-    {
-        inputs << caption + QStringLiteral(": ") + prompt + QStringLiteral(": ") + value;
-        if (inputAnswers.isEmpty())
-            return false;
-        const QString answer = inputAnswers.takeFirst();
-        if (!answer.isNull())
-            value = answer;
-        return true;
-    }
-    QString SaveFile(QWidget *, const QString &, const QString &filter, int &filterIndex) override
-    {
-        filters << filter;
-        filterIndex = saveFilter;
-        return saveName;
-    }
-    QString OpenZip(QWidget *) override { return zipName; }
-    void OpenFile(const QString &fileName) override { opened << fileName; }
-
-    // One answer per input box: a null text keeps the proposal, no answer cancels.
-    QStringList inputAnswers;
-    QStringList inputs;
-    QString saveName;
-    int saveFilter = 1;
-    QString zipName;
-    QStringList filters;
-    QStringList opened;
-};
-
-class ListFormTest : public SDTest
+class ListFormTest : public SDTest, protected ListFormHooks
 {
 protected:
     void SetUp() override
@@ -171,31 +112,13 @@ protected:
         CreateItemTable();
         MainSession = session;
         PackedMode = false;
-        ReportsFolder = m_files.filePath(QStringLiteral("Reports"));
-        FormFolder = m_files.filePath(QStringLiteral("Forms"));
-        QDir().mkpath(FormFolder);
-        rsSetRegistryFolder(m_files.filePath(QStringLiteral("registry")));
-        UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\ANNA");
-        SetListServices(&listServices);
-        SetEditRights(&rights);
-        SetUserDialogs(&answers);
-        SetListFileDialogs(&fileDialogs);
-        SetExceptionHandler([this](const QString &message) { errors << message; });
+        InstallListHooks(m_files.path(), &answers);
     }
 
     void TearDown() override
     {
-        for (const QString &error : std::as_const(errors))
-            std::cerr << "error shown: " << error.toStdString() << std::endl;
-        SetExceptionHandler(nullptr);
-        SetListFileDialogs(nullptr);
-        SetUserDialogs(nullptr);
-        SetEditRights(nullptr);
-        SetListServices(nullptr);
-        rsSetRegistryFolder(QString());
+        RemoveListHooks();
         PackedMode = true;
-        ReportsFolder.clear();
-        FormFolder.clear();
         MainSession = nullptr;
         session->Free();
         SDTest::TearDown();
@@ -280,11 +203,7 @@ protected:
     }
 
     TSDSession *session = nullptr;
-    FakeListServices listServices;
-    FakeEditRights rights;
     ScriptedDialogs answers;
-    FakeListFileDialogs fileDialogs;
-    QStringList errors;
 
     QString LayoutFolder(const QString &formClass) const
     {

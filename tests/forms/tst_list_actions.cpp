@@ -18,6 +18,7 @@
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
@@ -340,6 +341,12 @@ TEST_F(ListActionsTest, ExportWritesAWorkbookThatReadsBackAndTheOtherFormats)
     QFile html(ProgramFile("list.html"));
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains("<td>Item 3</td>"));
+    // The print lays out the same table.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(ProgramFile("list.pdf"));
+    form->PrintGrid(&printer);
+    EXPECT_GT(QFileInfo(ProgramFile("list.pdf")).size(), 500);
     QFile xml(ProgramFile("list.xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(xml.readAll()).contains("field=\"NAME\">Item 1</cell>"));
@@ -492,6 +499,44 @@ TEST_F(ListActionsTest, BookmarkFileWithoutScriptShowsNoTabs)
     EXPECT_EQ(form->ListSet()->count(), 0);
     EXPECT_EQ(form->Bookmarks()->GetCurrentTabCondition(), QString());
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+}
+
+TEST_F(ListActionsTest, NextColumnWalksTheEditableColumnsThenTakesUpTheNextRow)
+{
+    FillItems(2);
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    TGridView *grid = form->Grid();
+    grid->SetColumnVisible(grid->FindColumn("Name"), false);
+    form->LocateID(1);
+    form->Action("aEdit")->trigger();
+    ASSERT_TRUE(form->Dataset()->IsEditing());
+    grid->Table()->setCurrentIndex(grid->Table()->currentIndex().siblingAtColumn(grid->FindColumn("Kod")));
+    form->Dataset()->FieldByName("Kod")->SetAsString(QStringLiteral("K1*"));
+    form->FocusNextColumn(false);
+    EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount")); // the hidden Name skipped
+    form->FocusNextColumn(true);
+    EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount"));
+    form->FocusNextColumn(false);
+    EXPECT_EQ(Scalar("select kod from testitem where id = 1").toString(), QStringLiteral("K1*"));
+    EXPECT_EQ(form->CurrentID().toLongLong(), 2);
+    EXPECT_TRUE(form->Dataset()->IsEditing());
+}
+
+TEST_F(ListActionsTest, ViewOnlyDisablesTheRecordActionsAndMakesTheGridReadOnly)
+{
+    FillItems(1);
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    form->SetViewOnly(true);
+    for (const char *name : {"aInsert", "aEdit", "aDelete"})
+        EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
+    form->Action("aInsert")->trigger();
+    EXPECT_EQ(form->Dataset()->State(), TDataSetState::Browse);
+    form->SetViewOnly(false);
+    EXPECT_TRUE(form->Action("aInsert")->isEnabled());
+    EXPECT_FALSE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
 }
 
 // The reference books of the task tree, answered without a window.

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QTabWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -315,14 +316,34 @@ TEST_F(ListFormTest, DetailLevelsShowTheRowsOfTheCurrentMasterRow)
     WriteDefinition("TListItemsForm", "0_detail.sql3", "Result := 'select 1 from rdb$database';");
     WriteDefinition("TListItemsForm", "TListItemsForm.column",
                     "1\tКод\tKOD\t60\t\t0\t1\t0\n2\tДеталь\tNAME\t60\t\t0\t2\t0\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t1\n");
+    WriteDefinition("TListItemsForm", "Levels.ini",
+                    "[AChildLevel1]\nCaption=Строки\n[cxGridLevel1]\nDetailTabsPosition=dtpLeft\n");
     TParamsCxGrid params;
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
     ASSERT_EQ(form->DetailViews().size(), 1);
+    EXPECT_EQ(form->DetailTabs()->tabText(0), QStringLiteral("Строки"));
+    EXPECT_EQ(form->DetailTabs()->tabPosition(), QTabWidget::West);
     TGridView *detail = form->DetailViews().first();
     EXPECT_EQ(Captions(detail), (QStringList{"Деталь"}));
     EXPECT_EQ(Captions(form->Grid()), (QStringList{"Код"}));
     form->LocateID(2);
     EXPECT_EQ(detail->Model()->rowCount(), 2);
+    QList<int> clicked;
+    form->OnDetailDblClick = [&](TGridView *view, int row, int) {
+        EXPECT_EQ(view, detail);
+        clicked << row;
+    };
+    emit detail->rowDoubleClicked(1, 1);
+    EXPECT_EQ(clicked, QList<int>{1});
+
+    // The administrator saves a level's caption and a view's layout.
+    EXPECT_EQ(form->SettingsObjectNames(), (QStringList{"AChildLevel1", "AView1"}));
+    form->DetailTabs()->setTabText(0, QStringLiteral("Позиции"));
+    ASSERT_FALSE(form->SaveObjectSettings("AChildLevel1").isEmpty());
+    EXPECT_EQ(ReadLevelSettings(LocalFilePath(form->SettingsFiles().LevelsIniFile()), "AChildLevel1").Caption,
+              QStringLiteral("Позиции"));
+    const QString view = form->SaveObjectSettings("AView1");
+    EXPECT_TRUE(QFile::exists(LocalFilePath(view)));
 }
 
 TEST_F(ListFormTest, HundredThousandRowsLoadSortAndGroupWithoutStalling)
@@ -423,4 +444,21 @@ TEST_F(ListFormTest, DoubleClickOnAPickerRowChoosesIt)
         emit form->Grid()->rowDoubleClicked(1, 1);
     }));
     EXPECT_EQ(params.SelectedValue.toLongLong(), 2);
+}
+
+TEST_F(ListFormTest, LayoutFolderThatCannotBeMadeIsReportedAndTheListStillOpens)
+{
+    FillItems(2);
+    const QString notADir = ProgramFile(QStringLiteral("plain-file"));
+    QFile file(notADir);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FormFolder = notADir;
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
+    EXPECT_EQ(formMessages.value(0), QStringLiteral("Не задана директория ") + notADir);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Невозможно создать директорию ")));
+    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    errors.clear();
 }

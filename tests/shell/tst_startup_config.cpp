@@ -2,6 +2,12 @@
 #include "rs_storage.h"
 #include "login/login_frame.h"
 #include "shell_config.h"
+#include "shell_signals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -179,4 +185,17 @@ TEST(Versions, BuildIsTheVersionWithoutDots)
     SetProgramVersion(QStringLiteral("3.0.12.1"));
     EXPECT_EQ(GetProgramVersion(), QStringLiteral("3.0.12.1"));
     EXPECT_EQ(GetProgramBuild(), QStringLiteral("30121"));
+}
+
+TEST(TerminationSignal, ReachesTheHandlerThroughTheEventLoop)
+{
+    int received = 0;
+    InstallTerminationHandler([&received](int signal) { received = signal; });
+    ::raise(SIGTERM);
+    QElapsedTimer timer;
+    timer.start();
+    while (!received && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(received, SIGTERM);
+    RemoveTerminationHandler();
 }

@@ -1,4 +1,5 @@
 #include "../framework/tst_db_fixture.h"
+#include "embedded_db.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/db_schema.h"
@@ -6,7 +7,12 @@
 #include "shell_first_start.h"
 #include "sql/sd_session.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -41,33 +47,12 @@ protected:
         UnregisterSchemaScripts(QStringLiteral("first-start-broken"));
         SetAdminPasswordWriter(nullptr);
         TSDIBObjectFactory::ReleaseInstance();
-        if (QFileInfo::exists(database)) {
-            TDBConnection dropper;
-            dropper.Open(Params());
-            dropper.DropDatabase();
-        }
+        DropDatabaseFile(database);
         SetProgramFolder(QString());
         qunsetenv("KORVEL_ADMIN_PASSWORD");
     }
 
-    TDBConnectParams Params() const
-    {
-        TDBConnectParams params;
-        params.database = database;
-        params.userName = QStringLiteral("SYSDBA");
-        return params;
-    }
-
-    QVariant Scalar(const QString &sql)
-    {
-        TDBConnection connection;
-        connection.Open(Params());
-        TDBTransaction transaction(connection);
-        TDBQuery query(transaction);
-        query.SetSQL(sql);
-        query.Open();
-        return query.Eof() ? QVariant() : query.Value(0);
-    }
+    QVariant Scalar(const QString &sql) { return ScalarIn(database, sql); }
 
     QTemporaryDir dir;
     QString database;
@@ -102,15 +87,13 @@ TEST_F(FirstStartTest, CreatesTheDatabaseWithTheSchemaAndTheAdministratorPasswor
 
 TEST_F(FirstStartTest, PasswordFileIsReadOnceAndRemoved)
 {
-    QFile file(dir.filePath(QStringLiteral("admin_password")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("from-file\r\n");
-    file.close();
+    const QString passwordFile = dir.filePath(QStringLiteral("admin_password"));
+    ASSERT_TRUE(WriteTestFile(passwordFile, QByteArray("from-file\r\n")));
     QString used;
     EXPECT_EQ(UnattendedAdminPassword(&used), QStringLiteral("from-file"));
-    EXPECT_EQ(used, file.fileName());
+    EXPECT_EQ(used, passwordFile);
     ASSERT_TRUE(RunFirstStart(database));
-    EXPECT_FALSE(QFileInfo::exists(file.fileName()));
+    EXPECT_FALSE(QFileInfo::exists(passwordFile));
     EXPECT_EQ(Scalar(QStringLiteral("select password from fs_users where id = -3")).toString(),
               QStringLiteral("hashed:from-file"));
 }
@@ -126,5 +109,31 @@ TEST_F(FirstStartTest, FailedSchemaDropsTheHalfMadeDatabase)
             << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("first-start-broken")));
     }
+    EXPECT_FALSE(QFileInfo::exists(database));
+}
+
+TEST_F(FirstStartTest, PasswordDialogWantsTwoEqualPasswords)
+{
+    QTimer::singleShot(0, [] {
+        auto *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edPassword"))->setText(QStringLiteral("один"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("edConfirm"))->setText(QStringLiteral("один"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(AskAdminPassword(), QStringLiteral("один"));
+
+    QTimer::singleShot(0, [] {
+        auto *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_TRUE(AskAdminPassword().isEmpty());
+    // Cancelled: no database.
+    QTimer::singleShot(0, [] {
+        if (auto *dialog = QApplication::activeModalWidget())
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(RunFirstStart(database));
     EXPECT_FALSE(QFileInfo::exists(database));
 }

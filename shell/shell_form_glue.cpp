@@ -1,0 +1,185 @@
+#include "shell_form_glue.h"
+
+#include "editors/qrb_reference_edits.h"
+#include "form_dialogs.h"
+#include "fw_errors.h"
+#include "fw_exchange_db.h"
+#include "fw_pdlist.h"
+#include "fw_rights.h"
+#include "list/list_select.h"
+#include "list_settings.h"
+#include "reference_pickers.h"
+#include "select_builders.h"
+#include "shell_constants.h"
+#include "shell_login.h"
+#include "shell_state.h"
+#include "shell_task_tree.h"
+#include "shell_tree.h"
+#include "shell_tree_rights.h"
+#include "shell_users.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
+
+#include <QFileDialog>
+
+namespace {
+
+const TTreeRightsNode *RightsNodeOf(TFormTreeNode *node)
+{
+    TpdTree *tree = ShellTreeNodeOf(node);
+    return tree ? tree->RightsNode() : nullptr;
+}
+
+// The organisation of the people record of the user's materially
+// responsible person, when the reference books that know it are loaded.
+TObjectID MolOrganisation()
+{
+    if (!MainSession || GetMolId().isNull())
+        return {};
+    TPDObject *mol = GetMol(MainSession);
+    if (!mol)
+        return {};
+    const QVariant org = GetPropValueByPath(mol, QStringLiteral("People.OrgID"));
+    return org.canConvert<TObjectID>() ? org.value<TObjectID>() : TObjectID();
+}
+
+bool AskExchangeQuestion(const QString &text)
+{
+    return FormAsk(QStringLiteral("Вопрос"), text, TMsgKind::Confirmation, mbYes | mbNo) == mrYes;
+}
+
+QString ChooseExchangeArchive(const QString &folder, const QString &defaultName)
+{
+    return QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(defaultName + QStringLiteral(".zip")),
+                                        QStringLiteral("Zip (*.zip)"));
+}
+
+void StoreFormFolder(const QString &folder)
+{
+    SetFormFolder(folder);
+    if (MainSession)
+        MainSession->Commit();
+}
+
+bool g_cleanupRegistered = false;
+
+} // namespace
+
+TpdTree *ShellTreeNodeOf(TFormTreeNode *node)
+{
+    if (!node)
+        return nullptr;
+    if (TpdTree *own = TShellTaskTree::TreeOf(node))
+        return own;
+    QMutexLocker locker(&TreeRightsLock());
+    return TaskTreeRoot ? FindTreeNodeById(TaskTreeRoot, node->ID()) : nullptr;
+}
+
+// --- TShellFormServices ---
+
+bool TShellFormServices::HasAddRight(TFormTreeNode *node)
+{
+    return HasTreeNodeAddRight(RightsNodeOf(node));
+}
+
+bool TShellFormServices::HasEditRight(TFormTreeNode *node, const QString &owner)
+{
+    return UserHasTreeNodeAddRight(RightsNodeOf(node), owner);
+}
+
+QString TShellFormServices::CurrentUserName()
+{
+    return SessionUser ? SessionUser->Name() : QString();
+}
+
+bool TShellFormServices::IsAdministrator()
+{
+    return ::IsAdministrator();
+}
+
+bool TShellFormServices::IsTreeNodeAdmin(TFormTreeNode *node)
+{
+    TpdTree *tree = ShellTreeNodeOf(node);
+    return tree && ::IsTreeNodeAdmin(tree);
+}
+
+bool TShellFormServices::DeveloperMode()
+{
+    return ::DeveloperMode;
+}
+
+QString TShellFormServices::OwnerFilter(TFormTreeNode *node)
+{
+    return GetOwnerFilter(RightsNodeOf(node));
+}
+
+int TShellFormServices::ShowToolbar(TFormTreeNode *node)
+{
+    TpdTree *tree = ShellTreeNodeOf(node);
+    return tree ? tree->ShowToolbar() : 0;
+}
+
+TListUserValues TShellFormServices::UserValues()
+{
+    TListUserValues values;
+    if (!SessionUser)
+        return values;
+    values.PeriodBegin = GetDateWPeriodBegin();
+    values.PeriodEnd = GetDateWPeriodEnd();
+    values.DateWork = GetDateWork();
+    values.MolId = GetMolId();
+    values.MolOrgId = MolOrganisation();
+    values.PdrId = GetPdrId();
+    values.OrgId = GetOrgId();
+    values.BaseCurrencyId = GetBaseCurrencyId();
+    values.UserId = SessionUser->GetID();
+    return values;
+}
+
+TShellFormServices &ShellFormServices()
+{
+    static TShellFormServices services;
+    return services;
+}
+
+// --- selects ---
+
+std::unique_ptr<TDataSet> RunShellSelect(TDMSession *session, const QString &sql)
+{
+    auto *sqlSession = dynamic_cast<TSQLSession *>(session);
+    if (!sqlSession || !sqlSession->Connected())
+        throw Exception(QStringLiteral("Нет соединения с базой данных для запроса списка"));
+    std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
+    sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+    return query;
+}
+
+// --- installing ---
+
+void InstallShellFormGlue()
+{
+    if (!g_cleanupRegistered) {
+        AddLoginCleanup(RemoveShellFormGlue);
+        g_cleanupRegistered = true;
+    }
+    SetEditRights(&ShellFormServices());
+    SetListServices(&ShellFormServices());
+    SetSelectRunner(RunShellSelect);
+    InstallListFormServices();
+    InstallReferencePickHook();
+    InstallLookupEditHooks();
+    SetFormFolderWriter(StoreFormFolder);
+    SetExchangeDialogs(AskExchangeQuestion, ChooseExchangeArchive);
+}
+
+void RemoveShellFormGlue()
+{
+    SetExchangeDialogs(nullptr, nullptr);
+    SetFormFolderWriter(nullptr);
+    RemoveLookupEditHooks();
+    RemoveReferencePickHook();
+    SetReferenceFormServices(nullptr);
+    SetSelectRunner(nullptr);
+    SetListServices(nullptr);
+    SetEditRights(nullptr);
+}

@@ -1,0 +1,622 @@
+#include "../framework/tst_db_fixture.h"
+#include "embedded_db.h"
+#include "shell_window_fixture.h"
+
+#include "db/db_schema.h"
+#include "fw_exchange_db.h"
+#include "lang_texts.h"
+#include "login/login_frame.h"
+#include "login/login_module.h"
+#include "script/shared_data.h"
+#include "form_small_dialogs.h"
+#include "list/list_services.h"
+#include "proc_operations_params.h"
+#include "select_builders.h"
+#include "shell_form_glue.h"
+#include "shell_config.h"
+#include "shell_constants.h"
+#include "shell_login.h"
+#include "shell_module.h"
+#include "shell_schema.h"
+#include "shell_startup.h"
+#include "shell_state.h"
+#include "shell_states.h"
+#include "shell_tree_search.h"
+#include "shell_tree_rights.h"
+#include "shell_users.h"
+#include "sql/sd_session.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QDir>
+#include <QTimer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+namespace {
+
+// The whole program on a temporary folder: its files beside it, a database
+// that does not exist yet, the administrator's password from the environment
+// and scripted answers to its questions.
+class StartupRoadTest : public MainWindowTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        MainWindowTest::SetUpTestSuite();
+        UseTestEngineFolders();
+    }
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        window.reset();
+        const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/");
+        for (const char *name : {"settings.bin", "korvel.bin"})
+            ASSERT_TRUE(QFile::copy(bin + QLatin1String(name), dir.filePath(QLatin1String(name)))) << name;
+        database = dir.filePath(QStringLiteral("db/korvel.fdb"));
+        qputenv("KORVEL_DATABASE", QFile::encodeName(database));
+        qputenv("KORVEL_ADMIN_PASSWORD", "Adm1n-пароль");
+        SetProgramIniFileName(dir.filePath(QStringLiteral("korvel.ini")));
+        RegisterLoginModule();
+        static bool shellRegistered = false;
+        if (!shellRegistered) {
+            RegisterShellModule();
+            shellRegistered = true;
+        }
+        // The identifier sequences come with the reference books' module,
+        // which this test program does not hold.
+        RegisterSchemaScript(QStringLiteral("road-test-sequences"), 150,
+                             QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), "
+                                            "fvalue numeric(18,0));"));
+        RegisterSchemaScript(QStringLiteral("road-test"), 900,
+                             TreeNodeInsertSQL(7000, -1, QStringLiteral("Документы"), QString(), QString(), 0)
+                                 + TreeNodeInsertSQL(7001, 7000, QStringLiteral("Тестовая форма"), QString(),
+                                                     QStringLiteral("TFormShellTestWindow"), 7001));
+        PackedMode = true;
+        SetShowMsgHandler([this](const QString &text) { shown << text; });
+    }
+
+    void TearDown() override
+    {
+        startup.reset();
+        window.reset();
+        FreeSessions();
+        UnregisterSchemaScripts(QStringLiteral("road-test"));
+        UnregisterSchemaScripts(QStringLiteral("road-test-sequences"));
+        UnregisterLoginModule();
+        TSDIBObjectFactory::ReleaseInstance();
+        DropDatabaseFile(database);
+        SetShowMsgHandler(nullptr);
+        qunsetenv("KORVEL_DATABASE");
+        qunsetenv("KORVEL_ADMIN_PASSWORD");
+        SetProgramIniFileName(QString());
+        MainWindowTest::TearDown();
+    }
+
+    void EnableAutoLogin(const QString &password)
+    {
+        WriteAutoLoginSettings({true, QStringLiteral("INTERBASE"), QStringLiteral("ADMINISTRATOR"), password});
+    }
+
+    void StartProgram()
+    {
+        window = std::make_unique<TMainForm>();
+        startup = std::make_unique<TShellStartup>(window.get());
+    }
+
+    QVariant Scalar(const QString &sql) { return ScalarIn(database, sql); }
+
+    QString database;
+    QStringList shown;
+    std::unique_ptr<TShellStartup> startup;
+};
+
+// Cancels every log-in window that shows, counting them.
+class LoginWindowCanceller
+{
+public:
+    LoginWindowCanceller()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *login = qobject_cast<TFormInternalLogin *>(w); login && login->isVisible()) {
+                    ++shownWindows;
+                    login->reject();
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+    int shownWindows = 0;
+
+private:
+    QTimer m_timer;
+};
+
+QStringList treeTexts(TShellTreeWindow *view)
+{
+    QStringList names;
+    for (QTreeWidgetItemIterator it(view); *it; ++it)
+        names << (*it)->text(0);
+    return names;
+}
+
+} // namespace
+
+TEST_F(StartupRoadTest, FirstStartLogInTreeNodeAndClose)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
+
+    // First start: the database with the schema of every module.
+    EXPECT_TRUE(QFileInfo::exists(database));
+    // Log-in: both sessions, the user, the stamp of the log-in.
+    ASSERT_NE(MainSession, nullptr);
+    EXPECT_TRUE(MainSession->Connected());
+    ASSERT_NE(ServiceSession(), nullptr);
+    EXPECT_TRUE(ServiceSession()->Connected());
+    EXPECT_NE(ServiceSession(), MainSession);
+    ASSERT_NE(SessionUser, nullptr);
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+    EXPECT_EQ(MainSession->UserName, QStringLiteral("ADMINISTRATOR"));
+    EXPECT_EQ(UserRegistryRoot, QStringLiteral("Software\\Tellarn\\Корвел 3\\ADMINISTRATOR"));
+    EXPECT_FALSE(Scalar(QStringLiteral("select logintime from user_groups where group_id = -3")).isNull());
+    EXPECT_TRUE(Scalar(QStringLiteral("select clientversion from user_groups where group_id = -3"))
+                    .toString()
+                    .contains(QStringLiteral(" Build ")));
+    EXPECT_EQ(window->CurrentUserText(), QStringLiteral("ADMINISTRATOR ") + database);
+    // The exchange database: set up beside the program, not connected.
+    ASSERT_NE(ExchangeSession(), nullptr);
+    EXPECT_FALSE(ExchangeSession()->Connected());
+    EXPECT_TRUE(static_cast<TSDSession *>(ExchangeSession())
+                    ->ParamValue(QStringLiteral("REMOTE DATABASE"))
+                    .endsWith(QStringLiteral("/DB/expimp.gdb")));
+    EXPECT_TRUE(static_cast<TSDSession *>(ExchangeSession())->Params.contains(QStringLiteral("PASSWORD=quillbent")));
+
+    // The tree the administrator may see; the administration menus are on.
+    EXPECT_EQ(treeTexts(window->TreeView()),
+              (QStringList{QStringLiteral("Задачи"), QStringLiteral("Документы"), QStringLiteral("Тестовая форма")}));
+    EXPECT_TRUE(window->Action(QStringLiteral("Свойства"))->isEnabled());
+    EXPECT_TRUE(window->Menu(QStringLiteral("Администратор"))->menuAction()->isVisible());
+
+    // A node opens its form; opening it again brings the same window.
+    window->show();
+    TFormTreeNode *node = startup->Tree().FindByNum(7001);
+    ASSERT_NE(node, nullptr);
+    TFormBase *form = window->OpenTreeNode(node);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->objectName(), QStringLiteral("Form7001"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Тестовая форма"));
+    EXPECT_EQ(window->OpenTreeNode(node), form);
+    window->TreeView()->setCurrentItem(window->TreeView()->ItemOf(node->ID()));
+
+    // Closing asks, closes the windows, keeps the tree node and lets the sessions go.
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(MainSession->Connected());
+    EXPECT_FALSE(ServiceSession()->Connected());
+}
+
+TEST_F(StartupRoadTest, FormHooksFollowTheLoggedInSession)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    EXPECT_EQ(EditRights(), &ShellFormServices());
+    EXPECT_EQ(ListServices().CurrentUserName(), QStringLiteral("ADMINISTRATOR"));
+    EXPECT_TRUE(ListServices().IsAdministrator());
+    const std::unique_ptr<TDataSet> users = OpenSelect(nullptr, QStringLiteral("select name from user_groups"));
+    EXPECT_GE(users->RecordCount(), 3);
+
+    dialogs.answers = {mrYes};
+    window->close();
+    EXPECT_EQ(EditRights(), nullptr);
+    EXPECT_NE(&ListServices(), static_cast<IListServices *>(&ShellFormServices()));
+    EXPECT_THROW(OpenSelect(nullptr, QStringLiteral("select name from user_groups")), Exception);
+}
+
+TEST_F(StartupRoadTest, TheNextStartLogsInToTheExistingDatabaseAndSelectsTheLastNode)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    window->LoadTaskTree(TObjectID::fromInt(7001));
+    dialogs.answers = {mrYes};
+    window->close();
+    startup.reset();
+    window.reset();
+    FreeSessions();
+
+    // The administrator's password is not asked again; the tree opens where it was left.
+    qunsetenv("KORVEL_ADMIN_PASSWORD");
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7001));
+}
+
+TEST_F(StartupRoadTest, AFailedLogInFreesBothSessionsAndSaysWhy)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    TDMSession *previous = MainSession;
+    const int sessions = TSDIBObjectFactory::Instance()->GetChildCount();
+
+    TFormInternalLogin login;
+    ASSERT_TRUE(login.SelectKind(QStringLiteral("interbase")));
+    ASSERT_NE(login.Frame(), nullptr);
+    EXPECT_EQ(login.Frame()->ServerName(), database);
+    try {
+        login.DoLogin(QStringLiteral("ADMINISTRATOR"), QStringLiteral("wrong"));
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз"));
+    }
+    EXPECT_EQ(TSDIBObjectFactory::Instance()->GetChildCount(), sessions);
+    EXPECT_EQ(MainSession, previous);
+    EXPECT_TRUE(previous->Connected());
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+
+    // A blocked user gets the system's own words.
+    {
+        TpdUserGroup *user = TPDObject::CreateById<TpdUserGroup>(MainSession, TObjectID::fromInt(-3));
+        user->SetGType(UserTypeBlocked);
+        user->Save();
+        MainSession->Commit();
+        user->Free();
+    }
+    try {
+        login.DoLogin(QStringLiteral("ADMINISTRATOR"), QStringLiteral("Adm1n-пароль"));
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Пользователь заблокирован. Вход невозможен!"));
+    }
+    EXPECT_EQ(TSDIBObjectFactory::Instance()->GetChildCount(), sessions);
+}
+
+TEST_F(StartupRoadTest, AutoLogInForAnUnknownKindShowsTheWindowAndGivingUpAsksToClose)
+{
+    WriteAutoLoginSettings({true, QStringLiteral("NOSUCHKIND"), QStringLiteral("ADMINISTRATOR"), QString()});
+    StartProgram();
+    // The window opens (the auto-log-in names no registered kind); it is
+    // cancelled, and the close question ends the program.
+    LoginWindowCanceller canceller;
+    dialogs.answers = {mrYes};
+    EXPECT_FALSE(startup->FormCreate());
+    EXPECT_EQ(canceller.shownWindows, 1);
+    EXPECT_TRUE(window->CloseConfirmed());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_EQ(SessionUser, nullptr);
+}
+
+TEST_F(StartupRoadTest, AnUnknownModuleStopsTheStartWithItsName)
+{
+    ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")), QByteArray("; modules\nnosuchmodule\n")));
+    StartProgram();
+    EXPECT_FALSE(startup->FormCreate());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Не могу загрузить nosuchmodule\r\n"))) << shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(database));
+}
+
+TEST_F(StartupRoadTest, MissingSettingsContainerStopsTheStart)
+{
+    QFile::remove(dir.filePath(QStringLiteral("settings.bin")));
+    StartProgram();
+    EXPECT_FALSE(startup->FormCreate());
+    EXPECT_EQ(shown, QStringList{QStringLiteral(
+                         "Файл настройки settings.bin не найден!\r\nТребуется повторная переустановка приложения!")});
+}
+
+TEST_F(StartupRoadTest, ProgramArchivesAreUnpackedOnlyInsideTheProgramFolder)
+{
+    // An archive with an item that climbs out of the program folder.
+    const QString archive = dir.filePath(QStringLiteral("korvel.zip"));
+    {
+        QuaZip zip(archive);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        for (const char *name : {"inside.txt", "../outside.txt"}) {
+            QuaZipFile file(&zip);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name))));
+            file.write("x");
+            file.close();
+        }
+        zip.close();
+    }
+    const QString outside = QFileInfo(dir.path()).dir().filePath(QStringLiteral("outside.txt"));
+    QFile::remove(outside);
+    EXPECT_THROW(UnpackProgramData(true), Exception);
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("inside.txt"))));
+
+    // A sound archive is unpacked and removed; the containers load.
+    QFile::remove(archive);
+    {
+        QuaZip zip(archive);
+        ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+        QuaZipFile file(&zip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("Form/readme.txt"))));
+        file.write("x");
+        file.close();
+        zip.close();
+    }
+    UnpackProgramData(true);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Form/readme.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+
+    // Without "korvel.bin" the packed mode cannot start.
+    QFile::remove(dir.filePath(QStringLiteral("korvel.bin")));
+    try {
+        UnpackProgramData(true);
+        FAIL() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл ") + dir.path() + QStringLiteral("/korvel.bin не найден!"));
+    }
+}
+
+TEST_F(StartupRoadTest, ExchangeDatabaseOfAServerAliasIsTheServersEmptyAlias)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    auto *main = static_cast<TSDSession *>(MainSession);
+    const QStringList saved = main->Params;
+    main->Params.removeIf([](const QString &line) { return line.startsWith(QStringLiteral("REMOTE DATABASE=")); });
+    main->Params << QStringLiteral("REMOTE DATABASE=dbhost:korvel");
+    SetupExchangeDatabase();
+    EXPECT_EQ(static_cast<TSDSession *>(ExchangeSession())->ParamValue(QStringLiteral("REMOTE DATABASE")),
+              QStringLiteral("localhost:empty"));
+    main->Params = saved;
+}
+
+TEST_F(StartupRoadTest, ChangeOfUserClosesTheWindowsAndChecksThePassword)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    TObjectID anna;
+    {
+        TpdUserGroup *user = TFWObject::Create<TpdUserGroup>(MainSession);
+        user->SetName(QStringLiteral("ANNA"));
+        user->SetPassword(EncodeUserPassword(UserPasswordText(QStringLiteral("ANNA"), QStringLiteral("pw"))));
+        user->Save();
+        MainSession->Commit();
+        anna = user->GetID();
+        user->Free();
+    }
+    window->show();
+    ASSERT_NE(window->OpenTreeNode(startup->Tree().FindByNum(7001)), nullptr);
+
+    // Nothing picked first: the close question is answered No, and the
+    // choice comes again; then a wrong password, then the right one.
+    QList<TObjectID> picks = {TObjectID(), anna, anna};
+    StartupHooks().PickUser = [&picks] { return picks.takeFirst(); };
+    dialogs.answers = {mrNo};
+    int prompts = 0;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&prompts] {
+        auto *prompt = qobject_cast<TFormBaseParameter *>(QApplication::activeModalWidget());
+        if (!prompt)
+            return;
+        prompt->edParam->setText(prompts++ == 0 ? QStringLiteral("wrong") : QStringLiteral("pw"));
+        prompt->OkButton()->click();
+    });
+    answering.start(10);
+    const bool changed = startup->LoginAndStart(true, nullptr);
+    answering.stop();
+    StartupHooks().PickUser = nullptr;
+
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Неверный пароль.")});
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_FALSE(window->CloseConfirmed());
+    ASSERT_NE(SessionUser, nullptr);
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ANNA"));
+    EXPECT_EQ(MainSession->UserName, QStringLiteral("ANNA"));
+    EXPECT_TRUE(MainSession->Connected());
+    EXPECT_EQ(UserRegistryRoot, QStringLiteral("Software\\Tellarn\\Корвел 3\\ANNA"));
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    // No rights, no administrator: the tree keeps its root only and the
+    // administration is off.
+    EXPECT_EQ(treeTexts(window->TreeView()), QStringList{QStringLiteral("Задачи")});
+    EXPECT_FALSE(window->Action(QStringLiteral("Свойства"))->isEnabled());
+    EXPECT_FALSE(window->Menu(QStringLiteral("Администратор"))->menuAction()->isVisible());
+    EXPECT_FALSE(Scalar(QStringLiteral("select logintime from user_groups where name = 'ANNA'")).isNull());
+}
+
+TEST_F(StartupRoadTest, WorkingDateFollowsTodayAndThePeriodFollowsIt)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    const QDate today = QDate::currentDate();
+    auto day = [&today](int offset) { return TDateTime::fromDate(today.addDays(offset)); };
+
+    // A working date of days ago and a period that ended before it: the
+    // date becomes today and the period loses its end.
+    SetDateWork(day(-5));
+    SetDateWPeriod(day(-60), day(-30));
+    startup->RollWorkingDate();
+    EXPECT_EQ(GetDateWork(), day(0));
+    EXPECT_EQ(GetDateWPeriodBegin(), day(-60));
+    EXPECT_LE(GetDateWPeriodEnd().value(), 0) << "no end";
+    // The same day again changes nothing.
+    startup->RollWorkingDate();
+    EXPECT_EQ(GetDateWork(), day(0));
+    EXPECT_EQ(GetDateWPeriodBegin(), day(-60));
+
+    // A period that begins after the working date: its begin moves to it.
+    SetDateWPeriod(day(3), day(10));
+    startup->FitPeriodToWorkingDate();
+    EXPECT_EQ(GetDateWPeriodBegin(), day(0));
+    EXPECT_EQ(GetDateWPeriodEnd(), day(10));
+
+    // The working date brought into the period.
+    SetDateWPeriod(day(-20), day(-10));
+    startup->FitWorkingDateToPeriod();
+    EXPECT_EQ(GetDateWork(), day(-10));
+    SetDateWPeriod(day(2), TDateTime());
+    startup->FitWorkingDateToPeriod();
+    EXPECT_EQ(GetDateWork(), day(2));
+    EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Изменение рабочей даты: Рабочая дата изменена на ")));
+    MainSession->Rollback();
+}
+
+TEST_F(StartupRoadTest, ProgramAndDatabaseVersionsAreComparedNumberByNumber)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    struct Case
+    {
+        const char *program, *database, *notice;
+    };
+    const Case cases[] = {
+        {"3.10", "3.9", "Необходимо обновить базу данных."},
+        {"3.9", "3.10", "Необходимо обновить программу."},
+        {"3.10.0.0", "3.10", ""},
+    };
+    for (const Case &c : cases) {
+        SetProgramVersion(QString::fromLatin1(c.program));
+        SetConstStr(QStringLiteral("OLD_VER_NUM"), QString::fromLatin1(c.database));
+        const QString before = startup->LastNotice();
+        startup->CheckProgramVersion();
+        if (*c.notice) {
+            EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Внимание!: Версия программы и базы данных не совпадают.")))
+                << startup->LastNotice().toStdString();
+            EXPECT_TRUE(startup->LastNotice().contains(QString::fromUtf8(c.notice))) << c.program;
+        } else {
+            EXPECT_EQ(startup->LastNotice(), before) << c.program;
+        }
+    }
+    SetProgramVersion(QString());
+    MainSession->Rollback();
+}
+
+TEST_F(StartupRoadTest, ModulesOfTheListStartOnceBeforeTheLogIn)
+{
+    // The module table outlives the test.
+    static int started = 0;
+    RegisterFormModule(QStringLiteral("road_module.so"), [] { ++started; });
+    ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")), QByteArray("; the modules\r\nroad_module\r\n\r\nroad_module\r\n")));
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(started, 1);
+    EXPECT_NE(FindLoadedLibrary(QStringLiteral("road_module")), 0);
+    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+}
+
+TEST_F(StartupRoadTest, LogInWindowSpeaksTheLocaleOfTheSettings)
+{
+    const QString settingsFile = dir.filePath(QStringLiteral("Settings.ini"));
+    ASSERT_TRUE(WriteTestFile(settingsFile, QByteArray("[Main]\r\nLocale=1033\r\n")));
+    TFormInternalLogin english;
+    EXPECT_EQ(english.windowTitle(), QStringLiteral("Korvel"));
+    EXPECT_EQ(english.btnCancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(english.btMore->text(), QStringLiteral("Settings"));
+    EXPECT_TRUE(english.PanelInfo->text().isEmpty());
+    EXPECT_EQ(english.Kinds(), (QStringList{QStringLiteral("INTERBASE"), QStringLiteral("ORACLE")}));
+
+    QFile::remove(settingsFile);
+    TFormInternalLogin russian;
+    EXPECT_EQ(russian.windowTitle(), QStringLiteral("АСУ Корвел"));
+    EXPECT_EQ(russian.btnCancel->text(), QStringLiteral("Отмена"));
+    EXPECT_EQ(russian.btMore->text(), QStringLiteral("Настройки"));
+    russian.btMore->click();
+    EXPECT_EQ(russian.btMore->text(), QStringLiteral("<<Назад"));
+}
+
+TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    // Two icons, the first without a picture; the test node shows the second.
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    image.save(&buffer, "PNG");
+    for (const QByteArray &picture : {QByteArray(), png}) {
+        TpdIcon *icon = TFWObject::Create<TpdIcon>(MainSession);
+        icon->SetIcon(picture);
+        icon->SetDescription(picture.isEmpty() ? QStringLiteral("без картинки") : QStringLiteral("красная"));
+        icon->Save();
+        icon->Free();
+    }
+    MainSession->Commit();
+    const QVariant second = Scalar(QStringLiteral("select max(icon_id) from icon"));
+    auto *main = static_cast<TSDSession *>(MainSession);
+    std::unique_ptr<TSQLQuery> query(main->CreateQuery());
+    TSQLParams params;
+    params.SetValue(QStringLiteral("ICON"), second);
+    main->ExecuteSQL(query.get(), QStringLiteral("update tree set icon_id = :ICON where tree_id = 7001"), &params, nullptr);
+    MainSession->Commit();
+
+    startup->LoadTreeIcons();
+    startup->Tree().Reload();
+    window->LoadTaskTree(TObjectID());
+    ASSERT_EQ(window->TreeView()->Images().size(), 2);
+    EXPECT_TRUE(window->TreeView()->Images().at(0).isNull());
+    TFormTreeNode *node = startup->Tree().FindByNum(7001);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(startup->Tree().ImageIndex(node), 1);
+    EXPECT_FALSE(window->TreeView()->ItemOf(node->ID())->icon(0).isNull());
+
+    // The node search lists every node and filters by name or number.
+    TFormKorvelTreeSearchDlg search(startup->Tree().AllNodes());
+    EXPECT_EQ(search.VisibleRows(), 3);
+    search.edFilter->setText(QStringLiteral("тестовая"));
+    EXPECT_EQ(search.VisibleRows(), 1);
+    EXPECT_EQ(search.CurrentID(), TObjectID::fromInt(7001));
+    search.edFilter->setText(QStringLiteral("7001"));
+    EXPECT_EQ(search.CurrentID(), TObjectID::fromInt(7001));
+    search.edFilter->setText(QStringLiteral("нет такого"));
+    EXPECT_EQ(search.VisibleRows(), 0);
+    EXPECT_TRUE(search.CurrentID().isNull());
+
+    // "Найти" selects the chosen node in the tree.
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TFormKorvelTreeSearchDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Поиск узла"));
+        dialog->edFilter->setText(QStringLiteral("Документы"));
+        dialog->accept();
+    });
+    window->Action(QStringLiteral("Найти"))->trigger();
+    ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7000));
+}
+
+TEST_F(StartupRoadTest, ARefusedAutoLogInSaysWhyAndOpensTheWindow)
+{
+    EnableAutoLogin(QStringLiteral("wrong"));
+    StartProgram();
+    QStringList errors;
+    SetExceptionHandler([&errors](const QString &message) { errors << message; });
+    LoginWindowCanceller canceller;
+    dialogs.answers = {mrYes};
+    EXPECT_FALSE(startup->FormCreate());
+    SetExceptionHandler(nullptr);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз")});
+    EXPECT_EQ(canceller.shownWindows, 1);
+    // Only giving up the window asks whether to leave.
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
+    EXPECT_EQ(MainSession, nullptr);
+}
