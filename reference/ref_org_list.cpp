@@ -103,6 +103,7 @@ TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGrid(owner)
     addAction(QStringLiteral("aIncludeInGroup"), QStringLiteral("Включить в группу"), &TFormOrg::IncludeInGroupExecute);
     addAction(QStringLiteral("aExportXml"), QStringLiteral("Экспортировать в XML"), &TFormOrg::ExportXmlExecute);
     addAction(QStringLiteral("aImportXml"), QStringLiteral("Импортировать из XML"), &TFormOrg::ImportXmlExecute);
+    addAction(QStringLiteral("aLinkAdd"), QStringLiteral("Добавить"), &TFormOrg::LinkExecute);
     OnViewRecord = [this] { ViewExecute(); };
 }
 
@@ -353,6 +354,22 @@ void TFormOrg::ExcludeFromGroupExecute()
         return;
     ExcludeFromGroup(group);
     RefreshExecute(true);
+}
+
+void TFormOrg::LinkExecute()
+{
+    TPDObject *current = CurrentObject();
+    if (!current)
+        return;
+    TSelectParams params;
+    params.Session = GetSession();
+    params.ListNumber = 100;
+    params.FilterValue = QVariant(current->GetID().toInt());
+    if (!OrgReferencePick(TpdOrg::GetTreeNodeID(), params))
+        return;
+    const QVariant value = params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0)
+                                                                                 : params.KeyValue;
+    LinkOrganisation(StrToID(Variant::ToString(value)));
 }
 
 void TFormOrg::LinkOrganisation(TObjectID duplicateId)

@@ -48,6 +48,8 @@ public:
     void ExcludeFromGroupExecute();
     // The organisation picked becomes a duplicate of the current one.
     void LinkOrganisation(TObjectID duplicateId);
+    // Picks the duplicate (list 100 of this book) and links it.
+    void LinkExecute();
     // The XML exchange of the reference book: the selected rows into a file
     // (".xml" appended), and a file into the list's session.
     void ExportXml(const QString &fileName);

@@ -6,6 +6,7 @@
 #include "grid/grid_view.h"
 #include "list/list_services.h"
 #include "form_registry.h"
+#include "ref_org_dlg.h"
 #include "ref_org_list.h"
 #include "ref_org_xml.h"
 #include "rs_reg_data.h"
@@ -204,4 +205,29 @@ TEST_F(OrgList, GroupParameterAndAttachmentBooksOpenFromTheirNodesAndShowTheirRo
         EXPECT_GT(book->GridDataSet()->RecordCount(), 0) << name;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OrgList, ALinkedDuplicateLosesItsValuesAndPointsToTheCurrentOrganisation)
+{
+    TpdOrg *main = NewOrg(QStringLiteral("Главная"));
+    TpdOrg *dup = NewOrg(QStringLiteral("Дубль"));
+    const TObjectID unn = InitialParam(QStringLiteral("UNN"));
+    NewValue(dup->GetID(), unn, QStringLiteral("1"), QStringLiteral("IVAN"));
+    session->Commit();
+    SetOrgReferencePick([&](int book, TSelectParams &pick) {
+        EXPECT_EQ(book, 6001);
+        EXPECT_EQ(pick.ListNumber, 100);
+        EXPECT_EQ(pick.FilterValue.toLongLong(), main->GetID().toInt());
+        pick.KeyValue = QVariant(dup->GetID().toInt());
+        return true;
+    });
+    Open();
+    ASSERT_TRUE(form->LocateID(QVariant(main->GetID().toInt())));
+    form->LinkExecute();
+    SetOrgReferencePick(nullptr);
+    EXPECT_EQ(Rows(QStringLiteral("org"), QStringLiteral("link_id = ") + IDToStr(main->GetID())), 1);
+    EXPECT_EQ(Rows(QStringLiteral("org_params_values"), QStringLiteral("org_id = ") + IDToStr(dup->GetID())), 0)
+        << "closed values go too";
+    main->Free();
+    dup->Free();
 }
