@@ -161,6 +161,18 @@ void TFormOrgDlg::BuildHead()
     m_paramGrid->horizontalHeader()->setStretchLastSection(true);
     m_paramGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pages->addTab(m_paramGrid, QStringLiteral("Параметры"));
+    m_adminGrid = new QTableWidget(0, 4, m_pages);
+    m_adminGrid->setObjectName(QStringLiteral("cxGridAdmin"));
+    m_adminGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("Название"), QStringLiteral("Значение"), QStringLiteral("Locked"), QStringLiteral("Владелец")});
+    m_adminGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_adminGrid->setSortingEnabled(false);
+    m_pages->addTab(m_adminGrid, QStringLiteral("Параметры для администратора"));
+    connect(m_adminGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (m_building || item->column() != 2)
+            return;
+        Guarded([&] { SetValueLocked(item->row(), item->checkState() == Qt::Checked); });
+    });
     splitter->setStretchFactor(1, 1);
     FormLayout()->addRow(splitter);
 }
@@ -229,6 +241,7 @@ void TFormOrgDlg::AfterOpenEditing()
     for (const char *field : {"Kod", "GUID", "ConditionName"})
         if (TqrbDBEdit *edit = EditOf(QString::fromLatin1(field)))
             FormLayout()->setRowVisible(edit, admin);
+    m_pages->setTabVisible(m_pages->indexOf(m_adminGrid), admin);
     BuildParamRows();
 }
 
@@ -641,6 +654,41 @@ void TFormOrgDlg::BuildParamRows()
         }
     }
     m_building = false;
+    BuildAdminRows();
+}
+
+void TFormOrgDlg::BuildAdminRows()
+{
+    m_building = true;
+    m_adminGrid->setRowCount(m_rowValues.size());
+    const bool editable = NsiUserIsAdministrator() && GetEditMode() != emView;
+    for (int i = 0; i < m_rowValues.size(); ++i) {
+        TpdOrgParamsValues *value = m_rowValues.at(i);
+        m_adminGrid->setItem(i, 0, new QTableWidgetItem(value->OrgParamsId().isNull() ? QString()
+                                                                                     : value->OrgParams()->NameRus()));
+        m_adminGrid->setItem(i, 1, new QTableWidgetItem(value->Fvalue()));
+        auto *locked = new QTableWidgetItem;
+        locked->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled);
+        locked->setCheckState(value->IsClosed() ? Qt::Checked : Qt::Unchecked);
+        m_adminGrid->setItem(i, 2, locked);
+        m_adminGrid->setItem(i, 3, new QTableWidgetItem(value->CommitUser()));
+    }
+    m_building = false;
+}
+
+void TFormOrgDlg::SetValueLocked(int row, bool locked)
+{
+    if (row < 0 || row >= m_rowValues.size() || !NsiUserIsAdministrator() || GetEditMode() == emView)
+        return;
+    TpdOrgParamsValues *value = m_rowValues.at(row);
+    if (QWidget *cell = m_paramGrid->cellWidget(row, 1))
+        value->SetFvalue(EditorText(cell));
+    value->SetIsClosed(locked ? 1 : 0);
+    value->Save();
+    Org()->SetModified(true);
+    MarkModified();
+    // The row shows its new state: a closed value is read-only.
+    BuildParamRows();
 }
 
 void TFormOrgDlg::SetRowStyle(int row, bool error)

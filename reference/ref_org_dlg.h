@@ -44,6 +44,10 @@ public:
     TpdOrg *Org() const;
     QTreeWidget *GroupTree() const { return m_groupTree; }
     QTableWidget *ParamGrid() const { return m_paramGrid; }
+    // The administrator's page: every open value row with its lock.
+    QTableWidget *AdminGrid() const { return m_adminGrid; }
+    // Closes (stamping the user) or reopens a value row; administrators only.
+    void SetValueLocked(int row, bool locked);
     QTabWidget *Pages() const { return m_pages; }
     TpdOrgTreeRefList *TreeRefs() const { return m_refs; }
 
@@ -79,6 +83,7 @@ private:
     void AddMissingValues();
     void RemoveSurplusValues();
     void BuildParamRows();
+    void BuildAdminRows();
     QWidget *CreateEditor(TpdOrgParamsValues *value, bool readOnly);
     void SetRowStyle(int row, bool error);
     void ValueEdited(int row);
@@ -91,6 +96,7 @@ private:
     QTreeWidget *m_groupTree = nullptr;
     QTabWidget *m_pages = nullptr;
     QTableWidget *m_paramGrid = nullptr;
+    QTableWidget *m_adminGrid = nullptr;
     TpdOrgTreeRefList *m_refs = nullptr;
     TpdOrgTree *m_root = nullptr;
     QTreeWidgetItem *m_rootItem = nullptr;

@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <iostream>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -426,4 +428,34 @@ TEST_F(OrgForms, ParameterEditorsFollowTheirKindAndPickedValuesArePickedAgain)
     stored->Free();
     org->Free();
     group->Free();
+}
+
+TEST_F(OrgForms, AdministratorsLockValuesWhichThenCannotBeTyped)
+{
+    SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(-3)));
+    TpdOrg *org = NewOrg(QStringLiteral("Замок"));
+    Refer(org->GetID(), Root);
+    const TObjectID unn = InitialParam(QStringLiteral("UNN"));
+    NewValue(org->GetID(), unn, QStringLiteral("190"));
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        const int row = card->ParamRow(QStringLiteral("UNN"));
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(card->Pages()->isTabVisible(card->Pages()->indexOf(card->AdminGrid())));
+        card->AdminGrid()->item(row, 2)->setCheckState(Qt::Checked);
+        const int after = card->ParamRow(QStringLiteral("UNN"));
+        auto *edit = qobject_cast<QLineEdit *>(card->ParamGrid()->cellWidget(after, 1));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isReadOnly());
+        EXPECT_EQ(card->AdminGrid()->item(after, 3)->text(), QStringLiteral("ADMINISTRATOR"));
+        Discard(card);
+    });
+    auto *rows = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
+        session, {QVariant::fromValue(org->GetID()), QVariant::fromValue(unn)}, QStringLiteral("OrgId;OrgParamsId"),
+        &TpdOrgParamsValues::Class());
+    ASSERT_EQ(rows->GetCount(), 1);
+    EXPECT_EQ(rows->Item(0)->CommitUser(), QStringLiteral("ADMINISTRATOR"));
+    rows->Free();
+    org->Free();
 }
