@@ -64,6 +64,12 @@ public:
     virtual QString GetListSetName() const { return QString(); }
     // True keeps Enter for the form's own use instead of moving the focus.
     virtual bool KeepsEnterKey() const { return false; }
+    // A key the form itself takes before its controls see it; true when used.
+    virtual bool FormKey(QKeyEvent *event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
     virtual QString GetHelpURL() const;
     // The main window calls it each time it opens or re-activates the form from the tree.
     virtual void ActivateFromTree() {}

@@ -22,6 +22,9 @@ public:
     virtual void SetFilterName(const QString &value) = 0;
     // The parent node; a top-level node's parent has identifier 0.
     virtual TFormTreeNode *Parent() const = 0;
+    virtual QString Name() const { return QString(); }
+    // The record state the node's lists are limited to (0: none).
+    virtual TObjectID ConditionID() const { return TObjectID(); }
 };
 
 // What the forms take from the logged-in session: the user's constants and the

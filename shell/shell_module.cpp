@@ -2,6 +2,9 @@
 
 #include "filter/filter_list.h"
 #include "shell_constants.h"
+#include "shell_form_constants.h"
+#include "shell_form_nsi.h"
+#include "shell_form_states.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -13,4 +16,7 @@ void RegisterShellModule()
     RegisterShellStates();
     RegisterShellTree();
     InstallListFilterFrames();
+    RegisterShellFormConstants();
+    RegisterShellFormNsi();
+    InstallShellRecordStates();
 }

@@ -19,6 +19,8 @@ public:
     QString HelpURL() const override { return m_node->HelpURL(); }
     QString FilterName() const override { return m_node->FilterName(); }
     void SetFilterName(const QString &value) override { m_node->SetFilterName(value); }
+    QString Name() const override { return m_node->Name(); }
+    TObjectID ConditionID() const override { return m_node->ConditionID(); }
     TFormTreeNode *Parent() const override
     {
         TpdTree *parent = m_node->GetParent();

@@ -1,9 +1,9 @@
 #pragma once
 
-// Acting on a modal dialog from a test: exec opens the dialog and returns its
-// result; act runs once the dialog of class D is the active modal widget. A
-// dialog still open five seconds later is hidden, so that a test that forgot
-// to close it ends.
+// Acting on a modal window from a test: run opens the window and returns its
+// result; act runs once the window of class W is the active modal widget. A
+// window still open after timeoutMs is hidden, so that a test that forgot to
+// close it ends.
 
 #include <QApplication>
 #include <QTimer>
@@ -12,15 +12,15 @@
 
 #include <functional>
 
-template<class D>
-int RunModal(const std::function<void(D *)> &act, const std::function<int()> &exec)
+template<class W, class R>
+R RunWithModal(const std::function<void(W *)> &act, const std::function<R()> &run, int timeoutMs = 5000)
 {
     bool acted = false;
     QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+        auto *window = qobject_cast<W *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
         acted = true;
-        act(dialog);
+        act(window);
     });
     QTimer safety;
     safety.setSingleShot(true);
@@ -28,8 +28,15 @@ int RunModal(const std::function<void(D *)> &act, const std::function<int()> &ex
         if (QWidget *w = QApplication::activeModalWidget())
             w->hide();
     });
-    safety.start(5000);
-    const int result = exec();
+    safety.start(timeoutMs);
+    const R result = run();
     EXPECT_TRUE(acted);
     return result;
+}
+
+// The same for a dialog whose run gives its modal result.
+template<class D>
+int RunModal(const std::function<void(D *)> &act, const std::function<int()> &exec)
+{
+    return RunWithModal<D, int>(act, exec);
 }

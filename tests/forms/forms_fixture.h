@@ -5,6 +5,7 @@
 #include "form_services.h"
 #include "fw_user_dialogs.h"
 #include "rs_reg_data.h"
+#include "modal_run.h"
 #include "scripted_dialogs.h"
 
 #include <QApplication>
@@ -63,7 +64,11 @@ public:
     QString FilterName() const override { return filterName; }
     void SetFilterName(const QString &value) override { filterName = value; }
     TFormTreeNode *Parent() const override { return m_parent; }
+    QString Name() const override { return name; }
+    TObjectID ConditionID() const override { return conditionId; }
 
+    QString name;
+    TObjectID conditionId;
     QString form;
     QString dll;
     QString filterName;
@@ -128,28 +133,3 @@ protected:
     FakeFormServices services;
     QStringList messages;
 };
-
-// Runs run, which opens a modal window, with act applied to that window once
-// it is shown (act must find a window of class W); a modal window still open
-// after timeoutMs is hidden so that the test ends.
-template<class W, class R>
-R RunWithModal(const std::function<void(W *)> &act, const std::function<R()> &run, int timeoutMs = 5000)
-{
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        auto *window = qobject_cast<W *>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
-        acted = true;
-        act(window);
-    });
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] {
-        if (QWidget *w = QApplication::activeModalWidget())
-            w->hide();
-    });
-    safety.start(timeoutMs);
-    const R result = run();
-    EXPECT_TRUE(acted);
-    return result;
-}

@@ -1,4 +1,4 @@
-#include "shell_fixture.h"
+#include "constants_fixture.h"
 
 #include "fw_services.h"
 #include "script/shared_data.h"
@@ -7,14 +7,14 @@
 
 namespace {
 
-class Constants : public ShellDBTest
+class Constants : public ConstantsDBTest
 {
 protected:
-    Constants() : ShellDBTest({QStringLiteral("shell.users"), QStringLiteral("shell.constants")}) {}
+    Constants() : ConstantsDBTest({QStringLiteral("shell.users"), QStringLiteral("shell.constants")}) {}
 
     void SetUp() override
     {
-        ShellDBTest::SetUp();
+        ConstantsDBTest::SetUp();
         ivan = AddUser("IVAN");
         petr = AddUser("PETR");
         SetTrayHintHandler([this](const QString &title, const QString &text, int kind) {
@@ -27,31 +27,7 @@ protected:
         SetTrayHintHandler(nullptr);
         OnDateWorkChange = nullptr;
         OnWorkPeriodChange = nullptr;
-        ShellDBTest::TearDown();
-    }
-
-    qint64 AddUser(const QString &name)
-    {
-        auto *user = TFWObject::Create<TpdUserGroup>(session);
-        user->SetName(name);
-        user->SetNewPassword("pw");
-        user->Save();
-        session->Commit();
-        return user->GetID().toInt();
-    }
-
-    // A stored row: common (user 0) or a user's own.
-    void Stored(const QString &code, const QString &value, qint64 user = 0, int encoded = 0)
-    {
-        static int id = 100;
-        Direct(QStringLiteral("insert into constants (id, kod, indication, user_id, fvalue, is_encoded) "
-                              "values (%1, '%2', %3, %4, '%5', %6)")
-                   .arg(++id)
-                   .arg(code)
-                   .arg(user ? 1 : 0)
-                   .arg(user ? QString::number(user) : QStringLiteral("null"))
-                   .arg(value)
-                   .arg(encoded));
+        ConstantsDBTest::TearDown();
     }
 
     // Log-in of a user and the start-up's load of the constants: a new
@@ -63,14 +39,6 @@ protected:
         LoadSessionConstants(session);
     }
 
-    QVariant StoredValue(const QString &code, int indication = 0)
-    {
-        return Scalar(QStringLiteral("select fvalue from constants where kod = '%1' and indication = %2")
-                          .arg(code)
-                          .arg(indication));
-    }
-
-    int Rows(const QString &code) { return Scalar("select count(*) from constants where kod = '" + code + "'").toInt(); }
 
     qint64 ivan = 0;
     qint64 petr = 0;

@@ -1,3 +1,4 @@
+#include "form_nodes.h"
 #include "../framework/tst_db_fixture.h"
 #include "embedded_db.h"
 #include "shell_window_fixture.h"
@@ -73,6 +74,7 @@ protected:
             RegisterShellModule();
             shellRegistered = true;
         }
+        UnregisterShippedFormNodes();
         // The identifier sequences come with the reference books' module,
         // which this test program does not hold.
         RegisterSchemaScript(QStringLiteral("road-test-sequences"), 150,

@@ -1,5 +1,6 @@
 // The task tree on Firebird: nodes, children, numbers, the subtree and the
 // node rows other modules add to a new database.
+#include "form_nodes.h"
 #include "schema_fixture.h"
 
 #include "shell_module.h"
@@ -17,6 +18,7 @@ protected:
     void RegisterModules() override
     {
         RegisterShellModule();
+        UnregisterShippedFormNodes();
         RegisterSchemaScript(QStringLiteral("test.tree"), 950,
                              TreeNodeInsertSQL(100, TreeRootID, QStringLiteral("Справочники"), QString(), QString(), 0, 2)
                                  + TreeNodeInsertSQL(101, 100, QStringLiteral("Банки"), QStringLiteral("sprstd_.bpl"),

@@ -1,0 +1,326 @@
+#include "form_nsi.h"
+
+#include "dataset/fw_dataset.h"
+#include "form_ref_grid.h"
+#include "form_registry.h"
+#include "fw_dm.h"
+#include "fw_rights.h"
+#include "grid/grid_view.h"
+#include "list/list_services.h"
+#include "dataset/pd_list_dataset.h"
+#include "reference_pickers.h"
+#include "settings/fw_report_info.h"
+
+#include <QStyle>
+
+namespace {
+
+// Columns of a form's own design: caption, field, band.
+struct TDesignedColumn
+{
+    const char *caption;
+    const char *field;
+    int band;
+};
+
+bool IsListAdmin(TFormTreeNode *node)
+{
+    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(node);
+}
+
+} // namespace
+
+const TPDClass *RequiredPDClass(const QString &className)
+{
+    const TPDClass *pdClass = FindPDClass(className);
+    if (!pdClass)
+        throw Exception(QStringLiteral("Класс %1 не найден").arg(className));
+    return pdClass;
+}
+
+// --- TFormBaseNSI2 ---
+
+TFormBaseNSI2::TFormBaseNSI2(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Справочник"));
+    TGridView *grid = Grid();
+    if (grid->BandCount() == 0)
+        grid->AddBand(TGridBand());
+    TGridBand first = grid->Band(0);
+    first.Caption = QStringLiteral("Справочник");
+    grid->SetBand(0, first);
+    TGridBand second;
+    second.Caption = QStringLiteral("Описание");
+    grid->AddBand(second);
+    static const TDesignedColumn columns[] = {
+        {"Код", "Kod", 0},           {"Наименование", "Name", 0}, {"Примечание", "Info", 0},
+        {"Справочник", "NsiName", 0}, {"Фильтр 1", "NsiFilter1", 0}, {"Фильтр 2", "NsiFilter2", 0},
+        {"Фильтр 3", "NsiFilter3", 0}, {"Фильтр 4", "NsiFilter4", 0}, {"Фильтр 5", "NsiFilter5", 0},
+        {"Иконка", "IconIndex", 0},   {"ID", "ID", 1},               {"Владелец", "Owner", 1},
+        {"Время изменения", "ChangeTime", 1}, {"Таблица", "TableName", 1}, {"GUID", "GUID", 1},
+        {"NsiID", "NsiID", 1},
+    };
+    for (const TDesignedColumn &column : columns)
+        grid->MoveColumn(AddDesignedColumn(QString::fromUtf8(column.caption), QString::fromLatin1(column.field)),
+                         column.band);
+    m_kodColumn = grid->FindColumn(QStringLiteral("Kod"));
+    m_nsiNameColumn = grid->FindColumn(QStringLiteral("NsiName"));
+    m_iconColumn = grid->FindColumn(QStringLiteral("IconIndex"));
+    SetGridColumnKind(grid, m_nsiNameColumn, TGridColumnKind::Button);
+    SetGridColumnKind(grid, m_iconColumn, TGridColumnKind::Image);
+    grid->SetColumnReadOnly(grid->FindColumn(QStringLiteral("GUID")), true);
+    grid->SetColumnVisible(grid->FindColumn(QStringLiteral("NsiID")), false);
+    connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
+        if (column == m_nsiNameColumn)
+            Guarded([this] { NsiNameButtonClick(); });
+    });
+}
+
+TFormBaseNSI2::~TFormBaseNSI2()
+{
+    if (m_nsiList)
+        m_nsiList->Free();
+}
+
+const TPDClass *TFormBaseNSI2::GetPDObjectClass() const
+{
+    return RequiredPDClass(QStringLiteral("TpdFormBaseNsi"));
+}
+
+void TFormBaseNSI2::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    // New rows belong to the book shown.
+    auto inherited = Dataset()->OnNewRecord;
+    Dataset()->OnNewRecord = [this, inherited](TDataSet *data) {
+        if (inherited)
+            inherited(data);
+        if (!HasNode())
+            return;
+        if (TField *field = data->FindField(QStringLiteral("TableName")))
+            field->SetAsVariant(TableName());
+    };
+}
+
+QString TFormBaseNSI2::TableName() const
+{
+    if (ListNumber != 0) {
+        TParamsCxGrid *params = GridParams();
+        return params ? params->FilterValue.toString() : QString();
+    }
+    TFormTreeNode *node = ListNode();
+    return node ? node->FilterName() : QString();
+}
+
+QString TFormBaseNSI2::GetWhereCondition()
+{
+    QString result = TFormBaseCxGrid::GetWhereCondition();
+    if (HasNode())
+        result += QStringLiteral(" and table_name = ") + SQLQuoted(TableName());
+    return result;
+}
+
+void TFormBaseNSI2::AfterPostRecord()
+{
+    TFormBaseCxGrid::AfterPostRecord();
+    GiveIdentifierCode(this);
+}
+
+TpdNsiInfo *TFormBaseNSI2::NsiInfo()
+{
+    if (m_nsiInfoRead)
+        return m_nsiInfo;
+    m_nsiInfoRead = true;
+    TFormTreeNode *node = ListNode();
+    m_nsiList = TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession()));
+    const QString table = TableName();
+    for (int i = 0; i < m_nsiList->GetCount() && !m_nsiInfo; ++i) {
+        TpdNsiInfo *info = m_nsiList->GetNsiInfo(i);
+        if (info->FilterName() == table && node && info->TreeNum() == node->Num())
+            m_nsiInfo = info;
+    }
+    return m_nsiInfo;
+}
+
+void TFormBaseNSI2::FormShow()
+{
+    TFormBaseCxGrid::FormShow();
+    Guarded([this] {
+        TGridView *grid = Grid();
+        TFormTreeNode *node = ListNode();
+        const bool admin = IsListAdmin(node);
+        grid->SetColumnReadOnly(m_kodColumn, !admin);
+        if (ListNumber == 0) {
+            TpdNsiInfoList *list = TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession()));
+            const QString filterName = node ? node->FilterName() : QString();
+            bool found = false;
+            for (int i = 0; i < list->GetCount() && !found; ++i) {
+                TpdNsiInfo *info = list->GetNsiInfo(i);
+                if (info->FilterName() != filterName)
+                    continue;
+                found = true;
+                setWindowTitle(info->Name());
+                if (!info->Info().isEmpty()) {
+                    TGridBand band = grid->Band(0);
+                    band.Caption = info->Info();
+                    grid->SetBand(0, band);
+                }
+            }
+            list->Free();
+            if (!found && node)
+                setWindowTitle(node->Name());
+        }
+        if (!SQLMode) {
+            TpdNsiInfo *info = NsiInfo();
+            grid->SetColumnVisible(m_nsiNameColumn, info && !info->Settings().isEmpty());
+            grid->SetColumnVisible(m_kodColumn, admin);
+        }
+        // The icon column offers "no image" and every image of the form's list.
+        TGridColumn icon = grid->Column(m_iconColumn);
+        icon.Items.clear();
+        icon.Items.append({-1, QString(), -1});
+        for (int i = 0; i < grid->ImageCount(); ++i)
+            icon.Items.append({i, QString(), i});
+        grid->UpdateColumn(m_iconColumn, icon);
+    });
+}
+
+void TFormBaseNSI2::NsiNameButtonClick()
+{
+    TpdNsiInfo *info = NsiInfo();
+    const QString settings = info ? info->Settings() : QString();
+    const QStringList parts = settings.split(QLatin1Char(','));
+    if (parts.size() < 2 || parts.size() > 3)
+        throw Exception(QStringLiteral("Неверная настройка ") + settings);
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || data->IsEmpty())
+        return;
+    bool ok = false;
+    const int bookNum = parts.at(0).trimmed().toInt(&ok);
+    // A setting without a field picks by the book's name.
+    const QString field = parts.size() == 3 && !parts.at(2).trimmed().isEmpty() ? parts.at(2).trimmed()
+                                                                              : QStringLiteral("Name");
+    TSelectParams params;
+    params.KeyField = QStringLiteral("ID;") + field;
+    params.KeyValue = QVariantList{data->FieldByName(QStringLiteral("NsiID"))->AsVariant(),
+                                   data->FieldByName(QStringLiteral("NsiName"))->AsVariant()};
+    params.ReadOnly = true;
+    params.ListNumber = 0;
+    params.FilterValue = QString();
+    if (!SelectFromReferenceBook(ok ? bookNum : 0, params))
+        return;
+    const QVariantList chosen = params.KeyValue.toList();
+    if (chosen.size() < 2)
+        return;
+    if (!data->IsEditing())
+        data->Edit();
+    data->FieldByName(QStringLiteral("NsiID"))->SetAsVariant(chosen.at(0));
+    data->FieldByName(QStringLiteral("NsiName"))->SetAsVariant(chosen.at(1));
+}
+
+// --- TFormBaseNsiInfo ---
+
+TFormBaseNsiInfo::TFormBaseNsiInfo(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Настройка базовых справочников"));
+    static const TDesignedColumn columns[] = {
+        {"Название", "Name", 0},
+        {"Примечание", "Info", 0},
+        {"Фильтр", "FilterName", 0},
+        {"Номер узла", "TreeNum", 0},
+        {"Справочник", "Settings", 0},
+    };
+    for (const TDesignedColumn &column : columns)
+        AddDesignedColumn(QString::fromUtf8(column.caption), QString::fromLatin1(column.field));
+    m_settingsColumn = Grid()->FindColumn(QStringLiteral("Settings"));
+    SetGridColumnKind(Grid(), m_settingsColumn, TGridColumnKind::Button);
+    connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
+        if (column == m_settingsColumn)
+            Guarded([this] { SettingsButtonClick(); });
+    });
+}
+
+const TPDClass *TFormBaseNsiInfo::GetPDObjectClass() const
+{
+    return &TpdNsiInfo::Class();
+}
+
+const TPDListClass *TFormBaseNsiInfo::GetPDListClass() const
+{
+    return &TpdNsiInfoList::Class();
+}
+
+void TFormBaseNsiInfo::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    ListNumber = 1;
+    // The catalogue is not exchanged: its export and import stay hidden.
+    for (const char *name : {"aExchangeExport", "aExchangeExportFull", "aExchangeImport"})
+        if (QAction *action = Action(QString::fromLatin1(name)))
+            action->setVisible(false);
+    // A line is written to the file when it is posted: a new line first takes
+    // its number, then is written.
+    auto inherited = Dataset()->AfterPost;
+    Dataset()->AfterPost = [this, inherited](TDataSet *data) {
+        if (TPDObject *object = CurrentObject())
+            object->Save();
+        if (inherited)
+            inherited(data);
+    };
+}
+
+TPDList *TFormBaseNsiInfo::CreateNumberedList()
+{
+    return TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession()));
+}
+
+void TFormBaseNsiInfo::SettingsButtonClick()
+{
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || data->IsEmpty())
+        return;
+    // Both picks are read-only lists number 1 that commit on their own.
+    auto pick = [](int bookNum, const QString &keyField, const QString &caption, const QVariant &filter,
+                   QVariant &chosen) {
+        TSelectParams params;
+        params.KeyField = keyField;
+        params.ReadOnly = true;
+        params.AutoCommit = true;
+        params.ListNumber = 1;
+        params.Caption = caption;
+        params.FilterValue = filter;
+        if (!SelectFromReferenceBook(bookNum, params))
+            return false;
+        chosen = params.KeyValue;
+        return true;
+    };
+    QVariant book;
+    if (!pick(6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(), book))
+        return;
+    const QVariantList picked = book.toList();
+    if (picked.size() < 2)
+        return;
+    const QString treeNum = Variant::ToString(picked.at(0));
+    const QString className = Variant::ToString(picked.at(1));
+    QVariant field;
+    if (!pick(6113, QStringLiteral("Name"), QStringLiteral("Поле справочника."), QVariantList{className, QString()},
+              field))
+        return;
+    const QString name =
+        Variant::ToString(field.typeId() == QMetaType::QVariantList ? field.toList().value(0) : field);
+    if (!data->IsEditing())
+        data->Edit();
+    data->FieldByName(QStringLiteral("Settings"))->SetAsVariant(treeNum + QLatin1Char(',') + className
+                                                               + QLatin1Char(',') + name);
+}
+
+void RegisterNsiForms()
+{
+    const std::pair<const TFormClass *, const char *> forms[] = {
+        {&TFormBaseNSI2::Class(), "Базовый справочник"},
+        {&TFormBaseNsiInfo::Class(), "Настройка отчетов"},
+    };
+    for (const auto &[formClass, caption] : forms)
+        if (!FindFormClass(formClass->ClassName()))
+            RegisterFormClass(*formClass, QString::fromUtf8(caption));
+}

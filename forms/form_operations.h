@@ -1,0 +1,66 @@
+#pragma once
+
+// Adding, editing, copying and viewing the current record of a list through
+// a record dialog instead of the grid's cells.
+
+#include "fw_types.h"
+
+#include <QVariant>
+
+#include <functional>
+
+class TDataSet;
+class TDMSession;
+class TFormBaseCxGrid;
+class TFormClass;
+class TFormTreeNode;
+class TPDClass;
+class TPDListDataset;
+class TPDObject;
+
+class TOperationsDlg
+{
+public:
+    TOperationsDlg() = default;
+    TOperationsDlg(const TOperationsDlg &) = delete;
+    TOperationsDlg &operator=(const TOperationsDlg &) = delete;
+
+    // The edit dialog class.
+    const TFormClass *DialogClass = nullptr;
+    // Without a bound list form: the list's dataset (object mode) or query.
+    TPDListDataset *Dataset = nullptr;
+    TDataSet *Query = nullptr;
+    bool QueryMode = false;
+    // Each operation in a transaction committed on OK, rolled back otherwise.
+    bool UseTransaction = false;
+    const TPDClass *ObjectClass = nullptr;
+    TFormTreeNode *TreeNode = nullptr;
+    // Passed into the dialog and taken back after OK.
+    QVariant Value;
+    // Runs on each new object before it is saved.
+    std::function<void(TPDObject *object)> OnCreateObject;
+    // The outcome of the last add, edit or copy.
+    bool Result = false;
+
+    // Binds a list form: its class, dataset, query and mode.
+    void SetGrid(TFormBaseCxGrid *form);
+    TFormBaseCxGrid *Grid() const { return m_grid; }
+    bool UsesQuery() const;
+    TDMSession *GetSession() const;
+    TObjectID GetCurrentID() const;
+
+    // True when the dialog ended with OK.
+    bool AddRecord();
+    bool EditRecord();
+    bool CopyRecord();
+    void ViewRecord();
+
+private:
+    TDataSet *CurrentQuery() const;
+    TPDListDataset *CurrentDataset() const;
+    TPDObject *NewObject() const;
+    int RunDialog(TPDObject *object, int mode, TDMSession *session);
+    void PutBack(TObjectID id, bool isNew);
+
+    TFormBaseCxGrid *m_grid = nullptr;
+};

@@ -1,0 +1,386 @@
+#include "form_ref_grid.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "fw_dm.h"
+#include "fw_pdlist.h"
+#include "grid/grid_view.h"
+#include "list/list_services.h"
+#include "reference_pickers.h"
+#include "script/shared_data.h"
+#include "sql/sql_files.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QToolBar>
+
+namespace {
+
+// Balloon icon of a refusal.
+constexpr int ErrorIcon = 3;
+
+const QString HiddenStatesCondition = QStringLiteral(
+    " and (condition_id is null  or condition_id in (select flow_condition_id ID from flow_condition where "
+    "type_object = 2 and type_condition<>1))");
+
+TNsiBeforePostCheck &BeforePostCheck()
+{
+    static TNsiBeforePostCheck check;
+    return check;
+}
+
+} // namespace
+
+void SetNsiBeforePostCheck(TNsiBeforePostCheck check)
+{
+    BeforePostCheck() = std::move(check);
+}
+
+void SetGridColumnKind(TGridView *grid, int column, TGridColumnKind kind)
+{
+    TGridColumn value = grid->Column(column);
+    value.Kind = kind;
+    grid->UpdateColumn(column, value);
+}
+
+void GiveIdentifierCode(TFormBaseCxGrid *form)
+{
+    TPDObject *object = form->CurrentObject();
+    TField *kod = form->Dataset()->FindField(QStringLiteral("Kod"));
+    if (!object || !kod || !kod->AsString().isEmpty())
+        return;
+    SetPropValueByPath(object, QStringLiteral("Kod"), IDToStr(object->GetID()));
+    object->Save();
+    // The row reads the object: the views only need to show it again.
+    form->Dataset()->DisableControls();
+    form->Dataset()->EnableControls();
+}
+
+TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Справочник"));
+    TGridView *grid = Grid();
+    if (grid->BandCount() == 0)
+        grid->AddBand(TGridBand());
+    TGridBand description;
+    description.Caption = QStringLiteral("Описание");
+    description.Visible = false;
+    grid->AddBand(description);
+    const struct {
+        const char *caption;
+        const char *field;
+        int band;
+    } columns[] = {
+        {"Код*", "Kod", 0},    {"Сост.", "ConditionIconIndex", 0}, {"ID", "ID", 1},     {"Владелец", "Owner", 1},
+        {"Время изменения", "ChangeTime", 1}, {"Объединена с", "LinkID", 1}, {"GUID", "GUID", 1},
+    };
+    for (const auto &column : columns)
+        grid->MoveColumn(AddDesignedColumn(QString::fromUtf8(column.caption), QString::fromLatin1(column.field), true),
+                         column.band);
+    m_kodColumn = grid->FindColumn(QStringLiteral("Kod"));
+    m_stateColumn = grid->FindColumn(QStringLiteral("ConditionIconIndex"));
+    m_linkColumn = grid->FindColumn(QStringLiteral("LinkID"));
+    SetGridColumnKind(grid, m_stateColumn, TGridColumnKind::Image);
+    SetGridColumnKind(grid, m_linkColumn, TGridColumnKind::Button);
+    TGridColumn state = grid->Column(m_stateColumn);
+    state.Focusable = false;
+    grid->UpdateColumn(m_stateColumn, state);
+    grid->SetColumnReadOnly(m_stateColumn, true);
+    grid->SetColumnReadOnly(grid->FindColumn(QStringLiteral("ChangeTime")), true);
+    connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
+        if (column != m_linkColumn)
+            return;
+        Guarded([this] {
+            TFormTreeNode *node = ListNode();
+            PickReferenceValue(GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
+                               QStringLiteral("LinkId"), 0, QString(), QString(), true);
+        });
+    });
+
+    m_condition = new QAction(QStringLiteral("Состояние"), this);
+    m_condition->setObjectName(QStringLiteral("qrbCondition"));
+    m_condition->setToolTip(QStringLiteral("Изменить состояние"));
+    connect(m_condition, &QAction::triggered, this, [this] { Guarded([this] { ConditionClick(); }); });
+    ToolButtonsPanel()->addAction(m_condition);
+
+    m_showAll = new QAction(QStringLiteral("Показать все"), this);
+    m_showAll->setObjectName(QStringLiteral("pmShowAllRecords"));
+    m_showAll->setCheckable(true);
+    connect(m_showAll, &QAction::triggered, this, [this] { Guarded([this] { RefreshExecute(); }); });
+    if (m_mainMenu)
+        m_mainMenu->addAction(m_showAll);
+
+    m_linkMenu = new QMenu(this);
+    m_linkMenu->setObjectName(QStringLiteral("PopupMenuLink"));
+    QAction *add = m_linkMenu->addAction(QStringLiteral("Добавить"));
+    add->setObjectName(QStringLiteral("pmAddLink"));
+    connect(add, &QAction::triggered, this, [this] { Guarded([this] { AddLinkClick(); }); });
+    QAction *remove = m_linkMenu->addAction(QStringLiteral("Исключить"));
+    remove->setObjectName(QStringLiteral("pmDelLink"));
+    connect(remove, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            const QList<TGridView *> details = DetailViews();
+            if (details.isEmpty())
+                return;
+            TGridView *detail = details.first();
+            TDataSet *data = detail->DataSet();
+            const int row = detail->CurrentSourceRow();
+            const TField *field = data ? data->FindField(QStringLiteral("ID")) : nullptr;
+            if (!field || row < 0)
+                return;
+            const TObjectID id = StrToID(Variant::ToString(data->ValueAt(row, field)));
+            if (!id.isNull())
+                RemoveLink(id);
+        });
+    });
+
+    m_linkResult = new QPlainTextEdit(ClientArea());
+    m_linkResult->setObjectName(QStringLiteral("mLinkRes"));
+    m_linkResult->setReadOnly(true);
+    m_linkResult->hide();
+    if (ClientArea()->layout())
+        ClientArea()->layout()->addWidget(m_linkResult);
+}
+
+void TFormBaseCxGridNSI::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    auto inherited = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+        if (inherited)
+            inherited(data);
+        if (TPDObject *record = CurrentObject(); record && BeforePostCheck())
+            BeforePostCheck()(record);
+    };
+    TGridBand first = Grid()->Band(0);
+    first.Caption = windowTitle();
+    Grid()->SetBand(0, first);
+}
+
+bool TFormBaseCxGridNSI::IsAdmin() const
+{
+    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
+}
+
+bool TFormBaseCxGridNSI::IsLinkNode() const
+{
+    TFormTreeNode *node = ListNode();
+    return node && node->FilterName() == QLatin1String("LINK");
+}
+
+bool TFormBaseCxGridNSI::ShowAllRecords() const
+{
+    return m_showAll->isChecked();
+}
+
+void TFormBaseCxGridNSI::SetShowAllRecords(bool all)
+{
+    m_showAll->setChecked(all);
+    RefreshExecute();
+}
+
+QString TFormBaseCxGridNSI::GetWhereCondition()
+{
+    QString result = TFormBaseCxGrid::GetWhereCondition();
+    if (!ShowAllRecords())
+        result += HiddenStatesCondition;
+    TFormTreeNode *node = ListNode();
+    if (node && !node->ConditionID().isNull())
+        result += QStringLiteral(" and condition_id=") + IDToStr(node->ConditionID());
+    if (!IsLinkNode() && !IsAdmin())
+        result += QStringLiteral(" and link_id is null");
+    return result;
+}
+
+TPDList *TFormBaseCxGridNSI::CreateNumberedList()
+{
+    if (ListNumber != 100)
+        return nullptr;
+    TParamsCxGrid *params = GridParams();
+    return TPDList::CreateBySQLFile(GetSession(), GetPDObjectClass(), params ? params->FilterValue : QVariant(),
+                                    QStringLiteral("MainId"), QStringLiteral("CreateForLink"));
+}
+
+QString TFormBaseCxGridNSI::GetDetailSQLFileName(int level) const
+{
+    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()))
+        return SettingsFiles().LinkDetailSQLFileName(level);
+    return TFormBaseCxGrid::GetDetailSQLFileName(level);
+}
+
+void TFormBaseCxGridNSI::AfterPostRecord()
+{
+    TFormBaseCxGrid::AfterPostRecord();
+    GiveIdentifierCode(this);
+}
+
+void TFormBaseCxGridNSI::FormShow()
+{
+    TGridView *grid = Grid();
+    // The state icons: one item per state, its icon and its name.
+    if (IRecordStates *states = RecordStates()) {
+        Guarded([&] {
+            TGridColumn state = grid->Column(m_stateColumn);
+            state.Items.clear();
+            for (const TRecordState &each : states->IconStates(GetSession()))
+                state.Items.append({each.IconIndex, each.Name, each.IconIndex});
+            grid->UpdateColumn(m_stateColumn, state);
+        });
+    }
+    TFormBaseCxGrid::FormShow();
+    const bool admin = IsAdmin();
+    grid->SetColumnReadOnly(m_kodColumn, !admin);
+    for (const char *field : {"LinkID", "ConditionID"}) {
+        const int column = grid->FindColumn(QString::fromLatin1(field));
+        if (column > 0)
+            grid->SetColumnVisible(column, admin);
+    }
+    m_linkResult->hide();
+    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()) && !DetailViews().isEmpty()) {
+        TGridView *detail = DetailViews().first();
+        detail->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(detail, &QWidget::customContextMenuRequested, this,
+                [this, detail](const QPoint &at) { m_linkMenu->popup(detail->mapToGlobal(at)); });
+    }
+}
+
+std::optional<TRecordState> TFormBaseCxGridNSI::CurrentState()
+{
+    IRecordStates *states = RecordStates();
+    TDataSet *data = GridDataSet();
+    if (!states || !data->Active() || data->IsEmpty())
+        return std::nullopt;
+    const TField *field = data->FindField(QStringLiteral("ConditionID"));
+    if (!field)
+        return std::nullopt;
+    return states->State(GetSession(), StrToID(field->AsString()));
+}
+
+void TFormBaseCxGridNSI::Refuse(const QString &title, const QString &text)
+{
+    ShowTrayHint(title, text, ErrorIcon);
+}
+
+void TFormBaseCxGridNSI::EditExecute()
+{
+    const auto state = CurrentState();
+    if (state && !state->AllowsEdit()) {
+        Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
+        return;
+    }
+    TFormBaseCxGrid::EditExecute();
+}
+
+void TFormBaseCxGridNSI::DeleteExecute()
+{
+    const auto state = CurrentState();
+    if (state && !state->AllowsDelete()) {
+        Refuse(QStringLiteral("Удаление"), QStringLiteral("Удаление запрещено"));
+        return;
+    }
+    TFormBaseCxGrid::DeleteExecute();
+}
+
+void TFormBaseCxGridNSI::SetCurrentField(const QString &field, const QVariant &value)
+{
+    TDataSet *data = GridDataSet();
+    if (TField *f = data->FindField(field); f && data->IsEditing())
+        f->SetAsVariant(value);
+}
+
+void TFormBaseCxGridNSI::InsertExecute(bool copy)
+{
+    if (copy) {
+        const auto state = CurrentState();
+        if (state && !state->AllowsCopy()) {
+            Refuse(QStringLiteral("Копирование"), QStringLiteral("Копирование запрещено"));
+            return;
+        }
+    }
+    TDataSet *data = GridDataSet();
+    const bool wasInserting = data->State() == TDataSetState::Insert;
+    TFormBaseCxGrid::InsertExecute(copy);
+    if (wasInserting || data->State() != TDataSetState::Insert)
+        return;
+    IRecordStates *states = RecordStates();
+    TFormTreeNode *node = ListNode();
+    if (states && node) {
+        const TObjectID state =
+            copy ? states->CopyState(GetSession(), node->Num()) : states->InsertState(GetSession(), node->Num());
+        if (!state.isNull())
+            SetCurrentField(QStringLiteral("ConditionID"), IDToStr(state));
+    }
+    if (copy && ClearCodeOnCopy())
+        SetCurrentField(QStringLiteral("Kod"), QString());
+}
+
+void TFormBaseCxGridNSI::ChangeState(TObjectID state)
+{
+    IRecordStates *states = RecordStates();
+    auto commit = qScopeGuard([this] { GetSession()->Commit(); });
+    ForEachSelected(QVariant(), false, [&](TPDObject *object, const QVariant &) {
+        const QVariant current = GetPropValueByPath(object, QStringLiteral("ConditionID"));
+        const auto own = states ? states->State(GetSession(), StrToID(Variant::ToString(current))) : std::nullopt;
+        if (own && !own->AllowsStateChange()) {
+            Refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
+            return;
+        }
+        SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
+        object->Save();
+    }, true);
+}
+
+void TFormBaseCxGridNSI::ConditionClick()
+{
+    TDataSet *data = GridDataSet();
+    if (!data->Active() || data->IsEmpty())
+        return;
+    TSelectParams params;
+    params.ListNumber = 3;
+    params.AutoCommit = true;
+    params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(ListNode())};
+    if (!SelectFromReferenceBook(1030, params)) {
+        GetSession()->Commit();
+        return;
+    }
+    ChangeState(StrToID(Variant::ToString(params.KeyValue)));
+}
+
+void TFormBaseCxGridNSI::AddLinkClick()
+{
+    const QVariant current = CurrentID();
+    if (!current.isValid())
+        return;
+    TFormTreeNode *node = ListNode();
+    TSelectParams params;
+    params.KeyField = QStringLiteral("id");
+    params.ReadOnly = true;
+    params.AutoCommit = true;
+    params.ListNumber = 100;
+    params.FilterValue = current;
+    if (SelectFromReferenceBook(node ? node->Num() : 0, params))
+        AddLink(StrToID(Variant::ToString(params.KeyValue)));
+}
+
+void TFormBaseCxGridNSI::AddLink(TObjectID linked)
+{
+    const TObjectID main = StrToID(CurrentID().toString());
+    TPDObject *object = GetPDObjectClass()->CreateById(GetSession(), linked);
+    auto free = qScopeGuard([object] { object->Free(); });
+    SetPropValueByPath(object, QStringLiteral("LinkID"), QVariant::fromValue(main));
+    object->Save();
+    GetSession()->Commit();
+    RefreshExecute();
+}
+
+void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
+{
+    TPDObject *object = GetPDObjectClass()->CreateById(GetSession(), linked);
+    auto free = qScopeGuard([object] { object->Free(); });
+    SetPropValueByPath(object, QStringLiteral("LinkID"), QVariant::fromValue(TObjectID()));
+    object->SetModified(true);
+    object->Save();
+    GetSession()->Commit();
+    RefreshExecute();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// The grid list form of the reference books whose records carry a code, a
+// record state and a link to the record they were merged into.
+
+#include "form_ref_grid_states.h"
+#include "grid/grid_types.h"
+#include "list/form_base_cx_grid.h"
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QPlainTextEdit;
+class TGridView;
+
+class TFormBaseCxGridNSI : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseCxGridNSI, TFormBaseCxGrid)
+
+public:
+    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr);
+
+    // A copy starts without a code.
+    virtual bool ClearCodeOnCopy() const { return true; }
+
+    // Records of hidden states, of the node's state only, not linked elsewhere.
+    QString GetWhereCondition() override;
+    // List 100: the records linked into the record of the parameters' filter value.
+    TPDList *CreateNumberedList() override;
+    QString GetDetailSQLFileName(int level) const override;
+    void AfterPostRecord() override;
+
+    // The state rules of the record actions.
+    void EditExecute() override;
+    void DeleteExecute() override;
+    void InsertExecute(bool copy = false) override;
+
+    // "Состояние": picks a state from book 1030 and gives it to the selected rows.
+    void ConditionClick();
+    // Gives the state to every selected row (or the current one) whose own
+    // state is not blocked, saves and commits.
+    void ChangeState(TObjectID state);
+    // "Показать все".
+    bool ShowAllRecords() const;
+    void SetShowAllRecords(bool all);
+    // "Добавить": picks a record of the book and links it into the current one.
+    void AddLinkClick();
+    void AddLink(TObjectID linked);
+    // "Исключить": the current linked record of the detail view leaves its link.
+    void RemoveLink(TObjectID linked);
+    // The state of the current row (none without one).
+    std::optional<TRecordState> CurrentState();
+
+    QAction *ConditionAction() const { return m_condition; }
+    QAction *ShowAllAction() const { return m_showAll; }
+    QMenu *LinkMenu() const { return m_linkMenu; }
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+
+private:
+    bool IsAdmin() const;
+    bool IsLinkNode() const;
+    void SetCurrentField(const QString &field, const QVariant &value);
+    void Refuse(const QString &title, const QString &text);
+
+    int m_kodColumn = -1;
+    int m_stateColumn = -1;
+    int m_linkColumn = -1;
+    QAction *m_condition = nullptr;
+    QAction *m_showAll = nullptr;
+    QMenu *m_linkMenu = nullptr;
+    QPlainTextEdit *m_linkResult = nullptr;
+};
+
+// The check a reference-book record runs before it is posted (its code's
+// uniqueness); the reference books install it, none by default. An error
+// stops the post.
+using TNsiBeforePostCheck = std::function<void(TPDObject *record)>;
+void SetNsiBeforePostCheck(TNsiBeforePostCheck check);
+
+// Gives a grid column another kind of editor.
+void SetGridColumnKind(TGridView *grid, int column, TGridColumnKind kind);
+
+// Reference-book forms: a record without a code takes its identifier as its
+// code when it is posted; the row shows it at once.
+void GiveIdentifierCode(TFormBaseCxGrid *form);

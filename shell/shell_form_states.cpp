@@ -1,0 +1,80 @@
+#include "shell_form_states.h"
+
+#include "form_ref_grid_states.h"
+#include "shell_states.h"
+
+namespace {
+
+TRecordState ToState(TpdCondition *condition)
+{
+    TRecordState state;
+    state.ID = condition->GetID();
+    state.Name = condition->Name();
+    state.IconIndex = condition->IconIndex();
+    state.Blocked = !condition->AllowsCopy();
+    state.NoDelete = !condition->AllowsDelete();
+    state.NoEdit = condition->IsCanOpen() == 1;
+    return state;
+}
+
+// The identifier of the first state a node's query gives; the query's list
+// goes with it.
+TObjectID FirstStateID(TpdCondition *condition)
+{
+    if (!condition)
+        return TObjectID();
+    const TObjectID id = condition->GetID();
+    condition->Parent()->Free();
+    return id;
+}
+
+class TShellRecordStates final : public IRecordStates
+{
+public:
+    std::optional<TRecordState> State(TDMSession *session, TObjectID id) override
+    {
+        if (id.isNull())
+            return std::nullopt;
+        auto *condition = TFWObject::Create<TpdCondition>(session);
+        try {
+            condition->Load(id);
+        } catch (const Exception &) {
+            // A record pointing at a state that is gone has none.
+            condition->Free();
+            return std::nullopt;
+        }
+        const TRecordState state = ToState(condition);
+        condition->Free();
+        return state;
+    }
+
+    TObjectID InsertState(TDMSession *session, int treeNum) override
+    {
+        return FirstStateID(TpdCondition::GetForNsiInsert(session, treeNum));
+    }
+
+    TObjectID CopyState(TDMSession *session, int treeNum) override
+    {
+        return FirstStateID(TpdCondition::GetForNsiCopy(session, treeNum));
+    }
+
+    QList<TRecordState> IconStates(TDMSession *session) override
+    {
+        TPDList *list = TPDList::CreateBySQLFile<TpdConditionList>(session, &TpdCondition::Class(), QVariant(),
+                                                                   QStringLiteral("Filter"),
+                                                                   QStringLiteral("CreateForNsiIcons"));
+        QList<TRecordState> states;
+        for (int i = 0; i < list->GetCount(); ++i)
+            states.append(ToState(static_cast<TpdCondition *>(list->GetItem(i))));
+        list->Free();
+        return states;
+    }
+};
+
+} // namespace
+
+void InstallShellRecordStates()
+{
+    static TShellRecordStates states;
+    SetRecordStates(&states);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "db/db_schema.h"
+
+// Tests of the task tree itself hold their own nodes only: the nodes the
+// forms give a new database are left out.
+inline void UnregisterShippedFormNodes()
+{
+    for (const char *forms : {"shell.forms.constants", "shell.forms.nsi"})
+        UnregisterSchemaScripts(QString::fromLatin1(forms));
+}
