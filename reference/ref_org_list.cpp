@@ -72,13 +72,12 @@ void SetOrgXmlFileAsk(TOrgXmlFileAsk ask)
     XmlFileAsk() = std::move(ask);
 }
 
-TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGrid(owner)
+TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGridNSI(owner)
 {
     setWindowTitle(QStringLiteral("Контрагенты"));
     AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Страна"), QStringLiteral("CountryName"));
     AddDesignedColumn(QStringLiteral("Город"), QStringLiteral("CityName"));
-    AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
 
     m_groupTabs = new QTabBar(ClientArea());
     m_groupTabs->setObjectName(QStringLiteral("tcGroups"));
@@ -113,7 +112,7 @@ void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)
     if (auto *grid = dynamic_cast<TParamsCxGrid *>(params))
         if (grid->ListNumber != -100)
             ListNumber = grid->ListNumber;
-    TFormBaseCxGrid::InitWithParams(params, key);
+    TFormBaseCxGridNSI::InitWithParams(params, key);
 }
 
 const TPDClass *TFormOrg::GetPDObjectClass() const
@@ -150,7 +149,7 @@ QString TFormOrg::GetWhereCondition()
 {
     if (m_groupTabs->count() == 0 && GetSession())
         BuildGroupTabs();
-    QString result = TFormBaseCxGrid::GetWhereCondition();
+    QString result = TFormBaseCxGridNSI::GetWhereCondition();
     // The user's own part of the condition: a site script of the shared data.
     QString script = QStringLiteral("SQL\\ORG\\FilterByMolId.sql");
     if (!PackedMode)
@@ -233,7 +232,7 @@ TPDList *TFormOrg::CreateNumberedList()
         return OrgListBySQLFile(session, QStringLiteral("CreateByNotInTreeId"), {IDVar(filterId)},
                                 {QStringLiteral("TreeId")});
     default:
-        return TFormBaseCxGrid::CreateNumberedList();
+        return TFormBaseCxGridNSI::CreateNumberedList();
     }
 }
 

@@ -4,7 +4,7 @@
 // pickers, the moves of selected organisations into and out of groups, the
 // link of duplicates and the XML exchange, and the card behind it.
 
-#include "list/form_base_cx_grid.h"
+#include "form_ref_grid.h"
 
 #include <functional>
 
@@ -15,17 +15,17 @@ class QTabBar;
 using TOrgXmlFileAsk = std::function<QString(QWidget *owner, bool save)>;
 void SetOrgXmlFileAsk(TOrgXmlFileAsk ask);
 
-class TFormOrg : public TFormBaseCxGrid
+class TFormOrg : public TFormBaseCxGridNSI
 {
     Q_OBJECT
-    FORM_CLASS(TFormOrg, TFormBaseCxGrid)
+    FORM_CLASS(TFormOrg, TFormBaseCxGridNSI)
 
 public:
     explicit TFormOrg(QWidget *owner = nullptr);
 
     static int GetTreeID() { return 6001; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
-    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.12$"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.12$"); }
 
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;

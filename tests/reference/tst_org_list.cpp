@@ -103,6 +103,7 @@ TEST_F(OrgList, GroupTabsFilterTheListAndTheFirstTabShowsEveryOrganisation)
     ASSERT_EQ(form->GroupTabs()->count(), 2);
     EXPECT_EQ(form->GroupTabs()->tabText(0), QStringLiteral("Все"));
     EXPECT_EQ(form->GroupTabs()->tabText(1), QStringLiteral("Агенты"));
+    EXPECT_GE(form->Grid()->FindColumn(QStringLiteral("Kod")), 0) << "the reference-book grid's code column";
     EXPECT_FALSE(form->GetWhereCondition().contains(QStringLiteral("org_tree_ref")));
     EXPECT_EQ(Names(), (QStringList{"АЛЬФА", "БЕТА"}));
 
