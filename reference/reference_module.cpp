@@ -1,6 +1,7 @@
 #include "reference_module.h"
 
 #include "ref_nsi_books.h"
+#include "ref_org_list.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
 
@@ -9,4 +10,5 @@ void RegisterReferenceModule()
     RegisterReferenceBooks();
     RegisterSequences();
     RegisterSequencesForm();
+    RegisterOrgModule();
 }

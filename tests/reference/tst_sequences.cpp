@@ -1,5 +1,6 @@
 // Numbering sequences: periods, look-up by name and the restart for a new period.
 #include "../shell/schema_fixture.h"
+#include "modules_once.h"
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"
@@ -20,11 +21,7 @@ class SequencesTest : public SchemaTest
 protected:
     SequencesTest() : SchemaTest(false) {}
     // As in the program: the shell, then the reference books.
-    void RegisterModules() override
-    {
-        RegisterShellModule();
-        RegisterReferenceModule();
-    }
+    void RegisterModules() override { RegisterShellAndReferenceModules(); }
     void TearDown() override
     {
         SetSequencesWorkDateSource(nullptr);

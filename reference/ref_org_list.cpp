@@ -1,0 +1,449 @@
+#include "ref_org_list.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "form_dialogs.h"
+#include "form_registry.h"
+#include "grid/grid_view.h"
+#include "list/list_services.h"
+#include "proc_operations_params.h"
+#include "ref_org.h"
+#include "ref_org_books.h"
+#include "ref_org_dlg.h"
+#include "ref_org_xml.h"
+#include "script/shared_data.h"
+#include "settings/fw_shared_path.h"
+#include "shell_constants.h"
+#include "shell_states.h"
+#include "shell_users.h"
+#include "txt/fw_codepage.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+TOrgXmlFileAsk &XmlFileAsk()
+{
+    static TOrgXmlFileAsk ask;
+    return ask;
+}
+
+QString AskXmlFile(QWidget *owner, bool save)
+{
+    if (XmlFileAsk())
+        return XmlFileAsk()(owner, save);
+    // The export asks where to save: a file that does not exist yet is the rule.
+    if (save)
+        return QFileDialog::getSaveFileName(owner, QString(), QString(), QStringLiteral("*.xml"));
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("*.xml"));
+}
+
+QVariant IDVar(TObjectID id)
+{
+    return QVariant(double(id.toInt()));
+}
+
+// The organisations of a named query file of table org.
+TPDList *OrgListBySQLFile(TDMSession *session, const QString &query, const QVariantList &values,
+                          const QVariantList &names)
+{
+    return TPDList::CreateBySQLFile<TpdOrgList>(session, &TpdOrg::Class(), values, names, query);
+}
+
+TPDList *AllOrgs(TDMSession *session)
+{
+    return TPDList::CreateAll<TpdOrgList>(session, &TpdOrg::Class());
+}
+
+// The group of a tab, kept in its data (0: no group filter).
+TObjectID TabGroup(const QTabBar *tabs, int index)
+{
+    return TObjectID::fromInt(tabs->tabData(index).toLongLong());
+}
+
+} // namespace
+
+void SetOrgXmlFileAsk(TOrgXmlFileAsk ask)
+{
+    XmlFileAsk() = std::move(ask);
+}
+
+TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGridNSI(owner)
+{
+    setWindowTitle(QStringLiteral("Контрагенты"));
+    AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
+    AddDesignedColumn(QStringLiteral("Страна"), QStringLiteral("CountryName"));
+    AddDesignedColumn(QStringLiteral("Город"), QStringLiteral("CityName"));
+
+    m_groupTabs = new QTabBar(ClientArea());
+    m_groupTabs->setObjectName(QStringLiteral("tcGroups"));
+    if (auto *layout = qobject_cast<QVBoxLayout *>(ClientArea()->layout()))
+        layout->insertWidget(0, m_groupTabs);
+    connect(m_groupTabs, &QTabBar::currentChanged, this,
+            [this](int) { Guarded([this] { RefreshExecute(true); }); });
+
+    auto addAction = [this](const QString &name, const QString &caption, void (TFormOrg::*slot)()) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, [this, slot] { Guarded([&] { (this->*slot)(); }); });
+        m_actions.insert(name, action);
+        if (m_mainMenu)
+            m_mainMenu->addAction(action);
+        return action;
+    };
+    if (m_mainMenu)
+        m_mainMenu->addSeparator();
+    addAction(QStringLiteral("aExcludeFromGroup"), QStringLiteral("Исключить из группы"),
+              &TFormOrg::ExcludeFromGroupExecute);
+    addAction(QStringLiteral("aIncludeInGroup"), QStringLiteral("Включить в группу"), &TFormOrg::IncludeInGroupExecute);
+    addAction(QStringLiteral("aExportXml"), QStringLiteral("Экспортировать в XML"), &TFormOrg::ExportXmlExecute);
+    addAction(QStringLiteral("aImportXml"), QStringLiteral("Импортировать из XML"), &TFormOrg::ImportXmlExecute);
+    addAction(QStringLiteral("aLinkAdd"), QStringLiteral("Добавить"), &TFormOrg::LinkExecute);
+    OnViewRecord = [this] { ViewExecute(); };
+}
+
+void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)
+{
+    // The caller's list number chooses the numbered list.
+    if (auto *grid = dynamic_cast<TParamsCxGrid *>(params))
+        if (grid->ListNumber != -100)
+            ListNumber = grid->ListNumber;
+    TFormBaseCxGridNSI::InitWithParams(params, key);
+}
+
+const TPDClass *TFormOrg::GetPDObjectClass() const
+{
+    return &TpdOrg::Class();
+}
+
+const TPDListClass *TFormOrg::GetPDListClass() const
+{
+    return &TpdOrgList::Class();
+}
+
+void TFormOrg::BuildGroupTabs()
+{
+    QSignalBlocker block(m_groupTabs);
+    while (m_groupTabs->count() > 0)
+        m_groupTabs->removeTab(0);
+    TpdOrgTreeList *groups = TPDList::CreateAll<TpdOrgTreeList>(GetSession(), &TpdOrgTree::Class());
+    for (int i = 0; i < groups->GetCount(); ++i) {
+        // The first node (the root) is the tab of every organisation.
+        const int tab = m_groupTabs->addTab(i == 0 ? QStringLiteral("Все") : groups->Item(i)->Name());
+        m_groupTabs->setTabData(tab, i == 0 ? QVariant(qlonglong(0)) : QVariant(groups->Item(i)->GetID().toInt()));
+    }
+    groups->Free();
+}
+
+TObjectID TFormOrg::ActiveGroup() const
+{
+    const int index = m_groupTabs->currentIndex();
+    return index < 0 ? TObjectID() : TabGroup(m_groupTabs, index);
+}
+
+QString TFormOrg::GetWhereCondition()
+{
+    if (m_groupTabs->count() == 0 && GetSession())
+        BuildGroupTabs();
+    QString result = TFormBaseCxGridNSI::GetWhereCondition();
+    // The user's own part of the condition: a site script of the shared data.
+    QString script = QStringLiteral("SQL\\ORG\\FilterByMolId.sql");
+    if (!PackedMode)
+        script = ReportsFolder + QLatin1Char('\\') + script;
+    if (SharedFilePresent(script)) {
+        TPDObject *tree = GetOrgTree(GetSession());
+        result += RunSQLScriptFile(script, QVariantList{QStringLiteral("User"), QStringLiteral("Tree")},
+                                   QVariantList{ListServices().CurrentUserName(),
+                                                IDVar(tree ? tree->GetID() : TObjectID())});
+    }
+    const TObjectID group = ActiveGroup();
+    if (!group.isNull())
+        result += QStringLiteral(" and org_id in (select org_id from org_tree_ref where tree_id=") + IDToStr(group)
+                  + QLatin1Char(')');
+    return result;
+}
+
+TPDList *TFormOrg::CreateNumberedList()
+{
+    TDMSession *session = GetSession();
+    TParamsCxGrid *params = GridParams();
+    const QVariant filter = params ? params->FilterValue : QVariant();
+    const TObjectID filterId = StrToID(Variant::ToString(filter));
+    const QVariantList empty{QString()};
+    const QVariantList nullFilter{QStringLiteral("NullFilter")};
+    switch (ListNumber) {
+    case 1:
+        return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(filterId)}, {QStringLiteral("TreeId")});
+    case 2:
+        return TpdOrgList::CreateByPdr(session, GetPdrId());
+    case 3: {
+        TpdOrgTree *node = TPDObject::CreateById<TpdOrgTree>(session, filterId);
+        const int code = node->Code();
+        node->Free();
+        if (code != 0)
+            return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(filterId)},
+                                    {QStringLiteral("TreeId")});
+        return AllOrgs(session);
+    }
+    case 4: {
+        const QVariantList pair = filter.toList();
+        QString city;
+        const TObjectID cityId = StrToID(Variant::ToString(pair.value(0)));
+        if (!cityId.isNull()) {
+            TpdCity *found = TPDObject::CreateById<TpdCity>(session, cityId);
+            city = found->Name();
+            found->Free();
+        }
+        return OrgListBySQLFile(session, QStringLiteral("CreateByCity"), {city, Variant::ToString(pair.value(1))},
+                                {QStringLiteral("City"), QStringLiteral("Country")});
+    }
+    case 5: {
+        TpdOrgTree *node = TpdOrgTree::CreateByCode(session, Variant::ToString(filter).toInt());
+        const TObjectID id = node->Code() != 0 ? node->GetID() : TObjectID();
+        node->Free();
+        if (!id.isNull())
+            return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(id)}, {QStringLiteral("TreeId")});
+        return AllOrgs(session);
+    }
+    case 6:
+        return OrgListBySQLFile(session, QStringLiteral("CreateForAvia"), empty, nullFilter);
+    case 7:
+        return OrgListBySQLFile(session, QStringLiteral("CreateForCarrier"), empty, nullFilter);
+    case 9:
+        return OrgListBySQLFile(session, QStringLiteral("CreateLikeName"), {UpperCp1251(Variant::ToString(filter))},
+                                {QStringLiteral("aName")});
+    case 10: {
+        const QVariantList pair = filter.toList();
+        return OrgListBySQLFile(session, QStringLiteral("CreateLikeNameByTree"),
+                                {UpperCp1251(Variant::ToString(pair.value(0))),
+                                 IDVar(StrToID(Variant::ToString(pair.value(1))))},
+                                {QStringLiteral("aName"), QStringLiteral("TreeID")});
+    }
+    case 11:
+        return TPDList::CreateByFilterValues<TpdOrgList>(session, {QVariant::fromValue(filterId)},
+                                                         QStringLiteral("CountryID"), &TpdOrg::Class());
+    case 12:
+        return OrgListBySQLFile(session, QStringLiteral("CreateForAviaByBSO"), empty, nullFilter);
+    case 13:
+        return OrgListBySQLFile(session, QStringLiteral("CreateByNotInTreeId"), {IDVar(filterId)},
+                                {QStringLiteral("TreeId")});
+    default:
+        return TFormBaseCxGridNSI::CreateNumberedList();
+    }
+}
+
+// --- records through the card ---
+
+bool TFormOrg::RunCard(int mode)
+{
+    TProcOperationsParams operation;
+    operation.Session = GetSession();
+    operation.Mode = mode;
+    operation.Dataset = GridDataSet();
+    operation.TreeNode = ListNode();
+    operation.ObjectClass = &TpdOrg::Class();
+    operation.DialogClass = &TFormOrgDlg::Class();
+    TParamsCxGrid *params = GridParams();
+    operation.Value = params ? params->FilterValue : QVariant();
+    operation.RefreshAction = [this] { RefreshExecute(true); };
+    return operation.Execute();
+}
+
+void TFormOrg::InsertExecute(bool copy)
+{
+    if (IsReadOnly() || ViewOnly)
+        return;
+    RunCard(copy ? emCopy : emAdd);
+}
+
+void TFormOrg::EditExecute()
+{
+    TPDObject *object = CurrentObject();
+    if (!object)
+        return;
+    auto *org = static_cast<TpdOrg *>(object);
+    if (!org->ConditionID().isNull()) {
+        TpdCondition *condition = TPDObject::CreateById<TpdCondition>(GetSession(), org->ConditionID());
+        const bool refused = condition->IsCanOpen() == 1 || condition->IsBlocked() == 1;
+        condition->Free();
+        if (refused) {
+            ShowTrayHint(StateEditTitle, StateEditRefused, 3);
+            return;
+        }
+    }
+    RunCard(IsReadOnly() || ViewOnly ? emView : emEdit);
+}
+
+void TFormOrg::ViewExecute()
+{
+    if (CurrentObject())
+        RunCard(emView);
+}
+
+// --- groups, links and the XML exchange ---
+
+QList<TObjectID> TFormOrg::SelectedOrgIDs() const
+{
+    QList<TObjectID> ids;
+    for (int row : SelectedRows()) {
+        const QVariant id = RowID(row);
+        if (id.isValid() && !id.isNull())
+            ids << TObjectID::fromInt(id.toLongLong());
+    }
+    return ids;
+}
+
+void TFormOrg::IncludeInGroup(TObjectID treeId)
+{
+    for (TObjectID org : SelectedOrgIDs()) {
+        auto *ref = TFWObject::Create<TpdOrgTreeRef>(GetSession());
+        ref->SetTreeID(treeId);
+        ref->SetOrgID(org);
+        ref->Save();
+        ref->Free();
+    }
+    GetSession()->Commit();
+}
+
+void TFormOrg::ExcludeFromGroup(TObjectID treeId)
+{
+    for (TObjectID org : SelectedOrgIDs()) {
+        auto *ref = TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
+            GetSession(), QStringLiteral("TreeID;OrgID"), {QVariant::fromValue(treeId), QVariant::fromValue(org)});
+        if (ref->HasID())
+            ref->Delete();
+        ref->Free();
+    }
+    GetSession()->Commit();
+}
+
+namespace {
+
+// One group picked from reference book 6004; 0 when none was chosen.
+TObjectID PickGroup(TDMSession *session)
+{
+    TSelectParams params;
+    params.Session = session;
+    if (!OrgReferencePick(TpdOrgTree::GetTreeNodeID(), params))
+        return TObjectID();
+    const QVariant value = params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0)
+                                                                                 : params.KeyValue;
+    return StrToID(Variant::ToString(value));
+}
+
+} // namespace
+
+void TFormOrg::IncludeInGroupExecute()
+{
+    const TObjectID group = PickGroup(GetSession());
+    if (group.isNull())
+        return;
+    IncludeInGroup(group);
+    RefreshExecute(true);
+}
+
+void TFormOrg::ExcludeFromGroupExecute()
+{
+    const TObjectID group = PickGroup(GetSession());
+    if (group.isNull())
+        return;
+    ExcludeFromGroup(group);
+    RefreshExecute(true);
+}
+
+void TFormOrg::LinkExecute()
+{
+    TPDObject *current = CurrentObject();
+    if (!current)
+        return;
+    TSelectParams params;
+    params.Session = GetSession();
+    params.ListNumber = 100;
+    params.FilterValue = QVariant(current->GetID().toInt());
+    if (!OrgReferencePick(TpdOrg::GetTreeNodeID(), params))
+        return;
+    const QVariant value = params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0)
+                                                                                 : params.KeyValue;
+    LinkOrganisation(StrToID(Variant::ToString(value)));
+}
+
+void TFormOrg::LinkOrganisation(TObjectID duplicateId)
+{
+    TPDObject *current = CurrentObject();
+    if (!current || duplicateId.isNull())
+        return;
+    TpdOrg *duplicate = TPDObject::CreateById<TpdOrg>(GetSession(), duplicateId);
+    duplicate->SetLinkID(current->GetID());
+    auto *values = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
+        GetSession(), {QVariant::fromValue(duplicateId)}, QStringLiteral("OrgId"), &TpdOrgParamsValues::Class());
+    values->DeleteAllAndSave();
+    values->Free();
+    duplicate->Save();
+    duplicate->Free();
+    GetSession()->Commit();
+    RefreshExecute(true);
+}
+
+void TFormOrg::ExportXml(const QString &fileName)
+{
+    std::unique_ptr<TXmlDocument> document = ExportOrgsXml(GetSession(), SelectedOrgIDs());
+    if (!document)
+        return;
+    // The extension is added once: a name chosen with it keeps it as it is.
+    const QString target = fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
+                               ? fileName
+                               : fileName + QStringLiteral(".xml");
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(document->ToData()) < 0)
+        throw Exception(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")
+                        + file.errorString());
+    ShowTrayHint(QStringLiteral("Экспорт в XML"), QStringLiteral("Сохранено в ") + target, 1);
+}
+
+void TFormOrg::ImportXml(const QString &fileName)
+{
+    QByteArray data;
+    QFile file(fileName);
+    if (!fileName.isEmpty() && file.open(QIODevice::ReadOnly))
+        data = file.readAll();
+    const TOrgImportResult result = ImportOrgsXml(GetSession(), data);
+    ShowTrayHint(QStringLiteral("Импорт организации"), result.summary, 1);
+    if (result.items == 0)
+        return;
+    RefreshExecute(true);
+    LocateID(QVariant(result.lastId.toInt()));
+}
+
+void TFormOrg::ExportXmlExecute()
+{
+    if (SelectedOrgIDs().isEmpty())
+        return;
+    const QString name = AskXmlFile(this, true);
+    if (name.isEmpty())
+        return;
+    ExportXml(name);
+}
+
+void TFormOrg::ImportXmlExecute()
+{
+    const QString name = AskXmlFile(this, false);
+    if (name.isEmpty())
+        return;
+    ImportXml(name);
+}
+
+void RegisterOrgModule()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterOrganisations();
+    RegisterOrgDialogs();
+    RegisterFormClass(TFormOrg::Class(), QStringLiteral("Контрагенты"));
+    RegisterOrgBooks();
+}

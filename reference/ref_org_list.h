@@ -1,0 +1,72 @@
+#pragma once
+
+// The organisations reference book: the list with its numbered lists for
+// pickers, the moves of selected organisations into and out of groups, the
+// link of duplicates and the XML exchange, and the card behind it.
+
+#include "form_ref_grid.h"
+
+#include <functional>
+
+class QTabBar;
+
+// The file names of the XML commands (the file dialogs by default); an empty
+// name ends the command. Tests replace it.
+using TOrgXmlFileAsk = std::function<QString(QWidget *owner, bool save)>;
+void SetOrgXmlFileAsk(TOrgXmlFileAsk ask);
+
+class TFormOrg : public TFormBaseCxGridNSI
+{
+    Q_OBJECT
+    FORM_CLASS(TFormOrg, TFormBaseCxGridNSI)
+
+public:
+    explicit TFormOrg(QWidget *owner = nullptr);
+
+    static int GetTreeID() { return 6001; }
+    static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.12$"); }
+
+    const TPDClass *GetPDObjectClass() const override;
+    const TPDListClass *GetPDListClass() const override;
+    QString GetWhereCondition() override;
+    TPDList *CreateNumberedList() override;
+    void InsertExecute(bool copy = false) override;
+    void EditExecute() override;
+    void ViewExecute();
+
+    // The group tabs: "Все" first (no group filter), then one per group.
+    QTabBar *GroupTabs() const { return m_groupTabs; }
+    // The group filter of the active tab (0: none).
+    TObjectID ActiveGroup() const;
+
+    // The selected organisations join, or leave, a group; the session commits.
+    void IncludeInGroup(TObjectID treeId);
+    void ExcludeFromGroup(TObjectID treeId);
+    // Picks a group (reference book 6004) and runs the move.
+    void IncludeInGroupExecute();
+    void ExcludeFromGroupExecute();
+    // The organisation picked becomes a duplicate of the current one.
+    void LinkOrganisation(TObjectID duplicateId);
+    // Picks the duplicate (list 100 of this book) and links it.
+    void LinkExecute();
+    // The XML exchange of the reference book: the selected rows into a file
+    // (".xml" appended), and a file into the list's session.
+    void ExportXml(const QString &fileName);
+    void ImportXml(const QString &fileName);
+    void ExportXmlExecute();
+    void ImportXmlExecute();
+
+protected:
+    void InitWithParams(TParamsBase *params, const QString &key) override;
+
+private:
+    void BuildGroupTabs();
+    QList<TObjectID> SelectedOrgIDs() const;
+    bool RunCard(int mode);
+
+    QTabBar *m_groupTabs = nullptr;
+};
+
+// Registration of the organisation classes, the card and the list.
+void RegisterOrgModule();

@@ -1,0 +1,405 @@
+#include "ref_org_xml.h"
+
+#include "ref_org.h"
+#include "shell_states.h"
+#include "shell_users.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+// --- the element tree ---
+
+QList<TXmlElement *> TXmlElement::Children(const QString &childName) const
+{
+    QList<TXmlElement *> result;
+    for (const auto &child : children)
+        if (child->name == childName)
+            result << child.get();
+    return result;
+}
+
+namespace {
+
+void WriteElement(QXmlStreamWriter &writer, const TXmlElement *element)
+{
+    writer.writeStartElement(element->name);
+    for (const auto &attribute : element->attributes)
+        writer.writeAttribute(attribute.first, attribute.second);
+    if (!element->text.isEmpty())
+        writer.writeCharacters(element->text);
+    for (const auto &child : element->children)
+        WriteElement(writer, child.get());
+    writer.writeEndElement();
+}
+
+} // namespace
+
+QByteArray TXmlDocument::ToData() const
+{
+    QByteArray data;
+    QXmlStreamWriter writer(&data);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument(QStringLiteral("1.0"));
+    if (m_root)
+        WriteElement(writer, m_root.get());
+    writer.writeEndDocument();
+    return data;
+}
+
+bool TXmlDocument::LoadFromData(const QByteArray &data)
+{
+    m_root.reset();
+    QXmlStreamReader reader(data);
+    std::unique_ptr<TXmlElement> root;
+    TXmlElement *current = nullptr;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // A document type declaration could declare entities; such a
+            // file is refused as a whole.
+            return false;
+        case QXmlStreamReader::StartElement: {
+            auto element = std::make_unique<TXmlElement>();
+            element->name = reader.name().toString();
+            for (const QXmlStreamAttribute &attribute : reader.attributes())
+                element->attributes << qMakePair(attribute.qualifiedName().toString(), attribute.value().toString());
+            TXmlElement *raw = element.get();
+            if (current) {
+                element->parent = current;
+                current->children.push_back(std::move(element));
+            } else if (!root) {
+                root = std::move(element);
+            } else {
+                return false;
+            }
+            current = raw;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = current ? current->parent : nullptr;
+            break;
+        case QXmlStreamReader::Characters:
+            if (current && !reader.isWhitespace())
+                current->text += reader.text();
+            break;
+        case QXmlStreamReader::EntityReference:
+            return false;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError() || !root)
+        return false;
+    m_root = std::move(root);
+    return true;
+}
+
+std::unique_ptr<TXmlDocument> XmlNewDocument(const QString &rootName)
+{
+    auto document = std::make_unique<TXmlDocument>();
+    auto root = std::make_unique<TXmlElement>();
+    root->name = rootName;
+    document->SetRoot(std::move(root));
+    return document;
+}
+
+TXmlElement *XmlAddElement(TXmlElement *parent, const QString &name)
+{
+    auto element = std::make_unique<TXmlElement>();
+    element->name = name;
+    element->parent = parent;
+    parent->children.push_back(std::move(element));
+    return parent->children.back().get();
+}
+
+TXmlElement *XmlAddElementText(TXmlElement *parent, const QString &name, const QString &text)
+{
+    TXmlElement *element = XmlAddElement(parent, name);
+    element->text = text;
+    return element;
+}
+
+void XmlSetAttribute(TXmlElement *element, const QString &name, const QString &value)
+{
+    for (auto &attribute : element->attributes)
+        if (attribute.first == name) {
+            attribute.second = value;
+            return;
+        }
+    element->attributes << qMakePair(name, value);
+}
+
+TXmlElement *XmlFindOrAddElement(TXmlElement *parent, const QString &name)
+{
+    const QList<TXmlElement *> found = parent->Children(name);
+    return found.isEmpty() ? XmlAddElement(parent, name) : found.first();
+}
+
+QString XmlGetElementText(const TXmlElement *parent, const QString &name)
+{
+    const QList<TXmlElement *> found = parent->Children(name);
+    return found.isEmpty() ? QString() : found.first()->text;
+}
+
+QString XmlGetAttribute(const TXmlElement *element, const QString &name)
+{
+    for (const auto &attribute : element->attributes)
+        if (attribute.first == name)
+            return attribute.second;
+    return QString();
+}
+
+// --- export ---
+
+std::unique_ptr<TXmlDocument> ExportOrgsXml(TDMSession *session, const QList<TObjectID> &ids)
+{
+    if (ids.isEmpty())
+        return nullptr;
+    QStringList texts;
+    for (TObjectID id : ids)
+        texts << IDToStr(id);
+    TpdOrgList *orgs = TPDList::CreateByFilter<TpdOrgList>(
+        session, QStringLiteral("org_id in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')'), &TpdOrg::Class());
+    std::unique_ptr<TpdOrgList, void (*)(TpdOrgList *)> holder(orgs, [](TpdOrgList *list) { list->Free(); });
+    if (orgs->GetCount() == 0)
+        return nullptr;
+
+    auto document = XmlNewDocument(QStringLiteral("root"));
+    TXmlElement *reference = XmlAddElement(document->Root(), QStringLiteral("reference"));
+    XmlSetAttribute(reference, QStringLiteral("TpdObject"), QStringLiteral("TpdOrg"));
+    for (int i = 0; i < orgs->GetCount(); ++i) {
+        TpdOrg *org = orgs->Item(i);
+        TXmlElement *item = XmlAddElement(reference, QStringLiteral("item"));
+        XmlSetAttribute(item, QStringLiteral("id"), IDToStr(org->GetID()));
+        XmlSetAttribute(item, QStringLiteral("guid"), org->GUID());
+        XmlAddElementText(item, QStringLiteral("name"), org->Name());
+        XmlAddElementText(item, QStringLiteral("kod"), org->Kod());
+        XmlAddElementText(item, QStringLiteral("country"), org->CountryName());
+        XmlAddElementText(item, QStringLiteral("city"), org->CityName());
+
+        TpdOrgParamsValuesList *values = org->GetParamsValues();
+        for (int v = 0; v < values->GetCount(); ++v) {
+            TpdOrgParamsValues *value = values->Item(v);
+            if (value->Fvalue().isEmpty())
+                continue;
+            TXmlElement *param = XmlAddElementText(XmlFindOrAddElement(item, QStringLiteral("params")),
+                                                   QStringLiteral("param"), value->Fvalue());
+            XmlSetAttribute(param, QStringLiteral("name"), value->ParamKod());
+        }
+
+        TpdOrgTreeRefList *refs = org->GetTreeRefs();
+        for (int r = 0; r < refs->GetCount(); ++r) {
+            TpdOrgTree *group = refs->Item(r)->OrgTree();
+            TXmlElement *tree = XmlAddElementText(XmlFindOrAddElement(item, QStringLiteral("treeref")),
+                                                  QStringLiteral("tree"), group->Name());
+            XmlSetAttribute(tree, QStringLiteral("code"), QString::number(group->Code()));
+            XmlSetAttribute(tree, QStringLiteral("people"), QString::number(group->People()));
+            XmlSetAttribute(tree, QStringLiteral("settaccount"), QString::number(group->SettAccount()));
+            XmlSetAttribute(tree, QStringLiteral("group"), QString::number(group->Group()));
+        }
+    }
+    return document;
+}
+
+// --- import ---
+
+namespace {
+
+int IntAttribute(const TXmlElement *element, const QString &name)
+{
+    bool ok = false;
+    const int value = XmlGetAttribute(element, name).trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+template<class T>
+struct TFreeing
+{
+    void operator()(T *object) const
+    {
+        if (object)
+            object->Free();
+    }
+};
+template<class T>
+using TOwned = std::unique_ptr<T, TFreeing<T>>;
+
+// Identifier of the country or city of that name; 0 when there is none.
+template<class T>
+TObjectID FindByName(TDMSession *session, const QString &name)
+{
+    if (name.isEmpty())
+        return TObjectID();
+    TOwned<T> found(TFWObject::Create<T>(session));
+    return found->LoadByName(name) ? found->GetID() : TObjectID();
+}
+
+class TOrgImporter
+{
+public:
+    explicit TOrgImporter(TDMSession *session) : m_session(session)
+    {
+        m_condition = TpdCondition::GetForNsiImport(session, TpdOrg::GetTreeNodeID());
+        m_root.reset(TpdOrgTree::CreateRoot(session));
+        m_groups.reset(TPDList::CreateAll<TpdOrgTreeList>(session, &TpdOrgTree::Class()));
+    }
+
+    TObjectID ImportItem(const TXmlElement *item, bool &added)
+    {
+        TOwned<TpdOrg> org(TFWObject::Create<TpdOrg>(m_session));
+        const QString guid = XmlGetAttribute(item, QStringLiteral("guid"));
+        const QString sourceId = XmlGetAttribute(item, QStringLiteral("id"));
+        const QString name = XmlGetElementText(item, QStringLiteral("name"));
+        const QString kod = XmlGetElementText(item, QStringLiteral("kod"));
+        const QString country = XmlGetElementText(item, QStringLiteral("country"));
+        const QString city = XmlGetElementText(item, QStringLiteral("city"));
+
+        bool found = false;
+        if (!guid.isEmpty())
+            found = org->LoadByFilterValues(QStringLiteral("GUID"), {guid});
+        if (!found && !sourceId.isEmpty())
+            found = org->LoadByFilterValues(QStringLiteral("GUID"), {sourceId});
+        if (!found && !kod.isEmpty())
+            found = org->LoadByKod(kod);
+        if (!found && !name.isEmpty())
+            found = org->LoadByName(name);
+
+        bool save = false;
+        added = !found;
+        if (!found) {
+            org->SetGUID(guid.isEmpty() ? sourceId : guid);
+            org->SetName(name);
+            org->SetKod(kod);
+            org->SetCountryID(FindByName<TpdCountry>(m_session, country));
+            org->SetCityID(FindByName<TpdCity>(m_session, city));
+            if (m_condition)
+                org->SetConditionID(m_condition->GetID());
+            save = true;
+        }
+        if (org->CountryID().isNull()) {
+            const TObjectID id = FindByName<TpdCountry>(m_session, country);
+            if (!id.isNull()) {
+                org->SetCountryID(id);
+                save = true;
+            }
+        }
+        if (org->CityID().isNull()) {
+            const TObjectID id = FindByName<TpdCity>(m_session, city);
+            if (!id.isNull()) {
+                org->SetCityID(id);
+                save = true;
+            }
+        }
+        if (save) {
+            org->SetModified(true);
+            org->Save();
+        }
+
+        for (const TXmlElement *params : item->Children(QStringLiteral("params")))
+            for (const TXmlElement *param : params->Children(QStringLiteral("param")))
+                ImportValue(org.get(), XmlGetAttribute(param, QStringLiteral("name")), param->text);
+        for (const TXmlElement *treeref : item->Children(QStringLiteral("treeref")))
+            for (const TXmlElement *tree : treeref->Children(QStringLiteral("tree")))
+                ImportGroup(org.get(), tree);
+        return org->GetID();
+    }
+
+private:
+    void ImportValue(TpdOrg *org, const QString &code, const QString &text)
+    {
+        TpdOrgParamsValuesList *values = org->GetParamsValues();
+        for (int i = 0; i < values->GetCount(); ++i) {
+            TpdOrgParamsValues *row = values->Item(i);
+            if (row->ParamKod() == code) {
+                row->SetFvalue(text);
+                row->Save();
+                return;
+            }
+        }
+        TOwned<TpdOrgParams> param(TFWObject::Create<TpdOrgParams>(m_session));
+        param->LoadByKeyValue(code);
+        auto *row = static_cast<TpdOrgParamsValues *>(values->Append());
+        row->SetOrgId(org->GetID());
+        row->SetOrgParamsId(param->GetID());
+        row->SetFvalue(text);
+        row->SetModified(true);
+        row->Save();
+    }
+
+    void ImportGroup(TpdOrg *org, const TXmlElement *tree)
+    {
+        const QString name = tree->text;
+        TpdOrgTree *group = nullptr;
+        for (int i = 0; i < m_groups->GetCount() && !group; ++i)
+            if (m_groups->Item(i)->Name() == name)
+                group = m_groups->Item(i);
+        if (!group) {
+            group = static_cast<TpdOrgTree *>(m_groups->Append());
+            group->SetName(name);
+            group->SetCode(IntAttribute(tree, QStringLiteral("code")));
+            group->SetParentID(m_root->GetID());
+            group->SetUserGroupsId(EveryoneId());
+            group->SetPeople(IntAttribute(tree, QStringLiteral("people")));
+            group->SetSettAccount(IntAttribute(tree, QStringLiteral("settaccount")));
+            group->SetGroup(IntAttribute(tree, QStringLiteral("group")));
+            group->SetModified(true);
+            group->Save();
+        }
+        TOwned<TpdOrgTreeRef> ref(TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
+            m_session, QStringLiteral("OrgID;TreeID"),
+            {QVariant::fromValue(org->GetID()), QVariant::fromValue(group->GetID())}));
+        if (!ref->HasID()) {
+            ref->SetOrgID(org->GetID());
+            ref->SetTreeID(group->GetID());
+            ref->Save();
+        }
+    }
+
+    TObjectID EveryoneId()
+    {
+        if (m_everyone.isNull()) {
+            TOwned<TpdUserGroup> group(TPDObject::CreateByKeyValue<TpdUserGroup>(m_session, QStringLiteral("EVERYONE")));
+            m_everyone = group->GetID();
+        }
+        return m_everyone;
+    }
+
+    TDMSession *m_session;
+    TpdCondition *m_condition = nullptr;
+    TOwned<TpdOrgTree> m_root;
+    TOwned<TpdOrgTreeList> m_groups;
+    TObjectID m_everyone;
+};
+
+} // namespace
+
+TOrgImportResult ImportOrgsXml(TDMSession *session, const QByteArray &data)
+{
+    TOrgImportResult result;
+    TXmlDocument document;
+    QList<TXmlElement *> items;
+    if (document.LoadFromData(data) && document.Root()->name == QLatin1String("root"))
+        for (const TXmlElement *reference : document.Root()->Children(QStringLiteral("reference")))
+            if (XmlGetAttribute(reference, QStringLiteral("TpdObject")) == QLatin1String("TpdOrg"))
+                items << reference->Children(QStringLiteral("item"));
+    if (items.isEmpty())
+        return result;
+
+    {
+        // A failure leaves the session's transaction as it was before the import.
+        TSaveScope scope(session);
+        TOrgImporter importer(session);
+        for (const TXmlElement *item : items) {
+            bool added = false;
+            result.lastId = importer.ImportItem(item, added);
+            ++result.items;
+            if (added)
+                ++result.added;
+        }
+        scope.Done();
+    }
+    result.summary = QStringLiteral("Всего организаций ") + QString::number(result.items) + QStringLiteral("\r\n")
+                     + QStringLiteral("Добавлено новых ") + QString::number(result.added);
+    session->Commit();
+    return result;
+}

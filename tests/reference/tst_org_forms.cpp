@@ -1,0 +1,461 @@
+// The organisation card and list, driven offscreen on an embedded database.
+#include "org_fixture.h"
+
+#include "form_base_db.h"
+#include "fw_errors.h"
+#include "fw_rights.h"
+#include "modal_run.h"
+#include "ref_org_dlg.h"
+#include "ref_org_list.h"
+#include "rs_reg_data.h"
+#include "script/shared_data.h"
+#include "select_builders.h"
+#include "sql/sql_query.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <iostream>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+class FakeOrgRights : public ITreeRightsServices
+{
+public:
+    TTreeRightsNode *TreeRoot() override { return nullptr; }
+    ITreeRights *TreeRights() override { return nullptr; }
+    QString CurrentUserName() override { return QStringLiteral("ANNA"); }
+    QStringList CurrentUserAllGroups() override { return groups; }
+    QStringList CollectGroupNames(const QString &name) override { return {name}; }
+    QStringList groups{QStringLiteral("EVERYONE"), QStringLiteral("ADMINISTRATORS")};
+};
+
+class OrgForms : public OrgTest
+{
+protected:
+    void SetUp() override
+    {
+        OrgTest::SetUp();
+        ASSERT_TRUE(registryDir.isValid());
+        rsSetRegistryFolder(registryDir.path());
+        UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\tester");
+        SetExceptionHandler([this](const QString &message) { errors << message; });
+        SetTreeRightsServices(&rights);
+        SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
+            hints << QStringLiteral("%1|%2|%3").arg(title, text).arg(icon);
+        });
+        SetSelectRunner([](TDMSession *s, const QString &sql) {
+            auto *sqlSession = static_cast<TSQLSession *>(s ? s : MainSession);
+            std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
+            sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+            return std::unique_ptr<TDataSet>(query.release());
+        });
+    }
+    void TearDown() override
+    {
+        for (const QString &shown : std::as_const(ui.dialogs))
+            std::cerr << "database error: " << shown.toStdString() << std::endl;
+        SetOrgReferencePick(nullptr);
+        SetOrgXmlFileAsk(nullptr);
+        SetSelectRunner(nullptr);
+        SetTrayHintHandler(nullptr);
+        SetTreeRightsServices(nullptr);
+        SetExceptionHandler(nullptr);
+        rsSetRegistryFolder(QString());
+        OrgTest::TearDown();
+    }
+
+    // Runs the card on object with act applied once it shows.
+    int RunCard(TPDObject *object, int mode, const std::function<void(TFormOrgDlg *)> &act,
+                const QVariant &value = QVariant())
+    {
+        TParamsEdit edit;
+        edit.EditObject = object;
+        edit.EditMode = mode;
+        edit.ParamValue = value;
+        edit.Session = session;
+        return RunModal<TFormOrgDlg>(act, [&] { return ExecuteEditDialog(TFormOrgDlg::Class(), &edit); });
+    }
+
+    // The groups an organisation refers to, by name, as this session sees them.
+    QStringList GroupsOf(TObjectID org)
+    {
+        TpdOrg *probe = New<TpdOrg>();
+        probe->SetID(org);
+        TpdOrgTreeRefList *refs = TpdOrgTreeRefList::CreateByOrg(session, probe);
+        QStringList names;
+        for (int i = 0; i < refs->GetCount(); ++i)
+            names << refs->Item(i)->OrgTreeName();
+        refs->Free();
+        probe->Free();
+        names.sort();
+        return names;
+    }
+
+    int ValueRows(TObjectID org, TObjectID param)
+    {
+        auto *list = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
+            session, {QVariant::fromValue(org), QVariant::fromValue(param)}, QStringLiteral("OrgId;OrgParamsId"),
+            &TpdOrgParamsValues::Class());
+        const int count = list->GetCount();
+        list->Free();
+        return count;
+    }
+
+    // Closes the card answering No to the question about its changes.
+    void Discard(TFormOrgDlg *card)
+    {
+        dialogs.answers << mrNo;
+        card->reject();
+    }
+
+    QTemporaryDir registryDir;
+    FakeOrgRights rights;
+    QStringList errors;
+    QStringList hints;
+};
+
+} // namespace
+
+TEST_F(OrgForms, NewOrganisationFromAGroupListStartsInThatGroupAndTheRoot)
+{
+    TpdOrgTree *agents = NewGroup(QStringLiteral("Агенты"));
+    TpdOrg *org = New<TpdOrg>();
+    const int result = RunCard(
+        org, emAdd,
+        [](TFormOrgDlg *card) {
+            card->Org()->SetName(QStringLiteral("новая"));
+            EXPECT_GE(card->ParamRow(QStringLiteral("UNN")), 0) << "the root brings its parameters";
+            card->SetParamText(QStringLiteral("UNN"), QStringLiteral("190"));
+            card->btnOkClick();
+        },
+        QVariant::fromValue(agents->GetID().toInt()));
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(org->HasID());
+    EXPECT_EQ(org->Name(), QStringLiteral("НОВАЯ"));
+    EXPECT_EQ(org->Kod(), QStringLiteral("190")) << "the code is composed from the key parameter";
+    EXPECT_EQ(GroupsOf(org->GetID()), (QStringList{"Агенты", "Организации"}));
+    org->Free();
+    agents->Free();
+}
+
+TEST_F(OrgForms, CheckingADeepGroupChecksItsAncestorsAndUncheckingDropsTheirReferencesAndEmptyValues)
+{
+    TpdOrgTree *a = NewGroup(QStringLiteral("А"));
+    TpdOrgTree *b = NewGroup(QStringLiteral("Б"), a->GetID());
+    TpdOrgTree *c = NewGroup(QStringLiteral("В"), b->GetID());
+    const TObjectID pb = NewParam(QStringLiteral("PB"), QStringLiteral("Из Б"), b->GetID());
+    const TObjectID pc = NewParam(QStringLiteral("PC"), QStringLiteral("Из В"), c->GetID());
+    TpdOrg *org = NewOrg(QStringLiteral("Дерево"));
+    Refer(org->GetID(), Root);
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        card->ToggleGroup(c->GetID());
+        EXPECT_TRUE(card->IsGroupChecked(a->GetID()));
+        EXPECT_TRUE(card->IsGroupChecked(b->GetID()));
+        EXPECT_TRUE(card->IsGroupChecked(Root));
+        EXPECT_EQ(GroupsOf(org->GetID()), (QStringList{"А", "Б", "В", "Организации"}));
+        EXPECT_GE(card->ParamRow(QStringLiteral("PC")), 0);
+        EXPECT_EQ(ValueRows(org->GetID(), pb), 1);
+
+        card->ToggleGroup(b->GetID());
+        EXPECT_FALSE(card->IsGroupChecked(c->GetID()));
+        EXPECT_TRUE(card->IsGroupChecked(a->GetID()));
+        EXPECT_EQ(GroupsOf(org->GetID()), (QStringList{"А", "Организации"}));
+        EXPECT_EQ(ValueRows(org->GetID(), pb), 0);
+        EXPECT_EQ(ValueRows(org->GetID(), pc), 0);
+        EXPECT_LT(card->ParamRow(QStringLiteral("PC")), 0);
+
+        EXPECT_THROW(card->ToggleGroup(Root), EAbort) << "the root's box is refused silently";
+        Discard(card);
+    });
+    for (TPDObject *o : std::initializer_list<TPDObject *>{org, c, b, a})
+        o->Free();
+}
+
+TEST_F(OrgForms, TheClosedGroupIsExclusive)
+{
+    TpdOrgTree *buyers = NewGroup(QStringLiteral("Покупатели"));
+    auto *closed = New<TpdOrgTree>();
+    closed->TypeObject()->SetName(QStringLiteral("Закрытые"));
+    closed->SetParentID(Root);
+    closed->SetUserGroupsId(Everyone);
+    closed->Save();
+    TpdOrg *org = NewOrg(QStringLiteral("Закрываемая"));
+    Refer(org->GetID(), Root);
+    Refer(org->GetID(), buyers->GetID());
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        EXPECT_TRUE(card->IsGroupChecked(buyers->GetID()));
+        card->ToggleGroup(closed->GetID());
+        EXPECT_TRUE(card->IsGroupChecked(closed->GetID()));
+        EXPECT_FALSE(card->IsGroupChecked(buyers->GetID()));
+        EXPECT_FALSE(card->IsGroupChecked(Root));
+        EXPECT_EQ(GroupsOf(org->GetID()), (QStringList{"Закрытые", "Организации"}))
+            << "the root's own reference is not touched";
+        Discard(card);
+    });
+    for (TPDObject *o : std::initializer_list<TPDObject *>{org, closed, buyers})
+        o->Free();
+}
+
+TEST_F(OrgForms, OtherUsersSeeOnlyGroupsOpenToOneOfTheirGroups)
+{
+    auto *sales = New<TpdUserGroup>();
+    sales->SetName(QStringLiteral("SALES"));
+    sales->SetGType(QStringLiteral("1"));
+    sales->Save();
+    TpdOrgTree *open = NewGroup(QStringLiteral("Открытая"));
+    open->SetUserGroupsId(sales->GetID());
+    open->Save();
+    TpdOrgTree *none = NewGroup(QStringLiteral("Без доступа"));
+    none->SetUserGroupsId(TObjectID());
+    none->Save();
+    TpdOrgTree *inner = NewGroup(QStringLiteral("Внутри скрытой"), none->GetID());
+    TpdOrg *org = NewOrg(QStringLiteral("Видимость"));
+    Refer(org->GetID(), Root);
+    session->Commit();
+
+    rights.groups = {QStringLiteral("EVERYONE"), QStringLiteral("SALES")};
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        EXPECT_NE(card->GroupItem(open->GetID()), nullptr);
+        EXPECT_EQ(card->GroupItem(none->GetID()), nullptr);
+        EXPECT_EQ(card->GroupItem(inner->GetID()), nullptr) << "a hidden group hides its subtree";
+        Discard(card);
+    });
+    for (TPDObject *o : std::initializer_list<TPDObject *>{org, inner, none, open, sales})
+        o->Free();
+}
+
+TEST_F(OrgForms, AnEmptyMandatoryValueKeepsTheCardOpenAndComposesNothing)
+{
+    TpdOrgTree *group = NewGroup(QStringLiteral("Обязательные"));
+    NewParam(QStringLiteral("MUST"), QStringLiteral("Обязательный"), group->GetID(), 1, 1, 0);
+    TpdOrg *org = NewOrg(QStringLiteral("Неполная"), QStringLiteral("old"));
+    Refer(org->GetID(), Root);
+    Refer(org->GetID(), group->GetID());
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        const int row = card->ParamRow(QStringLiteral("MUST"));
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(card->ParamGrid()->item(row, 0)->text().endsWith(QLatin1Char('*')));
+        card->Org()->SetModified(true);
+        card->btnOkClick();
+        EXPECT_TRUE(card->isVisible()) << "the card stays open";
+        EXPECT_TRUE(card->IsRowRequiredError(row));
+        EXPECT_EQ(card->Org()->Kod(), QStringLiteral("old"));
+        Discard(card);
+    });
+    EXPECT_EQ(hints, (QStringList{"Заполните обязательные поля|Параметр Обязательный не заполнен.|3"}));
+    org->Free();
+    group->Free();
+}
+
+TEST_F(OrgForms, ANewOrganisationWithAnotherOnesUniqueValueMayBecomeThatOne)
+{
+    TpdOrgTree *group = NewGroup(QStringLiteral("Уникальные"));
+    const TObjectID uniq = NewParam(QStringLiteral("UNIQ"), QStringLiteral("Номер"), group->GetID(), 0, 0, 1);
+    TpdOrg *existing = NewOrg(QStringLiteral("Старая"));
+    Refer(existing->GetID(), Root);
+    Refer(existing->GetID(), group->GetID());
+    NewValue(existing->GetID(), uniq, QStringLiteral("42"));
+    session->Commit();
+
+    TpdOrg *org = New<TpdOrg>();
+    TObjectID newId;
+    dialogs.answers = {mrYes};
+    RunCard(
+        org, emAdd,
+        [&](TFormOrgDlg *card) {
+            newId = card->Org()->GetID();
+            card->Org()->SetName(QStringLiteral("Новая"));
+            card->SetParamText(QStringLiteral("UNIQ"), QStringLiteral("42"));
+            card->btnOkClick();
+            EXPECT_TRUE(card->isVisible());
+            EXPECT_EQ(card->GetEditMode(), emEdit);
+            EXPECT_EQ(card->Org()->GetID(), existing->GetID());
+            EXPECT_EQ(card->ParamText(QStringLiteral("UNIQ")), QStringLiteral("42"));
+            Discard(card);
+        },
+        QVariant::fromValue(group->GetID().toInt()));
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("Параметр Номер не уникален.\r\nПерейти на данную организацию?")));
+    TpdOrg *gone = New<TpdOrg>();
+    gone->Load(newId);
+    EXPECT_FALSE(gone->HasID()) << "the new record is gone";
+    gone->Free();
+    org->Free();
+    existing->Free();
+    group->Free();
+}
+
+TEST_F(OrgForms, RenamingToAnotherOrganisationsNameAndAnsweringNoLeavesTheRecord)
+{
+    TpdOrg *other = NewOrg(QStringLiteral("Занятое"));
+    TpdOrg *org = NewOrg(QStringLiteral("Своё"));
+    Refer(org->GetID(), Root);
+    session->Commit();
+    dialogs.answers = {mrNo};
+    const int result = RunCard(org, emEdit, [](TFormOrgDlg *card) {
+        card->Org()->SetName(QStringLiteral("занятое"));
+        card->btnOkClick();
+    });
+    EXPECT_NE(result, erSaved);
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].endsWith(
+        QStringLiteral("Организация с кратким наименованием ЗАНЯТОЕ в справочнике есть. Добавить?")));
+    session->Rollback();
+    TpdOrg *stored = TPDObject::CreateById<TpdOrg>(session, org->GetID());
+    EXPECT_EQ(stored->Name(), QStringLiteral("СВОЁ"));
+    stored->Free();
+    org->Free();
+    other->Free();
+}
+
+TEST_F(OrgForms, ALinkedOrganisationKeepsItsCodeAndLosesItsValues)
+{
+    TpdOrg *main = NewOrg(QStringLiteral("Главная"));
+    TpdOrg *org = NewOrg(QStringLiteral("Дубль"), QStringLiteral("keep"));
+    org->SetLinkID(main->GetID());
+    org->Save();
+    Refer(org->GetID(), Root);
+    const TObjectID unn = InitialParam(QStringLiteral("UNN"));
+    NewValue(org->GetID(), unn, QStringLiteral("777"));
+    session->Commit();
+    const int result = RunCard(org, emEdit, [](TFormOrgDlg *card) {
+        card->Org()->SetModified(true);
+        card->btnOkClick();
+    });
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(org->Kod(), QStringLiteral("keep"));
+    EXPECT_EQ(ValueRows(org->GetID(), unn), 0);
+    org->Free();
+    main->Free();
+}
+
+TEST_F(OrgForms, CompositeValuesFollowTheirPartsAndLiteralsStayAsWritten)
+{
+    TpdOrgTree *group = NewGroup(QStringLiteral("Адреса"));
+    NewParam(QStringLiteral("ZIP"), QStringLiteral("Индекс"), group->GetID());
+    NewParam(QStringLiteral("TOWN"), QStringLiteral("Город"), group->GetID());
+    auto *full = New<TpdOrgParams>();
+    full->SetKod(QStringLiteral("FULLADDR"));
+    full->SetNameRus(QStringLiteral("Адрес"));
+    full->SetFlComposite(1);
+    full->SetCompositeParams(QStringLiteral("ZIP+, + TOWN "));
+    full->Save();
+    Attach(full->GetID(), group->GetID());
+    TpdOrg *org = NewOrg(QStringLiteral("Адресная"));
+    Refer(org->GetID(), Root);
+    Refer(org->GetID(), group->GetID());
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        card->SetParamText(QStringLiteral("FULLADDR"), QStringLiteral("было"));
+        card->SetParamText(QStringLiteral("ZIP"), QString());
+        EXPECT_EQ(card->ParamText(QStringLiteral("FULLADDR")), QStringLiteral("было"))
+            << "with every part empty the composite stays";
+        card->SetParamText(QStringLiteral("ZIP"), QStringLiteral("220000"));
+        EXPECT_EQ(card->ParamText(QStringLiteral("FULLADDR")), QStringLiteral("220000, "));
+        card->SetParamText(QStringLiteral("TOWN"), QStringLiteral("Минск"));
+        EXPECT_EQ(card->ParamText(QStringLiteral("FULLADDR")), QStringLiteral("220000, Минск"));
+        Discard(card);
+    });
+    full->Free();
+    org->Free();
+    group->Free();
+}
+
+TEST_F(OrgForms, ParameterEditorsFollowTheirKindAndPickedValuesArePickedAgain)
+{
+    TpdOrgTree *group = NewGroup(QStringLiteral("Редакторы"));
+    auto kind = [&](const QString &kod, int index, const QString &editParams, const QString &parameter = QString()) {
+        auto *param = New<TpdOrgParams>();
+        param->SetKod(kod);
+        param->SetNameRus(kod);
+        param->TypeEdit()->SetValueIndex(index);
+        param->SetEditParams(editParams);
+        param->SetParameter(parameter);
+        param->Save();
+        Attach(param->GetID(), group->GetID());
+        param->Free();
+    };
+    kind(QStringLiteral("CHOICE"), TpdOrgParams::teComboBox, QStringLiteral("да,нет"));
+    kind(QStringLiteral("FLAG"), TpdOrgParams::teCheckBox, QString());
+    kind(QStringLiteral("PICK"), TpdOrgParams::teButton, QString(), QStringLiteral("6026;Name"));
+    TpdOrg *org = NewOrg(QStringLiteral("Редакторная"));
+    Refer(org->GetID(), group->GetID());
+    session->Commit();
+    SetOrgReferencePick([](int book, TSelectParams &params) {
+        EXPECT_EQ(book, 6026);
+        EXPECT_EQ(params.KeyField, QStringLiteral("ID;Name"));
+        params.KeyValue = QVariantList{QVariant(qlonglong(-112)), QStringLiteral("Беларусь")};
+        return true;
+    });
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        QTableWidget *grid = card->ParamGrid();
+        auto *combo = qobject_cast<QComboBox *>(grid->cellWidget(card->ParamRow(QStringLiteral("CHOICE")), 1));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->count(), 3) << "the empty entry and exactly the two items";
+        EXPECT_EQ(combo->itemText(2), QStringLiteral("нет"));
+        EXPECT_NE(qobject_cast<QCheckBox *>(grid->cellWidget(card->ParamRow(QStringLiteral("FLAG")), 1)), nullptr);
+
+        const int pick = card->ParamRow(QStringLiteral("PICK"));
+        card->PickValue(pick);
+        EXPECT_EQ(card->ParamText(QStringLiteral("PICK")), QStringLiteral("Беларусь"));
+        card->Org()->SetName(card->Org()->Name());
+        card->btnOkClick();
+    });
+    TpdOrg *stored = TPDObject::CreateById<TpdOrg>(session, org->GetID());
+    TpdOrgParamsValuesList *values = stored->GetParamsValues();
+    bool found = false;
+    for (int i = 0; i < values->GetCount(); ++i)
+        if (values->Item(i)->ParamKod() == QLatin1String("PICK")) {
+            found = true;
+            EXPECT_EQ(values->Item(i)->Fvalue(), QStringLiteral("Беларусь"));
+            EXPECT_EQ(values->Item(i)->FvalueID(), TObjectID::fromInt(-112));
+        }
+    EXPECT_TRUE(found);
+    stored->Free();
+    org->Free();
+    group->Free();
+}
+
+TEST_F(OrgForms, AdministratorsLockValuesWhichThenCannotBeTyped)
+{
+    SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(-3)));
+    TpdOrg *org = NewOrg(QStringLiteral("Замок"));
+    Refer(org->GetID(), Root);
+    const TObjectID unn = InitialParam(QStringLiteral("UNN"));
+    NewValue(org->GetID(), unn, QStringLiteral("190"));
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        const int row = card->ParamRow(QStringLiteral("UNN"));
+        ASSERT_GE(row, 0);
+        ASSERT_TRUE(card->Pages()->isTabVisible(card->Pages()->indexOf(card->AdminGrid())));
+        card->AdminGrid()->item(row, 2)->setCheckState(Qt::Checked);
+        const int after = card->ParamRow(QStringLiteral("UNN"));
+        auto *edit = qobject_cast<QLineEdit *>(card->ParamGrid()->cellWidget(after, 1));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isReadOnly());
+        EXPECT_EQ(card->AdminGrid()->item(after, 3)->text(), QStringLiteral("ADMINISTRATOR"));
+        Discard(card);
+    });
+    auto *rows = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
+        session, {QVariant::fromValue(org->GetID()), QVariant::fromValue(unn)}, QStringLiteral("OrgId;OrgParamsId"),
+        &TpdOrgParamsValues::Class());
+    ASSERT_EQ(rows->GetCount(), 1);
+    EXPECT_EQ(rows->Item(0)->CommitUser(), QStringLiteral("ADMINISTRATOR"));
+    rows->Free();
+    org->Free();
+}
