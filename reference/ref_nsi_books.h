@@ -8,8 +8,11 @@ void RegisterReferenceBooks();
 // The schema scripts (tables, the rate function, the initial currencies).
 void RegisterCurrencySchema();
 void RegisterNsiSchema();
-// The task-tree nodes of the books' list forms.
+// The task-tree nodes of the books' list forms, in the folder "Справочники"
+// (written at order 350; nodes of other books go into it later). The folder
+// has no node number; folders take identifiers below those of numbered nodes.
 void RegisterNsiTreeNodes();
+constexpr long long ReferenceBooksFolderID = -1000001;
 
 #include <QString>
 

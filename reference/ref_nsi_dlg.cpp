@@ -88,10 +88,15 @@ bool TFormNsiDlg::AdminRowsShown() const
     return !m_adminRows.isEmpty() && !m_adminRows.first()->isHidden();
 }
 
+bool TFormNsiDlg::UserIsAdministrator() const
+{
+    return NsiUserIsAdministrator(TreeNode() ? TreeNode()->Num() : FormClass().GetTreeID());
+}
+
 void TFormNsiDlg::AfterOpenEditing()
 {
     TFormBaseDB::AfterOpenEditing();
-    const bool admin = NsiUserIsAdministrator(TreeNode() ? TreeNode()->Num() : FormClass().GetTreeID());
+    const bool admin = UserIsAdministrator();
     for (QWidget *row : std::as_const(m_adminRows))
         m_layout->setRowVisible(row, admin);
     for (TqrbDBLookupEdit *lookup : std::as_const(m_lookups)) {

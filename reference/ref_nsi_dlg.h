@@ -50,6 +50,8 @@ public:
     bool ApplyChanges() override;
 
 protected:
+    // The logged-in user administers this dialog's task-tree node (or all).
+    bool UserIsAdministrator() const;
     QFormLayout *FormLayout() const { return m_layout; }
     TqrbDBEdit *AddEdit(const QString &caption, const QString &field);
     // A drop-down choice writing idField of the record and showing nameField.

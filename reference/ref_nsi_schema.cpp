@@ -78,12 +78,10 @@ ALTER TABLE ediz_recalc ADD FOREIGN KEY (denominator_id) REFERENCES ediz;
 
 void RegisterNsiTreeNodes()
 {
-    // The task-tree nodes of the books: a folder under the root, then one
-    // node per list form (the node numbers are the forms' numbers). The folder
-    // has no number of its own (6999 is the books' settings form); folders take
-    // identifiers below those of numbered nodes.
+    // A folder under the root, then one node per list form (the node numbers
+    // are the forms' numbers).
     const QString dll = QStringLiteral("sprstd_.bpl");
-    const qint64 folder = -1000001;
+    const qint64 folder = ReferenceBooksFolderID;
     RegisterSchemaScript(QStringLiteral("reference-books"), 350,
                          TreeNodeInsertSQL(folder, -1, QStringLiteral("Справочники"), QString(), QString(), 0, 40)
                              + TreeNodeInsertSQL(-6009, folder, QStringLiteral("Валюты"), dll,

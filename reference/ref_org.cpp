@@ -468,7 +468,7 @@ bool TpdOrg::GetPropertyCaption(const QString &name, QString &caption) const
 
 void TpdOrg::Delete()
 {
-    if (!CheckDeleteImported(GetSession(), QStringLiteral("org"), 1, GetID()))
+    if (!CheckDeleteImported(GetSession(), QStringLiteral("org"), ImportedReference, false, GetID()))
         return;
     TSaveScope scope(SessionOrNull());
     TpdOrgTreeRefList *refs = TpdOrgTreeRefList::CreateByOrg(GetSession(), this);

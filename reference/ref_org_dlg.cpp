@@ -237,7 +237,7 @@ void TFormOrgDlg::AfterOpenEditing()
         return;
     if (GetEditMode() == emAdd && m_refs && m_refs->GetCount() < 3)
         AddMissingValues();
-    const bool admin = NsiUserIsAdministrator();
+    const bool admin = UserIsAdministrator();
     for (const char *field : {"Kod", "GUID", "ConditionName"})
         if (TqrbDBEdit *edit = EditOf(QString::fromLatin1(field)))
             FormLayout()->setRowVisible(edit, admin);
@@ -268,7 +268,7 @@ void TFormOrgDlg::BuildGroupTree()
     QStringList userGroups;
     if (ITreeRightsServices *services = TreeRightsServices())
         userGroups = services->CurrentUserAllGroups();
-    AddChildren(m_rootItem, m_root, NsiUserIsAdministrator(), userGroups);
+    AddChildren(m_rootItem, m_root, UserIsAdministrator(), userGroups);
     m_rootItem->setExpanded(true);
 }
 
@@ -661,7 +661,7 @@ void TFormOrgDlg::BuildAdminRows()
 {
     m_building = true;
     m_adminGrid->setRowCount(m_rowValues.size());
-    const bool editable = NsiUserIsAdministrator() && GetEditMode() != emView;
+    const bool editable = UserIsAdministrator() && GetEditMode() != emView;
     for (int i = 0; i < m_rowValues.size(); ++i) {
         TpdOrgParamsValues *value = m_rowValues.at(i);
         m_adminGrid->setItem(i, 0, new QTableWidgetItem(value->OrgParamsId().isNull() ? QString()
@@ -678,7 +678,7 @@ void TFormOrgDlg::BuildAdminRows()
 
 void TFormOrgDlg::SetValueLocked(int row, bool locked)
 {
-    if (row < 0 || row >= m_rowValues.size() || !NsiUserIsAdministrator() || GetEditMode() == emView)
+    if (row < 0 || row >= m_rowValues.size() || !UserIsAdministrator() || GetEditMode() == emView)
         return;
     TpdOrgParamsValues *value = m_rowValues.at(row);
     if (QWidget *cell = m_paramGrid->cellWidget(row, 1))

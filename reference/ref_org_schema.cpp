@@ -112,13 +112,13 @@ QString InitialRows()
                       .arg(-n);
     }
     const QString package = QStringLiteral("sprstd_.bpl");
-    script += TreeNodeInsertSQL(-6001, TreeRootID, QStringLiteral("Контрагенты"), package, QStringLiteral("TFormOrg"),
+    script += TreeNodeInsertSQL(-6001, ReferenceBooksFolderID, QStringLiteral("Контрагенты"), package, QStringLiteral("TFormOrg"),
                                 6001, 6001);
-    script += TreeNodeInsertSQL(-6004, TreeRootID, QStringLiteral("Типы организаций"), package,
+    script += TreeNodeInsertSQL(-6004, ReferenceBooksFolderID, QStringLiteral("Типы организаций"), package,
                                 QStringLiteral("TFormOrgTree"), 6004, 6004);
-    script += TreeNodeInsertSQL(-6056, TreeRootID, QStringLiteral("Параметры организаций"), package,
+    script += TreeNodeInsertSQL(-6056, ReferenceBooksFolderID, QStringLiteral("Параметры организаций"), package,
                                 QStringLiteral("TFormOrgParams"), 6056, 6056);
-    script += TreeNodeInsertSQL(-6117, TreeRootID, QStringLiteral("Настройка параметров организации"), package,
+    script += TreeNodeInsertSQL(-6117, ReferenceBooksFolderID, QStringLiteral("Настройка параметров организации"), package,
                                 QStringLiteral("TFormOrgParamsAndTree"), 6117, 6117);
     return script;
 }
@@ -148,5 +148,6 @@ void RegisterOrgSchema()
                              + QStringLiteral("ALTER TABLE org ADD FOREIGN KEY (country_id) REFERENCES country;\n"
                                               "ALTER TABLE org ADD FOREIGN KEY (city_id) REFERENCES city;\n")
                              + QString::fromUtf8(OrgTables));
-    RegisterSchemaScript(QStringLiteral("reference.org"), 350, InitialRows());
+    // After the reference books' folder of the task tree.
+    RegisterSchemaScript(QStringLiteral("reference.org"), 360, InitialRows());
 }

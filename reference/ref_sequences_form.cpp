@@ -5,6 +5,7 @@
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/grid_builders.h"
+#include "ref_nsi_books.h"
 #include "ref_sequences.h"
 #include "shell_schema.h"
 #include "shell_state.h"
@@ -137,8 +138,8 @@ void RegisterSequencesForm()
 {
     if (!FindFormClass(TFormSequences::Class().ClassName()))
         RegisterFormClass(TFormSequences::Class(), QStringLiteral("Нумераторы"));
-    RegisterSchemaScript(QStringLiteral("reference.sequences.form"), 350,
-                         TreeNodeInsertSQL(-TFormSequences::GetTreeID(), TreeRootID, QStringLiteral("Нумераторы"),
+    RegisterSchemaScript(QStringLiteral("reference.sequences.form"), 360,
+                         TreeNodeInsertSQL(-TFormSequences::GetTreeID(), ReferenceBooksFolderID, QStringLiteral("Нумераторы"),
                                            TFormSequences::GetPackageName(), QStringLiteral("TFormSequences"),
                                            TFormSequences::GetTreeID(), TFormSequences::GetTreeID()));
 }

@@ -36,7 +36,6 @@ protected:
             dropper.DropDatabase();
         }
         SetSessionUser(nullptr);
-        SetCheckDeleteImportedHandler(nullptr);
         SchemaTest::TearDown();
     }
 

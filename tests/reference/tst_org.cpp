@@ -129,17 +129,17 @@ TEST_F(Org, DeleteTakesGroupsAndEveryValueAlongUnlessImportLinksForbidIt)
     NewValue(id, InitialParam(QStringLiteral("OKPO")), QStringLiteral("2"), QStringLiteral("IVAN"));
     const QString byOrg = QStringLiteral("org_id = ") + IDToStr(id);
 
-    SetCheckDeleteImportedHandler([](TDMSession *, const QString &table, int kind, TObjectID) {
-        EXPECT_EQ(table, QStringLiteral("org"));
-        EXPECT_EQ(kind, 1);
-        return false;
-    });
+    Direct(QStringLiteral("insert into sys_export_from (sys_export_from_id, id_to, id_from, table_name, rec_type) "
+                          "values (1, %1, 77, 'org', 1)")
+               .arg(IDToStr(id)));
+    dialogs.answers = {mrNo};
     org->Delete();
+    EXPECT_TRUE(dialogs.questions.value(0).contains(QStringLiteral("Запись используется при импорте. Удалить?")));
     EXPECT_EQ(Rows(QStringLiteral("org"), byOrg), 1);
     EXPECT_EQ(Rows(QStringLiteral("org_tree_ref"), byOrg), 1);
     EXPECT_EQ(Rows(QStringLiteral("org_params_values"), byOrg), 2);
 
-    SetCheckDeleteImportedHandler(nullptr);
+    dialogs.answers = {mrYes};
     org->Delete();
     EXPECT_EQ(Rows(QStringLiteral("org"), byOrg), 0);
     EXPECT_EQ(Rows(QStringLiteral("org_tree_ref"), byOrg), 0);

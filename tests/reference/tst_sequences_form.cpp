@@ -9,6 +9,7 @@
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "ref_sequences.h"
+#include "ref_nsi_books.h"
 #include "ref_sequences_form.h"
 #include "reference_module.h"
 #include "shell_module.h"
@@ -124,7 +125,7 @@ TEST_F(SequencesFormTest, NewDatabaseHasTheNodeThatOpensTheList)
     EXPECT_EQ(tree->Name(), QStringLiteral("Нумераторы"));
     EXPECT_EQ(tree->Form(), QStringLiteral("TFormSequences"));
     EXPECT_EQ(tree->Dll(), QStringLiteral("sprstd_.bpl"));
-    EXPECT_EQ(tree->ParentID(), TObjectID::fromInt(TreeRootID));
+    EXPECT_EQ(tree->ParentID(), TObjectID::fromInt(ReferenceBooksFolderID));
     EXPECT_EQ(FindFormClass(tree->Form()), &TFormSequences::Class());
     tree->Free();
 
