@@ -86,16 +86,16 @@ SET TERM ; ^
 INSERT INTO currency (currency_id, Kod, name, kod_digital, inword1, inword3, inword5, inword1_100, inword3_100,
   inword5_100, nde, tobase, round_to, koef, is_model, round_bound, Owner, ChangeTime)
 VALUES (-933, 'BYN', 'Белорусский рубль', 933, 'рубль', 'рубля', 'рублей', 'копейка', 'копейки', 'копеек', 'Н', 0,
-  2, 1, 0, 0, 'SYSDBA', CURRENT_TIMESTAMP);
+  2, 1, 0, 0, 'ADMINISTRATOR', CURRENT_TIMESTAMP);
 INSERT INTO currency (currency_id, Kod, name, kod_digital, inword1, inword3, inword5, inword1_100, inword3_100,
   inword5_100, tobase, round_to, koef, is_model, round_bound, Owner, ChangeTime)
 VALUES (-840, 'USD', 'Доллар США', 840, 'доллар США', 'доллара США', 'долларов США', 'цент', 'цента', 'центов', 0,
-  2, 1, 1, 0, 'SYSDBA', CURRENT_TIMESTAMP);
+  2, 1, 1, 0, 'ADMINISTRATOR', CURRENT_TIMESTAMP);
 INSERT INTO currency (currency_id, Kod, name, kod_digital, inword1, inword3, inword5, inword1_100, inword3_100,
   inword5_100, tobase, round_to, koef, is_model, round_bound, Owner, ChangeTime)
 VALUES (-978, 'EUR', 'Евро', 978, 'евро', 'евро', 'евро', 'евроцент', 'евроцента', 'евроцентов', 0,
-  2, 1, 1, 0, 'SYSDBA', CURRENT_TIMESTAMP);
+  2, 1, 1, 0, 'ADMINISTRATOR', CURRENT_TIMESTAMP);
 INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded, Owner, ChangeTime)
-VALUES (-933, 'CURRENCY', 0, '-933', 0, 'SYSDBA', CURRENT_TIMESTAMP);
+VALUES (-933, 'CURRENCY', 0, '-933', 0, 'ADMINISTRATOR', CURRENT_TIMESTAMP);
 )sql"));
 }

@@ -84,8 +84,16 @@ QString TreeNodeInsertSQL(qint64 id, qint64 parentId, const QString &name, const
 void RegisterShellTreeSchema()
 {
     RegisterSchemaScript(QStringLiteral("shell.tree"), 210, QString::fromUtf8(TreeTables));
+    // The root of the task tree, and the administrators' rights on it: every
+    // node open to them, each administered, everyone's records seen and
+    // changed. Other users see nothing until an administrator grants it.
     RegisterSchemaScript(QStringLiteral("shell.tree"), 260,
-                         TreeNodeInsertSQL(TreeRootID, 0, QStringLiteral("Задачи"), QString(), QString(), 0));
+                         TreeNodeInsertSQL(TreeRootID, 0, QStringLiteral("Задачи"), QString(), QString(), 0)
+                             + QStringLiteral(
+                                 "INSERT INTO tree_rights (id, group_id, tree_id, enabled, fadmin, only_own, owner, "
+                                 "changetime) VALUES (-2, -2, -1, '1', '1', '0', 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n"
+                                 "INSERT INTO tree_rights_add (id, parent_id, group_id, r, w, owner, changetime) "
+                                 "VALUES (-2, -2, -1, '1', '1', 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n"));
 }
 
 void RegisterShellTree()

@@ -43,7 +43,9 @@ protected:
     void RegisterModules() override
     {
         RegisterShellModule();
-        QString script;
+        // The rights below stand alone: a new database's administrators'
+        // rights on the root would decide every node.
+        QString script = QStringLiteral("DELETE FROM tree_rights_add;\nDELETE FROM tree_rights;\n");
         // VERA's row was written by BORIS.
         for (const auto &[id, name, type, owner] :
              {std::tuple{10, "ANNA", "0", "ANNA"}, std::tuple{11, "BORIS", "0", "BORIS"},

@@ -29,7 +29,12 @@ protected:
     void RegisterModules() override
     {
         RegisterShellModule();
-        QString script;
+        // The rights below stand alone unless a test keeps the rights a new
+        // database gives (the administrators' on the root decide every node
+        // without rows of its own).
+        QString script = KeepNewDatabaseRights()
+                             ? QString()
+                             : QStringLiteral("DELETE FROM tree_rights_add;\nDELETE FROM tree_rights;\n");
         const auto user = [&](int id, const char *name, const char *type) {
             script += QStringLiteral("INSERT INTO user_groups (group_id, name, ftype, status) VALUES (%1, '%2', '%3', 0);\n")
                           .arg(id)
@@ -122,6 +127,14 @@ protected:
     }
 
     TpdTree *Node(int id) { return FindTreeNodeById(TaskTreeRoot, TObjectID::fromInt(id)); }
+
+    virtual bool KeepNewDatabaseRights() const { return false; }
+};
+
+class NewDatabaseRightsTest : public TreeRightsTest
+{
+protected:
+    bool KeepNewDatabaseRights() const override { return true; }
 };
 
 } // namespace
@@ -239,4 +252,21 @@ TEST_F(TreeRightsTest, NodeRightsAreDeletedWithTheirAdditionalRights)
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 100")), 0);
     EXPECT_EQ(Rows(QStringLiteral("tree_rights_add")), 1) << "only row 7's";
+}
+
+TEST_F(NewDatabaseRightsTest, AdministratorsOpenAndAdministerEveryNodeWithEveryonesRecords)
+{
+    // ANNA has rows of her groups on some nodes only; nodes without rows
+    // of hers stay closed to her (the administrators' row is not hers).
+    EXPECT_FALSE(CanOpenTreeNode(Node(106)->RightsNode()));
+    EXPECT_TRUE(CanOpenTreeNode(Node(101)->RightsNode()));
+
+    LogIn(AdministratorUserName);
+    for (int id : {100, 101, 102, 103, 104, 105, 106}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(CanOpenTreeNode(Node(id)->RightsNode()));
+        EXPECT_TRUE(IsTreeNodeAdmin(Node(id)));
+    }
+    EXPECT_EQ(GetOwnerFilter(Node(106)->RightsNode()), QStringLiteral("0=0")) << "everyone's records";
+    EXPECT_EQ(GetOwnerFilter(TaskTreeRoot->RightsNode()), QStringLiteral("0=0"));
 }
