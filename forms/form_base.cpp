@@ -225,8 +225,19 @@ void TFormBase::FormCreate()
 void TFormBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        Guarded([this] { FormShow(); });
+    if (event->spontaneous() || m_formShown)
+        return;
+    m_formShown = true;
+    Guarded([this] { FormShow(); });
+}
+
+void TFormBase::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // A dialog shown again is opened anew; a child window is hidden and shown
+    // by its area whenever its state changes, and stays open meanwhile.
+    if (!event->spontaneous() && !IsMdiChild())
+        m_formShown = false;
 }
 
 void TFormBase::FormShow()

@@ -126,6 +126,7 @@ protected:
     virtual void HelpRequested();
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -137,6 +138,9 @@ private:
     bool m_settingsReset = false;
     bool m_mdiChild = false;
     bool m_closingSaved = false;
+    // FormShow ran for the current opening: restoring a child window's state
+    // shows it again from inside FormShow, and that must not restart it.
+    bool m_formShown = false;
     TFormTreeNode *m_treeNode = nullptr;
     const TEditStyleController *m_styleController;
     double m_scale = 1.0;

@@ -42,11 +42,17 @@ public:
     static QString GetPackageName() { return QStringLiteral("test_forms.bpl"); }
 
     void Localize() override { ++localized; }
+    void FormShow() override
+    {
+        ++shown;
+        TFormBaseMDI::FormShow();
+    }
 
     QLineEdit *edit1;
     QLineEdit *edit2;
     QPlainTextEdit *memo;
     int localized = 0;
+    int shown = 0;
 };
 
 class TFormTestOther : public TFormBase
@@ -308,6 +314,29 @@ TEST_F(FormBaseTest, ChildWindowFromTheTree)
     EXPECT_EQ(storedValue(QStringLiteral("Software\\Tellarn\\Корвел 3\\tester\\TFormTestStateMDI"),
                           QStringLiteral("\\Edit1.Text")),
               QStringLiteral("in tree window"));
+}
+
+TEST_F(FormBaseTest, ChildWindowReopensInItsStoredStateShownOnce)
+{
+    // Restoring a maximized child's placement changes its window state while
+    // it is being shown, which shows it again.
+    QWidget main;
+    auto *area = new QMdiArea(&main);
+    main.show();
+    FakeTreeNode node(5, 50, nullptr);
+    TFormBase *form = TFormTestState::Class().CreateMDI(&main, &node);
+    area->subWindowList().first()->showMaximized();
+    EXPECT_EQ(static_cast<TFormTestState *>(form)->shown, 1);
+    area->subWindowList().first()->close();
+    flushDeletes();
+
+    form = TFormTestState::Class().CreateMDI(&main, &node);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    area->subWindowList().first()->show();
+    EXPECT_TRUE(area->subWindowList().first()->isMaximized());
+    EXPECT_EQ(static_cast<TFormTestState *>(form)->shown, 1);
+    area->subWindowList().first()->close();
+    flushDeletes();
 }
 
 #include "tst_form_base.moc"
