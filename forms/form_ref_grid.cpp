@@ -4,10 +4,13 @@
 #include "fw_dm.h"
 #include "fw_pdlist.h"
 #include "grid/grid_view.h"
+#include "list/list_params.h"
 #include "list/list_services.h"
+#include "proc_operations_params.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
 #include "sql/sql_files.h"
+#include "txt/fw_codepage.h"
 
 #include <QAction>
 #include <QMenu>
@@ -57,8 +60,12 @@ void GiveIdentifierCode(TFormBaseCxGrid *form)
     form->Dataset()->EnableControls();
 }
 
-TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner) : TFormBaseCxGrid(owner)
+TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
+                                       const TFormClass *dialogClass)
+    : TFormBaseCxGrid(owner), m_pdClass(pdClass), m_listClass(listClass), m_dialogClass(dialogClass)
 {
+    if (m_dialogClass)
+        OnViewRecord = [this] { RunOperation(emView); };
     setWindowTitle(QStringLiteral("Справочник"));
     TGridView *grid = Grid();
     if (grid->BandCount() == 0)
@@ -197,8 +204,7 @@ TPDList *TFormBaseCxGridNSI::CreateNumberedList()
 {
     if (ListNumber != 100)
         return nullptr;
-    TParamsCxGrid *params = GridParams();
-    return TPDList::CreateBySQLFile(GetSession(), GetPDObjectClass(), params ? params->FilterValue : QVariant(),
+    return TPDList::CreateBySQLFile(GetSession(), GetPDObjectClass(), FilterValue(),
                                     QStringLiteral("MainId"), QStringLiteral("CreateForLink"));
 }
 
@@ -264,12 +270,17 @@ void TFormBaseCxGridNSI::Refuse(const QString &title, const QString &text)
 
 void TFormBaseCxGridNSI::EditExecute()
 {
-    const auto state = CurrentState();
+    // A read-only list still shows any record in its dialog.
+    const bool view = DialogClass() && (IsReadOnly() || ViewOnly);
+    const auto state = view ? std::nullopt : CurrentState();
     if (state && !state->AllowsEdit()) {
         Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
         return;
     }
-    TFormBaseCxGrid::EditExecute();
+    if (DialogClass())
+        RunOperation(view ? emView : emEdit);
+    else
+        TFormBaseCxGrid::EditExecute();
 }
 
 void TFormBaseCxGridNSI::DeleteExecute()
@@ -298,19 +309,18 @@ void TFormBaseCxGridNSI::InsertExecute(bool copy)
             return;
         }
     }
+    if (DialogClass()) {
+        if (!IsReadOnly() && !ViewOnly)
+            RunOperation(copy ? emCopy : emAdd);
+        return;
+    }
     TDataSet *data = GridDataSet();
     const bool wasInserting = data->State() == TDataSetState::Insert;
     TFormBaseCxGrid::InsertExecute(copy);
     if (wasInserting || data->State() != TDataSetState::Insert)
         return;
-    IRecordStates *states = RecordStates();
-    TFormTreeNode *node = ListNode();
-    if (states && node) {
-        const TObjectID state =
-            copy ? states->CopyState(GetSession(), node->Num()) : states->InsertState(GetSession(), node->Num());
-        if (!state.isNull())
-            SetCurrentField(QStringLiteral("ConditionID"), IDToStr(state));
-    }
+    if (const TObjectID state = NewRecordState(copy); !state.isNull())
+        SetCurrentField(QStringLiteral("ConditionID"), IDToStr(state));
     if (copy && ClearCodeOnCopy())
         SetCurrentField(QStringLiteral("Kod"), QString());
 }
@@ -383,4 +393,83 @@ void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
     object->Save();
     GetSession()->Commit();
     RefreshExecute();
+}
+
+int TFormBaseCxGridNSI::BookNumber() const
+{
+    TFormTreeNode *node = ListNode();
+    return node ? node->Num() : FormClass().GetTreeID();
+}
+
+TObjectID TFormBaseCxGridNSI::NewRecordState(bool copy)
+{
+    IRecordStates *states = RecordStates();
+    if (!states)
+        return TObjectID();
+    return copy ? states->CopyState(GetSession(), BookNumber()) : states->InsertState(GetSession(), BookNumber());
+}
+
+const TPDClass *TFormBaseCxGridNSI::GetPDObjectClass() const
+{
+    return m_pdClass ? m_pdClass : TFormBaseCxGrid::GetPDObjectClass();
+}
+
+const TPDListClass *TFormBaseCxGridNSI::GetPDListClass() const
+{
+    return m_listClass ? m_listClass : TFormBaseCxGrid::GetPDListClass();
+}
+
+QVariant TFormBaseCxGridNSI::FilterValue() const
+{
+    TParamsCxGrid *params = GridParams();
+    return params ? params->FilterValue : QVariant();
+}
+
+TPDList *TFormBaseCxGridNSI::CreateLikeNameList()
+{
+    return TPDList::CreateBySQLFile<TPDList>(GetSession(), GetPDObjectClass(),
+                                             UpperCp1251(FilterValue().toString()), QStringLiteral("aName"),
+                                             QStringLiteral("CreateLikeName"));
+}
+
+void TFormBaseCxGridNSI::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)
+{
+    for (const auto &column : captionsAndFields)
+        AddDesignedColumn(column.first, column.second);
+}
+
+void TFormBaseCxGridNSI::SetCodeCaption(const QString &caption)
+{
+    TGridColumn kod = Grid()->Column(m_kodColumn);
+    kod.Caption = caption;
+    Grid()->UpdateColumn(m_kodColumn, kod);
+}
+
+bool TFormBaseCxGridNSI::RunOperation(int mode)
+{
+    const TFormClass *dialog = DialogClass();
+    if (!dialog || !GetPDObjectClass())
+        return false;
+    if (mode != emAdd && !CurrentObject())
+        return false;
+    TProcOperationsParams operation;
+    operation.Session = GetSession();
+    operation.Mode = mode;
+    operation.Dataset = GridDataSet();
+    operation.TreeNode = ListNode();
+    operation.ObjectClass = GetPDObjectClass();
+    operation.DialogClass = dialog;
+    operation.Value = FilterValue();
+    TParamsCxGrid *params = GridParams();
+    operation.UseTransaction = !params || params->AutoCommit;
+    if (mode == emAdd || mode == emCopy) {
+        if (const TObjectID state = NewRecordState(mode == emCopy); !state.isNull())
+            SetPropValueByPath(operation.GetObject(), QStringLiteral("ConditionID"), QVariant::fromValue(state));
+    }
+    // The list is read again: an added record must show.
+    operation.RefreshAction = [this] {
+        GetSession()->ClearCaches();
+        LoadList();
+    };
+    return operation.Execute();
 }

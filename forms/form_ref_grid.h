@@ -20,7 +20,19 @@ class TFormBaseCxGridNSI : public TFormBaseCxGrid
     FORM_CLASS(TFormBaseCxGridNSI, TFormBaseCxGrid)
 
 public:
-    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr);
+    // A book whose records are added, edited, copied and viewed in a record
+    // dialog names its classes and the dialog; without a dialog the rows are
+    // edited in the grid.
+    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
+                                const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr);
+
+    const TPDClass *GetPDObjectClass() const override;
+    const TPDListClass *GetPDListClass() const override;
+    // The record dialog of the rows; null edits in the grid.
+    virtual const TFormClass *DialogClass() const { return m_dialogClass; }
+    // Add, edit, copy or view of the current row in the dialog, with the
+    // rights, the lock and the commit of the list; true after OK.
+    bool RunOperation(int mode);
 
     // A copy starts without a code.
     virtual bool ClearCodeOnCopy() const { return true; }
@@ -60,12 +72,28 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    // The value the opener filters the list by.
+    QVariant FilterValue() const;
+    // The named query "CreateLikeName" of the class's table with the
+    // upper-cased filter value in "aName".
+    TPDList *CreateLikeNameList();
+    void AddColumns(const QList<QPair<QString, QString>> &captionsAndFields);
+    // A book whose code has a name of its own captions the code column with it.
+    void SetCodeCaption(const QString &caption);
+    // The book's number: its node's, else the form class's.
+    int BookNumber() const;
 
 private:
     bool IsAdmin() const;
     bool IsLinkNode() const;
     void SetCurrentField(const QString &field, const QVariant &value);
     void Refuse(const QString &title, const QString &text);
+    // The state the book gives to a new (or copied) record; 0 for none.
+    TObjectID NewRecordState(bool copy);
+
+    const TPDClass *m_pdClass;
+    const TPDListClass *m_listClass;
+    const TFormClass *m_dialogClass;
 
     int m_kodColumn = -1;
     int m_stateColumn = -1;

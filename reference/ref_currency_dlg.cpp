@@ -82,11 +82,11 @@ bool TFormCurrencyDlg::ValidateInput()
 }
 
 TFormCurrency::TFormCurrency(QWidget *owner)
-    : TFormNsiList(owner, &TpdCurrency::Class(), &TpdCurrencyList::Class(), &TFormCurrencyDlg::Class())
+    : TFormBaseCxGridNSI(owner, &TpdCurrency::Class(), &TpdCurrencyList::Class(), &TFormCurrencyDlg::Class())
 {
     setWindowTitle(QStringLiteral("Валюты"));
-    AddColumns({{QStringLiteral("Код(ISO)"), QStringLiteral("Kod")},
-                {QStringLiteral("Код цифр."), QStringLiteral("KodDigital")},
+    SetCodeCaption(QStringLiteral("Код(ISO)"));
+    AddColumns({{QStringLiteral("Код цифр."), QStringLiteral("KodDigital")},
                 {QStringLiteral("Наименование"), QStringLiteral("Name")},
                 {QStringLiteral("Вид"), QStringLiteral("CurrencyType")},
                 {QStringLiteral("Округление"), QStringLiteral("RoundTo")}});
@@ -98,7 +98,7 @@ TPDList *TFormCurrency::CreateNumberedList()
         return TpdCurrencyList::CreateExcluding(GetSession(), FilterValue().toString());
     if (ListNumber == 2)
         return TPDList::CreateAll<TpdCurrencyList>(GetSession(), &TpdCurrency::Class());
-    return nullptr;
+    return TFormBaseCxGridNSI::CreateNumberedList();
 }
 
 void RegisterCurrencyForms()

@@ -3,7 +3,7 @@
 // The currency dialog and the currency list.
 
 #include "ref_nsi_dlg.h"
-#include "ref_nsi_list.h"
+#include "form_ref_grid.h"
 
 class TFormCurrencyDlg : public TFormNsiDlg
 {
@@ -20,15 +20,16 @@ public:
     void AfterOpenEditing() override;
 };
 
-class TFormCurrency : public TFormNsiList
+class TFormCurrency : public TFormBaseCxGridNSI
 {
     Q_OBJECT
-    FORM_CLASS(TFormCurrency, TFormNsiList)
+    FORM_CLASS(TFormCurrency, TFormBaseCxGridNSI)
 
 public:
     explicit TFormCurrency(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 6009; }
-    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
     // 1: the currencies not in the filter's identifier list; 2: all.
     TPDList *CreateNumberedList() override;
 };

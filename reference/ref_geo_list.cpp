@@ -4,19 +4,17 @@
 #include "grid/grid_view.h"
 #include "ref_geo.h"
 #include "ref_geo_dlg.h"
-#include "ref_nsi_dlg.h"
 #include "ref_posts.h"
 
 // --- posts ---
 
 TFormPost::TFormPost(QWidget *owner)
-    : TFormNsiList(owner, &TpdPost::Class(), &TpdPostList::Class(), &TFormPostDlg::Class())
+    : TFormBaseCxGridNSI(owner, &TpdPost::Class(), &TpdPostList::Class(), &TFormPostDlg::Class())
 {
     setWindowTitle(QStringLiteral("Должности"));
     AddColumns({{QStringLiteral("Наименование"), QStringLiteral("Name")},
                 {QStringLiteral("Полное наименование"), QStringLiteral("NameFull")},
-                {QStringLiteral("Примечание"), QStringLiteral("Rem")},
-                {QStringLiteral("Код"), QStringLiteral("Kod")}});
+                {QStringLiteral("Примечание"), QStringLiteral("Rem")}});
 }
 
 TPDList *TFormPost::CreateNumberedList()
@@ -25,17 +23,18 @@ TPDList *TFormPost::CreateNumberedList()
         return TPDList::CreateByFilter<TpdPostList>(GetSession(), FilterValue().toString(), &TpdPost::Class());
     if (ListNumber == 3)
         return CreateLikeNameList();
-    return nullptr;
+    return TFormBaseCxGridNSI::CreateNumberedList();
 }
 
 // --- countries ---
 
 TFormCountry::TFormCountry(QWidget *owner)
-    : TFormNsiList(owner, &TpdCountry::Class(), &TpdCountryList::Class(), &TFormCountryDlg::Class())
+    : TFormBaseCxGridNSI(owner, &TpdCountry::Class(), &TpdCountryList::Class(), &TFormCountryDlg::Class())
 {
     setWindowTitle(QStringLiteral("Страны"));
-    AddColumns({{QStringLiteral("Код Alpha2*"), QStringLiteral("Kod")},
-                {QStringLiteral("Код Alpha3"), QStringLiteral("KodAlpha3")},
+    // The code of a country is its two-letter one.
+    SetCodeCaption(QStringLiteral("Код Alpha2*"));
+    AddColumns({{QStringLiteral("Код Alpha3"), QStringLiteral("KodAlpha3")},
                 {QStringLiteral("Код ISO"), QStringLiteral("KodDigital")},
                 {QStringLiteral("Наименование"), QStringLiteral("Name")},
                 {QStringLiteral("Полное наименование"), QStringLiteral("NameFull")},
@@ -52,21 +51,13 @@ TPDList *TFormCountry::CreateNumberedList()
         return CreateLikeNameList();
     if (ListNumber == 10)
         return TPDList::CreateByFilter<TpdCountryList>(GetSession(), FilterValue().toString(), &TpdCountry::Class());
-    return nullptr;
-}
-
-QString TFormCountry::GetWhereCondition()
-{
-    QString condition = TFormNsiList::GetWhereCondition();
-    if (!NsiUserIsAdministrator(0))
-        condition += QStringLiteral(" and link_id is null");
-    return condition;
+    return TFormBaseCxGridNSI::CreateNumberedList();
 }
 
 void TFormCountry::LoadList()
 {
     FillPartColumns();
-    TFormNsiList::LoadList();
+    TFormBaseCxGridNSI::LoadList();
 }
 
 void TFormCountry::FillPartColumns()
@@ -95,7 +86,7 @@ void TFormCountry::FillPartColumns()
 // --- cities ---
 
 TFormCity::TFormCity(QWidget *owner)
-    : TFormNsiList(owner, &TpdCity::Class(), &TpdCityList::Class(), &TFormCityDlg::Class())
+    : TFormBaseCxGridNSI(owner, &TpdCity::Class(), &TpdCityList::Class(), &TFormCityDlg::Class())
 {
     setWindowTitle(QStringLiteral("Города"));
     AddColumns({{QStringLiteral("Код симв."), QStringLiteral("CodeSim")},
@@ -113,7 +104,7 @@ TPDList *TFormCity::CreateNumberedList()
     if (ListNumber == 3)
         return TPDList::CreateByFilterValues<TpdCityList>(GetSession(), {FilterValue()}, QStringLiteral("CountryID"),
                                                          &TpdCity::Class());
-    return nullptr;
+    return TFormBaseCxGridNSI::CreateNumberedList();
 }
 
 void RegisterGeoLists()

@@ -3,7 +3,9 @@
 #include "ref_currency.h"
 #include "ref_geo.h"
 #include "ref_nsi_dlg.h"
-#include "ref_nsi_list.h"
+#include "ref_currency_dlg.h"
+#include "ref_geo_list.h"
+#include "ref_units_list.h"
 #include "ref_posts.h"
 #include "ref_units.h"
 
@@ -22,7 +24,10 @@ void RegisterReferenceBooks()
     RegisterNsiSchema();
     RegisterNsiTreeNodes();
     RegisterNsiDialogs();
-    RegisterNsiLists();
+    RegisterCurrencyForms();
+    RegisterGeoLists();
+    RegisterUnitLists();
+    InstallNsiBeforePostCheck();
 }
 
 QString NsiTableScript(const QString &table, const QString &key, const QString &columns, int ownerSize, int kodSize)

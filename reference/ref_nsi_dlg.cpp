@@ -2,6 +2,7 @@
 
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
+#include "form_ref_grid.h"
 #include "form_registry.h"
 #include "fw_rights.h"
 #include "ref_nsi.h"
@@ -32,6 +33,14 @@ bool NsiUserIsAdministrator(int treeNum)
     TTreeRightsNode *node = FindTreeNodeByNum(treeNum);
     TpdTree *tree = node ? TpdTree::FromRightsNode(node) : nullptr;
     return tree && IsTreeNodeAdmin(tree);
+}
+
+void InstallNsiBeforePostCheck()
+{
+    SetNsiBeforePostCheck([](TPDObject *record) {
+        if (auto *nsi = dynamic_cast<TpdBaseNsi *>(record))
+            nsi->CheckKodUnique();
+    });
 }
 
 TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)

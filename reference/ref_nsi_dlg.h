@@ -27,6 +27,11 @@ public:
 // node of that number.
 bool NsiUserIsAdministrator(int treeNum);
 
+// Gives the reference-book grid forms the books' code check before a row is
+// posted: an empty code becomes the identifier, a duplicate one is warned
+// about and still posted.
+void InstallNsiBeforePostCheck();
+
 class TFormNsiDlg : public TFormBaseDB
 {
     Q_OBJECT

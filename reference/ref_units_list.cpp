@@ -6,7 +6,7 @@
 #include "ref_units_dlg.h"
 
 TFormEDIZ::TFormEDIZ(QWidget *owner)
-    : TFormNsiList(owner, &TpdEDIZ::Class(), &TpdEDIZList::Class(), &TFormEDIZDlg::Class())
+    : TFormBaseCxGridNSI(owner, &TpdEDIZ::Class(), &TpdEDIZList::Class(), &TFormEDIZDlg::Class())
 {
     setWindowTitle(QStringLiteral("Единицы измерения"));
     AddColumns({{QStringLiteral("Кр. наименование"), QStringLiteral("NameShort")},
@@ -18,12 +18,11 @@ TFormEDIZ::TFormEDIZ(QWidget *owner)
     check.CheckedValue = QStringLiteral("1");
     check.UncheckedValue = QStringLiteral("0");
     Grid()->UpdateColumn(divisible, check);
-    AddColumns({{QStringLiteral("Базовая"), QStringLiteral("EDIZBaseNameShort")},
-                {QStringLiteral("Код"), QStringLiteral("Kod")}});
+    AddDesignedColumn(QStringLiteral("Базовая"), QStringLiteral("EDIZBaseNameShort"));
 }
 
 TFormEdizRecalc::TFormEdizRecalc(QWidget *owner)
-    : TFormNsiList(owner, &TpdEDIZRecalc::Class(), &TpdEDIZRecalcList::Class(), &TFormEdizRecalcDlg::Class())
+    : TFormBaseCxGridNSI(owner, &TpdEDIZRecalc::Class(), &TpdEDIZRecalcList::Class(), &TFormEdizRecalcDlg::Class())
 {
     setWindowTitle(QStringLiteral("Соотношение единиц измерения"));
     AddColumns({{QStringLiteral("Числитель"), QStringLiteral("NomName")},
@@ -37,7 +36,7 @@ TPDList *TFormEdizRecalc::CreateNumberedList()
     if (ListNumber == 1)
         return TPDList::CreateByFilterValues<TpdEDIZRecalcList>(GetSession(), {FilterValue()},
                                                                QStringLiteral("NominatorID"), &TpdEDIZRecalc::Class());
-    return nullptr;
+    return TFormBaseCxGridNSI::CreateNumberedList();
 }
 
 void RegisterUnitLists()

@@ -2,28 +2,30 @@
 
 // List forms of units of measure and of their ratios.
 
-#include "ref_nsi_list.h"
+#include "form_ref_grid.h"
 
-class TFormEDIZ : public TFormNsiList
+class TFormEDIZ : public TFormBaseCxGridNSI
 {
     Q_OBJECT
-    FORM_CLASS(TFormEDIZ, TFormNsiList)
+    FORM_CLASS(TFormEDIZ, TFormBaseCxGridNSI)
 
 public:
     explicit TFormEDIZ(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 7011; }
-    static QString GetRevision() { return TFormNsiList::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 };
 
-class TFormEdizRecalc : public TFormNsiList
+class TFormEdizRecalc : public TFormBaseCxGridNSI
 {
     Q_OBJECT
-    FORM_CLASS(TFormEdizRecalc, TFormNsiList)
+    FORM_CLASS(TFormEdizRecalc, TFormBaseCxGridNSI)
 
 public:
     explicit TFormEdizRecalc(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 7012; }
-    static QString GetRevision() { return TFormNsiList::GetRevision() + QStringLiteral("$Revision:1.2$"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
     // 1: the ratios whose numerator unit is the filter value.
     TPDList *CreateNumberedList() override;
 };

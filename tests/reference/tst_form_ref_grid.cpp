@@ -4,6 +4,7 @@
 #include "form_ref_grid.h"
 #include "grid/grid_view.h"
 #include "form_registry.h"
+#include "ref_nsi_dlg.h"
 #include "ref_posts.h"
 #include "shell_form_states.h"
 #include "shell_schema.h"
@@ -202,9 +203,32 @@ TEST_F(RefGridTest, TheReferenceBooksCheckRunsBeforeEveryPost)
     EXPECT_THROW(data->Post(), Exception);
     EXPECT_TRUE(data->IsEditing()) << "a refused post keeps the row in edit";
     data->Post();
-    SetNsiBeforePostCheck(nullptr);
+    InstallNsiBeforePostCheck();
     EXPECT_EQ(checked, (QStringList{QStringLiteral("P2"), QStringLiteral("P2")}));
     EXPECT_EQ(PostValue(1, QStringLiteral("kod")).toString(), QStringLiteral("P2"));
+}
+
+TEST_F(RefGridTest, TheBooksCodeCheckWarnsOfADuplicateAndGivesAnEmptyCodeTheIdentifier)
+{
+    AddPost(1, QStringLiteral("Бухгалтер"));
+    AddPost(2, QStringLiteral("Кассир"));
+    TPostsGridForm *form = Open();
+    TDataSet *data = form->GridDataSet();
+    form->LocateID(2);
+    form->EditExecute();
+    data->FieldByName(QStringLiteral("Kod"))->SetAsString(QStringLiteral("p1"));
+    data->Post();
+    EXPECT_EQ(hints, QStringList{QStringLiteral("Внимание|Код не уникален.|3")});
+    EXPECT_EQ(PostValue(2, QStringLiteral("kod")).toString(), QStringLiteral("p1")) << "only a warning";
+
+    hints.clear();
+    form->InsertExecute();
+    data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кладовщик"));
+    data->Post();
+    const QVariant id = form->CurrentID();
+    EXPECT_EQ(PostValue(id.toInt(), QStringLiteral("kod")).toString(), id.toString());
+    EXPECT_TRUE(hints.isEmpty()) << hints.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 class RefGridPickTest : public RefGridTest

@@ -3,7 +3,9 @@
 // task-tree nodes of a new database.
 
 #include "dlg_fixture.h"
+#include "nsi_form_fixture.h"
 
+#include "form_ref_grid.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
@@ -29,11 +31,13 @@ protected:
         DlgTest::SetUp();
         FormFolder = registryDir.filePath(QStringLiteral("Forms"));
         QDir().mkpath(FormFolder);
+        SetListServices(&services);
     }
     void TearDown() override
     {
         for (TFormBaseDB *form : std::as_const(forms))
             delete form;
+        SetListServices(nullptr);
         FormFolder.clear();
         DlgTest::TearDown();
     }
@@ -88,7 +92,17 @@ protected:
             });
     }
 
+    // A record state of the posts' node: kind (1 hidden, 2 given to new
+    // records), then the flags that forbid (blocked, delete, edit).
+    void PostState(qint64 id, const char *name, int kind, int blocked = 0, int noDelete = 0, int noEdit = 0)
+    {
+        Direct(ConditionInsertSQL(id, 6023, QString::fromUtf8(name), QString(), kind, 2, 0, blocked, noDelete, noEdit)
+                   .trimmed()
+                   .chopped(1));
+    }
+
     QList<TFormBaseDB *> forms;
+    NsiListServices services;
 };
 
 } // namespace
@@ -123,7 +137,7 @@ TEST_F(ListTest, DuplicateCountriesAreForAdministratorsOnly)
     TpdCountry *belarus = AddCountry("BY", "Беларусь");
     AddCountry("BY", "Белоруссия", belarus->GetID());
     EXPECT_EQ(Column(OpenList<TFormCountry>(), QStringLiteral("Name")), QStringList{QStringLiteral("Беларусь")});
-    DeveloperMode = true;
+    services.admin = true;
     EXPECT_EQ(OpenList<TFormCountry>()->GridDataSet()->RecordCount(), 2);
 }
 
@@ -224,14 +238,9 @@ TEST_F(ListTest, StatesOfRecordsGuideTheList)
 {
     // New posts are "Новая"; a "Закрыта" post may be neither edited nor deleted;
     // a "Удален" post is hidden.
-    auto state = [&](qint64 id, const char *name, int kind, int blocked, int noDelete, int noEdit) {
-        Direct(ConditionInsertSQL(id, 6023, QString::fromUtf8(name), QString(), kind, 2, 0, blocked, noDelete, noEdit)
-                   .trimmed()
-                   .chopped(1));
-    };
-    state(901, "Новая", 2, 0, 0, 0);
-    state(902, "Закрыта", 0, 0, 1, 1);
-    state(903, "Удален", 1, 0, 0, 0);
+    PostState(901, "Новая", 2);
+    PostState(902, "Закрыта", 0, 0, 1, 1);
+    PostState(903, "Удален", 1);
     auto post = [&](const char *name, qint64 condition) {
         auto *p = New<TpdPost>();
         p->SetName(QString::fromUtf8(name));
@@ -246,9 +255,12 @@ TEST_F(ListTest, StatesOfRecordsGuideTheList)
     ASSERT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Кладовщик")});
     list->EditExecute();
     list->DeleteExecute();
-    EXPECT_EQ(hints, (QStringList{QStringLiteral("Редактирование|Редактирование запрещено|2"),
-                                  QStringLiteral("Удаление|Удаление запрещено|2")}));
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("Редактирование|Редактирование запрещено|3"),
+                                  QStringLiteral("Удаление|Удаление запрещено|3")}));
     EXPECT_EQ(Rows(QStringLiteral("post")), 2);
+    list->SetShowAllRecords(true);
+    EXPECT_EQ(Column(list, QStringLiteral("Name")).size(), 2) << "\"Показать все\" shows the deleted post too";
+    list->SetShowAllRecords(false);
 
     AddPost(list, QStringLiteral("Кассир"));
     // The first state of kind 2 (inserted) of the node.
@@ -256,4 +268,60 @@ TEST_F(ListTest, StatesOfRecordsGuideTheList)
                                     "c.flow_condition_id = p.condition_id where p.Name = 'Кассир' and c.tree_num = 6023"))
                   .toInt(),
               2);
+}
+
+TEST_F(ListTest, EveryBookHasTheReferenceGridColumnsAndCommands)
+{
+    PostState(911, "Действующая", 0);
+    const auto check = [&](TFormBaseCxGrid *list, const char *name) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(dynamic_cast<TFormBaseCxGridNSI *>(list), nullptr);
+        auto *book = static_cast<TFormBaseCxGridNSI *>(list);
+        TGridView *grid = list->Grid();
+        int codes = 0;
+        for (int column = 0; column < grid->ColumnCount(); ++column)
+            codes += grid->Column(column).FieldName == QLatin1String("Kod");
+        EXPECT_EQ(codes, 1) << "one code column, the base's";
+        const int icons = grid->FindColumn(QStringLiteral("ConditionIconIndex"));
+        ASSERT_GE(icons, 0);
+        EXPECT_EQ(grid->Column(icons).Kind, TGridColumnKind::Image);
+        EXPECT_EQ(grid->Column(icons).Items.size(), Scalar(QStringLiteral("select count(*) from flow_condition")).toInt());
+        EXPECT_NE(book->ShowAllAction(), nullptr);
+        EXPECT_NE(book->ConditionAction(), nullptr);
+        book->SetShowAllRecords(true);
+        EXPECT_TRUE(list->GridDataSet()->Active()) << "the hidden-state condition fits the book's table";
+    };
+    check(OpenList<TFormPost>(), "TFormPost");
+    check(OpenList<TFormCountry>(), "TFormCountry");
+    check(OpenList<TFormCity>(), "TFormCity");
+    check(OpenList<TFormEDIZ>(), "TFormEDIZ");
+    check(OpenList<TFormEdizRecalc>(), "TFormEdizRecalc");
+    check(OpenList<TFormCurrency>(), "TFormCurrency");
+    TGridView *countries = OpenList<TFormCountry>()->Grid();
+    EXPECT_EQ(countries->Column(countries->FindColumn(QStringLiteral("Kod"))).Caption, QStringLiteral("Код Alpha2*"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ListTest, DuplicateCountriesAreListedForLinkingAndLinkedIntoTheMainOne)
+{
+    TpdCountry *belarus = AddCountry("BY", "Беларусь");
+    TpdCountry *copy = AddCountry("BY2", "Белоруссия");
+    AddCountry("PL", "Польша");
+    AddCountry("BLR", "Беларусь (старая)", belarus->GetID());
+    // List 100: the other countries not linked anywhere yet.
+    QStringList candidates = Column(OpenList<TFormCountry>(100, QVariant(qlonglong(belarus->GetID().toInt()))),
+                                    QStringLiteral("Name"));
+    candidates.sort();
+    EXPECT_EQ(candidates, (QStringList{QStringLiteral("Белоруссия"), QStringLiteral("Польша")}));
+
+    TFormCountry *list = OpenList<TFormCountry>();
+    ASSERT_TRUE(list->LocateID(QVariant(qlonglong(belarus->GetID().toInt()))));
+    list->AddLink(copy->GetID());
+    EXPECT_EQ(Scalar(QStringLiteral("select link_id from country where kod = 'BY2'")).toLongLong(),
+              belarus->GetID().toInt());
+    EXPECT_EQ(Column(list, QStringLiteral("Name")), (QStringList{QStringLiteral("Беларусь"), QStringLiteral("Польша")}))
+        << "a linked country leaves the list of an ordinary user";
+    list->RemoveLink(copy->GetID());
+    EXPECT_TRUE(Scalar(QStringLiteral("select link_id from country where kod = 'BY2'")).isNull());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
