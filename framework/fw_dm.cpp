@@ -1,4 +1,5 @@
 #include "fw_dm.h"
+#include "fw_pdlist.h"
 
 #include "fw_services.h"
 
@@ -347,23 +348,33 @@ void TDMObject::CopyPublishedProperties(TPDObject *target, const TPDObject *sour
     const bool sameClass = sourceMeta == typeInfo && targetMeta == typeInfo;
     for (int i = 0; i < typeInfo->propertyCount(); ++i) {
         const QMetaProperty p = typeInfo->property(i);
-        if (!IsMappedProperty(p))
+        // A pick (a kind, a status) is read-only as a property but is the
+        // object's own value: it is copied by content. Referenced records and
+        // sub-lists are not touched here (their getters may load them).
+        const bool pick = IsPickProperty(p);
+        if (!pick && !IsMappedProperty(p))
             continue;
-        if (sameClass) {
-            p.writeOnGadget(target, p.readOnGadget(source));
+        QMetaProperty from = p;
+        QMetaProperty to = p;
+        if (!sameClass) {
+            const int fromIndex = sourceMeta->indexOfProperty(p.name());
+            const int toIndex = targetMeta->indexOfProperty(p.name());
+            if (fromIndex < 0 || toIndex < 0)
+                continue;
+            from = sourceMeta->property(fromIndex);
+            to = targetMeta->property(toIndex);
+        }
+        if (pick) {
+            if (p.isReadable() && p.isStored() && IsPickProperty(from) && IsPickProperty(to))
+                CopyPickValue(to.readOnGadget(target), from.readOnGadget(source));
             continue;
         }
-        const int from = sourceMeta->indexOfProperty(p.name());
-        const int to = targetMeta->indexOfProperty(p.name());
-        if (from < 0 || to < 0)
+        if (!IsMappedProperty(to))
             continue;
-        const QMetaProperty target_p = targetMeta->property(to);
-        if (!IsMappedProperty(target_p))
-            continue;
-        QVariant value = sourceMeta->property(from).readOnGadget(source);
-        if (value.metaType() != target_p.metaType())
-            value = Variant::ToType(value, target_p.metaType());
-        target_p.writeOnGadget(target, value);
+        QVariant value = from.readOnGadget(source);
+        if (value.metaType() != to.metaType())
+            value = Variant::ToType(value, to.metaType());
+        to.writeOnGadget(target, value);
     }
 }
 

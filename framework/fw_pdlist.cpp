@@ -457,6 +457,25 @@ TFWObject *PropertyObject(const QVariant &value)
     return *static_cast<TFWObject *const *>(value.constData());
 }
 
+bool IsPickProperty(const QMetaProperty &property)
+{
+    const QMetaType type = property.metaType();
+    if (!(type.flags() & QMetaType::PointerToGadget))
+        return false;
+    const QMetaObject *meta = type.metaObject();
+    return meta && meta->inherits(&TPickObject::staticMetaObject);
+}
+
+bool CopyPickValue(const QVariant &target, const QVariant &source)
+{
+    auto *to = dynamic_cast<TPickObject *>(PropertyObject(target));
+    auto *from = dynamic_cast<TPickObject *>(PropertyObject(source));
+    if (!to || !from)
+        return false;
+    to->SetValueIndex(from->ValueIndex());
+    return true;
+}
+
 // Property names match without regard to case, as field lists are written by hand.
 int FindPropertyIndex(const QMetaObject *meta, const QString &name)
 {

@@ -254,6 +254,11 @@ QMetaProperty GetPropInfoByPath(const QMetaObject *meta, const QString &path);
 // The object held by a published property value (a pointer to a framework
 // object), or null.
 TFWObject *PropertyObject(const QVariant &value);
+// Whether a published property holds a pick value (TPickObject or a descendant).
+bool IsPickProperty(const QMetaProperty &property);
+// A pick value is an owned value of its object, not a reference: the target
+// pick takes the source's chosen index. False when either value is no pick.
+bool CopyPickValue(const QVariant &target, const QVariant &source);
 
 // The text from position (counting from 1) up to the next ";" without
 // surrounding blanks; position moves past the ";".

@@ -206,28 +206,6 @@ TSQLpdOrgTree::TSQLpdOrgTree(TDMSession *session) : TSQLObject3(session)
     CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 250, QString(), QStringLiteral("kod"));
 }
 
-// The copy through the mapper's columns loses the chosen index of a pick
-// (a copy refreshed from the mapper's cache read 0), so it is carried over
-// by hand.
-template<class T>
-void CopyPickIndex(TPDObject *target, const TPDObject *source, TPickObject *(T::*pick)())
-{
-    auto *to = dynamic_cast<T *>(target);
-    auto *from = dynamic_cast<T *>(const_cast<TPDObject *>(source));
-    if (!to || !from)
-        return;
-    const bool loading = to->Loading();
-    to->SetLoading(true);
-    (to->*pick)()->SetValueIndex((from->*pick)()->ValueIndex());
-    to->SetLoading(loading);
-}
-
-void TSQLpdOrgTree::CopyProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo)
-{
-    TSQLObject3::CopyProperties(target, source, typeInfo);
-    CopyPickIndex<TpdOrgTree>(target, source, &TpdOrgTree::TypeObject);
-}
-
 void TSQLpdOrgTree::OpenAll()
 {
     OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" order by id "), {});
@@ -311,12 +289,6 @@ TdmOrgParams::TdmOrgParams(TDMSession *session)
     CreateSyncedParam(pd, QStringLiteral("FlReadonly"), 0, 1, QString(), QStringLiteral("fl_readonly"));
     CreateSyncedParam(pd, QStringLiteral("FlComposite"), 0, 1, QString(), QStringLiteral("fl_composite"));
     CreateSyncedParam(pd, QStringLiteral("CompositeParams"), 0, 250, QString(), QStringLiteral("comp_params"));
-}
-
-void TdmOrgParams::CopyProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo)
-{
-    TdmBaseNsi::CopyProperties(target, source, typeInfo);
-    CopyPickIndex<TpdOrgParams>(target, source, &TpdOrgParams::TypeEdit);
 }
 
 // --- TpdOrg ---

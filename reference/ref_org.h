@@ -142,7 +142,6 @@ protected:
     explicit TSQLpdOrgTree(TDMSession *session);
     // Every node in id order.
     void OpenAll() override;
-    void CopyProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo) override;
 };
 
 // --- parameter definitions ---
@@ -243,7 +242,6 @@ class TdmOrgParams : public TdmBaseNsi
 
 protected:
     explicit TdmOrgParams(TDMSession *session);
-    void CopyProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo) override;
 };
 
 // --- organisations ---

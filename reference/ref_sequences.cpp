@@ -108,13 +108,6 @@ QString TpdSequences::Period()
     }
 }
 
-void TpdSequences::AssignProperties(const TPDObject *source, const QMetaObject *typeInfo)
-{
-    TPDObject::AssignProperties(source, typeInfo);
-    if (auto *sequence = dynamic_cast<const TpdSequences *>(source))
-        TypeObject()->SetValueIndex(sequence->m_typeObject ? sequence->m_typeObject->ValueIndex() : pkNone);
-}
-
 bool TpdSequences::LoadByKeyValue(const QVariant &value)
 {
     auto *dm = SessionMapper<TdmSequences>(this, TpdSequences::Class());

@@ -51,10 +51,6 @@ public:
     // "15.05.2026", "Май", "2-й квартал", "2026 год" or empty, by kind.
     QString Period();
 
-    // The period kind is a read-only object property, which a plain copy of
-    // the properties passes over: a copied sequence takes its kind too.
-    void AssignProperties(const TPDObject *source, const QMetaObject *typeInfo) override;
-
     QVariant GetKeyValue() const override { return m_name; }
     // Finds the sequence by name without regard to case.
     bool LoadByKeyValue(const QVariant &value) override;

@@ -68,10 +68,7 @@ void TpdObjectTxt::AssignProperties(const TPDObject *source, const QMetaObject *
         const QMetaProperty to = metaObject()->property(own);
         const QVariant value = from.readOnGadget(source);
         if (from.metaType().flags() & QMetaType::PointerToGadget) {
-            auto *mine = dynamic_cast<TPickObject *>(PropertyObject(to.readOnGadget(this)));
-            auto *theirs = dynamic_cast<TPickObject *>(PropertyObject(value));
-            if (mine && theirs)
-                mine->SetValueIndex(theirs->ValueIndex());
+            CopyPickValue(to.readOnGadget(this), value);
             continue;
         }
         if (!to.isWritable() || qstrcmp(to.name(), "ID") == 0)

@@ -30,6 +30,14 @@ bool TpdTestDoc::LoadByKeyValue(const QVariant &value)
     return LoadByFilterValues(QStringLiteral("Num"), {Variant::ToString(value)});
 }
 
+TPickObject *TpdTestItem::State()
+{
+    if (!m_state)
+        m_state = TPickObject::CreateWithNames(
+            this, {QStringLiteral("Черновик"), QStringLiteral("Принят"), QStringLiteral("Закрыт")});
+    return m_state;
+}
+
 TpdTestLineList *TpdTestDoc::Lines()
 {
     if (!m_lines) {

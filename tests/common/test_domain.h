@@ -58,6 +58,7 @@ class TpdTestItem : public TPDObject
     Q_PROPERTY(bool Flag READ Flag WRITE SetFlag)
     Q_PROPERTY(TObjectID OrgID READ OrgID WRITE SetOrgID)
     Q_PROPERTY(TpdTestOrg *Org READ Org)
+    Q_PROPERTY(TPickObject *State READ State)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.3$"); }
@@ -77,6 +78,8 @@ public:
     TObjectID OrgID() const { return m_orgID; }
     void SetOrgID(TObjectID value) { SetRefIDValue(m_orgID, m_org, value); }
     TpdTestOrg *Org() { return GetRefObject(m_org, m_orgID); }
+    // "Черновик", "Принят", "Закрыт"; kept in no column, made on first use.
+    TPickObject *State();
 
     void AfterSetID() override { TestHookLog() << QStringLiteral("AfterSetID ") + IDToStr(GetID()); }
     bool KeepOwner() const override { return keepOwner; }
@@ -95,6 +98,7 @@ private:
     bool m_flag = false;
     TObjectID m_orgID;
     TpdTestOrg *m_org = nullptr;
+    TPickObject *m_state = nullptr;
 };
 
 class TpdTestLine : public TPDObject

@@ -211,6 +211,41 @@ TEST_F(PDObject, CloneAssignAndClear)
     EXPECT_EQ(other->Amount(), 0.0);
 }
 
+// A pick is published read-only, yet it is the object's own value: every copy
+// carries the chosen index, while a reference is neither copied nor loaded.
+TEST_F(PDObject, CopiesCarryTheChosenIndexOfAPickButLeaveReferencesAlone)
+{
+    auto *org = StoredOrg(QStringLiteral("01"), QStringLiteral("Альфа"));
+    auto *item = NewItem(session, QStringLiteral("K"));
+    item->SetOrgID(org->GetID());
+    item->State()->SetName(QStringLiteral("Закрыт"));
+    item->Save();
+
+    auto *clone = static_cast<TpdTestItem *>(item->Clone());
+    EXPECT_EQ(clone->State()->ValueIndex(), 2);
+
+    auto *other = NewItem(session, QStringLiteral("Z"));
+    other->Assign(item);
+    EXPECT_EQ(other->State()->GetName(), QStringLiteral("Закрыт"));
+    EXPECT_EQ(other->OrgID(), org->GetID());
+    for (TFWObject *child : other->Children())
+        EXPECT_EQ(dynamic_cast<TpdTestOrg *>(child), nullptr) << "the copy loads no referenced record";
+
+    other->Clear();
+    EXPECT_EQ(other->State()->ValueIndex(), 0) << "a cleared object takes the fresh pick value";
+
+    // A copy refreshed from the mapper's cache is a load: the index arrives,
+    // the object is not marked modified.
+    TDMObject *mapper = session->GetDMObjectForClass(&TpdTestItem::Class());
+    mapper->CacheObject(item);
+    auto *cached = TFWObject::Create<TpdTestItem>(session);
+    mapper->SetObjectID(cached, item->GetID());
+    cached->SetModified(false);
+    ASSERT_TRUE(mapper->RefreshFromCache(cached));
+    EXPECT_EQ(cached->State()->ValueIndex(), 2);
+    EXPECT_FALSE(cached->GetModified());
+}
+
 TEST_F(PDObject, DeleteNotifiesAndRemovesTheRecordButNotTheObject)
 {
     auto *item = NewItem(session, QStringLiteral("K"));
