@@ -17,7 +17,15 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 [ -f "$KORVEL_DATABASE" ] || { echo "no database was created"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
-sleep 1
+# The new database is filled before the log-in window opens: wait until the
+# file has stopped growing for a second.
+last=-1
+for _ in $(seq 1 300); do
+    size=$(stat -c %s "$KORVEL_DATABASE")
+    [ "$size" = "$last" ] && break
+    last=$size
+    sleep 1
+done
 kill -TERM "$pid"
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
