@@ -127,16 +127,7 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
     remove->setObjectName(QStringLiteral("pmDelLink"));
     connect(remove, &QAction::triggered, this, [this] {
         Guarded([this] {
-            const QList<TGridView *> details = DetailViews();
-            if (details.isEmpty())
-                return;
-            TGridView *detail = details.first();
-            TDataSet *data = detail->DataSet();
-            const int row = detail->CurrentSourceRow();
-            const TField *field = data ? data->FindField(QStringLiteral("ID")) : nullptr;
-            if (!field || row < 0)
-                return;
-            const TObjectID id = StrToID(Variant::ToString(data->ValueAt(row, field)));
+            const TObjectID id = CurrentLinkedID();
             if (!id.isNull())
                 RemoveLink(id);
         });
@@ -249,6 +240,20 @@ void TFormBaseCxGridNSI::FormShow()
         connect(detail, &QWidget::customContextMenuRequested, this,
                 [this, detail](const QPoint &at) { m_linkMenu->popup(detail->mapToGlobal(at)); });
     }
+}
+
+TObjectID TFormBaseCxGridNSI::CurrentLinkedID() const
+{
+    const QList<TGridView *> details = DetailViews();
+    if (details.isEmpty())
+        return TObjectID();
+    TGridView *detail = details.first();
+    TDataSet *data = detail->DataSet();
+    const int row = detail->CurrentSourceRow();
+    const TField *field = data ? data->FindField(QStringLiteral("ID")) : nullptr;
+    if (!field || row < 0)
+        return TObjectID();
+    return StrToID(Variant::ToString(data->ValueAt(row, field)));
 }
 
 std::optional<TRecordState> TFormBaseCxGridNSI::CurrentState()

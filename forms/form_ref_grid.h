@@ -58,8 +58,8 @@ public:
     bool ShowAllRecords() const;
     void SetShowAllRecords(bool all);
     // "Добавить": picks a record of the book and links it into the current one.
-    void AddLinkClick();
-    void AddLink(TObjectID linked);
+    virtual void AddLinkClick();
+    virtual void AddLink(TObjectID linked);
     // "Исключить": the current linked record of the detail view leaves its link.
     void RemoveLink(TObjectID linked);
     // The state of the current row (none without one).
@@ -68,6 +68,8 @@ public:
     QAction *ConditionAction() const { return m_condition; }
     QAction *ShowAllAction() const { return m_showAll; }
     QMenu *LinkMenu() const { return m_linkMenu; }
+    // The record of the current row of the linked records' view (none without one).
+    TObjectID CurrentLinkedID() const;
 
 protected:
     void FormCreate() override;

@@ -9,9 +9,11 @@
 #include "record_dataset.h"
 #include "ref_org.h"
 #include "script/shared_data.h"
+#include "select_builders.h"
 #include "shell_state.h"
 #include "sql/sql_files.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -173,6 +175,14 @@ void TFormOrgDlg::BuildHead()
             return;
         Guarded([&] { SetValueLocked(item->row(), item->checkState() == Qt::Checked); });
     });
+    auto *deleteRow = new QAction(QStringLiteral("Удалить"), m_adminGrid);
+    deleteRow->setObjectName(QStringLiteral("aAdminDelete"));
+    deleteRow->setShortcut(QKeySequence(Qt::Key_Delete));
+    deleteRow->setShortcutContext(Qt::WidgetShortcut);
+    connect(deleteRow, &QAction::triggered, this,
+            [this] { Guarded([this] { DeleteValueRow(m_adminGrid->currentRow()); }); });
+    m_adminGrid->addAction(deleteRow);
+    m_adminGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     splitter->setStretchFactor(1, 1);
     FormLayout()->addRow(splitter);
 }
@@ -186,7 +196,24 @@ void TFormOrgDlg::OpenEditing()
         city->SelectFilter = QStringLiteral(" country_id=") + IDToStr(Org()->CountryID());
         SetupCityLookup(city, QVariant::fromValue(Org()->CountryID()));
     }
+    if (TqrbDBLookupEdit *country = LookupOf(QStringLiteral("CountryID"))) {
+        country->OnExit() = [this, country](QObject *) {
+            country->Core().DefaultExit();
+            CountryLeft();
+        };
+    }
     OpenOrganisation();
+}
+
+void TFormOrgDlg::CountryLeft()
+{
+    TqrbDBLookupEdit *city = LookupOf(QStringLiteral("CityID"));
+    if (!city || !Org())
+        return;
+    // The cities offered are those of the country chosen now.
+    city->SelectFilter = QStringLiteral(" country_id=") + IDToStr(Org()->CountryID());
+    city->NewRecordValue = QVariant::fromValue(Org()->CountryID());
+    ReloadLookupEditList(city);
 }
 
 void TFormOrgDlg::OpenOrganisation()
@@ -689,6 +716,25 @@ void TFormOrgDlg::SetValueLocked(int row, bool locked)
     MarkModified();
     // The row shows its new state: a closed value is read-only.
     BuildParamRows();
+}
+
+bool TFormOrgDlg::DeleteValueRow(int row)
+{
+    if (row < 0 || row >= m_rowValues.size() || !UserIsAdministrator() || GetEditMode() == emView)
+        return false;
+    TpdOrgParamsValues *value = m_rowValues.at(row);
+    // A locked value stays until an administrator unlocks it.
+    if (value->IsClosed() == 1)
+        return false;
+    m_rowValues.removeAll(value);
+    value->Delete();
+    value->Free();
+    Org()->SetModified(true);
+    MarkModified();
+    // The row of a parameter the organisation's groups still bring comes
+    // back empty, as on every rebuild.
+    BuildParamRows();
+    return true;
 }
 
 void TFormOrgDlg::SetRowStyle(int row, bool error)

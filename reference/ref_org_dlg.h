@@ -48,6 +48,9 @@ public:
     QTableWidget *AdminGrid() const { return m_adminGrid; }
     // Closes (stamping the user) or reopens a value row; administrators only.
     void SetValueLocked(int row, bool locked);
+    // Deletes a value row (administrators only, not a locked one); false when
+    // it is not allowed.
+    bool DeleteValueRow(int row);
     QTabWidget *Pages() const { return m_pages; }
     TpdOrgTreeRefList *TreeRefs() const { return m_refs; }
 
@@ -71,6 +74,7 @@ public:
 
 private:
     void BuildHead();
+    void CountryLeft();
     void OpenOrganisation();
     void BuildGroupTree();
     void AddChildren(QTreeWidgetItem *parentItem, TpdOrgTree *node, bool admin, const QStringList &userGroups);

@@ -102,7 +102,14 @@ TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGridNSI(owner)
     addAction(QStringLiteral("aIncludeInGroup"), QStringLiteral("Включить в группу"), &TFormOrg::IncludeInGroupExecute);
     addAction(QStringLiteral("aExportXml"), QStringLiteral("Экспортировать в XML"), &TFormOrg::ExportXmlExecute);
     addAction(QStringLiteral("aImportXml"), QStringLiteral("Импортировать из XML"), &TFormOrg::ImportXmlExecute);
-    addAction(QStringLiteral("aLinkAdd"), QStringLiteral("Добавить"), &TFormOrg::LinkExecute);
+    if (QMenu *links = LinkMenu()) {
+        QAction *edit = links->addAction(QStringLiteral("Редактирование (F4)"));
+        edit->setObjectName(QStringLiteral("pmEditLink"));
+        edit->setShortcut(QKeySequence(Qt::Key_F4));
+        edit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(edit, &QAction::triggered, this, [this] { Guarded([this] { EditLinkedExecute(); }); });
+        m_actions.insert(QStringLiteral("pmEditLink"), edit);
+    }
     OnViewRecord = [this] { ViewExecute(); };
 }
 
@@ -355,7 +362,7 @@ void TFormOrg::ExcludeFromGroupExecute()
     RefreshExecute(true);
 }
 
-void TFormOrg::LinkExecute()
+void TFormOrg::AddLinkClick()
 {
     TPDObject *current = CurrentObject();
     if (!current)
@@ -368,10 +375,17 @@ void TFormOrg::LinkExecute()
         return;
     const QVariant value = params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0)
                                                                                  : params.KeyValue;
-    LinkOrganisation(StrToID(Variant::ToString(value)));
+    AddLink(StrToID(Variant::ToString(value)));
 }
 
-void TFormOrg::LinkOrganisation(TObjectID duplicateId)
+void TFormOrg::EditLinkedExecute()
+{
+    const TObjectID linked = CurrentLinkedID();
+    if (!linked.isNull())
+        EditObjectByDialogName(GetSession(), TpdOrg::GetTreeNodeID(), QStringLiteral("TFormOrgDlg"), linked);
+}
+
+void TFormOrg::AddLink(TObjectID duplicateId)
 {
     TPDObject *current = CurrentObject();
     if (!current || duplicateId.isNull())

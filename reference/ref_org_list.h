@@ -46,10 +46,13 @@ public:
     // Picks a group (reference book 6004) and runs the move.
     void IncludeInGroupExecute();
     void ExcludeFromGroupExecute();
-    // The organisation picked becomes a duplicate of the current one.
-    void LinkOrganisation(TObjectID duplicateId);
+    // The organisation picked becomes a duplicate of the current one and
+    // loses its parameter values.
+    void AddLink(TObjectID duplicateId) override;
     // Picks the duplicate (list 100 of this book) and links it.
-    void LinkExecute();
+    void AddLinkClick() override;
+    // "Редактирование (F4)": the current linked organisation in its card.
+    void EditLinkedExecute();
     // The XML exchange of the reference book: the selected rows into a file
     // (".xml" appended), and a file into the list's session.
     void ExportXml(const QString &fileName);

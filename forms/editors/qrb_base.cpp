@@ -98,12 +98,24 @@ void RefreshEditFields(QObject *sender, TDataSet *dataSet, const QString &refres
         Abort();
     if (refresh == QLatin1String("1")) {
         // Reopening rebuilds every worked-out value of the record; the record
-        // keeps its place.
+        // keeps its place and what the user has typed: closing an edited
+        // record cancels its changes, so they are written again.
         const int recNo = dataSet->RecNo();
+        QList<std::pair<QString, QVariant>> typed;
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            const TField *field = dataSet->Field(i);
+            if (!field->ReadOnly())
+                typed.append({field->FieldName(), field->AsVariant()});
+        }
         dataSet->Close();
         dataSet->Open();
         dataSet->SetRecNo(recNo);
         dataSet->Edit();
+        for (const auto &[name, value] : std::as_const(typed)) {
+            TField *field = dataSet->FindField(name);
+            if (field && !field->ReadOnly() && field->AsVariant() != value)
+                field->SetAsVariant(value);
+        }
     } else {
         ReassignFields(dataSet, refresh);
     }

@@ -78,6 +78,7 @@ void TFrameBaseFilter::pmInsertClick()
     params.Condition = condition;
     params.MultiSelect = true;
     params.ListNumber = GetListNumber();
+    params.FilterValue = GetFilterValue();
     if (!SelectFromReferenceBook(GetTreeID(), params))
         return;
     TPDList *list = GetList();

@@ -9,6 +9,7 @@
 
 #include <QGroupBox>
 #include <QString>
+#include <QVariant>
 
 class QTreeWidget;
 class TPDClass;
@@ -28,6 +29,8 @@ public:
     virtual const TPDClass &GetPDObjectClass() const = 0;
     virtual int GetTreeID() const = 0;
     virtual int GetListNumber() const { return 0; }
+    // The filter value the picker's list gets (none by default).
+    virtual QVariant GetFilterValue() const { return QVariant(); }
     virtual QString GetKeyFieldName() const = 0;
     // The text of a chosen record in the tree: its published "name".
     virtual QString GetDisplayText(TPDObject *record) const;

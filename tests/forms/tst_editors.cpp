@@ -76,9 +76,12 @@ TEST_F(EditorsTest, LeavingReopensOrReassignsOnlyWhileEditing)
     EXPECT_EQ(record.State(), TDataSetState::Browse);
 
     record.Edit();
+    record.FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("набрано"));
     Leave(&edit);
     EXPECT_EQ(opens, 2) << "closed and opened again";
     EXPECT_EQ(record.State(), TDataSetState::Edit);
+    EXPECT_EQ(record.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("набрано"))
+        << "what was typed outlives the reopening";
 
     edit.SetSelectFieldRefresh(QStringLiteral("OrgID;Kod"));
     Leave(&edit);

@@ -12,6 +12,7 @@
 #include "select_builders.h"
 #include "sql/sql_query.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -457,5 +458,111 @@ TEST_F(OrgForms, AdministratorsLockValuesWhichThenCannotBeTyped)
     ASSERT_EQ(rows->GetCount(), 1);
     EXPECT_EQ(rows->Item(0)->CommitUser(), QStringLiteral("ADMINISTRATOR"));
     rows->Free();
+    org->Free();
+}
+
+TEST_F(OrgForms, LeavingTheCountryOffersTheCitiesOfTheCountryChosen)
+{
+    auto newCountry = [&](const QString &name) {
+        auto *country = New<TpdCountry>();
+        country->SetName(name);
+        country->SetModified(true);
+        country->Save();
+        return country;
+    };
+    auto newCity = [&](const QString &name, TObjectID country) {
+        auto *city = New<TpdCity>();
+        city->SetName(name);
+        city->SetCountryID(country);
+        city->SetModified(true);
+        city->Save();
+        city->Free();
+    };
+    TpdCountry *first = newCountry(QStringLiteral("Первая"));
+    TpdCountry *second = newCountry(QStringLiteral("Вторая"));
+    newCity(QStringLiteral("Альфа"), first->GetID());
+    newCity(QStringLiteral("Бета"), second->GetID());
+    newCity(QStringLiteral("Гамма"), second->GetID());
+    TpdOrg *org = NewOrg(QStringLiteral("Путник"));
+    Refer(org->GetID(), Root);
+    session->Commit();
+    auto cityNames = [](TqrbDBLookupEdit *city) {
+        QStringList names;
+        TDataSet *list = city->ListSource();
+        if (!list)
+            return names;
+        for (list->First(); !list->Eof(); list->Next())
+            names << list->FieldByName(QStringLiteral("Name"))->AsVariant().toString().toUpper();
+        names.sort();
+        return names;
+    };
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        TqrbDBLookupEdit *country = card->LookupOf(QStringLiteral("CountryID"));
+        TqrbDBLookupEdit *city = card->LookupOf(QStringLiteral("CityID"));
+        ASSERT_TRUE(country && city);
+        ReloadLookupEditList(country);
+        for (TpdCountry *chosen : {first, second}) {
+            const int index = country->findText(chosen->Name());
+            ASSERT_GE(index, 0);
+            country->setCurrentIndex(index);
+            emit country->activated(index);
+            // Left twice over: the list is replaced while the old one may still be shown.
+            city->showPopup();
+            country->Core().OnExit(country);
+            city->hidePopup();
+            country->Core().OnExit(country);
+            EXPECT_EQ(city->SelectFilter, QStringLiteral(" country_id=") + IDToStr(chosen->GetID()));
+        }
+        EXPECT_EQ(cityNames(city), (QStringList{"БЕТА", "ГАММА"}));
+        Discard(card);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    org->Free();
+    first->Free();
+    second->Free();
+}
+
+TEST_F(OrgForms, AdministratorsDeleteValueRowsThatAreNotLocked)
+{
+    TpdOrg *org = NewOrg(QStringLiteral("Чистка"));
+    Refer(org->GetID(), Root);
+    const TObjectID unn = InitialParam(QStringLiteral("UNN"));
+    const TObjectID extra = NewParam(QStringLiteral("EXTRA"), QStringLiteral("Лишний"));
+    NewValue(org->GetID(), unn, QStringLiteral("190"));
+    NewValue(org->GetID(), extra, QStringLiteral("x"));
+    session->Commit();
+
+    auto rowOf = [](TFormOrgDlg *card, const QString &name) {
+        for (int i = 0; i < card->AdminGrid()->rowCount(); ++i)
+            if (card->AdminGrid()->item(i, 0)->text() == name)
+                return i;
+        return -1;
+    };
+    // A user who is not the administrator deletes nothing.
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        EXPECT_FALSE(card->DeleteValueRow(rowOf(card, QStringLiteral("Лишний"))));
+        Discard(card);
+    });
+    EXPECT_EQ(ValueRows(org->GetID(), extra), 1);
+
+    SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(-3)));
+    const int result = RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        card->SetValueLocked(rowOf(card, QStringLiteral("УНП")), true);
+        EXPECT_FALSE(card->DeleteValueRow(rowOf(card, QStringLiteral("УНП")))) << "a locked value stays";
+        const int row = rowOf(card, QStringLiteral("Лишний"));
+        ASSERT_GE(row, 0);
+        card->AdminGrid()->setCurrentCell(row, 1);
+        auto *deleteRow = card->AdminGrid()->findChild<QAction *>(QStringLiteral("aAdminDelete"));
+        ASSERT_NE(deleteRow, nullptr);
+        EXPECT_EQ(deleteRow->shortcut(), QKeySequence(Qt::Key_Delete));
+        deleteRow->trigger();
+        EXPECT_EQ(rowOf(card, QStringLiteral("Лишний")), -1) << "no group of the organisation brings it back";
+        EXPECT_GE(rowOf(card, QStringLiteral("УНП")), 0);
+        card->btnOkClick();
+    });
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ValueRows(org->GetID(), extra), 0);
+    EXPECT_EQ(ValueRows(org->GetID(), unn), 1);
     org->Free();
 }

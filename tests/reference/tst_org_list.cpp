@@ -224,7 +224,7 @@ TEST_F(OrgList, ALinkedDuplicateLosesItsValuesAndPointsToTheCurrentOrganisation)
     });
     Open();
     ASSERT_TRUE(form->LocateID(QVariant(main->GetID().toInt())));
-    form->LinkExecute();
+    form->LinkMenu()->findChild<QAction *>(QStringLiteral("pmAddLink"))->trigger();
     SetOrgReferencePick(nullptr);
     EXPECT_EQ(Rows(QStringLiteral("org"), QStringLiteral("link_id = ") + IDToStr(main->GetID())), 1);
     EXPECT_EQ(Rows(QStringLiteral("org_params_values"), QStringLiteral("org_id = ") + IDToStr(dup->GetID())), 0)

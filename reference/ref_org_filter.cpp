@@ -1,0 +1,23 @@
+#include "ref_org_filter.h"
+
+#include "ref_org.h"
+
+TFrameOrgFilter::TFrameOrgFilter(QWidget *parent) : TFrameBaseFilter(parent)
+{
+    setTitle(QStringLiteral("Организация"));
+}
+
+const TPDListClass &TFrameOrgFilter::GetPDListClass() const
+{
+    return TpdOrgList::Class();
+}
+
+const TPDClass &TFrameOrgFilter::GetPDObjectClass() const
+{
+    return TpdOrg::Class();
+}
+
+QVariant TFrameOrgFilter::GetFilterValue() const
+{
+    return GroupID.isNull() ? QVariant() : QVariant(GroupID.toInt());
+}
