@@ -46,13 +46,6 @@ QRecursiveMutex &TreeRightsLock()
     return lock;
 }
 
-QString SQLQuoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 TTreeRightsNode *GetTreeRoot()
 {
     return g_services ? g_services->TreeRoot() : nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/db_sqltext.h"
+
 #include <QList>
 #include <QRecursiveMutex>
 #include <QString>
@@ -85,6 +87,3 @@ bool UserHasTreeNodeAddRight(const TTreeRightsNode *node, const QString &userNam
 QString GetOwnerFilter(const TTreeRightsNode *node);
 // " in ('GROUP','PARENT',...)" for a group and all groups above it; empty for none.
 QString GetRightsAddInList(const QString &group);
-
-// An SQL string literal: the text in single quotes, a quote inside doubled.
-QString SQLQuoted(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "dataset/fw_dataset_model.h"
 #include "dataset/pd_list_dataset.h"
+#include "db/db_sqltext.h"
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
@@ -62,43 +63,23 @@ TListFilterFrameFactory &FilterFactorySlot()
     return factory;
 }
 
-
-// The condition with every ":NAME" of values (outside quoted texts) replaced by
-// the value as a literal: numbers as they are, everything else quoted.
+// The condition with every ":NAME" of values (outside quoted texts and
+// comments) replaced by the value as a literal: numbers as they are,
+// everything else quoted.
 QString InlineQuoted(const QString &condition, const QVariantMap &values)
 {
     if (values.isEmpty())
         return condition;
-    QString out;
-    out.reserve(condition.size() + 32);
-    QChar quote;
-    for (int i = 0; i < condition.size(); ++i) {
-        const QChar c = condition.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char(':')) {
-            int j = i + 1;
-            while (j < condition.size() && (condition.at(j).isLetterOrNumber() || condition.at(j) == QLatin1Char('_')))
-                ++j;
-            const QString name = condition.mid(i + 1, j - i - 1);
-            for (auto v = values.cbegin(); v != values.cend(); ++v) {
-                if (name.isEmpty() || v.key().compare(name, Qt::CaseInsensitive) != 0)
-                    continue;
-                const auto type = v.value().typeId();
-                const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
-                out += number ? v.value().toString() : SQLQuoted(v.value().toString());
-                i = j - 1;
-                break;
-            }
-            if (i == j - 1)
+    return ReplaceNamedParams(condition, [&](const QString &name) -> std::optional<QString> {
+        for (auto v = values.cbegin(); v != values.cend(); ++v) {
+            if (v.key().compare(name, Qt::CaseInsensitive) != 0)
                 continue;
+            const auto type = v.value().typeId();
+            const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
+            return number ? v.value().toString() : SQLQuoted(v.value().toString());
         }
-        out += c;
-    }
-    return out;
+        return std::nullopt;
+    });
 }
 
 } // namespace

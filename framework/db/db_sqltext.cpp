@@ -241,6 +241,30 @@ TParsedSQL ParseNamedParams(const QString &sql)
     return parsed;
 }
 
+QString ReplaceNamedParams(const QString &sql,
+                           const std::function<std::optional<QString>(const QString &name)> &replace)
+{
+    QString out;
+    out.reserve(sql.size() + 32);
+    SQLScanner scanner;
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        const qsizetype at = i;
+        if (scanner.Next(sql, i) && sql.at(at) == QLatin1Char(':') && i < sql.size() && isNameStart(sql.at(i))) {
+            qsizetype end = i;
+            while (end < sql.size() && isNameChar(sql.at(end)))
+                ++end;
+            if (const std::optional<QString> value = replace(sql.mid(i, end - i))) {
+                out += *value;
+                i = end;
+                continue;
+            }
+        }
+        out += sql.mid(at, i - at);
+    }
+    return out;
+}
+
 TSQLTextKind ClassifySQLText(const QString &sql)
 {
     const QString text = sql.trimmed();
@@ -257,6 +281,13 @@ TSQLTextKind ClassifySQLText(const QString &sql)
         return TSQLTextKind::Block;
     }
     return TSQLTextKind::Script;
+}
+
+QString SQLQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 bool IsSQLName(const QString &name)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 // Takes the first statement off a script. Statements end at a ";" that stands
 // outside quoted literals, quoted names and comments; the rest of that line is
 // put back as the script's first line. Blank lines between statements are
@@ -23,11 +26,20 @@ struct TParsedSQL
 };
 TParsedSQL ParseNamedParams(const QString &sql);
 
+// The text with every ":name" outside quotes and comments that replace
+// answers for put in its place (the name comes as written); names it gives
+// no answer for stay as they are.
+QString ReplaceNamedParams(const QString &sql,
+                           const std::function<std::optional<QString>(const QString &name)> &replace);
+
 // How a session runs a text: a SELECT is opened; a block (BEGIN, DECLARE, or
 // Firebird's EXECUTE BLOCK) runs whole; anything else is a script taken
 // statement by statement.
 enum class TSQLTextKind { Select, Block, Script };
 TSQLTextKind ClassifySQLText(const QString &sql);
+
+// An SQL string literal: the text in single quotes, a quote inside doubled.
+QString SQLQuoted(const QString &text);
 
 // A plain SQL name (table, column, sequence): a letter or "_" followed by
 // letters, digits, "_" or "$". Such names are written into statements as they

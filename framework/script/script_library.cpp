@@ -4,6 +4,7 @@
 
 #include "script_engine.h"
 
+#include "db/db_sqltext.h"
 #include "fw_errors.h"
 #include "script_ast.h"
 
@@ -222,11 +223,8 @@ TStandardLibrary::TStandardLibrary()
         add(decl, [](Args &a) { return TScriptValue(Text(a, 0).toUpper()); }, text);
     for (const char *decl : {"function LowerCase(S: string): string", "function AnsiLowerCase(S: string): string"})
         add(decl, [](Args &a) { return TScriptValue(Text(a, 0).toLower()); }, text);
-    add("function QuotedStr(S: string): string", [](Args &a) {
-        QString s = Text(a, 0);
-        s.replace(QLatin1Char('\''), QLatin1String("''"));
-        return TScriptValue(QLatin1Char('\'') + s + QLatin1Char('\''));
-    }, text);
+    add("function QuotedStr(S: string): string", [](Args &a) { return TScriptValue(SQLQuoted(Text(a, 0))); },
+        text);
     add("function CompareText(S1: string; S2: string): Integer", [](Args &a) {
         return TScriptValue(qint64(Text(a, 0).compare(Text(a, 1), Qt::CaseInsensitive)));
     }, text);
