@@ -1,0 +1,127 @@
+#include "bench_common.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <limits>
+
+#include <unistd.h>
+
+namespace {
+
+void UseBenchEngineFolders()
+{
+    static QTemporaryDir engineDir;
+    static bool set = false;
+    if (set)
+        return;
+    QDir(engineDir.path()).mkpath(QStringLiteral("lock"));
+    QDir(engineDir.path()).mkpath(QStringLiteral("tmp"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(engineDir.filePath(QStringLiteral("lock"))));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(engineDir.filePath(QStringLiteral("tmp"))));
+    set = true;
+}
+
+} // namespace
+
+TBenchDatabase::TBenchDatabase(const QString &fileName)
+{
+    UseBenchEngineFolders();
+    m_params.database = m_dir.filePath(fileName);
+    m_params.userName = QStringLiteral("SYSDBA");
+    m_params.password = QStringLiteral("masterkey");
+    TDBConnection creator;
+    creator.CreateDatabase(m_params);
+}
+
+TBenchDatabase::~TBenchDatabase()
+{
+    try {
+        TDBConnection dropper;
+        dropper.Open(m_params);
+        dropper.DropDatabase();
+    } catch (...) {
+        // The temporary folder goes anyway; a benchmark's end never fails on it.
+    }
+}
+
+double BenchSeconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double BenchBestSeconds(int runs, const std::function<void()> &work, const std::function<void()> &prepare)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        best = std::min(best, BenchSeconds(work));
+    }
+    return best;
+}
+
+qint64 BenchResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return 0;
+    return fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+TBenchReport::TBenchReport(const QString &title)
+{
+    Print(QStringLiteral("== %1").arg(title));
+}
+
+void TBenchReport::Ratio(const QString &name, double measured, double baseline, double maxRatio, const QString &unit)
+{
+    const double ratio = baseline > 0 ? measured / baseline : std::numeric_limits<double>::infinity();
+    const bool met = ratio <= maxRatio;
+    if (!met)
+        ++m_missed;
+    Print(QStringLiteral("%1: %2 %3, baseline %4 %3, ratio %5 (target <= %6) %7")
+              .arg(name)
+              .arg(measured, 0, 'g', 4)
+              .arg(unit)
+              .arg(baseline, 0, 'g', 4)
+              .arg(ratio, 0, 'f', 2)
+              .arg(maxRatio, 0, 'f', 2)
+              .arg(met ? QStringLiteral("ok") : QStringLiteral("MISSED")));
+}
+
+void TBenchReport::Limit(const QString &name, double measured, double limit, const QString &unit)
+{
+    const bool met = measured <= limit;
+    if (!met)
+        ++m_missed;
+    Print(QStringLiteral("%1: %2 %3 (target <= %4 %3) %5")
+              .arg(name)
+              .arg(measured, 0, 'g', 4)
+              .arg(unit)
+              .arg(limit, 0, 'g', 4)
+              .arg(met ? QStringLiteral("ok") : QStringLiteral("MISSED")));
+}
+
+void TBenchReport::Note(const QString &name, double value, const QString &unit)
+{
+    Print(QStringLiteral("%1: %2 %3").arg(name).arg(value, 0, 'g', 4).arg(unit));
+}
+
+int TBenchReport::ExitCode() const
+{
+    return m_missed == 0 ? 0 : 1;
+}
+
+void TBenchReport::Print(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}

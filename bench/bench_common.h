@@ -1,0 +1,59 @@
+#pragma once
+
+#include "db/db_connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+// An empty embedded database in a temporary folder, dropped at the end. The
+// engine's lock and temporary files go to a folder of this process.
+class TBenchDatabase
+{
+public:
+    explicit TBenchDatabase(const QString &fileName = QStringLiteral("bench.fdb"));
+    ~TBenchDatabase();
+    TBenchDatabase(const TBenchDatabase &) = delete;
+    TBenchDatabase &operator=(const TBenchDatabase &) = delete;
+
+    const TDBConnectParams &Params() const { return m_params; }
+    QString Folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    TDBConnectParams m_params;
+};
+
+// Seconds taken by one run of the work.
+double BenchSeconds(const std::function<void()> &work);
+
+// The least of several runs: the figure least disturbed by other work on the machine.
+// `prepare` runs before each run, outside the measured time.
+double BenchBestSeconds(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {});
+
+// Resident memory of this process in bytes (0 where the system does not tell).
+qint64 BenchResidentBytes();
+
+// Collects the figures of one program, prints each with its ratio and target,
+// and gives the program's exit code: 0 when every target is met.
+class TBenchReport
+{
+public:
+    explicit TBenchReport(const QString &title);
+
+    // A figure against a baseline: met when measured / baseline <= maxRatio.
+    void Ratio(const QString &name, double measured, double baseline, double maxRatio, const QString &unit = QStringLiteral("s"));
+    // An absolute figure: met when measured <= limit.
+    void Limit(const QString &name, double measured, double limit, const QString &unit = QStringLiteral("s"));
+    // A plain figure with no target, for the record.
+    void Note(const QString &name, double value, const QString &unit = QStringLiteral("s"));
+
+    int ExitCode() const;
+
+private:
+    void Print(const QString &line);
+    int m_missed = 0;
+};
