@@ -8,6 +8,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <limits>
+
 // --- program-wide state ---
 
 TDMSession *MainSession = nullptr;
@@ -21,10 +23,26 @@ QString CurrentUserName()
     return MainSession ? MainSession->UserName : QString();
 }
 
+namespace {
+// Blocks taken since the log-in; after the first few each block doubles (up
+// to a bound), so that a session saving many objects asks the shared
+// sequence a few times rather than once per ten objects.
+int BlocksTaken = 0;
+constexpr int PlainBlocks = 4;
+constexpr qint64 MaxGrownBlockSteps = qint64(IDBlockFactor) * 1024;
+
+qint64 NextBlockSteps()
+{
+    const int doublings = qMax(0, BlocksTaken - PlainBlocks + 1);
+    return qMin(qint64(IDBlockFactor) << qMin(doublings, 20), MaxGrownBlockSteps);
+}
+} // namespace
+
 void ResetIDBlock()
 {
     NextID = TObjectID();
     BlockEnd = TObjectID();
+    BlocksTaken = 0;
 }
 
 namespace {
@@ -147,25 +165,10 @@ void TDMObject::WriteObject(TPDObject *object, bool forceInsert)
         } else {
             if (IncObjectID <= 0)
                 IncObjectID = DefaultIncObjectID;
-            const qint64 step = qint64(IncObjectID) * TObjectID::Scale;
-            if (NextID >= BlockEnd) {
-                // The whole block in one sequence call: the values between the
-                // old and the new end of the sequence belong to this client alone.
-                TObjectID last;
-                const int savedInc = IncObjectID;
-                IncObjectID = savedInc * IDBlockFactor;
-                try {
-                    last = GetNextID();
-                } catch (...) {
-                    IncObjectID = savedInc;
-                    throw;
-                }
-                IncObjectID = savedInc;
-                NextID = TObjectID::fromRaw(last.raw() - step * (IDBlockFactor - 1));
-                BlockEnd = TObjectID::fromRaw(last.raw() + step);
-            }
+            if (NextID >= BlockEnd)
+                TakeIDBlock(NextBlockSteps());
             SetObjectID(object, NextID);
-            NextID = TObjectID::fromRaw(NextID.raw() + step);
+            NextID = TObjectID::fromRaw(NextID.raw() + qint64(IncObjectID) * TObjectID::Scale);
         }
         try {
             InsertRecord(object);
@@ -176,6 +179,40 @@ void TDMObject::WriteObject(TPDObject *object, bool forceInsert)
     }
     RemoveFromCache(object);
     CacheComplete = false;
+}
+
+void TDMObject::TakeIDBlock(qint64 steps)
+{
+    // The whole block in one sequence call: the values between the old and
+    // the new end of the sequence belong to this client alone. The call's
+    // increment is an int: a larger block is cut to what it can carry.
+    steps = qBound(qint64(1), steps, qint64(std::numeric_limits<int>::max() / IncObjectID));
+    const qint64 step = qint64(IncObjectID) * TObjectID::Scale;
+    TObjectID last;
+    const int savedInc = IncObjectID;
+    IncObjectID = int(savedInc * steps);
+    try {
+        last = GetNextID();
+    } catch (...) {
+        IncObjectID = savedInc;
+        throw;
+    }
+    IncObjectID = savedInc;
+    NextID = TObjectID::fromRaw(last.raw() - step * (steps - 1));
+    BlockEnd = TObjectID::fromRaw(last.raw() + step);
+    ++BlocksTaken;
+}
+
+void TDMObject::ReserveIDs(qint64 count)
+{
+    if (UseSeparateID != 0 || count <= IDBlockFactor)
+        return;
+    if (IncObjectID <= 0)
+        IncObjectID = DefaultIncObjectID;
+    const qint64 step = qint64(IncObjectID) * TObjectID::Scale;
+    const qint64 left = NextID < BlockEnd ? (BlockEnd.raw() - NextID.raw()) / step : 0;
+    if (left < count)
+        TakeIDBlock(qMax(count, NextBlockSteps()));
 }
 
 void TDMObject::DeleteObject(TPDObject *object)
@@ -203,7 +240,7 @@ void TDMObject::CopyObject(TPDObject *target, const TPDObject *source, const QMe
     target->m_id = source->m_id;
     CopyProperties(target, source, typeInfo);
     target->m_owner = source->m_owner;
-    target->m_changeTime = source->m_changeTime;
+    target->SetChangeTime(source->GetChangeTime());
 }
 
 void TDMObject::ClearCache()
@@ -216,8 +253,8 @@ void TDMObject::ClearCache()
 
 void TDMObject::CacheObject(TPDObject *object)
 {
-    if (object->m_changeTime.isEmpty())
-        object->m_changeTime = TDateTime::Now();
+    if (object->GetChangeTime().isEmpty())
+        object->SetChangeTime(TDateTime::Now());
     TPDObject *copy = m_cache.Find(object->GetID());
     if (!copy) {
         copy = object->GetClass().Create(CacheHolder());
@@ -228,7 +265,7 @@ void TDMObject::CacheObject(TPDObject *object)
             throw;
         }
         m_cache.Put(object->GetID(), copy);
-    } else if (object->m_changeTime > copy->m_changeTime) {
+    } else if (object->GetChangeTime() > copy->GetChangeTime()) {
         CopyLoading(copy, object);
     }
 }
@@ -255,8 +292,8 @@ bool TDMObject::RefreshFromCache(TPDObject *object)
     TPDObject *copy = m_cache.Find(object->GetID());
     if (!copy)
         return false;
-    if (copy->m_changeTime > object->m_changeTime
-        || (copy->m_changeTime.isEmpty() && object->m_changeTime.isEmpty()))
+    if (copy->GetChangeTime() > object->GetChangeTime()
+        || (copy->GetChangeTime().isEmpty() && object->GetChangeTime().isEmpty()))
         CopyLoading(object, copy);
     return true;
 }

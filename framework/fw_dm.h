@@ -114,6 +114,11 @@ public:
     void SetObjectID(TPDObject *object, TObjectID id) override;
     void ReadObject(TPDObject *object) override;
     void WriteObject(TPDObject *object, bool forceInsert) override;
+    // Before a list saves count new objects in block mode: when the current
+    // block cannot give them all, one sequence call reserves a block that
+    // can. Lists no larger than a plain block take identifiers as single
+    // saves do.
+    void ReserveIDs(qint64 count);
     void DeleteObject(TPDObject *object) override;
     bool NotEof() override { return GetNotEof(); }
     bool FetchObject(TPDObject *object) override;
@@ -208,6 +213,8 @@ protected:
 
 private:
     friend class TDMSession;
+    // Reserves steps identifiers (IncObjectID apart) as the current block.
+    void TakeIDBlock(qint64 steps);
 
     // Identifier -> cached copy. The copies are owned by one holder object in
     // the session, so that clearing the cache frees them in one sweep.

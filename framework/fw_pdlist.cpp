@@ -287,10 +287,26 @@ void TPDList::SaveCurrent()
     item->Save();
 }
 
+void TPDList::ReserveNewIDs(const QList<TFWObject *> &items)
+{
+    qint64 count = 0;
+    TPDObject *first = nullptr;
+    for (TFWObject *child : items) {
+        auto *item = static_cast<TPDObject *>(child);
+        if (!item->HasID() && item->GetModified() && item->SessionOrNull()) {
+            first = first ? first : item;
+            ++count;
+        }
+    }
+    if (first)
+        first->GetDMObject()->ReserveIDs(count);
+}
+
 void TPDList::SaveAll()
 {
     TSaveScope scope(SessionOrNull());
     const QList<TFWObject *> items = Children();
+    ReserveNewIDs(items);
     for (TFWObject *child : items)
         static_cast<TPDObject *>(child)->Save();
     if (m_deleted && m_deleted->GetChildCount() > 0) {

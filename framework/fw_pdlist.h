@@ -206,6 +206,8 @@ protected:
     void AppendCopiesOf(TPDList *other, bool import, bool assignNew);
 
 private:
+    // The identifiers of the new items about to be saved, in one sequence call.
+    static void ReserveNewIDs(const QList<TFWObject *> &items);
     template<class L, class F>
     static void Fill(L *list, F &&load)
     {

@@ -1,5 +1,6 @@
 #include "fw_pdobject.h"
 
+#include "db/db_datetime.h"
 #include "fw_dm.h"
 #include "fw_pdlist.h"
 #include "fw_words.h"
@@ -174,12 +175,18 @@ void TPDObject::SetModified(bool value)
     TFWObject::SetModified(value);
     if (!GetModified())
         return;
-    m_changeTime = TDateTime::Now();
+    m_changeTimeDue = true;
     if (m_owner.isEmpty() || !KeepOwner()) {
         if (m_session)
             m_owner = m_session->UserName;
     }
     Notify(nkChanged);
+}
+
+void TPDObject::StampChangeTime() const
+{
+    m_changeTime = RoundToMSecs(TDateTime::Now());
+    m_changeTimeDue = false;
 }
 
 bool TPDObject::GetPropertyCaption(const QString &name, QString &caption) const
@@ -211,7 +218,7 @@ void TPDObject::Load(TObjectID id)
 {
     if (!id.isNull()) {
         if (id != m_id)
-            m_changeTime = TDateTime();
+            SetChangeTime(TDateTime());
         m_id = id;
         GetDMObject()->ReadObject(this);
     } else {

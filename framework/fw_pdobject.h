@@ -178,8 +178,20 @@ public:
 
     QString GetOwner() const { return m_owner; }
     void SetOwner(const QString &value) { m_owner = value; }
-    TDateTime GetChangeTime() const { return m_changeTime; }
-    void SetChangeTime(TDateTime value) { m_changeTime = value; }
+    // A change marks the time as due; it is read from the clock once, when
+    // somebody first asks for it (the save that writes it, as a rule), and
+    // kept to the millisecond, as the database keeps it.
+    TDateTime GetChangeTime() const
+    {
+        if (m_changeTimeDue)
+            StampChangeTime();
+        return m_changeTime;
+    }
+    void SetChangeTime(TDateTime value)
+    {
+        m_changeTime = value;
+        m_changeTimeDue = false;
+    }
 
     bool AutoCreated() const { return m_autoCreated; }
     bool Loading() const { return m_loading; }
@@ -265,7 +277,10 @@ private:
     TDMSession *m_session = nullptr;
     mutable TDMObject *m_dm = nullptr;
     QString m_owner;
-    TDateTime m_changeTime;
+    void StampChangeTime() const;
+
+    mutable TDateTime m_changeTime;
+    mutable bool m_changeTimeDue = false;
     bool m_loading = false;
     bool m_copying = false;
     bool m_saving = false;

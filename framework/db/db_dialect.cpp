@@ -120,6 +120,16 @@ QString TSQLDialect::SequenceUpdateSQL(const QString &name, TObjectID value) con
     return QStringLiteral("update sequences set fvalue=") + IDToStr(value) + SequenceCondition(name);
 }
 
+QString TSQLDialect::SequenceAddSQL(const QString &name) const
+{
+    return QStringLiteral("update sequences set fvalue=coalesce(fvalue,0)+:increment") + SequenceCondition(name);
+}
+
+QString TSQLDialect::SequenceValueSQL(const QString &name) const
+{
+    return QStringLiteral("select fvalue from sequences") + SequenceCondition(name);
+}
+
 QString TSQLDialect::SequenceInsertSQL(const QString &name, int separateID) const
 {
     if (separateID != 0) {

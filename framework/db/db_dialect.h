@@ -45,6 +45,12 @@ public:
     // The WHERE clause of their update, with its leading blank.
     virtual QString SequenceCondition(const QString &name) const;
     QString SequenceUpdateSQL(const QString &name, TObjectID value) const;
+    // A reservation in one statement: the row is locked by the update itself
+    // and moves by :increment, so a session writes one row version per
+    // reservation and never updates a row version it wrote itself.
+    QString SequenceAddSQL(const QString &name) const;
+    // The row's value as the reserving transaction sees it (its own update).
+    QString SequenceValueSQL(const QString &name) const;
     // The first row of a sequence, holding 1; with separateID 0 it gets the id -1.
     QString SequenceInsertSQL(const QString &name, int separateID) const;
     // SetSequenceValue's read and update (the same for every kind).

@@ -16,6 +16,7 @@ constexpr qint64 Login = 335544472;
 constexpr qint64 LockTimeout = 335544510;
 constexpr qint64 DSQLError = 335544569;
 constexpr qint64 UniqueKey = 335544665;
+constexpr qint64 UniqueIndex = 335544349; // a duplicate in a unique index (not a constraint)
 constexpr qint64 NetworkError = 335544721;
 } // namespace DBErrorCode
 

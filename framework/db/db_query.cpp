@@ -87,22 +87,39 @@ int bytesPerChar(int charset)
     }
 }
 
-// The text cut to at most maxChars characters and maxBytes bytes of UTF-8,
-// never inside a character.
+// The text as UTF-8 cut to at most maxChars characters and maxBytes bytes,
+// never inside a character: one conversion, then one walk over the bytes.
 QByteArray cutUtf8(const QString &text, int maxChars, int maxBytes)
 {
-    QByteArray out;
+    QByteArray out = text.toUtf8();
+    if (out.size() <= maxChars && out.size() <= maxBytes) {
+        return out; // no more characters than bytes
+    }
     int chars = 0;
-    for (qsizetype i = 0; i < text.size() && chars < maxChars; ++chars) {
-        const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray chunk = text.mid(i, width).toUtf8();
-        if (out.size() + chunk.size() > maxBytes) {
+    qsizetype end = 0;
+    while (end < out.size() && chars < maxChars) {
+        qsizetype next = end + 1;
+        while (next < out.size() && (uchar(out.at(next)) & 0xC0) == 0x80) {
+            ++next; // continuation bytes belong to the character
+        }
+        if (next > maxBytes) {
             break;
         }
-        out += chunk;
-        i += width;
+        end = next;
+        ++chars;
     }
+    out.truncate(end);
     return out;
+}
+
+// Characters (code points) of a UTF-8 text.
+qsizetype utf8Chars(const QByteArray &bytes)
+{
+    qsizetype chars = 0;
+    for (const char c : bytes) {
+        chars += (uchar(c) & 0xC0) != 0x80;
+    }
+    return chars;
 }
 
 // A decimal text as an integer holding `digits` decimals, rounded half away
@@ -206,8 +223,10 @@ bool isDateValue(const QVariant &value)
 
 } // namespace
 
+namespace {
+
 // What the engine says about one output column or one input marker.
-struct TDBQuery::Column
+struct TDBColumnDesc
 {
     TDBFieldInfo info;
     unsigned sqlType = 0;
@@ -216,6 +235,15 @@ struct TDBQuery::Column
     unsigned length = 0;
     unsigned offset = 0;
     unsigned nullOffset = 0;
+
+    bool IsText() const { return sqlType == SQL_TEXT || sqlType == SQL_VARYING; }
+    bool IsBinaryText() const { return charset == CharsetOctets || charset == CharsetNone; }
+};
+
+} // namespace
+
+struct TDBQuery::Column : TDBColumnDesc
+{
 };
 
 namespace {
@@ -276,8 +304,12 @@ void TDBQuery::SetSQL(const QString &sql)
     Unprepare();
     m_sql = sql;
     const TParsedSQL parsed = ParseNamedParams(sql);
+    m_parsedSQL = parsed.sql;
     m_engineSQL = parsed.sql;
     m_positions = parsed.positions;
+    m_compared = parsed.compared;
+    m_offsets = parsed.offsets;
+    m_widths = QList<int>(m_positions.size(), 0);
     m_paramNames.clear();
     for (const QString &name : std::as_const(m_positions)) {
         if (!m_paramNames.contains(name)) {
@@ -474,137 +506,200 @@ QByteArray bytesOf(const QVariant &value)
     return value.userType() == QMetaType::QByteArray ? value.toByteArray() : textOf(value).toUtf8();
 }
 
+
+void bindInteger(const TDBColumnDesc &slot, const QVariant &value, char *data)
+{
+    const QString &name = slot.info.name;
+    const qint64 v = scaledInteger(name, value, -slot.info.scale);
+    if (slot.sqlType == SQL_SHORT) {
+        if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()) {
+            badValue(name, value);
+        }
+        *reinterpret_cast<qint16 *>(data) = qint16(v);
+    } else if (slot.sqlType == SQL_LONG) {
+        if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
+            badValue(name, value);
+        }
+        *reinterpret_cast<qint32 *>(data) = qint32(v);
+    } else {
+        *reinterpret_cast<qint64 *>(data) = v;
+    }
+}
+
+void bindFloat(const TDBColumnDesc &slot, const QVariant &value, char *data)
+{
+    double v = 0;
+    if (value.userType() == qMetaTypeId<TObjectID>()) {
+        v = value.value<TObjectID>().toDouble();
+    } else if (isDateValue(value)) {
+        v = TDBDateTimeValue(value).value();
+    } else {
+        bool ok = false;
+        v = value.toDouble(&ok);
+        if (!ok) {
+            badValue(slot.info.name, value);
+        }
+    }
+    if (slot.sqlType == SQL_FLOAT) {
+        *reinterpret_cast<float *>(data) = float(v);
+    } else {
+        *reinterpret_cast<double *>(data) = v;
+    }
+}
+
+// A text goes whole into the marker's room: a value written into a column is
+// cut to the column's size by the caller's choice of room; a compared value
+// has had its marker widened to hold it (see TDBQuery::WidenComparedTexts).
+void bindText(const TDBColumnDesc &slot, const QVariant &value, char *data)
+{
+    QByteArray bytes;
+    if (slot.IsBinaryText()) {
+        bytes = bytesOf(value).left(qsizetype(slot.length));
+    } else {
+        bytes = cutUtf8(textOf(value), int(slot.length) / bytesPerChar(slot.charset), int(slot.length));
+    }
+    if (slot.sqlType == SQL_VARYING) {
+        *reinterpret_cast<quint16 *>(data) = quint16(bytes.size());
+        std::memcpy(data + 2, bytes.constData(), std::size_t(bytes.size()));
+    } else {
+        std::memset(data, slot.charset == CharsetOctets ? 0 : ' ', slot.length);
+        std::memcpy(data, bytes.constData(), std::size_t(bytes.size()));
+    }
+}
+
+void bindDateTime(const TDBColumnDesc &slot, const QVariant &value, char *data)
+{
+    TDateTime when;
+    if (value.userType() == QMetaType::QString) {
+        when = dateTimeFromText(value.toString());
+        if (when.isEmpty()) {
+            badValue(slot.info.name, value);
+        }
+    } else if (isDateValue(value) || value.canConvert<double>()) {
+        when = TDBDateTimeValue(value);
+    } else {
+        badValue(slot.info.name, value);
+    }
+    const TDBTimeParts parts = SplitDateTime(when, slot.sqlType != SQL_TYPE_DATE);
+    const ISC_DATE date = ISC_DATE(parts.days + IscDateOfBase);
+    const ISC_TIME time = ISC_TIME(parts.msecs * 10);
+    if (slot.sqlType == SQL_TYPE_DATE) {
+        *reinterpret_cast<ISC_DATE *>(data) = date;
+    } else if (slot.sqlType == SQL_TYPE_TIME) {
+        *reinterpret_cast<ISC_TIME *>(data) = time;
+    } else {
+        auto *stamp = reinterpret_cast<ISC_TIMESTAMP *>(data);
+        stamp->timestamp_date = date;
+        stamp->timestamp_time = time;
+    }
+}
+
 } // namespace
+
+void TDBQuery::BindBlob(const QVariant &value, char *data)
+{
+    const QByteArray bytes = bytesOf(value);
+    dbfb::Status status;
+    dbfb::Call([&] {
+        auto *id = reinterpret_cast<ISC_QUAD *>(data);
+        IBlob *blob = m_transaction->Connection()->Attachment()->createBlob(status.get(), m_transaction->Handle(),
+                                                                             id, 0, nullptr);
+        try {
+            constexpr qsizetype Segment = 32768;
+            for (qsizetype at = 0; at < bytes.size(); at += Segment) {
+                const qsizetype size = qMin(Segment, bytes.size() - at);
+                blob->putSegment(status.get(), unsigned(size), bytes.constData() + at);
+            }
+            blob->close(status.get());
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+    });
+}
 
 void TDBQuery::BindAll()
 {
     char *buffer = m_inBuffer.data();
-    for (std::size_t p = 0; p < m_slots.size(); ++p) {
-        const Column &slot = m_slots[p];
-        const QString &name = slot.info.name;
-        const QVariant value = m_values.value(name);
+    for (const Column &slot : m_slots) {
+        const QVariant value = m_values.value(slot.info.name);
         auto *nullFlag = reinterpret_cast<short *>(buffer + slot.nullOffset);
-        char *data = buffer + slot.offset;
         if (isEmptyValue(value) || slot.sqlType == SQL_NULL) {
             *nullFlag = -1;
             continue;
         }
         *nullFlag = 0;
+        char *data = buffer + slot.offset;
         switch (slot.sqlType) {
         case SQL_BOOLEAN:
             *reinterpret_cast<FB_BOOLEAN *>(data) = value.toBool() ? FB_TRUE : FB_FALSE;
             break;
         case SQL_SHORT:
         case SQL_LONG:
-        case SQL_INT64: {
-            const qint64 v = scaledInteger(name, value, -slot.info.scale);
-            if (slot.sqlType == SQL_SHORT) {
-                if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()) {
-                    badValue(name, value);
-                }
-                *reinterpret_cast<qint16 *>(data) = qint16(v);
-            } else if (slot.sqlType == SQL_LONG) {
-                if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
-                    badValue(name, value);
-                }
-                *reinterpret_cast<qint32 *>(data) = qint32(v);
-            } else {
-                *reinterpret_cast<qint64 *>(data) = v;
-            }
+        case SQL_INT64:
+            bindInteger(slot, value, data);
             break;
-        }
         case SQL_FLOAT:
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double v = 0;
-            if (value.userType() == qMetaTypeId<TObjectID>()) {
-                v = value.value<TObjectID>().toDouble();
-            } else if (isDateValue(value)) {
-                v = TDBDateTimeValue(value).value();
-            } else {
-                bool ok = false;
-                v = value.toDouble(&ok);
-                if (!ok) {
-                    badValue(name, value);
-                }
-            }
-            if (slot.sqlType == SQL_FLOAT) {
-                *reinterpret_cast<float *>(data) = float(v);
-            } else {
-                *reinterpret_cast<double *>(data) = v;
-            }
+        case SQL_D_FLOAT:
+            bindFloat(slot, value, data);
             break;
-        }
         case SQL_TEXT:
-        case SQL_VARYING: {
-            QByteArray bytes;
-            if (slot.charset == CharsetOctets || slot.charset == CharsetNone) {
-                bytes = bytesOf(value).left(qsizetype(slot.length));
-            } else {
-                bytes = cutUtf8(textOf(value), int(slot.length) / bytesPerChar(slot.charset), int(slot.length));
-            }
-            if (slot.sqlType == SQL_VARYING) {
-                *reinterpret_cast<quint16 *>(data) = quint16(bytes.size());
-                std::memcpy(data + 2, bytes.constData(), std::size_t(bytes.size()));
-            } else {
-                std::memset(data, slot.charset == CharsetOctets ? 0 : ' ', slot.length);
-                std::memcpy(data, bytes.constData(), std::size_t(bytes.size()));
-            }
+        case SQL_VARYING:
+            bindText(slot, value, data);
             break;
-        }
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
-        case SQL_TIMESTAMP: {
-            TDateTime when;
-            if (value.userType() == QMetaType::QString) {
-                when = dateTimeFromText(value.toString());
-                if (when.isEmpty()) {
-                    badValue(name, value);
-                }
-            } else if (isDateValue(value) || value.canConvert<double>()) {
-                when = TDBDateTimeValue(value);
-            } else {
-                badValue(name, value);
-            }
-            const TDBTimeParts parts = SplitDateTime(when, slot.sqlType != SQL_TYPE_DATE);
-            const ISC_DATE date = ISC_DATE(parts.days + IscDateOfBase);
-            const ISC_TIME time = ISC_TIME(parts.msecs * 10);
-            if (slot.sqlType == SQL_TYPE_DATE) {
-                *reinterpret_cast<ISC_DATE *>(data) = date;
-            } else if (slot.sqlType == SQL_TYPE_TIME) {
-                *reinterpret_cast<ISC_TIME *>(data) = time;
-            } else {
-                auto *stamp = reinterpret_cast<ISC_TIMESTAMP *>(data);
-                stamp->timestamp_date = date;
-                stamp->timestamp_time = time;
-            }
+        case SQL_TIMESTAMP:
+            bindDateTime(slot, value, data);
             break;
-        }
-        case SQL_BLOB: {
-            const QByteArray bytes = bytesOf(value);
-            dbfb::Status status;
-            dbfb::Call([&] {
-                auto *id = reinterpret_cast<ISC_QUAD *>(data);
-                IBlob *blob = m_transaction->Connection()->Attachment()->createBlob(
-                    status.get(), m_transaction->Handle(), id, 0, nullptr);
-                try {
-                    constexpr qsizetype Segment = 32768;
-                    for (qsizetype at = 0; at < bytes.size(); at += Segment) {
-                        const qsizetype size = qMin(Segment, bytes.size() - at);
-                        blob->putSegment(status.get(), unsigned(size), bytes.constData() + at);
-                    }
-                    blob->close(status.get());
-                } catch (...) {
-                    blob->release();
-                    throw;
-                }
-            });
+        case SQL_BLOB:
+            BindBlob(value, data);
             break;
-        }
         default:
-            throw Exception(QStringLiteral("Неподдерживаемый тип параметра %1").arg(name));
+            throw Exception(QStringLiteral("Неподдерживаемый тип параметра %1").arg(slot.info.name));
         }
     }
+}
+
+void TDBQuery::WidenComparedTexts()
+{
+    // The engine gives a marker compared with a column that column's size; a
+    // longer text bound there would be cut and so match a prefix. The marker
+    // becomes a cast to a text long enough for the value, which then matches
+    // nothing shorter.
+    constexpr qsizetype MaxChars = 8191; // the longest UTF-8 VARCHAR
+    bool widened = false;
+    for (std::size_t p = 0; p < m_slots.size(); ++p) {
+        const Column &slot = m_slots[p];
+        if (!m_compared.value(qsizetype(p)) || !slot.IsText() || slot.IsBinaryText()) {
+            continue;
+        }
+        const QVariant value = m_values.value(slot.info.name);
+        if (isEmptyValue(value)) {
+            continue;
+        }
+        const QByteArray bytes = textOf(value).toUtf8();
+        const qsizetype chars = utf8Chars(bytes);
+        if (chars <= slot.info.size && bytes.size() <= qsizetype(slot.length)) {
+            continue;
+        }
+        m_widths[qsizetype(p)] = int(qMin(MaxChars, qMax(chars, qsizetype(slot.info.size) + 1)));
+        widened = true;
+    }
+    if (!widened) {
+        return;
+    }
+    QString sql = m_parsedSQL;
+    for (qsizetype p = m_offsets.size() - 1; p >= 0; --p) {
+        if (m_widths.value(p) > 0) {
+            sql.replace(m_offsets[p], 1,
+                        QStringLiteral("cast(? as varchar(%1) character set utf8)").arg(m_widths[p]));
+        }
+    }
+    Unprepare();
+    m_engineSQL = sql;
+    EnsurePrepared();
 }
 
 // ---------------------------------------------------------------------------
@@ -615,6 +710,7 @@ void TDBQuery::Open()
     EnsurePrepared();
     EnsureRunnable();
     Close();
+    WidenComparedTexts();
     BindAll();
     dbfb::Status status;
     dbfb::Call([&] {
@@ -634,6 +730,7 @@ void TDBQuery::Execute()
     }
     Close();
     EnsureRunnable();
+    WidenComparedTexts();
     BindAll();
     const bool hasOutput = !m_columns.empty();
     dbfb::Status status;

@@ -53,7 +53,9 @@ struct TDBFieldInfo
 // type the engine expects:
 //  - an empty QVariant, a TObjectID of 0 and an empty TDateTime bind NULL;
 //  - a TObjectID binds the identifier itself (scaled exactly to the column);
-//  - texts longer than a CHAR/VARCHAR parameter are cut to its size;
+//  - texts longer than a CHAR/VARCHAR parameter are cut to its size when they
+//    are written into a column; a text compared in a condition (WHERE, ...)
+//    is bound whole, so a longer value matches nothing;
 //  - date-times are kept to the millisecond.
 class TDBQuery
 {
@@ -143,13 +145,19 @@ private:
     void EnsurePrepared();
     void EnsureRunnable();
     void BindAll();
+    void BindBlob(const QVariant &value, char *data);
+    void WidenComparedTexts();
     const Column &Col(int index) const;
     bool FetchNext();
 
     TDBTransaction *m_transaction;
     QString m_sql;
-    QString m_engineSQL;                 // the text with every ":name" made "?"
+    QString m_parsedSQL;                 // the text with every ":name" made "?"
+    QString m_engineSQL;                 // the same with compared markers widened when needed
     QStringList m_positions;             // parameter name of each "?"
+    QList<bool> m_compared;              // each "?" stands in a condition
+    QList<qsizetype> m_offsets;          // where each "?" stands in m_parsedSQL
+    QList<int> m_widths;                 // characters a compared "?" was widened to, 0 when not
     QStringList m_paramNames;            // distinct names in order
     QHash<QString, QVariant> m_values;   // upper-case name -> value
 

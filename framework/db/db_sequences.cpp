@@ -1,10 +1,45 @@
 #include "db_sequences.h"
 #include "db_datetime.h"
+#include "db_sqltext.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// Another client created the row or changed it while this one waited: the
+// reservation is tried again and then sees that client's value. A lock held
+// for the whole wait goes to the caller (the engine reports both as an update
+// conflict; only the time taken tells them apart).
+bool LostRace(const EDBError &error, qint64 waitedMSecs, int lockTimeoutSeconds)
+{
+    if (error.HasGDSCode(DBErrorCode::UniqueKey) || error.HasGDSCode(DBErrorCode::UniqueIndex))
+        return true;
+    return error.HasGDSCode(DBErrorCode::UpdateConflict) && !error.HasGDSCode(DBErrorCode::LockTimeout)
+           && waitedMSecs < qint64(qMax(lockTimeoutSeconds, 0)) * 1000;
+}
+
+constexpr int RaceAttempts = 20;
+
+} // namespace
+
+struct TDBSequences::Statements
+{
+    Statements(TDBTransaction &service, const TSQLDialect &dialect, const QString &name)
+        : add(service), value(service)
+    {
+        add.SetSQL(dialect.SequenceAddSQL(name));
+        value.SetSQL(dialect.SequenceValueSQL(name));
+    }
+    TDBQuery add;
+    TDBQuery value;
+};
 
 TDBSequences::TDBSequences(TDBTransaction &service, const TSQLDialect &dialect)
     : m_service(service), m_dialect(dialect)
 {
 }
+
+TDBSequences::~TDBSequences() = default;
 
 template<class F>
 void TDBSequences::InTransaction(F &&f)
@@ -24,22 +59,44 @@ void TDBSequences::InTransaction(F &&f)
     }
 }
 
+TDBSequences::Statements &TDBSequences::StatementsOf(const QString &name)
+{
+    auto found = m_statements.find(name);
+    if (found == m_statements.end())
+        found = m_statements.emplace(name, std::make_unique<Statements>(m_service, m_dialect, name)).first;
+    return *found->second;
+}
+
 TObjectID TDBSequences::GetValue(const QString &name, qint64 increment, int separateID)
 {
     if (name.isEmpty()) {
         return TObjectID::fromInt(1);
     }
-    TObjectID result;
-    InTransaction([&](TDBQuery &query) {
-        query.SetSQL(m_dialect.SequenceReadSQL(name));
-        query.Open();
-        const bool found = !query.Eof();
-        result = TObjectID::fromRaw((found ? query.AsID(0).raw() : 0) + increment * TObjectID::Scale);
-        query.Close();
-        query.SetSQL(found ? m_dialect.SequenceUpdateSQL(name, result) : m_dialect.SequenceInsertSQL(name, separateID));
-        query.Execute();
-    });
-    return result;
+    Statements &statements = StatementsOf(CheckSQLName(name).toUpper());
+    for (int attempt = 1;; ++attempt) {
+        QElapsedTimer waited;
+        waited.start();
+        try {
+            TObjectID result;
+            InTransaction([&](TDBQuery &query) {
+                statements.add.SetParam(QStringLiteral("increment"), increment);
+                statements.add.Execute();
+                if (statements.add.RowsAffected() > 0) {
+                    statements.value.Open();
+                    result = statements.value.AsID(0);
+                    statements.value.Close();
+                } else {
+                    result = TObjectID::fromRaw(increment * TObjectID::Scale);
+                    query.SetSQL(m_dialect.SequenceInsertSQL(name, separateID));
+                    query.Execute();
+                }
+            });
+            return result;
+        } catch (const EDBError &error) {
+            if (attempt >= RaceAttempts || !LostRace(error, waited.elapsed(), m_service.Options().lockTimeout))
+                throw;
+        }
+    }
 }
 
 void TDBSequences::ReleaseValue(const QString &name, qint64 increment, TObjectID value)
@@ -64,6 +121,45 @@ void TDBSequences::SetValue(const QString &name, TObjectID value)
         query.SetSQL(m_dialect.SequenceSetUpdateSQL(name, value));
         query.Execute();
     });
+}
+
+void EnsureUniqueSequenceNames(TDBConnection &connection)
+{
+    // Destroying the transaction rolls back whatever did not commit.
+    TDBTransaction transaction(connection, TDBTransactionOptions::Service());
+    TDBQuery query(transaction);
+    const auto exists = [&](const QString &sql) {
+        query.SetSQL(sql);
+        query.Open();
+        const bool found = !query.Eof();
+        query.Close();
+        return found;
+    };
+    if (!exists(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'SEQUENCES'")))
+        return;
+    if (exists(QStringLiteral("select 1 from rdb$indices where rdb$relation_name = 'SEQUENCES' "
+                              "and rdb$unique_flag = 1 and rdb$expression_source containing 'name'"))) {
+        return;
+    }
+    // Two clients that created the same row at once both handed out its
+    // values: the merged row keeps the highest of them.
+    query.SetSQL(QStringLiteral(
+        "update sequences s set fvalue = (select max(d.fvalue) from sequences d where upper(d.name) = upper(s.name)) "
+        "where exists (select 1 from sequences d where upper(d.name) = upper(s.name) and d.rdb$db_key <> s.rdb$db_key)"));
+    query.Execute();
+    query.SetSQL(QStringLiteral("delete from sequences s where exists (select 1 from sequences d "
+                                "where upper(d.name) = upper(s.name) and d.rdb$db_key < s.rdb$db_key)"));
+    query.Execute();
+    const bool plainIndex = exists(QStringLiteral("select 1 from rdb$indices where rdb$index_name = 'SEQUENCES_NAME'"));
+    transaction.Commit();
+
+    if (plainIndex) {
+        query.SetSQL(QStringLiteral("drop index sequences_name"));
+        query.Execute();
+    }
+    query.SetSQL(QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
+    query.Execute();
+    transaction.Commit();
 }
 
 quint8 LockRecordRow(TDBQuery &query, const TSQLDialect &dialect, const QString &table, const QString &keyColumn,

@@ -3,18 +3,33 @@
 #include "db_dialect.h"
 #include "db_query.h"
 
+#include <map>
+#include <memory>
+
 // The sequence operations of a session. Each runs in a short transaction of
 // the service connection (opened again when closed), commits before it
 // returns and rolls back on any error, which then goes to the caller. Values
 // are identifier-scaled (TObjectID); the table holds them unscaled.
+//
+// A reservation is one UPDATE that adds the increment (the row stays locked
+// until the short transaction commits) and a read of the value just written;
+// both stay prepared for each sequence name. While another transaction of the
+// program stays open the engine keeps every version of the row written since,
+// so a reservation must write exactly one new version: a locking read before
+// the update would make the update rewrite a version of its own, which walks
+// the whole chain of kept versions and grows with every block taken.
 class TDBSequences
 {
 public:
     TDBSequences(TDBTransaction &service, const TSQLDialect &dialect);
+    ~TDBSequences();
 
     // Adds increment to the sequence and returns the new value. An empty name
     // gives 1 without touching the database; a missing row is created with the
-    // value 1 and the call returns the increment.
+    // value 1 and the call returns the increment. When another client created
+    // the same row at the same moment (the table's unique name refuses the
+    // second row) or changed it while this call waited, the call reads the
+    // row again and reserves after that client.
     TObjectID GetValue(const QString &name, qint64 increment, int separateID);
     // Takes back the last increment when the sequence still ends at value.
     void ReleaseValue(const QString &name, qint64 increment, TObjectID value);
@@ -22,12 +37,21 @@ public:
     void SetValue(const QString &name, TObjectID value);
 
 private:
+    struct Statements;
     template<class F>
     void InTransaction(F &&f);
+    Statements &StatementsOf(const QString &name);
 
     TDBTransaction &m_service;
     const TSQLDialect &m_dialect;
+    std::map<QString, std::unique_ptr<Statements>> m_statements;
 };
+
+// Makes `sequences.name` unique (without regard to case) in a database made
+// before it was: rows that repeat a name are merged into one holding the
+// highest value given out, and the plain name index becomes a unique one.
+// Does nothing when the table is missing or the name is unique already.
+void EnsureUniqueSequenceNames(TDBConnection &connection);
 
 // Record lock results.
 enum TDBLockResult : quint8 {

@@ -2,6 +2,9 @@
 
 #include "fw_errors.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 namespace {
@@ -183,7 +186,22 @@ void ExtractNextStatement(QString &script, QString &statement)
     statement = joinLines(statementLines);
 }
 
-TParsedSQL ParseNamedParams(const QString &sql)
+namespace {
+
+bool isConditionWord(const QString &word)
+{
+    static const QStringList words = {QStringLiteral("WHERE"), QStringLiteral("HAVING"), QStringLiteral("ON"),
+                                      QStringLiteral("WHEN")};
+    return words.contains(word, Qt::CaseInsensitive);
+}
+
+bool isValueListWord(const QString &word)
+{
+    return word.compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
+           || word.compare(QLatin1String("VALUES"), Qt::CaseInsensitive) == 0;
+}
+
+TParsedSQL ScanNamedParams(const QString &sql)
 {
     TParsedSQL parsed;
     const QStringList words = leadingWords(sql, 2);
@@ -200,19 +218,22 @@ TParsedSQL ParseNamedParams(const QString &sql)
     const bool block = first == QLatin1String("EXECUTE") && words.value(1) == QLatin1String("BLOCK");
 
     SQLScanner scanner;
-    int depth = 0;
+    // Whether a condition holds at each open parenthesis level.
+    QList<bool> condition{false};
     qsizetype i = 0;
+    parsed.sql.reserve(sql.size());
     while (i < sql.size()) {
         const qsizetype at = i;
         if (!scanner.Next(sql, i)) {
-            parsed.sql += sql.mid(at, i - at);
+            parsed.sql += QStringView(sql).mid(at, i - at);
             continue;
         }
         const QChar c = sql.at(at);
         if (c == QLatin1Char('(')) {
-            ++depth;
+            condition.append(condition.last());
         } else if (c == QLatin1Char(')')) {
-            --depth;
+            if (condition.size() > 1)
+                condition.removeLast();
         } else if (isNameStart(c) && (at == 0 || !isNameChar(sql.at(at - 1)))) {
             qsizetype end = at;
             while (end < sql.size() && isNameChar(sql.at(end))) {
@@ -221,10 +242,14 @@ TParsedSQL ParseNamedParams(const QString &sql)
             const QString word = sql.mid(at, end - at);
             parsed.sql += word;
             i = end;
-            if (block && depth == 0 && word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
-                parsed.sql += sql.mid(i); // the block's body keeps its own ":variables"
+            if (block && condition.size() == 1 && word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
+                parsed.sql += QStringView(sql).mid(i); // the block's body keeps its own ":variables"
                 return parsed;
             }
+            if (isConditionWord(word))
+                condition.last() = true;
+            else if (isValueListWord(word))
+                condition.last() = false;
             continue;
         } else if (c == QLatin1Char(':') && i < sql.size() && isNameStart(sql.at(i))) {
             qsizetype end = i;
@@ -232,12 +257,36 @@ TParsedSQL ParseNamedParams(const QString &sql)
                 ++end;
             }
             parsed.positions.append(sql.mid(i, end - i).toUpper());
+            parsed.compared.append(condition.last());
+            parsed.offsets.append(parsed.sql.size());
             parsed.sql += QLatin1Char('?');
             i = end;
             continue;
         }
         parsed.sql += c;
     }
+    return parsed;
+}
+
+} // namespace
+
+TParsedSQL ParseNamedParams(const QString &sql)
+{
+    // Mappers and sessions run the same few hundred texts over and over.
+    static QMutex lock;
+    static QHash<QString, TParsedSQL> kept;
+    constexpr qsizetype MaxKept = 2048;
+    {
+        QMutexLocker locker(&lock);
+        const auto found = kept.constFind(sql);
+        if (found != kept.constEnd())
+            return *found;
+    }
+    TParsedSQL parsed = ScanNamedParams(sql);
+    QMutexLocker locker(&lock);
+    if (kept.size() >= MaxKept)
+        kept.clear();
+    kept.insert(sql, parsed);
     return parsed;
 }
 
@@ -265,20 +314,39 @@ QString ReplaceNamedParams(const QString &sql,
     return out;
 }
 
+namespace {
+
+// The text from `from` on starts with the word (any case) followed by a
+// character that cannot continue a name.
+bool startsWithWord(QStringView text, qsizetype from, QLatin1StringView word)
+{
+    if (text.size() - from < word.size() || text.mid(from, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return false;
+    return text.size() - from == word.size() || !isNameChar(text.at(from + word.size()));
+}
+
+} // namespace
+
 TSQLTextKind ClassifySQLText(const QString &sql)
 {
-    const QString text = sql.trimmed();
-    if (text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+    const QStringView text(sql);
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    if (text.mid(at).startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         return TSQLTextKind::Select;
     }
-    if (text.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("DECLARE"), Qt::CaseInsensitive)) {
+    if (text.mid(at).startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)
+        || text.mid(at).startsWith(QLatin1String("DECLARE"), Qt::CaseInsensitive)) {
         return TSQLTextKind::Block;
     }
-    static const QRegularExpression executeBlock(QStringLiteral("^EXECUTE\\s+BLOCK\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    if (executeBlock.match(text).hasMatch()) {
-        return TSQLTextKind::Block;
+    if (startsWithWord(text, at, QLatin1StringView("EXECUTE"))) {
+        qsizetype next = at + 7;
+        const qsizetype blank = next;
+        while (next < text.size() && text.at(next).isSpace())
+            ++next;
+        if (next > blank && startsWithWord(text, next, QLatin1StringView("BLOCK")))
+            return TSQLTextKind::Block;
     }
     return TSQLTextKind::Script;
 }

@@ -19,10 +19,18 @@ void ExtractNextStatement(QString &script, QString &statement);
 // define stored code or schema (CREATE, ALTER, RECREATE, DROP, ...) take no
 // parameters and are left alone; in an EXECUTE BLOCK only the header before
 // its body is searched, since the body names its own variables with ":".
+//
+// compared tells for each marker whether it stands in a condition (after
+// WHERE, HAVING, ON or WHEN, also inside parentheses there, until SET or
+// VALUES starts a list of values again): such a value is compared with a
+// column, never written into one. offsets gives each marker's place in sql.
+// The result is kept per text, so a statement run again is not scanned again.
 struct TParsedSQL
 {
     QString sql;
     QStringList positions;
+    QList<bool> compared;
+    QList<qsizetype> offsets;
 };
 TParsedSQL ParseNamedParams(const QString &sql);
 

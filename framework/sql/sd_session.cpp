@@ -163,6 +163,12 @@ TObjectID TSDSession::GetSequenceValue(const QString &name, int increment)
     return m_sequences->GetValue(name, increment, UseSeparateID);
 }
 
+void TSDSession::EnsureUniqueSequenceNames()
+{
+    if (m_serviceConnection.IsOpen())
+        ::EnsureUniqueSequenceNames(m_serviceConnection);
+}
+
 void TSDSession::ReleaseSequenceValue(const QString &name, TObjectID value, int increment)
 {
     m_sequences->ReleaseValue(name, increment, value);

@@ -78,6 +78,10 @@ public:
     // The value of a connection parameter ("REMOTE DATABASE", ...).
     QString ParamValue(const QString &name) const;
 
+    // Brings a database made before `sequences.name` was unique up to date
+    // (see EnsureUniqueSequenceNames), on the service connection.
+    void EnsureUniqueSequenceNames();
+
     // --- table-structure check ---
     // Compares the columns a declarative mapper checks (DBCheck) with the
     // table's metadata. With a DDL list: proposals "<kind digit><statement>"

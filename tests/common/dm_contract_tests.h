@@ -12,6 +12,7 @@
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, DMContract, ::testing::Types<Storage>);
 // Sessions opened by one test share one storage, like two clients of one database.
 
+#include "db/db_datetime.h"
 #include "test_domain.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,25 @@ TYPED_TEST_P(DMContract, StoresAndReadsEveryPropertyKind)
     EXPECT_EQ(read->GetOwner(), QStringLiteral("anna"));
     EXPECT_NEAR(read->GetChangeTime().value(), item->GetChangeTime().value(), 1.0 / 86400);
     EXPECT_FALSE(read->GetModified());
+}
+
+TYPED_TEST_P(DMContract, TheChangeTimeIsTakenOnceAndStoredAsKept)
+{
+    auto *item = this->NewItem(this->session, QStringLiteral("K1"));
+    const TDateTime before = RoundToMSecs(TDateTime::Now());
+    item->SetName(QStringLiteral("changed"));
+    item->SetQty(3);
+    const TDateTime stamped = item->GetChangeTime();
+    EXPECT_GE(stamped, before);
+    EXPECT_EQ(stamped, RoundToMSecs(stamped)) << "kept to the millisecond, as stored";
+    EXPECT_EQ(item->GetChangeTime(), stamped) << "asked again, the same time";
+    item->Save();
+    EXPECT_EQ(item->GetChangeTime(), stamped);
+    this->session->Commit();
+
+    TDMSession *other = this->Open(QStringLiteral("boris"));
+    auto *read = TPDObject::CreateById<TpdTestItem>(other, item->GetID());
+    EXPECT_EQ(read->GetChangeTime(), stamped);
 }
 
 TYPED_TEST_P(DMContract, UpdatesAndDeletesAreSeenByOtherSessions)
@@ -270,7 +290,8 @@ TYPED_TEST_P(DMContract, ListSaveWritesRemovalsOnlyWhenSaved)
     EXPECT_TRUE(stored->Locate(QStringLiteral("Name"), QStringLiteral("renamed")));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(DMContract, StoresAndReadsEveryPropertyKind, UpdatesAndDeletesAreSeenByOtherSessions,
+REGISTER_TYPED_TEST_SUITE_P(DMContract, StoresAndReadsEveryPropertyKind, TheChangeTimeIsTakenOnceAndStoredAsKept,
+                            UpdatesAndDeletesAreSeenByOtherSessions,
                             InsertOfAStoredIdentifierFailsAndKeepsTheRow, RollbackUndoesWritesAndDropsCachedCopies,
                             LockResults, IdentifierBlockIsReservedWithOneSequenceCall,
                             SeparateIdentifiersComeFromTheTableSequence,

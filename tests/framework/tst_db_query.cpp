@@ -83,6 +83,48 @@ TEST_F(DBTest, TypedValuesTravelBothWays)
     EXPECT_TRUE(query.AsString(QStringLiteral("NO_SUCH_COLUMN")).isEmpty());
 }
 
+TEST_F(DBTest, WrittenTextsAreCutAtACharacterComparedTextsAreBoundWhole)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    run(transaction, QStringLiteral("create table cur (kod varchar(3), name varchar(4))"));
+    transaction.Commit();
+    // Written into a column: cut to its size, never inside a character
+    // (a letter outside the basic plane is one character of four bytes).
+    run(transaction, QStringLiteral("insert into cur values (:kod, :name)"),
+        {{QStringLiteral("kod"), QStringLiteral("EURO")}, {QStringLiteral("name"), QStringLiteral("ё😀жик")}});
+    run(transaction, QStringLiteral("update cur set name = :name where kod = :kod"),
+        {{QStringLiteral("kod"), QStringLiteral("EUR")}, {QStringLiteral("name"), QStringLiteral("ёж😀ик")}});
+
+    TDBQuery query(transaction);
+    query.SetSQL(QStringLiteral("select kod, name from cur"));
+    query.Open();
+    EXPECT_EQ(query.AsString(0), QStringLiteral("EUR"));
+    EXPECT_EQ(query.AsString(1), QStringLiteral("ёж😀и"));
+
+    // Compared in a condition: a longer text matches nothing, whatever it
+    // starts with; the statement keeps serving shorter values afterwards.
+    query.SetSQL(QStringLiteral("select count(*) from cur where upper(kod) = :kod"));
+    const QList<QPair<QString, int>> cases = {
+        {QStringLiteral("EURO"), 0},      {QStringLiteral("EUR' --"), 0}, {QStringLiteral("eur-fake"), 0},
+        {QStringLiteral("EUR"), 1},       {QStringLiteral("ЕВРО-ЗОНА"), 0}, {QStringLiteral("EUR").repeated(4000), 0},
+        {QStringLiteral("EUR"), 1},
+    };
+    for (const auto &[kod, count] : cases) {
+        query.SetParam(QStringLiteral("kod"), kod.toUpper());
+        query.Open();
+        EXPECT_EQ(query.AsInteger(0), count) << kod.left(20).toStdString();
+    }
+    query.SetSQL(QStringLiteral("select count(*) from cur where kod like :kod"));
+    query.SetParam(QStringLiteral("kod"), QStringLiteral("EU%%"));
+    query.Open();
+    EXPECT_EQ(query.AsInteger(0), 1) << "a longer pattern still matches what it describes";
+    query.SetParam(QStringLiteral("kod"), QStringLiteral("EURO%"));
+    query.Open();
+    EXPECT_EQ(query.AsInteger(0), 0);
+}
+
 TEST_F(DBTest, EmptyIdentifiersDatesAndUnsetParametersBindNull)
 {
     TDBConnection connection;

@@ -7,7 +7,12 @@
 #include "db/db_sequences.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
 #include <QTextCodec>
+
+#include <atomic>
+#include <thread>
 
 TEST(SQLDialect, StatementTextsOfEachKind)
 {
@@ -124,6 +129,88 @@ TEST_F(DBTest, SequencesCountOnTheServiceConnection)
     EXPECT_FALSE(transaction.IsActive());
     holder.Commit();
     EXPECT_EQ(sequences.GetValue(QStringLiteral("OBJECTID"), 1, 0), TObjectID::fromInt(502));
+}
+
+// Clients on connections of their own reserving at the same moment: every
+// block is theirs alone, also for a row that none of them found.
+TEST_F(DBTest, SimultaneousFirstReservationsNeverShareABlock)
+{
+    RunCommitted(params, QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    RunCommitted(params, QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
+
+    constexpr int Clients = 6;
+    constexpr int Rounds = 4;
+    QList<QList<qint64>> taken(Clients);
+    QStringList errors;
+    QMutex lock;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < Clients; ++c) {
+        threads.emplace_back([&, c] {
+            try {
+                TDBConnection connection;
+                connection.Open(params);
+                TDBTransaction service(connection, TDBTransactionOptions::Service());
+                const auto dialect = TSQLDialect::Create(TSQLDialect::InterBase);
+                TDBSequences sequences(service, *dialect);
+                for (int round = 0; round < Rounds; ++round) {
+                    // Everybody starts each round together, on a row nobody made yet.
+                    ++ready;
+                    while (ready.load() < Clients * (round + 1))
+                        std::this_thread::yield();
+                    taken[c] << sequences.GetValue(QStringLiteral("NEW_%1").arg(round), 1000, 0).raw();
+                }
+            } catch (const Exception &e) {
+                QMutexLocker locker(&lock);
+                errors << e.message();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    ASSERT_EQ(errors, QStringList());
+    for (int round = 0; round < Rounds; ++round) {
+        QSet<qint64> values;
+        for (int c = 0; c < Clients; ++c)
+            values.insert(taken[c].value(round));
+        EXPECT_EQ(values.size(), Clients) << "round " << round;
+        TDBConnection connection;
+        connection.Open(params);
+        TDBTransaction transaction(connection);
+        TDBQuery rows(transaction);
+        rows.SetSQL(QStringLiteral("select count(*) from sequences where name = :name"));
+        rows.SetParam(QStringLiteral("name"), QStringLiteral("NEW_%1").arg(round));
+        rows.Open();
+        EXPECT_EQ(rows.AsInteger(0), 1);
+    }
+}
+
+TEST_F(DBTest, OlderDatabasesGetUniqueSequenceNames)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    EnsureUniqueSequenceNames(connection) /* no table: nothing to do */;
+    RunCommitted(params, QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    RunCommitted(params, QStringLiteral("create index sequences_name on sequences computed by (upper(name))"));
+    // Two clients that both created OBJECTID and handed out values up to 31000.
+    for (const char *row : {"-1, 'OBJECTID', 21000", "-1, 'OBJECTID', 31000", "-1, 'objectid', 11000",
+                            "null, 'OBJECTID_ORG', 5", "null, 'S_DOC', 7"}) {
+        RunCommitted(params, QStringLiteral("insert into sequences (id, name, fvalue) values (%1)").arg(QLatin1String(row)));
+    }
+    EnsureUniqueSequenceNames(connection);
+    EnsureUniqueSequenceNames(connection) /* once is enough */;
+
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(QStringLiteral("select upper(name), fvalue from sequences order by 1"));
+    query.Open();
+    QStringList rows;
+    for (; !query.Eof(); query.Next())
+        rows << query.AsString(0) + QLatin1Char('=') + query.AsString(1);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("OBJECTID=31000"), QStringLiteral("OBJECTID_ORG=5"),
+                                 QStringLiteral("S_DOC=7")}));
+    EXPECT_THROW(run(transaction, QStringLiteral("insert into sequences (name, fvalue) values ('Objectid', 1)")),
+                 EDBError);
 }
 
 TEST_F(DBTest, RecordLockResultsOnTwoConnections)

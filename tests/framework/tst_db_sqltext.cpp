@@ -82,6 +82,34 @@ TEST(ParseNamedParams, FindsNamesOutsideQuotesAndComments)
     }
 }
 
+TEST(ParseNamedParams, TellsComparedValuesFromWrittenOnes)
+{
+    struct Case
+    {
+        const char *sql;
+        QList<bool> compared;
+    } cases[] = {
+        {"select * from t where kod = :kod", {true}},
+        {"select :a from t where x in (select y from z where w = :b)", {false, true}},
+        {"update t set a = :a, b = (select c from d where e = :e) where id = :id", {false, true, true}},
+        {"insert into t (a, b) values (:a, :b)", {false, false}},
+        {"update or insert into t (a) values (:a) matching (a)", {false}},
+        {"merge into t using s on (t.id = :id) when matched then update set a = :a "
+         "when not matched then insert (a) values (:b)",
+         {true, false, false}},
+        {"select * from t join u on u.id = t.u_id and u.kod = :kod having count(*) > :n", {true, true}},
+        {"select * from proc(:x) where y = :y", {false, true}},
+        {"delete from t where upper(kod) = :kod", {true}},
+    };
+    for (const Case &c : cases) {
+        const TParsedSQL parsed = ParseNamedParams(QString::fromUtf8(c.sql));
+        EXPECT_EQ(parsed.compared, c.compared) << c.sql;
+        ASSERT_EQ(parsed.offsets.size(), parsed.positions.size()) << c.sql;
+        for (const qsizetype offset : parsed.offsets)
+            EXPECT_EQ(parsed.sql.at(offset), QLatin1Char('?')) << c.sql;
+    }
+}
+
 TEST(ClassifySQLText, SelectsOpenBlocksRunWholeTheRestIsAScript)
 {
     EXPECT_EQ(ClassifySQLText(QStringLiteral("  \n select 1 from d")), TSQLTextKind::Select);
@@ -91,6 +119,9 @@ TEST(ClassifySQLText, SelectsOpenBlocksRunWholeTheRestIsAScript)
     EXPECT_EQ(ClassifySQLText(QStringLiteral("insert into t values (1); insert into t values (2)")),
               TSQLTextKind::Script);
     EXPECT_EQ(ClassifySQLText(QStringLiteral("execute procedure p")), TSQLTextKind::Script);
+    EXPECT_EQ(ClassifySQLText(QStringLiteral("\t EXECUTE BLOCK(x int = 1) as begin end")), TSQLTextKind::Block);
+    EXPECT_EQ(ClassifySQLText(QStringLiteral("execute blocks")), TSQLTextKind::Script);
+    EXPECT_EQ(ClassifySQLText(QStringLiteral("executeblock")), TSQLTextKind::Script);
 }
 
 TEST(SQLNames, OnlyPlainNamesPass)

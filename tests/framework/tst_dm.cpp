@@ -159,6 +159,32 @@ TEST_F(DM, IdentifierBlockWithoutAStepUsesTheDefaultStep)
     EXPECT_EQ(session->GetSequenceValue(QStringLiteral("OBJECTID"), 0).raw(), a->GetID().raw() + 9000 * TObjectID::Scale);
 }
 
+TEST_F(DM, LongSessionsAndLargeListsAskTheSequenceRarely)
+{
+    // Saves one by one: plain blocks of ten at first, then each block larger,
+    // the identifiers always one step apart and never repeated.
+    QSet<qint64> ids;
+    for (int i = 0; i < 2000; ++i)
+        ids.insert(Stored(QStringLiteral("A%1").arg(i))->GetID().raw());
+    EXPECT_EQ(ids.size(), 2000);
+    EXPECT_LT(MemStorage::Db().sequenceCalls, 15);
+
+    // A list of new items takes the whole block it needs in one call.
+    ResetIDBlock();
+    const int before = MemStorage::Db().sequenceCalls;
+    auto *list = TFWObject::Create<TPDList>(session);
+    for (int i = 0; i < 5000; ++i)
+        TFWObject::Create<TpdTestItem>(list)->SetKod(QStringLiteral("B%1").arg(i));
+    list->SaveAll();
+    EXPECT_EQ(MemStorage::Db().sequenceCalls - before, 1);
+    for (int i = 1; i < list->GetCount(); ++i)
+        EXPECT_EQ(list->GetItem(i)->GetID().raw() - list->GetItem(i - 1)->GetID().raw(), 1000 * TObjectID::Scale);
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("OBJECTID"), 0), list->GetItem(4999)->GetID())
+        << "the block ends at the last identifier it gave";
+    for (int i = 0; i < list->GetCount(); ++i)
+        EXPECT_FALSE(ids.contains(list->GetItem(i)->GetID().raw()));
+}
+
 TEST_F(DM, SequenceBookModeTakesOneIdentifierPerInsert)
 {
     UseSeparateID = 2;
