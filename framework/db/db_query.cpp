@@ -901,6 +901,28 @@ QVariant TDBQuery::Value(int index) const
     }
 }
 
+bool TDBQuery::TextBytes(int index, const char *&data, qsizetype &size) const
+{
+    const Column &c = Col(index);
+    if ((c.sqlType != SQL_TEXT && c.sqlType != SQL_VARYING) || c.charset == CharsetOctets || IsNull(index)) {
+        return false;
+    }
+    const char *field = m_outBuffer.constData() + c.offset;
+    if (c.sqlType == SQL_VARYING) {
+        data = field + 2;
+        size = *reinterpret_cast<const quint16 *>(field);
+        return true;
+    }
+    // A CHAR column comes padded to its full width in bytes.
+    qsizetype end = qsizetype(c.length);
+    while (end > 0 && field[end - 1] == ' ') {
+        --end;
+    }
+    data = field;
+    size = end;
+    return true;
+}
+
 int TDBQuery::AsInteger(int index) const
 {
     return int(AsInt64(index));

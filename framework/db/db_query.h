@@ -136,6 +136,10 @@ public:
     // A blob (or any column) as bytes; text comes as UTF-8.
     QByteArray AsBytes(int index) const;
     QByteArray AsBytes(const QString &name) const;
+    // The UTF-8 bytes of a text column (CHAR without its padding, VARCHAR) in
+    // the current row as the engine holds them, valid until the next row;
+    // false for NULL, for octets and for columns of other kinds.
+    bool TextBytes(int index, const char *&data, qsizetype &size) const;
 
 private:
     friend class TDBTransaction;

@@ -29,6 +29,7 @@ TSQLObjectBase::TSQLObjectBase(TDMSession *session) : TDMObject(session)
     if (!sqlSession)
         throw Exception(ClassName() + QStringLiteral(".Create: the session runs no SQL"));
     m_query.reset(sqlSession->CreateQuery());
+    m_query->SetForwardOnly(true);
 }
 
 TSQLObjectBase::~TSQLObjectBase() = default;
@@ -225,9 +226,22 @@ void TSQLObjectBase::WritePicture(const QString &name, const QByteArray &bitmap)
 
 int TSQLObjectBase::RecordCount() const
 {
-    if (!m_query->Active() || m_query->Eof())
+    if (!m_query->HasRow())
         return 0;
-    return m_query->RecordCount();
+    m_query->KeepRows();
+    return m_query->ResultRowCount();
+}
+
+void TSQLObjectBase::AfterCommit()
+{
+    m_query->KeepRows();
+    TDMObject::AfterCommit();
+}
+
+void TSQLObjectBase::AfterRollback()
+{
+    m_query->KeepRows();
+    TDMObject::AfterRollback();
 }
 
 // --- the storage contract ---
@@ -238,19 +252,19 @@ bool TSQLObjectBase::LoadRecord(TPDObject *object)
     bool found = false;
     {
         TFlagGuard reading(m_reading);
-        if (m_query->Active() && !m_query->Eof()) {
+        if (m_query->HasRow()) {
             ReadFields(object);
             found = true;
         }
     }
-    m_query->Close();
+    m_query->CloseResult();
     return found;
 }
 
 void TSQLObjectBase::RunKeyStatement(const QString &sql, TPDObject *object)
 {
     RunSQL(sql, object, QString(), nullptr);
-    m_query->Close();
+    m_query->CloseResult();
 }
 
 void TSQLObjectBase::InsertRecord(TPDObject *object)
@@ -297,7 +311,38 @@ TObjectID TSQLObjectBase::GetNextID()
 
 bool TSQLObjectBase::GetNotEof()
 {
-    return m_query->Active() && !m_query->Eof();
+    return m_query->HasRow();
+}
+
+void TSQLObjectBase::FindFixedColumns()
+{
+    if (m_fixedColumnsOf == m_query->ResultNumber())
+        return;
+    m_idColumn = m_query->ColumnIndex(GetIDFieldName());
+    m_ownerColumn = m_query->ColumnIndex(QStringLiteral("OWNER"));
+    m_changeTimeColumn = m_query->ColumnIndex(QStringLiteral("CHANGETIME"));
+    m_fixedColumnsOf = m_query->ResultNumber();
+}
+
+void TSQLObjectBase::ReportReadProgress(TPDObject *object, bool &cancel)
+{
+    const int count = m_query->ResultRowCount();
+    if (count < 0) {
+        // A cursor does not tell its length: past the size that shows progress,
+        // the rows read are counted without a share.
+        if (m_fetched > 500000 && m_fetched % 50 == 0)
+            Session()->DoProgress(object->GetClass().GetClassCaption() + QStringLiteral(": чтение"), m_fetched, 0,
+                                  cancel);
+        return;
+    }
+    if (count <= 500000)
+        return;
+    if (m_fetched == count - 1) {
+        Session()->DoProgress(QString(), 0, 0, cancel);
+    } else if (m_fetched % 50 == 0) {
+        Session()->DoProgress(object->GetClass().GetClassCaption() + QStringLiteral(": чтение"), m_fetched,
+                              quint16(qint64(m_fetched) * 100 / count), cancel);
+    }
 }
 
 bool TSQLObjectBase::FetchRecord(TPDObject *object)
@@ -305,31 +350,23 @@ bool TSQLObjectBase::FetchRecord(TPDObject *object)
     bool cancel = false;
     if (!GetNotEof()) {
         Session()->DoProgress(QString(), 0, 0, cancel);
-        m_query->Close();
+        m_query->CloseResult();
         return false;
     }
-    SetObjectID(object, IDFromValue(m_query->RawValue(GetIDFieldName())));
-    const int owner = m_query->ColumnIndex(QStringLiteral("OWNER"));
-    if (owner >= 0)
-        object->SetOwner(m_query->RawValue(owner).toString());
-    const int changeTime = m_query->ColumnIndex(QStringLiteral("CHANGETIME"));
-    if (changeTime >= 0)
-        object->SetChangeTime(TDBDateTimeValue(m_query->RawValue(changeTime)));
+    FindFixedColumns();
+    SetObjectID(object, IDFromValue(m_query->RawValue(m_idColumn)));
+    if (m_ownerColumn >= 0)
+        object->SetOwner(m_query->RawValue(m_ownerColumn).toString());
+    if (m_changeTimeColumn >= 0)
+        object->SetChangeTime(TDBDateTimeValue(m_query->RawValue(m_changeTimeColumn)));
     {
         TFlagGuard reading(m_reading);
         ReadFields(object);
     }
-    m_query->Next();
+    m_query->NextRow();
     ++m_fetched;
-    const int count = m_query->RecordCount();
-    if (count > 500000 && !m_externalDataset) {
-        if (m_fetched == count - 1) {
-            Session()->DoProgress(QString(), 0, 0, cancel);
-        } else if (m_fetched % 50 == 0) {
-            Session()->DoProgress(object->GetClass().GetClassCaption() + QStringLiteral(": чтение"), m_fetched,
-                                  quint16(qint64(m_fetched) * 100 / count), cancel);
-        }
-    }
+    if (!m_externalDataset)
+        ReportReadProgress(object, cancel);
     if (cancel)
         Abort();
     return true;
@@ -392,13 +429,13 @@ int TSQLObjectBase::LockRecord(TPDObject *object)
 TDataSet *TSQLObjectBase::OpenSQL(const QString &sql, const QString &caption)
 {
     RunSQL(sql, nullptr, caption, nullptr);
-    return m_query.get();
+    return Query();
 }
 
 TDataSet *TSQLObjectBase::OpenSQLParams(const QString &sql, const QString &caption, TSQLParams *params)
 {
     RunSQLParams(sql, caption, params, nullptr);
-    return m_query.get();
+    return Query();
 }
 
 void TSQLObjectBase::ExecSQL(TDataSet *dataset, const QString &sql, const QString &caption)

@@ -31,9 +31,15 @@ public:
     TSQLParams Params;
 
     TSQLSession *SQLSession() const;
-    // The mapper's own dataset.
-    TSQLQuery *Query() const { return m_query.get(); }
-    TDataSet *ResultDataSet() override { return m_query.get(); }
+    // The mapper's own dataset. Statements into it read their rows straight
+    // from the cursor while objects are fetched; asking for the dataset keeps
+    // the rows not fetched yet.
+    TSQLQuery *Query() const
+    {
+        m_query->KeepRows();
+        return m_query.get();
+    }
+    TDataSet *ResultDataSet() override { return Query(); }
     bool ExternalDataSet() const { return m_externalDataset; }
 
     // The mapper's class name without its first letter, unless overridden.
@@ -77,6 +83,10 @@ public:
     int RecordCount() const;
     bool Reading() const { return m_reading; }
 
+    // A cursor still being read keeps its rows before its transaction ends.
+    void AfterCommit() override;
+    void AfterRollback() override;
+
 protected:
     explicit TSQLObjectBase(TDMSession *session);
 
@@ -105,15 +115,25 @@ protected:
     QVariant ReadValue(const QString &name) const;
     // Raises unless the dataset is one of this kind of session.
     TSQLQuery *SQLDataSet(TDataSet *dataset) const;
+    // The mapper's own dataset as rows are read into objects (a cursor is
+    // not turned into kept rows).
+    TSQLQuery *ReadingQuery() const { return m_query.get(); }
 
 private:
     void Run(const QString &sql, TPDObject *object, const QString &caption, TSQLParams *params, TSQLQuery *dataset);
     void RunKeyStatement(const QString &sql, TPDObject *object);
+    // Positions of the key, OWNER and CHANGETIME columns in the current result.
+    void FindFixedColumns();
+    void ReportReadProgress(TPDObject *object, bool &cancel);
 
     std::unique_ptr<TSQLQuery> m_query;
     bool m_reading = false;
     int m_fetched = 0;
     bool m_externalDataset = false;
+    quint64 m_fixedColumnsOf = 0; // result number the positions below belong to
+    int m_idColumn = -1;
+    int m_ownerColumn = -1;
+    int m_changeTimeColumn = -1;
     QString m_insertSQL;
     QString m_updateSQL;
 };

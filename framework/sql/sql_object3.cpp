@@ -115,17 +115,94 @@ TSQLParam *TSQLObject3::CreateSyncedParam(const QMetaObject *pdClass, const QStr
 
 // --- TSQLObject3: reading and writing by properties ---
 
-QVariant TSQLObject3::PropertyValue(TPDObject *object, const TSQLParam *param) const
+// For each declared parameter, the property it stands for on one class of
+// objects: a plain name is looked up once per class; a dotted path goes
+// through its sub-objects on every object, since they differ per object.
+class TSQLObject3::TPropertyPlan
 {
+public:
+    using Step = TPropertyStep;
+
+    const QMetaObject *Class = nullptr;
+    std::vector<const TSQLParam *> Params;
+    std::vector<Step> Steps;
+
+    bool Fits(const QMetaObject *meta, const TSQLParams &params) const
+    {
+        if (Class != meta || int(Params.size()) != params.Count())
+            return false;
+        for (std::size_t i = 0; i < Params.size(); ++i) {
+            if (Params[i] != params.GetItem(int(i)))
+                return false;
+        }
+        return true;
+    }
+
+    void Build(const QMetaObject *meta, const TSQLParams &params)
+    {
+        Class = meta;
+        const int count = params.Count();
+        Params.assign(std::size_t(count), nullptr);
+        Steps.assign(std::size_t(count), Step());
+        for (int i = 0; i < count; ++i) {
+            const TSQLParam *param = params.GetItem(i);
+            Params[std::size_t(i)] = param;
+            if (!param->PropInfo.isValid() || param->PropertyName.contains(QLatin1Char('.')))
+                continue;
+            Step &step = Steps[std::size_t(i)];
+            step.Direct = true;
+            const int index = FindPropertyIndex(meta, param->PropertyName);
+            if (index >= 0)
+                step.Property = meta->property(index);
+        }
+    }
+};
+
+TSQLObject3::TSQLObject3(TDMSession *session) : TSQLObject2(session) {}
+
+TSQLObject3::~TSQLObject3() = default;
+
+TSQLObject3::TPropertyPlan &TSQLObject3::PlanFor(const TPDObject *object)
+{
+    if (!m_plan)
+        m_plan = std::make_unique<TPropertyPlan>();
+    const QMetaObject *meta = object->metaObject();
+    if (!m_plan->Fits(meta, Params))
+        m_plan->Build(meta, Params);
+    return *m_plan;
+}
+
+namespace {
+
+// The object holding the property of a parameter and that property: the
+// object itself for a plain name, else the end of the dotted path.
+TFWObject *PropertyOwner(TFWObject *object, const QString &path, bool direct, const QMetaProperty &planned,
+                         QMetaProperty &property)
+{
+    if (direct) {
+        property = planned;
+        return planned.isValid() ? object : nullptr;
+    }
     QString last;
-    TFWObject *owner = ResolvePropPath(object, param->PropertyName, last);
+    TFWObject *owner = ResolvePropPath(object, path, last);
     if (!owner)
-        return QVariant();
+        return nullptr;
     const QMetaObject *meta = owner->metaObject();
     const int index = FindPropertyIndex(meta, last);
     if (index < 0)
+        return nullptr;
+    property = meta->property(index);
+    return owner;
+}
+
+} // namespace
+
+QVariant TSQLObject3::PropertyValue(TPDObject *object, const TPropertyStep &step, const TSQLParam *param)
+{
+    QMetaProperty property;
+    TFWObject *owner = PropertyOwner(object, param->PropertyName, step.Direct, step.Property, property);
+    if (!owner)
         return QVariant();
-    const QMetaProperty property = meta->property(index);
     const QVariant value = property.readOnGadget(owner);
     const int id = property.metaType().id();
     if (property.isEnumType())
@@ -143,20 +220,14 @@ QVariant TSQLObject3::PropertyValue(TPDObject *object, const TSQLParam *param) c
     return value;
 }
 
-void TSQLObject3::SetPropertyValue(TPDObject *object, const TSQLParam *param, const QVariant &value)
+void TSQLObject3::SetPropertyValue(TPDObject *object, const TPropertyStep &step, const TSQLParam *param,
+                                   const QVariant &value)
 {
     if (!param->PropInfo.isWritable())
         return;
-    QString last;
-    TFWObject *owner = ResolvePropPath(object, param->PropertyName, last);
-    if (!owner)
-        return;
-    const QMetaObject *meta = owner->metaObject();
-    const int index = FindPropertyIndex(meta, last);
-    if (index < 0)
-        return;
-    const QMetaProperty property = meta->property(index);
-    if (!property.isWritable())
+    QMetaProperty property;
+    TFWObject *owner = PropertyOwner(object, param->PropertyName, step.Direct, step.Property, property);
+    if (!owner || !property.isWritable())
         return;
     const bool isNull = !value.isValid() || value.isNull();
     const int id = property.metaType().id();
@@ -202,7 +273,8 @@ void TSQLObject3::SetPropertyValue(TPDObject *object, const TSQLParam *param, co
 void TSQLObject3::ReadFields(TPDObject *object)
 {
     const int count = Params.Count();
-    TSQLQuery *query = Query();
+    TSQLQuery *query = ReadingQuery();
+    const TPropertyPlan &plan = PlanFor(object);
     if (Reading() && !m_cacheValid)
         m_columns.assign(std::size_t(count), -1);
     for (int i = 0; i < count; ++i) {
@@ -210,7 +282,7 @@ void TSQLObject3::ReadFields(TPDObject *object)
         if (!param->PropInfo.isValid())
             continue;
         if (!Reading()) {
-            SetPropertyValue(object, param, param->Value);
+            SetPropertyValue(object, plan.Steps[std::size_t(i)], param, param->Value);
             continue;
         }
         int column = -1;
@@ -223,7 +295,7 @@ void TSQLObject3::ReadFields(TPDObject *object)
             m_columns[std::size_t(i)] = column;
         }
         if (column >= 0)
-            SetPropertyValue(object, param, query->RawValue(column));
+            SetPropertyValue(object, plan.Steps[std::size_t(i)], param, query->RawValue(column));
     }
     if (Reading())
         m_cacheValid = true;
@@ -231,10 +303,11 @@ void TSQLObject3::ReadFields(TPDObject *object)
 
 void TSQLObject3::WriteFields(TPDObject *object)
 {
+    const TPropertyPlan &plan = PlanFor(object);
     for (int i = 0; i < Params.Count(); ++i) {
         TSQLParam *param = Params.GetItem(i);
         if (param->PropInfo.isValid())
-            param->Value = PropertyValue(object, param);
+            param->Value = PropertyValue(object, plan.Steps[std::size_t(i)], param);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "sql_object.h"
 
+#include <memory>
 #include <vector>
 
 // The mapper kind that copies objects by their published properties and
@@ -47,7 +48,8 @@ public:
     bool StructureCheckPending() const { return m_syncPending; }
 
 protected:
-    explicit TSQLObject3(TDMSession *session) : TSQLObject2(session) {}
+    explicit TSQLObject3(TDMSession *session);
+    ~TSQLObject3() override;
 
     // Declares the column of a property path of domain class pdClass (the
     // column name defaults to the path). sizeOrPrecision: a text's size, an
@@ -64,12 +66,24 @@ protected:
     void InternalCreateByFilterValues(const QString &fieldNames, const QVariantList &values) override;
 
 private:
-    void SetPropertyValue(TPDObject *object, const TSQLParam *param, const QVariant &value);
-    QVariant PropertyValue(TPDObject *object, const TSQLParam *param) const;
+    class TPropertyPlan;
+    // Where a parameter's property is found on objects of one class.
+    struct TPropertyStep
+    {
+        bool Direct = false;    // a plain name: the object's own property
+        QMetaProperty Property; // found once per class (invalid: none)
+    };
+    void SetPropertyValue(TPDObject *object, const TPropertyStep &step, const TSQLParam *param,
+                          const QVariant &value);
+    QVariant PropertyValue(TPDObject *object, const TPropertyStep &step, const TSQLParam *param);
+    // The property each parameter reads and writes on objects of the object's
+    // class: found once per class, not per row.
+    TPropertyPlan &PlanFor(const TPDObject *object);
 
     // Column of each declared parameter in the current result (-1: none),
     // valid from the first row read until the next statement.
     std::vector<int> m_columns;
     bool m_cacheValid = false;
     bool m_syncPending = false;
+    std::unique_ptr<TPropertyPlan> m_plan;
 };

@@ -11,12 +11,20 @@
 
 class TDBQuery;
 class TDBTransaction;
+class TSQLRowStore;
 
 // The result of an SQL text as a dataset: a session runs the text (see
 // TSDSession::ExecuteSQL) and the rows of a SELECT are read whole into the
 // dataset, so that they outlive the commit that ends the engine's cursor.
-// The rows are read-only. Mappers read the current row by column without
-// the field conversions (RawValue); grids and reports use the fields.
+// The rows are read-only and kept compactly: each column in its own type,
+// equal texts of a column stored once. Mappers read the current row by column
+// without the field conversions (RawValue); grids and reports use the fields.
+//
+// A forward-only query (a mapper's own) reads a SELECT row by row straight
+// from the engine's cursor instead, keeping nothing: the dataset stays closed
+// while the cursor is read. When its rows are asked for as a dataset
+// (KeepRows), or before its transaction ends, the rows not read yet are kept
+// and the dataset opens over them.
 class TSQLQuery : public TDataSet
 {
 public:
@@ -42,13 +50,35 @@ public:
     QVariant RawValue(int column) const;
     QVariant RawValue(const QString &name) const { return RawValue(ColumnIndex(name)); }
 
+    // --- reading row by row (either way the rows come) ---
+    void SetForwardOnly(bool value) { m_forwardOnly = value; }
+    bool ForwardOnly() const { return m_forwardOnly; }
+    // A cursor is being read (its rows are not kept).
+    bool Streaming() const { return m_streaming; }
+    // There is a current row: on the cursor, or in the open dataset.
+    bool HasRow() const;
+    // Moves to the next row of the cursor or of the dataset.
+    void NextRow();
+    // The rest of a cursor's rows are kept and the dataset opens over them
+    // (nothing when no cursor is read).
+    void KeepRows();
+    // Ends the reading of the result: the dataset closes, a cursor is released.
+    void CloseResult();
+    // Rows of the whole result (those read from a cursor before the rest was
+    // kept included); -1 while a cursor is read, since its end is not known.
+    int ResultRowCount() const;
+    // Changes with every new result, so that readers can keep what they
+    // found out about its columns.
+    quint64 ResultNumber() const { return m_resultNumber; }
+
     // --- for the session that runs the text ---
     // The engine statement of this dataset in a transaction (kept prepared
     // while the text does not change).
     TDBQuery &Engine(TDBTransaction &transaction);
     // Drops the rows and the columns of the last result (the dataset closes).
     void ClearResult();
-    // Reads every row of the opened engine query and opens the dataset.
+    // Takes the result of the opened engine query: reads every row and opens
+    // the dataset, or, forward-only, stands on the cursor's first row.
     void LoadResult(TDBQuery &query);
     void SetRowsAffected(qint64 rows) { m_rowsAffected = rows; }
 
@@ -56,7 +86,7 @@ public:
 
 protected:
     void InternalOpen() override;
-    int InternalRecordCount() const override { return int(m_rows.size()); }
+    int InternalRecordCount() const override;
     QVariant InternalGetValue(int row, const TField *field) const override;
     void InternalSetValue(int row, TField *field, const QVariant &value) override;
     void InternalInsert(int position) override;
@@ -71,11 +101,18 @@ private:
         TFieldDef Def;
     };
     [[noreturn]] void ReadOnlyError() const;
+    void TakeColumns(TDBQuery &query);
+    void ReadRows(TDBQuery &query);
 
     QString m_sql;
     QVector<Column> m_columns;
     QHash<QString, int> m_columnIndex; // upper-case name -> first column of it
-    QVector<QVector<QVariant>> m_rows;
+    std::unique_ptr<TSQLRowStore> m_rows;
+    std::unique_ptr<TSQLRowStore> m_cursorTexts; // shared texts of the cursor's rows
     qint64 m_rowsAffected = 0;
+    int m_rowsBefore = 0;                         // rows read from the cursor before the rest was kept
+    quint64 m_resultNumber = 0;
+    bool m_forwardOnly = false;
+    bool m_streaming = false;
     std::unique_ptr<TDBQuery> m_engine;
 };

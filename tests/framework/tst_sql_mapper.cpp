@@ -203,6 +203,40 @@ TEST_F(MapperTest, ColumnsAreFoundByNameInEveryResult)
     session->Rollback();
 }
 
+// Objects are read straight from the cursor. A commit part-way through keeps
+// the rows not fetched yet, and the result still counts all its rows.
+TEST_F(MapperTest, FetchingFromTheCursorOutlivesACommitPartWay)
+{
+    for (const char *kod : {"A", "B", "C"})
+        NewItem(QString::fromLatin1(kod))->Save();
+    session->Commit();
+    auto *dm = MapperOf<TdmTestItem>(session, TpdTestItem::Class());
+    const auto fetchRest = [&] {
+        QStringList kods;
+        for (;;) {
+            auto *item = TFWObject::Create<TpdTestItem>(session);
+            if (!dm->FetchObject(item)) {
+                item->Free();
+                return kods;
+            }
+            kods << item->Kod();
+        }
+    };
+
+    dm->OpenWhereClause(QStringLiteral("0=0 order by kod"));
+    auto *first = TFWObject::Create<TpdTestItem>(session);
+    ASSERT_TRUE(dm->FetchObject(first));
+    EXPECT_EQ(first->Kod(), QStringLiteral("A"));
+    session->Commit();
+    EXPECT_EQ(fetchRest(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+
+    dm->OpenWhereClause(QStringLiteral("0=0 order by kod"));
+    ASSERT_TRUE(dm->FetchObject(first));
+    EXPECT_EQ(dm->RecordCount(), 3);
+    EXPECT_EQ(fetchRest(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(dm->RecordCount(), 0) << "at its end";
+}
+
 TEST_F(MapperTest, IdentifiersComeFromTheSourceOfTheMode)
 {
     TdmItemProbe probe(session);

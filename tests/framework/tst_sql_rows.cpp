@@ -1,0 +1,97 @@
+#include "tst_sql_fixture.h"
+
+#include "db/db_query.h"
+
+namespace {
+
+const QString KindsSelect = QStringLiteral("select * from kinds order by k");
+
+// The rows of a select as the engine gives them.
+QList<QVariantList> EngineRows(const TDBConnectParams &params, const QString &sql)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(sql);
+    query.Open();
+    QList<QVariantList> rows;
+    while (!query.Eof()) {
+        QVariantList row;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            row << query.Value(i);
+        rows << row;
+        query.Next();
+    }
+    return rows;
+}
+
+void ExpectRow(const TSQLQuery &query, const QVariantList &expected, int row)
+{
+    ASSERT_EQ(query.ColumnCount(), expected.size());
+    for (int c = 0; c < expected.size(); ++c) {
+        const QVariant value = query.RawValue(c);
+        EXPECT_EQ(value.userType(), expected.at(c).userType()) << "row " << row << " column " << c;
+        EXPECT_EQ(value, expected.at(c)) << "row " << row << " column " << c;
+    }
+}
+
+} // namespace
+
+// Kept rows and rows read from the cursor hold every kind of column as the
+// engine gives it: NULL, empty and repeated texts, CHAR padding, octets and
+// text blobs included.
+TEST_F(SDTest, KeptAndStreamedRowsGiveWhatTheEngineGives)
+{
+    Direct(QStringLiteral("create table kinds (k integer, i integer, s smallint, b bigint, n numeric(18,4), "
+                          "d double precision, f boolean, dt date, tm time, ts timestamp, c char(5), "
+                          "v varchar(40), o varchar(8) character set octets, m blob sub_type text)"));
+    Direct(QStringLiteral("insert into kinds values (1, -7, 2, 30000000000, 12.3456, 0.5, true, '2024-02-03', "
+                          "'10:11:12.345', '2024-02-03 10:11:12.345', 'ab', 'Привет, мир', 'xyz', 'длинный текст')"));
+    Direct(QStringLiteral("insert into kinds (k) values (2)"));
+    Direct(QStringLiteral("insert into kinds (k, c, v, f) values (3, 'ab', 'Привет, мир', false)"));
+    Direct(QStringLiteral("insert into kinds (k, c, v, o) values (4, '', '', 'q')"));
+    Direct(QStringLiteral("insert into kinds (k, v) values (5, 'Привет, мир')"));
+    const QList<QVariantList> expected = EngineRows(params, KindsSelect);
+    ASSERT_EQ(expected.size(), 5);
+
+    TSDSession *session = OpenSession();
+    std::unique_ptr<TSQLQuery> kept(session->CreateQuery());
+    session->ExecuteSQL(kept.get(), KindsSelect, nullptr, nullptr);
+    ASSERT_TRUE(kept->Active());
+    ASSERT_EQ(kept->RecordCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        ExpectRow(*kept, expected.at(row), row);
+        kept->Next();
+    }
+    // The fields show the same values in their own types.
+    const TField *stamp = kept->FieldByName(QStringLiteral("TS"));
+    EXPECT_EQ(kept->ValueAt(0, stamp).toDateTime(), QDateTime(QDate(2024, 2, 3), QTime(10, 11, 12, 345)));
+    EXPECT_EQ(kept->ValueAt(1, stamp), QVariant());
+    EXPECT_EQ(kept->ValueAt(4, kept->FieldByName(QStringLiteral("V"))).toString(), QStringLiteral("Привет, мир"));
+
+    std::unique_ptr<TSQLQuery> streamed(session->CreateQuery());
+    streamed->SetForwardOnly(true);
+    session->ExecuteSQL(streamed.get(), KindsSelect, nullptr, nullptr);
+    EXPECT_TRUE(streamed->Streaming());
+    EXPECT_FALSE(streamed->Active()) << "a cursor read row by row opens no dataset";
+    EXPECT_EQ(streamed->ResultRowCount(), -1);
+    for (int row = 0; row < expected.size(); ++row) {
+        ASSERT_TRUE(streamed->HasRow());
+        ExpectRow(*streamed, expected.at(row), row);
+        streamed->NextRow();
+    }
+    EXPECT_FALSE(streamed->HasRow());
+
+    // Asked for as a dataset part-way, the cursor keeps the rows not read yet.
+    session->ExecuteSQL(streamed.get(), KindsSelect, nullptr, nullptr);
+    streamed->NextRow();
+    streamed->NextRow();
+    streamed->KeepRows();
+    EXPECT_FALSE(streamed->Streaming());
+    ASSERT_TRUE(streamed->Active());
+    EXPECT_EQ(streamed->RecordCount(), 3);
+    EXPECT_EQ(streamed->ResultRowCount(), 5);
+    ExpectRow(*streamed, expected.at(2), 2);
+    session->Commit();
+}
