@@ -127,7 +127,7 @@ QString TSQLDialect::SequenceAddSQL(const QString &name) const
 
 QString TSQLDialect::SequenceValueSQL(const QString &name) const
 {
-    return QStringLiteral("select fvalue from sequences") + SequenceCondition(name);
+    return QStringLiteral("select max(fvalue) from sequences") + SequenceCondition(name);
 }
 
 QString TSQLDialect::SequenceInsertSQL(const QString &name, int separateID) const

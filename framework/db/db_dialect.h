@@ -49,7 +49,8 @@ public:
     // and moves by :increment, so a session writes one row version per
     // reservation and never updates a row version it wrote itself.
     QString SequenceAddSQL(const QString &name) const;
-    // The row's value as the reserving transaction sees it (its own update).
+    // The row's value as the reserving transaction sees it (its own update);
+    // the highest, should a row of the book carry the same name.
     QString SequenceValueSQL(const QString &name) const;
     // The first row of a sequence, holding 1; with separateID 0 it gets the id -1.
     QString SequenceInsertSQL(const QString &name, int separateID) const;

@@ -142,13 +142,15 @@ void EnsureUniqueSequenceNames(TDBConnection &connection)
         return;
     }
     // Two clients that created the same row at once both handed out its
-    // values: the merged row keeps the highest of them.
-    query.SetSQL(QStringLiteral(
-        "update sequences s set fvalue = (select max(d.fvalue) from sequences d where upper(d.name) = upper(s.name)) "
-        "where exists (select 1 from sequences d where upper(d.name) = upper(s.name) and d.rdb$db_key <> s.rdb$db_key)"));
+    // values: the merged row keeps the highest of them. Rows of the sequence
+    // book (a positive id) may share a name with an identifier row and stay.
+    const QString same = QStringLiteral("upper(d.name) = upper(s.name) and coalesce(d.id, 0) <= 0");
+    query.SetSQL(QStringLiteral("update sequences s set fvalue = (select max(d.fvalue) from sequences d where ") + same
+                 + QStringLiteral(") where coalesce(s.id, 0) <= 0 and exists (select 1 from sequences d where ") + same
+                 + QStringLiteral(" and d.rdb$db_key <> s.rdb$db_key)"));
     query.Execute();
-    query.SetSQL(QStringLiteral("delete from sequences s where exists (select 1 from sequences d "
-                                "where upper(d.name) = upper(s.name) and d.rdb$db_key < s.rdb$db_key)"));
+    query.SetSQL(QStringLiteral("delete from sequences s where coalesce(s.id, 0) <= 0 and exists (select 1 from "
+                                "sequences d where ") + same + QStringLiteral(" and d.rdb$db_key < s.rdb$db_key)"));
     query.Execute();
     const bool plainIndex = exists(QStringLiteral("select 1 from rdb$indices where rdb$index_name = 'SEQUENCES_NAME'"));
     transaction.Commit();
@@ -157,7 +159,7 @@ void EnsureUniqueSequenceNames(TDBConnection &connection)
         query.SetSQL(QStringLiteral("drop index sequences_name"));
         query.Execute();
     }
-    query.SetSQL(QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
+    query.SetSQL(QString::fromLatin1(SequenceNameIndexSQL));
     query.Execute();
     transaction.Commit();
 }

@@ -47,10 +47,16 @@ private:
     std::map<QString, std::unique_ptr<Statements>> m_statements;
 };
 
-// Makes `sequences.name` unique (without regard to case) in a database made
-// before it was: rows that repeat a name are merged into one holding the
-// highest value given out, and the plain name index becomes a unique one.
-// Does nothing when the table is missing or the name is unique already.
+// The unique index of `sequences.name` (without regard to case) over the
+// rows the sessions reserve from (id -1 or none); a row of the sequence book
+// (a positive id) may carry the name of such a row.
+inline constexpr const char *SequenceNameIndexSQL =
+    "CREATE UNIQUE INDEX sequences_name ON sequences COMPUTED BY (IIF(id > 0, NULL, UPPER(name)))";
+
+// Gives a database made before it the unique index above: reserving rows
+// that repeat a name are merged into one holding the highest value given
+// out, and the plain name index is replaced. Does nothing when the table is
+// missing or the index is there.
 void EnsureUniqueSequenceNames(TDBConnection &connection);
 
 // Record lock results.
