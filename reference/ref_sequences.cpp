@@ -223,7 +223,12 @@ CREATE TABLE sequences (
   changetime TIMESTAMP,
   owner VARCHAR(32)
 );
-CREATE INDEX sequences_name ON sequences COMPUTED BY (UPPER(name));
+-- One reserving row per name (see SequenceNameIndexSQL): two clients that
+-- create a missing row at the same moment must not both hand out its first
+-- block. A row of the book (a positive id) may carry such a name.
+CREATE UNIQUE INDEX sequences_name ON sequences COMPUTED BY (IIF(id > 0, NULL, UPPER(name)));
+-- The shared identifier sequence of block mode exists from the start.
+INSERT INTO sequences (id, name, fvalue) VALUES (-1, 'OBJECTID', 0);
 
 SET TERM ^ ;
 -- The next value of a named row, taken in a transaction of its own so that

@@ -394,6 +394,14 @@ void CompleteLogin(TDMSession *session, const QString &userName, TDMObjectFactor
         dropSession(previous);
     }
     StartLoggedInSession(session);
+    if (auto *database = dynamic_cast<TSDSession *>(session)) {
+        // A database made before sequence names were unique gets the rule
+        // now; while other users hold the table the next log-in tries again.
+        try {
+            database->EnsureUniqueSequenceNames();
+        } catch (const Exception &) {
+        }
+    }
     SetSessionUser(user);
     session->UserName = user->Name();
     UnpackProgramData(PackedMode);

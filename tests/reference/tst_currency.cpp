@@ -203,6 +203,12 @@ TEST_F(CurrencyTest, FindByNameCodeAndExclusion)
 
     EXPECT_TRUE(TpdCurrency::KodExists(session, QStringLiteral("eur"), TObjectID()));
     EXPECT_FALSE(TpdCurrency::KodExists(session, QStringLiteral("eur"), EUR));
+    // A code longer than the column never finds the currency it starts with.
+    for (const QString &kod : {QStringLiteral("EURO"), QStringLiteral("usd-fake"), QStringLiteral("EUR' --")}) {
+        EXPECT_FALSE(TpdCurrency::KodExists(session, kod, TObjectID())) << kod.toStdString();
+        EXPECT_FALSE(New<TpdCurrency>()->LoadByKod(kod)) << kod.toStdString();
+    }
+    EXPECT_TRUE(New<TpdCurrency>()->LoadByKod(QStringLiteral("usd")));
 
     EXPECT_EQ(TpdCurrencyList::CreateExcluding(session, QStringLiteral("(-933, -840)"))->GetCount(), 1);
     EXPECT_EQ(TpdCurrencyList::CreateExcluding(session, QStringLiteral("  "))->GetCount(), 3);

@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(m_files.isValid());
         InstallListHooks(m_files.path(), &dialogs);
         SetSequencesWorkDateSource([] { return Day(2026, 7, 20); });
-        Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID', 100)"));
+        Direct(QStringLiteral("update sequences set fvalue = 100 where name = 'OBJECTID'"));
         Insert(1, QStringLiteral("ПКО"), 2, 14, QStringLiteral("ANNA"));
         Insert(2, QStringLiteral("OBJECTID_ORG"), 0, 12, QStringLiteral("ANNA"));
         Insert(3, QStringLiteral("OBJECTID"), 0, 9000, QStringLiteral("ANNA"));
