@@ -2,6 +2,7 @@
 
 #include "fw_dm.h"
 #include "fw_services.h"
+#include "db/db_backup.h"
 #include "zip/fw_zip.h"
 
 #include <QCoreApplication>
@@ -63,14 +64,9 @@ void ReplaceDatabaseFrom(const QString &archive)
     const QString extracted = QDir(temp.path()).filePath(ExchangeDatabaseName);
     if (!QFileInfo(extracted).isFile() || QFileInfo(extracted).size() == 0)
         throw Exception(QStringLiteral("В архиве ") + archive + QStringLiteral(" нет файла ") + ExchangeDatabaseName);
-    {
-        // The engine must accept the file as a database.
-        TDBConnectParams params = ExchangeConnectParams();
-        params.database = extracted;
-        TDBConnection check;
-        check.Open(params);
-        check.Close();
-    }
+    // The engine must accept the file as a database; the file's own
+    // triggers do not run.
+    CheckDatabaseFile(extracted, ExchangeConnectParams());
     const QString target = ExchangeDatabaseFile();
     const QString previous = QDir(temp.path()).filePath(QStringLiteral("previous.gdb"));
     if (QFile::exists(target) && !QFile::rename(target, previous))

@@ -86,6 +86,10 @@ TDateTime TDateTime::fromTime(const QTime &time)
 
 QDate TDateTime::date() const
 {
+    // Far beyond any calendar (or not a number): no date rather than a
+    // conversion the platform does not define.
+    if (!(std::fabs(m_days) < 1e15))
+        return QDate();
     return baseDate().addDays(qint64(std::trunc(m_days)));
 }
 

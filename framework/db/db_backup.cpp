@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -27,18 +31,56 @@ bool IsDatabaseFileInUse(const QString &fileName)
     return locked;
 }
 
-void CheckDatabaseFile(const QString &fileName, const TDBConnectParams &account)
+void CheckDatabaseFile(const QString &fileName, const TDBConnectParams &account, int timeLimitSeconds)
 {
+    // A file of unknown origin runs none of its own code: its database
+    // triggers are skipped, which the embedded engine allows to SYSDBA (it
+    // trusts the name; no password is checked).
     TDBConnectParams params = account;
     params.database = fileName;
+    params.userName = QStringLiteral("SYSDBA");
+    params.password.clear();
+    params.role.clear();
+    params.skipDatabaseTriggers = true;
     TDBConnection connection;
     connection.Open(params);
-    TDBTransaction transaction(connection, TDBTransactionOptions{TDBTransactionOptions::ReadCommitted, true, 0, true});
-    TDBQuery query(transaction);
-    query.SetSQL(QStringLiteral("select count(*) from rdb$relations"));
-    query.Open();
-    query.Close();
-    transaction.Rollback();
+
+    // Whatever the file holds, the check reads for a bounded time.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool cancelled = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::seconds(timeLimitSeconds), [&] { return done; })) {
+            cancelled = true;
+            connection.CancelOperation();
+        }
+    });
+    auto stopWatchdog = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        watchdog.join();
+    };
+    try {
+        TDBTransaction transaction(connection,
+                                   TDBTransactionOptions{TDBTransactionOptions::ReadCommitted, true, 0, true});
+        TDBQuery query(transaction);
+        query.SetSQL(QStringLiteral("select count(*) from rdb$relations"));
+        query.Open();
+        query.Close();
+        transaction.Rollback();
+    } catch (...) {
+        stopWatchdog();
+        if (cancelled)
+            throw Exception(QStringLiteral("Файл ") + fileName
+                            + QStringLiteral(" не проверен: база данных не ответила за %1 с").arg(timeLimitSeconds));
+        throw;
+    }
+    stopWatchdog();
     connection.Close();
 }
 

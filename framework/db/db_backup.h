@@ -15,9 +15,12 @@
 // in use.
 bool IsDatabaseFileInUse(const QString &fileName);
 
-// Attaches to the file through the embedded engine as the given account and
-// reads from it; raises EDBError when the engine cannot open it as a database.
-void CheckDatabaseFile(const QString &fileName, const TDBConnectParams &account);
+// Attaches to the file through the embedded engine and reads from it; raises
+// EDBError when the engine cannot open it as a database. The file's database
+// triggers do not run (the check attaches as SYSDBA, which the embedded
+// engine trusts, so the account gives only the connection's other settings),
+// and a read that takes longer than timeLimitSeconds is cancelled and raises.
+void CheckDatabaseFile(const QString &fileName, const TDBConnectParams &account, int timeLimitSeconds = 30);
 
 // Whether a file name has a database extension (".gdb" or ".fdb", any case).
 bool IsDatabaseFileName(const QString &fileName);

@@ -55,6 +55,9 @@ QByteArray TDBConnection::BuildDPB(const TDBConnectParams &params, int pageSize)
         put(isc_dpb_password, params.password);
         put(isc_dpb_sql_role_name, params.role);
         put(isc_dpb_lc_ctype, params.charset.isEmpty() ? QStringLiteral("UTF8") : params.charset);
+        if (params.skipDatabaseTriggers) {
+            dpb->insertInt(status.get(), isc_dpb_no_db_triggers, 1);
+        }
         if (pageSize > 0) {
             dpb->insertInt(status.get(), isc_dpb_page_size, pageSize);
             dpb->insertString(status.get(), isc_dpb_set_db_charset, "UTF8");
@@ -105,6 +108,18 @@ void TDBConnection::Close()
     }
     EndTransactions();
     dbfb::End(m_attachment, [](IAttachment *a, ThrowStatusWrapper *status) { a->detach(status); });
+}
+
+void TDBConnection::CancelOperation()
+{
+    if (IAttachment *attachment = m_attachment) {
+        dbfb::Status status;
+        try {
+            dbfb::Call([&] { attachment->cancelOperation(status.get(), fb_cancel_raise); });
+        } catch (const EDBError &) {
+            // Nothing running any more: nothing to stop.
+        }
+    }
 }
 
 void TDBConnection::DropDatabase()

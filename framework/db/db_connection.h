@@ -23,6 +23,10 @@ struct TDBConnectParams
     QString password;
     QString role;
     QString charset = QStringLiteral("UTF8");
+    // Attach without running the database's ON CONNECT and transaction
+    // triggers: for files of unknown origin. The engine allows it only to
+    // SYSDBA and the database's owner.
+    bool skipDatabaseTriggers = false;
 
     // From a session's name=value lines: "USER NAME", "PASSWORD",
     // "REMOTE DATABASE" and "ROLE" (names in any case). The connection always
@@ -55,6 +59,11 @@ public:
     void DropDatabase();
 
     Firebird::IAttachment *Attachment() const { return m_attachment; }
+
+    // Stops the statement running on this connection now (it fails with the
+    // engine's cancel error); may be called from another thread while the
+    // connection is attached.
+    void CancelOperation();
 
 private:
     friend class TDBTransaction;

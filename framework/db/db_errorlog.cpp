@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,16 +34,36 @@ QStringList maskedParams(const QStringList &params)
     return lines;
 }
 
-QString maskedSQL(const QString &sql)
+} // namespace
+
+bool IsPasswordName(const QString &name)
 {
-    static const QRegularExpression literal(QStringLiteral("(\\bPASSWORD\\s+)'(?:[^']|'')*'"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    QString text = sql;
-    text.replace(literal, QStringLiteral("\\1'*'"));
-    return text;
+    return name.contains(PasswordName, Qt::CaseInsensitive);
 }
 
-} // namespace
+QString MaskPasswordLiterals(const QString &sql)
+{
+    // PASSWORD 'x', FPASSWORD='x', user_password = 'x': a quoted text right
+    // after a word that names a password, with or without "=" between. Quoted
+    // texts are taken whole on the way, so a word inside one ('password')
+    // starts nothing.
+    static const QRegularExpression pattern(
+        QStringLiteral("'(?:[^']|'')*'|(\\b\\w*PASSWORD\\w*\\s*(?:=\\s*)?)'(?:[^']|'')*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text;
+    qsizetype done = 0;
+    for (auto it = pattern.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!match.hasCaptured(1)) {
+            continue;
+        }
+        text += QStringView(sql).mid(done, match.capturedStart(0) - done);
+        text += match.captured(1) + QStringLiteral("'*'");
+        done = match.capturedEnd(0);
+    }
+    text += QStringView(sql).mid(done);
+    return text;
+}
 
 QStringList ErrorReportLines(const TDBErrorReport &report)
 {
@@ -49,7 +72,7 @@ QStringList ErrorReportLines(const TDBErrorReport &report)
           << QStringLiteral("Пользователь: ") + report.userName << QStringLiteral("Параметры сессии:");
     lines << maskedParams(report.connectionParams);
     lines << QStringLiteral("SQL строка:");
-    QString sql = maskedSQL(report.sql);
+    QString sql = MaskPasswordLiterals(report.sql);
     if (sql.endsWith(QLatin1Char('\n'))) {
         sql.chop(1);
     }
@@ -74,9 +97,18 @@ void AppendErrorReport(const QString &folder, const TDBErrorReport &report)
         text += line + QLatin1Char('\n');
     }
     text += QLatin1Char('\n');
-    QFile file(QDir(folder).filePath(QStringLiteral("errors.log")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // The log holds statements of every user: only the owner reads it, also
+    // when an older program left it readable to others.
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(QStringLiteral("errors.log")));
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
         return;
     }
-    file.write(ToCp1251(text));
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    QFile file;
+    if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        file.write(ToCp1251(text));
+    } else {
+        ::close(fd);
+    }
 }

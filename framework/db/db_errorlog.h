@@ -19,12 +19,19 @@ struct TDBErrorReport
 // "Пользователь: " + user, "Параметры сессии:", the parameters with the value
 // of PASSWORD shown as "*" (such a line is added when there is none),
 // "SQL строка:", the statement's lines, "Сообщение : ", the message, an empty
-// line. A password written in the statement itself (PASSWORD '...') is shown
-// as '*' too.
+// line. A password written in the statement itself (PASSWORD '...',
+// FPASSWORD = '...') is shown as '*' too.
 QStringList ErrorReportLines(const TDBErrorReport &report);
 
+// Whether a parameter or column name names a password ("PASSWORD",
+// "FPASSWORD", "NEW_PASSWORD", any case).
+bool IsPasswordName(const QString &name);
+// The statement with every quoted text that follows a password name (with
+// or without "=") shown as '*'.
+QString MaskPasswordLiterals(const QString &sql);
+
 // Appends the report to folder/"errors.log" (created when missing) in
-// Windows-1251, each line followed by a line break and one more line break at
+// Windows-1251, readable and writable by the owner only, each line followed by a line break and one more line break at
 // the end. Failing to write the log raises nothing: the statement's own error
 // is what the user must see.
 void AppendErrorReport(const QString &folder, const TDBErrorReport &report);

@@ -24,7 +24,8 @@ inline bool SQLMonitorAssigned()
     return bool(SQLMonitorProc);
 }
 
-// Reports one line to the monitor when one is installed.
+// Reports one line to the monitor when one is installed, with the values of
+// password parameters and password texts in the statement shown as "*".
 void SQLMonitorReport(TFWObject *sender, const QString &text, const QString &caption = QString(),
                       const TSQLMonitorParams *params = nullptr, TFWObject *object = nullptr);
 

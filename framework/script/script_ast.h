@@ -21,6 +21,10 @@ std::shared_ptr<TScriptModule> MakeStandardScriptLibrary();
 
 // Longest text a script may build (characters).
 constexpr qsizetype MaxScriptTextLength = qsizetype(16) * 1024 * 1024;
+// Most memory the texts and arrays of one run may hold together.
+constexpr qint64 MaxScriptMemory = qint64(256) * 1024 * 1024;
+// Most elements of one static array type (all its dimensions together).
+constexpr qint64 MaxStaticArrayItems = 1000000;
 
 struct TPos
 {
@@ -206,15 +210,49 @@ struct TExec
     TPos errorPos;
     bool errorPosSet = false;
     QString lastExceptionMessage;
+    // The frames of the script functions being run, outermost first.
+    std::vector<TFrame *> frames;
+    // Bytes of texts and arrays made since memory was last measured.
+    qint64 madeSinceMeasure = 0;
+    // Where the run's stack starts and how far it may grow.
+    quintptr stackBase = 0;
+    quintptr stackBudget = 0;
 
     void Step();
+    // A native loop of that many rounds counts against the step limit.
+    void Steps(qint64 count);
+    // A text or array of that many bytes was made: counts against the step
+    // limit (copying takes time) and, now and then, the memory the run holds
+    // is measured against MaxScriptMemory.
+    void Made(qint64 bytes);
+    // The texts and arrays the run's variables hold, each shared one once.
+    qint64 HeldBytes() const;
+    // Stops the run before a deeper call would overrun the thread's stack.
+    void CheckStack() const;
 };
+
+// Memory a value keeps alive beyond its own slot (a text's characters, an
+// array's elements).
+qint64 ScriptValueBytes(const TScriptValue &value);
+// For library functions: the run in progress is told that a result of that
+// many bytes is about to be made; raises the engine's stop when it cannot be.
+// Without a run (a function called from the host) nothing is counted.
+void ReserveScriptResult(qint64 bytes);
+// Raises the engine's stop for a text longer than MaxScriptTextLength.
+void CheckScriptTextLength(qint64 length);
 
 // Raised when a script exceeds the engine's limits; a script's own
 // try/except does not catch it.
 struct TScriptLimitError
 {
     QString message;
+};
+
+// Marks where a run's stack starts and how far calls may take it (half the
+// thread's stack, at most 4 MB).
+struct TScriptStackScope
+{
+    explicit TScriptStackScope(TExec &ex);
 };
 
 // The run in progress on this thread (nested runs restore the outer one).

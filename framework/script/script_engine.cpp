@@ -407,17 +407,20 @@ void TScript::Execute()
     ex->bindings = d->bindings;
     ex->stepLimit = d->stepLimit;
     const TProgram &program = *d->program;
-    ex->globals.reserve(program.globalTypes.size());
-    for (const auto &type : program.globalTypes)
-        ex->globals.push_back(type->DefaultValue());
     auto fail = [&](const QString &message) {
         d->errorMsg = message;
         if (ex->errorPosSet)
             d->errorPos = ex->errorPos.text();
     };
     TCurrentExecScope current(ex.get());
+    TScriptStackScope stack(*ex);
     try {
         try {
+            ex->globals.reserve(program.globalTypes.size());
+            for (const auto &type : program.globalTypes) {
+                ex->globals.push_back(type->DefaultValue());
+                ex->Made(script::ScriptValueBytes(ex->globals.back()));
+            }
             for (const auto &[slot, init] : program.constInits) {
                 ex->errorPos = init->pos;
                 ex->errorPosSet = true;
@@ -444,8 +447,10 @@ TScriptValue TScript::Value(const QString &name) const
 {
     if (d->lastRun && d->program) {
         const auto it = d->program->globalIndex.constFind(Upper(name));
+        // A run stopped while making its variables has only some of them.
         if (it != d->program->globalIndex.cend())
-            return d->lastRun->globals[size_t(it.value())];
+            return size_t(it.value()) < d->lastRun->globals.size() ? d->lastRun->globals[size_t(it.value())]
+                                                                  : TScriptValue();
     }
     if (THostVariable *v = d->FindVariable(name))
         return v->value;

@@ -3,6 +3,10 @@
 #include "fw_errors.h"
 #include "script_object.h"
 
+#include <QSet>
+
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
 
@@ -155,8 +159,7 @@ TScriptValue ApplyBinary(TOp op, const TScriptValue &a, const TScriptValue &b)
     case TOp::Add:
         if ((a.isText() || a.isEmpty()) && (b.isText() || b.isEmpty()) && !(a.isEmpty() && b.isEmpty())) {
             const QString x = ToText(a), y = ToText(b);
-            if (x.size() + y.size() > MaxScriptTextLength)
-                throw TScriptLimitError{QStringLiteral("Слишком длинная строка в скрипте")};
+            CheckScriptTextLength(qint64(x.size()) + y.size());
             return TScriptValue(x + y);
         }
         return Arithmetic(op, a, b);
@@ -169,8 +172,12 @@ TScriptValue ApplyBinary(TOp op, const TScriptValue &a, const TScriptValue &b)
         const qint64 x = IntOperand(Numeric(a)), y = IntOperand(Numeric(b));
         if (y == 0)
             Fail(QStringLiteral("Деление на ноль"));
-        if (y == -1)
-            return TScriptValue(op == TOp::IntDiv ? qint64(0) - x : qint64(0));
+        if (y == -1) {
+            if (op == TOp::Mod)
+                return TScriptValue(qint64(0));
+            qint64 r = 0;
+            return qSubOverflow(qint64(0), x, &r) ? TScriptValue(-double(x)) : TScriptValue(r);
+        }
         return TScriptValue(op == TOp::IntDiv ? x / y : x % y);
     }
     case TOp::And:
@@ -224,6 +231,123 @@ void TExec::Step()
         throw TScriptLimitError{QStringLiteral("Скрипт выполняется слишком долго и прерван")};
 }
 
+void TExec::Steps(qint64 count)
+{
+    steps += qMax<qint64>(count, 0);
+    Step();
+}
+
+namespace {
+
+// Copying a kilobyte of text costs about as much as one round of a loop.
+constexpr qint64 BytesPerStep = 1024;
+
+[[noreturn]] void OutOfMemory()
+{
+    throw TScriptLimitError{QStringLiteral("Недостаточно памяти для выполнения скрипта")};
+}
+
+void AddValueBytes(const TScriptValue &v, QSet<const void *> &seen, qint64 &total)
+{
+    if (v.isText()) {
+        const QString text = v.toString();
+        if (!text.isEmpty() && !seen.contains(text.constData())) {
+            seen.insert(text.constData());
+            total += qint64(text.capacity()) * qint64(sizeof(QChar));
+        }
+    } else if (const TScriptArray *array = v.arrayData()) {
+        if (seen.contains(array))
+            return;
+        seen.insert(array);
+        total += qint64(array->items.capacity()) * qint64(sizeof(TScriptValue));
+        for (const TScriptValue &item : array->items)
+            AddValueBytes(item, seen, total);
+    }
+}
+
+} // namespace
+
+qint64 ScriptValueBytes(const TScriptValue &value)
+{
+    QSet<const void *> seen;
+    qint64 total = 0;
+    AddValueBytes(value, seen, total);
+    return total;
+}
+
+qint64 TExec::HeldBytes() const
+{
+    QSet<const void *> seen;
+    qint64 total = 0;
+    for (const TScriptValue &v : globals)
+        AddValueBytes(v, seen, total);
+    for (const TFrame *f : frames) {
+        for (const TScriptValue &v : f->values)
+            AddValueBytes(v, seen, total);
+    }
+    for (const TBinding &b : bindings) {
+        if (b.kind == TBindKind::Variable && b.variable)
+            AddValueBytes(*b.variable, seen, total);
+    }
+    return total;
+}
+
+void TExec::Made(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    if (bytes > MaxScriptMemory)
+        OutOfMemory();
+    Steps(bytes / BytesPerStep);
+    // Measuring walks every variable: it is done once per quarter of the
+    // limit made, so that its cost stays a fraction of the copying.
+    madeSinceMeasure += bytes;
+    if (madeSinceMeasure < MaxScriptMemory / 4)
+        return;
+    madeSinceMeasure = 0;
+    const qint64 held = HeldBytes();
+    Steps(held / BytesPerStep);
+    if (held + bytes > MaxScriptMemory)
+        OutOfMemory();
+}
+
+void TExec::CheckStack() const
+{
+    const quintptr here = quintptr(__builtin_frame_address(0));
+    if (stackBase > here && stackBase - here > stackBudget)
+        throw TScriptLimitError{QStringLiteral("Слишком глубокая рекурсия в скрипте")};
+}
+
+void ReserveScriptResult(qint64 bytes)
+{
+    if (bytes > MaxScriptMemory)
+        OutOfMemory();
+    if (t_current)
+        t_current->Made(bytes);
+}
+
+void CheckScriptTextLength(qint64 length)
+{
+    if (length > MaxScriptTextLength)
+        throw TScriptLimitError{QStringLiteral("Слишком длинная строка в скрипте")};
+}
+
+TScriptStackScope::TScriptStackScope(TExec &ex)
+{
+    // Half the thread's stack, at most 4 MB: what lies below stays for the
+    // library and the host.
+    quintptr size = 1024 * 1024;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        size_t stackSize = 0;
+        if (pthread_attr_getstacksize(&attr, &stackSize) == 0 && stackSize > 0)
+            size = quintptr(stackSize);
+        pthread_attr_destroy(&attr);
+    }
+    ex.stackBase = quintptr(__builtin_frame_address(0));
+    ex.stackBudget = qMin<quintptr>(size / 2, 4 * 1024 * 1024);
+}
+
 TScriptValue *TExpr::Ref(TExec &) const
 {
     return nullptr;
@@ -257,8 +381,10 @@ struct DepthGuard
     TFrame *savedFrame;
     explicit DepthGuard(TExec &e) : ex(e), savedFrame(e.frame)
     {
-        if (++ex.depth > MaxCallDepth)
+        if (ex.depth + 1 > MaxCallDepth)
             throw TScriptLimitError{QStringLiteral("Слишком глубокая рекурсия в скрипте")};
+        ex.CheckStack();
+        ++ex.depth;
     }
     ~DepthGuard()
     {
@@ -297,12 +423,19 @@ TScriptValue CallFunction(TExec &ex, const TFunctionDecl &decl, const TScriptFun
             frame.values[k] = k < args.size() ? param.type->Coerce(args[k]->Eval(ex)) : param.defaultValue;
             frame.refs[k] = &frame.values[k];
         }
+        DepthGuard guard(ex);
         for (size_t s = n; s < count; ++s) {
             frame.values[s] = scriptFunction->slotTypes[s]->DefaultValue();
             frame.refs[s] = &frame.values[s];
+            ex.Made(ScriptValueBytes(frame.values[s]));
         }
-        DepthGuard guard(ex);
         ex.frame = &frame;
+        ex.frames.push_back(&frame);
+        struct FramePop
+        {
+            TExec &ex;
+            ~FramePop() { ex.frames.pop_back(); }
+        } pop{ex};
         scriptFunction->body->Exec(ex);
         return scriptFunction->resultSlot >= 0 ? *frame.refs[size_t(scriptFunction->resultSlot)] : TScriptValue();
     }
@@ -320,6 +453,19 @@ TScriptValue CallFunction(TExec &ex, const TFunctionDecl &decl, const TScriptFun
     DepthGuard guard(ex);
     try {
         TScriptValue result = decl.native(refs);
+        // Whatever a library or module function made counts against the
+        // limits: its result and the variables it changed.
+        qint64 made = ScriptValueBytes(result);
+        for (size_t k = 0; k < n; ++k) {
+            if (decl.params[k].byRef && k < args.size()) {
+                if (refs[k]->isText())
+                    CheckScriptTextLength(refs[k]->toString().size());
+                made += ScriptValueBytes(*refs[k]);
+            }
+        }
+        if (result.isText())
+            CheckScriptTextLength(result.toString().size());
+        ex.Made(made);
         return decl.isFunction ? decl.resultType->Coerce(result) : TScriptValue();
     } catch (const std::bad_alloc &) {
         throw TScriptLimitError{QStringLiteral("Недостаточно памяти для выполнения скрипта")};
@@ -385,8 +531,12 @@ TScriptValue TUnaryExpr::Eval(TExec &ex) const
         return v;
     switch (op) {
     case Neg:
-        if (v.kind() == TScriptValue::Int)
-            return TScriptValue(qint64(0) - v.toInt());
+        if (v.kind() == TScriptValue::Int) {
+            qint64 r = 0;
+            if (!qSubOverflow(qint64(0), v.toInt(), &r))
+                return TScriptValue(r);
+            return TScriptValue(-double(v.toInt()));
+        }
         if (v.kind() == TScriptValue::Date)
             return TScriptValue::MakeDate(-v.toDouble());
         return TScriptValue(-Numeric(v).toDouble());
@@ -402,15 +552,21 @@ TScriptValue TUnaryExpr::Eval(TExec &ex) const
 
 TScriptValue TBinaryExpr::Eval(TExec &ex) const
 {
-    const TScriptValue a = left->Eval(ex);
-    // Boolean and/or stop early, as the language's default evaluation does.
-    if (a.kind() == TScriptValue::Bool) {
-        if (op == TOp::And && !a.toBool())
-            return TScriptValue(false);
-        if (op == TOp::Or && a.toBool())
-            return TScriptValue(true);
+    TScriptValue a = first->Eval(ex);
+    for (const Term &term : rest) {
+        // Boolean and/or stop early, as the language's default evaluation
+        // does: (False and x) and y never evaluates x.
+        if (a.kind() == TScriptValue::Bool) {
+            if (term.op == TOp::And && !a.toBool())
+                continue;
+            if (term.op == TOp::Or && a.toBool())
+                continue;
+        }
+        a = ApplyBinary(term.op, a, term.operand->Eval(ex));
+        if (a.isText())
+            ex.Made(qint64(a.toString().size()) * qint64(sizeof(QChar)));
     }
-    return ApplyBinary(op, a, right->Eval(ex));
+    return a;
 }
 
 namespace {

@@ -11,13 +11,17 @@
 #include <QDate>
 #include <QTime>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 using Args = TScriptArgs;
 
 constexpr int MaxArrayLength = 10000000;
+// Widths and precisions of Format beyond any allowed text length.
+constexpr qint64 MaxFormatNumber = script::MaxScriptTextLength + 1;
 
 QString Text(const Args &a, size_t i)
 {
@@ -66,6 +70,7 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
             out += c;
             continue;
         }
+        script::CheckScriptTextLength(qint64(out.size()) + 1);
         ++i;
         if (i < n && format.at(i) == QLatin1Char('%')) {
             out += QLatin1Char('%');
@@ -76,14 +81,15 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
                 ++i;
                 if (next >= args.size())
                     Fail(QStringLiteral("Недостаточно аргументов для формата '%1'").arg(format));
-                return int(args[next++].toInt());
+                return int(std::clamp<qint64>(args[next++].toInt(), -1, MaxFormatNumber));
             }
-            int v = -1;
+            // Widths past any text's length saturate instead of overflowing.
+            qint64 v = -1;
             while (i < n && format.at(i).isDigit()) {
-                v = (v < 0 ? 0 : v * 10) + format.at(i).digitValue();
+                v = qMin<qint64>((v < 0 ? 0 : v * 10) + format.at(i).digitValue(), MaxFormatNumber);
                 ++i;
             }
-            return v;
+            return int(v);
         };
         int value = number();
         if (i < n && format.at(i) == QLatin1Char(':')) {
@@ -103,6 +109,9 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
             ++i;
             precision = std::max(0, number());
         }
+        // Every piece is at most as long as its width or precision allows
+        // (plus the digits of a number): check before making it.
+        script::CheckScriptTextLength(qint64(out.size()) + std::max(width, precision));
         if (i >= n)
             Fail(QStringLiteral("Неверный формат '%1'").arg(format));
         const QChar type = format.at(i).toLower();
@@ -116,17 +125,15 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
             piece = QString::number(arg.toInt());
             if (precision > 0) {
                 const bool negative = piece.startsWith(QLatin1Char('-'));
-                QString digits = negative ? piece.mid(1) : piece;
-                while (digits.size() < precision)
-                    digits.prepend(QLatin1Char('0'));
-                piece = (negative ? QStringLiteral("-") : QString()) + digits;
+                const QString digits = negative ? piece.mid(1) : piece;
+                piece = (negative ? QStringLiteral("-") : QString()) + digits.rightJustified(precision, QLatin1Char('0'));
             }
             break;
         }
         case 'x':
             piece = QString::number(quint64(arg.toInt()), 16).toUpper();
-            while (precision > 0 && piece.size() < precision)
-                piece.prepend(QLatin1Char('0'));
+            if (precision > 0)
+                piece = piece.rightJustified(precision, QLatin1Char('0'));
             break;
         case 's':
             piece = arg.toString();
@@ -135,7 +142,7 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
             break;
         case 'f':
         case 'm':
-            piece = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
+            piece = ScriptNumberText(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
             piece.replace(QLatin1Char('.'), fs.DecimalSeparator);
             break;
         case 'n': {
@@ -144,7 +151,7 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
             break;
         }
         case 'e':
-            piece = QString::number(arg.toDouble(), 'E', precision < 0 ? 14 : std::max(0, precision - 1));
+            piece = ScriptNumberText(arg.toDouble(), 'E', precision < 0 ? 14 : std::max(0, precision - 1));
             piece.replace(QLatin1Char('.'), fs.DecimalSeparator);
             break;
         case 'g':
@@ -155,6 +162,7 @@ QString FormatText(const QString &format, const std::vector<TScriptValue> &args)
         }
         if (width > piece.size())
             piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
+        script::CheckScriptTextLength(qint64(out.size()) + piece.size());
         out += piece;
     }
     return out;
@@ -242,8 +250,7 @@ TStandardLibrary::TStandardLibrary()
         const qint64 count = Int(a, 1);
         if (c.isEmpty() || count <= 0)
             return TScriptValue(QString());
-        if (count > script::MaxScriptTextLength)
-            Fail(QStringLiteral("Слишком длинная строка"));
+        script::CheckScriptTextLength(count);
         return TScriptValue(QString(qsizetype(count), c.at(0)));
     }, text);
     add("function Chr(X: Integer): string", [](Args &a) {
@@ -274,9 +281,11 @@ TStandardLibrary::TStandardLibrary()
     }, text);
     add("procedure Insert(Source: string; var S: string; Index: Integer)", [](Args &a) {
         QString s = Text(a, 1);
+        const QString source = Text(a, 0);
+        script::CheckScriptTextLength(qint64(s.size()) + source.size());
         qint64 index = Int(a, 2);
         index = std::clamp<qint64>(index, 1, s.size() + 1);
-        s.insert(qsizetype(index - 1), Text(a, 0));
+        s.insert(qsizetype(index - 1), source);
         *a[1] = TScriptValue(s);
         return TScriptValue();
     }, text);
@@ -288,10 +297,10 @@ TStandardLibrary::TStandardLibrary()
     // ---- numbers ----
     add("function IntToStr(Value: Int64): string", [](Args &a) { return TScriptValue(QString::number(Int(a, 0))); }, numbers);
     add("function IntToHex(Value: Int64; Digits: Integer): string", [](Args &a) {
-        QString s = QString::number(quint64(Int(a, 0)), 16).toUpper();
-        while (s.size() < Int(a, 1))
-            s.prepend(QLatin1Char('0'));
-        return TScriptValue(s);
+        const qint64 digits = Int(a, 1);
+        script::CheckScriptTextLength(digits);
+        const QString s = QString::number(quint64(Int(a, 0)), 16).toUpper();
+        return TScriptValue(digits > s.size() ? s.rightJustified(qsizetype(digits), QLatin1Char('0')) : s);
     }, numbers);
     add("function FloatToStr(Value: Extended): string", [](Args &a) { return TScriptValue(ScriptFloatToStr(Float(a, 0))); }, numbers);
     add("function StrToInt(S: string): Integer", [](Args &a) {
@@ -336,7 +345,7 @@ TStandardLibrary::TStandardLibrary()
     }, numbers);
     add("function Abs(X: Variant): Variant", [](Args &a) {
         const TScriptValue &v = *a[0];
-        if (v.kind() == TScriptValue::Int)
+        if (v.kind() == TScriptValue::Int && v.toInt() != std::numeric_limits<qint64>::min())
             return TScriptValue(v.toInt() < 0 ? qint64(0) - v.toInt() : v.toInt());
         return TScriptValue(std::fabs(v.toDouble()));
     }, numbers);
@@ -458,8 +467,9 @@ TStandardLibrary::TStandardLibrary()
         if (!b.isArray() || b.arrayCount() != 2)
             Fail(QStringLiteral("VarArrayCreate ожидает две границы"));
         const qint64 low = b.arrayItem(b.arrayLow()).toInt(), high = b.arrayItem(b.arrayLow() + 1).toInt();
-        if (high - low + 1 > MaxArrayLength || high < low - 1)
+        if (high - low + 1 > MaxArrayLength || high < low - 1 || low < INT_MIN || high > INT_MAX)
             Fail(QStringLiteral("Неверные границы массива"));
+        script::ReserveScriptResult((high - low + 1) * qint64(sizeof(TScriptValue)));
         return TScriptValue::MakeArray(int(low), int(high));
     }, variants);
     add("function VarArrayLowBound(A: Variant; Dim: Integer = 1): Integer", [](Args &a) {
@@ -488,6 +498,7 @@ TStandardLibrary::TStandardLibrary()
             s.resize(qsizetype(length), QLatin1Char(' '));
             v = TScriptValue(s);
         } else {
+            script::ReserveScriptResult(length * qint64(sizeof(TScriptValue)));
             v.setArrayLength(int(length));
         }
         return TScriptValue();

@@ -48,10 +48,18 @@ struct TUnaryExpr : TExpr
     TScriptValue Eval(TExec &ex) const override;
 };
 
+// A left-associative chain first op1 e1 op2 e2 ... of one precedence level
+// (a relation is a chain of one). Kept flat so that a text of many thousand
+// terms is neither evaluated nor destroyed by deep recursion.
 struct TBinaryExpr : TExpr
 {
-    TOp op = TOp::Add;
-    TExprPtr left, right;
+    struct Term
+    {
+        TOp op = TOp::Add;
+        TExprPtr operand;
+    };
+    TExprPtr first;
+    std::vector<Term> rest;
     TScriptValue Eval(TExec &ex) const override;
 };
 

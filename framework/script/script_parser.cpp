@@ -1,5 +1,7 @@
 #include "script_nodes.h"
 
+#include <limits>
+
 #include "fw_errors.h"
 
 #include <QSet>
@@ -190,14 +192,26 @@ TTypeRef TParser::ParseType()
                 const qint64 low = bound();
                 ExpectSym("..");
                 const qint64 high = bound();
-                if (high < low || high - low >= 10000000)
+                if (high < low || low < std::numeric_limits<int>::min() || high > std::numeric_limits<int>::max()
+                    || high - low >= MaxStaticArrayItems)
                     throw TCompileError{QStringLiteral("Неверные границы массива"), pos};
                 dims.emplace_back(int(low), int(high));
             } while (AcceptSym(","));
             ExpectSym("]");
         }
+        const TPos elementPos = Cur().pos;
         ExpectWord("OF");
         TTypeRef element = ParseType();
+        // Static arrays are made whole when a variable is: all dimensions
+        // together, nested static element types included, stay bounded.
+        qint64 items = 1;
+        for (const TTypeDesc *t = element.get(); t && t->base == TBaseType::Array && t->isStatic; t = t->element.get())
+            items *= qint64(t->high) - t->low + 1;
+        for (const auto &[low, high] : dims) {
+            items *= qint64(high) - low + 1;
+            if (items > MaxStaticArrayItems)
+                throw TCompileError{QStringLiteral("Слишком большой массив"), elementPos};
+        }
         if (dims.empty()) {
             auto t = std::make_shared<TTypeDesc>();
             t->base = TBaseType::Array;
@@ -631,9 +645,8 @@ TExprPtr Binary(TOp op, TExprPtr left, TExprPtr right, const TPos &pos)
 {
     auto e = std::make_unique<TBinaryExpr>();
     e->pos = pos;
-    e->op = op;
-    e->left = std::move(left);
-    e->right = std::move(right);
+    e->first = std::move(left);
+    e->rest.push_back({op, std::move(right)});
     return e;
 }
 
@@ -675,12 +688,18 @@ template<size_t N>
 TExprPtr TParser::ParseChain(const TOpToken (&ops)[N], TExprPtr (TParser::*operand)())
 {
     TExprPtr left = (this->*operand)();
+    std::unique_ptr<TBinaryExpr> chain;
     for (;;) {
         const TPos pos = Cur().pos;
         TOp op;
         if (!AcceptOp(ops, op))
-            return left;
-        left = Binary(op, std::move(left), (this->*operand)(), pos);
+            return chain ? TExprPtr(std::move(chain)) : std::move(left);
+        if (!chain) {
+            chain = std::make_unique<TBinaryExpr>();
+            chain->pos = pos;
+            chain->first = std::move(left);
+        }
+        chain->rest.push_back({op, (this->*operand)()});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "script_value.h"
+#include "script_ast.h"
 
 #include "fw_errors.h"
 #include "script_object.h"
@@ -137,7 +138,7 @@ namespace {
 
 QDate DateOf(double days)
 {
-    return QDate(1899, 12, 30).addDays(qint64(std::trunc(days)));
+    return TDateTime(days).date();
 }
 
 QTime TimeOf(double days)
@@ -407,6 +408,8 @@ QString ScriptFormatDateTime(const QString &format, double days)
     const int n = int(format.size());
     bool lastWasHour = false;
     for (int i = 0; i < n;) {
+        // A short pattern can ask for long names: the text is checked as it grows.
+        script::CheckScriptTextLength(out.size());
         const QChar c = format.at(i);
         const QChar lc = c.toLower();
         int run = 1;
@@ -549,11 +552,11 @@ QString FormatFloatSection(const QString &pattern, double value)
     if (firstDigit < 0)
         return prefix;
     if (expAt >= 0) {
-        QString t = QString::number(value, 'E', maxFrac);
+        QString t = ScriptNumberText(value, 'E', maxFrac);
         t.replace(QLatin1Char('.'), fs.DecimalSeparator);
         return prefix + t;
     }
-    QString text = QString::number(value, 'f', maxFrac);
+    QString text = ScriptNumberText(value, 'f', maxFrac);
     QString intPart = text, fracPart;
     const int dot = int(text.indexOf(QLatin1Char('.')));
     if (dot >= 0) {
@@ -564,11 +567,16 @@ QString FormatFloatSection(const QString &pattern, double value)
         fracPart.chop(1);
     if (intPart == QLatin1String("0") && minInt == 0)
         intPart.clear();
-    while (intPart.size() < minInt)
-        intPart.prepend(QLatin1Char('0'));
-    if (thousands && fs.ThousandSeparator != QChar()) {
-        for (int pos = int(intPart.size()) - 3; pos > 0; pos -= 3)
-            intPart.insert(pos, fs.ThousandSeparator);
+    intPart = intPart.rightJustified(minInt, QLatin1Char('0'));
+    if (thousands && fs.ThousandSeparator != QChar() && intPart.size() > 3) {
+        QString grouped;
+        grouped.reserve(intPart.size() + intPart.size() / 3);
+        for (qsizetype k = 0; k < intPart.size(); ++k) {
+            if (k > 0 && (intPart.size() - k) % 3 == 0)
+                grouped += fs.ThousandSeparator;
+            grouped += intPart.at(k);
+        }
+        intPart = grouped;
     }
     QString result = intPart;
     if (!fracPart.isEmpty())
@@ -577,6 +585,23 @@ QString FormatFloatSection(const QString &pattern, double value)
 }
 
 } // namespace
+
+QString ScriptNumberText(double value, char format, int precision)
+{
+    // A double has no more than a few hundred meaningful decimals; asking the
+    // conversion for millions takes long, so the rest are written as zeros.
+    constexpr int Computed = 400;
+    if (precision <= Computed || !std::isfinite(value))
+        return QString::number(value, format, precision);
+    QString text = QString::number(value, format, Computed);
+    const QString zeros(precision - Computed, QLatin1Char('0'));
+    const qsizetype exponent = format == 'f' ? -1 : text.indexOf(QLatin1Char(format == 'e' ? 'e' : 'E'));
+    if (exponent < 0)
+        text += zeros;
+    else
+        text.insert(exponent, zeros);
+    return text;
+}
 
 QString ScriptFormatFloat(const QString &format, double value)
 {

@@ -63,6 +63,9 @@ public:
     TScriptValue &arrayItemRef(int index);
     void setArrayLength(int length);
     std::vector<TScriptValue> arrayItems() const;
+    // The array's storage (shared by copies until one is written); null for
+    // other kinds.
+    const TScriptArray *arrayData() const { return m_array.get(); }
 
     QVariant toVariant() const;
     static TScriptValue fromVariant(const QVariant &value);
@@ -110,6 +113,9 @@ QString ScriptDateTimeToStr(double days);
 // Reads a number written with either separator; false when it is none.
 bool ScriptTextToDouble(const QString &text, double &value);
 bool ScriptTextToInt(const QString &text, qint64 &value);
+// QString::number(value, format, precision) for 'f', 'e' and 'E', quick for
+// any precision.
+QString ScriptNumberText(double value, char format, int precision);
 // Delphi-style FormatDateTime and FormatFloat patterns.
 QString ScriptFormatDateTime(const QString &format, double days);
 QString ScriptFormatFloat(const QString &format, double value);

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+#include <limits>
+
 void SplitString(const QString &text, QChar delimiter, QStringList &list)
 {
     list = text.split(delimiter, Qt::KeepEmptyParts);
@@ -93,17 +96,56 @@ bool TTextListFile::IsComment(const QString &line)
     return line.isEmpty() || line.startsWith(QLatin1Char(';'));
 }
 
+namespace {
+
+// The largest whole identifier whose raw form still fits.
+constexpr qint64 MaxWholeID = std::numeric_limits<qint64>::max() / TObjectID::Scale;
+
+bool TooLargeForID(const QString &field)
+{
+    QString text = field.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    // The reader answers 0 for a number it cannot hold.
+    return ok && std::fabs(value) >= 1 && !StrToID(field);
+}
+
+} // namespace
+
+QString TTextListFile::TooLargeIDMessage(const QString &idText, int line) const
+{
+    QString message = QStringLiteral("Слишком большой идентификатор ") + idText;
+    if (!m_fileName.isEmpty())
+        message += QStringLiteral(" в файле ") + m_fileName;
+    if (line > 0)
+        message += QStringLiteral(", строка %1").arg(line);
+    return message;
+}
+
 QList<TTextRecord> TTextListFile::ReadRecords(TObjectID startID)
 {
     QList<TTextRecord> records;
     qint64 next = startID.toInt();
-    for (const TextLine &line : std::as_const(m_lines)) {
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const TextLine &line = m_lines.at(i);
         if (IsComment(line.Text))
             continue;
         TTextRecord record;
         SplitString(line.Text, QLatin1Char('\t'), record.Fields);
-        record.ID = startID ? TObjectID::fromInt(++next) : StrToID(record.Fields.at(0));
+        if (startID) {
+            if (next >= MaxWholeID)
+                throw Exception(TooLargeIDMessage(QString::number(next) + QStringLiteral(" + 1"), i + 1));
+            record.ID = TObjectID::fromInt(++next);
+        } else {
+            // A number past the identifier range would wrap around into
+            // another record's identifier.
+            if (TooLargeForID(record.Fields.at(0)))
+                throw Exception(TooLargeIDMessage(record.Fields.at(0).trimmed(), i + 1));
+            record.ID = StrToID(record.Fields.at(0));
+        }
         m_lastID = record.ID;
+        m_lastIDLine = i + 1;
         records.append(record);
     }
     return records;
@@ -111,7 +153,10 @@ QList<TTextRecord> TTextListFile::ReadRecords(TObjectID startID)
 
 TObjectID TTextListFile::TakeNextID()
 {
+    if (m_lastID.raw() > std::numeric_limits<qint64>::max() - TObjectID::Scale)
+        throw Exception(TooLargeIDMessage(IDToStr(m_lastID) + QStringLiteral(" + 1"), m_lastIDLine));
     m_lastID = TObjectID::fromRaw(m_lastID.raw() + TObjectID::Scale);
+    m_lastIDLine = 0;
     return m_lastID;
 }
 

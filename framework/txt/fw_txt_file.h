@@ -52,12 +52,18 @@ public:
     // The records in file order. With startID not 0 they are numbered
     // startID + 1, startID + 2, ... whatever their first field holds;
     // otherwise the first field is the identifier (0 when not a number).
-    // LastID becomes the identifier of the last record.
+    // LastID becomes the identifier of the last record. An identifier
+    // beyond the identifier range raises with the file and the line.
     QList<TTextRecord> ReadRecords(TObjectID startID);
 
     // The highest identifier handed out so far; TakeNextID hands out the next.
     TObjectID LastID() const { return m_lastID; }
-    void SetLastID(TObjectID id) { m_lastID = id; }
+    void SetLastID(TObjectID id)
+    {
+        m_lastID = id;
+        m_lastIDLine = 0;
+    }
+    // Raises when the next identifier lies beyond the identifier range.
     TObjectID TakeNextID();
 
     // Index of the first record line (comments skipped) whose first field
@@ -78,8 +84,10 @@ private:
     };
 
     QByteArray DefaultBreak() const;
+    QString TooLargeIDMessage(const QString &idText, int line) const;
 
     QString m_fileName;
     QList<TextLine> m_lines;
     TObjectID m_lastID;
+    int m_lastIDLine = 0; // file line of LastID, 0 when it came from elsewhere
 };

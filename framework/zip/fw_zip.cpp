@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
 
 const QString ZipActionAdd = QStringLiteral("Добавление  ");
 const QString ZipActionRefresh = QStringLiteral("Обновление  ");
@@ -23,6 +25,8 @@ namespace {
 
 TArchiveProgress *g_progressSlot = nullptr;
 constexpr qint64 ChunkSize = 64 * 1024;
+
+TUnzipLimits g_unzipLimits;
 
 QString ItemError(const QString &fileName)
 {
@@ -233,15 +237,36 @@ QString SafeTarget(const QString &archiveName, const QuaZipFileInfo64 &info, con
     return target;
 }
 
-void ExtractItem(QuaZip &zip, const PlannedItem &item, const QByteArray &password, const QString &canonicalRoot,
-                 const QString &archiveName, THelper &helper)
+// What the archive has given so far, held against the limits: a few kilobytes
+// must not fill the disk, whatever sizes the headers claim.
+struct TUnpackedBudget
 {
-    const QString parent = QFileInfo(item.target).path();
+    QString archiveName;
+    qint64 archiveSize = 0;
+    qint64 written = 0;
+
+    void Add(qint64 bytes, const QString &itemName)
+    {
+        written += bytes;
+        if (written > g_unzipLimits.maxUnpackedBytes)
+            throw Exception(RefusedItem(archiveName, itemName,
+                                        QStringLiteral("даёт больше %1 байт распакованных данных")
+                                            .arg(g_unzipLimits.maxUnpackedBytes)));
+        if (written > g_unzipLimits.ratioFreeBytes && written / qMax<qint64>(archiveSize, 1) > g_unzipLimits.maxRatio)
+            throw Exception(RefusedItem(archiveName, itemName,
+                                        QStringLiteral("сжат подозрительно сильно (больше чем в %1 раз)")
+                                            .arg(g_unzipLimits.maxRatio)));
+    }
+};
+
+// Writes one item into the staging folder; raises unless it was read whole
+// and its checksum agreed.
+void ExtractItem(QuaZip &zip, const PlannedItem &item, const QString &stagedPath, const QByteArray &password,
+                 const QString &archiveName, TUnpackedBudget &budget, THelper &helper)
+{
+    const QString parent = QFileInfo(stagedPath).path();
     if (!QDir().mkpath(parent))
         throw Exception(QStringLiteral("Не могу создать каталог ") + parent);
-    // The folders now exist: check once more where the item really lands.
-    if (!IsInside(QFileInfo(parent).canonicalFilePath(), canonicalRoot) || QFileInfo(item.target).isSymLink())
-        throw Exception(RefusedItem(archiveName, item.info.name, QStringLiteral("ведёт за пределы каталога")));
     if (item.info.isEncrypted() && password.isEmpty())
         throw Exception(QStringLiteral("Архив ") + archiveName + QStringLiteral(" защищён паролем"));
 
@@ -251,9 +276,8 @@ void ExtractItem(QuaZip &zip, const PlannedItem &item, const QByteArray &passwor
     QuaZipFile source(&zip);
     if (!source.open(QIODevice::ReadOnly, item.info.isEncrypted() ? password.constData() : nullptr))
         throw Exception(badItem);
-    QSaveFile target(item.target);
-    target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly)) {
+    QFile target(stagedPath);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         source.close();
         throw Exception(QStringLiteral("Не могу записать файл ") + item.target);
     }
@@ -270,25 +294,87 @@ void ExtractItem(QuaZip &zip, const PlannedItem &item, const QByteArray &passwor
             }
             break;
         }
+        done += chunk.size();
+        if (done > size) {
+            source.close();
+            throw Exception(badItem);
+        }
+        budget.Add(chunk.size(), item.info.name);
         if (target.write(chunk) != chunk.size()) {
             source.close();
             throw Exception(QStringLiteral("Не могу записать файл ") + item.target);
         }
-        done += chunk.size();
         helper.ItemProgress(caption, size > 0 ? int(qMin<qint64>(done * 100 / size, 100)) : 100);
     }
     source.close();
-    // The checksum is compared on close: only a sound item replaces a file.
+    // The checksum is compared on close: only a sound item is kept.
     if (source.getZipError() != UNZ_OK || done != size)
         throw Exception(badItem);
-    if (!target.commit())
+    if (!target.flush())
         throw Exception(QStringLiteral("Не могу записать файл ") + item.target);
-    if (item.info.dateTime.isValid()) {
-        QFile written(item.target);
-        if (written.open(QIODevice::ReadWrite))
-            written.setFileTime(item.info.dateTime, QFileDevice::FileModificationTime);
-    }
+    if (item.info.dateTime.isValid())
+        target.setFileTime(item.info.dateTime, QFileDevice::FileModificationTime);
+    target.close();
 }
+
+// Puts the staged files in place of the targets. A file that cannot be
+// replaced puts back the ones replaced before it, so the folder ends either
+// with every item or as it was.
+class TSwap
+{
+public:
+    TSwap(const QString &archiveName, const QString &canonicalRoot, const QString &backupFolder)
+        : m_archiveName(archiveName), m_canonicalRoot(canonicalRoot), m_backupFolder(backupFolder)
+    {
+    }
+    ~TSwap()
+    {
+        if (m_committed)
+            return;
+        for (auto step = m_steps.crbegin(); step != m_steps.crend(); ++step) {
+            std::rename(QFile::encodeName(step->target).constData(), QFile::encodeName(step->staged).constData());
+            if (!step->backup.isEmpty())
+                std::rename(QFile::encodeName(step->backup).constData(), QFile::encodeName(step->target).constData());
+        }
+    }
+    TSwap(const TSwap &) = delete;
+    TSwap &operator=(const TSwap &) = delete;
+
+    void Replace(const PlannedItem &item, const QString &staged)
+    {
+        const QString parent = QFileInfo(item.target).path();
+        if (!QDir().mkpath(parent))
+            throw Exception(QStringLiteral("Не могу создать каталог ") + parent);
+        // The folders now exist: check once more where the item really lands.
+        const QFileInfo existing(item.target);
+        if (!IsInside(QFileInfo(parent).canonicalFilePath(), m_canonicalRoot) || existing.isSymLink())
+            throw Exception(RefusedItem(m_archiveName, item.info.name, QStringLiteral("ведёт за пределы каталога")));
+        if (existing.isDir())
+            throw Exception(QStringLiteral("Не могу записать файл ") + item.target);
+        Step step{item.target, staged, QString()};
+        if (existing.exists()) {
+            step.backup = QDir(m_backupFolder).filePath(QString::number(m_steps.size()));
+            if (std::rename(QFile::encodeName(item.target).constData(), QFile::encodeName(step.backup).constData()) != 0)
+                throw Exception(QStringLiteral("Не могу заменить файл ") + item.target);
+        }
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(item.target).constData()) != 0) {
+            if (!step.backup.isEmpty())
+                std::rename(QFile::encodeName(step.backup).constData(), QFile::encodeName(item.target).constData());
+            throw Exception(QStringLiteral("Не могу записать файл ") + item.target);
+        }
+        m_steps.append(step);
+    }
+    void Commit() { m_committed = true; }
+
+private:
+    struct Step
+    {
+        QString target, staged, backup;
+    };
+    QString m_archiveName, m_canonicalRoot, m_backupFolder;
+    QList<Step> m_steps;
+    bool m_committed = false;
+};
 
 } // namespace
 
@@ -300,6 +386,16 @@ void SetArchiveProgressSlot(TArchiveProgress *slot)
 TArchiveProgress *ArchiveProgressSlot()
 {
     return g_progressSlot;
+}
+
+void SetUnzipLimits(const TUnzipLimits &limits)
+{
+    g_unzipLimits = limits;
+}
+
+TUnzipLimits UnzipLimits()
+{
+    return g_unzipLimits;
 }
 
 THelper::THelper(TArchiveProgress *slot) : m_slot(slot)
@@ -400,6 +496,71 @@ static QString BrokenArchiveMessage(const QString &archiveName)
     return QStringLiteral("Архив ") + archiveName + QStringLiteral(" повреждён или не является zip-архивом");
 }
 
+namespace {
+
+quint64 LittleEndian(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int k = size - 1; k >= 0; --k)
+        value = (value << 8) | quint8(bytes.at(at + k));
+    return value;
+}
+
+// Checks that the central directory lies inside the file and that every
+// entry's name, extra field and comment lie inside the directory. The zip
+// reader walks an extra field a few bytes at a time, so lengths that point
+// past the directory would make a small file cost minutes of reading.
+bool CentralDirectorySound(const QString &archiveName)
+{
+    QFile file(archiveName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    constexpr qint64 EndRecord = 22;
+    const qint64 tailSize = qMin<qint64>(size, EndRecord + 0xFFFF + 20);
+    if (tailSize < EndRecord || !file.seek(size - tailSize))
+        return false;
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4), tail.size() - EndRecord);
+    if (end < 0 || tail.size() != tailSize)
+        return false;
+    quint64 directorySize = LittleEndian(tail, end + 12, 4);
+    quint64 directoryOffset = LittleEndian(tail, end + 16, 4);
+    // The directory ends where the end record (or the zip64 record) starts.
+    quint64 directoryEnd = quint64(size - tailSize + end);
+    if (directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
+        // Zip64: the locator before the end record points to the larger record.
+        if (end < 20 || LittleEndian(tail, end - 20, 4) != 0x07064b50)
+            return false;
+        const quint64 recordOffset = LittleEndian(tail, end - 20 + 8, 8);
+        if (recordOffset > quint64(size) - 56 || !file.seek(qint64(recordOffset)))
+            return false;
+        const QByteArray record = file.read(56);
+        if (record.size() != 56 || LittleEndian(record, 0, 4) != 0x06064b50)
+            return false;
+        directorySize = LittleEndian(record, 40, 8);
+        directoryOffset = LittleEndian(record, 48, 8);
+        directoryEnd = recordOffset;
+    }
+    // Self-extracting archives carry a prefix: the directory may start
+    // later than its offset says, never past the end record.
+    if (directorySize > directoryEnd || directoryOffset > directoryEnd - directorySize)
+        return false;
+    if (!file.seek(qint64(directoryEnd - directorySize)))
+        return false;
+    const QByteArray directory = file.read(qint64(directorySize));
+    if (quint64(directory.size()) != directorySize)
+        return false;
+    qsizetype at = 0;
+    while (at + 46 <= directory.size() && LittleEndian(directory, at, 4) == 0x02014b50) {
+        at += 46 + qsizetype(LittleEndian(directory, at + 28, 2) + LittleEndian(directory, at + 30, 2)
+                             + LittleEndian(directory, at + 32, 2));
+    }
+    return at <= directory.size();
+}
+
+} // namespace
+
 QString UnzipFiles(const QString &archiveName, const QString &targetFolder, const QString &fileMask,
                    const QString &password)
 {
@@ -414,7 +575,7 @@ QString UnzipFiles(const QString &archiveName, const QString &targetFolder, cons
     // Names without the UTF-8 flag come from Windows tools in the DOS code page.
     zip.setFileNameCodec("IBM 866");
     const QString broken = BrokenArchiveMessage(archiveName);
-    if (!zip.open(QuaZip::mdUnzip))
+    if (!CentralDirectorySound(archiveName) || !zip.open(QuaZip::mdUnzip))
         throw Exception(broken);
 
     if (!QDir().mkpath(targetFolder))
@@ -442,6 +603,31 @@ QString UnzipFiles(const QString &archiveName, const QString &targetFolder, cons
     if (zip.getZipError() != UNZ_OK)
         throw Exception(broken);
 
+    TUnpackedBudget budget{archiveName, QFileInfo(archiveName).size(), 0};
+    // What the headers claim is checked first (counted up to the limit, so
+    // that no sum overflows); what really comes out is counted as it comes.
+    const quint64 limit = quint64(qMax<qint64>(g_unzipLimits.maxUnpackedBytes, 0));
+    quint64 declared = 0;
+    for (const PlannedItem &item : std::as_const(plan))
+        declared = qMin(declared + qMin<quint64>(item.info.uncompressedSize, limit + 1), limit + 1);
+    if (declared > limit)
+        throw Exception(RefusedItem(archiveName, plan.last().info.name,
+                                    QStringLiteral("даёт больше %1 байт распакованных данных")
+                                        .arg(g_unzipLimits.maxUnpackedBytes)));
+
+    // Everything is taken out into a staging folder beside the targets first;
+    // only when every item came out whole do the files change.
+    QTemporaryDir staging(QDir(root).filePath(QStringLiteral(".unzip-XXXXXX")));
+    if (!staging.isValid())
+        throw Exception(QStringLiteral("Не могу создать временный каталог в ") + targetFolder);
+    const QString stagedFiles = QDir(staging.path()).filePath(QStringLiteral("new"));
+    const QString backups = QDir(staging.path()).filePath(QStringLiteral("old"));
+    if (!QDir().mkpath(stagedFiles) || !QDir().mkpath(backups))
+        throw Exception(QStringLiteral("Не могу создать временный каталог в ") + targetFolder);
+    auto stagedPath = [&](const PlannedItem &item) {
+        return QDir(stagedFiles).filePath(QString::number(item.index));
+    };
+
     const QByteArray passwordBytes = PasswordBytes(password);
     index = 0;
     int next = 0;
@@ -450,13 +636,22 @@ QString UnzipFiles(const QString &archiveName, const QString &targetFolder, cons
         if (item.index != index)
             continue;
         ++next;
+        if (!item.folder)
+            ExtractItem(zip, item, stagedPath(item), passwordBytes, archiveName, budget, helper);
+    }
+    if (next < plan.size())
+        throw Exception(broken);
+
+    TSwap swap(archiveName, canonicalRoot, backups);
+    for (const PlannedItem &item : std::as_const(plan)) {
         if (item.folder) {
             if (!QDir().mkpath(item.target))
                 throw Exception(QStringLiteral("Не могу создать каталог ") + item.target);
             continue;
         }
-        ExtractItem(zip, item, passwordBytes, canonicalRoot, archiveName, helper);
+        swap.Replace(item, stagedPath(item));
     }
+    swap.Commit();
     return names.join(QLatin1Char(','));
 }
 
@@ -464,7 +659,7 @@ QStringList ZipItemNames(const QString &archiveName)
 {
     QuaZip zip(archiveName);
     zip.setFileNameCodec("IBM 866");
-    if (!zip.open(QuaZip::mdUnzip))
+    if (!CentralDirectorySound(archiveName) || !zip.open(QuaZip::mdUnzip))
         throw Exception(BrokenArchiveMessage(archiveName));
     QStringList names = zip.getFileNameList();
     if (zip.getZipError() != UNZ_OK)

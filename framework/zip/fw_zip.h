@@ -55,6 +55,19 @@ void ZipFiles(const QString &archiveName, const QString &baseFolder, const QStri
 // A new archive of the listed files, each stored under its own file name.
 void ZipFileList(const QString &archiveName, const QStringList &fileList, const QString &password);
 
+// How much an archive may unpack: all items together at most
+// maxUnpackedBytes, and, once past ratioFreeBytes, at most maxRatio times the
+// archive's own size (deflate packs real data far less tightly; a bomb of
+// repeated bytes much more). The defaults leave room for any database backup.
+struct TUnzipLimits
+{
+    qint64 maxUnpackedBytes = qint64(64) << 30;
+    qint64 maxRatio = 200;
+    qint64 ratioFreeBytes = qint64(64) << 20;
+};
+void SetUnzipLimits(const TUnzipLimits &limits);
+TUnzipLimits UnzipLimits();
+
 // Extracts the items matching fileMask into targetFolder (created when
 // missing), restoring their paths; answers the names of all items of the
 // archive joined by ",". For a name that does not exist an empty file of that
@@ -62,10 +75,11 @@ void ZipFileList(const QString &archiveName, const QStringList &fileList, const 
 //
 // Items are written only inside targetFolder: an item whose path is absolute,
 // climbs out with "..", is a symbolic link, or would be written through a link
-// that leads outside, stops the extraction before anything is written. An
-// item is written to a temporary name and replaces an existing file only once
-// it was read whole and its checksum agreed (a wrong password or a damaged
-// archive leaves existing files as they were).
+// that leads outside, stops the extraction before anything is written.
+// Every item is first written into a temporary folder inside targetFolder;
+// files are replaced only once every item was read whole, its checksum agreed
+// and the archive stayed within the unpacking limits (a wrong password, a
+// damaged or oversized archive leaves existing files as they were).
 QString UnzipFiles(const QString &archiveName, const QString &targetFolder, const QString &fileMask,
                    const QString &password);
 

@@ -32,6 +32,19 @@ TEST_F(DBTest, CheckDatabaseFileOpensADatabaseAndRefusesOtherFiles)
     QFile::remove(junk);
 }
 
+// Checking a file of unknown origin runs none of its code: an ON CONNECT
+// trigger that never ends does not hold the check up.
+TEST_F(DBTest, CheckDatabaseFileSkipsTheFilesTriggers)
+{
+    const QString peer = params.database + QStringLiteral(".peer.fdb");
+    CreateLoopingConnectDatabase(params, peer);
+    TDBConnectParams account = params;
+    account.userName = QStringLiteral("ANNA"); // the check needs no rights of its own
+    EXPECT_NO_THROW(CheckDatabaseFile(peer, account, 20));
+    EXPECT_FALSE(IsDatabaseFileInUse(peer));
+    QFile::remove(peer);
+}
+
 TEST(DBBackup, PickDatabaseItem)
 {
     struct Case

@@ -74,3 +74,21 @@ inline void RunCommitted(const TDBConnectParams &params, const QString &sql)
     run(transaction, sql);
     transaction.Commit();
 }
+
+// A database file as a hostile peer could send it: its ON CONNECT trigger
+// never ends, so an ordinary attachment to it never returns.
+inline void CreateLoopingConnectDatabase(const TDBConnectParams &account, const QString &fileName)
+{
+    TDBConnectParams params = account;
+    params.database = fileName;
+    TDBConnection creator;
+    creator.CreateDatabase(params);
+    TDBTransaction transaction(creator);
+    run(transaction, QStringLiteral("create trigger loop_on_connect active on connect as\n"
+                                    "declare i integer = 0;\n"
+                                    "begin\n"
+                                    "  while (1 = 1) do i = 1 - i;\n"
+                                    "end"));
+    transaction.Commit();
+    creator.Close();
+}

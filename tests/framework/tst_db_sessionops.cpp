@@ -320,6 +320,79 @@ TEST(ErrorsLog, LaysOutTheReportWithoutThePassword)
     EXPECT_TRUE(bytes.contains("\xcf\xee\xeb\xfc")) << "written in Windows-1251";
 }
 
+// Password texts written in a statement and the log's rights: the log holds
+// every user's statements, so only the owner reads it.
+TEST(ErrorsLog, MasksPasswordLiteralsAndIsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("errors.log"));
+    {
+        // An older log readable by others is tightened at the next report.
+        QFile old(logPath);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    const struct
+    {
+        QString sql;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("update users set fpassword='p1' where id=1"),
+         QStringLiteral("update users set fpassword='*' where id=1")},
+        {QStringLiteral("update users set password = 'p''2' where id=1"),
+         QStringLiteral("update users set password = '*' where id=1")},
+        {QStringLiteral("create user x PASSWORD 'p3'"), QStringLiteral("create user x PASSWORD '*'")},
+        {QStringLiteral("select * from users where name='password' and new_password='p4'"),
+         QStringLiteral("select * from users where name='password' and new_password='*'")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(MaskPasswordLiterals(c.sql), c.shown);
+        TDBErrorReport report;
+        report.sql = c.sql;
+        AppendErrorReport(dir.path(), report);
+    }
+    QFile file(logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const char *secret : {"p1", "p''2", "p3", "p4"})
+        EXPECT_FALSE(bytes.contains(secret)) << secret;
+    EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                    | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+
+    QTemporaryDir fresh;
+    AppendErrorReport(fresh.path(), TDBErrorReport());
+    EXPECT_EQ(QFile(fresh.filePath(QStringLiteral("errors.log"))).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
+// The monitor window shows and copies what it gets: password values and
+// texts are masked before they reach it; other values pass unchanged.
+TEST(SQLMonitor, PasswordParametersAndTextsAreMasked)
+{
+    TSQLMonitorParams seen;
+    QString seenText;
+    SQLMonitorProc = [&](TFWObject *, const QString &text, const QString &, const TSQLMonitorParams *params,
+                         TFWObject *) {
+        seenText = text;
+        seen = params ? *params : TSQLMonitorParams();
+    };
+    const TSQLMonitorParams params{{QStringLiteral("ID"), 7},
+                                   {QStringLiteral("FPASSWORD"), QStringLiteral("s3cret")},
+                                   {QStringLiteral("password"), QStringLiteral("other")},
+                                   {QStringLiteral("NAME"), QStringLiteral("x")}};
+    SQLMonitorReport(nullptr, QStringLiteral("update users set fpassword=:fpassword, code='c' where password='old'"),
+                     QString(), &params);
+    SQLMonitorProc = nullptr;
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen.at(0).second, QVariant(7));
+    EXPECT_EQ(seen.at(1).second, QVariant(QStringLiteral("*")));
+    EXPECT_EQ(seen.at(2).second, QVariant(QStringLiteral("*")));
+    EXPECT_EQ(seen.at(3).second, QVariant(QStringLiteral("x")));
+    EXPECT_EQ(seenText, QStringLiteral("update users set fpassword=:fpassword, code='c' where password='*'"));
+}
+
 TEST(SQLMonitor, ReportsOnlyWhileInstalled)
 {
     QStringList seen;

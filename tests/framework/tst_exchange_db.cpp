@@ -248,4 +248,18 @@ TEST_F(ExchangeDatabase, ABadArchiveNeverCostsTheCurrentFile)
               QStringList{QStringLiteral("expimp.gdb")});
 }
 
+// A peer's archive whose database has an ON CONNECT trigger that never ends:
+// the restore checks the file without running the trigger.
+TEST_F(ExchangeDatabase, RestoreChecksAPeerFileWithoutRunningItsTriggers)
+{
+    QTemporaryDir peer;
+    const QString peerFile = QDir(peer.path()).filePath(QStringLiteral("peer.gdb"));
+    CreateLoopingConnectDatabase(params, peerFile);
+    const QString archive = Zip(QStringLiteral("peer.zip"), QStringLiteral("expimp.gdb"), ReadAll(peerFile));
+    EXPECT_TRUE(RestoreExchangeDatabase(archive));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    // The peer's file is in place (the check's attachment touched its header).
+    EXPECT_EQ(QFileInfo(ExchangeDatabaseFile()).size(), QFileInfo(peerFile).size());
+}
+
 #include "tst_exchange_db.moc"

@@ -2,6 +2,8 @@
 
 #include "fw_errors.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +25,22 @@ QString RunScript(const QString &text, const std::function<void(TScript &)> &set
 QString Expr(const QString &expression)
 {
     return RunScript(QStringLiteral("begin Result := %1; end.").arg(expression));
+}
+
+// Runs a script that the engine must stop with message.
+void ExpectStop(const char *text, const char *message, qint64 stepLimit = 0)
+{
+    TScript script;
+    if (stepLimit > 0)
+        script.SetStepLimit(stepLimit);
+    script.SetText(QString::fromUtf8(text));
+    ASSERT_TRUE(script.Compile()) << text << script.ErrorMsg().toStdString();
+    try {
+        script.Execute();
+        ADD_FAILURE() << "no error: " << text;
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(message)) << text;
+    }
 }
 
 } // namespace
@@ -290,19 +308,124 @@ TEST(ScriptSandbox, RunawayScriptsStopWithAnError)
         // The script's own except does not swallow the engine's limits.
         {"begin try while True do ; except Result := 'swallowed'; end; end.",
          "Скрипт выполняется слишком долго и прерван"},
+        // Library functions check the length of a text before they make it.
+        {"begin Result := Format('%.999999999f', [1.5]); end.", "Слишком длинная строка в скрипте"},
+        {"begin Result := Format('%.999999999d', [1]); end.", "Слишком длинная строка в скрипте"},
+        {"begin Result := Format('%*s', [2000000000, 'x']); end.", "Слишком длинная строка в скрипте"},
+        {"begin Result := Format('%99999999999999999999s', ['x']); end.", "Слишком длинная строка в скрипте"},
+        {"var s: string; i: Integer; begin s := 'c '; for i := 1 to 20 do s := s + s;\n"
+         "Result := FormatDateTime(s, 45000.5); end.",
+         "Слишком длинная строка в скрипте"},
+        {"begin Result := IntToHex(1, 2000000000); end.", "Слишком длинная строка в скрипте"},
+        {"var s: string; begin s := StringOfChar('x', 9000000); Insert(s, s, 1); end.",
+         "Слишком длинная строка в скрипте"},
+        {"begin try Result := IntToHex(1, 20000000); except Result := 'swallowed'; end; end.",
+         "Слишком длинная строка в скрипте"},
+        // Making long texts counts against the steps: a loop of large
+        // results cannot stall the program within the step limit.
+        {"var t: string; i: Integer; begin for i := 1 to 100000 do t := IntToHex(i, 1000000); end.",
+         "Скрипт выполняется слишком долго и прерван"},
+        {"var t: string; i: Integer; begin for i := 1 to 100000 do t := Format('%1000000d', [i]); end.",
+         "Скрипт выполняется слишком долго и прерван"},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : cases)
+        ExpectStop(c.text, c.message, 200000);
+}
+
+// Long patterns are formatted in linear time.
+TEST(ScriptLibrary, LongFormatPatternsTakeLinearTime)
+{
+    EXPECT_EQ(Expr(QStringLiteral("Length(FormatFloat(StringOfChar('0', 8000000) + '.' + StringOfChar('0', 8000000), 1))")),
+              QStringLiteral("16000001"));
+    EXPECT_EQ(Expr(QStringLiteral("Length(FormatFloat(',' + StringOfChar('0', 3000000), 1))")),
+              QStringLiteral("3999999"));
+    EXPECT_EQ(Expr(QStringLiteral("Length(Format('%.5000000f', [1.25]))")), QStringLiteral("5000002"));
+    EXPECT_EQ(Expr(QStringLiteral("Copy(Format('%.500f', [1.25]), 1, 6)")), QStringLiteral("1.2500"));
+    EXPECT_EQ(Expr(QStringLiteral("FormatFloat('#,##0.00', 1234567.891)")), QStringLiteral("1 234 567.89"));
+}
+
+// Long operator chains, as generated texts have them, neither overflow the
+// stack when evaluated nor when the tree is destroyed.
+TEST(ScriptSandbox, LongOperatorChainsRunFlat)
+{
+    QString sum = QStringLiteral("1");
+    QString text = QStringLiteral("'a'");
+    QString both = QStringLiteral("True");
+    for (int i = 1; i < 60000; ++i) {
+        sum += QStringLiteral("+1");
+        text += QStringLiteral("+'a'");
+        both += i % 2 ? QStringLiteral(" and True") : QStringLiteral(" or False");
+    }
+    EXPECT_EQ(Expr(sum), QStringLiteral("60000"));
+    EXPECT_EQ(Expr(QStringLiteral("Length(") + text + QLatin1Char(')')), QStringLiteral("60000"));
+    EXPECT_EQ(Expr(QStringLiteral("BoolToStr(") + both + QStringLiteral(", True)")), QStringLiteral("True"));
+    // Mixed levels keep precedence and the early stop of and/or.
+    EXPECT_EQ(Expr(QStringLiteral("2 + 3 * 4 - 10 div 3 * 2")), QStringLiteral("8"));
+    EXPECT_EQ(Expr(QStringLiteral("BoolToStr((1 > 2) and (1 div 0 = 1) and True, True)")), QStringLiteral("False"));
+    EXPECT_EQ(Expr(QStringLiteral("BoolToStr(True or (1 div 0 = 1) or False, True)")), QStringLiteral("True"));
+}
+
+// What a run holds is bounded: many long texts stop it with the engine's
+// message instead of taking the machine's memory, and so do huge arrays.
+TEST(ScriptSandbox, MemoryOfARunIsBounded)
+{
+    const struct
+    {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"var a: array[1..20] of string; i: Integer;\n"
+         "begin for i := 1 to 20 do a[i] := StringOfChar(Chr(64 + i), 16000000); end.",
+         "Недостаточно памяти для выполнения скрипта"},
+        {"var a: array of Variant; i: Integer;\n"
+         "begin for i := 1 to 20 do begin SetLength(a, 0); SetLength(a, 9000000 + i); end; end.",
+         "Недостаточно памяти для выполнения скрипта"},
+        {"var a, b, c, d, e: Variant;\n"
+         "begin a := VarArrayCreate([0, 9999999], 12); b := VarArrayCreate([0, 9999999], 12); end.",
+         "Недостаточно памяти для выполнения скрипта"},
+    };
+    for (const auto &c : cases)
+        ExpectStop(c.text, c.message);
+    // A static array type is made whole with its variable: its size is
+    // refused when the text is compiled.
+    TScript huge;
+    huge.SetText(QStringLiteral("var a: array[0..999, 0..999999] of Integer; begin end."));
+    EXPECT_FALSE(huge.Compile());
+    EXPECT_EQ(huge.ErrorMsg(), QStringLiteral("Слишком большой массив"));
+    // Ordinary work stays well inside.
+    EXPECT_EQ(RunScript(QStringLiteral("var a: array[1..5] of string; i: Integer; begin "
+                                       "for i := 1 to 5 do a[i] := StringOfChar('x', 1000000); "
+                                       "Result := IntToStr(Length(a[1]) + Length(a[5])); end.")),
+              QStringLiteral("2000000"));
+}
+
+// Recursion stops before the thread's stack does, also on a thread with a
+// small stack.
+TEST(ScriptSandbox, RecursionStopsBeforeTheStackRunsOut)
+{
+    QString message;
+    QThread *thread = QThread::create([&] {
         TScript script;
-        script.SetStepLimit(200000);
-        script.SetText(QString::fromUtf8(c.text));
-        ASSERT_TRUE(script.Compile()) << c.text << script.ErrorMsg().toStdString();
+        script.SetText(QStringLiteral(
+            "function F(X: Integer): Integer; begin if X > 0 then Result := ((((F(X - 1) + 1)))) else Result := 0; end;\n"
+            "begin Result := IntToStr(F(350)); end."));
         try {
             script.Execute();
-            ADD_FAILURE() << "no error: " << c.text;
+            message = script.ResultText();
         } catch (const Exception &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.text;
+            message = e.message();
         }
-    }
+    });
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(120000)));
+    delete thread;
+    EXPECT_EQ(message, QStringLiteral("Слишком глубокая рекурсия в скрипте"));
+    // The same script on an ordinary stack runs to its end.
+    EXPECT_EQ(RunScript(QStringLiteral(
+                  "function F(X: Integer): Integer; begin if X > 0 then Result := ((((F(X - 1) + 1)))) else Result := 0; end;\n"
+                  "begin Result := IntToStr(F(350)); end.")),
+              QStringLiteral("350"));
 }
 
 TEST(ScriptSandbox, NoFileProcessOrNetworkFunctions)

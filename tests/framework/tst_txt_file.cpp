@@ -130,6 +130,49 @@ TEST_F(TxtFileTest, RecordsSkipCommentsAndKeepEmptyFields)
     EXPECT_EQ(file.ReadRecords(TObjectID()).at(0).ID, TObjectID());
 }
 
+// An identifier past the identifier range must not wrap into another
+// record's identifier: it is refused with the file and the line.
+TEST_F(TxtFileTest, IdentifiersBeyondTheRangeAreRefusedWithFileAndLine)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString line;
+    } cases[] = {
+        {"huge", "1\ta\r\n;c\r\n99999999999999999999\tb\r\n", QStringLiteral("строка 3")},
+        {"past the scaled range", "922337203685478\tb\r\n", QStringLiteral("строка 1")},
+        {"negative", "1\ta\r\n-99999999999999999999\tb\r\n", QStringLiteral("строка 2")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.bytes);
+        file.Load();
+        try {
+            file.ReadRecords(TObjectID());
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.line)) << e.message().toStdString();
+        }
+    }
+
+    // The largest identifier reads, but there is no next one.
+    WriteBytes(path, "922337203685477\tb\r\n");
+    file.Load();
+    EXPECT_EQ(file.ReadRecords(TObjectID()).at(0).ID, TObjectID::fromInt(922337203685477));
+    try {
+        file.TakeNextID();
+        ADD_FAILURE() << "wrapped around";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(path) && e.message().contains(QStringLiteral("строка 1")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(file.LastID(), TObjectID::fromInt(922337203685477));
+    // Numbering from a start identifier stops at the range too.
+    EXPECT_THROW(file.ReadRecords(TObjectID::fromInt(922337203685477)), Exception);
+}
+
 TEST_F(TxtFileTest, SavingAndDeletingKeepCommentsInPlace)
 {
     file.SaveRecord(TObjectID::fromInt(2), QStringLiteral("Кассовая книга\tcash.fr3"));

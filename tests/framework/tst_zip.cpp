@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <zlib.h>
+
 namespace {
 
 void WriteFile(const QString &path, const QByteArray &data)
@@ -78,6 +82,41 @@ void WriteRawArchive(const QString &archive, const QList<RawEntry> &entries)
     }
     zip.close();
 }
+
+// An item whose local and central headers claim claimedSize bytes while its
+// deflated data unpack to data: a peer lying about sizes.
+void WriteLyingArchive(const QString &archive, const QString &name, const QByteArray &data, quint64 claimedSize)
+{
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray packed(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(int(stream.total_out));
+    deflateEnd(&stream);
+
+    QuaZip zip(archive);
+    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+    QuaZipNewInfo info(name);
+    info.uncompressedSize = ulong(claimedSize);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    QuaZipFile file(&zip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly, info, nullptr, crc, Z_DEFLATED, 9, true));
+    file.write(packed);
+    file.close();
+    zip.close();
+}
+
+// Sets unpacking limits for one test and puts the program's back.
+struct LimitsScope
+{
+    explicit LimitsScope(const TUnzipLimits &limits) : saved(UnzipLimits()) { SetUnzipLimits(limits); }
+    ~LimitsScope() { SetUnzipLimits(saved); }
+    TUnzipLimits saved;
+};
 
 class ZipTest : public ::testing::Test
 {
@@ -212,6 +251,99 @@ TEST_F(ZipTest, HostileItemsWriteNothingOutsideTheTarget)
     EXPECT_TRUE(Tree(outside).isEmpty());
 }
 
+// A small archive must not fill the disk: the total and the packing ratio
+// are limited (counted on the bytes really unpacked, whatever the headers
+// say), and a refused archive leaves the target folder as it was.
+TEST_F(ZipTest, OversizedAndBombArchivesAreRefusedWithoutWriting)
+{
+    const QString target = Path(QStringLiteral("target"));
+    WriteFile(target + QStringLiteral("/keep.txt"), "kept");
+    const QByteArray zeros(4 << 20, '\0');
+    TUnzipLimits small;
+    small.maxUnpackedBytes = 1 << 20;
+    TUnzipLimits tightRatio;
+    tightRatio.ratioFreeBytes = 1 << 20;
+    const struct
+    {
+        const char *what;
+        TUnzipLimits limits;
+        std::function<void(const QString &)> write;
+        QString why;
+    } cases[] = {
+        {"over the total", small,
+         [&](const QString &a) { WriteRawArchive(a, {{QStringLiteral("a.bin"), Binary(600000)},
+                                                     {QStringLiteral("b.bin"), Binary(600000)}}); },
+         QStringLiteral("больше 1048576 байт")},
+        {"headers claim little", small,
+         [&](const QString &a) { WriteLyingArchive(a, QStringLiteral("keep.txt"), zeros, 10); },
+         QStringLiteral("повреждён")},
+        {"headers claim much", small,
+         [&](const QString &a) { WriteLyingArchive(a, QStringLiteral("keep.txt"), "x", 0xFFFFFF00u); },
+         QStringLiteral("больше 1048576 байт")},
+        {"packed too tightly", tightRatio,
+         [&](const QString &a) { WriteRawArchive(a, {{QStringLiteral("keep.txt"), zeros}}); },
+         QStringLiteral("сжат подозрительно сильно")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LimitsScope limits(c.limits);
+        const QString archive = Path(QStringLiteral("bomb.zip"));
+        QFile::remove(archive);
+        c.write(archive);
+        try {
+            UnzipFiles(archive, target, QStringLiteral("*.*"), QString());
+            ADD_FAILURE() << "extracted";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.message().contains(c.why)) << e.message().toStdString();
+        }
+        EXPECT_EQ(Tree(target), (QMap<QString, QByteArray>{{QStringLiteral("keep.txt"), "kept"}}));
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("keep.txt")});
+    }
+
+    // The default limits take an ordinary backup of zeros-heavy pages.
+    const QString archive = Path(QStringLiteral("pages.zip"));
+    WriteRawArchive(archive, {{QStringLiteral("keep.txt"), zeros}});
+    UnzipFiles(archive, target, QStringLiteral("*.*"), QString());
+    EXPECT_EQ(ReadFile(target + QStringLiteral("/keep.txt")), zeros);
+}
+
+// A damaged later item leaves the files that earlier items would replace as
+// they were: the archive is taken whole or not at all.
+TEST_F(ZipTest, DamagedLaterItemReplacesNothing)
+{
+    const QString source = Path(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/a.bin"), Binary(70000));
+    WriteFile(source + QStringLiteral("/b.bin"), Binary(90000).toBase64());
+    const QString archive = Path(QStringLiteral("two.zip"));
+    ZipFiles(archive, source, QStringLiteral("*.*"), QString(), false);
+    QByteArray bytes = ReadFile(archive);
+    // The last bytes of b.bin's data lie just before the central directory.
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 100);
+    bytes[central - 20] = char(bytes.at(central - 20) ^ 0x55);
+    WriteFile(archive, bytes);
+
+    const QString target = Path(QStringLiteral("target"));
+    WriteFile(target + QStringLiteral("/a.bin"), "old a");
+    WriteFile(target + QStringLiteral("/b.bin"), "old b");
+    try {
+        UnzipFiles(archive, target, QStringLiteral("*.*"), QString());
+        ADD_FAILURE() << "extracted";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("b.bin"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(Tree(target), (QMap<QString, QByteArray>{{QStringLiteral("a.bin"), "old a"},
+                                                      {QStringLiteral("b.bin"), "old b"}}));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+
+    // Sound, the same archive replaces both, and no staging folder stays.
+    ZipFiles(archive, source, QStringLiteral("*.*"), QString(), false);
+    UnzipFiles(archive, target, QStringLiteral("*.*"), QString());
+    EXPECT_EQ(Tree(target), Tree(source));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
+}
+
 TEST_F(ZipTest, MissingBrokenAndUnreadableInputs)
 {
     // A name that does not exist: an empty file appears, nothing is extracted.
@@ -227,6 +359,19 @@ TEST_F(ZipTest, MissingBrokenAndUnreadableInputs)
     } catch (const Exception &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("повреждён"))) << e.message().toStdString();
     }
+
+    // A central directory entry whose extra field claims more bytes than the
+    // directory holds is refused before the zip reader walks it.
+    const QString longExtra = Path(QStringLiteral("long_extra.zip"));
+    WriteRawArchive(longExtra, {{QStringLiteral("a.txt"), "a"}, {QStringLiteral("b.txt"), "b"}});
+    QByteArray bytes = ReadFile(longExtra);
+    const qsizetype entry = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(entry, 0);
+    bytes[entry + 30] = char(0xff);
+    bytes[entry + 31] = char(0xff);
+    WriteFile(longExtra, bytes);
+    EXPECT_THROW(ZipItemNames(longExtra), Exception);
+    EXPECT_THROW(UnzipFiles(longExtra, Path(QStringLiteral("out")), QStringLiteral("*.*"), QString()), Exception);
 
     // A file that cannot be packed names itself; an older archive stays.
     const QString archive = Path(QStringLiteral("list.zip"));

@@ -1,0 +1,1 @@
+var a: array[1..3] of string; begin a[1] := 'x'; try raise Exception.Create('e'); except Result := ExceptionMessage; end; end.

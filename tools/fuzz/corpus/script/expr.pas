@@ -1,0 +1,1 @@
+begin Result := 'a' + IntToStr(1 + 2 * 3); end.

@@ -1,0 +1,1 @@
+begin Lines.Add(Host); Result := Lines.Text + FormatDateTime('dd.mm.yyyy hh:nn', 45000.5) + FormatFloat('#,##0.00', 1234.5); end.

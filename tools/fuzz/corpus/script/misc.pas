@@ -1,0 +1,1 @@
+begin Result := IntToHex(255, 4) + StringOfChar('-', 3) + BoolToStr(True and not False or (1 < 2), True); case Count of 1..3: Result := Result + 'c'; end; end.

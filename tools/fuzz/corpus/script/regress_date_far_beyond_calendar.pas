@@ -1,0 +1,1 @@
+begin Lines.AddTStringListult := Lines.Text + FormatDateTime('dd.mm.yyyy hh:nn', 22+52222222222222222222222222200.5) + FormatFloat('<al,St9baœ ž““ÙÜÅ.00@', 1234.5); end.
