@@ -1,5 +1,6 @@
 #include "form_base.h"
 
+#include "form_icons.h"
 #include "form_registry.h"
 #include "lang_texts.h"
 
@@ -228,6 +229,7 @@ void TFormBase::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_formShown)
         return;
     m_formShown = true;
+    ApplyFormIcons(this);
     Guarded([this] { FormShow(); });
 }
 

@@ -218,6 +218,7 @@ void TFormBaseCxGridNSI::FormShow()
     // The state icons: one item per state, its icon and its name.
     if (IRecordStates *states = RecordStates()) {
         Guarded([&] {
+            grid->SetImages(states->Images(GetSession()));
             TGridColumn state = grid->Column(m_stateColumn);
             state.Items.clear();
             for (const TRecordState &each : states->IconStates(GetSession()))
@@ -414,6 +415,14 @@ TObjectID TFormBaseCxGridNSI::NewRecordState(bool copy)
     return copy ? states->CopyState(GetSession(), BookNumber()) : states->InsertState(GetSession(), BookNumber());
 }
 
+void TFormBaseCxGridNSI::GiveNewRecordState(TPDObject *object, int mode)
+{
+    if (mode != emAdd && mode != emCopy)
+        return;
+    if (const TObjectID state = NewRecordState(mode == emCopy); !state.isNull())
+        SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
+}
+
 const TPDClass *TFormBaseCxGridNSI::GetPDObjectClass() const
 {
     return m_pdClass ? m_pdClass : TFormBaseCxGrid::GetPDObjectClass();
@@ -467,10 +476,7 @@ bool TFormBaseCxGridNSI::RunOperation(int mode)
     operation.Value = FilterValue();
     TParamsCxGrid *params = GridParams();
     operation.UseTransaction = !params || params->AutoCommit;
-    if (mode == emAdd || mode == emCopy) {
-        if (const TObjectID state = NewRecordState(mode == emCopy); !state.isNull())
-            SetPropValueByPath(operation.GetObject(), QStringLiteral("ConditionID"), QVariant::fromValue(state));
-    }
+    GiveNewRecordState(operation.GetObject(), mode);
     // The list is read again: an added record must show.
     operation.RefreshAction = [this] {
         GetSession()->ClearCaches();

@@ -84,6 +84,9 @@ protected:
     void SetCodeCaption(const QString &caption);
     // The book's number: its node's, else the form class's.
     int BookNumber() const;
+    // An object about to be added (emAdd) or copied (emCopy) through a
+    // dialog takes the state the book gives such records, when it gives one.
+    void GiveNewRecordState(TPDObject *object, int mode);
 
 private:
     bool IsAdmin() const;

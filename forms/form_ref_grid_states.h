@@ -6,6 +6,7 @@
 
 #include "fw_types.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -40,6 +41,9 @@ public:
     virtual TObjectID CopyState(TDMSession *session, int treeNum) = 0;
     // Every state, for the icon column of a list.
     virtual QList<TRecordState> IconStates(TDMSession *session) = 0;
+    // The pictures a state's IconIndex points into (the icon table, in its
+    // order); a picture that is missing is a null icon in its place.
+    virtual QList<QIcon> Images(TDMSession *session) = 0;
 };
 
 void SetRecordStates(IRecordStates *states);

@@ -63,7 +63,8 @@ QString TpdBaseNsi::ConditionName()
 
 int TpdBaseNsi::ConditionIconIndex()
 {
-    return ConditionID().isNull() ? 0 : Condition()->IconIndex();
+    // No state, no picture: index 0 is a state's picture like any other.
+    return ConditionID().isNull() ? -1 : Condition()->IconIndex();
 }
 
 bool TpdBaseNsi::LoadByKeyValue(const QVariant &value)

@@ -46,7 +46,8 @@ void InstallNsiBeforePostCheck()
 TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)
 {
     m_layout = new QFormLayout(ClientArea());
-    m_layout->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    // Every editor takes the width of its row, drop-downs with empty lists too.
+    m_layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 }
 
 TqrbDBEdit *TFormNsiDlg::AddEdit(const QString &caption, const QString &field)

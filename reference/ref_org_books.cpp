@@ -8,11 +8,9 @@
 
 TFormOrgBook::TFormOrgBook(QWidget *owner) : TFormBaseCxGrid(owner) {}
 
-int TFormOrgBook::AddColumn(const QString &caption, const QString &field, TGridColumnKind kind, bool readOnly,
-                            const QStringList &items)
+void SetBookColumnKind(TGridView *grid, int index, TGridColumnKind kind, bool readOnly, const QStringList &items)
 {
-    const int index = AddDesignedColumn(caption, field);
-    TGridColumn column = Grid()->Column(index);
+    TGridColumn column = grid->Column(index);
     column.Kind = kind;
     column.ReadOnly = readOnly;
     if (kind == TGridColumnKind::Check) {
@@ -21,7 +19,14 @@ int TFormOrgBook::AddColumn(const QString &caption, const QString &field, TGridC
     }
     for (const QString &item : items)
         column.Items << TGridLookupItem{item, item};
-    Grid()->UpdateColumn(index, column);
+    grid->UpdateColumn(index, column);
+}
+
+int TFormOrgBook::AddColumn(const QString &caption, const QString &field, TGridColumnKind kind, bool readOnly,
+                            const QStringList &items)
+{
+    const int index = AddDesignedColumn(caption, field);
+    SetBookColumnKind(Grid(), index, kind, readOnly, items);
     return index;
 }
 
@@ -59,31 +64,43 @@ void TFormOrgTree::AfterPostRecord()
 
 // --- parameter definitions ---
 
-TFormOrgParams::TFormOrgParams(QWidget *owner) : TFormOrgBook(owner)
+TFormOrgParams::TFormOrgParams(QWidget *owner)
+    : TFormBaseCxGridNSI(owner, &TpdOrgParams::Class(), &TpdOrgParamsList::Class())
 {
     setWindowTitle(QStringLiteral("Параметры организаций"));
-    AddColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
-    AddColumn(QStringLiteral("Наименование русское "), QStringLiteral("NameRus"));
-    AddColumn(QStringLiteral("Признак закрытия параметра "), QStringLiteral("FlClose"), TGridColumnKind::Check);
-    AddColumn(QStringLiteral("Номер для кода"), QStringLiteral("NumForKod"), TGridColumnKind::Number);
-    AddColumn(QStringLiteral("Параметр"), QStringLiteral("Parameter"), TGridColumnKind::Memo);
-    AddColumn(QStringLiteral("Вес"), QStringLiteral("OrderNum"), TGridColumnKind::Number);
-    AddColumn(QStringLiteral("ReadOnly"), QStringLiteral("FlReadonly"), TGridColumnKind::Check);
-    AddColumn(QStringLiteral("Тип"), QStringLiteral("TypeEdit.Name"), TGridColumnKind::Lookup, false,
-              TpdOrgParams::TypeEditNames());
-    AddColumn(QStringLiteral("Настройка"), QStringLiteral("EditParams"), TGridColumnKind::Memo);
-    AddColumn(QStringLiteral("Составной"), QStringLiteral("FlComposite"), TGridColumnKind::Check);
-    AddColumn(QStringLiteral("Вкл./выкл"), QStringLiteral("CompositeParams"), TGridColumnKind::Memo);
+    const struct {
+        const char *caption;
+        const char *field;
+        TGridColumnKind kind;
+    } columns[] = {
+        {"Наименование русское ", "NameRus", TGridColumnKind::Text},
+        {"Признак закрытия параметра ", "FlClose", TGridColumnKind::Check},
+        {"Номер для кода", "NumForKod", TGridColumnKind::Number},
+        {"Параметр", "Parameter", TGridColumnKind::Memo},
+        {"Вес", "OrderNum", TGridColumnKind::Number},
+        {"ReadOnly", "FlReadonly", TGridColumnKind::Check},
+        {"Тип", "TypeEdit.Name", TGridColumnKind::Lookup},
+        {"Настройка", "EditParams", TGridColumnKind::Memo},
+        {"Составной", "FlComposite", TGridColumnKind::Check},
+        {"Вкл./выкл", "CompositeParams", TGridColumnKind::Memo},
+    };
+    for (const auto &column : columns) {
+        const QString field = QString::fromLatin1(column.field);
+        SetBookColumnKind(Grid(), AddDesignedColumn(QString::fromUtf8(column.caption), field), column.kind, false,
+                          field == QLatin1String("TypeEdit.Name") ? TpdOrgParams::TypeEditNames() : QStringList());
+    }
 }
 
-const TPDClass *TFormOrgParams::GetPDObjectClass() const
+void TFormOrgParams::FormCreate()
 {
-    return &TpdOrgParams::Class();
-}
-
-const TPDListClass *TFormOrgParams::GetPDListClass() const
-{
-    return &TpdOrgParamsList::Class();
+    TFormBaseCxGridNSI::FormCreate();
+    auto inherited = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+        if (inherited)
+            inherited(data);
+        if (auto *params = dynamic_cast<TpdOrgParams *>(CurrentObject()))
+            params->CheckFilled();
+    };
 }
 
 // --- attachments ---

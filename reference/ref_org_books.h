@@ -4,8 +4,16 @@
 // organisations), the parameter definitions and their attachments to groups,
 // each a grid list edited in place.
 
+#include "form_ref_grid.h"
 #include "grid/grid_types.h"
 #include "list/form_base_cx_grid.h"
+
+class TGridView;
+
+// Gives a designed grid column its kind (check boxes store 1 and 0), its
+// read-only state and the items of a drop-down.
+void SetBookColumnKind(TGridView *grid, int column, TGridColumnKind kind, bool readOnly = false,
+                       const QStringList &items = QStringList());
 
 // A list of one class whose designed columns are edited in the grid.
 class TFormOrgBook : public TFormBaseCxGrid
@@ -38,17 +46,21 @@ public:
     void AfterPostRecord() override;
 };
 
-class TFormOrgParams : public TFormOrgBook
+// The parameter definitions: a reference book with a code and record states.
+class TFormOrgParams : public TFormBaseCxGridNSI
 {
     Q_OBJECT
-    FORM_CLASS(TFormOrgParams, TFormOrgBook)
+    FORM_CLASS(TFormOrgParams, TFormBaseCxGridNSI)
 
 public:
     explicit TFormOrgParams(QWidget *owner = nullptr);
     static int GetTreeID() { return 6056; }
-    static QString GetRevision() { return TFormOrgBook::GetRevision() + QStringLiteral("$Revision:1.1$"); }
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
+    static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+
+protected:
+    // After the reference-book check, a row must be filled in as a parameter needs.
+    void FormCreate() override;
 };
 
 class TFormOrgParamsAndTree : public TFormOrgBook

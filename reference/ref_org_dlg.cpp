@@ -185,6 +185,9 @@ void TFormOrgDlg::BuildHead()
     m_adminGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     splitter->setStretchFactor(1, 1);
     FormLayout()->addRow(splitter);
+    // Room for the groups, and for the parameters with their captions and values.
+    splitter->setSizes({240, 480});
+    resize(sizeHint().expandedTo(QSize(760, 560)));
 }
 
 void TFormOrgDlg::OpenEditing()
@@ -681,6 +684,9 @@ void TFormOrgDlg::BuildParamRows()
         }
     }
     m_building = false;
+    // The captions in full; the values take the rest, never less than the
+    // grid's narrowest column.
+    m_paramGrid->resizeColumnToContents(0);
     BuildAdminRows();
 }
 

@@ -257,6 +257,7 @@ bool TFormOrg::RunCard(int mode)
     TParamsCxGrid *params = GridParams();
     operation.Value = params ? params->FilterValue : QVariant();
     operation.RefreshAction = [this] { RefreshExecute(true); };
+    GiveNewRecordState(operation.GetObject(), mode);
     return operation.Execute();
 }
 

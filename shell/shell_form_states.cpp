@@ -3,6 +3,9 @@
 #include "form_ref_grid_states.h"
 #include "shell_states.h"
 
+#include <QPixmap>
+#include <QScopeGuard>
+
 namespace {
 
 TRecordState ToState(TpdCondition *condition)
@@ -69,9 +72,27 @@ public:
         list->Free();
         return states;
     }
+
+    QList<QIcon> Images(TDMSession *session) override { return LoadIconImages(session); }
 };
 
 } // namespace
+
+QList<QIcon> LoadIconImages(TDMSession *session, QHash<TObjectID, int> *positions)
+{
+    TpdIconList *icons = TPDList::CreateAll<TpdIconList>(session, &TpdIcon::Class());
+    const auto freeIcons = qScopeGuard([icons] { icons->Free(); });
+    QList<QIcon> images;
+    for (int i = 0; i < icons->GetCount(); ++i) {
+        if (positions)
+            positions->insert(icons->GetItem(i)->GetID(), i);
+        QPixmap picture;
+        if (!icons->GetItem(i)->Icon().isEmpty())
+            picture.loadFromData(icons->GetItem(i)->Icon());
+        images << (picture.isNull() ? QIcon() : QIcon(picture));
+    }
+    return images;
+}
 
 void InstallShellRecordStates()
 {

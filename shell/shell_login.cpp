@@ -82,6 +82,7 @@ TFormInternalLogin::TFormInternalLogin(QWidget *owner)
 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     GUserName = new QLineEdit(this);
     GUserName->setObjectName(QStringLiteral("GUserName"));
     GUserPassword = new QLineEdit(this);
@@ -151,7 +152,8 @@ TFormInternalLogin::TFormInternalLogin(QWidget *owner)
     m_saver->SetActive(true);
 
     CreateLogins();
-    resize(460, sizeHint().height());
+    resize(qMax(460, minimumSizeHint().width()), sizeHint().height());
+    FitToContents();
 }
 
 TFormInternalLogin::~TFormInternalLogin()
@@ -237,6 +239,7 @@ void TFormInternalLogin::cbFactoryTypeChange()
     if (m_frame->ServerName().isEmpty())
         m_frame->SetServerName(ReadShellSettings().database);
     btnOK->setEnabled(true);
+    FitToContents();
 }
 
 void TFormInternalLogin::showEvent(QShowEvent *event)
@@ -264,6 +267,20 @@ void TFormInternalLogin::btMoreClick()
     PanelInfo->setVisible(info);
     ServerLoginPanel->setVisible(!info);
     UpdateMoreText();
+    FitToContents();
+}
+
+void TFormInternalLogin::FitToContents()
+{
+    QLayout *box = layout();
+    if (!box)
+        return;
+    box->invalidate();
+    box->activate();
+    const int wanted = box->hasHeightForWidth() ? box->totalHeightForWidth(width()) : box->totalSizeHint().height();
+    const int height = qMax(wanted, minimumSizeHint().height());
+    if (height != this->height())
+        resize(width(), height);
 }
 
 void TFormInternalLogin::ShowModuleProgress(bool on)
@@ -276,6 +293,7 @@ void TFormInternalLogin::ShowModuleProgress(bool on)
     btnCancel->setVisible(!on);
     btMore->setVisible(!on);
     UpdateMoreText();
+    FitToContents();
 }
 
 void TFormInternalLogin::SetModuleProgress(const QString &text, int position, int maximum)

@@ -66,6 +66,8 @@ private:
     void cbFactoryTypeChange();
     void btMoreClick();
     void UpdateMoreText();
+    // The window's height follows what it shows: wrapped texts get every line.
+    void FitToContents();
 
     bool m_english = false;
     TFrameLogin *m_frame = nullptr;

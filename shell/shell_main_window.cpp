@@ -2,6 +2,7 @@
 
 #include "form_base.h"
 #include "form_dialogs.h"
+#include "form_icons.h"
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "lang_texts.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -89,6 +91,60 @@ std::unique_ptr<IMainWindowClient, void (*)(IMainWindowClient *)> ListClientOf(Q
     return {nullptr, [](IMainWindowClient *) {}};
 }
 
+// The pictures of the main window's commands, by caption; a command without
+// one, or whose picture the theme lacks, shows its caption.
+void SetCommandIcons(QWidget *window)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Сменить пользователя"), QStringLiteral("system-switch-user")},
+        {QStringLiteral("Выход"), QStringLiteral("application-exit")},
+        {QStringLiteral("Скрыть / показать каталог"), QStringLiteral("view-sidetree")},
+        {QStringLiteral("Перейти на каталог"), QStringLiteral("view-list-tree")},
+        {QStringLiteral("Перейти на окно"), QStringLiteral("window")},
+        {QStringLiteral("Найти"), QStringLiteral("edit-find")},
+        {QStringLiteral("Узел"), QStringLiteral("folder-new")},
+        {QStringLiteral("Удалить"), QStringLiteral("edit-delete")},
+        {QStringLiteral("Свойства"), QStringLiteral("document-properties")},
+        {QStringLiteral("Экспортировать"), QStringLiteral("document-export")},
+        {QStringLiteral("Импортировать"), QStringLiteral("document-import")},
+        {QStringLiteral("Экспортировать в файл"), QStringLiteral("document-save-as")},
+        {QStringLiteral("Импортировать из файла"), QStringLiteral("document-open")},
+        {QStringLiteral("Обновить"), QStringLiteral("view-refresh")},
+        {QStringLiteral("Копировать узел"), QStringLiteral("edit-copy")},
+        {QStringLiteral("Создать фильтр"), QStringLiteral("view-filter")},
+        {QStringLiteral("Каскадом"), QStringLiteral("window-duplicate")},
+        {QStringLiteral("Упорядочить вертикально"), QStringLiteral("view-split-left-right")},
+        {QStringLiteral("Упорядочить горизонтально"), QStringLiteral("view-split-top-bottom")},
+        {QStringLiteral("Свернуть"), QStringLiteral("window-minimize")},
+        {QStringLiteral("Закрыть все"), QStringLiteral("window-close")},
+        {QStringLiteral("Фискальный регистратор"), QStringLiteral("printer")},
+        {QStringLiteral("Сортировка по возрастанию"), QStringLiteral("view-sort-ascending")},
+        {QStringLiteral("Сортировка по убыванию"), QStringLiteral("view-sort-descending")},
+        {QStringLiteral("Группировать по этой колонке"), QStringLiteral("view-group")},
+        {QStringLiteral("Скрыть колонку"), QStringLiteral("view-hidden")},
+        {QStringLiteral("Настройка колонок"), QStringLiteral("configure")},
+        {QStringLiteral("Выравнивание по левому краю"), QStringLiteral("format-justify-left")},
+        {QStringLiteral("Выравнивание по центру"), QStringLiteral("format-justify-center")},
+        {QStringLiteral("Выравнивание по правому краю"), QStringLiteral("format-justify-right")},
+        {QStringLiteral("Автоподбор ширины (все колонки)"), QStringLiteral("zoom-fit-width")},
+        {QStringLiteral("Развернуть таблицу"), QStringLiteral("expand-all")},
+        {QStringLiteral("Свернуть таблицу"), QStringLiteral("collapse-all")},
+        {QStringLiteral("Панель итогов"), QStringLiteral("view-statistics")},
+        {QStringLiteral("Редактировать"), QStringLiteral("document-edit")},
+        {QStringLiteral("Добавить"), QStringLiteral("list-add")},
+        {QStringLiteral("Копировать"), QStringLiteral("edit-copy")},
+        {QStringLiteral("Фильтр"), QStringLiteral("view-filter")},
+        {QStringLiteral("Поиск"), QStringLiteral("edit-find")},
+        {QStringLiteral("Печать"), QStringLiteral("document-print")},
+        {QStringLiteral("Просмотр"), QStringLiteral("document-preview")},
+        {QStringLiteral("Сортировка"), QStringLiteral("view-sort-ascending")},
+        {QStringLiteral("Окно режимов"), QStringLiteral("view-list-details")},
+    };
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    for (QAction *action : actions)
+        SetActionIcon(action, names.value(action->text()));
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
@@ -120,6 +176,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(m_splitter);
 
     CreateActions();
+    SetCommandIcons(this);
     CreateStatusBar();
 
     connect(m_treeView, &TShellTreeWindow::openRequested, this, [this](TFormTreeNode *node) {

@@ -11,7 +11,8 @@ void RegisterShellTreeSchema();
 // the node opens form class `form` of package `dll`; num 0 leaves the node
 // unnumbered; parentId -1 (TreeRootID) puts it under the root, 0 makes no
 // parent. Texts are written as SQL literals. Other modules call it from their
-// own schema scripts (orders above the shell's 260). Identifiers of such rows
+// own schema scripts (orders above the shell's 260). iconId 0 gives the node
+// the folder's picture when it opens no form, else the form's. Identifiers of such rows
 // are negative, so that they never meet the ones the program hands out: the
 // negative node number for a numbered node, e.g.
 //   TreeNodeInsertSQL(-6040, -6999, QStringLiteral("Нумераторы"), QStringLiteral("sprstd_.bpl"),
@@ -20,7 +21,28 @@ QString TreeNodeInsertSQL(qint64 id, qint64 parentId, const QString &name, const
                           int num, double order = 0, const QString &description = QString(), qint64 iconId = 0,
                           qint64 conditionId = 0, const QString &filterName = QString());
 
-// The INSERT of one record state row (flags 1 forbid: blocked, delete, edit).
+// The pictures a new database's icon table starts with, in the order of the
+// table (by identifier): the task tree's folder and form, then one for each
+// kind of record state (1 deleted … 6 exported). Their identifiers are
+// negative and ascending, so that the program's own icons follow them.
+enum TInitialIcon {
+    iiFolder,
+    iiForm,
+    iiStateDeleted,
+    iiStateInserted,
+    iiStateCopied,
+    iiStateImported,
+    iiStatePrinted,
+    iiStateExported,
+    InitialIconCount
+};
+qint64 InitialIconID(TInitialIcon icon);
+// The position of a kind of record state's picture among the icons (the
+// state's IconIndex); -1 for the kind "none".
+int StateIconIndex(int typeCondition);
+
+// The INSERT of one record state row (flags 1 forbid: blocked, delete, edit);
+// its picture is that of its kind of state.
 // Initial rows take the identifier -(tree number * 10 + kind of state), so
 // that the modules' rows never meet each other or the program's.
 QString ConditionInsertSQL(qint64 id, int treeNum, const QString &name, const QString &code, int typeCondition,

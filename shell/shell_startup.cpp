@@ -17,6 +17,7 @@
 #include "shell_constants.h"
 #include "shell_first_start.h"
 #include "shell_form_glue.h"
+#include "shell_form_states.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
 #include "shell_signals.h"
@@ -520,19 +521,8 @@ void TShellStartup::AfterLogin()
 
 void TShellStartup::LoadTreeIcons()
 {
-    TpdIconList *icons = TPDList::CreateAll<TpdIconList>(MainSession, &TpdIcon::Class());
-    const auto freeIcons = qScopeGuard([icons] { icons->Free(); });
-    QList<QIcon> images;
     QHash<TObjectID, int> positions;
-    for (int i = 0; i < icons->GetCount(); ++i) {
-        positions.insert(icons->GetItem(i)->GetID(), i);
-        QPixmap picture;
-        // An icon without a picture keeps its place with an empty image.
-        if (!icons->GetItem(i)->Icon().isEmpty())
-            picture.loadFromData(icons->GetItem(i)->Icon());
-        images << (picture.isNull() ? QIcon() : QIcon(picture));
-    }
-    m_window->TreeView()->SetImages(images);
+    m_window->TreeView()->SetImages(LoadIconImages(MainSession, &positions));
     m_tree.SetIconPositions(positions);
 }
 

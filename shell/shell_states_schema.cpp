@@ -1,17 +1,20 @@
-// Tables of the record states, icons and exchange registers, and the record
-// states a new database starts with.
+// Tables of the record states, icons and exchange registers, and the icons
+// and record states a new database starts with.
 
 #include "shell_schema.h"
 
 #include "db/db_schema.h"
+#include "form_icons.h"
 #include "fw_rights.h"
+
+#include <iterator>
 
 QString ConditionInsertSQL(qint64 id, int treeNum, const QString &name, const QString &code, int typeCondition,
                            int typeObject, int isAuto, int isBlocked, int isCanDel, int isCanOpen)
 {
     return QStringLiteral("INSERT INTO flow_condition (flow_condition_id, tree_num, name, code, type_condition, "
                           "type_object, is_auto, is_blocked, is_can_del, is_can_open, is_tree_admin, icon_index, "
-                          "owner, changetime) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, 0, 0, 'ADMINISTRATOR', "
+                          "owner, changetime) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, 0, %11, 'ADMINISTRATOR', "
                           "CURRENT_TIMESTAMP);\n")
         .arg(id)
         .arg(treeNum)
@@ -21,7 +24,18 @@ QString ConditionInsertSQL(qint64 id, int treeNum, const QString &name, const QS
         .arg(isAuto)
         .arg(isBlocked)
         .arg(isCanDel)
-        .arg(isCanOpen);
+        .arg(isCanOpen)
+        .arg(StateIconIndex(typeCondition));
+}
+
+qint64 InitialIconID(TInitialIcon icon)
+{
+    return qint64(icon) - 100;
+}
+
+int StateIconIndex(int typeCondition)
+{
+    return typeCondition >= 1 && typeCondition <= 6 ? int(iiStateDeleted) + typeCondition - 1 : -1;
 }
 
 namespace {
@@ -82,8 +96,8 @@ CREATE TABLE sys_export_to (
 // The reference books of this subsystem whose records start in a state:
 // deleted records are hidden from the lists, inserted and imported records
 // are marked by the system.
-const int ReferenceBookNodes[] = {6001, 6002, 6003, 6004, 6009, 6021, 6023, 6024,
-                                  6028, 6038, 6039, 6046, 6056, 6065, 46007};
+const int ReferenceBookNodes[] = {6001, 6002, 6003, 6004, 6009, 6021, 6023, 6024, 6026, 6028,
+                                  6038, 6039, 6046, 6056, 6065, 7011, 7012, 46007};
 
 QString InitialStates()
 {
@@ -103,10 +117,41 @@ QString InitialStates()
     return script;
 }
 
+// The initial icons: the theme's pictures of these names, stored as PNG data;
+// a picture the theme lacks is stored empty and keeps its place.
+QString InitialIcons()
+{
+    const struct {
+        TInitialIcon icon;
+        const char *themeName;
+        const char *description;
+    } icons[] = {
+        {iiFolder, "folder", "Папка"},
+        {iiForm, "view-form", "Форма"},
+        {iiStateDeleted, "edit-delete", "Удален"},
+        {iiStateInserted, "list-add", "Добавлен"},
+        {iiStateCopied, "edit-copy", "Скопирован"},
+        {iiStateImported, "document-import", "Импортирован"},
+        {iiStatePrinted, "document-print", "Распечатан"},
+        {iiStateExported, "document-export", "Экспортирован"},
+    };
+    static_assert(std::size(icons) == InitialIconCount);
+    QString script;
+    for (const auto &each : icons) {
+        const QByteArray png = ThemeIconPng(QString::fromLatin1(each.themeName));
+        script += QStringLiteral("INSERT INTO icon (icon_id, icon, description) VALUES (%1, %2, %3);\n")
+                      .arg(InitialIconID(each.icon))
+                      .arg(png.isEmpty() ? QStringLiteral("NULL")
+                                         : QString(QStringLiteral("x'") + QString::fromLatin1(png.toHex()) + QLatin1Char('\'')),
+                           SQLQuoted(QString::fromUtf8(each.description)));
+    }
+    return script;
+}
+
 } // namespace
 
 void RegisterShellStatesSchema()
 {
     RegisterSchemaScript(QStringLiteral("shell.states"), 210, QString::fromUtf8(StatesTables));
-    RegisterSchemaScript(QStringLiteral("shell.states"), 260, InitialStates());
+    RegisterSchemaScript(QStringLiteral("shell.states"), 260, InitialIcons() + InitialStates());
 }

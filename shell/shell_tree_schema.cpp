@@ -72,6 +72,8 @@ QString TreeNodeInsertSQL(qint64 id, qint64 parentId, const QString &name, const
                           const QString &filterName)
 {
     const auto idOrNull = [](qint64 value) { return value ? QString::number(value) : QStringLiteral("NULL"); };
+    if (iconId == 0)
+        iconId = InitialIconID(form.isEmpty() ? iiFolder : iiForm);
     return QStringLiteral("INSERT INTO tree (tree_id, parent_id, name, dll, form, num, forder, description, icon_id, "
                           "condition_id, filter_name, show_toolbar, is_clone, owner, changetime) VALUES (%1, %2, %3, "
                           "%4, %5, %6, %7, %8, %9, %10, %11, 0, 0, 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n")

@@ -35,9 +35,11 @@ void TqrbImageList::Draw(QPainter &painter, int x, int y, int index) const
         painter.drawPixmap(x, y, image);
 }
 
-void TqrbImageList::DrawMask(QPainter &painter, int x, int y, int index, const QColor &color) const
+namespace {
+
+// The image's shape filled with one colour.
+void DrawShape(QPainter &painter, int x, int y, const QPixmap &image, const QColor &color)
 {
-    const QPixmap image = Image(index);
     if (image.isNull())
         return;
     QPixmap shape(image.size());
@@ -48,6 +50,13 @@ void TqrbImageList::DrawMask(QPainter &painter, int x, int y, int index, const Q
     p.fillRect(shape.rect(), color);
     p.end();
     painter.drawPixmap(x, y, shape);
+}
+
+} // namespace
+
+void TqrbImageList::DrawMask(QPainter &painter, int x, int y, int index, const QColor &color) const
+{
+    DrawShape(painter, x, y, Image(index), color);
 }
 
 // --- Button ------------------------------------------------------------------------
@@ -121,6 +130,9 @@ void TqrbButton::ActionChange(QAction *action, bool keepDefaults)
     const QVariant image = action->property("ImageIndex");
     if (image.isValid() && (!keepDefaults || m_imageIndex == 0))
         SetImageIndex(image.toInt());
+    // An action's own picture serves a button that has no image list.
+    if (!action->icon().isNull() && (!keepDefaults || icon().isNull()))
+        setIcon(action->icon());
 }
 
 void TqrbButton::enterEvent(QEnterEvent *event)
@@ -185,9 +197,14 @@ void TqrbButton::paintEvent(QPaintEvent *)
     if (!enabled)
         images = m_disabled;
 
-    // Sizes.
-    const bool hasImage = images && m_imageIndex >= 0;
-    const QSize image = hasImage ? QSize(images->Width(), images->Height()) : QSize(0, 0);
+    // Sizes. Without an image list the button's own picture (its action's) is shown.
+    const bool hasListImage = images && m_imageIndex >= 0;
+    const bool hasIcon = !hasListImage && !m_normal && !icon().isNull();
+    const QPixmap ownPicture =
+        hasIcon ? icon().pixmap(iconSize(), devicePixelRatio(), enabled ? QIcon::Normal : QIcon::Disabled)
+                : QPixmap();
+    const bool hasImage = hasListImage || hasIcon;
+    const QSize image = hasListImage ? QSize(images->Width(), images->Height()) : hasIcon ? iconSize() : QSize(0, 0);
     QSize caption(0, 0);
     QString shown = text();
     shown.remove(QLatin1Char('&'));
@@ -222,12 +239,17 @@ void TqrbButton::paintEvent(QPaintEvent *)
     }
 
     if (hasImage) {
+        const QPixmap picture = hasListImage ? images->Image(m_imageIndex) : ownPicture;
+        const auto draw = [&](int x, int y) {
+            if (!picture.isNull())
+                painter.drawPixmap(QRect(QPoint(x, y), image), picture);
+        };
         if (m_isPressed || !hot) {
-            images->Draw(painter, imageLeft + 1, imageTop + 1, m_imageIndex);
+            draw(imageLeft + 1, imageTop + 1);
         } else {
             if (m_useShadow)
-                images->DrawMask(painter, imageLeft + 1, imageTop + 1, m_imageIndex, m_shadowColor);
-            images->Draw(painter, imageLeft, imageTop, m_imageIndex);
+                DrawShape(painter, imageLeft + 1, imageTop + 1, picture.scaled(image), m_shadowColor);
+            draw(imageLeft, imageTop);
         }
     }
 }

@@ -111,16 +111,7 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     case TGridColumnKind::Image:
     case TGridColumnKind::CurrencyIso:
     case TGridColumnKind::Lookup: {
-        // Image combos show the image of their item (Image: the value is the index).
-        int image = -1;
-        const QVariant raw = index.data(GridRawValueRole);
-        for (const TGridLookupItem &item : column->Items) {
-            if (!raw.isNull() && item.Value.toString().compare(raw.toString(), Qt::CaseInsensitive) == 0)
-                image = item.ImageIndex;
-        }
-        if (column->Kind == TGridColumnKind::Image && column->Items.isEmpty() && !raw.isNull())
-            image = raw.toInt();
-        const QIcon icon = m_grid->Image(image);
+        const QIcon icon = m_grid->CellImage(index);
         if (!icon.isNull()) {
             opt.icon = icon;
             opt.features |= QStyleOptionViewItem::HasDecoration;

@@ -1101,6 +1101,24 @@ void TGridView::EmitButtonClicked(const QModelIndex &index)
         emit columnButtonClicked(index.column(), sourceRow);
 }
 
+QIcon TGridView::CellImage(const QModelIndex &index) const
+{
+    const int column = index.column();
+    if (column < 0 || column >= ColumnCount())
+        return QIcon();
+    const TGridColumn &c = Column(column);
+    const QVariant raw = index.data(GridRawValueRole);
+    if (raw.isNull() || !raw.isValid())
+        return QIcon();
+    if (c.Kind == TGridColumnKind::Image && c.Items.isEmpty())
+        return Image(raw.toInt());
+    for (const TGridLookupItem &item : c.Items) {
+        if (item.Value.toString().compare(raw.toString(), Qt::CaseInsensitive) == 0)
+            return Image(item.ImageIndex);
+    }
+    return QIcon();
+}
+
 void TGridView::SetImages(const QList<QIcon> &images)
 {
     m_images = images;

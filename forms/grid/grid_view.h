@@ -155,6 +155,10 @@ public:
     void SetImages(const QList<QIcon> &images);
     QIcon Image(int index) const { return m_images.value(index); }
     int ImageCount() const { return int(m_images.size()); }
+    // The picture a cell of an image, currency or lookup column shows: its
+    // item's image (an image column without items: the value is the index);
+    // null for an empty value or one no item has.
+    QIcon CellImage(const QModelIndex &index) const;
     // Colours of a row (background, text); invalid colours keep the default.
     using RowColors = std::function<QPair<QColor, QColor>(int sourceRow)>;
     void SetRowColors(RowColors hook) { m_rowColors = std::move(hook); }

@@ -154,7 +154,14 @@ TFormSqlSDErr::TFormSqlSDErr(Kind kind, QWidget *parent)
     layout->addWidget(m_errText, 1);
 
     resize(420, CollapsedHeight);
-    setFixedHeight(CollapsedHeight);
+    FitHeight(CollapsedHeight);
+}
+
+void TFormSqlSDErr::FitHeight(int usual)
+{
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    setFixedHeight(qMax(usual, needed));
 }
 
 QString TFormSqlSDErr::TextForCode(int nativeCode) const
@@ -178,6 +185,7 @@ void TFormSqlSDErr::SetError(int nativeCode, const QString &message)
 {
     m_errText->setPlainText(message);
     m_errorMessage->setText(TextForCode(nativeCode));
+    FitHeight(m_btnDetails->property(TagProperty).toInt() == 1 ? ExpandedHeight : CollapsedHeight);
 }
 
 void TFormSqlSDErr::btnDetailsClick()
@@ -187,7 +195,7 @@ void TFormSqlSDErr::btnDetailsClick()
     m_btnDetails->setText(expand ? texts.hide : texts.details);
     m_btnDetails->setProperty(TagProperty, expand ? 1 : 0);
     m_errText->setVisible(expand);
-    setFixedHeight(expand ? ExpandedHeight : CollapsedHeight);
+    FitHeight(expand ? ExpandedHeight : CollapsedHeight);
 }
 
 // --- error routines ---

@@ -48,6 +48,10 @@ public slots:
     void btnDetailsClick();
 
 private:
+    // The height of the state shown, or more when the short text wraps onto
+    // more lines than it holds.
+    void FitHeight(int usual);
+
     Kind m_kind;
     bool m_english;
     QLabel *m_errorMessage;

@@ -1,7 +1,9 @@
 #include "shell_window_fixture.h"
 
+#include "form_icons.h"
 #include "lang_texts.h"
 
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -243,4 +245,38 @@ TEST_F(MainWindowTest, ClickAndEnterOnANodeOpenIt)
     window->TreeView()->setCurrentItem(item);
     QTest::keyClick(window->TreeView(), Qt::Key_Return);
     EXPECT_NE(window->FindNodeWindow(node->ID()), nullptr);
+}
+
+TEST_F(MainWindowTest, CommandsShowTheThemesPicturesAndKeepTheirCaptions)
+{
+    // Without a desktop theme the program's own is set.
+    EXPECT_EQ(QIcon::themeName(), ProgramIconTheme);
+    for (const char *caption : {"Выход", "Добавить", "Удалить", "Обновить", "Каскадом", "Найти"}) {
+        QAction *action = window->Action(QString::fromUtf8(caption));
+        ASSERT_NE(action, nullptr) << caption;
+        EXPECT_FALSE(action->icon().isNull()) << caption;
+        EXPECT_EQ(action->text(), QString::fromUtf8(caption)) << "the caption stays for menus and hints";
+    }
+    // A toolbar button of a command shows its picture.
+    QToolBar *base = window->Toolbar(QStringLiteral("База"));
+    ASSERT_NE(base, nullptr);
+    auto *insert = qobject_cast<QToolButton *>(base->widgetForAction(base->actions().value(1)));
+    ASSERT_NE(insert, nullptr);
+    EXPECT_FALSE(insert->icon().isNull());
+
+    // A picture the theme lacks leaves the command with its caption alone.
+    QAction plain(QStringLiteral("Без картинки"));
+    EXPECT_FALSE(SetActionIcon(&plain, QStringLiteral("no-such-picture-anywhere")));
+    EXPECT_TRUE(plain.icon().isNull());
+    EXPECT_EQ(plain.text(), QStringLiteral("Без картинки"));
+    QToolBar bar;
+    bar.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar.addAction(&plain);
+    auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(&plain));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Без картинки"));
+    EXPECT_TRUE(ThemeIconPng(QStringLiteral("no-such-picture-anywhere")).isEmpty());
+    QImage folder;
+    ASSERT_TRUE(folder.loadFromData(ThemeIconPng(QStringLiteral("folder"))));
+    EXPECT_EQ(folder.size(), QSize(16, 16));
 }

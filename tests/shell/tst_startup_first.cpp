@@ -1,3 +1,4 @@
+#include "layout_check.h"
 #include "../framework/tst_db_fixture.h"
 #include "embedded_db.h"
 #include "db/db_connection.h"
@@ -7,6 +8,7 @@
 #include "shell_first_start.h"
 #include "sql/sd_session.h"
 
+#include <optional>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -123,12 +125,20 @@ TEST_F(FirstStartTest, PasswordDialogWantsTwoEqualPasswords)
     });
     EXPECT_EQ(AskAdminPassword(), QStringLiteral("один"));
 
-    QTimer::singleShot(0, [] {
-        auto *dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
-    });
-    EXPECT_TRUE(AskAdminPassword().isEmpty());
+    for (const bool larger : {false, true}) {
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        QTimer::singleShot(0, [larger] {
+            auto *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(LayoutProblems(dialog, larger ? QStringLiteral("admin_password_large")
+                                                    : QStringLiteral("admin_password")),
+                      QStringList());
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        EXPECT_TRUE(AskAdminPassword().isEmpty());
+    }
     // Cancelled: no database.
     QTimer::singleShot(0, [] {
         if (auto *dialog = QApplication::activeModalWidget())

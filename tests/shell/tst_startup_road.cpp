@@ -1,6 +1,7 @@
 #include "form_nodes.h"
 #include "../framework/tst_db_fixture.h"
 #include "embedded_db.h"
+#include "layout_check.h"
 #include "shell_window_fixture.h"
 
 #include "db/db_schema.h"
@@ -28,6 +29,7 @@
 #include "sql/sd_session.h"
 
 #include <QBuffer>
+#include <optional>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -549,7 +551,16 @@ TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
     EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
     StartProgram();
     ASSERT_TRUE(startup->FormCreate());
-    // Two icons, the first without a picture; the test node shows the second.
+    // A new database's folders and forms show the theme's pictures.
+    {
+        TFormTreeNode *form = startup->Tree().FindByNum(7001);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(startup->Tree().ImageIndex(form), int(iiForm));
+        EXPECT_EQ(startup->Tree().ImageIndex(startup->Tree().Root()), int(iiFolder));
+        EXPECT_FALSE(window->TreeView()->ItemOf(form->ID())->icon(0).isNull());
+        EXPECT_FALSE(window->TreeView()->ItemOf(startup->Tree().Root()->ID())->icon(0).isNull());
+    }
+    // Two icons more, the first without a picture; the test node shows the second.
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QByteArray png;
@@ -574,15 +585,17 @@ TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
     startup->LoadTreeIcons();
     startup->Tree().Reload();
     window->LoadTaskTree(TObjectID());
-    ASSERT_EQ(window->TreeView()->Images().size(), 2);
-    EXPECT_TRUE(window->TreeView()->Images().at(0).isNull());
+    ASSERT_EQ(window->TreeView()->Images().size(), InitialIconCount + 2);
+    EXPECT_TRUE(window->TreeView()->Images().at(InitialIconCount).isNull());
     TFormTreeNode *node = startup->Tree().FindByNum(7001);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(startup->Tree().ImageIndex(node), 1);
+    EXPECT_EQ(startup->Tree().ImageIndex(node), InitialIconCount + 1);
     EXPECT_FALSE(window->TreeView()->ItemOf(node->ID())->icon(0).isNull());
 
     // The node search lists every node and filters by name or number.
     TFormKorvelTreeSearchDlg search(startup->Tree().AllNodes());
+    search.show();
+    EXPECT_EQ(LayoutProblems(&search, QStringLiteral("tree_search")), QStringList());
     EXPECT_EQ(search.VisibleRows(), 3);
     search.edFilter->setText(QStringLiteral("тестовая"));
     EXPECT_EQ(search.VisibleRows(), 1);
@@ -621,4 +634,27 @@ TEST_F(StartupRoadTest, ARefusedAutoLogInSaysWhyAndOpensTheWindow)
     // Only giving up the window asks whether to leave.
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
     EXPECT_EQ(MainSession, nullptr);
+}
+
+TEST_F(StartupRoadTest, LogInWindowShowsEveryTextAndEditorInFullAtEitherFontSize)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        TFormInternalLogin login;
+        login.show();
+        const QString suffix = larger ? QStringLiteral("_large") : QString();
+        EXPECT_EQ(LayoutProblems(&login, QStringLiteral("login") + suffix), QStringList());
+        // The welcome text in place of the frame.
+        login.btMore->click();
+        EXPECT_TRUE(login.PanelInfo->isVisible());
+        EXPECT_EQ(LayoutProblems(&login, QStringLiteral("login_info") + suffix), QStringList());
+        login.btMore->click();
+        // The progress of the modules loading after the log-in.
+        login.ShowModuleProgress(true);
+        login.SetModuleProgress(QStringLiteral("Загрузка модуля справочников и документооборота"), 3, 10);
+        EXPECT_EQ(LayoutProblems(&login, QStringLiteral("login_progress") + suffix), QStringList());
+    }
 }

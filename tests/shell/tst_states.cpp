@@ -1,7 +1,9 @@
 // Record states, icons and the exchange registers on Firebird.
 #include "schema_fixture.h"
 
+#include "shell_form_states.h"
 #include "shell_module.h"
+#include "shell_schema.h"
 #include "shell_states.h"
 
 namespace {
@@ -82,11 +84,41 @@ TEST_F(StatesTest, IconsKeepTheirPicturesAndComeInIdentifierOrder)
     }
     session->Commit();
     auto *icons = TPDList::CreateAll<TpdIconList>(session, &TpdIcon::Class());
-    ASSERT_EQ(icons->GetCount(), 2);
-    EXPECT_LT(icons->GetItem(0)->GetID(), icons->GetItem(1)->GetID());
-    EXPECT_EQ(icons->GetItem(0)->Description(), QStringLiteral("первая"));
-    EXPECT_EQ(icons->GetItem(1)->Icon(), png + QStringLiteral("вторая").toUtf8());
+    // The new database's own icons come first.
+    ASSERT_EQ(icons->GetCount(), InitialIconCount + 2);
+    EXPECT_LT(icons->GetItem(InitialIconCount)->GetID(), icons->GetItem(InitialIconCount + 1)->GetID());
+    EXPECT_EQ(icons->GetItem(InitialIconCount)->Description(), QStringLiteral("первая"));
+    EXPECT_EQ(icons->GetItem(InitialIconCount + 1)->Icon(), png + QStringLiteral("вторая").toUtf8());
     icons->Free();
+}
+
+TEST_F(StatesTest, NewDatabaseHasThePicturesOfTheTreeAndOfEveryKindOfState)
+{
+    const QList<QIcon> images = LoadIconImages(session);
+    ASSERT_EQ(images.size(), int(InitialIconCount));
+    for (int i = 0; i < images.size(); ++i)
+        EXPECT_FALSE(images.at(i).isNull()) << "picture " << i << " is stored and reads back";
+    EXPECT_EQ(Scalar(QStringLiteral("select description from icon where icon_id = %1").arg(InitialIconID(iiFolder)))
+                  .toString(),
+              QStringLiteral("Папка"));
+
+    // Each state shows the picture of its kind; a kind without one shows none.
+    EXPECT_EQ(Rows(QStringLiteral("flow_condition"),
+                   QStringLiteral("icon_index <> type_condition + %1").arg(int(iiStateDeleted) - 1)),
+              0);
+    EXPECT_EQ(StateIconIndex(2), int(iiStateInserted));
+    EXPECT_EQ(StateIconIndex(0), -1);
+    EXPECT_EQ(StateIconIndex(7), -1);
+
+    // A folder node shows the folder, a node that opens a form the form.
+    EXPECT_EQ(Scalar(QStringLiteral("select icon_id from tree where tree_id = -1")).toLongLong(),
+              InitialIconID(iiFolder));
+    EXPECT_TRUE(TreeNodeInsertSQL(5, -1, QStringLiteral("Список"), QString(), QStringLiteral("TFormList"), 5)
+                    .contains(QStringLiteral(", %1, NULL,").arg(InitialIconID(iiForm))));
+    EXPECT_TRUE(TreeNodeInsertSQL(5, -1, QStringLiteral("Список"), QString(), QStringLiteral("TFormList"), 5, 0,
+                                  QString(), 7)
+                    .contains(QStringLiteral(", 7, NULL,")))
+        << "an icon named by the caller stays";
 }
 
 namespace {
