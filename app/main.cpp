@@ -7,6 +7,7 @@
 #include "shell_main_window.h"
 #include "shell_signals.h"
 #include "shell_startup.h"
+#include "shell_state.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     });
     static TMessageBoxDialogs dialogs;
     SetUserDialogs(&dialogs);
+    InstallShellMessages();
 
     RegisterProgramModules();
     StartResidentModules();
@@ -80,7 +82,12 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(0);
     });
     QObject::connect(&window, &TMainForm::closed, &app, [] { QCoreApplication::exit(0); });
-    if (!startup.FormCreate())
+    // An error the start-up did not expect (a damaged file beside the
+    // program) is shown and ends the program; it never aborts it.
+    bool started = false;
+    if (!Guarded([&] { started = startup.FormCreate(); }))
+        return 1;
+    if (!started)
         return window.CloseConfirmed() ? 0 : 1;
     window.show();
     window.activateWindow();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -21,7 +22,8 @@ QMessageBox::Icon IconOf(TMsgKind kind)
 
 } // namespace
 
-int TMessageBoxDialogs::Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons)
+int TMessageBoxDialogs::Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons,
+                            int defaultButton)
 {
     QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     struct Pair
@@ -35,8 +37,11 @@ int TMessageBoxDialogs::Ask(const QString &caption, const QString &text, TMsgKin
                           {mbOK, QMessageBox::Ok, mrOk},
                           {mbCancel, QMessageBox::Cancel, mrCancel}};
     for (const Pair &p : pairs) {
-        if (buttons & p.flag)
-            box.addButton(p.button);
+        if (buttons & p.flag) {
+            QPushButton *button = box.addButton(p.button);
+            if (defaultButton == p.flag)
+                box.setDefaultButton(button);
+        }
     }
     const int answer = box.exec();
     for (const Pair &p : pairs) {
@@ -52,12 +57,12 @@ void TMessageBoxDialogs::Message(const QString &caption, const QString &text, TM
     box.exec();
 }
 
-int FormAsk(const QString &caption, const QString &text, TMsgKind kind, int buttons)
+int FormAsk(const QString &caption, const QString &text, TMsgKind kind, int buttons, int defaultButton)
 {
     if (UserDialogs())
-        return AskUser(caption, text, kind, buttons);
+        return AskUser(caption, text, kind, buttons, defaultButton);
     TMessageBoxDialogs boxes;
-    return boxes.Ask(caption, text, kind, buttons);
+    return boxes.Ask(caption, text, kind, buttons, defaultButton & buttons);
 }
 
 void FormMessage(const QString &caption, const QString &text, TMsgKind kind)

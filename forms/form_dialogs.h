@@ -6,11 +6,11 @@
 class TMessageBoxDialogs : public IUserDialogs
 {
 public:
-    int Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons) override;
+    int Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons, int defaultButton) override;
     void Message(const QString &caption, const QString &text, TMsgKind kind) override;
 };
 
 // What the forms ask and tell: through the installed IUserDialogs, else
-// directly in a message box.
-int FormAsk(const QString &caption, const QString &text, TMsgKind kind, int buttons);
+// directly in a message box. defaultButton as for AskUser.
+int FormAsk(const QString &caption, const QString &text, TMsgKind kind, int buttons, int defaultButton = 0);
 void FormMessage(const QString &caption, const QString &text, TMsgKind kind = TMsgKind::Information);

@@ -1,12 +1,16 @@
 #include "rs_storage.h"
 
+#include "fw_user_dialogs.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -965,25 +969,56 @@ QString &secretFolder()
 }
 
 // The tag and payload are mixed with a key stream drawn from the user's own
-// secret and the storage's EncryptId, so that a listed value (a password) never
-// reaches the medium readable.
-void scramble(QByteArray &buffer, qint32 encryptId)
+// secret, the storage's EncryptId and the value's own nonce, so that a listed
+// value (a password) never reaches the medium readable, and one text stored
+// twice is stored differently. Values of the first form (no nonce, no mark)
+// are still read.
+QByteArray keyStream(const QByteArray &secret, qint32 encryptId, const QByteArray &nonce, qsizetype size)
 {
-    const QByteArray secret = rsUserSecret();
     char idBytes[4];
     qToLittleEndian(encryptId, idBytes);
     QByteArray stream;
-    for (quint32 block = 0; stream.size() < buffer.size(); ++block) {
+    for (quint32 block = 0; stream.size() < size; ++block) {
         char counter[4];
         qToLittleEndian(block, counter);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         hash.addData(secret);
         hash.addData(QByteArrayView(idBytes, 4));
+        hash.addData(nonce);
         hash.addData(QByteArrayView(counter, 4));
         stream += hash.result();
     }
+    return stream;
+}
+
+void scramble(QByteArray &buffer, const QByteArray &secret, qint32 encryptId, const QByteArray &nonce)
+{
+    const QByteArray stream = keyStream(secret, encryptId, nonce, buffer.size());
     for (qsizetype i = 0; i < buffer.size(); ++i)
         buffer[i] = char(buffer[i] ^ stream[i]);
+}
+
+// The mark of a value with a nonce: "~" never starts the base 64 of the first form.
+constexpr char NonceMark = '~';
+constexpr int NonceBytes = 16;
+constexpr int CheckBytes = 16;
+
+QByteArray valueCheck(const QByteArray &secret, qint32 encryptId, const QByteArray &nonceAndCipher)
+{
+    char idBytes[4];
+    qToLittleEndian(encryptId, idBytes);
+    return QMessageAuthenticationCode::hash(QByteArray(idBytes, 4) + nonceAndCipher, secret,
+                                            QCryptographicHash::Sha256)
+        .left(CheckBytes);
+}
+
+// Where a damaged key file is kept: beside it, under a name not yet taken.
+QString damagedKeyName(const QString &fileName)
+{
+    QString aside = fileName + QStringLiteral(".damaged");
+    for (int i = 1; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++i)
+        aside = fileName + QStringLiteral(".damaged.") + QString::number(i);
+    return aside;
 }
 
 } // namespace
@@ -1006,6 +1041,16 @@ QByteArray rsUserSecret()
             return secret;
         file.close();
     }
+    // A key file that cannot be read whole is kept aside, never overwritten:
+    // what it protected is lost with it, and the user is told so.
+    QString aside;
+    if (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink()) {
+        aside = damagedKeyName(fileName);
+        if (!QFile::rename(fileName, aside) && !QDir().rename(fileName, aside))
+            throw TrsException(TrsException::StorageLibrary,
+                               QStringLiteral("Ключ пользователя ") + fileName
+                                   + QStringLiteral(" повреждён и не может быть заменён"));
+    }
     QByteArray secret(32, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(secret.data()), 8);
     QDir().mkpath(folder);
@@ -1017,6 +1062,13 @@ QByteArray rsUserSecret()
             throw TrsException(TrsException::StorageLibrary,
                                QStringLiteral("Cannot write ") + fileName);
     }
+    if (!aside.isEmpty())
+        ShowUserMessage(QStringLiteral("Предупреждение"),
+                        QStringLiteral("Ключ пользователя ") + fileName
+                            + QStringLiteral(" повреждён и заменён новым: сохранённые пароли утеряны, их нужно ввести"
+                                             " заново. Повреждённый файл сохранён как ")
+                            + aside,
+                        TMsgKind::Warning);
     return secret;
 }
 
@@ -1034,8 +1086,12 @@ void TrsStorage::EncryptValue(const QString &key)
         buffer += value.bytes;
     else
         buffer += QByteArray(value.data.data(), 8);
-    scramble(buffer, m_encryptId);
-    const QByteArray text = rsBase64Encode(buffer);
+    const QByteArray secret = rsUserSecret();
+    QByteArray nonce(NonceBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(nonce.data()), NonceBytes / 4);
+    scramble(buffer, secret, m_encryptId, nonce);
+    const QByteArray sealed = nonce + buffer;
+    const QByteArray text = NonceMark + rsBase64Encode(sealed + valueCheck(secret, m_encryptId, sealed));
     value = value.type == rvBinary ? TrsValue::FromBinary(text) : TrsValue::FromString(QString::fromLatin1(text));
 }
 
@@ -1047,10 +1103,25 @@ void TrsStorage::DecryptValue(const QString &key)
     TrsValue &value = m_values[index].value;
     if (value.type != rvString && value.type != rvBinary)
         return;
-    QByteArray buffer = rsBase64Decode(value.type == rvString ? value.text.toLatin1() : value.bytes);
-    if (buffer.size() < 2)
-        return;
-    scramble(buffer, m_encryptId);
+    const QByteArray text = value.type == rvString ? value.text.toLatin1() : value.bytes;
+    const QByteArray secret = rsUserSecret();
+    QByteArray buffer;
+    if (text.startsWith(NonceMark)) {
+        const QByteArray all = rsBase64Decode(text.mid(1));
+        if (all.size() < NonceBytes + 2 + CheckBytes)
+            return;
+        const QByteArray sealed = all.left(all.size() - CheckBytes);
+        // A value of another user's key, or a damaged one, stays as it is.
+        if (valueCheck(secret, m_encryptId, sealed) != all.right(CheckBytes))
+            return;
+        buffer = sealed.mid(NonceBytes);
+        scramble(buffer, secret, m_encryptId, sealed.left(NonceBytes));
+    } else {
+        buffer = rsBase64Decode(text);
+        if (buffer.size() < 2)
+            return;
+        scramble(buffer, secret, m_encryptId, QByteArray());
+    }
     const quint16 tag = qFromLittleEndian<quint16>(buffer.constData());
     if (tag >= 10)
         return;

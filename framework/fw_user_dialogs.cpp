@@ -27,10 +27,10 @@ IUserDialogs *UserDialogs()
     return DialogsSlot();
 }
 
-int AskUser(const QString &caption, const QString &text, TMsgKind kind, int buttons)
+int AskUser(const QString &caption, const QString &text, TMsgKind kind, int buttons, int defaultButton)
 {
     if (IUserDialogs *dialogs = DialogsSlot())
-        return dialogs->Ask(caption, text, kind, buttons);
+        return dialogs->Ask(caption, text, kind, buttons, defaultButton & buttons);
     WriteConsole(caption, text);
     if (buttons & mbCancel)
         return mrCancel;

@@ -17,7 +17,9 @@ class IUserDialogs
 public:
     virtual ~IUserDialogs() = default;
     // A question with the given buttons; returns the chosen answer (mrYes, ...).
-    virtual int Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons) = 0;
+    // defaultButton is the one button (of buttons) that Enter chooses; 0
+    // leaves it to the implementation (a message box takes Yes, else OK).
+    virtual int Ask(const QString &caption, const QString &text, TMsgKind kind, int buttons, int defaultButton) = 0;
     virtual void Message(const QString &caption, const QString &text, TMsgKind kind) = 0;
 };
 
@@ -27,6 +29,8 @@ IUserDialogs *UserDialogs();
 
 // Through the installed implementation; without one the question is written
 // to standard error and answered with Cancel (else No, else OK), the message
-// written to standard error.
-int AskUser(const QString &caption, const QString &text, TMsgKind kind, int buttons);
+// written to standard error. A question whose Yes deletes, overwrites or
+// restarts something names mbNo as its default button, so that Enter alone
+// never does it.
+int AskUser(const QString &caption, const QString &text, TMsgKind kind, int buttons, int defaultButton = 0);
 void ShowUserMessage(const QString &caption, const QString &text, TMsgKind kind = TMsgKind::Information);

@@ -910,8 +910,9 @@ bool TFormOrgDlg::CheckUnique()
             CloseWithAbort();
             return false;
         }
+        // Yes deletes the organisation being added.
         if (FormAsk(QStringLiteral("Подтверждение"), head + QStringLiteral("\r\nПерейти на данную организацию?"),
-                    TMsgKind::Confirmation, mbYes | mbNo)
+                    TMsgKind::Confirmation, mbYes | mbNo, mbNo)
             != mrYes)
             Abort();
         // The card goes on with the organisation that holds the value.

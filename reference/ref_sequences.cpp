@@ -148,7 +148,7 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
             const QString text = QStringLiteral("Начать нумерацию ") + sequence->Name() + QStringLiteral(" (Тип - ")
                                  + sequence->TypeObject()->GetName()
                                  + QStringLiteral(") с 1 / продолжить нумерацию?");
-            if (AskUser(QStringLiteral("Начало нового года"), text, TMsgKind::Confirmation, mbYes | mbNo) == mrYes)
+            if (AskUser(QStringLiteral("Начало нового года"), text, TMsgKind::Confirmation, mbYes | mbNo, mbNo) == mrYes)
                 sequence->SetVal(sequence->DefVal());
             QDate first;
             QDate last;

@@ -4,6 +4,7 @@
 #include "db/db_schema.h"
 #include "fw_errors.h"
 #include "shell_config.h"
+#include "shell_users.h"
 #include "sql/sd_session.h"
 
 #include <QDialog>
@@ -92,6 +93,10 @@ QString AskAdminPassword(QWidget *parent)
             QMessageBox::warning(&dialog, dialog.windowTitle(), QStringLiteral("Пароль не может быть пустым."));
             return;
         }
+        if (const QString problem = NewUserPasswordProblem(password->text(), false); !problem.isEmpty()) {
+            QMessageBox::warning(&dialog, dialog.windowTitle(), problem);
+            return;
+        }
         if (password->text() != confirm->text()) {
             QMessageBox::warning(&dialog, dialog.windowTitle(), QStringLiteral("Пароли не совпадают."));
             return;
@@ -161,6 +166,10 @@ bool RunFirstStart(const QString &database, QWidget *parent)
         return true;
     QString fileUsed;
     QString password = UnattendedAdminPassword(&fileUsed);
+    // An unattended password of spaces only is refused before anything is made.
+    if (const QString problem = NewUserPasswordProblem(password, true); !problem.isEmpty())
+        throw Exception(problem + QStringLiteral(" (")
+                        + (fileUsed.isEmpty() ? QStringLiteral("KORVEL_ADMIN_PASSWORD") : fileUsed) + QLatin1Char(')'));
     if (password.isEmpty())
         password = AskAdminPassword(parent);
     if (password.isEmpty())

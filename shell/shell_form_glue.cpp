@@ -45,7 +45,7 @@ TObjectID MolOrganisation()
 
 bool AskExchangeQuestion(const QString &text)
 {
-    return FormAsk(QStringLiteral("Вопрос"), text, TMsgKind::Confirmation, mbYes | mbNo) == mrYes;
+    return FormAsk(QStringLiteral("Вопрос"), text, TMsgKind::Confirmation, mbYes | mbNo, mbNo) == mrYes;
 }
 
 QString ChooseExchangeArchive(const QString &folder, const QString &defaultName)

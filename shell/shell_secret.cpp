@@ -47,7 +47,11 @@ QByteArray KeyForWriting()
         throw Exception(QStringLiteral("Файл ключа ") + InstallationKeyFile() + QStringLiteral(" повреждён."));
     key = RandomBytes(KeyBytes);
     QSaveFile file(InstallationKeyFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(key.toHex() + '\n') < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Не удалось записать файл ключа ") + InstallationKeyFile());
+    // Readable by its owner only, like the per-user key.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(key.toHex() + '\n') < 0 || !file.commit())
         throw Exception(QStringLiteral("Не удалось записать файл ключа ") + InstallationKeyFile());
     return key;
 }

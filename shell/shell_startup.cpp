@@ -75,7 +75,12 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
     if (!QFileInfo::exists(containerPath))
         return false;
     TKorvelBin container;
-    container.LoadFromFile(containerPath);
+    try {
+        container.LoadFromFile(containerPath);
+    } catch (const Exception &error) {
+        throw Exception(QStringLiteral("Файл настройки ") + QFileInfo(containerPath).fileName()
+                        + QStringLiteral(" повреждён: ") + error.message());
+    }
     QStringList news;
     TFiscalServerSettings fiscal = FiscalServer;
     QXmlStreamReader xml(container.GetText(QStringLiteral("settings.xml")));
@@ -199,9 +204,16 @@ bool TShellStartup::FormCreate()
 
     m_upgrade = ReadUpgradeSettings();
     const QString settingsBin = ProgramFilePath(QStringLiteral("settings.bin"));
-    if (!LoadSettingsXml(settingsBin, false)) {
+    QString settingsError;
+    try {
+        if (!LoadSettingsXml(settingsBin, false))
+            settingsError = QStringLiteral("Файл настройки settings.bin не найден!");
+    } catch (const Exception &error) {
+        settingsError = error.message();
+    }
+    if (!settingsError.isEmpty()) {
         delete m_splash;
-        ShowMsg(QStringLiteral("Файл настройки settings.bin не найден!\r\nТребуется повторная переустановка приложения!"));
+        ShowMsg(settingsError + QStringLiteral("\r\nТребуется повторная переустановка приложения!"));
         return false;
     }
 

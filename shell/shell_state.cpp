@@ -109,6 +109,8 @@ void ShellShowMsg(const QString &text)
         std::fflush(stdout);
         return;
     }
+    // A copy for the log of a run nobody watches.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     QMessageBox::information(QApplication::activeWindow(), QCoreApplication::applicationName(), text,
                              QMessageBox::Ok);
 }

@@ -159,7 +159,7 @@ bool CheckDeleteImported(TDMSession *session, const QString &tableName, int recT
         const QString question = recType == ImportedReference
                                      ? QStringLiteral("Запись используется при импорте. Удалить?")
                                      : QStringLiteral("Документ был загружен. Удалить?");
-        if (AskUser(QStringLiteral("Предупреждение"), question, TMsgKind::Warning, mbYes | mbNo) != mrYes)
+        if (AskUser(QStringLiteral("Предупреждение"), question, TMsgKind::Warning, mbYes | mbNo, mbNo) != mrYes)
             return false;
     }
     OpenClassSQLFile(session, &TpdSysExportFrom::Class(), nullptr, values, names, QStringLiteral("DeleteImported"));

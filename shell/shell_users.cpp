@@ -7,6 +7,7 @@
 
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -25,9 +26,13 @@ namespace {
 const QString WrongLoginText = QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз");
 const QString BlockedText = QStringLiteral("Пользователь заблокирован. Вход невозможен!");
 
-// Cost of the password hash: a log-in computes it once or twice.
+// Cost of the password hash: a log-in computes it once or twice. The count
+// is stored with each form, so raising it rewrites older forms at log-in.
 constexpr int PasswordHashRounds = 100000;
 constexpr int PasswordHashBytes = 32;
+constexpr int PasswordSaltBytes = 16;
+// "PBKDF2-SHA256$" rounds "$" salt "$" key, salt and key in upper-case hex.
+const QString PasswordFormMark = QStringLiteral("PBKDF2-SHA256$");
 
 enum { ListGroups, ListAllGroups, ListAllMembers, ListMembers };
 
@@ -257,8 +262,8 @@ void TpdUserGroup::Delete()
 
 void TpdUserGroup::SetNewPassword(const QString &password, bool allowEmpty)
 {
-    if (password.isEmpty() && !allowEmpty)
-        throw Exception(QStringLiteral("Пароль не может быть пустым!"));
+    if (const QString problem = NewUserPasswordProblem(password, allowEmpty); !problem.isEmpty())
+        throw Exception(problem);
     SetPassword(EncodeUserPassword(UserPasswordText(m_name, password)));
     m_emptyPasswordChosen = password.isEmpty();
 }
@@ -271,7 +276,7 @@ void TpdUserGroup::Save()
     if (!HasID() && !IsGroup() && GetModified()) {
         const bool none = m_password.isEmpty()
                           || (!m_emptyPasswordChosen
-                              && m_password == EncodeUserPassword(UserPasswordText(m_name, QString())));
+                              && UserPasswordMatches(m_password, UserPasswordText(m_name, QString())));
         if (none)
             throw Exception(QStringLiteral("Не задан пароль пользователя ") + m_name);
     }
@@ -400,13 +405,72 @@ QString UserPasswordText(const QString &name, const QString &password)
     return name + QLatin1Char(' ') + password;
 }
 
+namespace {
+
+QByteArray DeriveUserPasswordKey(const QString &nameAndPassword, const QByteArray &salt, int rounds)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, ToCp1251(UpperLatin(nameAndPassword)), salt,
+                                              rounds, PasswordHashBytes);
+}
+
+// The form of the first installations: salted with the folded name alone.
+QString NameSaltedUserPassword(const QString &nameAndPassword)
+{
+    const QString name = UpperLatin(nameAndPassword).section(QLatin1Char(' '), 0, 0);
+    return QString::fromLatin1(
+        DeriveUserPasswordKey(nameAndPassword, ToCp1251(name), PasswordHashRounds).toHex().toUpper());
+}
+
+bool IsNameSaltedForm(const QString &storedForm)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{64}$"));
+    return hex.match(storedForm).hasMatch();
+}
+
+struct TPasswordForm
+{
+    int rounds = 0;
+    QByteArray salt, key;
+};
+
+// The parts of a current stored form; rounds 0 when it is not one.
+TPasswordForm ParsePasswordForm(const QString &storedForm)
+{
+    TPasswordForm form;
+    if (!storedForm.startsWith(PasswordFormMark))
+        return form;
+    const QStringList parts = storedForm.mid(PasswordFormMark.size()).split(QLatin1Char('$'));
+    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-F]{2})+$"));
+    bool ok = false;
+    const int rounds = parts.value(0).toInt(&ok);
+    if (parts.size() != 3 || !ok || rounds < 1 || rounds > 10 * PasswordHashRounds
+        || !hex.match(parts.at(1)).hasMatch() || !hex.match(parts.at(2)).hasMatch())
+        return form;
+    form.rounds = rounds;
+    form.salt = QByteArray::fromHex(parts.at(1).toLatin1());
+    form.key = QByteArray::fromHex(parts.at(2).toLatin1());
+    return form;
+}
+
+bool SameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= char(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+} // namespace
+
 QString EncodeUserPassword(const QString &nameAndPassword)
 {
-    const QString folded = UpperLatin(nameAndPassword);
-    const QString name = folded.section(QLatin1Char(' '), 0, 0);
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, ToCp1251(folded),
-                                                              ToCp1251(name), PasswordHashRounds, PasswordHashBytes);
-    return QString::fromLatin1(key.toHex().toUpper());
+    QByteArray salt(PasswordSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), PasswordSaltBytes / 4);
+    const QByteArray key = DeriveUserPasswordKey(nameAndPassword, salt, PasswordHashRounds);
+    return PasswordFormMark + QString::number(PasswordHashRounds) + QLatin1Char('$')
+           + QString::fromLatin1(salt.toHex().toUpper()) + QLatin1Char('$') + QString::fromLatin1(key.toHex().toUpper());
 }
 
 QString ScrambleUserPassword(const QString &nameAndPassword)
@@ -414,33 +478,85 @@ QString ScrambleUserPassword(const QString &nameAndPassword)
     return EncodeConstValue(UpperLatin(nameAndPassword));
 }
 
+bool UserPasswordMatches(const QString &storedForm, const QString &nameAndPassword)
+{
+    if (storedForm.isEmpty())
+        return false;
+    const TPasswordForm form = ParsePasswordForm(storedForm);
+    if (form.rounds > 0)
+        return SameBytes(DeriveUserPasswordKey(nameAndPassword, form.salt, form.rounds), form.key);
+    if (IsNameSaltedForm(storedForm))
+        return SameBytes(NameSaltedUserPassword(nameAndPassword).toLatin1(), storedForm.toLatin1());
+    return SameBytes(ScrambleUserPassword(nameAndPassword).toLatin1(), storedForm.toLatin1());
+}
+
+bool UserPasswordOutdated(const QString &storedForm)
+{
+    return ParsePasswordForm(storedForm).rounds < PasswordHashRounds;
+}
+
+QString NewUserPasswordProblem(const QString &password, bool allowEmpty)
+{
+    if (password.isEmpty())
+        return allowEmpty ? QString() : QStringLiteral("Пароль не может быть пустым!");
+    if (password.trimmed().isEmpty())
+        return QStringLiteral("Пароль не может состоять из одних пробелов!");
+    return QString();
+}
+
 TpdUserGroup *LoginUser(TDMSession *session, const QString &name, const QString &password)
 {
     const QString text = UserPasswordText(name, password);
-    const QString hashed = EncodeUserPassword(text);
-    TpdUserGroup *user = TpdUserGroup::CreateByLogin(session, name, hashed);
-    bool scrambled = false;
-    if (!user->HasID()) {
-        user->Free();
-        user = TpdUserGroup::CreateByLogin(session, name, ScrambleUserPassword(text));
-        scrambled = user->HasID();
+    // Rows of one name are tried in the lookup's order (an active row before
+    // a deleted namesake); the first whose stored form the text matches is
+    // the one logging in.
+    TpdUserGroupList *rows = FillUsers(session, [&](TSQLpdUserGroup *m) {
+        m->OpenBound(QStringLiteral("select * from user_groups where upper(name) = :name order by status, group_id"),
+                     {{QStringLiteral("name"), name.toUpper()}});
+    });
+    TObjectID found;
+    QString storedForm;
+    try {
+        for (int i = 0; i < rows->GetCount() && found.isNull(); ++i) {
+            TpdUserGroup *row = rows->GetItem(i);
+            if (UserPasswordMatches(row->Password(), text)) {
+                found = row->GetID();
+                storedForm = row->Password();
+            }
+        }
+    } catch (...) {
+        rows->Free();
+        throw;
     }
+    const bool none = rows->GetCount() == 0;
+    rows->Free();
+    // An unknown name costs the time of a known one.
+    if (none)
+        DeriveUserPasswordKey(text, QByteArray(PasswordSaltBytes, '\0'), PasswordHashRounds);
+    TpdUserGroup *user = found.isNull() ? nullptr : FindUserByID(session, found);
     // A group, a deleted row or a row without a password is no one to log in as.
-    if (!user->HasID() || user->IsGroup() || user->StatusIndex() == 1 || user->Password().isEmpty()) {
-        user->Free();
+    if (!user || user->IsGroup() || user->StatusIndex() == 1 || user->Password().isEmpty()) {
+        if (user)
+            user->Free();
         throw Exception(WrongLoginText);
     }
     if (user->GType() == UserTypeBlocked || user->StatusIndex() != 0) {
         user->Free();
         throw Exception(BlockedText);
     }
-    if (scrambled) {
-        // The older form is replaced by the hash as soon as the password is known.
-        user->SetPassword(hashed);
+    if (UserPasswordOutdated(storedForm)) {
+        // An older form is replaced as soon as the password is known. The
+        // reversible one is accepted only so: when it cannot be replaced,
+        // the log-in is refused and the next one tries again.
+        const bool reversible = ParsePasswordForm(storedForm).rounds == 0 && !IsNameSaltedForm(storedForm);
+        user->SetPassword(EncodeUserPassword(text));
         try {
             SaveAndCommit(session, user);
         } catch (const Exception &) {
-            // The next log-in tries again; this one goes on.
+            if (reversible) {
+                user->Free();
+                throw;
+            }
             user->SetModified(false);
         }
     }
@@ -464,8 +580,8 @@ bool AdministratorPasswordMissing(TDMSession *session)
 
 void SetAdministratorPassword(TDMSession *session, const QString &password)
 {
-    if (password.isEmpty())
-        throw Exception(QStringLiteral("Пароль не может быть пустым!"));
+    if (const QString problem = NewUserPasswordProblem(password, false); !problem.isEmpty())
+        throw Exception(problem);
     TpdUserGroup *admin = FindUserByID(session, TObjectID::fromInt(AdministratorUserID));
     if (!admin)
         throw Exception(QStringLiteral("Пользователь ") + AdministratorUserName + QStringLiteral(" не найден."));

@@ -233,17 +233,28 @@ protected:
 // Latin letters a..z turned to upper case, every other character kept.
 QString UpperLatin(const QString &text);
 // The stored form of "name password": PBKDF2-HMAC-SHA256 over the Windows-1251
-// bytes of the text with its Latin letters in upper case, salted with the
-// name so folded, as upper-case hexadecimal.
+// bytes of the text with its Latin letters in upper case, with a random salt
+// of its own: "PBKDF2-SHA256$" + rounds + "$" + salt + "$" + key, salt and key
+// in upper-case hexadecimal. Two forms of one text differ; compare them with
+// UserPasswordMatches.
 QString EncodeUserPassword(const QString &nameAndPassword);
 // The older, scrambled stored form of the same folded text.
 QString ScrambleUserPassword(const QString &nameAndPassword);
+// Whether storedForm is a form of "name password": the current one, the older
+// one salted with the name alone (64 hexadecimal digits) or the scrambled one.
+bool UserPasswordMatches(const QString &storedForm, const QString &nameAndPassword);
+// Whether a form is to be written anew once the password is known: an older
+// form, or one of fewer rounds than new forms get.
+bool UserPasswordOutdated(const QString &storedForm);
+// Why a new password cannot be set, or an empty text: an empty password
+// (unless allowed), one of spaces only.
+QString NewUserPasswordProblem(const QString &password, bool allowEmpty);
 // "name password", the text both forms are made of.
 QString UserPasswordText(const QString &name, const QString &password);
 
 // Log-in: the user of that name and password, created in the session (the
-// caller owns it). A row still holding the scrambled form is rewritten in
-// the hashed form. Refused, with the system's message: no such user, a wrong
+// caller owns it). A row still holding an older form is rewritten in the
+// current one; the scrambled form logs in only when that rewrite succeeds. Refused, with the system's message: no such user, a wrong
 // password, a group, a deleted user, a user without a password; a blocked
 // or barred user.
 TpdUserGroup *LoginUser(TDMSession *session, const QString &name, const QString &password);

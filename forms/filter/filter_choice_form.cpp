@@ -95,7 +95,7 @@ void TFormBaseFilter::DeleteExecute()
     if (!current || !list)
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить запис(и)ь?"), TMsgKind::Confirmation,
-                mbYes | mbNo)
+                mbYes | mbNo, mbNo)
         != mrYes)
         return;
     if (list->LocateByID(false, current->GetID()))

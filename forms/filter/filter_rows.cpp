@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTime>
 
@@ -23,6 +24,83 @@ TFilterProgramValuesProvider &ProgramValuesProvider()
 QString DoubledQuotes(QString text)
 {
     return text.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+// The first line of a values file whose fields are escaped ("\escaped").
+// Without it a file is read as it was written before: fields taken as they
+// stand.
+const QString EscapedValuesMark = QStringLiteral("\\escaped");
+
+// A field as it is written: "\", TAB, CR and LF as "\\", "\t", "\r", "\n", and
+// every character the file's code page lacks as "\u{hex}", so that any typed
+// text reads back as it was typed and never spills into the next field.
+QString EscapeValuesField(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            out += QStringLiteral("\\\\");
+        } else if (c == QLatin1Char('\t')) {
+            out += QStringLiteral("\\t");
+        } else if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\r");
+        } else if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\n");
+        } else {
+            char32_t code = c.unicode();
+            qsizetype length = 1;
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(c, text.at(i + 1));
+                length = 2;
+            }
+            bool ok = false;
+            const QString one = text.mid(i, length);
+            ToCp1251(one, &ok);
+            if (ok && !c.isSurrogate())
+                out += one;
+            else
+                out += QStringLiteral("\\u{") + QString::number(quint32(code), 16) + QLatin1Char('}');
+            i += length - 1;
+        }
+    }
+    return out;
+}
+
+QString UnescapeValuesField(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == QLatin1Char('t')) {
+            out += QLatin1Char('\t');
+        } else if (next == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+        } else if (next == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (next == QLatin1Char('u') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 2);
+            bool ok = false;
+            const uint code = close < 0 ? 0 : text.mid(i + 2, close - i - 2).toUInt(&ok, 16);
+            if (ok && code <= 0x10FFFF) {
+                const char32_t point = char32_t(code);
+                out += QString::fromUcs4(&point, 1);
+                i = close;
+            } else {
+                out += QStringLiteral("\\u");
+            }
+        } else {
+            out += next;
+        }
+    }
+    return out;
 }
 
 QString BoolText(bool value)
@@ -271,8 +349,11 @@ void SaveFilterValues(TFilterRows &rows, const QString &fileName)
         default:
             break;
         }
+        for (QString &field : fields)
+            field = EscapeValuesField(field);
         lines.append(fields.join(QLatin1Char('\t')));
     }
+    lines.prepend(EscapedValuesMark);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") + file.errorString());
@@ -291,10 +372,20 @@ void LoadFilterValues(TFilterRows &rows, const QString &fileName)
         return;
     const QString text = FromCp1251(file.readAll());
     QHash<QString, QStringList> byName;
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const QStringList fields = line.split(QLatin1Char('\t'));
+    }
+    const bool escaped = !lines.isEmpty() && lines.first() == EscapedValuesMark;
+    if (escaped)
+        lines.removeFirst();
+    for (const QString &line : std::as_const(lines)) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        if (escaped) {
+            for (QString &field : fields)
+                field = UnescapeValuesField(field);
+        }
         if (!byName.contains(fields.first()))
             byName.insert(fields.first(), fields);
     }
@@ -416,25 +507,100 @@ QString GetFilterRowsCaption(TFilterRows &rows)
 
 // --- templates ---
 
+namespace {
+
+// A placeholder "{name}" of a condition template, and whether it stands
+// inside a quoted SQL text, where a value with its quotes doubled is text.
+// Anywhere else (plain SQL, a quoted name, a comment) a substituted value
+// would be read as SQL.
+struct TTemplateMark
+{
+    qsizetype open = 0, close = 0;
+    bool quoted = false;
+};
+
+QList<TTemplateMark> TemplateMarks(const QString &filterTemplate)
+{
+    enum State { Plain, Text, Name, LineComment, BlockComment } state = Plain;
+    QList<TTemplateMark> marks;
+    const qsizetype size = filterTemplate.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = filterTemplate.at(i);
+        const QChar next = i + 1 < size ? filterTemplate.at(i + 1) : QChar();
+        if (c == QLatin1Char('{')) {
+            const qsizetype close = filterTemplate.indexOf(QLatin1Char('}'), i);
+            if (close < 0)
+                break;
+            marks.append({i, close, state == Text});
+            i = close;
+            continue;
+        }
+        switch (state) {
+        case Plain:
+            if (c == QLatin1Char('\''))
+                state = Text;
+            else if (c == QLatin1Char('"'))
+                state = Name;
+            else if (c == QLatin1Char('-') && next == QLatin1Char('-'))
+                state = LineComment;
+            else if (c == QLatin1Char('/') && next == QLatin1Char('*'))
+                state = BlockComment;
+            break;
+        case Text:
+            if (c == QLatin1Char('\'') && next == QLatin1Char('\''))
+                ++i;
+            else if (c == QLatin1Char('\''))
+                state = Plain;
+            break;
+        case Name:
+            if (c == QLatin1Char('"'))
+                state = Plain;
+            break;
+        case LineComment:
+            if (c == QLatin1Char('\n'))
+                state = Plain;
+            break;
+        case BlockComment:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                state = Plain;
+                ++i;
+            }
+            break;
+        }
+    }
+    return marks;
+}
+
+// The value as it goes into the condition. Inside quotes any text, its
+// quotes doubled; outside them only a number, an empty text or a value the
+// program made itself (an identifier list, a name from the template).
+QString PlacedValue(const QString &filterTemplate, const TTemplateMark &mark, const QString &value, bool own)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?\\d+(\\.\\d+)?\\s*$"));
+    if (!mark.quoted && !own && !value.isEmpty() && !number.match(value).hasMatch())
+        throw Exception(QStringLiteral("Условие отбора \"") + filterTemplate + QStringLiteral("\": значение ")
+                        + filterTemplate.mid(mark.open, mark.close - mark.open + 1)
+                        + QStringLiteral(" стоит вне кавычек и может быть только числом, а не \"") + value
+                        + QLatin1Char('"'));
+    return DoubledQuotes(value);
+}
+
+} // namespace
+
 QString ApplyFilterTemplate(TFilterRows &rows, const QString &filterTemplate, const QString &currentText)
 {
-    const QString valueMark = QStringLiteral("{value}");
-    const int valueAt = int(filterTemplate.indexOf(valueMark));
+    const qsizetype valueAt = filterTemplate.indexOf(QStringLiteral("{value}"));
     QString result;
-    int pos = 0;
-    for (;;) {
-        const int open = int(filterTemplate.indexOf(QLatin1Char('{'), pos));
-        if (open < 0)
-            break;
-        const int close = int(filterTemplate.indexOf(QLatin1Char('}'), open));
-        if (close < 0)
-            break;
+    qsizetype pos = 0;
+    for (const TTemplateMark &mark : TemplateMarks(filterTemplate)) {
         QString value;
-        if (open == valueAt) {
+        bool own = false;
+        if (mark.open == valueAt) {
             value = currentText;
         } else {
-            const QString name = filterTemplate.mid(open + 1, close - open - 1);
+            const QString name = filterTemplate.mid(mark.open + 1, mark.close - mark.open - 1);
             const int i = rows.IndexOf(name);
+            own = i < 0 || rows.Kind(i) == rpReferenceMulti;
             if (i < 0)
                 value = name;
             else if (rows.Kind(i) == rpReference)
@@ -444,16 +610,24 @@ QString ApplyFilterTemplate(TFilterRows &rows, const QString &filterTemplate, co
             else
                 value = rows.Text(i);
         }
-        result += filterTemplate.mid(pos, open - pos) + DoubledQuotes(value);
-        pos = close + 1;
+        result += filterTemplate.mid(pos, mark.open - pos) + PlacedValue(filterTemplate, mark, value, own);
+        pos = mark.close + 1;
     }
     return result + filterTemplate.mid(pos);
 }
 
 QString ApplyControlTemplate(const QString &filterTemplate, const QString &text)
 {
-    QString result = filterTemplate;
-    return result.replace(QStringLiteral("{value}"), DoubledQuotes(text), Qt::CaseInsensitive);
+    const QString valueMark = QStringLiteral("{value}");
+    QString result;
+    qsizetype pos = 0;
+    for (const TTemplateMark &mark : TemplateMarks(filterTemplate)) {
+        if (filterTemplate.mid(mark.open, mark.close - mark.open + 1).compare(valueMark, Qt::CaseInsensitive) != 0)
+            continue;
+        result += filterTemplate.mid(pos, mark.open - pos) + PlacedValue(filterTemplate, mark, text, false);
+        pos = mark.close + 1;
+    }
+    return result + filterTemplate.mid(pos);
 }
 
 // --- reading texts ---

@@ -721,7 +721,8 @@ void TFormBaseCxGrid::DeleteExecute()
             FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
         return;
     }
-    if (ConfirmDelete && FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo) != mrYes) {
+    if (ConfirmDelete
+        && FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes) {
         freeLoaded();
         return;
     }

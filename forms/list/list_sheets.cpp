@@ -119,7 +119,7 @@ void TFormBaseCxGrid::DeleteSheet()
     const int index = m_listSet->currentIndex();
     if (index < 0 || m_listSet->count() <= 1)
         return;
-    if (FormAsk(sMs_Question, sMs_Del_List_Question, TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
+    if (FormAsk(sMs_Question, sMs_Del_List_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
         return;
     rsStorage->EraseSection(QStringLiteral("\\Config\\") + m_listSet->tabText(index));
     // The deleted sheet's layout is not saved; the layout file stays on disk.

@@ -21,6 +21,8 @@ namespace {
 struct TErrTexts
 {
     QString caption, details, hide, unknown, foreignKey, loginIB, loginOra;
+    // What the engine's codes tell of a log-in that was no password matter.
+    QString heldByOther, notReadable, notOpened, readOnly, noRights, notDatabase, noServer;
 };
 
 const TErrTexts RussianTexts{
@@ -31,6 +33,13 @@ const TErrTexts RussianTexts{
     QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц"),
     QStringLiteral("Неправильно введены имя и(или) пароль INTERBASE"),
     QStringLiteral("Неправильно введены имя и(или) пароль ORACLE"),
+    QStringLiteral("Файл базы данных занят другой программой (возможно, уже запущенной копией этой программы)"),
+    QStringLiteral("Файл базы данных не читается: по этому пути папка или неполный файл"),
+    QStringLiteral("Не удаётся открыть файл базы данных: его нет или к нему нет доступа"),
+    QStringLiteral("Файл базы данных доступен только для чтения"),
+    QStringLiteral("Нет прав доступа"),
+    QStringLiteral("Файл не является базой данных"),
+    QStringLiteral("Нет связи с сервером базы данных"),
 };
 
 const TErrTexts EnglishTexts{
@@ -41,7 +50,23 @@ const TErrTexts EnglishTexts{
     QStringLiteral("Cannot delete! The record has links from another tables"),
     QStringLiteral("The password or(and) name for INTERBASE has entered incorrectly"),
     QStringLiteral("The password or(and) name for ORACLE has entered incorrectly"),
+    QStringLiteral("The database file is held by another program (perhaps a running copy of this one)"),
+    QStringLiteral("The database file cannot be read: the path names a folder or an incomplete file"),
+    QStringLiteral("The database file cannot be opened: it is missing or not accessible"),
+    QStringLiteral("The database file is read-only"),
+    QStringLiteral("No permission"),
+    QStringLiteral("The file is not a database"),
+    QStringLiteral("No connection to the database server"),
 };
+
+// More engine (GDS) codes of the status vector that name what went wrong.
+namespace IBCode {
+constexpr qint64 BadDbFormat = 335544323;   // isc_bad_db_format
+constexpr qint64 NoPriv = 335544352;        // isc_no_priv
+constexpr qint64 IOOpen = 335544734;        // isc_io_open_err
+constexpr qint64 IORead = 335544736;        // isc_io_read_err
+constexpr qint64 AlreadyOpened = 335545107; // isc_already_opened
+} // namespace IBCode
 
 // Native codes: InterBase SQLCODEs, Oracle error numbers.
 constexpr int IBForeignKey = -530;
@@ -63,7 +88,7 @@ const char *const TagProperty = "tag";
 {
     {
         TFormSqlSDErr dialog(kind, QApplication::activeWindow());
-        dialog.SetError(error.SQLCode(), error.message());
+        dialog.SetError(error);
         dialog.exec();
     }
     Abort();
@@ -179,6 +204,40 @@ QString TFormSqlSDErr::TextForCode(int nativeCode) const
             return texts.loginOra;
     }
     return texts.unknown;
+}
+
+QString TFormSqlSDErr::TextForError(const EDBError &error) const
+{
+    if (m_kind == InterBase) {
+        // A refused log-in, a file held by another engine, a folder and a
+        // read-only file all come as SQLCODE -902 or -551: the engine's own
+        // codes tell them apart.
+        const TErrTexts &texts = m_english ? EnglishTexts : RussianTexts;
+        if (error.HasGDSCode(DBErrorCode::Login))
+            return texts.loginIB;
+        if (error.HasGDSCode(IBCode::AlreadyOpened))
+            return texts.heldByOther;
+        if (error.HasGDSCode(DBErrorCode::IOError) && error.HasGDSCode(IBCode::IORead))
+            return texts.notReadable;
+        if (error.HasGDSCode(DBErrorCode::IOError) && error.HasGDSCode(IBCode::IOOpen))
+            return texts.notOpened;
+        if (error.HasGDSCode(IBCode::BadDbFormat))
+            return texts.notDatabase;
+        if (error.HasGDSCode(DBErrorCode::NetworkError))
+            return texts.noServer;
+        // The engine names the access it refused; "read-write" on the
+        // database is the file's own protection.
+        if (error.HasGDSCode(IBCode::NoPriv))
+            return error.message().contains(QStringLiteral("read-write access to database")) ? texts.readOnly
+                                                                                               : texts.noRights;
+    }
+    return TextForCode(error.SQLCode());
+}
+
+void TFormSqlSDErr::SetError(const EDBError &error)
+{
+    m_errText->setPlainText(error.message());
+    m_errorMessage->setText(TextForError(error));
 }
 
 void TFormSqlSDErr::SetError(int nativeCode, const QString &message)

@@ -15,6 +15,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class EDBError;
 class TSDSession;
 
 // The error dialog: a picture, the short text (bold, centred), the server's
@@ -33,7 +34,13 @@ public:
     // The short text for the server's native error code: the foreign-key
     // text, the refused log-in text, or "Неизвестная ошибка".
     QString TextForCode(int nativeCode) const;
+    // The short text for an engine error: for InterBase its engine codes
+    // first (a refused log-in, a file held by another program, a folder or
+    // unreadable file, a missing file, a read-only file, no database, no
+    // server), then its native code.
+    QString TextForError(const EDBError &error) const;
     // Fills the dialog from an engine error.
+    void SetError(const EDBError &error);
     void SetError(int nativeCode, const QString &message);
 
     QLabel *ErrorMessage() const { return m_errorMessage; }

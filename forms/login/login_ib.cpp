@@ -33,6 +33,7 @@ const TFrameSDIBLogin::TTexts RussianTexts{
     QStringLiteral("База восстановлена "),
     QStringLiteral("Ошибка при восстановлении "),
     QStringLiteral("В архиве нет одного файла базы данных: "),
+    QStringLiteral("Файл архива ведёт за пределы папки базы данных: "),
 };
 
 const TFrameSDIBLogin::TTexts EnglishTexts{
@@ -47,6 +48,7 @@ const TFrameSDIBLogin::TTexts EnglishTexts{
     QStringLiteral("Database restored "),
     QStringLiteral("Database restore error "),
     QStringLiteral("The archive holds no single database file: "),
+    QStringLiteral("The archive's file leads outside the database folder: "),
 };
 
 constexpr qint64 MinRestoredSize = 50 * 1024;
@@ -67,6 +69,35 @@ bool HasMainWindow()
     const auto widgets = QApplication::topLevelWidgets();
     return std::any_of(widgets.begin(), widgets.end(),
                        [](QWidget *w) { return qobject_cast<QMainWindow *>(w) != nullptr; });
+}
+
+// The file an archive item restores to, or an empty text when its name leads
+// outside the folder: an absolute name, a drive, a ".." step, or a step
+// through a link that leaves the folder.
+QString RestoreTarget(const QString &folder, const QString &item)
+{
+    const QString name = QString(item).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || (name.size() > 1 && name.at(1) == QLatin1Char(':')))
+        return QString();
+    const QStringList steps = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (steps.isEmpty() || steps.contains(QStringLiteral("..")) || steps.contains(QStringLiteral(".")))
+        return QString();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return QString();
+    // Every step that exists already must stay inside the folder when its
+    // links are followed; the file itself may be a link the restore replaces.
+    QString at = root;
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i) {
+        at += QLatin1Char('/') + steps.at(i);
+        const QFileInfo step(at);
+        if (!step.exists() && !step.isSymLink())
+            break;
+        const QString real = step.canonicalFilePath();
+        if (real.isEmpty() || !real.startsWith(root + QLatin1Char('/')))
+            return QString();
+    }
+    return QDir::cleanPath(folder + QLatin1Char('/') + steps.join(QLatin1Char('/')));
 }
 
 } // namespace
@@ -313,16 +344,28 @@ void TFrameSDIBLogin::RestoreFrom(const QString &archiveName)
         return std::any_of(setAside.begin(), setAside.end(), [&](const TSetAside &a) { return a.file == file; });
     };
 
-    putAside(server);
+    // The archive may hold more than the database: only its database item
+    // is restored, under its own name, and only inside the database folder.
+    // Both are settled before any file is moved.
+    QString item;
     QString restored;
-    bool extracted = false;
     try {
-        // The archive may hold more than the database: only its database item
-        // is restored, under its own name.
-        const QString item = PickDatabaseItem(ZipItemNames(archiveName));
+        item = PickDatabaseItem(ZipItemNames(archiveName));
         if (item.isEmpty())
             throw Exception(texts.noDatabaseItem + archiveName);
-        restored = QDir::cleanPath(folder + QLatin1Char('/') + QString(item).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        restored = RestoreTarget(folder, item);
+        if (restored.isEmpty())
+            throw Exception(texts.outsideFolder + item);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &error) {
+        ShowMsg(texts.restoreError + error.message());
+        return;
+    }
+
+    putAside(server);
+    bool extracted = false;
+    try {
         if (restored != server)
             putAside(restored);
         extracted = true;

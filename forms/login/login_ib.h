@@ -41,7 +41,7 @@ public:
     struct TTexts
     {
         QString notLocal, saved, saveError, fileInUse1, fileInUse2, fileNotFound, fileBusy, tooSmall, restored,
-            restoreError, noDatabaseItem;
+            restoreError, noDatabaseItem, outsideFolder;
     };
     const TTexts &Texts() const;
     bool English() const { return m_english; }
@@ -59,6 +59,8 @@ public:
     // Puts the database of the archive in place of the local database file
     // (kept as "<file>.bak" and put back when the restore fails); messages go
     // through ShowMsg. Raises the not-a-local-database and file-in-use messages.
+    // An item whose name leads outside the database folder is refused before
+    // any file is touched.
     void RestoreFrom(const QString &archiveName);
 
     // The file dialogs; tests replace them. Kinds: 0 save the archive,

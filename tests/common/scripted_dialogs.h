@@ -6,13 +6,15 @@
 #include <QStringList>
 
 // Answers questions from a script (Cancel when it is empty) and records
-// the questions and messages as "caption: text".
+// the questions and messages as "caption: text", and the default button of
+// each question (0 when it named none).
 class ScriptedDialogs : public IUserDialogs
 {
 public:
-    int Ask(const QString &caption, const QString &text, TMsgKind, int) override
+    int Ask(const QString &caption, const QString &text, TMsgKind, int, int defaultButton) override
     {
         questions << caption + QStringLiteral(": ") + text;
+        defaults << defaultButton;
         if (answers.isEmpty())
             return mrCancel;
         return answers.takeFirst();
@@ -23,5 +25,6 @@ public:
     }
     QList<int> answers;
     QStringList questions;
+    QList<int> defaults;
     QStringList messages;
 };

@@ -77,6 +77,7 @@ TEST_F(FilterForms, ValueChoiceFormEditsACopyAndWritesItBackOnClose)
             answers.answers = {mrYes};
             form->DeleteExecute();
             EXPECT_EQ(answers.questions.last(), QStringLiteral("Вопрос: Удалить запис(и)ь?"));
+            EXPECT_EQ(answers.defaults.last(), int(mbNo));
             EXPECT_EQ(names(form), QStringList{QStringLiteral("Бета")});
             form->reject();
         },

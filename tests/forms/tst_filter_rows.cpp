@@ -153,6 +153,42 @@ TEST_F(FilterGridRows, TemplatesDoubleQuotesAndResolveOtherParameters)
               QStringLiteral("a='{CODE}' b=value"));
     EXPECT_EQ(ApplyControlTemplate(QStringLiteral("a = '{value}' or b = '{VALUE}'"), QStringLiteral("O'N")),
               QStringLiteral("a = 'O''N' or b = 'O''N'"));
+
+    // Outside quotes a typed value is taken only as a number: anything else
+    // would be read as SQL, and the template is refused.
+    EXPECT_EQ(ApplyFilterTemplate(model, QStringLiteral("code = {value} and o = {ORG}"), QStringLiteral("-42.5")),
+              QStringLiteral("code = -42.5 and o = 42"));
+    EXPECT_EQ(ApplyControlTemplate(QStringLiteral("code = {VALUE}"), QStringLiteral("7")), QStringLiteral("code = 7"));
+    struct Refused
+    {
+        const char *name;
+        QString filterTemplate;
+        QString text;
+    };
+    const Refused refused[] = {
+        {"bare value", QStringLiteral("code = {value}"), QStringLiteral("1 or 1=1")},
+        {"after a closed text", QStringLiteral("a = 'x' and code = {value}"), QStringLiteral("0) or (1=1")},
+        {"text row", QStringLiteral("k = {CODE}"), QString()},
+        {"quoted name", QStringLiteral("\"{value}\" = 1"), QStringLiteral("x")},
+        {"line comment", QStringLiteral("a = 1 -- '{value}'"), QStringLiteral("x\n or 1=1")},
+        {"block comment", QStringLiteral("a = 1 /* '{value}' */"), QStringLiteral("*/ or 1=1 /*")},
+        {"doubled quote is no end", QStringLiteral("a = 'it''s' || {value}"), QStringLiteral("x")},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_THROW(ApplyFilterTemplate(model, r.filterTemplate, r.text), Exception);
+        if (r.filterTemplate.contains(QStringLiteral("{value}")) && !r.text.isEmpty())
+            EXPECT_THROW(ApplyControlTemplate(r.filterTemplate, r.text), Exception);
+    }
+    // A stored identifier that is no number (a changed values file) is refused too.
+    model.SetRowID(1, QStringLiteral("0 or 1=1"));
+    EXPECT_THROW(ApplyFilterTemplate(model, QStringLiteral("o = {ORG}"), QString()), Exception);
+    try {
+        ApplyControlTemplate(QStringLiteral("code = {value}"), QStringLiteral("1 or 1=1"));
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Условие отбора \"code = {value}\": значение {value} стоит вне кавычек "
+                                                  "и может быть только числом, а не \"1 or 1=1\""));
+    }
 }
 
 TEST_F(FilterGridRows, VariablesAndParametersOfEveryKind)
@@ -256,7 +292,7 @@ TEST_F(FilterGridRows, ValuesFileRoundTripsEveryKind)
     const QString file = Path(QStringLiteral("Settings.list"));
     SaveFilterValues(model, file);
     EXPECT_EQ(ReadText(file),
-              QStringLiteral("S\tтест\r\nR\tАльфа\t%1\r\nR0\tтекст без записи\t0\r\nC\tTrue\r\nE\tОткрытые\t1\r\n"
+              QStringLiteral("\\escaped\r\nS\tтест\r\nR\tАльфа\t%1\r\nR0\tтекст без записи\t0\r\nC\tTrue\r\nE\tОткрытые\t1\r\n"
                              "M\tБета,O'Neil\t%2\t%3\r\nD\t01.02.2025\r\n")
                   .arg(IDToStr(alpha), IDToStr(beta), IDToStr(gamma)));
 
@@ -279,6 +315,46 @@ TEST_F(FilterGridRows, ValuesFileRoundTripsEveryKind)
     LoadFilterValues(empty, Path(QStringLiteral("none.list")));
     EXPECT_EQ(empty.Text(0), QString());
     empty.FreeCompanions();
+}
+
+// Typed text of any kind reads back as it was typed: a TAB never moves the
+// rest into the next field (a reference's stored identifier), and files
+// written before escaping read as they stand.
+TEST_F(FilterGridRows, ValuesFileKeepsAnyTypedText)
+{
+    Build({{rpString, QStringLiteral("S"), QStringLiteral("Строка")},
+           {rpReference, QStringLiteral("R"), QStringLiteral("Справочник"), QStringLiteral("1005,TpdTestOrg,Name")}});
+    const QString file = Path(QStringLiteral("Settings.list"));
+    const QStringList texts{QStringLiteral("a\tb"), QStringLiteral("строка\r\nвторая\nтретья\r"),
+                            QStringLiteral("C:\\temp\\new \\t \\u{41}"), QStringLiteral("中文 😀 ē"),
+                            QStringLiteral("\\"), QStringLiteral("escaped\t\\escaped")};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        model.SetText(0, text);
+        model.SetText(1, QStringLiteral("x\t") + IDToStr(beta) + QStringLiteral("\t") + text);
+        model.SetRowID(1, IDToStr(alpha));
+        SaveFilterValues(model, file);
+        TFilterGridModel again;
+        again.BuildRows(list, session);
+        LoadFilterValues(again, file);
+        EXPECT_EQ(again.Text(0), text);
+        EXPECT_EQ(again.Text(1), model.Text(1));
+        EXPECT_EQ(again.RowID(1), IDToStr(alpha)) << "the reference still points at its record";
+        again.FreeCompanions();
+    }
+
+    // A file of the earlier form: fields as they stand, backslashes and all.
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(ToCp1251(QStringLiteral("S\tC:\\temp\\new\r\nR\tАльфа\t%1\r\n").arg(IDToStr(alpha))));
+    }
+    TFilterGridModel old;
+    old.BuildRows(list, session);
+    LoadFilterValues(old, file);
+    EXPECT_EQ(old.Text(0), QStringLiteral("C:\\temp\\new"));
+    EXPECT_EQ(old.RowID(1), IDToStr(alpha));
+    old.FreeCompanions();
 }
 
 TEST_F(FilterGridRows, RequiredRowsAreCheckedUpwardsAndTheTopmostIsFocused)

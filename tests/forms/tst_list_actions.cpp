@@ -239,6 +239,7 @@ TEST_F(ListActionsTest, DeletingSeveralSqlRowsChecksEveryRowAndKeepsTheOnesThatF
     answers.answers = {mrYes};
     form->Action("aDelete")->trigger();
     EXPECT_EQ(answers.questions, QStringList{"Вопрос: Удалить запис(и)ь?"});
+    EXPECT_EQ(answers.defaults, QList<int>{mbNo});
     EXPECT_EQ(Scalar("select list(id) from (select id from testitem order by id)").toString(), QStringLiteral("2,4,5,6"));
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages.first().contains("2: Нет прав на удаление записи"));
@@ -402,8 +403,10 @@ TEST_F(ListActionsTest, SheetsAreNamedRenamedDeletedMovedAndRemembered)
     form->StepSheet(-1);
     EXPECT_EQ(form->Grid()->ColumnWidth(form->Grid()->FindColumn("Name")), 333);
     answers.answers = {mrYes};
+    answers.defaults.clear();
     form->DeleteSheet();
     EXPECT_EQ(form->ListSet()->count(), 1);
+    EXPECT_EQ(answers.defaults, QList<int>{mbNo});
     answers.answers = {mrYes};
     form->DeleteSheet(); // the last sheet stays
     EXPECT_EQ(form->ListSet()->count(), 1);

@@ -5,6 +5,10 @@
 
 #include <QFileInfo>
 
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
 #include <memory>
 
 // Backup and restore of a local database file through the InterBase frame.
@@ -181,4 +185,48 @@ TEST_F(LoginBackupTest, RestoreOfAnArchiveWithSeveralItemsTakesItsDatabase)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка при восстановлении В архиве нет одного файла базы данных: ")
                                     + two});
     EXPECT_TRUE(QFileInfo::exists(restored));
+}
+
+// An archive whose database item is named to lead out of the database folder
+// touches no file at all: neither the one it names nor the database.
+TEST_F(LoginBackupTest, RestoreRefusesItemNamesLeadingOutOfTheFolder)
+{
+    const QString outside = DataFile(QStringLiteral("../outside"));
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, DataFile(QStringLiteral("link"))));
+    const QByteArray before = ReadFile(database);
+    const QByteArray page(80 * 1024, 'x');
+    const QStringList names{QStringLiteral("../victim.fdb"), QStringLiteral("sub/../../victim.fdb"),
+                            QStringLiteral("..\\victim.fdb"), QStringLiteral("link/victim.fdb"),
+                            DataFile(QStringLiteral("../victim.fdb")), QStringLiteral("C:/victim.fdb")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QString &victim : {DataFile(QStringLiteral("../victim.fdb")), outside + QStringLiteral("/victim.fdb")}) {
+            WriteFile(victim, "victim");
+            WriteFile(victim + QStringLiteral(".bak"), "victim's copy");
+        }
+        const QString archive = DataFile(QStringLiteral("hostile.zip"));
+        QFile::remove(archive);
+        {
+            QuaZip zip(archive);
+            ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+            QuaZipFile item(&zip);
+            ASSERT_TRUE(item.open(QIODevice::WriteOnly, QuaZipNewInfo(name)));
+            item.write(page);
+            item.close();
+            zip.close();
+        }
+        messages.clear();
+        frame->RestoreFrom(archive);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], QStringLiteral("Ошибка при восстановлении Файл архива ведёт за пределы папки базы данных: ")
+                                   + name);
+        for (const QString &victim : {DataFile(QStringLiteral("../victim.fdb")), outside + QStringLiteral("/victim.fdb")}) {
+            EXPECT_EQ(ReadFile(victim), "victim");
+            EXPECT_EQ(ReadFile(victim + QStringLiteral(".bak")), "victim's copy");
+        }
+        EXPECT_EQ(ReadFile(database), before);
+        EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral(".bak"))) << "the database was not moved either";
+        EXPECT_EQ(frame->ServerName(), database);
+    }
 }

@@ -6,6 +6,8 @@
 #include "sql/sql_query.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,7 +62,7 @@ TEST_F(LoginTest, UnreachableServerShowsTheDialog)
     EXPECT_TRUE(seen.details.contains(QStringLiteral("127.0.0.1"))) << seen.details.toStdString();
 }
 
-TEST_F(LoginTest, RefusedLogInShowsTheDialogWithItsText)
+TEST_F(LoginTest, FailedLogInShowsTheDialogWithItsText)
 {
     std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
     frame->SetServerName(DataFile(QStringLiteral("no-such-base.fdb")));
@@ -69,7 +71,8 @@ TEST_F(LoginTest, RefusedLogInShowsTheDialogWithItsText)
     EXPECT_THROW(frame->Connect(), EAbort);
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(seen.caption, QStringLiteral("Ошибка базы данных"));
-    EXPECT_EQ(seen.text, QStringLiteral("Неправильно введены имя и(или) пароль INTERBASE"));
+    EXPECT_EQ(seen.text, QStringLiteral("Не удаётся открыть файл базы данных: его нет или к нему нет доступа"))
+        << "a missing file is no wrong password";
     EXPECT_TRUE(seen.details.contains(QStringLiteral("no-such-base.fdb"))) << seen.details.toStdString();
     EXPECT_EQ(seen.detailsCaption, QStringLiteral("Подробно >>"));
     EXPECT_EQ(seen.hideCaption, QStringLiteral("Скрыть <<"));
@@ -126,6 +129,82 @@ TEST_F(LoginTest, ErrorDialogTextsByNativeCode)
         dialog.SetError(c.code, QStringLiteral("server says"));
         EXPECT_EQ(dialog.ErrorMessage()->text(), c.text) << c.code;
         EXPECT_EQ(dialog.ErrText()->toPlainText(), QStringLiteral("server says"));
+    }
+}
+
+// What the engine reports for a database path that cannot be used names the
+// cause in the dialog's headline; the engine's text stays behind "Подробно".
+TEST_F(LoginTest, LogInFailuresNameTheirCause)
+{
+    const auto headline = [&](const QString &server) {
+        std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
+        frame->SetServerName(server);
+        TSeenDialog seen;
+        WatchErrorDialog(seen);
+        EXPECT_THROW(frame->Connect(), EAbort);
+        EXPECT_FALSE(seen.details.isEmpty());
+        return seen.text;
+    };
+    QDir().mkpath(DataFile(QStringLiteral("folder.fdb")));
+    EXPECT_EQ(headline(DataFile(QStringLiteral("folder.fdb"))),
+              QStringLiteral("Файл базы данных не читается: по этому пути папка или неполный файл"));
+    WriteFile(DataFile(QStringLiteral("garbage.fdb")), QByteArray(80 * 1024, 'x'));
+    EXPECT_EQ(headline(DataFile(QStringLiteral("garbage.fdb"))), QStringLiteral("Файл не является базой данных"));
+
+    // Another program (the engine's own tool, in a process of its own) holds the file.
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::MergedChannels);
+    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), account.userName,
+                                             QStringLiteral("-password"), account.password, database});
+    ASSERT_TRUE(holder.waitForStarted()) << "isql-fb of firebird3.0-utils";
+    holder.write("select 'held' from rdb$database;\n");
+    QByteArray said;
+    for (QDeadlineTimer deadline(60000); !said.contains("held\n") && !deadline.hasExpired();) {
+        holder.waitForReadyRead(1000);
+        said += holder.readAll();
+    }
+    ASSERT_TRUE(said.contains("held")) << said.toStdString();
+    EXPECT_EQ(headline(database),
+              QStringLiteral("Файл базы данных занят другой программой (возможно, уже запущенной копией этой программы)"));
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(60000));
+}
+
+TEST_F(LoginTest, ErrorDialogTextsByEngineCodes)
+{
+    struct Case
+    {
+        const char *name;
+        EDBError error;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"refused", EDBError(QStringLiteral("Your user name and password are not defined"), -902, {335544472}),
+         QStringLiteral("Неправильно введены имя и(или) пароль INTERBASE")},
+        {"held", EDBError(QStringLiteral("I/O error during \"lock\""), -902, {335544344, 335545107}),
+         QStringLiteral("Файл базы данных занят другой программой (возможно, уже запущенной копией этой программы)")},
+        {"folder", EDBError(QStringLiteral("I/O error during \"read\""), -902, {335544344, 335544736}),
+         QStringLiteral("Файл базы данных не читается: по этому пути папка или неполный файл")},
+        {"missing", EDBError(QStringLiteral("I/O error during \"open\""), -902, {335544344, 335544734}),
+         QStringLiteral("Не удаётся открыть файл базы данных: его нет или к нему нет доступа")},
+        {"read-only",
+         EDBError(QStringLiteral("no permission for read-write access to database /data/base.fdb"), -551, {335544352}),
+         QStringLiteral("Файл базы данных доступен только для чтения")},
+        {"no rights", EDBError(QStringLiteral("no permission for SELECT access to TABLE T"), -551, {335544352}),
+         QStringLiteral("Нет прав доступа")},
+        {"no server", EDBError(QStringLiteral("Unable to complete network request"), -902, {335544721}),
+         QStringLiteral("Нет связи с сервером базы данных")},
+        {"other -902", EDBError(QStringLiteral("something else"), -902, {335544375}),
+         QStringLiteral("Неправильно введены имя и(или) пароль INTERBASE")},
+        {"foreign key", EDBError(QStringLiteral("violation of FOREIGN KEY"), -530, {335544466}),
+         QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFormSqlSDIBErr dialog;
+        dialog.SetError(c.error);
+        EXPECT_EQ(dialog.ErrorMessage()->text(), c.text);
+        EXPECT_EQ(dialog.ErrText()->toPlainText(), c.error.message());
     }
 }
 

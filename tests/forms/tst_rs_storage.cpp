@@ -1,5 +1,9 @@
+#include "../common/scripted_dialogs.h"
 #include "rs_reg_data.h"
 #include "rs_storage.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
 
 #include <QBuffer>
 #include <QFile>
@@ -334,4 +338,81 @@ TEST_F(TrsRegDataTest, ListedKeysNeverReachTheFilePlain)
     EXPECT_EQ(s->ReadString(QStringLiteral("\\Login\\Password"), QString()), QStringLiteral("masterkey"));
     EXPECT_EQ(s->ReadValue(QStringLiteral("\\Login\\Port"))->type, rvInteger);
     EXPECT_EQ(s->ReadInteger(QStringLiteral("\\Login\\Port"), 0), 3050);
+}
+
+// One text stored twice is stored differently; a value of the first form (no
+// nonce) is still read, a changed one is not taken for a value.
+TEST_F(TrsRegDataTest, EveryListedValueGetsItsOwnNonce)
+{
+    const QString key = QStringLiteral("\\Login\\Password");
+    const auto sealed = [&](const QString &plain) {
+        TrsStorage storage;
+        storage.SetEncryptId(0x1234567);
+        storage.WriteString(key, plain);
+        storage.EncryptValue(key);
+        return storage.ReadString(key, QString());
+    };
+    const auto opened = [&](const QString &stored) {
+        TrsStorage storage;
+        storage.SetEncryptId(0x1234567);
+        storage.WriteString(key, stored);
+        storage.DecryptValue(key);
+        return storage.ReadString(key, QString());
+    };
+    const QString first = sealed(QStringLiteral("masterkey"));
+    const QString second = sealed(QStringLiteral("masterkey"));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(opened(first), QStringLiteral("masterkey"));
+    EXPECT_EQ(opened(second), QStringLiteral("masterkey"));
+    QString changed = first;
+    changed[5] = changed[5] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_EQ(opened(changed), changed);
+
+    // The first form: tag and text mixed with SHA-256 of secret, id and block number.
+    QByteArray old(2, '\0');
+    qToLittleEndian(quint16(rvString), old.data());
+    old += QByteArrayLiteral("masterkey");
+    QByteArray stream;
+    for (quint32 block = 0; stream.size() < old.size(); ++block) {
+        char id[4];
+        char counter[4];
+        qToLittleEndian(qint32(0x1234567), id);
+        qToLittleEndian(block, counter);
+        stream += QCryptographicHash::hash(rsUserSecret() + QByteArray(id, 4) + QByteArray(counter, 4),
+                                           QCryptographicHash::Sha256);
+    }
+    for (qsizetype i = 0; i < old.size(); ++i)
+        old[i] = char(old[i] ^ stream[i]);
+    EXPECT_EQ(opened(QString::fromLatin1(rsBase64Encode(old))), QStringLiteral("masterkey"));
+}
+
+// A damaged key is not silently replaced: it is kept aside and the user is
+// told that what it protected is lost.
+TEST_F(TrsRegDataTest, ADamagedUserKeyIsKeptAsideAndTheUserIsTold)
+{
+    const QString keyFile = dir.filePath(QStringLiteral("secret.key"));
+    for (const QByteArray &damaged : {QByteArrayLiteral("short"), QByteArray()}) {
+        {
+            QFile file(keyFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(damaged);
+        }
+        ScriptedDialogs dialogs;
+        SetUserDialogs(&dialogs);
+        const QByteArray secret = rsUserSecret();
+        EXPECT_EQ(secret.size(), 32);
+        EXPECT_EQ(rsUserSecret(), secret) << "the new key stays";
+        SetUserDialogs(nullptr);
+        const QString aside = damaged.isEmpty() ? keyFile + QStringLiteral(".damaged.1")
+                                                : keyFile + QStringLiteral(".damaged");
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(dialogs.messages[0],
+                  QStringLiteral("Предупреждение: Ключ пользователя ") + keyFile
+                      + QStringLiteral(" повреждён и заменён новым: сохранённые пароли утеряны, их нужно ввести"
+                                       " заново. Повреждённый файл сохранён как ")
+                      + aside);
+    }
 }

@@ -289,6 +289,7 @@ TEST_F(OrgForms, ANewOrganisationWithAnotherOnesUniqueValueMayBecomeThatOne)
         QVariant::fromValue(group->GetID().toInt()));
     ASSERT_EQ(dialogs.questions.size(), 2);
     EXPECT_TRUE(dialogs.questions[0].contains(QStringLiteral("Параметр Номер не уникален.\r\nПерейти на данную организацию?")));
+    EXPECT_EQ(dialogs.defaults[0], int(mbNo)) << "Yes deletes the new record";
     TpdOrg *gone = New<TpdOrg>();
     gone->Load(newId);
     EXPECT_FALSE(gone->HasID()) << "the new record is gone";

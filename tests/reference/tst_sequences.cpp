@@ -230,6 +230,7 @@ TEST_F(SequencesTest, RestartMovesEveryPeriodToTodayAndAsksBeforeStartingAgain)
               (QStringList{QStringLiteral("Начало нового года: Начать нумерацию ГОД (Тип - год) с 1 / продолжить нумерацию?"),
                            QStringLiteral("Начало нового года: Начать нумерацию КВАРТАЛ (Тип - квартал) с 1 / продолжить нумерацию?"),
                            QStringLiteral("Начало нового года: Начать нумерацию МЕСЯЦ (Тип - месяц) с 1 / продолжить нумерацию?")}));
+    EXPECT_EQ(dialogs.defaults, (QList<int>{mbNo, mbNo, mbNo})) << "Enter continues the numbering";
 
     struct Expected
     {

@@ -302,5 +302,6 @@ TEST_F(FormGlueTest, ExchangeArchiveOfAnExistingNameIsOverwrittenOnlyAfterAsking
     ASSERT_EQ(dialogs.questions.size(), 1);
     EXPECT_TRUE(dialogs.questions.first().endsWith(QStringLiteral("day.zip существует. Перетереть?")))
         << dialogs.questions.first().toStdString();
+    EXPECT_EQ(dialogs.defaults, QList<int>{mbNo});
     EXPECT_GT(QFileInfo(archive).size(), 4) << "the archive, not the old file";
 }

@@ -152,6 +152,7 @@ TEST_F(StatesTest, DeletingAnImportedRecordAsksAndClearsItsRegisterRowsOnlyOnCon
     dialogs.answers = {mrNo};
     EXPECT_FALSE(CheckDeleteImported(session, QStringLiteral("doc"), ImportedDocument, false, doc));
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Предупреждение: Документ был загружен. Удалить?")});
+    EXPECT_EQ(dialogs.defaults, QList<int>{mbNo});
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("sys_export_from")), 2) << "No keeps the register rows";
 

@@ -3,6 +3,9 @@
 #include "shell_secret.h"
 #include "shell_users.h"
 
+#include <QPasswordDigestor>
+#include <QRegularExpression>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -137,19 +140,29 @@ TEST_F(Users, LookupByNameUpperCasesLatinOnlyAndSkipsBarredUsers)
     EXPECT_FALSE(other->LoadByKeyValue("X' OR '1'='1"));
 }
 
-TEST_F(Users, StoredFormFoldsLatinCaseOnlyAndDependsOnTheName)
+TEST_F(Users, StoredFormFoldsLatinCaseOnlyAndCarriesItsOwnSalt)
 {
     const QString form = EncodeUserPassword("IVAN Secret");
-    EXPECT_EQ(form.size(), 64);
-    EXPECT_EQ(form, form.toUpper());
-    EXPECT_TRUE(QRegularExpression("^[0-9A-F]+$").match(form).hasMatch());
-    EXPECT_EQ(form, EncodeUserPassword("ivan SECRET"));
-    EXPECT_NE(EncodeUserPassword("IVAN пароль"), EncodeUserPassword("IVAN ПАРОЛЬ"));
-    EXPECT_NE(form, EncodeUserPassword("PETR Secret")) << "salted with the name";
-    EXPECT_NE(form, EncodeUserPassword("IVAN Secret2"));
+    const QRegularExpressionMatch parts =
+        QRegularExpression("^PBKDF2-SHA256\\$(\\d+)\\$([0-9A-F]{32})\\$([0-9A-F]{64})$").match(form);
+    ASSERT_TRUE(parts.hasMatch()) << form.toStdString();
+    EXPECT_EQ(parts.captured(1), "100000");
+    EXPECT_LE(form.size(), 250) << "the column holds it";
+    EXPECT_TRUE(UserPasswordMatches(form, "ivan SECRET")) << "Latin letters are folded";
+    EXPECT_FALSE(UserPasswordMatches(EncodeUserPassword("IVAN пароль"), "IVAN ПАРОЛЬ")) << "Cyrillic ones are not";
+    EXPECT_FALSE(UserPasswordMatches(form, "PETR Secret"));
+    EXPECT_FALSE(UserPasswordMatches(form, "IVAN Secret2"));
+    EXPECT_FALSE(UserPasswordMatches(QString(), "IVAN "));
+    // One name and password stored twice (or in two databases) give two forms.
+    EXPECT_NE(form, EncodeUserPassword("IVAN Secret"));
+    EXPECT_FALSE(UserPasswordOutdated(form));
+    EXPECT_TRUE(UserPasswordOutdated(QString(form).replace("$100000$", "$1000$")));
+    EXPECT_FALSE(UserPasswordMatches(form.left(form.size() - 64) + QString(64, 'F'), "IVAN Secret"));
     // The scrambled form is twice as long as the folded text.
     EXPECT_EQ(ScrambleUserPassword("ivan pw").size(), 14);
     EXPECT_EQ(DecodeConstValue(ScrambleUserPassword("ivan pw")), "IVAN PW");
+    EXPECT_TRUE(UserPasswordMatches(ScrambleUserPassword("IVAN pw"), "ivan PW"));
+    EXPECT_TRUE(UserPasswordOutdated(ScrambleUserPassword("IVAN pw")));
 }
 
 TEST_F(Users, LoginAcceptsActiveUsersOnlyWithTheirMessages)
@@ -189,27 +202,88 @@ TEST_F(Users, LoginAcceptsActiveUsersOnlyWithTheirMessages)
     EXPECT_EQ(LoginError("DELETED", "pw"), WrongLogin);
 }
 
-TEST_F(Users, ScrambledPasswordStillLogsInAndIsRewrittenHashed)
+TEST_F(Users, OlderFormsStillLogInAndAreRewrittenSalted)
+{
+    // The form of the first installations: salted with the folded name alone.
+    const auto nameSalted = [](const QString &name, const QString &password) {
+        return QString::fromLatin1(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                                      (name + " " + password).toUpper().toLatin1(),
+                                                                      name.toLatin1(), 100000, 32)
+                                       .toHex()
+                                       .toUpper());
+    };
+    struct Case
+    {
+        const char *name;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"SCRAMBLED", ScrambleUserPassword(UserPasswordText("SCRAMBLED", "Pass"))},
+        {"NAMESALTED", nameSalted("NAMESALTED", "PASS")},
+        {"FEWROUNDS", EncodeUserPassword("FEWROUNDS Pass")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TpdUserGroup *row = Row(c.name);
+        QString stored = c.stored;
+        if (QString(c.name) == "FEWROUNDS") {
+            // A form of fewer rounds than new ones get.
+            const QString salt = "00112233445566778899AABBCCDDEEFF";
+            stored = "PBKDF2-SHA256$1000$" + salt + "$"
+                     + QString::fromLatin1(QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256,
+                                                                              "FEWROUNDS PASS", QByteArray::fromHex(salt.toLatin1()),
+                                                                              1000, 32)
+                                               .toHex()
+                                               .toUpper());
+        }
+        Direct(QStringLiteral("update user_groups set fpassword = '%1' where group_id = %2")
+                   .arg(stored)
+                   .arg(row->GetID().toInt()));
+        EXPECT_EQ(LoginError(c.name, "wrong"), WrongLogin);
+        EXPECT_EQ(StoredPassword(row), stored) << "a refused log-in rewrites nothing";
+        TpdUserGroup *user = LoginUser(session, QString(c.name).toLower(), "PASS");
+        EXPECT_EQ(user->GetID(), row->GetID());
+        EXPECT_FALSE(user->GetModified());
+        const QString rewritten = StoredPassword(row);
+        EXPECT_TRUE(rewritten.startsWith("PBKDF2-SHA256$100000$")) << rewritten.toStdString();
+        EXPECT_TRUE(UserPasswordMatches(rewritten, UserPasswordText(c.name, "Pass")));
+        EXPECT_EQ(LoginError(c.name, "pass"), QString()) << "the new form logs in from now on";
+        EXPECT_EQ(StoredPassword(row), rewritten) << "and is not rewritten again";
+    }
+}
+
+TEST_F(Users, TheScrambledFormLogsInOnlyWhenItIsReplaced)
 {
     TpdUserGroup *row = Row("OLD");
-    Direct(QStringLiteral("update user_groups set fpassword = '%1' where name = 'OLD'")
-               .arg(ScrambleUserPassword(UserPasswordText("OLD", "Pass"))));
-    EXPECT_EQ(LoginError("OLD", "wrong"), WrongLogin);
-    TpdUserGroup *user = LoginUser(session, "old", "PASS");
-    EXPECT_EQ(user->GetID(), row->GetID());
-    EXPECT_EQ(StoredPassword(row), EncodeUserPassword("OLD Pass"));
-    EXPECT_FALSE(user->GetModified());
-    EXPECT_EQ(LoginError("OLD", "pass"), QString()) << "the hashed form logs in from now on";
+    const QString scrambled = ScrambleUserPassword(UserPasswordText("OLD", "Pass"));
+    Direct(QStringLiteral("update user_groups set fpassword = '%1' where name = 'OLD'").arg(scrambled));
+    // Another connection holds the row: the new form cannot be written.
+    TDBConnection other;
+    other.Open(params);
+    TDBTransaction holding(other);
+    run(holding, QStringLiteral("update user_groups set description = 'busy' where name = 'OLD'"));
+    EXPECT_NE(LoginError("OLD", "Pass"), QString());
+    holding.Rollback();
+    EXPECT_EQ(StoredPassword(row), scrambled);
+    EXPECT_EQ(LoginError("OLD", "Pass"), QString());
+    EXPECT_NE(StoredPassword(row), scrambled);
 }
 
 TEST_F(Users, FirstStartSetsTheAdministratorPasswordOnce)
 {
     EXPECT_TRUE(AdministratorPasswordMissing(session));
     EXPECT_THROW(SetAdministratorPassword(session, QString()), Exception);
+    try {
+        SetAdministratorPassword(session, "   ");
+        ADD_FAILURE() << "a password of spaces";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), "Пароль не может состоять из одних пробелов!");
+    }
+    EXPECT_TRUE(AdministratorPasswordMissing(session));
     SetAdministratorPassword(session, "Start1");
     EXPECT_FALSE(AdministratorPasswordMissing(session));
-    EXPECT_EQ(Scalar("select fpassword from user_groups where group_id = -3").toString(),
-              EncodeUserPassword("ADMINISTRATOR Start1"));
+    EXPECT_TRUE(UserPasswordMatches(Scalar("select fpassword from user_groups where group_id = -3").toString(),
+                                    "ADMINISTRATOR Start1"));
     TpdUserGroup *admin = LoginUser(session, "administrator", "start1");
     EXPECT_TRUE(admin->IsAdmin());
     try {
@@ -240,8 +314,10 @@ TEST_F(Users, NamesAndPasswordsOfNewRowsAreRequired)
     EXPECT_THROW(user->SetNewPassword(QString()), Exception);
     session->Rollback();
     EXPECT_EQ(Scalar("select count(*) from user_groups where name = 'NEW'").toInt(), 0);
+    for (const bool allowEmpty : {false, true})
+        EXPECT_THROW(user->SetNewPassword(" \t ", allowEmpty), Exception) << "spaces only, even where empty is allowed";
     user->SetNewPassword("x");
-    EXPECT_EQ(user->Password(), EncodeUserPassword("NEW x"));
+    EXPECT_TRUE(UserPasswordMatches(user->Password(), "NEW x"));
     user->Save();
     session->Commit();
     EXPECT_EQ(Scalar("select count(*) from user_groups where name = 'NEW'").toInt(), 1);
@@ -368,7 +444,7 @@ TEST_F(Users, GroupTestsOfTheSessionUserLookAtDirectGroupsOnly)
 TEST_F(Users, LoginLookupBindsNameAndFormAndMatchesAnEmptyForm)
 {
     TpdUserGroup *row = Row("O'BRIEN", UserTypeUser, "pw");
-    TpdUserGroup *found = TpdUserGroup::CreateByLogin(session, "o'brien", EncodeUserPassword("O'BRIEN pw"));
+    TpdUserGroup *found = TpdUserGroup::CreateByLogin(session, "o'brien", StoredPassword(row));
     EXPECT_EQ(found->GetID(), row->GetID());
     EXPECT_FALSE(TpdUserGroup::CreateByLogin(session, "O'BRIEN", "' OR ''='")->HasID());
     // The empty form finds the administrator of a new database (no password yet).
@@ -424,6 +500,10 @@ TEST_F(Users, WebServicePasswordIsStoredEncryptedAndReadPlain)
     EXPECT_TRUE(stored.startsWith("{AES}")) << qPrintable(stored);
     EXPECT_FALSE(stored.contains("Сервис"));
     EXPECT_TRUE(QFile::exists(InstallationKeyFile()));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(InstallationKeyFile()) & others, QFileDevice::Permissions())
+        << "the key is its owner's only";
     TpdUserGroup *again = Fresh(user);
     EXPECT_EQ(again->ServerPass(), "Сервис'1");
     EXPECT_FALSE(again->GetModified());
