@@ -1,11 +1,21 @@
 # One static library per folder. Sources are picked up by glob so that a new unit
 # needs no edit here; CONFIGURE_DEPENDS makes Ninja notice added files.
+#
+# A library exports only its public headers' folder: with PUBLIC_HEADERS the
+# folder "public/" below it (the rest of its headers are private, so a bare
+# include of them from another library does not build); without it the whole
+# folder is its interface.
 function(korvel_library name)
-    cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;PUBLIC_HEADERS" "" "DEPS" ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_PUBLIC_HEADERS)
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/public
+                                           PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    else()
+        target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    endif()
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
     if(ARG_GUI)

@@ -138,7 +138,7 @@ private:
     int m_roundBound = 0;
 };
 
-class TpdCurrencyList : public TPDList
+class TpdCurrencyList : public TTypedPDList<TpdCurrency>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdCurrencyList, TPDList)
@@ -148,8 +148,6 @@ public:
     static TpdCurrencyList *CreateModel(TFWObject *parent);
     // The currencies whose identifiers are not in a "(id, id, ...)" list.
     static TpdCurrencyList *CreateExcluding(TFWObject *parent, const QString &idList);
-    TpdCurrency *Current() { return static_cast<TpdCurrency *>(GetCurrent()); }
-    TpdCurrency *Item(int index) { return static_cast<TpdCurrency *>(GetItem(index)); }
 
 protected:
     TpdCurrencyList() = default;

@@ -77,7 +77,7 @@ private:
     TpdFormBaseNsi *m_location = nullptr;
 };
 
-class TpdCountryList : public TPDList
+class TpdCountryList : public TTypedPDList<TpdCountry>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdCountryList, TPDList)
@@ -85,7 +85,6 @@ class TpdCountryList : public TPDList
 public:
     // The countries of a calculation document; all countries when it has none.
     static TpdCountryList *CreateByCalcDoc(TFWObject *owner, TObjectID docId);
-    TpdCountry *Current() { return static_cast<TpdCountry *>(GetCurrent()); }
 
 protected:
     TpdCountryList() = default;
@@ -178,7 +177,7 @@ private:
     QString m_nameLat;
 };
 
-class TpdCityList : public TPDList
+class TpdCityList : public TTypedPDList<TpdCity>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdCityList, TPDList)
@@ -186,7 +185,6 @@ class TpdCityList : public TPDList
 public:
     // The city of that identifier; every city for 0.
     static TpdCityList *CreateById(TFWObject *owner, const QVariant &value);
-    TpdCity *Current() { return static_cast<TpdCity *>(GetCurrent()); }
 
 protected:
     TpdCityList() = default;

@@ -7,8 +7,8 @@
 // the two parent/child bases of tree-shaped books.
 
 #include "fw_dm.h"
-#include "fw_pdlist.h"
-#include "shell_states.h"
+#include "fw_typed_pdlist.h"
+#include "shell_session.h"
 #include "sql/sql_object3.h"
 
 #include <QVariantMap>
@@ -249,14 +249,10 @@ private:
     int m_iconIndex = -1;
 };
 
-class TpdFormBaseNsiList : public TPDList
+class TpdFormBaseNsiList : public TTypedPDList<TpdFormBaseNsi>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdFormBaseNsiList, TPDList)
-
-public:
-    TpdFormBaseNsi *Current() { return static_cast<TpdFormBaseNsi *>(GetCurrent()); }
-    TpdFormBaseNsi *Item(int index) { return static_cast<TpdFormBaseNsi *>(GetItem(index)); }
 
 protected:
     TpdFormBaseNsiList() = default;
@@ -331,7 +327,7 @@ private:
     TpdObjectParentedList *m_children = nullptr;
 };
 
-class TpdObjectParentedList : public TPDList
+class TpdObjectParentedList : public TTypedPDList<TpdObjectParented>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdObjectParentedList, TPDList)
@@ -340,7 +336,6 @@ public:
     static TpdObjectParentedList *CreateChildren(TFWObject *owner, const QString &condition, TObjectID parentId,
                                                  const TPDClass *pdClass);
     static TpdObjectParentedList *CreateWhere(TFWObject *owner, const QString &condition, const TPDClass *pdClass);
-    TpdObjectParented *Current() { return static_cast<TpdObjectParented *>(GetCurrent()); }
 
 protected:
     TpdObjectParentedList() = default;

@@ -9,9 +9,7 @@
 #include "select_builders.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
-#include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
+#include "shell_session.h"
 #include "ref_geo_dlg.h"
 #include "ref_units_dlg.h"
 

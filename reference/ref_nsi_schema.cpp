@@ -4,7 +4,7 @@
 #include "ref_nsi_books.h"
 
 #include "db/db_schema.h"
-#include "shell_schema.h"
+#include "shell_session.h"
 
 void RegisterNsiSchema()
 {

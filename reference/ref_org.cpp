@@ -1,6 +1,6 @@
 #include "ref_org.h"
 
-#include "shell_state.h"
+#include "shell_session.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"

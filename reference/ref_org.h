@@ -5,7 +5,7 @@
 // open set of typed parameters whose values describe them.
 
 #include "ref_geo.h"
-#include "shell_users.h"
+#include "shell_session.h"
 
 class TpdOrgTreeList;
 class TpdOrgTreeRefList;
@@ -99,15 +99,13 @@ private:
     TpdOrgList *m_orgs = nullptr;
 };
 
-class TpdOrgTreeList : public TPDList
+class TpdOrgTreeList : public TTypedPDList<TpdOrgTree>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgTreeList, TPDList)
 
 public:
     static TpdOrgTreeList *CreateByParent(TFWObject *owner, const TpdOrgTree *parent);
-    TpdOrgTree *Current() { return static_cast<TpdOrgTree *>(GetCurrent()); }
-    TpdOrgTree *Item(int index) { return static_cast<TpdOrgTree *>(GetItem(index)); }
 
 protected:
     TpdOrgTreeList() = default;
@@ -222,14 +220,10 @@ private:
     QString m_compositeParams;
 };
 
-class TpdOrgParamsList : public TPDList
+class TpdOrgParamsList : public TTypedPDList<TpdOrgParams>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgParamsList, TPDList)
-
-public:
-    TpdOrgParams *Current() { return static_cast<TpdOrgParams *>(GetCurrent()); }
-    TpdOrgParams *Item(int index) { return static_cast<TpdOrgParams *>(GetItem(index)); }
 
 protected:
     TpdOrgParamsList() = default;
@@ -368,7 +362,7 @@ private:
     TpdOrgTreeRefList *m_treeRefs = nullptr;
 };
 
-class TpdOrgList : public TPDList
+class TpdOrgList : public TTypedPDList<TpdOrg>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgList, TPDList)
@@ -377,8 +371,6 @@ public:
     static TpdOrgList *CreateByOrgTree(TFWObject *owner, const TpdOrgTree *node);
     // Department 0: every organisation owning a department.
     static TpdOrgList *CreateByPdr(TFWObject *owner, TObjectID pdrId);
-    TpdOrg *Current() { return static_cast<TpdOrg *>(GetCurrent()); }
-    TpdOrg *Item(int index) { return static_cast<TpdOrg *>(GetItem(index)); }
 
 protected:
     TpdOrgList() = default;
@@ -454,15 +446,13 @@ private:
     TObjectID m_orgID;
 };
 
-class TpdOrgTreeRefList : public TPDList
+class TpdOrgTreeRefList : public TTypedPDList<TpdOrgTreeRef>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgTreeRefList, TPDList)
 
 public:
     static TpdOrgTreeRefList *CreateByOrg(TFWObject *owner, const TpdOrg *org);
-    TpdOrgTreeRef *Current() { return static_cast<TpdOrgTreeRef *>(GetCurrent()); }
-    TpdOrgTreeRef *Item(int index) { return static_cast<TpdOrgTreeRef *>(GetItem(index)); }
     // The organisation the list was loaded for (null otherwise).
     TpdOrg *ForOrg() const { return m_org; }
 
@@ -551,14 +541,10 @@ private:
     QString m_commitUser;
 };
 
-class TpdOrgParamsValuesList : public TPDList
+class TpdOrgParamsValuesList : public TTypedPDList<TpdOrgParamsValues>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgParamsValuesList, TPDList)
-
-public:
-    TpdOrgParamsValues *Current() { return static_cast<TpdOrgParamsValues *>(GetCurrent()); }
-    TpdOrgParamsValues *Item(int index) { return static_cast<TpdOrgParamsValues *>(GetItem(index)); }
 
 protected:
     TpdOrgParamsValuesList() = default;
@@ -619,13 +605,10 @@ private:
     int m_flUniq = 0;
 };
 
-class TpdOrgParamsAndTreeList : public TPDList
+class TpdOrgParamsAndTreeList : public TTypedPDList<TpdOrgParamsAndTree>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgParamsAndTreeList, TPDList)
-
-public:
-    TpdOrgParamsAndTree *Item(int index) { return static_cast<TpdOrgParamsAndTree *>(GetItem(index)); }
 
 protected:
     TpdOrgParamsAndTreeList() = default;

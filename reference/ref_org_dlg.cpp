@@ -10,7 +10,7 @@
 #include "ref_org.h"
 #include "script/shared_data.h"
 #include "select_builders.h"
-#include "shell_state.h"
+#include "shell_session.h"
 #include "sql/sql_files.h"
 
 #include <QAction>

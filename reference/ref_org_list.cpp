@@ -12,9 +12,7 @@
 #include "ref_org_xml.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
-#include "shell_constants.h"
-#include "shell_states.h"
-#include "shell_users.h"
+#include "shell_session.h"
 #include "txt/fw_codepage.h"
 
 #include <QAction>

@@ -5,8 +5,7 @@
 #include "ref_org.h"
 
 #include "db/db_schema.h"
-#include "shell_schema.h"
-#include "shell_tree.h"
+#include "shell_session.h"
 
 namespace {
 

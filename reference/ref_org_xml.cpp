@@ -1,8 +1,7 @@
 #include "ref_org_xml.h"
 
 #include "ref_org.h"
-#include "shell_states.h"
-#include "shell_users.h"
+#include "shell_session.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

@@ -39,13 +39,10 @@ private:
     QString m_rem;
 };
 
-class TpdPostList : public TPDList
+class TpdPostList : public TTypedPDList<TpdPost>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdPostList, TPDList)
-
-public:
-    TpdPost *Current() { return static_cast<TpdPost *>(GetCurrent()); }
 
 protected:
     TpdPostList() = default;

@@ -2,9 +2,7 @@
 
 #include "db/db_schema.h"
 #include "fw_user_dialogs.h"
-#include "shell_constants.h"
-#include "shell_register.h"
-#include "shell_state.h"
+#include "shell_session.h"
 #include "sql/sd_session.h"
 #include "sql/sql_sequences_book.h"
 

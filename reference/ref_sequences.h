@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell_classes.h"
-#include "shell_users_dm.h"
+#include "fw_typed_pdlist.h"
+#include "sql/sql_checked_mapper.h"
 #include "sql/sql_object3.h"
 
 #include <QString>

@@ -7,9 +7,7 @@
 #include "list/grid_builders.h"
 #include "ref_nsi_books.h"
 #include "ref_sequences.h"
-#include "shell_schema.h"
-#include "shell_state.h"
-#include "shell_tree.h"
+#include "shell_session.h"
 
 #include <QAction>
 

@@ -76,13 +76,10 @@ private:
     QString m_inword1, m_inword3, m_inword5, m_inwordSum;
 };
 
-class TpdEDIZList : public TPDList
+class TpdEDIZList : public TTypedPDList<TpdEDIZ>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdEDIZList, TPDList)
-
-public:
-    TpdEDIZ *Current() { return static_cast<TpdEDIZ *>(GetCurrent()); }
 
 protected:
     TpdEDIZList() = default;
@@ -132,7 +129,7 @@ private:
     double m_deNom = 0;
 };
 
-class TpdEDIZRecalcList : public TPDList
+class TpdEDIZRecalcList : public TTypedPDList<TpdEDIZRecalc>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdEDIZRecalcList, TPDList)
@@ -145,8 +142,6 @@ public:
     // A price per numerator unit as the price per denominator unit; unchanged
     // when the pair has no ratio (or a ratio with a zero denominator).
     static double ConvertPrice(TFWObject *owner, TObjectID nominatorId, TObjectID denominatorId, double price);
-    TpdEDIZRecalc *Current() { return static_cast<TpdEDIZRecalc *>(GetCurrent()); }
-    TpdEDIZRecalc *Item(int index) { return static_cast<TpdEDIZRecalc *>(GetItem(index)); }
 
 protected:
     TpdEDIZRecalcList() = default;

@@ -216,9 +216,10 @@ TMainForm *TMainForm::Instance()
     return instanceSlot();
 }
 
-QAction *TMainForm::AddAction(QMenu *menu, const QString &text, const QKeySequence &shortcut)
+QAction *TMainForm::AddAction(QMenu *menu, const QString &name, const QString &text, const QKeySequence &shortcut)
 {
     auto *action = new QAction(text, this);
+    action->setObjectName(name);
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
     if (menu)
@@ -228,9 +229,9 @@ QAction *TMainForm::AddAction(QMenu *menu, const QString &text, const QKeySequen
     return action;
 }
 
-QToolBar *TMainForm::AddToolbar(const QString &name, Qt::ToolBarArea area)
+QToolBar *TMainForm::AddToolbar(const QString &name, const QString &title, Qt::ToolBarArea area)
 {
-    auto *bar = new QToolBar(name, this);
+    auto *bar = new QToolBar(title, this);
     bar->setObjectName(name);
     addToolBar(area, bar);
     m_toolbars << bar;
@@ -246,20 +247,29 @@ QToolBar *TMainForm::Toolbar(const QString &name) const
     return nullptr;
 }
 
-QAction *TMainForm::Action(const QString &text) const
+QAction *TMainForm::Action(const QString &name) const
 {
-    const QList<QAction *> all = findChildren<QAction *>();
-    for (QAction *action : all) {
-        if (action->text() == text)
+    // The window's own commands, its bars' and its menus'; the child windows'
+    // actions (a list form's "aRefresh") are theirs.
+    if (name.isEmpty())
+        return nullptr;
+    if (auto *action = findChild<QAction *>(name, Qt::FindDirectChildrenOnly))
+        return action;
+    for (QToolBar *bar : m_toolbars) {
+        if (auto *action = bar->findChild<QAction *>(name))
             return action;
+    }
+    for (QMenu *menu : m_menus) {
+        if (menu->menuAction()->objectName() == name)
+            return menu->menuAction();
     }
     return nullptr;
 }
 
-QMenu *TMainForm::Menu(const QString &title) const
+QMenu *TMainForm::Menu(const QString &name) const
 {
     for (QMenu *menu : m_menus) {
-        if (menu->title() == title)
+        if (menu->objectName() == name)
             return menu;
     }
     return nullptr;
@@ -267,101 +277,137 @@ QMenu *TMainForm::Menu(const QString &title) const
 
 void TMainForm::CreateActions()
 {
-    auto addMenu = [this](const QString &title) {
-        QMenu *menu = menuBar()->addMenu(title);
-        menu->setObjectName(title);
+    // Commands, menus and bars are found by object name, never by caption:
+    // the interface language changes the captions.
+    auto addMenu = [this](QMenu *parent, const QString &name, const QString &title) {
+        QMenu *menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name + QStringLiteral("Item"));
         m_menus << menu;
         return menu;
     };
 
-    QMenu *file = addMenu(QStringLiteral("Файл"));
-    AddAction(file, QStringLiteral("Сменить пользователя"), QKeySequence(QStringLiteral("Ctrl+L")));
-    QMenu *updates = file->addMenu(QStringLiteral("Проверить обновления"));
-    for (const char *text : {"Программы", "Отчетов", "Базы"})
-        AddAction(updates, QString::fromUtf8(text))->setEnabled(false);
+    QMenu *file = addMenu(nullptr, QStringLiteral("dxBarSubItemFile"), QStringLiteral("Файл"));
+    AddAction(file, QStringLiteral("dxBarButtonConnect"), QStringLiteral("Сменить пользователя"),
+              QKeySequence(QStringLiteral("Ctrl+L")));
+    QMenu *updates = addMenu(file, QStringLiteral("dxBarSubItemHelpUpdates"), QStringLiteral("Проверить обновления"));
+    for (const auto &[name, text] :
+         {std::pair{"dxBarCheckUpdatePrg", "Программы"}, std::pair{"dxBarCheckUpateRep", "Отчетов"},
+          std::pair{"dxBarCheckUpdateDB", "Базы"}})
+        AddAction(updates, QLatin1String(name), QString::fromUtf8(text))->setEnabled(false);
     file->addSeparator();
-    QAction *exit = AddAction(file, QStringLiteral("Выход"));
+    QAction *exit = AddAction(file, QStringLiteral("dxBarButtonExit"), QStringLiteral("Выход"));
     connect(exit, &QAction::triggered, this, [this] { close(); });
 
-    QMenu *tree = addMenu(QStringLiteral("Дерево задач"));
-    QAction *toggle = AddAction(tree, QStringLiteral("Скрыть / показать каталог"), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QMenu *tree = addMenu(nullptr, QStringLiteral("dxBarSubItemTree"), QStringLiteral("Дерево задач"));
+    QAction *toggle = AddAction(tree, QStringLiteral("dxBarButtonTreeView"),
+                                QStringLiteral("Скрыть / показать каталог"), QKeySequence(QStringLiteral("Ctrl+Q")));
     toggle->setCheckable(true);
     connect(toggle, &QAction::triggered, this, [this] { ToggleTreePanel(); });
-    connect(AddAction(tree, QStringLiteral("Перейти на каталог"), QKeySequence(QStringLiteral("Ctrl+1"))),
+    connect(AddAction(tree, QStringLiteral("dxBarSetTree"), QStringLiteral("Перейти на каталог"),
+                      QKeySequence(QStringLiteral("Ctrl+1"))),
             &QAction::triggered, this, [this] { FocusTree(); });
-    connect(AddAction(tree, QStringLiteral("Перейти на окно"), QKeySequence(QStringLiteral("Ctrl+2"))),
+    connect(AddAction(tree, QStringLiteral("dxBarSetWindow"), QStringLiteral("Перейти на окно"),
+                      QKeySequence(QStringLiteral("Ctrl+2"))),
             &QAction::triggered, this, [this] { FocusActiveWindow(); });
-    AddAction(tree, QStringLiteral("Найти"), QKeySequence(QStringLiteral("Ctrl+F")));
+    AddAction(tree, QStringLiteral("pmFind"), QStringLiteral("Найти"), QKeySequence(QStringLiteral("Ctrl+F")));
     tree->addSeparator();
-    for (const char *text : {"Узел", "Удалить", "Свойства", "Экспортировать", "Импортировать", "Бизнесс процессы",
-                             "Из справочника", "Справочник", "Экспортировать в файл", "Импортировать из файла",
-                             "Обновить", "Копировать узел", "Создать фильтр"}) {
-        QAction *action = AddAction(tree, QString::fromUtf8(text));
+    for (const auto &[name, text] :
+         {std::pair{"btAdd", "Узел"}, std::pair{"miTreeDelete", "Удалить"}, std::pair{"btEdit", "Свойства"},
+          std::pair{"miExport", "Экспортировать"}, std::pair{"miImport", "Импортировать"},
+          std::pair{"btProcess", "Бизнесс процессы"}, std::pair{"btAddFromDict", "Из справочника"},
+          std::pair{"btAddNsi", "Справочник"}, std::pair{"btExportFile", "Экспортировать в файл"},
+          std::pair{"btImportFile", "Импортировать из файла"}, std::pair{"aRefresh", "Обновить"},
+          std::pair{"btCopyTree", "Копировать узел"}, std::pair{"btCloneTree", "Создать фильтр"}}) {
+        QAction *action = AddAction(tree, QLatin1String(name), QString::fromUtf8(text));
         action->setEnabled(false);
         m_treeAdminActions << action;
     }
     connect(m_treeAdminActions.at(10), &QAction::triggered, this,
             [this] { Guarded([this] { LoadTaskTree(TObjectID()); }); });
 
-    QMenu *windows = addMenu(QStringLiteral("Окна"));
-    connect(AddAction(windows, QStringLiteral("Каскадом")), &QAction::triggered, this, [this] { CascadeWindows(); });
-    connect(AddAction(windows, QStringLiteral("Упорядочить вертикально")), &QAction::triggered, this,
-            [this] { TileVertically(); });
-    connect(AddAction(windows, QStringLiteral("Упорядочить горизонтально")), &QAction::triggered, this,
-            [this] { TileHorizontally(); });
-    connect(AddAction(windows, QStringLiteral("Свернуть")), &QAction::triggered, this, [this] { MinimizeWindows(); });
-    connect(AddAction(windows, QStringLiteral("Закрыть все")), &QAction::triggered, this,
-            [this] { Guarded([this] { CloseAllWindows(); }); });
+    QMenu *windows = addMenu(nullptr, QStringLiteral("dxBarSubItemWindows"), QStringLiteral("Окна"));
+    connect(AddAction(windows, QStringLiteral("dxBarButtonCascade"), QStringLiteral("Каскадом")), &QAction::triggered,
+            this, [this] { CascadeWindows(); });
+    connect(AddAction(windows, QStringLiteral("dxBarButtonVert"), QStringLiteral("Упорядочить вертикально")),
+            &QAction::triggered, this, [this] { TileVertically(); });
+    connect(AddAction(windows, QStringLiteral("dxBarButtonHoriz"), QStringLiteral("Упорядочить горизонтально")),
+            &QAction::triggered, this, [this] { TileHorizontally(); });
+    connect(AddAction(windows, QStringLiteral("dxBarButtonMinimize"), QStringLiteral("Свернуть")), &QAction::triggered,
+            this, [this] { MinimizeWindows(); });
+    connect(AddAction(windows, QStringLiteral("dxBarButtonCloseAll"), QStringLiteral("Закрыть все")),
+            &QAction::triggered, this, [this] { Guarded([this] { CloseAllWindows(); }); });
     windows->addSeparator();
-    QAction *details = AddAction(windows, QStringLiteral("Загружать по умолчанию"));
+    QAction *details =
+        AddAction(windows, QStringLiteral("dxBarButtonLoadDetails"), QStringLiteral("Загружать по умолчанию"));
     details->setCheckable(true);
     connect(details, &QAction::toggled, this, [this](bool on) { m_loadDetails = on; });
 
-    QMenu *admin = addMenu(QStringLiteral("Администратор"));
+    QMenu *admin = addMenu(nullptr, QStringLiteral("dxBarSubItemAdmin"), QStringLiteral("Администратор"));
     admin->menuAction()->setVisible(false);
-    AddAction(admin, QStringLiteral("Настройка модуля"))->setVisible(false);
-    QMenu *mail = admin->addMenu(QStringLiteral("Почта"));
-    mail->setObjectName(QStringLiteral("Почта"));
-    m_menus << mail;
+    AddAction(admin, QStringLiteral("dxBarConst"), QStringLiteral("Настройка модуля"))->setVisible(false);
+    addMenu(admin, QStringLiteral("dxBarMailIn"), QStringLiteral("Почта"));
 
-    QMenu *language = addMenu(QStringLiteral("Язык"));
+    QMenu *language = addMenu(nullptr, QStringLiteral("dxBarSubItemLanguage"), QStringLiteral("Язык"));
     language->menuAction()->setVisible(false);
-    addMenu(QStringLiteral("Прочее"));
-    addMenu(QStringLiteral("Для документов"));
+    addMenu(nullptr, QStringLiteral("dxBarProcUpdate"), QStringLiteral("Прочее"));
+    addMenu(nullptr, QStringLiteral("dxBarSubItemForDocs"), QStringLiteral("Для документов"));
 
     // Toolbars: the grid commands, the list commands of the active list
     // window, the window commands and the filter period.
-    QToolBar *grid = AddToolbar(QStringLiteral("Таблица"), Qt::TopToolBarArea);
-    for (const char *text : {"Сортировка по возрастанию", "Сортировка по убыванию", "Группировать по этой колонке",
-                             "Скрыть колонку", "Настройка колонок", "Выравнивание по левому краю",
-                             "Выравнивание по центру", "Выравнивание по правому краю",
-                             "Автоподбор ширины (все колонки)", "Развернуть таблицу", "Свернуть таблицу",
-                             "Панель группировки", "Панель итогов", "Панель итогов по группам"}) {
-        QAction *action = AddAction(nullptr, QString::fromUtf8(text));
+    QToolBar *grid = AddToolbar(QStringLiteral("BarGrid"), QStringLiteral("Таблица"), Qt::TopToolBarArea);
+    for (const auto &[name, text] : {std::pair{"dxBarButtonGridSordAsc", "Сортировка по возрастанию"},
+                                     std::pair{"dxBarButtonGridSortDesc", "Сортировка по убыванию"},
+                                     std::pair{"dxBarButtonGridGroup", "Группировать по этой колонке"},
+                                     std::pair{"dxBarButtonGridHide", "Скрыть колонку"},
+                                     std::pair{"dxBarButtonGridCustomize", "Настройка колонок"},
+                                     std::pair{"dxBarButtonGridAlighLeft", "Выравнивание по левому краю"},
+                                     std::pair{"dxBarButtonGridAlignCenter", "Выравнивание по центру"},
+                                     std::pair{"dxBarButtonGridAlignRight", "Выравнивание по правому краю"},
+                                     std::pair{"dxBarButtonGridBestFit", "Автоподбор ширины (все колонки)"},
+                                     std::pair{"dxBarButtonGridExpand", "Развернуть таблицу"},
+                                     std::pair{"dxBarButtonGridCollapse", "Свернуть таблицу"},
+                                     std::pair{"dxBarButtonGridGroupPanel", "Панель группировки"},
+                                     std::pair{"dxBarButtonGridPanelItog", "Панель итогов"},
+                                     std::pair{"dxBarButtonGridPanelSum", "Панель итогов по группам"}}) {
+        QAction *action = AddAction(nullptr, QLatin1String(name), QString::fromUtf8(text));
         action->setEnabled(false);
         grid->addAction(action);
         m_gridActions << action;
     }
     grid->hide();
-    QToolBar *treeBar = AddToolbar(QStringLiteral("Дерево задач"), Qt::TopToolBarArea);
+    QToolBar *treeBar = AddToolbar(QStringLiteral("BarTree"), QStringLiteral("Дерево задач"), Qt::TopToolBarArea);
     treeBar->addAction(toggle);
     QAction *rates = new QAction(QString(), this);
+    rates->setObjectName(QStringLiteral("dxBarCurrencyKursLastDat"));
     rates->setText(QStringLiteral("Курсы валют"));
     rates->setIconText(QString());
     treeBar->addAction(rates);
     QAction *fiscal = new QAction(QStringLiteral("Фискальный регистратор"), this);
+    fiscal->setObjectName(QStringLiteral("dxBarButtonFr"));
     fiscal->setVisible(false);
     treeBar->addAction(fiscal);
-    QToolBar *base = AddToolbar(QStringLiteral("База"), Qt::TopToolBarArea);
-    const QList<QPair<TListCommand, const char *>> listCommands = {
-        {TListCommand::Edit, "Редактировать"}, {TListCommand::Insert, "Добавить"},
-        {TListCommand::Copy, "Копировать"},    {TListCommand::Refresh, "Обновить"},
-        {TListCommand::Delete, "Удалить"},     {TListCommand::Filter, "Фильтр"},
-        {TListCommand::Search, "Поиск"},       {TListCommand::Print, "Печать"},
-        {TListCommand::View, "Просмотр"},      {TListCommand::Sort, "Сортировка"},
-        {TListCommand::Modes, "Окно режимов"}};
-    for (const auto &[command, text] : listCommands) {
+    QToolBar *base = AddToolbar(QStringLiteral("BarBase"), QStringLiteral("База"), Qt::TopToolBarArea);
+    struct TListCommandItem
+    {
+        TListCommand command;
+        const char *name;
+        const char *text;
+    };
+    const QList<TListCommandItem> listCommands = {{TListCommand::Edit, "dxBarButtonListEdit", "Редактировать"},
+                                                  {TListCommand::Insert, "dxBarButtonListAdd", "Добавить"},
+                                                  {TListCommand::Copy, "dxBarButtonListCopy", "Копировать"},
+                                                  {TListCommand::Refresh, "dxBarButtonListRefresh", "Обновить"},
+                                                  {TListCommand::Delete, "dxBarButtonListDelete", "Удалить"},
+                                                  {TListCommand::Filter, "dxBarButtonListFilter", "Фильтр"},
+                                                  {TListCommand::Search, "dxBarButtonListFind", "Поиск"},
+                                                  {TListCommand::Print, "dxBarButtonListPrint", "Печать"},
+                                                  {TListCommand::View, "dxBarButtonListForm", "Просмотр"},
+                                                  {TListCommand::Sort, "dxBarButtonListSort", "Сортировка"},
+                                                  {TListCommand::Modes, "dxBarButtonIsShow", "Окно режимов"}};
+    for (const auto &[command, name, text] : listCommands) {
         auto *action = new QAction(QString::fromUtf8(text), base);
+        action->setObjectName(QLatin1String(name));
         action->setEnabled(false);
         base->addAction(action);
         const TListCommand c = command;
@@ -373,9 +419,10 @@ void TMainForm::CreateActions()
         });
         m_listActions << qMakePair(command, action);
     }
-    QToolBar *windowControl = AddToolbar(QStringLiteral("Управление окнами"), Qt::TopToolBarArea);
+    QToolBar *windowControl =
+        AddToolbar(QStringLiteral("BarWindowControl"), QStringLiteral("Управление окнами"), Qt::TopToolBarArea);
     windowControl->addActions(windows->actions().mid(0, 5));
-    QToolBar *filter = AddToolbar(QStringLiteral("Фильтр"), Qt::TopToolBarArea);
+    QToolBar *filter = AddToolbar(QStringLiteral("BarManagerBar9"), QStringLiteral("Фильтр"), Qt::TopToolBarArea);
     filter->addWidget(new QLabel(QStringLiteral(" Период с "), filter));
     auto *from = new QDateEdit(filter);
     from->setObjectName(QStringLiteral("BarFilterFrom"));
@@ -388,16 +435,21 @@ void TMainForm::CreateActions()
     filter->addWidget(to);
     filter->hide();
 
-    m_windowsBar = AddToolbar(QStringLiteral("Окна"), Qt::BottomToolBarArea);
-    m_windowsBar->setObjectName(QStringLiteral("WindowsBar"));
-    m_windowsBar->setWindowTitle(QStringLiteral("Окна"));
+    m_windowsBar = AddToolbar(QStringLiteral("WindowsBar"), QStringLiteral("Окна"), Qt::BottomToolBarArea);
     m_windowsBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_windowsBar->hide();
 
-    QMenu *view = addMenu(QStringLiteral("Панель инструментов"));
+    QMenu *view = addMenu(nullptr, QStringLiteral("dxBarSubItemToolBar"), QStringLiteral("Панель инструментов"));
+    const QMap<QToolBar *, QString> showNames = {{treeBar, QStringLiteral("dxBarButtonShowTree")},
+                                                 {base, QStringLiteral("dxBarButtonShowBase")},
+                                                 {grid, QStringLiteral("dxBarButtonShowTable")},
+                                                 {windowControl, QStringLiteral("dxBarButtonShowWindow")},
+                                                 {filter, QStringLiteral("dxBarButtonShowFilter")}};
     for (QToolBar *bar : std::as_const(m_toolbars)) {
+        QAction *show = bar->toggleViewAction();
+        show->setObjectName(showNames.value(bar, bar->objectName() + QStringLiteral("Show")));
         if (bar != m_windowsBar)
-            view->addAction(bar->toggleViewAction());
+            view->addAction(show);
     }
 }
 
@@ -632,7 +684,7 @@ TFormBase *TMainForm::OpenTreeNode(TFormTreeNode *node, const QString &caption)
     m_mdiArea->setActiveSubWindow(sub);
 
     auto client = ListClientOf(form);
-    if (QToolBar *grid = Toolbar(QStringLiteral("Таблица")))
+    if (QToolBar *grid = Toolbar(QStringLiteral("BarGrid")))
         grid->setVisible(client && client->IsGridListForm());
 
     AddWindowButton(form, node);
@@ -650,13 +702,18 @@ void TMainForm::AddWindowButton(TFormBase *form, TFormTreeNode *node)
     button->setPopupMode(QToolButton::MenuButtonPopup);
     auto *menu = new QMenu(button);
     QPointer<TFormBase> target(form);
-    connect(menu->addAction(QStringLiteral("Закрыть")), &QAction::triggered, this, [target] {
+    menu->setObjectName(QStringLiteral("pmWindowButton"));
+    QAction *closeWindow = menu->addAction(QStringLiteral("Закрыть"));
+    closeWindow->setObjectName(QStringLiteral("miWindowClose"));
+    connect(closeWindow, &QAction::triggered, this, [target] {
         if (target) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
                 sub->close();
         }
     });
-    connect(menu->addAction(QStringLiteral("Свернуть")), &QAction::triggered, this, [target] {
+    QAction *minimizeWindow = menu->addAction(QStringLiteral("Свернуть"));
+    minimizeWindow->setObjectName(QStringLiteral("miWindowMinimize"));
+    connect(minimizeWindow, &QAction::triggered, this, [target] {
         if (target) {
             if (auto *sub = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
                 sub->showMinimized();
@@ -674,6 +731,7 @@ void TMainForm::AddWindowButton(TFormBase *form, TFormTreeNode *node)
         }
     });
     QAction *action = m_windowsBar->addWidget(button);
+    action->setObjectName(QStringLiteral("WindowButton") + form->objectName());
     m_windowButtons << TWindowButton{action, button, form};
     UpdateWindowButton(form, node);
     m_barState = TBarState();
@@ -832,7 +890,7 @@ bool TMainForm::TreePanelVisible() const
 
 void TMainForm::ToggleTreePanel()
 {
-    QAction *toggle = Action(QStringLiteral("Скрыть / показать каталог"));
+    QAction *toggle = Action(QStringLiteral("dxBarButtonTreeView"));
     const bool collapse = toggle ? toggle->isChecked() : m_splitter->sizes().value(0) > 0;
     if (collapse)
         m_splitter->setSizes({0, width()});
@@ -865,18 +923,18 @@ void TMainForm::EnableTreeAdministration(bool enabled)
 
 void TMainForm::ShowAdministratorMenus(bool administrator, bool moduleSettings)
 {
-    if (QMenu *admin = Menu(QStringLiteral("Администратор")))
+    if (QMenu *admin = Menu(QStringLiteral("dxBarSubItemAdmin")))
         admin->menuAction()->setVisible(administrator);
-    if (QMenu *mail = Menu(QStringLiteral("Почта")))
+    if (QMenu *mail = Menu(QStringLiteral("dxBarMailIn")))
         mail->menuAction()->setVisible(administrator);
-    if (QAction *settings = Action(QStringLiteral("Настройка модуля")))
+    if (QAction *settings = Action(QStringLiteral("dxBarConst")))
         settings->setVisible(administrator || moduleSettings);
 }
 
 void TMainForm::SetLoadDetailsByDefault(bool value)
 {
     m_loadDetails = value;
-    if (QAction *action = Action(QStringLiteral("Загружать по умолчанию")))
+    if (QAction *action = Action(QStringLiteral("dxBarButtonLoadDetails")))
         action->setChecked(value);
 }
 

@@ -61,9 +61,11 @@ public:
     QMdiArea *MdiArea() const { return m_mdiArea; }
     TShellTreeWindow *TreeView() const { return m_treeView; }
     QToolBar *WindowsBar() const { return m_windowsBar; }
+    // Bars, commands and menus by object name (the captions follow the
+    // interface language); null when there is none of that name.
     QToolBar *Toolbar(const QString &name) const;
-    QAction *Action(const QString &text) const;
-    QMenu *Menu(const QString &title) const;
+    QAction *Action(const QString &name) const;
+    QMenu *Menu(const QString &name) const;
     QTimer *Timer1() const { return m_timer1; }
     QTimer *TimerProc() const { return m_timerProc; }
     QTimer *TimerMessage() const { return m_timerMessage; }
@@ -155,8 +157,9 @@ protected:
 private:
     void CreateActions();
     void CreateStatusBar();
-    QAction *AddAction(QMenu *menu, const QString &text, const QKeySequence &shortcut = QKeySequence());
-    QToolBar *AddToolbar(const QString &name, Qt::ToolBarArea area);
+    QAction *AddAction(QMenu *menu, const QString &name, const QString &text,
+                       const QKeySequence &shortcut = QKeySequence());
+    QToolBar *AddToolbar(const QString &name, const QString &title, Qt::ToolBarArea area);
     bool FormCloseQuery();
     void FormClose();
     void AddWindowButton(TFormBase *form, TFormTreeNode *node);

@@ -139,7 +139,7 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
         SetAdministratorPassword(session, password);
     });
-    if (QAction *find = m_window->Action(QStringLiteral("Найти"))) {
+    if (QAction *find = m_window->Action(QStringLiteral("pmFind"))) {
         connect(find, &QAction::triggered, this, [this] {
             Guarded([this] {
                 const auto [result, id] = ShowTreeSearchDialog(QStringLiteral("Поиск узла"), m_tree.AllNodes(), m_window);
@@ -148,7 +148,7 @@ TShellStartup::TShellStartup(TMainForm *window)
             });
         });
     }
-    if (QAction *change = m_window->Action(QStringLiteral("Сменить пользователя"))) {
+    if (QAction *change = m_window->Action(QStringLiteral("dxBarButtonConnect"))) {
         connect(change, &QAction::triggered, this, [this] { Guarded([this] { LoginAndStart(true, nullptr); }); });
     }
     SetFormServices(&m_tree);
@@ -190,7 +190,7 @@ bool TShellStartup::FormCreate()
     m_settings = ReadShellSettings();
     SetInterfaceLanguage(m_settings.locale);
     if (LangResourceExists()) {
-        if (QMenu *language = m_window->Menu(QStringLiteral("Язык")))
+        if (QMenu *language = m_window->Menu(QStringLiteral("dxBarSubItemLanguage")))
             language->menuAction()->setVisible(true);
     }
     if (m_settings.locale != 0 && m_settings.locale != 1049)
@@ -246,11 +246,11 @@ bool TShellStartup::FormCreate()
     }
 
     if (MainSession && MainSession->Connected()) {
-        if (QAction *programs = m_window->Action(QStringLiteral("Программы")))
+        if (QAction *programs = m_window->Action(QStringLiteral("dxBarCheckUpdatePrg")))
             programs->setEnabled(m_upgrade.appUrl != QLatin1String("http://") && !m_upgrade.appUrl.isEmpty());
-        if (QAction *reports = m_window->Action(QStringLiteral("Отчетов")))
+        if (QAction *reports = m_window->Action(QStringLiteral("dxBarCheckUpateRep")))
             reports->setEnabled(m_upgrade.repUrl != QLatin1String("http://") && !m_upgrade.repUrl.isEmpty());
-        if (QAction *base = m_window->Action(QStringLiteral("Базы")))
+        if (QAction *base = m_window->Action(QStringLiteral("dxBarCheckUpdateDB")))
             base->setEnabled(!m_upgrade.dbUrl.isEmpty());
         if (TPDObject *orgTree = GetOrgTree(MainSession))
             m_window->SetStatusMessage(GetPropValueByPath(orgTree, QStringLiteral("Name")).toString());
@@ -443,13 +443,13 @@ void TShellStartup::AfterLogin()
     m_storage->Load();
 
     // Bars.
-    if (QToolBar *grid = m_window->Toolbar(QStringLiteral("Таблица")))
+    if (QToolBar *grid = m_window->Toolbar(QStringLiteral("BarGrid")))
         grid->hide();
-    if (QToolBar *tree = m_window->Toolbar(QStringLiteral("Дерево задач")))
+    if (QToolBar *tree = m_window->Toolbar(QStringLiteral("BarTree")))
         tree->setVisible(GetUserOrConstStr(QStringLiteral("BAR_Дерево задач")) == QLatin1String("1"));
-    if (QToolBar *base = m_window->Toolbar(QStringLiteral("База")))
+    if (QToolBar *base = m_window->Toolbar(QStringLiteral("BarBase")))
         base->setVisible(GetUserOrConstStr(QStringLiteral("BAR_База")) == QLatin1String("1"));
-    if (QToolBar *filter = m_window->Toolbar(QStringLiteral("Фильтр")))
+    if (QToolBar *filter = m_window->Toolbar(QStringLiteral("BarManagerBar9")))
         filter->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
     const QByteArray layout = m_storage->ReadVariant(QStringLiteral("Bar\\") + SessionUser->Name() + QStringLiteral("\\State")).toByteArray();
     if (!layout.isEmpty())
@@ -511,7 +511,7 @@ void TShellStartup::AfterLogin()
     if (m_firstLogin)
         CheckProgramVersion();
 
-    if (QAction *fr = m_window->Action(QStringLiteral("Фискальный регистратор")))
+    if (QAction *fr = m_window->Action(QStringLiteral("dxBarButtonFr")))
         fr->setVisible(false);
     if (FiscalMode)
         runHook(StartupHooks().CheckFiscalRegister);
@@ -553,7 +553,7 @@ void TShellStartup::RunTimerProcedures()
 
 void TShellStartup::ShowCurrencyRatesCaption(bool withHint)
 {
-    QAction *rates = m_window->Action(QStringLiteral("Курсы валют"));
+    QAction *rates = m_window->Action(QStringLiteral("dxBarCurrencyKursLastDat"));
     if (!rates)
         return;
     const QString date = MainSession ? GetConstStr(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT")) : QString();

@@ -5,7 +5,7 @@
 // condition, its picture, help page and order among its siblings.
 
 #include "fw_rights.h"
-#include "shell_classes.h"
+#include "fw_typed_pdlist.h"
 #include "shell_states.h"
 #include "shell_users_dm.h"
 #include "sql/sql_object3.h"

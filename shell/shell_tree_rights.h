@@ -7,7 +7,7 @@
 // nearest node that has rights rows decides.
 
 #include "fw_rights.h"
-#include "shell_classes.h"
+#include "fw_typed_pdlist.h"
 #include "shell_tree.h"
 #include "shell_users.h"
 #include "sql/sql_object3.h"

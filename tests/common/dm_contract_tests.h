@@ -12,6 +12,7 @@
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, DMContract, ::testing::Types<Storage>);
 // Sessions opened by one test share one storage, like two clients of one database.
 
+#include "clock_wait.h"
 #include "db/db_datetime.h"
 #include "test_domain.h"
 
@@ -200,7 +201,7 @@ TYPED_TEST_P(DMContract, LockResults)
 
     // Changed by another session after it was loaded.
     mine->Load(id);
-    QThread::msleep(5);
+    WaitForClockTick();
     theirs->SetName(QStringLiteral("theirs"));
     theirs->Save();
     other->Commit();

@@ -19,6 +19,7 @@
 #include "script/shared_data.h"
 #include "sql/sql_object3.h"
 #include "test_domain.h"
+#include "test_sql_mappers.h"
 #include "txt/fw_codepage.h"
 
 #include <QApplication>
@@ -28,45 +29,6 @@
 
 #include <functional>
 #include <iostream>
-
-class TdmListItem : public TSQLObject3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmListItem)
-
-public:
-    QString GetTableName() override { return QStringLiteral("testitem"); }
-
-protected:
-    explicit TdmListItem(TDMSession *session) : TSQLObject3(session)
-    {
-        const QMetaObject *pd = &TpdTestItem::staticMetaObject;
-        CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 50);
-        CreateSyncedParam(pd, QStringLiteral("Name"), 0, 100);
-        CreateSyncedParam(pd, QStringLiteral("Amount"), 6, 18);
-        CreateSyncedParam(pd, QStringLiteral("Qty"), 0, 9);
-        CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 50);
-        CreateSyncedParam(pd, QStringLiteral("ChangeTime"));
-    }
-};
-
-// Items refer to organisations; copies between databases need their mapper.
-class TdmListOrg : public TSQLObject3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmListOrg)
-
-public:
-    QString GetTableName() override { return QStringLiteral("testorg"); }
-
-protected:
-    explicit TdmListOrg(TDMSession *session) : TSQLObject3(session)
-    {
-        const QMetaObject *pd = &TpdTestOrg::staticMetaObject;
-        CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 50);
-        CreateSyncedParam(pd, QStringLiteral("Name"), 0, 100);
-    }
-};
 
 // A list of test items (SQL mode when its definition files say so).
 class TListItemsForm : public TFormBaseCxGrid
@@ -106,8 +68,8 @@ protected:
         ASSERT_TRUE(m_files.isValid());
         Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID', 0)"));
         Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID_TESTITEM', 0)"));
-        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestItem::Class(), TdmListItem::Class());
-        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestOrg::Class(), TdmListOrg::Class());
+        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestItem::Class(), TdmTestItem::Class());
+        TSDIBObjectFactory::Instance()->RegisterClasses(TpdTestOrg::Class(), TdmTestOrg::Class());
         session = OpenSession(QStringLiteral("ANNA"));
         CreateItemTable();
         MainSession = session;

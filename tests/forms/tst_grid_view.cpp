@@ -202,25 +202,34 @@ TEST_F(GridViewTest, RecordCardShowsTheCurrentRowAfterTheDelay)
     EXPECT_EQ(card->topLevelItem(0)->child(0)->text(0), QStringLiteral("Номер"));
     EXPECT_EQ(card->topLevelItem(1)->child(0)->text(0), QStringLiteral("Сумма"));
 
-    grid.SetRecordCardDelay(30);
+    // The delay never runs out by itself here: the test plays the clock and
+    // fires the card's timer when the delay would have passed.
+    grid.SetRecordCardDelay(24 * 60 * 60 * 1000);
+    const auto delayPassed = [this] {
+        ASSERT_TRUE(grid.RecordCardTimer()->isActive());
+        QMetaObject::invokeMethod(grid.RecordCardTimer(), "timeout");
+    };
     grid.SetRecordCardVisible(true);
     int requests = 0;
     QObject::connect(&grid, &TGridView::recordCardRequested, [&requests](int) { ++requests; });
     for (int r = 0; r < 6; ++r)
         grid.SetCurrentSourceRow(r); // quick moves load the card once
     EXPECT_EQ(card->ValueText(QStringLiteral("Num")), QString());
-    QTest::qWait(120);
+    EXPECT_EQ(requests, 0);
+    delayPassed();
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(card->ValueText(QStringLiteral("Num")), QStringLiteral("6"));
+    EXPECT_FALSE(grid.RecordCardTimer()->isActive());
 
     // With the splitter closed the card waits, and catches up when opened.
     grid.Splitter()->setSizes({800, 0});
     grid.SetCurrentSourceRow(2);
-    QTest::qWait(120);
+    delayPassed();
     EXPECT_EQ(card->ValueText(QStringLiteral("Num")), QStringLiteral("6"));
-    EXPECT_TRUE(grid.RecordCardTimer()->isActive());
+    EXPECT_EQ(requests, 1);
     grid.Splitter()->setSizes({600, 200});
-    QTest::qWait(120);
+    delayPassed();
+    EXPECT_EQ(requests, 2);
     EXPECT_EQ(card->ValueText(QStringLiteral("Sum")), QStringLiteral("5.5"));
 }
 

@@ -447,16 +447,19 @@ TEST_F(ListActionsTest, RecordCardLoadsOnceAfterTheLastRowChange)
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
     int loads = 0;
     QObject::connect(form->Grid(), &TGridView::recordCardRequested, [&] { ++loads; });
-    QTest::qWait(1200);
-    loads = 0;
+    // The test plays the clock: the delay never runs out by itself, the
+    // timer is fired when it would have.
+    QTimer *delay = form->Grid()->RecordCardTimer();
+    delay->setInterval(24 * 60 * 60 * 1000);
     for (int row = 0; row < 50; ++row) {
         form->Grid()->SetCurrentSourceRow(row);
-        QTest::qWait(5);
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(loads, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(loads, 1, 3000);
-    QTest::qWait(300);
+    ASSERT_TRUE(delay->isActive());
+    QMetaObject::invokeMethod(delay, "timeout");
     EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(delay->isActive()) << "one load for the last row, none after";
     EXPECT_EQ(form->Grid()->RecordCard()->ValueText("NAME"), QStringLiteral("Item 50"));
 }
 

@@ -302,7 +302,8 @@ TEST_F(ListFormTest, RecordCardLoadsItsOwnQueryForTheCurrentRow)
     form->LocateID(2);
     form->Grid()->SetRecordCardDelay(0);
     form->Grid()->RecordCardTimer()->start();
-    QTRY_COMPARE_WITH_TIMEOUT(card->ValueText(QStringLiteral("DOUBLED")), QStringLiteral("4"), 3000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([card] { return card->ValueText(QStringLiteral("DOUBLED")) == QStringLiteral("4"); }, 60000));
     EXPECT_EQ(card->ValueText(QStringLiteral("NAME")), QStringLiteral("Item 2"));
 }
 

@@ -1,5 +1,6 @@
 // Mappers, sessions, the factory and the class registry on the in-memory
 // storage: the object cache, identifier blocks, the singletons and their texts.
+#include "clock_wait.h"
 #include "dm_contract_tests.h"
 #include "fw_services.h"
 #include "mem_storage_traits.h"
@@ -72,7 +73,7 @@ TEST_F(DM, NewerCachedCopyRefreshesListItems)
     auto *list = TPDList::CreateAll(session, &TpdTestItem::Class());
     // Another client changes the record; a load in this session caches the newer copy.
     TDMSession *other = Open(QStringLiteral("boris"));
-    QThread::msleep(2);
+    WaitForClockTick();
     auto *theirs = TPDObject::CreateById<TpdTestItem>(other, id);
     theirs->SetName(QStringLiteral("theirs"));
     theirs->Save();

@@ -1,6 +1,7 @@
 // Domain objects on the in-memory storage: class objects, construction,
 // setter routines with their change reporting, stamping, references, keys,
 // loading, saving and the life-cycle hooks.
+#include "clock_wait.h"
 #include "dm_contract_tests.h"
 #include "mem_storage_traits.h"
 
@@ -69,7 +70,7 @@ TEST_F(PDObject, SettersReportChangesAndStampOwnerAndTime)
     EXPECT_EQ(owner, QStringLiteral("anna"));
 
     // Same value: nothing changes, no stamp.
-    QThread::msleep(2);
+    WaitForClockTick();
     item->SetKod(QStringLiteral("K"));
     item->SetAmount(0.0000001); // beyond the sixth decimal
     item->SetQty(0);

@@ -3,6 +3,7 @@
 
 #include <QMap>
 #include <QSet>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -188,15 +189,18 @@ TEST_F(Rights, ChecksWaitWhileTheRightsAreReloaded)
 {
     FakeNode *cash = root.Add(10);
     services.rights.enabled << cash;
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::atomic<bool> answer{false};
     TreeRightsLock().lock();
     std::unique_ptr<QThread> reader(QThread::create([&] {
+        started = true;
         answer = CanOpenTreeNode(cash);
         done = true;
     }));
     reader->start();
-    QThread::msleep(100);
+    // However far the reader got, it cannot pass the lock held here.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 10000));
     EXPECT_FALSE(done);
     // The "reload" withdraws the right before letting the check go on.
     services.rights.enabled.clear();

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace {
 
@@ -139,7 +141,7 @@ TEST_F(MainWindowTest, SecondFilterNodeSwitchesTheOpenFilterWindow)
     window->show();
     auto *first = static_cast<TFormShellTestList *>(window->OpenTreeNode(a));
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(window->Toolbar(QStringLiteral("Таблица"))->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->Toolbar(QStringLiteral("BarGrid"))->isVisibleTo(window.get()));
 
     TFormBase *second = window->OpenTreeNode(b);
     EXPECT_EQ(second, first);
@@ -150,16 +152,11 @@ TEST_F(MainWindowTest, SecondFilterNodeSwitchesTheOpenFilterWindow)
 
     // The list commands follow the active list window.
     window->Timer1Timer();
-    EXPECT_TRUE(window->Action(QStringLiteral("Обновить")) != nullptr);
-    bool refreshEnabled = false;
-    for (QAction *action : window->Toolbar(QStringLiteral("База"))->actions()) {
-        if (action->text() == QStringLiteral("Обновить")) {
-            refreshEnabled = action->isEnabled();
-        } else if (action->text() == QStringLiteral("Удалить")) {
-            EXPECT_FALSE(action->isEnabled());
-        }
-    }
-    EXPECT_TRUE(refreshEnabled);
+    EXPECT_TRUE(window->Action(QStringLiteral("dxBarButtonListRefresh"))->isEnabled());
+    EXPECT_FALSE(window->Action(QStringLiteral("dxBarButtonListDelete"))->isEnabled());
+    EXPECT_TRUE(window->Toolbar(QStringLiteral("BarBase"))
+                    ->actions()
+                    .contains(window->Action(QStringLiteral("dxBarButtonListRefresh"))));
 
     // The list node itself is no filter node: a window of its own.
     EXPECT_NE(window->OpenTreeNode(list), first);
@@ -249,16 +246,23 @@ TEST_F(MainWindowTest, ClickAndEnterOnANodeOpenIt)
 
 TEST_F(MainWindowTest, CommandsShowTheThemesPicturesAndKeepTheirCaptions)
 {
+    // Commands are found by caption here: the pictures are chosen by caption.
+    const auto ActionByCaption = [this](const QString &caption) -> QAction * {
+        for (QAction *action : window->findChildren<QAction *>())
+            if (action->text() == caption)
+                return action;
+        return nullptr;
+    };
     // Without a desktop theme the program's own is set.
     EXPECT_EQ(QIcon::themeName(), ProgramIconTheme);
     for (const char *caption : {"Выход", "Добавить", "Удалить", "Обновить", "Каскадом", "Найти"}) {
-        QAction *action = window->Action(QString::fromUtf8(caption));
+        QAction *action = ActionByCaption(QString::fromUtf8(caption));
         ASSERT_NE(action, nullptr) << caption;
         EXPECT_FALSE(action->icon().isNull()) << caption;
         EXPECT_EQ(action->text(), QString::fromUtf8(caption)) << "the caption stays for menus and hints";
     }
     // A toolbar button of a command shows its picture.
-    QToolBar *base = window->Toolbar(QStringLiteral("База"));
+    QToolBar *base = window->Toolbar(QStringLiteral("BarBase"));
     ASSERT_NE(base, nullptr);
     auto *insert = qobject_cast<QToolButton *>(base->widgetForAction(base->actions().value(1)));
     ASSERT_NE(insert, nullptr);
@@ -279,4 +283,68 @@ TEST_F(MainWindowTest, CommandsShowTheThemesPicturesAndKeepTheirCaptions)
     QImage folder;
     ASSERT_TRUE(folder.loadFromData(ThemeIconPng(QStringLiteral("folder"))));
     EXPECT_EQ(folder.size(), QSize(16, 16));
+}
+
+TEST_F(MainWindowTest, CommandsAreFoundByNameWhateverTheLanguageCallsThem)
+{
+    // Every command, menu and bar of the window carries a name of its own.
+    QList<QAction *> commands = window->actions();
+    QList<QMenu *> menus;
+    std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+        menus << menu;
+        for (QAction *action : menu->actions()) {
+            commands << action;
+            if (action->menu())
+                walk(action->menu());
+        }
+    };
+    for (QAction *action : window->menuBar()->actions()) {
+        commands << action;
+        walk(action->menu());
+    }
+    const QList<QToolBar *> bars = window->findChildren<QToolBar *>();
+    for (QToolBar *bar : bars)
+        commands << bar->actions() << bar->toggleViewAction();
+    QMap<QString, QObject *> byName;
+    for (QObject *item : QList<QObject *>(commands.begin(), commands.end()) +
+                             QList<QObject *>(menus.begin(), menus.end()) +
+                             QList<QObject *>(bars.begin(), bars.end())) {
+        if (auto *action = qobject_cast<QAction *>(item);
+            action && (action->isSeparator() || qobject_cast<QWidgetAction *>(action)))
+            continue;
+        ASSERT_FALSE(item->objectName().isEmpty())
+            << item->metaObject()->className() << " " << item->property("text").toString().toStdString();
+        QObject *&slot = byName[QString::fromLatin1(item->metaObject()->className()) + item->objectName()];
+        EXPECT_TRUE(slot == nullptr || slot == item) << item->objectName().toStdString() << " is not unique";
+        slot = item;
+    }
+    EXPECT_GE(byName.size(), 60);
+
+    // The language switch rewrites every caption; each lookup still finds its
+    // object, and the window's own steps still reach theirs.
+    int n = 0;
+    for (QAction *action : std::as_const(commands))
+        action->setText(QStringLiteral("Command %1").arg(++n));
+    for (QMenu *menu : std::as_const(menus))
+        menu->setTitle(QStringLiteral("Menu %1").arg(++n));
+    for (QToolBar *bar : bars)
+        bar->setWindowTitle(QStringLiteral("Bar %1").arg(++n));
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        const QString name = it.value()->objectName();
+        if (auto *action = qobject_cast<QAction *>(it.value())) {
+            EXPECT_EQ(window->Action(name), action) << name.toStdString();
+        } else if (auto *menu = qobject_cast<QMenu *>(it.value())) {
+            EXPECT_EQ(window->Menu(name), menu) << name.toStdString();
+        } else if (auto *bar = qobject_cast<QToolBar *>(it.value())) {
+            EXPECT_EQ(window->Toolbar(name), bar) << name.toStdString();
+        }
+    }
+    window->ShowAdministratorMenus(true, false);
+    EXPECT_TRUE(window->Menu(QStringLiteral("dxBarSubItemAdmin"))->menuAction()->isVisible());
+    EXPECT_TRUE(window->Action(QStringLiteral("dxBarConst"))->isVisible());
+    window->ShowAdministratorMenus(false, false);
+    EXPECT_FALSE(window->Menu(QStringLiteral("dxBarMailIn"))->menuAction()->isVisible());
+    window->SetLoadDetailsByDefault(true);
+    EXPECT_TRUE(window->Action(QStringLiteral("dxBarButtonLoadDetails"))->isChecked());
+    EXPECT_EQ(window->Action(QStringLiteral("Выход")), nullptr) << "a caption is no name";
 }

@@ -191,8 +191,8 @@ TEST_F(StartupRoadTest, FirstStartLogInTreeNodeAndClose)
     // The tree the administrator may see; the administration menus are on.
     EXPECT_EQ(treeTexts(window->TreeView()),
               (QStringList{QStringLiteral("Задачи"), QStringLiteral("Документы"), QStringLiteral("Тестовая форма")}));
-    EXPECT_TRUE(window->Action(QStringLiteral("Свойства"))->isEnabled());
-    EXPECT_TRUE(window->Menu(QStringLiteral("Администратор"))->menuAction()->isVisible());
+    EXPECT_TRUE(window->Action(QStringLiteral("btEdit"))->isEnabled());
+    EXPECT_TRUE(window->Menu(QStringLiteral("dxBarSubItemAdmin"))->menuAction()->isVisible());
 
     // A node opens its form; opening it again brings the same window.
     window->show();
@@ -438,8 +438,8 @@ TEST_F(StartupRoadTest, ChangeOfUserClosesTheWindowsAndChecksThePassword)
     // No rights, no administrator: the tree keeps its root only and the
     // administration is off.
     EXPECT_EQ(treeTexts(window->TreeView()), QStringList{QStringLiteral("Задачи")});
-    EXPECT_FALSE(window->Action(QStringLiteral("Свойства"))->isEnabled());
-    EXPECT_FALSE(window->Menu(QStringLiteral("Администратор"))->menuAction()->isVisible());
+    EXPECT_FALSE(window->Action(QStringLiteral("btEdit"))->isEnabled());
+    EXPECT_FALSE(window->Menu(QStringLiteral("dxBarSubItemAdmin"))->menuAction()->isVisible());
     EXPECT_FALSE(Scalar(QStringLiteral("select logintime from user_groups where name = 'ANNA'")).isNull());
 }
 
@@ -614,7 +614,7 @@ TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
         dialog->edFilter->setText(QStringLiteral("Документы"));
         dialog->accept();
     });
-    window->Action(QStringLiteral("Найти"))->trigger();
+    window->Action(QStringLiteral("pmFind"))->trigger();
     ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
     EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7000));
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+// What the shell offers the business modules, and all a module may include
+// of it: the logged-in user and the administrator checks, the constants,
+// the record states, the task-tree lookup and rights, the registration of
+// classes and the helpers of the modules' schema scripts.
+//
+// The shell's other headers (start-up, log-in, main window, form glue) are
+// private to it: the build gives modules only this folder, so a module that
+// names one of them does not compile.
+
+#include "../shell_constants.h"
+#include "../shell_register.h"
+#include "../shell_schema.h"
+#include "../shell_state.h"
+#include "../shell_states.h"
+#include "../shell_tree.h"
+#include "../shell_tree_rights.h"
+#include "../shell_users.h"
