@@ -111,6 +111,8 @@ private:
     void RunKeyStatement(const QString &sql, TPDObject *object);
 
     std::unique_ptr<TSQLQuery> m_query;
+    // The session as the SQL kind, checked once when the mapper is made.
+    TSQLSession *m_sqlSession = nullptr;
     bool m_reading = false;
     int m_fetched = 0;
     bool m_externalDataset = false;
