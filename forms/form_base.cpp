@@ -331,7 +331,7 @@ void TFormBase::FocusPrevControl()
 
 bool TFormBase::PreviewKey(QKeyEvent *event)
 {
-    if (FormKey(event))
+    if (ControlKey(event) || FormKey(event))
         return true;
     const int key = event->key();
     if (key == Qt::Key_F1 || key == Qt::Key_Help) {

@@ -64,6 +64,14 @@ public:
     virtual QString GetListSetName() const { return QString(); }
     // True keeps Enter for the form's own use instead of moving the focus.
     virtual bool KeepsEnterKey() const { return false; }
+    // What a form does with a key of its focused control before the control
+    // sees it (separators of number fields, Ctrl+Enter); true when used.
+    // Runs before FormKey.
+    virtual bool ControlKey(QKeyEvent *event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
     // A key the form itself takes before its controls see it; true when used.
     virtual bool FormKey(QKeyEvent *event)
     {

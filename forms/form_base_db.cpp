@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
 #include <QPointer>
@@ -126,12 +127,10 @@ TFormBaseDB::TFormBaseDB(QWidget *owner) : TFormBase(owner)
 
     m_datasetHead = new TRecordDataset;
     m_datasetHead->StringWidth = 100;
-    qApp->installEventFilter(this);
 }
 
 TFormBaseDB::~TFormBaseDB()
 {
-    qApp->removeEventFilter(this);
     Guarded([this] { m_datasetHead->Close(); });
     delete m_datasetHead;
     m_datasetHead = nullptr;
@@ -428,16 +427,12 @@ bool TFormBaseDB::IsFloatControl(QWidget *control) const
     return false;
 }
 
-bool TFormBaseDB::eventFilter(QObject *watched, QEvent *event)
+bool TFormBaseDB::ControlKey(QKeyEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
     QWidget *focus = QApplication::focusWidget();
-    if (watched != focus || !focus || !(focus == this || isAncestorOf(focus)))
+    if (!focus || !(focus == this || isAncestorOf(focus)))
         return false;
-    bool used = false;
-    Guarded([&] { used = HandleKey(focus, static_cast<QKeyEvent *>(event)); });
-    return used;
+    return HandleKey(focus, event);
 }
 
 bool TFormBaseDB::HandleKey(QWidget *focus, QKeyEvent *event)
@@ -448,12 +443,14 @@ bool TFormBaseDB::HandleKey(QWidget *focus, QKeyEvent *event)
         return true;
     }
     if (event->matches(QKeySequence::Paste) && IsFloatControl(focus)) {
-        QClipboard *clipboard = QApplication::clipboard();
-        const QString text = clipboard->text();
-        const QString fixed = WithDecimalSeparator(text);
-        if (fixed != text)
-            clipboard->setText(fixed);
-        return false; // the paste goes on
+        // The pasted text is converted on its way in; the clipboard stays the user's.
+        auto *edit = qobject_cast<QLineEdit *>(focus);
+        if (!edit)
+            edit = focus->findChild<QLineEdit *>();
+        if (!edit || edit->isReadOnly())
+            return false;
+        edit->insert(WithDecimalSeparator(QApplication::clipboard()->text()));
+        return true;
     }
     const QString typed = event->text();
     const QChar separator = DecimalSeparator();

@@ -146,7 +146,7 @@ protected:
     bool FormCloseQuery(int &result);
     void FillReferenceEditTexts(QWidget *control);
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool ControlKey(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -1,4 +1,5 @@
 #include "form_constants.h"
+#include "fw_dm.h"
 
 #include "filter/filter_grid.h"
 #include "filter/filter_object.h"
@@ -107,15 +108,10 @@ void TFormBaseConstants::SaveExecute()
     TDMSession *session = ConstantsSession();
     if (!session)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    session->EnsureTransaction();
-    try {
-        SaveConstants(session);
-        session->Commit();
-    } catch (...) {
-        // A failed save leaves the database as it was.
-        session->Rollback();
-        throw;
-    }
+    // A failed save leaves the database as it was.
+    TTransactionGuard transaction(session);
+    SaveConstants(session);
+    transaction.Commit();
     if (g_store)
         g_store->Committed();
     SetModified(false);
@@ -176,8 +172,6 @@ TFormBaseConstantsGrid::TFormBaseConstantsGrid(QWidget *owner) : TFormBase(owner
 TFormBaseConstantsGrid::~TFormBaseConstantsGrid()
 {
     m_grid->Model()->FreeCompanions();
-    if (m_catalogue)
-        m_catalogue->Free();
 }
 
 QString TFormBaseConstantsGrid::GroupsText() const
@@ -188,10 +182,10 @@ QString TFormBaseConstantsGrid::GroupsText() const
 TpdReportInfoConstList *TFormBaseConstantsGrid::Catalogue()
 {
     if (m_catalogue)
-        return m_catalogue;
+        return m_catalogue.get();
     const QString fileName = GetConstListFileName();
     // Text lists live in a session; the forms close before their session ends.
-    m_catalogue = TpdReportInfoConstList::CreateFromFile(ConstantsStore().Session(), fileName);
+    m_catalogue.reset(TpdReportInfoConstList::CreateFromFile(ConstantsStore().Session(), fileName));
     QStringList groups;
     for (const QString &group : GroupsText().split(QLatin1Char(',')))
         if (!group.trimmed().isEmpty())
@@ -201,8 +195,8 @@ TpdReportInfoConstList *TFormBaseConstantsGrid::Catalogue()
             if (!groups.contains(m_catalogue->GetReportInfoConst(i)->Task()))
                 m_catalogue->DeleteAt(i);
     }
-    PrepareCatalogue(m_catalogue);
-    return m_catalogue;
+    PrepareCatalogue(m_catalogue.get());
+    return m_catalogue.get();
 }
 
 void TFormBaseConstantsGrid::BuildRows()
@@ -275,31 +269,26 @@ void TFormBaseConstantsGrid::SaveValues()
     TFilterGridModel &rows = *m_grid->Model();
     store.Open();
     const auto close = qScopeGuard([&store] { store.Close(); });
-    session->EnsureTransaction();
-    try {
-        for (int i = 0; i < rows.Count(); ++i) {
-            auto *definition = static_cast<TpdReportInfoConst *>(rows.Param(i));
-            const int kind = rows.Kind(i);
-            if (kind == rpCategory)
-                continue;
-            QString text = rows.Text(i);
-            if (kind == rpReference && !text.isEmpty()) {
-                text = rows.RowID(i);
-                if (text == QLatin1String("0"))
-                    text.clear();
-            } else if (kind == rpReferenceDropDown) {
-                const qsizetype at = rows.Items(i).indexOf(text);
-                if (at >= 0)
-                    text = rows.DropDownIDs(i).value(at);
-            }
-            // A constant kept scrambled stays scrambled whichever editor changes it.
-            store.SetValue(definition->NameEng(), text, definition->EncodeType() != 0, definition->IsGlobal() == 1);
+    TTransactionGuard transaction(session);
+    for (int i = 0; i < rows.Count(); ++i) {
+        auto *definition = static_cast<TpdReportInfoConst *>(rows.Param(i));
+        const int kind = rows.Kind(i);
+        if (kind == rpCategory)
+            continue;
+        QString text = rows.Text(i);
+        if (kind == rpReference && !text.isEmpty()) {
+            text = rows.RowID(i);
+            if (text == QLatin1String("0"))
+                text.clear();
+        } else if (kind == rpReferenceDropDown) {
+            const qsizetype at = rows.Items(i).indexOf(text);
+            if (at >= 0)
+                text = rows.DropDownIDs(i).value(at);
         }
-        session->Commit();
-    } catch (...) {
-        session->Rollback();
-        throw;
+        // A constant kept scrambled stays scrambled whichever editor changes it.
+        store.SetValue(definition->NameEng(), text, definition->EncodeType() != 0, definition->IsGlobal() == 1);
     }
+    transaction.Commit();
     store.Committed();
 }
 

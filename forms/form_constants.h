@@ -5,6 +5,7 @@
 // catalogue "Const.list".
 
 #include "form_base.h"
+#include "fw_ptr.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -126,7 +127,7 @@ private:
     void BuildRows();
     void ButtonPressed(int param, int button);
 
-    TpdReportInfoConstList *m_catalogue = nullptr;
+    TFWPtr<TpdReportInfoConstList> m_catalogue;
     TFilterGrid *m_grid;
     QLabel *m_tooltip;
     QWidget *m_buttons;

@@ -76,11 +76,7 @@ TFormBaseNSI2::TFormBaseNSI2(QWidget *owner) : TFormBaseCxGrid(owner)
     });
 }
 
-TFormBaseNSI2::~TFormBaseNSI2()
-{
-    if (m_nsiList)
-        m_nsiList->Free();
-}
+TFormBaseNSI2::~TFormBaseNSI2() = default;
 
 const TPDClass *TFormBaseNSI2::GetPDObjectClass() const
 {
@@ -132,7 +128,7 @@ TpdNsiInfo *TFormBaseNSI2::NsiInfo()
         return m_nsiInfo;
     m_nsiInfoRead = true;
     TFormTreeNode *node = ListNode();
-    m_nsiList = TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession()));
+    m_nsiList.reset(TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession())));
     const QString table = TableName();
     for (int i = 0; i < m_nsiList->GetCount() && !m_nsiInfo; ++i) {
         TpdNsiInfo *info = m_nsiList->GetNsiInfo(i);

@@ -4,6 +4,7 @@
 // books live side by side, and the editor of their catalogue "Nsi.list".
 
 #include "list/form_base_cx_grid.h"
+#include "fw_ptr.h"
 
 class TpdNsiInfo;
 class TpdNsiInfoList;
@@ -48,7 +49,7 @@ protected:
 private:
     bool HasNode() const { return ListNode() != nullptr; }
 
-    TpdNsiInfoList *m_nsiList = nullptr;
+    TFWPtr<TpdNsiInfoList> m_nsiList;
     TpdNsiInfo *m_nsiInfo = nullptr;
     bool m_nsiInfoRead = false;
     int m_kodColumn = -1;

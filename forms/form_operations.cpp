@@ -8,21 +8,9 @@
 #include "fw_pdlist.h"
 #include "list/form_base_cx_grid.h"
 #include "proc_operations_params.h"
+#include "sql/sql_session.h"
 
-namespace {
-
-// Frees an object on every way out of an operation.
-struct TObjectHolder
-{
-    TPDObject *object;
-    ~TObjectHolder()
-    {
-        if (object)
-            object->Free();
-    }
-};
-
-} // namespace
+#include <optional>
 
 void TOperationsDlg::SetGrid(TFormBaseCxGrid *form)
 {
@@ -126,44 +114,44 @@ bool TOperationsDlg::AddRecord()
     Result = false;
     if (m_grid && !m_grid->CheckInsertRight())
         return false;
+    // The record is saved, shown and committed in its own session (a picker's
+    // list may work in another one than the program's).
+    TDMSession *session = GetSession();
+    std::optional<TTransactionGuard> transaction;
     if (UseTransaction)
-        MainSession->EnsureTransaction();
-    TObjectHolder holder{NewObject()};
-    TPDObject *object = holder.object;
+        transaction.emplace(session);
+    TFWPtr<TPDObject> object(NewObject());
     if (OnCreateObject)
-        OnCreateObject(object);
+        OnCreateObject(object.get());
     // A reference-book record starts in the state its node gives new records.
     const QMetaObject *parent = object->GetClass().MetaObject()->superClass();
     if (parent && qstrcmp(parent->className(), "TpdBaseNsi") == 0 && TreeNode) {
         if (IRecordStates *states = RecordStates()) {
-            const TObjectID state = states->InsertState(GetSession(), TreeNode->Num());
+            const TObjectID state = states->InsertState(session, TreeNode->Num());
             if (!state.isNull())
-                SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
+                SetPropValueByPath(object.get(), QStringLiteral("ConditionID"), QVariant::fromValue(state));
         }
     }
     object->SetModified(true);
     object->Save();
     const TObjectID id = object->GetID();
-    if (RunDialog(object, emAdd, GetSession()) == erSaved) {
-        if (UseTransaction)
-            MainSession->Commit();
+    if (RunDialog(object.get(), emAdd, session) == erSaved) {
+        if (transaction)
+            transaction->Commit();
         PutBack(id, true);
         Result = true;
         return true;
     }
-    if (UseTransaction) {
-        MainSession->Rollback();
-    } else {
+    if (!transaction)
         object->Delete();
-    }
     return false;
 }
 
 bool TOperationsDlg::EditRecord()
 {
     Result = false;
-    TObjectHolder holder{NewObject()};
-    TPDObject *object = holder.object;
+    TDMSession *session = GetSession();
+    TFWPtr<TPDObject> object(NewObject());
     object->Load(GetCurrentID());
     if (m_grid && !m_grid->HasRecordRight()) {
         FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
@@ -172,18 +160,16 @@ bool TOperationsDlg::EditRecord()
     }
     if (!CheckLockResult(object->Lock()))
         return false;
+    std::optional<TTransactionGuard> transaction;
     if (UseTransaction)
-        MainSession->EnsureTransaction();
-    if (RunDialog(object, emEdit, GetSession()) == erSaved) {
-        if (UseTransaction)
-            MainSession->Commit();
-        PutBack(object->GetID(), false);
-        Result = true;
-        return true;
-    }
-    if (UseTransaction)
-        MainSession->Rollback();
-    return false;
+        transaction.emplace(session);
+    if (RunDialog(object.get(), emEdit, session) != erSaved)
+        return false;
+    if (transaction)
+        transaction->Commit();
+    PutBack(object->GetID(), false);
+    Result = true;
+    return true;
 }
 
 bool TOperationsDlg::CopyRecord()
@@ -193,42 +179,38 @@ bool TOperationsDlg::CopyRecord()
     if (m_grid && !m_grid->CheckInsertRight())
         return false;
     TDMSession *session = GetSession();
-    TObjectHolder copyHolder{NewObject()};
-    TObjectHolder sourceHolder{NewObject()};
-    TPDObject *copy = copyHolder.object;
-    TPDObject *source = sourceHolder.object;
+    TFWPtr<TPDObject> copy(NewObject());
+    TFWPtr<TPDObject> source(NewObject());
+    std::optional<TTransactionGuard> transaction;
     if (UseTransaction)
-        session->EnsureTransaction();
+        transaction.emplace(session);
     source->Load(GetCurrentID());
-    copy->Assign(source);
+    copy->Assign(source.get());
     copy->SetModified(true);
     copy->Save();
     const TObjectID id = copy->GetID();
-    if (RunDialog(copy, emCopy, session) == erSaved) {
-        if (UseTransaction)
-            session->Commit();
+    if (RunDialog(copy.get(), emCopy, session) == erSaved) {
+        if (transaction)
+            transaction->Commit();
         PutBack(id, true);
         Result = true;
         return true;
     }
-    if (UseTransaction) {
-        session->Rollback();
-    } else {
+    if (!transaction)
         copy->Delete();
-    }
     return false;
 }
 
 void TOperationsDlg::ViewRecord()
 {
     if (UsesQuery()) {
-        TObjectHolder holder{NewObject()};
-        holder.object->Load(GetCurrentID());
-        RunDialog(holder.object, emView, GetSession());
+        TFWPtr<TPDObject> object(NewObject());
+        object->Load(GetCurrentID());
+        RunDialog(object.get(), emView, GetSession());
         return;
     }
     TPDListDataset *data = CurrentDataset();
     TPDObject *object = data && data->Active() ? data->GetCurrentObject() : nullptr;
     if (object)
-        RunDialog(object, emView, MainSession);
+        RunDialog(object, emView, GetSession());
 }

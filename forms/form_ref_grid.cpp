@@ -334,7 +334,8 @@ void TFormBaseCxGridNSI::InsertExecute(bool copy)
 void TFormBaseCxGridNSI::ChangeState(TObjectID state)
 {
     IRecordStates *states = RecordStates();
-    auto commit = qScopeGuard([this] { GetSession()->Commit(); });
+    // The rows change together: an error on the way leaves every row as it was.
+    TTransactionGuard transaction(GetSession());
     ForEachSelected(QVariant(), false, [&](TPDObject *object, const QVariant &) {
         const QVariant current = GetPropValueByPath(object, QStringLiteral("ConditionID"));
         const auto own = states ? states->State(GetSession(), StrToID(Variant::ToString(current))) : std::nullopt;
@@ -345,6 +346,7 @@ void TFormBaseCxGridNSI::ChangeState(TObjectID state)
         SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
         object->Save();
     }, true);
+    transaction.Commit();
 }
 
 void TFormBaseCxGridNSI::ConditionClick()
@@ -382,22 +384,22 @@ void TFormBaseCxGridNSI::AddLinkClick()
 void TFormBaseCxGridNSI::AddLink(TObjectID linked)
 {
     const TObjectID main = StrToID(CurrentID().toString());
-    TPDObject *object = GetPDObjectClass()->CreateById(GetSession(), linked);
-    auto free = qScopeGuard([object] { object->Free(); });
-    SetPropValueByPath(object, QStringLiteral("LinkID"), QVariant::fromValue(main));
+    TTransactionGuard transaction(GetSession());
+    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
+    SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(main));
     object->Save();
-    GetSession()->Commit();
+    transaction.Commit();
     RefreshExecute();
 }
 
 void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
 {
-    TPDObject *object = GetPDObjectClass()->CreateById(GetSession(), linked);
-    auto free = qScopeGuard([object] { object->Free(); });
-    SetPropValueByPath(object, QStringLiteral("LinkID"), QVariant::fromValue(TObjectID()));
+    TTransactionGuard transaction(GetSession());
+    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
+    SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(TObjectID()));
     object->SetModified(true);
     object->Save();
-    GetSession()->Commit();
+    transaction.Commit();
     RefreshExecute();
 }
 

@@ -1,5 +1,7 @@
 #include "proc_operations_params.h"
 
+#include <QScopeGuard>
+
 #include "form_dialogs.h"
 #include "fw_dm.h"
 #include "fw_pdlist.h"
@@ -46,11 +48,7 @@ bool CheckLockResult(int lockResult)
     return false;
 }
 
-TProcOperationsParams::~TProcOperationsParams()
-{
-    if (m_object)
-        m_object->Free();
-}
+TProcOperationsParams::~TProcOperationsParams() = default;
 
 TObjectID TProcOperationsParams::GetCurrentID() const
 {
@@ -64,27 +62,10 @@ TPDObject *TProcOperationsParams::GetObject()
     if (!m_object) {
         if (!ObjectClass || !Session)
             throw Exception(QStringLiteral("Не заданы класс объекта или сессия операции"));
-        m_object = ObjectClass->Create(Session);
+        m_object.reset(ObjectClass->Create(Session));
         m_object->Load(GetCurrentID());
     }
-    return m_object;
-}
-
-void TProcOperationsParams::StartTransaction()
-{
-    Session->EnsureTransaction();
-}
-
-void TProcOperationsParams::CommitIfUsed()
-{
-    if (UseTransaction)
-        Session->Commit();
-}
-
-void TProcOperationsParams::RollbackIfUsed()
-{
-    if (UseTransaction)
-        Session->Rollback();
+    return m_object.get();
 }
 
 void TProcOperationsParams::CheckAddRight()
@@ -109,10 +90,21 @@ bool TProcOperationsParams::Execute()
 {
     if (!Session || !DialogClass)
         throw Exception(QStringLiteral("Не заданы сессия или диалог операции"));
-    StartTransaction();
+    // Missing rights, a failed lock, Cancel and an error of the dialog all
+    // leave through the guard, which rolls the operation back.
+    if (UseTransaction)
+        m_transaction.emplace(Session);
+    else
+        Session->EnsureTransaction();
+    auto end = qScopeGuard([this] { m_transaction.reset(); });
     CheckAddRight();
     if (Mode != emView && !CheckEditRight())
         return false;
+    return RunDialog();
+}
+
+bool TProcOperationsParams::RunDialog()
+{
     TPDObject *object = GetObject();
     TParamsEdit params;
     params.EditObject = object;
@@ -125,23 +117,24 @@ bool TProcOperationsParams::Execute()
     if (Mode == emAdd)
         InitNewObject(object);
     const int result = ExecuteEditDialog(*DialogClass, &params);
+    Value = params.ParamValue;
     if (result == erSaved) {
         RefreshAfterSave();
-        Value = params.ParamValue;
         return true;
     }
     // The dialog's changes are dropped: the stored record is read again.
     object->Load(object->GetID());
     if (Mode == emAdd)
         object->Delete();
-    RollbackIfUsed();
-    Value = params.ParamValue;
     return false;
 }
 
 void TProcOperationsParams::RefreshAfterSave()
 {
-    CommitIfUsed();
+    if (m_transaction)
+        m_transaction->Commit();
+    else if (UseTransaction)
+        Session->Commit();
     TPDObject *object = GetObject();
     if (auto *records = dynamic_cast<TRecordDataset *>(Dataset); records && records->List()) {
         if (Mode == emEdit || Mode == emView) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "fw_ptr.h"
+#include "fw_dm.h"
+
+#include <optional>
 #include "form_base_db.h"
 
 #include <QString>
@@ -72,9 +76,8 @@ public:
     void CheckAddRight();
     // False when the lock failed (its message shown).
     bool CheckEditRight();
-    void StartTransaction();
-    void CommitIfUsed();
-    void RollbackIfUsed();
+    // Commits the operation's transaction (when it uses one) and shows the
+    // stored record in the dataset.
     void RefreshAfterSave();
 
 protected:
@@ -82,5 +85,9 @@ protected:
     virtual void InitNewObject(TPDObject *object) { Q_UNUSED(object); }
 
 private:
-    TPDObject *m_object = nullptr;
+    bool RunDialog();
+
+    TFWPtr<TPDObject> m_object;
+    // The transaction of the running Execute: rolled back on every way out but OK.
+    std::optional<TTransactionGuard> m_transaction;
 };

@@ -1,4 +1,5 @@
 #include "reference_pickers.h"
+#include "fw_ptr.h"
 
 #include "form_registry.h"
 #include "fw_dm.h"
@@ -312,11 +313,6 @@ TPDObject *LoadBookObject(TDMSession *session, const TFormClass &formClass, TObj
     return pdClass->CreateById(ProgramSession(session), id);
 }
 
-struct TObjectFree
-{
-    void operator()(TPDObject *object) const { object->Free(); }
-};
-
 } // namespace
 
 void EditReferenceRecord(TDMSession *session, int bookNum, TObjectID id)
@@ -325,7 +321,7 @@ void EditReferenceRecord(TDMSession *session, int bookNum, TObjectID id)
         return;
     TFormTreeNode *node = nullptr;
     const TFormClass *formClass = PickerFormClass(bookNum, QString(), true, node);
-    std::unique_ptr<TPDObject, TObjectFree> object(LoadBookObject(session, *formClass, id));
+    TFWPtr<TPDObject> object(LoadBookObject(session, *formClass, id));
     ReferenceFormServices().EditInListForm(*formClass, node, object.get());
 }
 
@@ -342,7 +338,7 @@ void EditObjectByDialogNameEx(TDMSession *session, int bookNum, const QString &d
     TFormTreeNode *node = nullptr;
     const TFormClass *formClass = PickerFormClass(bookNum, QString(), true, node);
     const TFormClass *dialog = FindDialogForm(dialogName);
-    std::unique_ptr<TPDObject, TObjectFree> object(LoadBookObject(session, *formClass, id));
+    TFWPtr<TPDObject> object(LoadBookObject(session, *formClass, id));
     ReferenceFormServices().ExecuteEditDialog(*dialog, object.get(), 1, value);
 }
 

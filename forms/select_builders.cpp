@@ -1,4 +1,5 @@
 #include "select_builders.h"
+#include "fw_ptr.h"
 
 #include "dataset/fw_mem_dataset.h"
 #include "editors/qrb_reference_edits.h"
@@ -271,11 +272,6 @@ void ReloadLookupEditList(TqrbDBLookupEdit *edit)
 
 namespace {
 
-struct TObjectFree
-{
-    void operator()(TPDObject *object) const { object->Free(); }
-};
-
 // The bound record reopened in edit state, so that its worked-out values follow.
 void ReopenRecord(TDataSet *record)
 {
@@ -301,13 +297,13 @@ void LookupEditButtonClick(TqrbDBLookupEdit *edit, int button)
     const TFormClass *dialog = FindDialogForm(edit->SelectDlgFormName);
     IReferenceFormServices &services = ReferenceFormServices();
     if (editing) {
-        std::unique_ptr<TPDObject, TObjectFree> object(pdClass->CreateById(MainSession, current));
+        TFWPtr<TPDObject> object(pdClass->CreateById(MainSession, current));
         if (services.ExecuteEditDialog(*dialog, object.get(), 1, QVariant()) == 1) {
             ReloadLookupEditList(edit);
             ReopenRecord(record);
         }
     } else {
-        std::unique_ptr<TPDObject, TObjectFree> object(pdClass->Create(MainSession));
+        TFWPtr<TPDObject> object(pdClass->Create(MainSession));
         object->SetModified(true);
         object->Save();
         if (services.ExecuteEditDialog(*dialog, object.get(), 0, edit->NewRecordValue) == 1) {

@@ -2,6 +2,7 @@
 // stored records by key or identifier and resolves conflicts.
 
 #include "fw_dm.h"
+#include "fw_ptr.h"
 #include "fw_pdlist.h"
 
 #include <QFile>
@@ -112,15 +113,9 @@ void TPDObject::InternalCopyFrom(TPDObject *source, const QMetaObject *typeInfo,
             }
         }
         if (decision == idNewRecord) {
-            TPDObject *fresh = GetClass().Create(GetSession());
-            try {
-                dm->WriteObject(fresh, false);
-            } catch (...) {
-                fresh->Free();
-                throw;
-            }
+            TFWPtr<TPDObject> fresh(GetClass().Create(GetSession()));
+            dm->WriteObject(fresh.get(), false);
             dm->SetObjectID(this, fresh->GetID());
-            fresh->Free();
         }
         if (decision == idOverwrite || decision == idNewRecord) {
             Assign(source);

@@ -1,4 +1,5 @@
 #include "fw_dm.h"
+#include "fw_ptr.h"
 #include "fw_pdlist.h"
 
 #include "fw_services.h"
@@ -257,14 +258,9 @@ void TDMObject::CacheObject(TPDObject *object)
         object->SetChangeTime(TDateTime::Now());
     TPDObject *copy = m_cache.Find(object->GetID());
     if (!copy) {
-        copy = object->GetClass().Create(CacheHolder());
-        try {
-            CopyLoading(copy, object);
-        } catch (...) {
-            copy->Free();
-            throw;
-        }
-        m_cache.Put(object->GetID(), copy);
+        TFWPtr<TPDObject> fresh(object->GetClass().Create(CacheHolder()));
+        CopyLoading(fresh.get(), object);
+        m_cache.Put(object->GetID(), fresh.release());
     } else if (object->GetChangeTime() > copy->GetChangeTime()) {
         CopyLoading(copy, object);
     }
@@ -303,38 +299,25 @@ void TDMObject::LoadAllToCache(const TPDClass &pdClass)
     ClearCache();
     OpenAll();
     for (;;) {
-        TPDObject *object = pdClass.Create(CacheHolder());
+        TFWPtr<TPDObject> object(pdClass.Create(CacheHolder()));
         bool fetched = false;
-        try {
+        {
             TFlagGuard loading(object->m_loading);
-            fetched = FetchRecord(object);
-        } catch (...) {
-            object->Free();
-            throw;
+            fetched = FetchRecord(object.get());
         }
-        if (!fetched) {
-            object->Free();
+        if (!fetched)
             break;
-        }
-        AddToCache(object);
+        AddToCache(object.release());
     }
     CacheComplete = true;
 }
 
 bool TDMObject::RecordExists(const TPDClass &pdClass, TObjectID id)
 {
-    TPDObject *probe = pdClass.Create(m_session);
-    bool found = false;
-    try {
-        TFlagGuard loading(probe->m_loading);
-        probe->m_id = id;
-        found = LoadRecord(probe);
-    } catch (...) {
-        probe->Free();
-        throw;
-    }
-    probe->Free();
-    return found;
+    TFWPtr<TPDObject> probe(pdClass.Create(m_session));
+    TFlagGuard loading(probe->m_loading);
+    probe->m_id = id;
+    return LoadRecord(probe.get());
 }
 
 void TDMObject::NoSQLError(const char *operation) const
@@ -752,4 +735,26 @@ QString GetPDClassCaption(const QString &className)
             return line.mid(prefix.size());
     }
     return QString();
+}
+
+TTransactionGuard::TTransactionGuard(TDMSession *session) : m_session(session)
+{
+    m_session->EnsureTransaction();
+}
+
+TTransactionGuard::~TTransactionGuard()
+{
+    if (m_done)
+        return;
+    try {
+        m_session->Rollback();
+    } catch (...) {
+        // The failure that left the scope is the one to report.
+    }
+}
+
+void TTransactionGuard::Commit()
+{
+    m_session->Commit();
+    m_done = true;
 }

@@ -295,6 +295,9 @@ public:
     virtual void SetSequenceValue(const QString &name, TObjectID value);
     virtual QString DateToStrSession(TDateTime date);
     virtual QString DateTimeToStrSession(TDateTime dateTime);
+    // The database the session works on, as the user named it; empty for a
+    // storage without one (in memory).
+    virtual QString DatabaseName() const { return QString(); }
 
     // A save of objects and lists is one step: when it fails part-way, what
     // it already wrote is undone, the rest of the transaction stays. Storages
@@ -469,3 +472,19 @@ QList<const TPDClass *> GetPDClassList();
 // "ClassName=Caption" lines; a caption stays after its class is unregistered.
 QStringList GetPDClassCaptions();
 QString GetPDClassCaption(const QString &className);
+
+// Keeps a transaction of the session for a scope: started on creation,
+// rolled back on leaving unless Commit was called.
+class TTransactionGuard
+{
+public:
+    explicit TTransactionGuard(TDMSession *session);
+    ~TTransactionGuard();
+    TTransactionGuard(const TTransactionGuard &) = delete;
+    TTransactionGuard &operator=(const TTransactionGuard &) = delete;
+    void Commit();
+
+private:
+    TDMSession *m_session;
+    bool m_done = false;
+};

@@ -1,4 +1,5 @@
 #include "fw_pdlist.h"
+#include "fw_ptr.h"
 
 #include "fw_dm.h"
 
@@ -30,14 +31,9 @@ private:
 
 TPDList *TPDListClass::CreateAll(TFWObject *parent, const TPDClass *pdClass) const
 {
-    TPDList *list = Create(parent, pdClass);
-    try {
-        list->LoadAll(pdClass);
-    } catch (...) {
-        list->Free();
-        throw;
-    }
-    return list;
+    TFWPtr<TPDList> list(Create(parent, pdClass));
+    list->LoadAll(pdClass);
+    return list.release();
 }
 
 void TPDList::AfterConstruction()

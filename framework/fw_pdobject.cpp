@@ -1,4 +1,5 @@
 #include "fw_pdobject.h"
+#include "fw_ptr.h"
 
 #include "db/db_datetime.h"
 #include "fw_dm.h"
@@ -11,29 +12,19 @@
 
 TPDObject *TPDClass::CreateById(TFWObject *parent, TObjectID id) const
 {
-    TPDObject *object = Create(parent);
-    try {
-        object->Load(id);
-        if (object->GetID().isNull() && !id.isNull())
-            throw Exception(ClassName() + QStringLiteral(".CreateById(") + IDToStr(id)
-                            + QStringLiteral(") object not found"));
-    } catch (...) {
-        object->Free();
-        throw;
-    }
-    return object;
+    TFWPtr<TPDObject> object(Create(parent));
+    object->Load(id);
+    if (object->GetID().isNull() && !id.isNull())
+        throw Exception(ClassName() + QStringLiteral(".CreateById(") + IDToStr(id)
+                        + QStringLiteral(") object not found"));
+    return object.release();
 }
 
 TPDObject *TPDClass::CreateByKeyValue(TFWObject *parent, const QVariant &value) const
 {
-    TPDObject *object = Create(parent);
-    try {
-        object->LoadByKeyValue(value);
-    } catch (...) {
-        object->Free();
-        throw;
-    }
-    return object;
+    TFWPtr<TPDObject> object(Create(parent));
+    object->LoadByKeyValue(value);
+    return object.release();
 }
 
 QString GetRevisionNumber(const TPDClass &pdClass)
@@ -204,14 +195,9 @@ bool TPDObject::GetPropertyCaption(const QString &name, QString &caption) const
 
 TPDObject *TPDObject::Clone() const
 {
-    TPDObject *copy = GetClass().Create(GetSession());
-    try {
-        GetDMObject()->CopyObject(copy, this, metaObject());
-    } catch (...) {
-        copy->Free();
-        throw;
-    }
-    return copy;
+    TFWPtr<TPDObject> copy(GetClass().Create(GetSession()));
+    GetDMObject()->CopyObject(copy.get(), this, metaObject());
+    return copy.release();
 }
 
 void TPDObject::Load(TObjectID id)
@@ -307,14 +293,8 @@ void TPDObject::CopyFrom(TPDObject *source, bool import, bool assignNew)
 
 void TPDObject::Clear()
 {
-    TPDObject *fresh = GetClass().Create(GetSession());
-    try {
-        GetDMObject()->CopyObject(this, fresh, fresh->metaObject());
-    } catch (...) {
-        fresh->Free();
-        throw;
-    }
-    fresh->Free();
+    TFWPtr<TPDObject> fresh(GetClass().Create(GetSession()));
+    GetDMObject()->CopyObject(this, fresh.get(), fresh->metaObject());
 }
 
 bool TPDObject::AssignKeyValue(const QVariant &value)

@@ -528,8 +528,7 @@ void SetupExchangeDatabase()
                        QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=") + settings.exchangePassword};
     // A main database reached by a server alias has the exchange database on
     // the same kind of address; a database file has it in the "DB" folder.
-    const QString mainDatabase = MainSession ? static_cast<TSDSession *>(MainSession)->ParamValue(QStringLiteral("REMOTE DATABASE"))
-                                             : QString();
+    const QString mainDatabase = MainSession ? MainSession->DatabaseName() : QString();
     const qsizetype colon = mainDatabase.indexOf(QLatin1Char(':'));
     const QString afterColon = colon >= 0 ? mainDatabase.mid(colon + 1) : QString();
     if (!IsLocalDatabase(mainDatabase) && !afterColon.contains(QLatin1Char('/')) && !afterColon.contains(QLatin1Char('\\')))
@@ -558,7 +557,7 @@ void DisconnectSessions()
     } catch (...) {
         ShowTrayHint(QStringLiteral("Ошибка"),
                      QStringLiteral("Нет доступа к базе ")
-                         + static_cast<TSDSession *>(MainSession)->ParamValue(QStringLiteral("REMOTE DATABASE")),
+                         + (MainSession ? MainSession->DatabaseName() : QString()),
                      3);
     }
 }

@@ -463,7 +463,7 @@ void TShellStartup::AfterLogin()
     m_filterGuard = false;
 
     m_window->SetCurrentUserText(SessionUser->Name() + QLatin1Char(' ')
-                                 + static_cast<TSDSession *>(MainSession)->ParamValue(QStringLiteral("REMOTE DATABASE")));
+                                 + MainSession->DatabaseName());
     m_window->EnableTreeAdministration(SessionUser->InGroup(GroupAdministrators));
 
     SplashStep(MsgLoadingPersonalSettings);

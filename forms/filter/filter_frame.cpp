@@ -47,15 +47,14 @@ TcxFrameFilter::TcxFrameFilter(QWidget *parent) : QFrame(parent)
 TcxFrameFilter::~TcxFrameFilter()
 {
     m_scriptLists.clear();
-    if (m_params)
-        m_params->Free();
+    m_params.reset();
 }
 
 TpdReportInfoLineList *TcxFrameFilter::GetParams()
 {
     if (!m_params)
-        m_params = TpdReportInfoLineList::CreateFromFile(MainSession, ParamsFileName);
-    return m_params;
+        m_params.reset(TpdReportInfoLineList::CreateFromFile(MainSession, ParamsFileName));
+    return m_params.get();
 }
 
 void TcxFrameFilter::SaveAndRelease()

@@ -8,6 +8,7 @@
 // bound parameters of the same names.
 
 #include "filter_controls.h"
+#include "fw_ptr.h"
 #include "filter_grid.h"
 #include "filter_rows.h"
 #include "filter_tree_list.h"
@@ -101,7 +102,7 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_close = nullptr;
     QPushButton *m_clear = nullptr;
-    TpdReportInfoLineList *m_params = nullptr;
+    TFWPtr<TpdReportInfoLineList> m_params;
     TScript m_script;
     TFilterScriptLists m_scriptLists;
 };

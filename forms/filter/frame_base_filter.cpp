@@ -39,8 +39,7 @@ TFrameBaseFilter::TFrameBaseFilter(QWidget *parent) : QGroupBox(QStringLiteral("
 TFrameBaseFilter::~TFrameBaseFilter()
 {
     m_tree->clear();
-    if (m_list)
-        m_list->Free();
+    m_list.reset();
 }
 
 QString TFrameBaseFilter::GetDisplayText(TPDObject *record) const
@@ -51,8 +50,8 @@ QString TFrameBaseFilter::GetDisplayText(TPDObject *record) const
 TPDList *TFrameBaseFilter::GetList()
 {
     if (!m_list)
-        m_list = GetPDListClass().Create(MainSession, &GetPDObjectClass());
-    return m_list;
+        m_list.reset(GetPDListClass().Create(MainSession, &GetPDObjectClass()));
+    return m_list.get();
 }
 
 QString TFrameBaseFilter::GetIDList()

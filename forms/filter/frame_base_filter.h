@@ -6,6 +6,7 @@
 // its key column.
 
 #include "fw_types.h"
+#include "fw_ptr.h"
 
 #include <QGroupBox>
 #include <QString>
@@ -53,6 +54,6 @@ public:
     QTreeWidget *Tree() const { return m_tree; }
 
 private:
-    TPDList *m_list = nullptr;
+    TFWPtr<TPDList> m_list;
     QTreeWidget *m_tree;
 };

@@ -63,25 +63,6 @@ TListFilterFrameFactory &FilterFactorySlot()
     return factory;
 }
 
-// The condition with every ":NAME" of values (outside quoted texts and
-// comments) replaced by the value as a literal: numbers as they are,
-// everything else quoted.
-QString InlineQuoted(const QString &condition, const QVariantMap &values)
-{
-    if (values.isEmpty())
-        return condition;
-    return ReplaceNamedParams(condition, [&](const QString &name) -> std::optional<QString> {
-        for (auto v = values.cbegin(); v != values.cend(); ++v) {
-            if (v.key().compare(name, Qt::CaseInsensitive) != 0)
-                continue;
-            const auto type = v.value().typeId();
-            const bool number = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double;
-            return number ? v.value().toString() : SQLQuoted(v.value().toString());
-        }
-        return std::nullopt;
-    });
-}
-
 } // namespace
 
 void SetListServices(IListServices *services)
@@ -104,6 +85,94 @@ void SetListFilterFrameFactory(TListFilterFrameFactory factory)
 const TListFilterFrameFactory &ListFilterFrameFactory()
 {
     return FilterFactorySlot();
+}
+
+// --- the form as the list's view ---------------------------------------------------------
+
+// The list controller of a form: its hooks are the form's virtual operations,
+// so descendants of the form change the list's behaviour as before.
+class TFormListController : public TListController
+{
+public:
+    explicit TFormListController(TFormBaseCxGrid *form) : m_form(form) {}
+
+    TDMSession *Session() const override { return m_form->GetSession(); }
+    const TPDClass *ObjectClass() const override { return m_form->GetPDObjectClass(); }
+    const TPDListClass *ListClass() const override { return m_form->GetPDListClass(); }
+    const TPDClass *RowClass() const override { return m_form->GetRowPDClass(); }
+    TParamsCxGrid *Params() const override { return m_form->GridParams(); }
+    TFormTreeNode *Node() const override { return m_form->ListNode(); }
+    TListSettingsFiles SettingsFiles() const override { return m_form->SettingsFiles(); }
+    QString SettingsName() const override { return m_form->GetSettingsName(); }
+    void AddSQLParams(QStringList &params) override { m_form->AddSQLParams(params); }
+    QString WhereCondition() override { return m_form->GetWhereCondition(); }
+    QString TreeScriptCondition() override { return m_form->GetTreeScriptCondition(); }
+    QString SQLFileName() const override { return m_form->GetSQLFileName(); }
+    QString DetailSQLFileName(int level) const override { return m_form->GetDetailSQLFileName(level); }
+    TPDList *CreateDefaultList() override { return m_form->CreateDefaultList(); }
+    TPDList *CreateNumberedList() override { return m_form->CreateNumberedList(); }
+    void BeforeLoadList() override { m_form->BeforeLoadList(); }
+    void LoadList() override { m_form->LoadList(); }
+    void Reopen() override { m_form->ReopenList(); }
+    bool ViewFiltered() const override { return m_form->m_grid->Model()->FilterActive(); }
+    bool AllowDelete() override { return m_form->AllowDelete(); }
+    void BeforeDeleteObject(TPDObject *object) override { m_form->BeforeDeleteObject(object); }
+    void AfterPostRecord() override { m_form->AfterPostRecord(); }
+    bool CheckRightsAlways() const override { return m_form->CheckRightsAlways(); }
+    bool IsAutoEdit() const override { return m_form->IsAutoEdit(); }
+    bool IsReadOnly() const override { return m_form->IsReadOnly(); }
+    bool EditAllowedReadOnly() const override
+    {
+        return m_form->GetEditMode() == emEdit && m_form->AllowEditReadOnly();
+    }
+    bool HasInsertRight() override { return m_form->HasInsertRight(); }
+    bool CheckInsertRight() override { return m_form->CheckInsertRight(); }
+    bool HasRecordRight() override { return m_form->HasRecordRight(); }
+    bool HasBookmarks() const override { return m_form->m_bookmarks != nullptr; }
+    QString BookmarkCondition() override
+    {
+        return m_form->m_bookmarks ? m_form->m_bookmarks->GetCurrentTabCondition() : QString();
+    }
+    IListFilterFrame *FilterFrame() const override { return m_form->m_filterFrame.get(); }
+    void ListRefreshed() override { m_form->ListRefreshed(); }
+    void ListFreed(TPDList *list) override
+    {
+        if (m_form->m_bookmarks)
+            m_form->m_bookmarks->ForgetList(list);
+    }
+    bool MultiSelect() const override { return m_form->GetMultiSelect(); }
+
+private:
+    TFormBaseCxGrid *m_form;
+};
+
+namespace {
+
+// The rows selected in the grid, as the controller sees them.
+class TGridSelection : public IListSelection
+{
+public:
+    explicit TGridSelection(TGridView *grid) : m_grid(grid) {}
+    QList<int> SelectedRows() const override
+    {
+        return m_grid->SelectedCount() > 0 ? m_grid->SelectedSourceRows() : QList<int>{};
+    }
+    void ClearSelection() override { m_grid->ClearSelection(); }
+    std::function<void()> KeepSelection() override
+    {
+        QItemSelectionModel *model = m_grid->Table()->selectionModel();
+        return [model, kept = model->selection()] { model->select(kept, QItemSelectionModel::ClearAndSelect); };
+    }
+
+private:
+    TGridView *m_grid;
+};
+
+} // namespace
+
+std::unique_ptr<TListController> TFormBaseCxGrid::MakeListController(TFormBaseCxGrid *form)
+{
+    return std::make_unique<TFormListController>(form);
 }
 
 // --- parameters ----------------------------------------------------------------------------
@@ -131,35 +200,24 @@ QString TParamsCxGrid::GetDetailSQLFileName(int level)
 TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 {
     setWindowTitle(QStringLiteral("FormBaseCxGrid"));
-    m_dataset = new TPDListDataset;
-    m_dataset->SetStringWidth(100);
     BuildControls();
 }
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
 {
     disconnect(qApp, nullptr, this, nullptr);
+    m_list->SetSelection(nullptr);
+    m_list->OnEditingChanged = nullptr;
+    m_list->OnGridDataSetChanged = nullptr;
     m_filterFrame.reset();
     delete m_bookmarks;
     m_bookmarks = nullptr;
-    // The views go before the datasets they show.
+    // The views go before the datasets they show (the controller's go with it).
     delete m_grid;
     m_grid = nullptr;
     qDeleteAll(m_detailViews);
     m_detailViews.clear();
     delete m_cardModel;
-    if (m_dataset)
-        m_dataset->SetPDList(nullptr);
-    delete m_dataset;
-    delete m_listQuery;
-    delete m_cardQuery;
-    qDeleteAll(m_detailQueries);
-    if (m_loadedList)
-        m_loadedList->Free();
-    for (TPDList *list : std::initializer_list<TPDList *>{m_columnList, m_bandList, m_vcolumnList}) {
-        if (list)
-            list->Free();
-    }
 }
 
 void TFormBaseCxGrid::BuildControls()
@@ -207,6 +265,10 @@ void TFormBaseCxGrid::BuildControls()
         UpdateDetailFilters();
         Guarded([this] { UpdateListActions(); });
     });
+
+    m_gridSelection = std::make_unique<TGridSelection>(m_grid);
+    m_list->SetSelection(m_gridSelection.get());
+    m_list->OnGridDataSetChanged = [this](TDataSet *dataSet) { SetupRowColors(dataSet); };
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
@@ -284,21 +346,16 @@ TFormBaseBookmark *TFormBaseCxGrid::CreateBookmarks()
     return new TFormBaseBookmark;
 }
 
-bool TFormBaseCxGrid::eventFilter(QObject *watched, QEvent *event)
+bool TFormBaseCxGrid::ControlKey(QKeyEvent *event)
 {
-    if (m_bookmarks && event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && isAncestorOf(static_cast<QWidget *>(watched)) && m_bookmarks->GridKeyDown(static_cast<QKeyEvent *>(event)))
+    if (m_bookmarks && m_bookmarks->GridKeyDown(event))
         return true;
-    return TFormBaseDB::eventFilter(watched, event);
+    return TFormBaseDB::ControlKey(event);
 }
 
 void TFormBaseCxGrid::AttachCachedList(TPDList *list)
 {
-    m_dataset->Close();
-    m_dataset->SetPDList(list);
-    m_loadedList = list;
-    if (list)
-        m_dataset->Open();
+    m_list->AttachList(list);
 }
 
 void TFormBaseCxGrid::InitWithParams(TParamsBase *params, const QString &key)
@@ -331,16 +388,18 @@ namespace {
 // A settings list read once from its file (empty when the file is absent),
 // sorted by Num when asked.
 template<class L>
-L *LoadSettingsList(L *&list, TDMSession *session, const QString &file, const TPDClass &itemClass, bool sorted)
+L *LoadSettingsList(TFWPtr<L> &list, TDMSession *session, const QString &file, const TPDClass &itemClass, bool sorted)
 {
     if (list)
-        return list;
-    if (!SharedFilePresent(file))
-        return list = TPDList::CreateFromDM<L>(session, nullptr, &itemClass);
-    list = L::CreateFromFile(session, file);
+        return list.get();
+    if (!SharedFilePresent(file)) {
+        list.reset(TPDList::CreateFromDM<L>(session, nullptr, &itemClass));
+        return list.get();
+    }
+    list.reset(L::CreateFromFile(session, file));
     if (sorted)
         list->Sort(QStringLiteral("Num"));
-    return list;
+    return list.get();
 }
 
 } // namespace
@@ -412,22 +471,19 @@ void TFormBaseCxGrid::ShowFilterDescription()
 
 TSQLQuery *TFormBaseCxGrid::NewSessionQuery()
 {
-    auto *session = dynamic_cast<TSQLSession *>(GetSession());
-    if (!session)
-        throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы"));
-    return session->CreateQuery();
+    return m_list->NewSessionQuery();
 }
 
 void TFormBaseCxGrid::CreateDetailLevels()
 {
-    for (int k = 1; SharedFilePresent(GetDetailSQLFileName(k)); ++k) {
-        TSQLQuery *query = NewSessionQuery();
-        m_detailQueries.append(query);
+    m_list->CreateDetailQueries();
+    const QList<TSQLQuery *> &queries = m_list->DetailQueries();
+    for (int k = m_detailViews.size() + 1; k <= queries.size(); ++k) {
         auto *view = new TGridView;
         view->setObjectName(QStringLiteral("AView") + QString::number(k));
         view->setProperty("level", QStringLiteral("AChildLevel") + QString::number(k));
         view->SetReadOnly(true);
-        view->SetDataSet(query);
+        view->SetDataSet(queries.at(k - 1));
         connect(view, &TGridView::rowDoubleClicked, this, [this, view](int row, int column) {
             Guarded([&] { DetailCellDblClick(view, row, column); });
         });
@@ -485,7 +541,7 @@ void TFormBaseCxGrid::UpdateDetailFilters()
     const QVariant master = CurrentID();
     for (int k = 0; k < m_detailViews.size(); ++k) {
         TGridView *view = m_detailViews.at(k);
-        TSQLQuery *query = m_detailQueries.at(k);
+        TSQLQuery *query = m_list->DetailQueries().at(k);
         view->Model()->SetRowFilter([query, master](int row) {
             const TField *field = query->Active() ? query->FindField(QStringLiteral("PARENT_ID")) : nullptr;
             return field && !master.isNull() && query->ValueAt(row, field) == master;
@@ -500,8 +556,8 @@ void TFormBaseCxGrid::SetupRecordCard()
         return;
     m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
     if (SettingsFiles().HasVGridSQL()) {
-        m_cardQuery = NewSessionQuery();
-        m_cardModel = new TDataSetModel(m_cardQuery);
+        m_cardQuery.reset(NewSessionQuery());
+        m_cardModel = new TDataSetModel(m_cardQuery.get());
         m_grid->RecordCard()->SetSourceModel(m_cardModel);
     }
 }
@@ -520,12 +576,36 @@ void TFormBaseCxGrid::LoadCard(int sourceRow)
     AddSQLParams(params);
     params << QStringLiteral("MainID") << CurrentID().toString();
     TParamsCxGrid *grid = GridParams();
-    OpenSQLFileByPath(GetSession(), GetRowPDClass(), m_cardQuery, &params, grid ? grid->FilterValue : QVariant(),
+    OpenSQLFileByPath(GetSession(), GetRowPDClass(), m_cardQuery.get(), &params, grid ? grid->FilterValue : QVariant(),
                       QStringLiteral("Filter"), SettingsFiles().VGridSQLFile());
     m_grid->RecordCard()->ShowRow(m_cardQuery->IsEmpty() ? -1 : 0);
 }
 
 void TFormBaseCxGrid::FormShow()
+{
+    PrepareShow();
+    BuildSQLColumns();
+    SetupRecordCard();
+
+    TFormBaseDB::FormShow();
+
+    if (!m_list->HasGridDataSet())
+        SetGridDataSet(m_list->Dataset());
+    if (ApplyReadOnlyLook())
+        SetCxGridReadOnly(IsReadOnly());
+    if (TParamsCxGrid *params = GridParams())
+        SetMultiSelect(params->MultiSelect);
+    ApplyAdminMenus();
+    ShowCurrentSheet();
+    OpenListOnShow();
+    if (IsMdiChild() && !FirstShowDone) {
+        if (QWidget *sub = parentWidget())
+            sub->showMaximized();
+    }
+    FirstShowDone = true;
+}
+
+void TFormBaseCxGrid::PrepareShow()
 {
     if (!Params() && IsMdiChild()) {
         m_mdiParams = std::make_unique<TParamsCxGridMDI>();
@@ -535,58 +615,53 @@ void TFormBaseCxGrid::FormShow()
     TFormTreeNode *node = ListNode();
     if (IsReadOnly() || !node || ListServices().ShowToolbar(node) == 1)
         m_toolbar->hide();
-
     if (HasBookmarks() && !m_bookmarks) {
         m_bookmarks = CreateBookmarks();
         m_bookmarks->AttachToGridForm(this);
         m_bookmarks->LoadTabs();
     }
     CreateFilterFrame();
+}
 
-    const TListSettingsFiles files = SettingsFiles();
-    if (SQLMode && !SharedFilePresent(files.SQLFileName())) {
+void TFormBaseCxGrid::BuildSQLColumns()
+{
+    if (SQLMode && !SharedFilePresent(SettingsFiles().SQLFileName())) {
         ApplyColumnCaptions(m_grid, GetColumnList());
         SQLMode = false;
     }
-    if (SQLMode && !m_columnsBuilt) {
-        for (int c = m_grid->ColumnCount() - 1; c >= 1; --c) {
-            const TGridColumn &column = m_grid->Column(c);
-            if (!column.FieldName.isEmpty() && column.Tag != KeptDesignedColumnTag)
-                m_grid->RemoveColumn(c);
-        }
-        QList<TGridBand> bands;
-        TGridBand first = m_grid->BandCount() > 0 ? m_grid->Band(0) : TGridBand();
-        first.Visible = true;
-        bands.append(first);
-        m_grid->SetBands(bands);
-        CreateDetailLevels();
-        QList<TGridView *> views{m_grid};
-        views.append(m_detailViews);
-        TFormTreeNode *listNode = ListNode();
-        const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(listNode);
-        CreateGridColumns(views, GetColumnList(), GetBandList(), admin);
-        m_columnsBuilt = true;
+    if (!SQLMode || m_columnsBuilt)
+        return;
+    // The designed columns give way to those of the column file, except the
+    // ones the form keeps in SQL mode.
+    for (int c = m_grid->ColumnCount() - 1; c >= 1; --c) {
+        const TGridColumn &column = m_grid->Column(c);
+        if (!column.FieldName.isEmpty() && column.Tag != KeptDesignedColumnTag)
+            m_grid->RemoveColumn(c);
     }
-    SetupRecordCard();
+    TGridBand first = m_grid->BandCount() > 0 ? m_grid->Band(0) : TGridBand();
+    first.Visible = true;
+    m_grid->SetBands({first});
+    CreateDetailLevels();
+    QList<TGridView *> views{m_grid};
+    views.append(m_detailViews);
+    const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
+    CreateGridColumns(views, GetColumnList(), GetBandList(), admin);
+    m_columnsBuilt = true;
+}
 
-    TFormBaseDB::FormShow();
-
-    if (!m_gridDataSet)
-        SetGridDataSet(m_dataset);
-    if (ApplyReadOnlyLook())
-        SetCxGridReadOnly(IsReadOnly());
-    if (TParamsCxGrid *params = GridParams())
-        SetMultiSelect(params->MultiSelect);
-    ApplyAdminMenus();
-
+void TFormBaseCxGrid::ShowCurrentSheet()
+{
     if (CurrentSheetIndex >= 0 && CurrentSheetIndex < m_listSet->count())
         m_listSet->setCurrentIndex(CurrentSheetIndex);
     else if (m_listSet->count() > 0)
         m_listSet->setCurrentIndex(0);
-    m_sheetCaption = GetListSetName();
+    m_list->Sheets().SetShownCaption(GetListSetName());
     LoadLevelSettings();
     LoadListSettings(GetListSetName());
+}
 
+void TFormBaseCxGrid::OpenListOnShow()
+{
     if (m_filterFrame) {
         m_filterFrame->RefreshOnClose = true;
         m_filterFrame->Prepare();
@@ -604,18 +679,15 @@ void TFormBaseCxGrid::FormShow()
         && !(params->KeyValue.typeId() == QMetaType::QString && params->KeyValue.toString().isEmpty())
         && GridDataSet()->Active() && !GridDataSet()->IsEmpty())
         LocateRecord(params->KeyField, params->KeyValue);
-    if (IsMdiChild() && !FirstShowDone) {
-        if (QWidget *sub = parentWidget())
-            sub->showMaximized();
-    }
-    FirstShowDone = true;
 }
 
 void TFormBaseCxGrid::SetGridDataSet(TDataSet *dataSet)
 {
-    if (m_gridDataSet == dataSet)
-        return;
-    m_gridDataSet = dataSet;
+    m_list->SetGridDataSet(dataSet);
+}
+
+void TFormBaseCxGrid::SetupRowColors(TDataSet *dataSet)
+{
     m_grid->SetDataSet(dataSet);
     // Rows whose "ContentStyle" is 1 show in the error style.
     m_grid->SetRowColors([dataSet](int row) -> QPair<QColor, QColor> {
@@ -635,7 +707,7 @@ void TFormBaseCxGrid::SetCxColumnVisible(int column, bool visible)
 
 TDataSet *TFormBaseCxGrid::GridDataSet() const
 {
-    return m_gridDataSet ? m_gridDataSet : m_dataset;
+    return m_list->GridDataSet();
 }
 
 void TFormBaseCxGrid::LoadLevelSettings()
@@ -666,10 +738,7 @@ void TFormBaseCxGrid::LoadLevelSettings()
 
 QString TFormBaseCxGrid::GetListSetName() const
 {
-    if (!m_listSet || m_listSet->count() == 0)
-        return QString();
-    const int index = m_listSet->currentIndex() < 0 ? 0 : m_listSet->currentIndex();
-    return m_listSet->tabText(index);
+    return m_list->Sheets().CurrentCaption();
 }
 
 void TFormBaseCxGrid::SaveListSettings(const QString &listSetName)
@@ -716,300 +785,79 @@ void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
 
 void TFormBaseCxGrid::SetLikeFilter(const QString &condition, const QVariantMap &values)
 {
-    m_likeFilter = condition;
-    m_likeValues = values;
-}
-
-QString TFormBaseCxGrid::LikeFindCondition(const QStringList &fields, const QString &text, QVariantMap &values,
-                                           const QString &paramName)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.$]*$"));
-    QStringList terms;
-    for (const QString &field : fields) {
-        // Field names come from the list's definitions; anything else is refused.
-        if (!identifier.match(field).hasMatch())
-            throw Exception(QStringLiteral("Неверное имя поля для поиска: ") + field);
-        terms << QStringLiteral("upper(") + field + QStringLiteral(") like :") + paramName;
-    }
-    values.insert(paramName, QLatin1Char('%') + text.toUpper() + QLatin1Char('%'));
-    return QStringLiteral("(") + terms.join(QStringLiteral(" or ")) + QStringLiteral(")");
-}
-
-QString TFormBaseCxGrid::ConsumeLikeFilter(bool bind)
-{
-    QString condition = m_likeFilter;
-    if (bind)
-        m_boundLikeValues.insert(m_likeValues);
-    else
-        condition = InlineQuoted(condition, m_likeValues);
-    m_likeFilter.clear();
-    m_likeValues.clear();
-    return condition;
+    m_list->SetLikeFilter(condition, values);
 }
 
 QString TFormBaseCxGrid::GetWhereCondition()
 {
-    TParamsCxGrid *params = GridParams();
-    QString result = ListServices().OwnerFilter(ListNode());
-    if (params && !params->Condition.isEmpty())
-        result += QStringLiteral(" and (") + params->Condition + QLatin1Char(')');
-    if (OnGetCondition) {
-        QString extra;
-        OnGetCondition(extra);
-        if (!extra.isEmpty())
-            result += QStringLiteral(" and (") + extra + QLatin1Char(')');
-    }
-    if (!m_likeFilter.isEmpty()) {
-        // In SQL mode the values are bound to the query (BuildSQLParams
-        // asks for that); object-mode conditions carry them quoted.
-        result += QStringLiteral(" and ( ") + ConsumeLikeFilter(SQLMode) + QStringLiteral(" ) ");
-    }
-    if (m_bookmarks)
-        result += m_bookmarks->GetCurrentTabCondition();
-    result += GetTreeScriptCondition();
-    if (m_filterFrame) {
-        // The filter frame's condition and parameters: its values are bound
-        // in SQL mode and carried quoted in object mode, whose load binds none.
-        const QString condition = m_filterFrame->Condition();
-        if (SQLMode) {
-            result += condition;
-            m_boundLikeValues.insert(m_filterFrame->Params());
-        } else {
-            result += InlineQuoted(condition, m_filterFrame->Params());
-        }
-    }
-    return result;
+    return m_list->BaseWhereCondition();
 }
 
 void TFormBaseCxGrid::GetIDsCondition(QString &text)
 {
-    if (!IDsCondition.isEmpty()) {
-        text += QStringLiteral(" or ( ") + IDsCondition + QStringLiteral(" ) ");
-        IDsCondition.clear();
-    }
+    m_list->GetIDsCondition(text);
 }
 
 QString TFormBaseCxGrid::GetTreeScriptCondition()
 {
-    TFormTreeNode *node = ListNode();
-    if (!node || node->FilterName().isEmpty())
-        return QString();
-    const QString file = SettingsFiles().TreeSQLFile();
-    if (!SharedFilePresent(file))
-        return QString();
-    TDMSession *session = GetSession();
-    const TListUserValues user = ListServices().UserValues();
-    TScript script;
-    script.SetText(ReadSharedText(file));
-    const QString str = QStringLiteral("string");
-    script.AddVariable(QStringLiteral("FilterName"), str, node->FilterName());
-    script.AddVariable(QStringLiteral("DateWPeriodBegin"), str, session->DateToStrSession(user.PeriodBegin));
-    script.AddVariable(QStringLiteral("DateWPeriodEnd"), str, session->DateToStrSession(user.PeriodEnd));
-    script.AddVariable(QStringLiteral("DateWork"), str, session->DateToStrSession(user.DateWork));
-    script.AddVariable(QStringLiteral("CurrentMol"), str, IDToStr(user.MolId));
-    script.AddVariable(QStringLiteral("CurrentPdr"), str, IDToStr(user.PdrId));
-    script.AddVariable(QStringLiteral("CurrentOrg"), str, IDToStr(user.OrgId));
-    script.AddVariable(QStringLiteral("BaseCurrencyID"), str, IDToStr(user.BaseCurrencyId));
-    script.AddVariable(QStringLiteral("CurrentUser"), str, IDToStr(user.UserId));
-    script.AddVariable(QStringLiteral("DateWorkTomorrow"), str,
-                       session->DateToStrSession(TDateTime(user.DateWork.value() + 1)));
-    if (!script.Compile())
-        throw Exception(script.ErrorMsg());
-    script.Execute();
-    return script.ResultText();
+    return m_list->BaseTreeScriptCondition();
 }
 
 void TFormBaseCxGrid::AddSessionSQLParams(QStringList &params)
 {
-    TDMSession *session = GetSession();
-    const TListUserValues user = ListServices().UserValues();
-    params << QStringLiteral("DateWPeriodBegin") << session->DateToStrSession(user.PeriodBegin)
-           << QStringLiteral("DateWPeriodEnd") << session->DateToStrSession(user.PeriodEnd)
-           << QStringLiteral("DateWork") << session->DateToStrSession(user.DateWork)
-           << QStringLiteral("CurrentMol") << IDToStr(user.MolId) << QStringLiteral("CurrentPdr")
-           << IDToStr(user.PdrId) << QStringLiteral("CurrentOrg") << IDToStr(user.OrgId)
-           << QStringLiteral("BaseCurrencyID") << IDToStr(user.BaseCurrencyId) << QStringLiteral("CurrentUser")
-           << IDToStr(user.UserId);
+    m_list->AddSessionSQLParams(params);
 }
 
 QStringList TFormBaseCxGrid::BuildSQLParams()
 {
-    TFormTreeNode *node = ListNode();
-    TDMSession *session = GetSession();
-    const TListUserValues user = ListServices().UserValues();
-    m_boundLikeValues.clear();
-    QStringList params;
-    params << QStringLiteral("FilterName") << (node ? node->FilterName() : QString());
-    params << QStringLiteral("LikeFilter") << m_likeFilter;
-    params << QStringLiteral("GetFilterStr") << GetWhereCondition();
-    params << QStringLiteral("ExternalFilter") << (m_filterFrame ? m_filterFrame->Condition() : QString());
-    if (m_bookmarks)
-        params << QStringLiteral("GetBookmarkFilterStr") << m_bookmarks->GetCurrentTabCondition();
-    params << QStringLiteral("GetFilterStrForTree") << ListServices().OwnerFilter(node);
-    QString ids;
-    GetIDsCondition(ids);
-    params << QStringLiteral("GetFilterStrDocIds") << ids;
-    params << QStringLiteral("DateWPeriodBegin") << session->DateToStrSession(user.PeriodBegin)
-           << QStringLiteral("DateWPeriodEnd") << session->DateToStrSession(user.PeriodEnd)
-           << QStringLiteral("DateWork") << session->DateToStrSession(user.DateWork)
-           << QStringLiteral("CurrentMol") << IDToStr(user.MolId) << QStringLiteral("CurrentMolOrg")
-           << IDToStr(user.MolOrgId) << QStringLiteral("CurrentPdr") << IDToStr(user.PdrId)
-           << QStringLiteral("CurrentOrg") << IDToStr(user.OrgId) << QStringLiteral("BaseCurrencyID")
-           << IDToStr(user.BaseCurrencyId) << QStringLiteral("CurrentUser") << IDToStr(user.UserId);
-    AddSQLParams(params);
-
-    SQLFileParams.Clear();
-    auto date = [](TDateTime value) {
-        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
-    };
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
-    const std::pair<const char *, TObjectID> ids2[] = {{"CurrentMol", user.MolId},
-                                                       {"CurrentPdr", user.PdrId},
-                                                       {"CurrentOrg", user.OrgId},
-                                                       {"BaseCurrencyID", user.BaseCurrencyId},
-                                                       {"CurrentUser", user.UserId}};
-    for (const auto &[name, id] : ids2)
-        SQLFileParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
-    for (auto it = m_boundLikeValues.cbegin(); it != m_boundLikeValues.cend(); ++it)
-        SQLFileParams.SetValue(it.key(), it.value());
-    return params;
+    return m_list->BuildSQLParams();
 }
 
 // --- loading -----------------------------------------------------------------------------------
 
 void TFormBaseCxGrid::FreeLoadedList()
 {
-    m_dataset->SetPDList(nullptr);
-    if (m_loadedList) {
-        if (m_bookmarks)
-            m_bookmarks->ForgetList(m_loadedList);
-        m_loadedList->Free();
-    }
-    m_loadedList = nullptr;
+    m_list->FreeLoadedList();
 }
 
 TPDList *TFormBaseCxGrid::CreateDefaultList()
 {
-    const QString condition = GetWhereCondition();
-    TPDList *list = GetPDListClass()->Create(GetSession(), GetPDObjectClass());
-    try {
-        list->LoadByFilter(condition, GetPDObjectClass());
-    } catch (...) {
-        list->Free();
-        throw;
-    }
-    return list;
+    return m_list->BaseCreateDefaultList();
 }
 
 void TFormBaseCxGrid::LoadList()
 {
-    if (!SQLMode)
-        FreeLoadedList();
-    BeforeLoadList();
-    const QString script = GetSQLFileName();
-    const bool present = SharedFilePresent(script);
-    TParamsCxGrid *params = GridParams();
-    const QVariant filter = params ? params->FilterValue : QVariant();
-    if (present && SQLMode) {
-        QStringList values = BuildSQLParams();
-        AddSessionSQLParams(values);
-        AddSQLParams(values);
-        if (!m_listQuery)
-            m_listQuery = NewSessionQuery();
-        OpenSQLFileByPathParams(GetSession(), GetPDObjectClass(), m_listQuery, &values, filter,
-                                QStringLiteral("Filter"), script);
-        SetGridDataSet(m_listQuery);
-        for (int k = 0; k < m_detailQueries.size(); ++k) {
-            OpenSQLFileByPathParams(GetSession(), GetPDObjectClass(), m_detailQueries.at(k), &values, filter,
-                                    QStringLiteral("Filter"), GetDetailSQLFileName(k + 1));
-        }
+    m_list->BaseLoadList();
+    if (SQLMode) {
         UpdateDetailFilters();
         return;
     }
-    if (present) {
-        m_loadedList = TPDList::CreateBySQLFileName(GetSession(), GetPDObjectClass(), filter,
-                                                    QStringLiteral("Filter"), script);
-    } else if (ListNumber != 0) {
-        m_loadedList = CreateNumberedList();
-    } else {
-        m_loadedList = CreateDefaultList();
-    }
-    m_dataset->Close();
-    m_dataset->SetPDList(m_loadedList);
-    if (m_loadedList)
-        m_dataset->Open();
-    if (m_grid->ColumnCount() <= 1 && m_dataset->Active())
+    if (m_grid->ColumnCount() <= 1 && Dataset()->Active())
         m_grid->CreateDefaultColumns();
 }
 
 QVariant TFormBaseCxGrid::CurrentID() const
 {
-    TDataSet *data = GridDataSet();
-    if (!data || !data->Active() || data->IsEmpty())
-        return QVariant();
-    if (data == m_dataset) {
-        TPDObject *object = m_dataset->GetCurrentObject();
-        return object ? QVariant::fromValue(object->GetID().toInt()) : QVariant();
-    }
-    const TField *field = data->FindField(QStringLiteral("ID"));
-    return field ? field->AsVariant() : QVariant();
+    return m_list->CurrentID();
 }
 
 bool TFormBaseCxGrid::LocateID(const QVariant &id)
 {
-    TDataSet *data = GridDataSet();
-    if (id.isNull() || !id.isValid() || !data->Active())
-        return false;
-    if (data == m_dataset)
-        return m_dataset->Locate(QStringLiteral("ID"), QVariant::fromValue(TObjectID::fromInt(id.toLongLong())));
-    return data->Locate(QStringLiteral("ID"), id);
+    return m_list->LocateID(id);
 }
 
 bool TFormBaseCxGrid::LocateRecord(const QString &keyFields, const QVariant &keyValues)
 {
-    TDataSet *data = GridDataSet();
-    if (!data->Active())
-        return false;
-    if (keyFields.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-        return LocateID(keyValues);
-    return data->Locate(keyFields, keyValues, TLocateOptions(TLocateOption::CaseInsensitive) | TLocateOption::PartialKey);
+    return m_list->LocateRecord(keyFields, keyValues);
 }
 
 void TFormBaseCxGrid::RefreshExecute(bool fromAction)
 {
-    if (!ListEnabled)
-        return;
-    TDataSet *before = GridDataSet();
-    const bool disable = !m_grid->Model()->FilterActive();
-    if (disable)
-        before->DisableControls();
-    QVariant kept;
-    try {
-        kept = CurrentID();
-    } catch (const Exception &) {
-    }
-    try {
-        if (fromAction && GridParams()) {
-            GetSession()->ClearCaches();
-            LoadList();
-        } else {
-            TDataSet *data = GridDataSet();
-            if (data != m_dataset || m_dataset->PDList()) {
-                data->Close();
-                data->Open();
-            }
-        }
-    } catch (...) {
-        if (disable)
-            before->EnableControls();
-        throw;
-    }
-    if (disable)
-        before->EnableControls();
-    if (!kept.isNull())
-        LocateID(kept);
+    m_list->Refresh(fromAction);
+}
+
+void TFormBaseCxGrid::ListRefreshed()
+{
     ShowFilterDescription();
     UpdateListActions();
     if (HasRecordCard)
@@ -1061,40 +909,12 @@ void TFormBaseCxGrid::SetMultiSelect(bool multi)
 
 QVariant TFormBaseCxGrid::GetSelectedValue()
 {
-    TParamsCxGrid *params = GridParams();
-    const QString keyField = params ? params->KeyField : QString();
-    if (keyField.isEmpty())
-        return QVariant();
-    TDataSet *data = GridDataSet();
-    auto valueOfCurrent = [&]() -> QVariant {
-        if (keyField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            return CurrentID();
-        const TField *field = data->FindField(keyField);
-        return field ? field->AsVariant() : QVariant();
-    };
-    if (!GetMultiSelect())
-        return valueOfCurrent();
-    if (OnGetSelected) {
-        QVariant value;
+    return m_list->SelectedValue([this](QVariant &value) {
+        if (!OnGetSelected)
+            return false;
         OnGetSelected(value);
-        return value;
-    }
-    QVariantList values;
-    if (m_grid->SelectedCount() == 0) {
-        values.append(valueOfCurrent());
-        return values;
-    }
-    const QList<int> rows = m_grid->SelectedSourceRows();
-    const TField *field = data->FindField(keyField);
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (keyField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && data == m_dataset) {
-            TPDObject *object = m_dataset->PDList()->GetItem(*it);
-            values.append(object ? QVariant::fromValue(object->GetID().toInt()) : QVariant());
-        } else {
-            values.append(field ? data->ValueAt(*it, field) : QVariant());
-        }
-    }
-    return values;
+        return true;
+    });
 }
 
 bool TFormBaseCxGrid::ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &params)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_base_db.h"
+#include "list_controller.h"
 #include "list_filter_hook.h"
 #include "list_params.h"
 #include "list_settings.h"
@@ -43,6 +44,11 @@ class TFormBaseCxGrid : public TFormBaseDB
 {
     Q_OBJECT
     FORM_CLASS(TFormBaseCxGrid, TFormBaseDB)
+
+    // The list's behaviour lives in the controller; the form is its view.
+    // Declared first: the public state below refers into it.
+    static std::unique_ptr<TListController> MakeListController(TFormBaseCxGrid *form);
+    std::unique_ptr<TListController> m_list = MakeListController(this);
 
 public:
     explicit TFormBaseCxGrid(QWidget *owner = nullptr);
@@ -108,22 +114,27 @@ public:
     // values and are named in the condition as ":NAME": they are bound as
     // parameters of the list query (quoted literals in object mode).
     void SetLikeFilter(const QString &condition, const QVariantMap &values = {});
-    QString LikeFilter() const { return m_likeFilter; }
-    // " (upper(F1) like :NAME or ...) " over the fields with "%TEXT%" (upper case) as NAME.
+    QString LikeFilter() const { return m_list->LikeFilter(); }
+    // " (upper(F1) like :NAME escape '\' or ...) " over the fields with the
+    // typed text (upper case, "%" and "_" matching themselves) as NAME.
     static QString LikeFindCondition(const QStringList &fields, const QString &text, QVariantMap &values,
-                                     const QString &paramName = QStringLiteral("LIKE_FIND"));
-    QString IDsCondition;
+                                     const QString &paramName = QStringLiteral("LIKE_FIND"))
+    {
+        return TListController::LikeFindCondition(fields, text, values, paramName);
+    }
+    QString &IDsCondition = m_list->IDsCondition;
 
-    // --- state ---
-    bool SQLMode = false;
+    // --- state (the list's own is the controller's) ---
+    TListController &ListController() const { return *m_list; }
+    bool &SQLMode = m_list->SQLMode;
     bool HasRecordCard = false;
-    bool ListEnabled = false;
-    bool ConfirmDelete = true;
-    int ListNumber = 0;
-    bool ViewOnly = false;
+    bool &ListEnabled = m_list->ListEnabled;
+    bool &ConfirmDelete = m_list->ConfirmDelete;
+    int &ListNumber = m_list->ListNumber;
+    bool &ViewOnly = m_list->ViewOnly;
     int CurrentSheetIndex = 0;
     bool FirstShowDone = false;
-    std::function<void(QString &condition)> OnGetCondition;
+    std::function<void(QString &condition)> &OnGetCondition = m_list->OnGetCondition;
     std::function<void(QVariant &value)> OnGetSelected;
     std::function<void(TFormBaseCxGrid *form)> OnSaveSettings;
     // A double click in a detail view (the view, its source row and column).
@@ -136,12 +147,12 @@ public:
     // The grid's detail views (level k at index k - 1).
     QList<TGridView *> DetailViews() const { return m_detailViews; }
     QTabWidget *DetailTabs() const { return m_detailTabs; }
-    TPDListDataset *Dataset() const { return m_dataset; }
+    TPDListDataset *Dataset() const { return m_list->Dataset(); }
     // The dataset the grid shows: FDataset, or ListQuery in SQL mode.
     TDataSet *GridDataSet() const;
-    TSQLQuery *ListQuery() const { return m_listQuery; }
-    TSQLQuery *CardQuery() const { return m_cardQuery; }
-    TPDList *LoadedList() const { return m_loadedList; }
+    TSQLQuery *ListQuery() const { return m_list->ListQuery(); }
+    TSQLQuery *CardQuery() const { return m_cardQuery.get(); }
+    TPDList *LoadedList() const { return m_list->LoadedList(); }
     QTabBar *ListSet() const { return m_listSet; }
     QToolBar *ToolButtonsPanel() const { return m_toolbar; }
     QGroupBox *FilterResultPanel() const { return m_filterResult; }
@@ -189,7 +200,7 @@ public:
     // --- record actions ---
     // Rights and lock checks run for lists with list parameters, or always
     // when the form asks for that.
-    bool ChecksRights() const { return GridParams() || CheckRightsAlways(); }
+    bool ChecksRights() const { return m_list->ChecksRights(); }
     // The edit action: object mode edits the current row in the grid.
     virtual void EditExecute();
     // Shows just the object (a copy of it) and runs the edit action.
@@ -197,6 +208,8 @@ public:
     // Switches editing in the grid's cells on or off.
     void SetGridEditing(bool editing);
     bool GridEditing() const { return m_gridEditing; }
+    // Brings the sheet tabs in line with the list's sheets.
+    void ShowSheets();
     // The object of the current row in object mode; null in SQL mode.
     TPDObject *CurrentObject() const;
     // Insert, or copy of the current row into a new one (copy).
@@ -281,7 +294,7 @@ protected:
     void FormShow() override;
     void InitWithParams(TParamsBase *params, const QString &key) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool ControlKey(QKeyEvent *event) override;
 
     // Adds a column the form designs itself (kept by field in object mode;
     // in SQL mode kept only with keepInSQLMode).
@@ -290,10 +303,24 @@ protected:
 private:
     void BuildControls();
     void CreateActions();
+    void CreateActionTable();
+    void BindActionHandlers();
+    void BuildMainMenu();
+    void ConnectGridEvents();
+    void BuildToolbar();
+    QAction *AddMenuItem(QMenu *menu, const char *name, const QString &caption, std::function<void()> handler,
+                         const QKeySequence &shortcut = {});
     void ApplyAdminMenus();
     void CellDblClick();
     void GridFocusChanged(QWidget *old, QWidget *now);
     void SetupDatasetEvents();
+    void SetupRowColors(TDataSet *dataSet);
+    void PrepareShow();
+    void BuildSQLColumns();
+    void ShowCurrentSheet();
+    void OpenListOnShow();
+    void ListRefreshed();
+    friend class TFormListController;
     void SetupSheets();
     void ReadSheetFile();
     void ListSetChange(int index);
@@ -310,37 +337,27 @@ private:
     void ShowFilterDescription();
     void SaveSheetsOnClose();
     TSQLQuery *NewSessionQuery();
-    QString ConsumeLikeFilter(bool bind);
 
     TGridView *m_grid = nullptr;
     QTabWidget *m_detailTabs = nullptr;
     QList<TGridView *> m_detailViews;
-    QList<TSQLQuery *> m_detailQueries;
     QSplitter *m_filterSplitter = nullptr;
     QTabBar *m_listSet = nullptr;
     QToolBar *m_toolbar = nullptr;
     QGroupBox *m_filterResult = nullptr;
-    TPDListDataset *m_dataset = nullptr;
-    TDataSet *m_gridDataSet = nullptr;
-    TSQLQuery *m_listQuery = nullptr;
-    TSQLQuery *m_cardQuery = nullptr;
+    std::unique_ptr<TSQLQuery> m_cardQuery;
     TDataSetModel *m_cardModel = nullptr;
-    TPDList *m_loadedList = nullptr;
-    TpdReportColumnList *m_columnList = nullptr;
-    TpdReportBandList *m_bandList = nullptr;
-    TpdReportVColumnList *m_vcolumnList = nullptr;
+    TFWPtr<TpdReportColumnList> m_columnList;
+    TFWPtr<TpdReportBandList> m_bandList;
+    TFWPtr<TpdReportVColumnList> m_vcolumnList;
     std::unique_ptr<IListFilterFrame> m_filterFrame;
     TFormBaseBookmark *m_bookmarks = nullptr;
     std::unique_ptr<TParamsCxGridMDI> m_mdiParams;
-    QString m_likeFilter;
-    QVariantMap m_likeValues;
-    QVariantMap m_boundLikeValues;
+    std::unique_ptr<IListSelection> m_gridSelection;
     bool m_likeEnabled = true;
     bool m_columnsBuilt = false;
     bool m_gridEditing = false;
     bool m_sheetChangeSuppressed = false;
-    bool m_deletingRows = false;
-    QString m_sheetCaption;
     QMenu *m_sheetMenu = nullptr;
     QGroupBox *m_settingsPanel = nullptr;
 

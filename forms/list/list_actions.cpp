@@ -35,6 +35,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <optional>
 #include <QToolBar>
 
 namespace {
@@ -123,6 +124,15 @@ void RegisterEnglishTexts()
 void TFormBaseCxGrid::CreateActions()
 {
     RegisterEnglishTexts();
+    CreateActionTable();
+    BindActionHandlers();
+    BuildMainMenu();
+    ConnectGridEvents();
+    BuildToolbar();
+}
+
+void TFormBaseCxGrid::CreateActionTable()
+{
     const TActionDef defs[] = {
         {"aRefresh", "Обновить", "Зачитать данные из базы", "База данных", QKeySequence(Qt::CTRL | Qt::Key_R), {}},
         {"aEdit", "Редактировать", "Редактировать текущую запись", "База данных", QKeySequence(Qt::Key_F4), {}},
@@ -160,6 +170,10 @@ void TFormBaseCxGrid::CreateActions()
         addAction(action);
         m_actions.insert(action->objectName(), action);
     }
+}
+
+void TFormBaseCxGrid::BindActionHandlers()
+{
     auto bind = [this](const char *name, std::function<void()> handler) {
         QAction *action = m_actions.value(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
@@ -191,16 +205,26 @@ void TFormBaseCxGrid::CreateActions()
     m_actions.value(QStringLiteral("aForm"))->setEnabled(false);
     m_actions.value(QStringLiteral("aProperties"))->setEnabled(false);
 
+}
+
+QAction *TFormBaseCxGrid::AddMenuItem(QMenu *menu, const char *name, const QString &caption,
+                                      std::function<void()> handler, const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
+    m_actions.insert(action->objectName(), action);
+    return action;
+}
+
+void TFormBaseCxGrid::BuildMainMenu()
+{
     auto item = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler,
                        const QKeySequence &shortcut = {}) {
-        QAction *action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!shortcut.isEmpty())
-            action->setShortcut(shortcut);
-        if (handler)
-            connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
-        m_actions.insert(action->objectName(), action);
-        return action;
+        return AddMenuItem(menu, name, caption, std::move(handler), shortcut);
     };
     auto menuOf = [this](QMenu *parent, const char *name, const QString &caption) {
         QMenu *menu = parent->addMenu(caption);
@@ -250,6 +274,10 @@ void TFormBaseCxGrid::CreateActions()
             // The menu opens whatever the rules could not tell.
         }
     });
+}
+
+void TFormBaseCxGrid::ConnectGridEvents()
+{
     connect(m_grid, &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { CellDblClick(); }); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *old, QWidget *now) { Guarded([&] { GridFocusChanged(old, now); }); });
@@ -257,13 +285,17 @@ void TFormBaseCxGrid::CreateActions()
     connect(m_grid->Table(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_mainMenu->popup(m_grid->Table()->viewport()->mapToGlobal(pos)); });
 
+}
+
+void TFormBaseCxGrid::BuildToolbar()
+{
     for (const char *name : {"aInsert", "aEdit", "aCopy", "aDelete", "aRefresh", "aFilter", "aPrint", "aExport"})
         m_toolbar->addAction(Action(QString::fromLatin1(name)));
-    QAction *save = item(m_mainMenu, "qrbSave", QStringLiteral("Сохранить"), [this] { SaveExecute(); });
+    QAction *save = AddMenuItem(m_mainMenu, "qrbSave", QStringLiteral("Сохранить"), [this] { SaveExecute(); });
     m_mainMenu->removeAction(save);
     save->setToolTip(QStringLiteral("Сохранить текущую запись"));
     m_toolbar->addAction(save);
-    QAction *search = item(m_mainMenu, "qrbSearch", QStringLiteral("Настройка"), [this] { LikeFindExecute(); });
+    QAction *search = AddMenuItem(m_mainMenu, "qrbSearch", QStringLiteral("Настройка"), [this] { LikeFindExecute(); });
     m_mainMenu->removeAction(search);
     search->setToolTip(QStringLiteral("Скрыть/показать панель настройки фильтров"));
     search->setVisible(m_likeEnabled);
@@ -359,7 +391,7 @@ void TFormBaseCxGrid::GridFocusChanged(QWidget *old, QWidget *now)
         // Leaving the grid stores the row being edited.
         if (GridDataSet()->IsEditing())
             GridDataSet()->Post();
-    } else if (IsAutoEdit() && GridDataSet() == m_dataset && m_dataset->Active() && !m_dataset->IsEmpty()) {
+    } else if (IsAutoEdit() && GridDataSet() == Dataset() && Dataset()->Active() && !Dataset()->IsEmpty()) {
         EditExecute();
     }
 }
@@ -392,7 +424,7 @@ void TFormBaseCxGrid::UpdateListActions()
 {
     if (SQLMode)
         return;
-    const bool inserting = m_dataset->State() == TDataSetState::Insert;
+    const bool inserting = Dataset()->State() == TDataSetState::Insert;
     TPDObject *object = CurrentObject();
     const bool readOnly = IsReadOnly() || ViewOnly;
     auto set = [this](const char *name, bool enabled) {
@@ -415,73 +447,36 @@ void TFormBaseCxGrid::UpdateListActions()
 
 // --- rights and locks ---------------------------------------------------------------------------
 
-namespace {
-
-// The row of the grid's dataset whose "ID" is id (list position in object mode).
-QString RowOwner(TDataSet *data, TPDListDataset *objects, int row)
-{
-    if (data == objects) {
-        TPDObject *object = objects->PDList()->GetItem(row);
-        return object ? object->GetOwner() : QString();
-    }
-    const TField *field = data->FindField(QStringLiteral("owner"));
-    return field ? data->ValueAt(row, field).toString() : QString();
-}
-
-} // namespace
-
 bool TFormBaseCxGrid::HasRowRight(int sourceRow)
 {
-    TFormTreeNode *node = ListNode();
-    if (!node)
-        return true;
-    TDataSet *data = GridDataSet();
-    if (!data->Active() || sourceRow < 0 || sourceRow >= data->RecordCount())
-        return false;
-    const QString owner = RowOwner(data, m_dataset, sourceRow);
-    if (owner.isEmpty() || owner.compare(ListServices().CurrentUserName(), Qt::CaseInsensitive) == 0)
-        return true;
-    IEditRights *rights = EditRights();
-    return !rights || rights->HasEditRight(node, owner);
+    return m_list->HasRowRight(sourceRow);
 }
 
 bool TFormBaseCxGrid::HasRecordRight()
 {
-    if (!ListNode())
-        return true;
-    TDataSet *data = GridDataSet();
-    if (!data->Active() || data->IsEmpty())
-        return false;
-    return HasRowRight(data->CurrentRow());
+    return m_list->TListController::HasRecordRight();
 }
 
 bool TFormBaseCxGrid::HasInsertRight()
 {
-    IEditRights *rights = EditRights();
-    return ListServices().IsAdministrator() || !rights || rights->HasAddRight(ListNode());
+    return m_list->BaseHasInsertRight();
 }
 
 bool TFormBaseCxGrid::CheckInsertRight()
 {
-    if (HasInsertRight())
-        return true;
-    FormMessage(sMs_Warning, sMs_Form_Base_No_Right_Add_Record);
-    return false;
+    return m_list->TListController::CheckInsertRight();
 }
 
 bool TFormBaseCxGrid::AutoCommit() const
 {
-    TParamsCxGrid *params = GridParams();
-    return params && params->AutoCommit;
+    return m_list->AutoCommit();
 }
 
 // --- editing ---------------------------------------------------------------------------------
 
 TPDObject *TFormBaseCxGrid::CurrentObject() const
 {
-    if (GridDataSet() != m_dataset || !m_dataset->Active())
-        return nullptr;
-    return m_dataset->GetCurrentObject();
+    return m_list->CurrentObject();
 }
 
 void TFormBaseCxGrid::SetGridEditing(bool editing)
@@ -500,70 +495,22 @@ void TFormBaseCxGrid::SetGridEditing(bool editing)
 
 void TFormBaseCxGrid::EditExecute()
 {
-    if (IsReadOnly() && !(GetEditMode() == emEdit && AllowEditReadOnly()))
-        return;
-    TPDObject *object = CurrentObject();
-    if (!object || !object->CanEdit())
-        return;
-    if (m_dataset->IsEditing()) {
-        m_dataset->Post();
-        return;
-    }
-    if (ChecksRights()) {
-        if (!HasRecordRight())
-            throw Exception(sMs_Form_Base_No_Right_Edit_Record);
-        if (object->HasID() && !CheckLockResult(object->Lock()))
-            return;
-    }
-    SetGridEditing(true);
-    m_dataset->Edit();
+    m_list->Edit();
 }
 
 void TFormBaseCxGrid::EditSingleObject(TPDObject *object)
 {
-    FreeLoadedList();
-    m_loadedList = GetPDListClass()->Create(GetSession(), &object->GetClass());
-    m_loadedList->AppendObject(object);
-    SQLMode = false;
-    SetGridDataSet(m_dataset);
-    m_dataset->SetPDList(m_loadedList);
-    m_dataset->Open();
+    m_list->ShowSingleObject(object);
     EditExecute();
 }
 
 void TFormBaseCxGrid::InsertExecute(bool copy)
 {
-    // Rows of a list script are stored by the descendants' record dialogs.
-    if (GridDataSet() != m_dataset || !m_dataset->Active())
+    if (GridDataSet() != Dataset() || !Dataset()->Active())
         return;
     if (m_grid->ColumnCount() > 1)
         m_grid->Table()->setCurrentIndex(m_grid->Table()->currentIndex().siblingAtColumn(1));
-    if (IsReadOnly() || ViewOnly)
-        return;
-    // A copy is a new record: it needs the insert right as much as an insert.
-    if ((ChecksRights() || copy) && !CheckInsertRight())
-        return;
-    TPDObject *source = nullptr;
-    if (copy) {
-        if (m_dataset->IsEditing())
-            m_dataset->Post();
-        source = CurrentObject();
-        if (!source)
-            return;
-    }
-    m_dataset->DisableControls();
-    try {
-        m_dataset->Append();
-        if (source) {
-            TPDObject *added = m_dataset->GetCurrentObject();
-            added->Assign(source);
-            m_dataset->RewriteFields();
-        }
-    } catch (...) {
-        m_dataset->EnableControls();
-        throw;
-    }
-    m_dataset->EnableControls();
+    m_list->Insert(copy);
 }
 
 void TFormBaseCxGrid::CopyExecute()
@@ -573,49 +520,20 @@ void TFormBaseCxGrid::CopyExecute()
 
 void TFormBaseCxGrid::SaveExecute()
 {
-    if (GridDataSet()->IsEditing())
-        GridDataSet()->Post();
+    m_list->Post();
 }
 
 void TFormBaseCxGrid::SetupDatasetEvents()
 {
-    auto startEditing = [this](TDataSet *) {
-        m_grid->ClearSelection();
-        SetGridEditing(true);
+    // Editing a row gives the grid its editing triggers and takes the delete
+    // keys away from the menu; leaving it gives them back.
+    m_list->OnEditingChanged = [this](bool editing) {
         if (QAction *del = Action(QStringLiteral("aDelete")))
-            del->setShortcuts({});
-    };
-    m_dataset->BeforeEdit = startEditing;
-    m_dataset->BeforeInsert = startEditing;
-    auto stopEditing = [this] {
-        if (QAction *del = Action(QStringLiteral("aDelete")))
-            del->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)});
-        SetGridEditing(false);
-        UpdateListActions();
-    };
-    m_dataset->AfterPost = [this, stopEditing](TDataSet *) {
-        AfterPostRecord();
-        if (AutoCommit())
-            GetSession()->Commit();
-        stopEditing();
-    };
-    m_dataset->AfterCancel = [this, stopEditing](TDataSet *) {
-        if (AutoCommit())
-            GetSession()->Rollback();
-        stopEditing();
-    };
-    m_dataset->AfterDelete = [this](TDataSet *) {
-        // A delete of several rows commits once, after the last: a commit
-        // would end the locks the other rows were checked with.
-        if (AutoCommit() && !m_deletingRows)
-            GetSession()->Commit();
-    };
-    m_dataset->OnNewRecord = [this](TDataSet *data) {
-        TParamsCxGrid *params = GridParams();
-        if (!params || params->DefaultField.isEmpty())
-            return;
-        if (TField *field = data->FindField(params->DefaultField))
-            field->SetAsVariant(params->DefaultValue);
+            del->setShortcuts(editing ? QList<QKeySequence>{}
+                                      : QList<QKeySequence>{QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F8)});
+        SetGridEditing(editing);
+        if (!editing)
+            UpdateListActions();
     };
 }
 
@@ -623,174 +541,22 @@ void TFormBaseCxGrid::SetupDatasetEvents()
 
 QList<int> TFormBaseCxGrid::SelectedRows() const
 {
-    if (GetMultiSelect() && m_grid->SelectedCount() > 0)
-        return m_grid->SelectedSourceRows();
-    const int row = GridDataSet()->Active() ? GridDataSet()->CurrentRow() : -1;
-    return row >= 0 ? QList<int>{row} : QList<int>{};
+    return m_list->SelectedRows();
 }
 
 QVariant TFormBaseCxGrid::RowID(int sourceRow) const
 {
-    TDataSet *data = GridDataSet();
-    if (data == m_dataset) {
-        TPDObject *object = m_dataset->PDList()->GetItem(sourceRow);
-        return object ? QVariant::fromValue(object->GetID().toInt()) : QVariant();
-    }
-    const TField *field = data->FindField(QStringLiteral("ID"));
-    return field ? data->ValueAt(sourceRow, field) : QVariant();
+    return m_list->RowID(sourceRow);
 }
 
 void TFormBaseCxGrid::DeleteExecute()
 {
-    if (IsReadOnly() || ViewOnly)
-        return;
-    TDataSet *data = GridDataSet();
-    if (!data->Active() || data->IsEmpty())
-        return;
-    const bool sqlRows = data != m_dataset;
-    if (!sqlRows && data->IsEditing() && !IsAutoEdit())
-        return;
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty())
-        return;
-    const bool checks = ChecksRights();
-
-    // Every row is checked before anything is deleted: rights, CanDelete and
-    // the lock. A row that fails stays and is reported; the others go.
-    struct TVictim
-    {
-        QVariant ID;
-        TPDObject *Object;
-    };
-    QList<TVictim> victims;
-    QStringList refused;
-    QList<TPDObject *> loaded; // row objects created here (SQL mode)
-    auto freeLoaded = [&loaded] {
-        for (TPDObject *object : std::as_const(loaded))
-            object->Free();
-        loaded.clear();
-    };
-    const bool single = rows.size() == 1;
-    try {
-        for (int row : rows) {
-            const QVariant id = RowID(row);
-            TPDObject *object = nullptr;
-            if (sqlRows) {
-                object = GetRowPDClass()->Create(GetSession());
-                loaded.append(object);
-                try {
-                    object->Load(IDFromValue(id));
-                } catch (const Exception &) {
-                    refused << IDToStr(IDFromValue(id)) + QStringLiteral(": ") + sMs_Recod_Deleted;
-                    continue;
-                }
-            } else {
-                object = m_dataset->PDList()->GetItem(row);
-            }
-            if (!object || !object->CanDelete()) {
-                refused << IDToStr(IDFromValue(id)) + QStringLiteral(": удаление запрещено");
-                continue;
-            }
-            if (checks && !HasRowRight(row)) {
-                if (single)
-                    throw Exception(sMs_Form_Base_No_Right_Delete_Record);
-                refused << IDToStr(IDFromValue(id)) + QStringLiteral(": ") + sMs_Form_Base_No_Right_Delete_Record;
-                continue;
-            }
-            if (checks && object->HasID()) {
-                const int lock = object->Lock();
-                if (single) {
-                    if (!CheckLockResult(lock)) {
-                        freeLoaded();
-                        return;
-                    }
-                } else if (lock != lrLocked) {
-                    refused << IDToStr(IDFromValue(id)) + QStringLiteral(": ") + LockResultText(lock);
-                    continue;
-                }
-            }
-            victims.append({id, object});
-        }
-    } catch (...) {
-        freeLoaded();
-        throw;
-    }
-    if (victims.isEmpty()) {
-        freeLoaded();
-        if (!refused.isEmpty())
-            FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
-        return;
-    }
-    if (ConfirmDelete
-        && FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes) {
-        freeLoaded();
-        return;
-    }
-    if (AllowDelete()) {
-        if (sqlRows) {
-            try {
-                for (const TVictim &victim : std::as_const(victims)) {
-                    victim.Object->BeforeDelete();
-                    victim.Object->Delete();
-                }
-                if (AutoCommit())
-                    GetSession()->Commit();
-            } catch (const EAbort &) {
-                if (AutoCommit())
-                    GetSession()->Rollback();
-                refused << QStringLiteral("ошибка удаления, изменения отменены");
-            } catch (const Exception &error) {
-                if (AutoCommit())
-                    GetSession()->Rollback();
-                refused << error.message();
-            }
-        } else {
-            m_dataset->DisableControls();
-            m_deletingRows = victims.size() > 1;
-            try {
-                for (const TVictim &victim : std::as_const(victims)) {
-                    if (!LocateID(victim.ID))
-                        continue;
-                    TPDObject *object = m_dataset->GetCurrentObject();
-                    BeforeDeleteObject(object);
-                    object->BeforeDelete();
-                    m_dataset->Delete();
-                }
-                if (m_deletingRows && AutoCommit())
-                    GetSession()->Commit();
-            } catch (...) {
-                m_deletingRows = false;
-                m_dataset->EnableControls();
-                freeLoaded();
-                throw;
-            }
-            m_deletingRows = false;
-            m_dataset->EnableControls();
-        }
-    }
-    freeLoaded();
-    if (!refused.isEmpty())
-        FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
-    if (sqlRows)
-        RefreshExecute(true);
-    else
-        ReopenList();
+    m_list->Delete();
 }
 
 QString TFormBaseCxGrid::LockResultText(int lock)
 {
-    switch (lock) {
-    case lrLocked:
-        return QString();
-    case 1:
-        return sMs_Recod_Locked;
-    case 2:
-        return sMs_Recod_Deleted;
-    case 3:
-        return sMs_Recod_Modified;
-    default:
-        return QStringLiteral("запись не заблокирована");
-    }
+    return TListController::LockResultText(lock);
 }
 
 // --- walking the selection -------------------------------------------------------------------------
@@ -798,64 +564,12 @@ QString TFormBaseCxGrid::LockResultText(int lock)
 void TFormBaseCxGrid::ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc,
                                       bool refreshAfter)
 {
-    TDataSet *data = GridDataSet();
-    if (!data->Active() || data->IsEmpty())
-        return;
-    const bool multi = GetMultiSelect() && m_grid->SelectedCount() > 0;
-    const QList<int> rows = SelectedRows();
-    const bool wasEnabled = ListEnabled;
-    if (multi)
-        ListEnabled = false;
-    // Visiting the rows moves the current row, which would drop the selection.
-    const QItemSelection selection = m_grid->Table()->selectionModel()->selection();
-    auto restore = qScopeGuard([&] { ListEnabled = wasEnabled; });
-    if (data != m_dataset) {
-        QList<QVariant> ids;
-        for (int row : rows)
-            ids << RowID(row);
-        if (!multi)
-            IDsCondition.clear();
-        for (const QVariant &id : std::as_const(ids)) {
-            LocateID(id);
-            TPDObject *object = GetRowPDClass()->Create(GetSession());
-            auto freeObject = qScopeGuard([object] { object->Free(); });
-            object->Load(IDFromValue(id));
-            const QString column = GetSession()->GetDMObject(object)->GetIDFieldName();
-            const QString term = column + QLatin1Char('=') + IDToStr(object->GetID());
-            IDsCondition = IDsCondition.isEmpty() ? term : IDsCondition + QStringLiteral(" or ") + term;
-            proc(object, param);
-        }
-    } else {
-        QList<QVariant> ids;
-        for (int row : rows)
-            ids << RowID(row);
-        for (const QVariant &id : std::as_const(ids)) {
-            if (multi && !LocateID(id))
-                continue;
-            if (TPDObject *object = m_dataset->GetCurrentObject())
-                proc(object, param);
-        }
-    }
-    restore.dismiss();
-    ListEnabled = wasEnabled;
-    if (!keepSelection)
-        m_grid->ClearSelection();
-    else if (multi)
-        m_grid->Table()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (refreshAfter)
-        RefreshExecute(true);
+    m_list->ForEachSelected(param, keepSelection, proc, refreshAfter);
 }
 
 QString TFormBaseCxGrid::GetSelectedIDs(const QString &fieldName)
 {
-    TDataSet *data = GridDataSet();
-    const TField *field = data->FindField(fieldName);
-    QStringList ids;
-    if (!field || m_grid->SelectedCount() == 0)
-        return QString();
-    for (int row : m_grid->SelectedSourceRows())
-        ids << IDToStr(IDFromValue(data->ValueAt(row, field)));
-    return ids.join(QStringLiteral(", "));
+    return m_list->GetSelectedIDs(fieldName);
 }
 
 // --- owner, administrator entries, exchange ---------------------------------------------------------
@@ -870,6 +584,10 @@ void TFormBaseCxGrid::ChangeOwnerExecute()
     if (!SelectFromReferenceBook(6060, params))
         return;
     const QString owner = params.KeyValue.toString();
+    // The owners change together, or not at all when one save fails.
+    std::optional<TTransactionGuard> transaction;
+    if (AutoCommit())
+        transaction.emplace(GetSession());
     ForEachSelected(owner, false,
                     [](TPDObject *object, const QVariant &value) {
                         object->SetModified(true);
@@ -879,8 +597,8 @@ void TFormBaseCxGrid::ChangeOwnerExecute()
                     },
                     false);
     m_grid->ClearSelection();
-    if (AutoCommit())
-        GetSession()->Commit();
+    if (transaction)
+        transaction->Commit();
     RefreshExecute(true);
 }
 
@@ -920,22 +638,17 @@ void TFormBaseCxGrid::ShowPDExecute()
 
 TPDList *TFormBaseCxGrid::SelectedObjectsCopy(bool withSubObjects)
 {
-    TPDList *list = GetPDListClass()->Create(GetSession(), GetPDObjectClass());
-    try {
-        ForEachSelected({}, true,
-                        [&](TPDObject *object, const QVariant &) {
-                            TPDObject *copy = list->Append();
-                            if (withSubObjects)
-                                copy->CopyFrom(object, false, false);
-                            else
-                                copy->Assign(object);
-                        },
-                        false);
-    } catch (...) {
-        list->Free();
-        throw;
-    }
-    return list;
+    TFWPtr<TPDList> list(GetPDListClass()->Create(GetSession(), GetPDObjectClass()));
+    ForEachSelected({}, true,
+                    [&](TPDObject *object, const QVariant &) {
+                        TPDObject *copy = list->Append();
+                        if (withSubObjects)
+                            copy->CopyFrom(object, false, false);
+                        else
+                            copy->Assign(object);
+                    },
+                    false);
+    return list.release();
 }
 
 void TFormBaseCxGrid::ExchangeExport(bool withSubObjects)
@@ -943,10 +656,9 @@ void TFormBaseCxGrid::ExchangeExport(bool withSubObjects)
     TDMSession *target = ExchangeSession();
     if (!target)
         throw Exception(QStringLiteral("База обмена не подключена"));
-    TPDList *list = SelectedObjectsCopy(withSubObjects);
-    auto freeList = qScopeGuard([list] { list->Free(); });
+    TFWPtr<TPDList> list(SelectedObjectsCopy(withSubObjects));
     ExportObjectList(
-        list, GetSession(), target, [] { RestoreEmptyExchangeDatabase(); },
+        list.get(), GetSession(), target, [] { RestoreEmptyExchangeDatabase(); },
         [](const QString &) { BackupExchangeDatabase(ProgramFolder(), true, QString()); }, GetPDObjectClass(),
         ExchangeDatabaseFile(), false);
 }

@@ -56,19 +56,14 @@ void TFormBaseBookmark::LoadTabs()
     TabNames.clear();
     for (int i = 0; i < names.size(); ++i)
         TabNames << QString::number(i + 1) + QStringLiteral(". ") + names.at(i);
-    QTabBar *tabs = Form->ListSet();
-    const QSignalBlocker blocker(tabs);
-    while (tabs->count() > 0)
-        tabs->removeTab(0);
+    // The tabs take the place of the list's sheets.
+    Form->ListController().Sheets().Reset(TabNames, 0);
+    Form->ShowSheets();
     TabLists.clear();
-    for (const QString &name : std::as_const(TabNames)) {
-        tabs->addTab(name);
+    for (int i = 0; i < TabNames.size(); ++i)
         TabLists.append(nullptr);
-    }
-    if (tabs->count() > 0) {
-        tabs->setCurrentIndex(0);
+    if (!TabNames.isEmpty())
         CurrentTab = 0;
-    }
 }
 
 void TFormBaseBookmark::SelectTab(int index)

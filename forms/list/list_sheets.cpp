@@ -21,18 +21,25 @@ QString TFormBaseCxGrid::SheetFileName() const
 
 void TFormBaseCxGrid::ReadSheetFile()
 {
-    const QString file = SheetFileName();
-    if (!QFileInfo::exists(file))
+    TListSheets &sheets = m_list->Sheets();
+    if (!sheets.Read(SheetFileName()))
         return;
-    const QList<TListSheet> sheets = ReadListSheets(file);
-    if (sheets.isEmpty())
-        return;
+    // The tab marked current is selected when the form is shown.
+    CurrentSheetIndex = sheets.Current();
+    sheets.Reset(sheets.Captions(), 0);
+    ShowSheets();
+}
+
+void TFormBaseCxGrid::ShowSheets()
+{
+    const TListSheets &sheets = m_list->Sheets();
     const QSignalBlocker blocker(m_listSet);
     while (m_listSet->count() > 0)
         m_listSet->removeTab(0);
-    for (const TListSheet &sheet : sheets)
-        m_listSet->addTab(sheet.Caption);
-    CurrentSheetIndex = qMax(0, CurrentListSheet(sheets));
+    for (const QString &caption : sheets.Captions())
+        m_listSet->addTab(caption);
+    if (sheets.Count() > 0)
+        m_listSet->setCurrentIndex(qMax(0, sheets.Current()));
 }
 
 void TFormBaseCxGrid::SetupSheets()
@@ -41,16 +48,9 @@ void TFormBaseCxGrid::SetupSheets()
     m_listSet->setContextMenuPolicy(Qt::CustomContextMenu);
     m_sheetMenu = new QMenu(this);
     m_sheetMenu->setObjectName(QStringLiteral("pmList"));
-    auto item = [this](const char *name, const QString &caption, std::function<void()> handler) {
-        QAction *action = m_sheetMenu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
-        m_actions.insert(action->objectName(), action);
-        return action;
-    };
-    item("pmListNew", QStringLiteral("Новый лист"), [this] { NewSheet(); });
-    item("pmListRename", QStringLiteral("Переименовать"), [this] { RenameSheet(); });
-    item("pmListDelete", QStringLiteral("Удалить"), [this] { DeleteSheet(); });
+    AddMenuItem(m_sheetMenu, "pmListNew", QStringLiteral("Новый лист"), [this] { NewSheet(); });
+    AddMenuItem(m_sheetMenu, "pmListRename", QStringLiteral("Переименовать"), [this] { RenameSheet(); });
+    AddMenuItem(m_sheetMenu, "pmListDelete", QStringLiteral("Удалить"), [this] { DeleteSheet(); });
     m_sheetMenu->addAction(Action(QStringLiteral("aListNext")));
     m_sheetMenu->addAction(Action(QStringLiteral("aListPrev")));
     connect(m_sheetMenu, &QMenu::aboutToShow, this,
@@ -60,18 +60,26 @@ void TFormBaseCxGrid::SetupSheets()
             m_sheetMenu->popup(m_listSet->mapToGlobal(pos));
     });
     connect(m_listSet, &QTabBar::currentChanged, this, [this](int index) { Guarded([&] { ListSetChange(index); }); });
-    connect(m_listSet, &QTabBar::tabMoved, this, [this] { m_sheetCaption = GetListSetName(); });
+    connect(m_listSet, &QTabBar::tabMoved, this, [this](int from, int to) {
+        // Dragged by the user: the sheets follow the tabs.
+        if (m_sheetChangeSuppressed)
+            return;
+        TListSheets &sheets = m_list->Sheets();
+        sheets.Move(from, to);
+        sheets.Reset(sheets.Captions(), m_listSet->currentIndex());
+        sheets.SetShownCaption(sheets.CurrentCaption());
+    });
 }
 
 void TFormBaseCxGrid::ListSetChange(int index)
 {
     if (m_sheetChangeSuppressed || index < 0)
         return;
-    const QString previous = m_sheetCaption;
-    m_sheetCaption = m_listSet->tabText(index);
+    TListSheets &sheets = m_list->Sheets();
+    const QString previous = sheets.Select(index);
     if (!previous.isNull() && FirstShowDone && LoadListSetOnTabChange()) {
         SaveListSettings(previous);
-        LoadListSettings(m_sheetCaption);
+        LoadListSettings(sheets.ShownCaption());
     }
     if (ApplyReadOnlyLook())
         SetCxGridReadOnly(IsReadOnly());
@@ -81,14 +89,7 @@ void TFormBaseCxGrid::ListSetChange(int index)
 
 QString TFormBaseCxGrid::NewSheetCaption() const
 {
-    for (int n = 1;; ++n) {
-        const QString caption = sMs_List + QString::number(n);
-        bool taken = false;
-        for (int i = 0; i < m_listSet->count() && !taken; ++i)
-            taken = m_listSet->tabText(i) == caption;
-        if (!taken)
-            return caption;
-    }
+    return m_list->Sheets().NewCaption();
 }
 
 void TFormBaseCxGrid::NewSheet()
@@ -96,68 +97,67 @@ void TFormBaseCxGrid::NewSheet()
     QString caption = NewSheetCaption();
     if (!ListFileDialogs().InputText(this, sMs_Add_List_Question, sMs_Add_List_New_Name_Question, caption))
         return;
-    m_listSet->setCurrentIndex(m_listSet->addTab(caption));
+    const int index = m_list->Sheets().Add(caption);
+    ShowSheets();
+    m_listSet->setCurrentIndex(index);
 }
 
 void TFormBaseCxGrid::RenameSheet()
 {
-    const int index = m_listSet->currentIndex();
+    const int index = m_list->Sheets().Current();
     if (index < 0)
         return;
-    QString caption = m_listSet->tabText(index);
+    QString caption = m_list->Sheets().Caption(index);
     if (!ListFileDialogs().InputText(this, sMs_Add_List_Rename_Question, sMs_Add_List_Enter_NewName_Question,
                                      caption))
         return;
-    // The layout of the old caption stays on disk; the sheet is saved under
-    // its new caption when it is left.
+    m_list->Sheets().Rename(index, caption);
     m_listSet->setTabText(index, caption);
-    m_sheetCaption = caption;
 }
 
 void TFormBaseCxGrid::DeleteSheet()
 {
-    const int index = m_listSet->currentIndex();
-    if (index < 0 || m_listSet->count() <= 1)
+    TListSheets &sheets = m_list->Sheets();
+    const int index = sheets.Current();
+    if (index < 0 || sheets.Count() <= 1)
         return;
     if (FormAsk(sMs_Question, sMs_Del_List_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
         return;
-    rsStorage->EraseSection(QStringLiteral("\\Config\\") + m_listSet->tabText(index));
+    rsStorage->EraseSection(QStringLiteral("\\Config\\") + sheets.Caption(index));
     // The deleted sheet's layout is not saved; the layout file stays on disk.
-    m_sheetCaption = QString();
+    sheets.SetShownCaption(QString());
+    sheets.Remove(index);
     m_listSet->removeTab(index);
-    m_sheetCaption = GetListSetName();
-    LoadListSettings(m_sheetCaption);
+    sheets.Select(qMax(0, m_listSet->currentIndex()));
+    LoadListSettings(sheets.ShownCaption());
 }
 
 void TFormBaseCxGrid::MoveSheet(int from, int to)
 {
-    if (from < 0 || to < 0 || from >= m_listSet->count() || to >= m_listSet->count() || from == to)
+    if (!m_list->Sheets().Move(from, to))
         return;
     m_sheetChangeSuppressed = true;
     m_listSet->moveTab(from, to);
     m_listSet->setCurrentIndex(to);
     m_sheetChangeSuppressed = false;
-    m_sheetCaption = GetListSetName();
 }
 
 void TFormBaseCxGrid::StepSheet(int step)
 {
-    const int index = m_listSet->currentIndex() + step;
-    if (index >= 0 && index < m_listSet->count())
+    const int index = m_list->Sheets().Step(step);
+    if (index >= 0)
         m_listSet->setCurrentIndex(index);
 }
 
 void TFormBaseCxGrid::SaveSheetsOnClose()
 {
-    if (!m_listSet || m_listSet->count() == 0)
+    TListSheets &sheets = m_list->Sheets();
+    if (sheets.Count() == 0)
         return;
-    if (m_listSet->currentIndex() < 0)
+    if (sheets.Current() < 0)
         m_listSet->setCurrentIndex(0);
     SaveListSettings(GetListSetName());
     if (m_bookmarks)
         return;
-    QList<TListSheet> sheets;
-    for (int i = 0; i < m_listSet->count(); ++i)
-        sheets.append({m_listSet->tabText(i), i == m_listSet->currentIndex()});
-    WriteListSheets(SheetFileName(), sheets);
+    sheets.Write(SheetFileName());
 }

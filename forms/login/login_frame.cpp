@@ -1,4 +1,5 @@
 #include "login_frame.h"
+#include "fw_ptr.h"
 
 #include "fw_dm.h"
 #include "fw_services.h"
@@ -258,14 +259,11 @@ void TFrameLogin::SaveSettings()
 
 TSDSession *TFrameLogin::Connect()
 {
-    TDMSession *session = GetObjectFactory()->CreateSession();
-    try {
-        ConnectSession(session);
-    } catch (...) {
-        session->Free();
-        throw;
-    }
-    return dynamic_cast<TSDSession *>(session);
+    TFWPtr<TDMSession> session(GetObjectFactory()->CreateSession());
+    if (!dynamic_cast<TSDSession *>(session.get()))
+        throw Exception(QStringLiteral("Вход выполняется только в сессию базы данных"));
+    ConnectSession(session.get());
+    return static_cast<TSDSession *>(session.release());
 }
 
 // --- settings beside the program ---

@@ -1,4 +1,5 @@
 #include "pd_list_dataset.h"
+#include "fw_ptr.h"
 
 #include "fw_pdlist.h"
 
@@ -308,16 +309,12 @@ void TPDListDataset::InternalEdit(int row)
 void TPDListDataset::InternalInsert(int position)
 {
     Q_UNUSED(position);
-    TPDObject *item = m_list->Append();
-    try {
-        // Writes nothing while the object is unchanged (a text object takes
-        // its identifier here).
-        item->Save();
-        item->SetModified(true);
-    } catch (...) {
-        item->Free();
-        throw;
-    }
+    TFWPtr<TPDObject> item(m_list->Append());
+    // Writes nothing while the object is unchanged (a text object takes
+    // its identifier here).
+    item->Save();
+    item->SetModified(true);
+    item.release();
     m_list->SetPosition(m_list->GetCount() - 1);
 }
 

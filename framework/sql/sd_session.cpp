@@ -5,7 +5,6 @@
 #include "db/db_sqltext.h"
 #include "fw_services.h"
 
-#include <cstdlib>
 
 // --- the user-interface link ---
 
@@ -15,11 +14,8 @@ class TDefaultDBErrorUI : public IDBErrorUI
 {
 public:
     void ShowDatabaseError(TSDSession *, const Exception &error) override { ShowMsg(error.message()); }
-    void FatalDatabaseError(const QString &message) override
-    {
-        ShowMsg(message);
-        std::exit(1);
-    }
+    // A library does not end its host: the error goes up to the program.
+    void FatalDatabaseError(const QString &message) override { throw EDBConnectionLost(message); }
 };
 
 IDBErrorUI *&InstalledUI()
@@ -189,9 +185,9 @@ QString TSDSession::DateTimeToStrSession(TDateTime dateTime)
     return m_dialect->DateTimeToStrSession(dateTime);
 }
 
-TSQLQuery *TSDSession::CreateQuery()
+std::unique_ptr<TSQLQuery> TSDSession::CreateQuery()
 {
-    return new TSQLQuery();
+    return std::make_unique<TSQLQuery>();
 }
 
 int TSDSession::LockRecord(const QString &tableName, const QString &keyName, TPDObject *object)

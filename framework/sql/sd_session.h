@@ -20,9 +20,18 @@ public:
     // (already logged in "errors.log"); the caller then ends in the silent
     // abort.
     virtual void ShowDatabaseError(TSDSession *session, const Exception &error) = 0;
-    // The session could not reconnect after a failure: a modal box with the
-    // message, then the program ends at once. Must not return.
+    // The session could not reconnect after a failure. The program decides
+    // what follows (the GUI ends it after a modal box); the default raises
+    // EDBConnectionLost with the message. A return leaves the session
+    // disconnected and the caller in the silent abort.
     virtual void FatalDatabaseError(const QString &message) = 0;
+};
+
+// The database could not be reached again after a failure.
+class EDBConnectionLost : public Exception
+{
+public:
+    using Exception::Exception;
 };
 void SetDBErrorUI(IDBErrorUI *ui);
 IDBErrorUI *DBErrorUI();
@@ -60,7 +69,7 @@ public:
     QString DateToStrSession(TDateTime date) override;
     QString DateTimeToStrSession(TDateTime dateTime) override;
 
-    TSQLQuery *CreateQuery() override;
+    std::unique_ptr<TSQLQuery> CreateQuery() override;
     int LockRecord(const QString &tableName, const QString &keyName, TPDObject *object) override;
     // On failure: the report goes to "errors.log" in the program folder (the
     // password shown as "*"), the session reconnects (losing its open
@@ -77,6 +86,8 @@ public:
 
     // The value of a connection parameter ("REMOTE DATABASE", ...).
     QString ParamValue(const QString &name) const;
+    // "REMOTE DATABASE" of the parameters.
+    QString DatabaseName() const override { return ParamValue(QStringLiteral("REMOTE DATABASE")); }
 
     // Brings a database made before `sequences.name` was unique up to date
     // (see EnsureUniqueSequenceNames), on the service connection.

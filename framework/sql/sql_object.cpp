@@ -25,10 +25,10 @@ TObjectID IDFromValue(const QVariant &value)
 
 TSQLObjectBase::TSQLObjectBase(TDMSession *session) : TDMObject(session)
 {
-    auto *sqlSession = dynamic_cast<TSQLSession *>(session);
-    if (!sqlSession)
-        throw Exception(ClassName() + QStringLiteral(".Create: the session runs no SQL"));
-    m_query.reset(sqlSession->CreateQuery());
+    m_sqlSession = dynamic_cast<TSQLSession *>(session);
+    if (!m_sqlSession)
+        throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы: ") + ClassName());
+    m_query = m_sqlSession->CreateQuery();
     m_query->SetForwardOnly(true);
 }
 
@@ -36,7 +36,7 @@ TSQLObjectBase::~TSQLObjectBase() = default;
 
 TSQLSession *TSQLObjectBase::SQLSession() const
 {
-    return static_cast<TSQLSession *>(Session());
+    return m_sqlSession;
 }
 
 QString TSQLObjectBase::GetTableName()

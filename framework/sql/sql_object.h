@@ -127,6 +127,8 @@ private:
     void ReportReadProgress(TPDObject *object, bool &cancel);
 
     std::unique_ptr<TSQLQuery> m_query;
+    // The session as the SQL kind, checked once when the mapper is made.
+    TSQLSession *m_sqlSession = nullptr;
     bool m_reading = false;
     int m_fetched = 0;
     bool m_externalDataset = false;

@@ -21,7 +21,7 @@ void TSQLSession::SyncTableStructure(TSQLObjectBase *, QStringList *, QStringLis
     NoDatabase("SyncTableStructure");
 }
 
-TSQLQuery *TSQLSession::CreateQuery()
+std::unique_ptr<TSQLQuery> TSQLSession::CreateQuery()
 {
     NoDatabase("CreateQuery");
 }
@@ -54,14 +54,13 @@ TSQLQuery *TSQLSession::SharedQuery()
 {
     if (!m_sharedQuery)
         m_sharedQuery = CreateQuery();
-    return m_sharedQuery;
+    return m_sharedQuery.get();
 }
 
 void TSQLSession::BeforeDestruction()
 {
     TDMSession::BeforeDestruction();
-    delete m_sharedQuery;
-    m_sharedQuery = nullptr;
+    m_sharedQuery.reset();
 }
 
 // --- TSQLObjectFactory ---
@@ -83,28 +82,6 @@ QString MakeIDInClause(TPDList *list, const QString &columnName)
         return QString();
     return QLatin1Char(' ') + columnName + QStringLiteral(" in ( ") + ids.join(QLatin1Char(','))
            + QStringLiteral(" ) ");
-}
-
-TTransactionGuard::TTransactionGuard(TDMSession *session) : m_session(session)
-{
-    m_session->EnsureTransaction();
-}
-
-TTransactionGuard::~TTransactionGuard()
-{
-    if (m_done)
-        return;
-    try {
-        m_session->Rollback();
-    } catch (...) {
-        // The failure that left the scope is the one to report.
-    }
-}
-
-void TTransactionGuard::Commit()
-{
-    m_session->Commit();
-    m_done = true;
 }
 
 // --- log-in start-up ---

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TPDList;
 class TSQLObjectBase;
@@ -26,8 +27,8 @@ public:
     // list the proposals are added to it (and their info lines to info),
     // without one the changes are run at once.
     virtual void SyncTableStructure(TSQLObjectBase *mapper, QStringList *ddl, QStringList *info);
-    // A new dataset of this session; the caller owns it.
-    virtual TSQLQuery *CreateQuery();
+    // A new dataset of this session, owned by the caller.
+    virtual std::unique_ptr<TSQLQuery> CreateQuery();
     // Locks one record for the session's transaction: a TLockResult.
     virtual int LockRecord(const QString &tableName, const QString &keyName, TPDObject *object);
     // Runs a text in the dataset: a SELECT opens, a block runs whole, any
@@ -54,7 +55,7 @@ protected:
     [[noreturn]] void NoDatabase(const char *operation) const;
 
 private:
-    TSQLQuery *m_sharedQuery = nullptr;
+    std::unique_ptr<TSQLQuery> m_sharedQuery;
 };
 
 // The registry of SQL mappers: every module registers its mappers here, and
@@ -74,22 +75,6 @@ protected:
 // " ID in ( 1,2 ) " for the identifiers of a list's items over a column;
 // empty for an empty list.
 QString MakeIDInClause(TPDList *list, const QString &columnName);
-
-// Keeps a transaction of the session for a scope: started on creation,
-// rolled back on leaving unless Commit was called.
-class TTransactionGuard
-{
-public:
-    explicit TTransactionGuard(TDMSession *session);
-    ~TTransactionGuard();
-    TTransactionGuard(const TTransactionGuard &) = delete;
-    TTransactionGuard &operator=(const TTransactionGuard &) = delete;
-    void Commit();
-
-private:
-    TDMSession *m_session;
-    bool m_done = false;
-};
 
 // --- log-in start-up steps of the session ---
 

@@ -1,4 +1,5 @@
 #include "fw_list_exchange.h"
+#include "fw_ptr.h"
 
 const QString OperationCancelledText = QStringLiteral("Операция прервана пользователем");
 
@@ -66,15 +67,9 @@ private:
 // A new object of pdClass in session holding an import copy of source, saved.
 void StoreCopy(TDMSession *session, const TPDClass *pdClass, TPDObject *source, bool assignNew)
 {
-    TPDObject *copy = pdClass->Create(session);
-    try {
-        copy->CopyFrom(source, true, assignNew);
-        copy->Save();
-    } catch (...) {
-        copy->Free();
-        throw;
-    }
-    copy->Free();
+    TFWPtr<TPDObject> copy(pdClass->Create(session));
+    copy->CopyFrom(source, true, assignNew);
+    copy->Save();
 }
 
 } // namespace
@@ -88,13 +83,13 @@ void ExportObjectList(TPDList *source, TDMSession *progressSession, TDMSession *
         beforeProc();
     {
         TProgressTakeover progress(progressSession);
-        targetSession->EnsureTransaction();
+        TTransactionGuard transaction(targetSession);
         const int count = source->GetCount();
         for (int i = 0; i < count; ++i) {
             progress.Report(QStringLiteral("Экспорт"), i + 1, count);
             StoreCopy(targetSession, pdClass, source->GetItem(i), assignNew);
         }
-        targetSession->Commit();
+        transaction.Commit();
     }
     if (afterProc)
         afterProc(fileName);
@@ -117,26 +112,20 @@ void ImportObjectList(TDMSession *targetSession, TDMSession *fileSession, const 
     } catch (...) {
         throw Exception(QStringLiteral("Ошибка при подключении к базе данных в файле ") + fileName);
     }
+    // A failed import leaves the database as it was.
+    TTransactionGuard transaction(targetSession);
     try {
-        TPDList *list = listClass.CreateAll(fileSession, pdClass);
-        try {
-            TProgressTakeover progress(targetSession);
-            const int count = list->GetCount();
-            for (int i = 0; i < count; ++i) {
-                StoreCopy(targetSession, pdClass, list->GetItem(i), assignNew);
-                progress.Report(QStringLiteral("Импорт"), i + 1, count);
-            }
-        } catch (...) {
-            list->Free();
-            throw;
+        TFWPtr<TPDList> list(listClass.CreateAll(fileSession, pdClass));
+        TProgressTakeover progress(targetSession);
+        const int count = list->GetCount();
+        for (int i = 0; i < count; ++i) {
+            StoreCopy(targetSession, pdClass, list->GetItem(i), assignNew);
+            progress.Report(QStringLiteral("Импорт"), i + 1, count);
         }
-        list->Free();
     } catch (const TIgnorExportException &e) {
-        targetSession->Rollback();
         throw Exception(e.message());
     } catch (...) {
-        targetSession->Rollback();
         throw Exception(QStringLiteral("Ошибка импорта."));
     }
-    targetSession->Commit();
+    transaction.Commit();
 }

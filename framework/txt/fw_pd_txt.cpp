@@ -1,4 +1,5 @@
 #include "txt/fw_pd_txt.h"
+#include "fw_ptr.h"
 
 #include "fw_dm.h"
 #include "settings/fw_shared_path.h"
@@ -89,26 +90,15 @@ void TpdObjectTxt::CopyFrom(TPDObject *source, bool import, bool assignNew)
 
 TPDObject *TpdObjectTxt::Clone() const
 {
-    TPDObject *copy = GetClass().Create(SessionOrNull());
-    try {
-        copy->CopyFrom(const_cast<TpdObjectTxt *>(this), false, false);
-    } catch (...) {
-        copy->Free();
-        throw;
-    }
-    return copy;
+    TFWPtr<TPDObject> copy(GetClass().Create(SessionOrNull()));
+    copy->CopyFrom(const_cast<TpdObjectTxt *>(this), false, false);
+    return copy.release();
 }
 
 void TpdObjectTxt::Clear()
 {
-    TPDObject *fresh = GetClass().Create(SessionOrNull());
-    try {
-        AssignProperties(fresh, fresh->metaObject());
-    } catch (...) {
-        fresh->Free();
-        throw;
-    }
-    fresh->Free();
+    TFWPtr<TPDObject> fresh(GetClass().Create(SessionOrNull()));
+    AssignProperties(fresh.get(), fresh->metaObject());
 }
 
 // --- column conversions ---

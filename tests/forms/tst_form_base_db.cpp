@@ -223,6 +223,7 @@ TEST_F(EditDialogTest, TypedAndPastedDecimalSeparatorsAndCtrlEnter)
         d->edAmount->clear();
         QTest::keySequence(d->edAmount, QKeySequence::Paste);
         EXPECT_EQ(d->edAmount->text(), QStringLiteral("2.25"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2,25")) << "the clipboard stays the user's";
         Type(d, QStringLiteral("Стул"));
         d->edName->setFocus();
         QTest::keyClick(d->edName, Qt::Key_Return, Qt::ControlModifier);

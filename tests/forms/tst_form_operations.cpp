@@ -138,6 +138,31 @@ TEST_F(OperationsTest, CopyNeedsTheInsertRightAndStoresACopyOnOk)
         << "the source stays as it was";
 }
 
+TEST_F(OperationsTest, OperationsSaveCommitAndRollBackInTheSessionOfTheirList)
+{
+    // A picker's list on a session of its own: its records are saved,
+    // committed and rolled back there, not in the program's session.
+    TSDSession *own = OpenSession(QStringLiteral("ANNA"));
+    TParamsCxGrid ownParams;
+    ownParams.TreeNode = &node;
+    ownParams.Session = own;
+    std::unique_ptr<TListItemsObjForm> ownForm(OpenList<TListItemsObjForm>(&ownParams));
+    operations.SetGrid(ownForm.get());
+    operations.UseTransaction = true;
+    EXPECT_TRUE(Run([&] { return operations.AddRecord(); }, QStringLiteral("Своя")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testitem where name = 'Своя'")).toInt(), 1);
+    ownForm->LocateID(1);
+    EXPECT_TRUE(Run([&] { return operations.EditRecord(); }, QStringLiteral("Правка")));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from testitem where id = 1")).toString(), QStringLiteral("Правка"));
+    // Cancel rolls the list's session back: its lock on the record is gone.
+    EXPECT_FALSE(Run([&] { return operations.EditRecord(); }, QString(), false));
+    auto *item = TpdTestItem::CreateById<TpdTestItem>(session, TObjectID::fromInt(1));
+    EXPECT_EQ(item->Lock(), int(lrLocked));
+    item->Free();
+    ownForm.reset();
+    own->Free();
+}
+
 } // namespace
 
 #include "tst_form_operations.moc"

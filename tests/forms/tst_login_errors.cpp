@@ -92,7 +92,8 @@ TEST_F(LoginTest, FailedDeleteOfAReferencedRowShowsTheForeignKeyText)
     std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
     frame->SetServerName(database);
     TSDSession *session = frame->Connect();
-    TSQLQuery *query = session->CreateQuery();
+    std::unique_ptr<TSQLQuery> owned = session->CreateQuery();
+    TSQLQuery *query = owned.get();
     TSeenDialog seen;
     WatchErrorDialog(seen);
     EXPECT_THROW(session->ExecuteSQL(query, QStringLiteral("delete from parent where id = 1"), nullptr, nullptr),
@@ -101,7 +102,7 @@ TEST_F(LoginTest, FailedDeleteOfAReferencedRowShowsTheForeignKeyText)
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(seen.text, QStringLiteral("Удаление невозможно! На запись имеются ссылки из других таблиц"));
     EXPECT_TRUE(seen.details.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive)) << seen.details.toStdString();
-    delete query;
+    owned.reset();
     session->Free();
 }
 

@@ -19,6 +19,19 @@ public:
     QStringList owners;
 };
 
+// A record dialog that fails while it is being made.
+class TFailingItemDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TFailingItemDlg, TFormBaseDB)
+
+public:
+    explicit TFailingItemDlg(QWidget *owner = nullptr) : TFormBaseDB(owner)
+    {
+        throw Exception(QStringLiteral("Сбой диалога"));
+    }
+};
+
 class EditOperations : public EditDialogTest
 {
 protected:
@@ -164,3 +177,36 @@ TEST_F(EditOperations, RightsAndLocks)
     EXPECT_FALSE(opened);
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Предупреждение: Запись заблокирована другим пользователем")});
 }
+
+TEST_F(EditOperations, EveryWayOutEndsTheTransaction)
+{
+    DenyingRights rights;
+    rights.edit = true;
+    SetEditRights(&rights);
+    dataset.First();
+    TProcOperationsParams op;
+    op.Session = session;
+    op.Dataset = &dataset;
+    op.ObjectClass = &TpdTestItem::Class();
+    // A dialog that fails after the record was locked: the lock goes with the rollback.
+    op.Mode = emEdit;
+    op.DialogClass = &TFailingItemDlg::Class();
+    EXPECT_THROW(op.Execute(), Exception);
+    EXPECT_TRUE(MemStorage::Db().locks.isEmpty());
+    // A missing add right raises after the transaction began: it ends as well.
+    TProcOperationsParams add;
+    add.Session = session;
+    add.Dataset = &dataset;
+    add.ObjectClass = &TpdTestItem::Class();
+    add.DialogClass = &TTestItemDlg::Class();
+    add.Mode = emAdd;
+    const TObjectID firstID = static_cast<TpdTestItem *>(list->GetItem(0))->GetID();
+    auto *held = TFWObject::Create<TpdTestItem>(session);
+    held->Load(firstID);
+    ASSERT_EQ(held->Lock(), int(lrLocked));
+    EXPECT_THROW(add.Execute(), Exception);
+    EXPECT_TRUE(MemStorage::Db().locks.isEmpty());
+    held->Free();
+}
+
+#include "tst_proc_operations.moc"

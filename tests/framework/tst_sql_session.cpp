@@ -148,6 +148,22 @@ TEST_F(SDTest, AFailedReconnectEndsTheProgramThroughTheInterface)
     EXPECT_FALSE(session->Connected());
 }
 
+TEST_F(SDTest, WithoutAnInterfaceAFailedReconnectRaisesAndTheProgramDecides)
+{
+    SetDBErrorUI(nullptr);
+    TSDSession *session = OpenSession();
+    auto query = Query(session);
+    EXPECT_EQ(session->DatabaseName(), params.database);
+    session->Params[2] = QStringLiteral("REMOTE DATABASE=") + params.database + QStringLiteral(".gone");
+    try {
+        session->ExecuteSQL(query.get(), QStringLiteral("select * from nowhere"), nullptr, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const EDBConnectionLost &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Нет доступа к базе "))) << error.what();
+    }
+    EXPECT_FALSE(session->Connected());
+}
+
 TEST_F(SDTest, LockResultsOnTwoSessionsComeAtOnce)
 {
     const TDateTime stamp = TDateTime::fromQDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)));

@@ -1,0 +1,294 @@
+#pragma once
+
+// The behaviour of a list, without a widget: the condition and parameters of
+// the list's load, loading and refreshing with the current record kept, the
+// record operations with their rights and locks, the selection of rows and the
+// sheets of named layouts. A list form binds it to its grid (the view); a test
+// drives it alone. Both generations of list forms use it, told apart by their
+// generation flags.
+
+#include "fw_ptr.h"
+#include "fw_types.h"
+#include "list_settings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IListFilterFrame;
+class TDataSet;
+class TDMSession;
+class TFormTreeNode;
+class TParamsCxGrid;
+class TPDClass;
+class TPDList;
+class TPDListClass;
+class TPDListDataset;
+class TPDObject;
+class TSQLQuery;
+
+// What sets the two generations of list forms apart where their behaviour differs.
+struct TListGeneration
+{
+    // Detail levels under the grid and the record card's own query.
+    bool DetailLevels = true;
+    // The filter frame opens at start for every user (else for administrators only).
+    bool FilterFrameForAll = true;
+    // Restoring a sheet's layout honours the form's reset of its settings.
+    bool LayoutHonoursSettingsReset = true;
+    // Picker parameters choose several rows unless told otherwise.
+    bool MultiSelectByDefault = true;
+    // Per-user layout and sheet files end with ".grid".
+    bool GridLayoutFiles = false;
+
+    static TListGeneration CxGrid() { return {}; }
+    static TListGeneration DBGrid() { return {false, false, false, false, true}; }
+};
+
+// The rows a user picked in the view, and what the controller asks of the
+// view about them. Without a view the controller keeps them itself.
+class IListSelection
+{
+public:
+    virtual ~IListSelection() = default;
+    // Selected source rows in selection order.
+    virtual QList<int> SelectedRows() const = 0;
+    virtual void ClearSelection() = 0;
+    // A way back to the present selection (visiting rows moves the current row).
+    virtual std::function<void()> KeepSelection() = 0;
+};
+
+// The sheets of a list: named layouts of the same list, one of them shown.
+class TListSheets
+{
+public:
+    TListSheets();
+    QStringList Captions() const { return m_captions; }
+    int Count() const { return m_captions.size(); }
+    int Current() const { return m_current; }
+    QString CurrentCaption() const;
+    QString Caption(int index) const { return m_captions.value(index); }
+    // The caption of the sheet whose layout is shown (null before the first switch).
+    QString ShownCaption() const { return m_shown; }
+    void SetShownCaption(const QString &caption) { m_shown = caption; }
+
+    // "Лист n" with the smallest n no sheet has.
+    QString NewCaption() const;
+    int Add(const QString &caption);
+    void Rename(int index, const QString &caption);
+    // Drops the sheet; the last one stays.
+    bool Remove(int index);
+    bool Move(int from, int to);
+    // Makes index current; gives the caption shown before (null for none).
+    QString Select(int index);
+    // The index step sheets away, or -1 past the ends.
+    int Step(int step) const;
+    void Reset(const QStringList &captions, int current);
+
+    // The sheet file: the captions and which one is current.
+    bool Read(const QString &fileName);
+    void Write(const QString &fileName) const;
+
+private:
+    QStringList m_captions;
+    int m_current = 0;
+    QString m_shown;
+};
+
+class TListController
+{
+public:
+    explicit TListController(TListGeneration generation = TListGeneration::CxGrid());
+    virtual ~TListController();
+    TListController(const TListController &) = delete;
+    TListController &operator=(const TListController &) = delete;
+
+    const TListGeneration &Generation() const { return m_generation; }
+
+    // --- what the list is made of (a form answers through its own class) ---
+    virtual TDMSession *Session() const { return m_session; }
+    virtual const TPDClass *ObjectClass() const;
+    virtual const TPDListClass *ListClass() const;
+    virtual const TPDClass *RowClass() const { return ObjectClass(); }
+    virtual TParamsCxGrid *Params() const { return m_params; }
+    virtual TFormTreeNode *Node() const;
+    virtual TListSettingsFiles SettingsFiles() const;
+    virtual QString SettingsName() const { return m_settingsName; }
+    void SetSession(TDMSession *session) { m_session = session; }
+    void SetClasses(const TPDClass *objectClass, const TPDListClass *listClass = nullptr);
+    void SetParams(TParamsCxGrid *params) { m_params = params; }
+    void SetNode(TFormTreeNode *node) { m_node = node; }
+    void SetSettingsName(const QString &name) { m_settingsName = name; }
+
+    // --- hooks with the base behaviour (a form forwards them to its virtuals) ---
+    virtual void AddSQLParams(QStringList &params) { Q_UNUSED(params); }
+    virtual QString WhereCondition() { return BaseWhereCondition(); }
+    virtual QString TreeScriptCondition() { return BaseTreeScriptCondition(); }
+    virtual QString SQLFileName() const { return SettingsFiles().SQLFileName(); }
+    virtual QString DetailSQLFileName(int level) const { return SettingsFiles().DetailSQLFileName(level); }
+    virtual TPDList *CreateDefaultList() { return BaseCreateDefaultList(); }
+    virtual TPDList *CreateNumberedList() { return nullptr; }
+    virtual void BeforeLoadList() {}
+    virtual void LoadList() { BaseLoadList(); }
+    // Reopens the rows without a new load (after a delete in object mode).
+    virtual void Reopen() { Refresh(false); }
+    // The view filters the rows itself: a refresh keeps its controls live.
+    virtual bool ViewFiltered() const { return false; }
+    virtual bool AllowDelete() { return true; }
+    virtual void BeforeDeleteObject(TPDObject *object) { Q_UNUSED(object); }
+    virtual void AfterPostRecord() {}
+    virtual bool CheckRightsAlways() const { return false; }
+    virtual bool IsAutoEdit() const { return false; }
+    virtual bool IsReadOnly() const { return m_readOnly; }
+    // Editing of a read-only list allowed (a form opened to edit that allows it).
+    virtual bool EditAllowedReadOnly() const { return false; }
+    virtual bool HasInsertRight() { return BaseHasInsertRight(); }
+    virtual bool CheckInsertRight();
+    virtual bool HasRecordRight();
+    // The bookmark tab's condition, beginning with its own " and ".
+    virtual QString BookmarkCondition() { return QString(); }
+    virtual bool HasBookmarks() const { return false; }
+    virtual IListFilterFrame *FilterFrame() const { return nullptr; }
+    // After a reload or refresh, for the view (actions, filter text, card).
+    virtual void ListRefreshed() {}
+    // A list of the bookmark tabs' cache is freed by a reload.
+    virtual void ListFreed(TPDList *list) { Q_UNUSED(list); }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    QString BaseWhereCondition();
+    QString BaseTreeScriptCondition();
+    TPDList *BaseCreateDefaultList();
+    void BaseLoadList();
+    bool BaseHasInsertRight();
+
+    // --- the condition and parameters ---
+    QStringList BuildSQLParams();
+    void AddSessionSQLParams(QStringList &params);
+    // Appends " or ( " + IDsCondition + " ) " and consumes it.
+    void GetIDsCondition(QString &text);
+    // A one-shot condition for the next load; user values named ":NAME" in it.
+    void SetLikeFilter(const QString &condition, const QVariantMap &values = {});
+    QString LikeFilter() const { return m_likeFilter; }
+    // " (upper(F1) like :NAME escape '\' or ...) " with the typed text as NAME:
+    // "%" and "_" match themselves, "*" stands for any text (as in the filters).
+    static QString LikeFindCondition(const QStringList &fields, const QString &text, QVariantMap &values,
+                                     const QString &paramName = QStringLiteral("LIKE_FIND"));
+
+    // --- state ---
+    // An extra condition of the owner's (code, never user text).
+    std::function<void(QString &condition)> OnGetCondition;
+    bool SQLMode = false;
+    bool ListEnabled = false;
+    bool ConfirmDelete = true;
+    bool ViewOnly = false;
+    int ListNumber = 0;
+    QString IDsCondition;
+
+    // --- the loaded rows ---
+    TPDListDataset *Dataset() const { return m_dataset.get(); }
+    TSQLQuery *ListQuery() const { return m_listQuery.get(); }
+    const QList<TSQLQuery *> &DetailQueries() const { return m_detailQueries; }
+    // Makes one query per detail level file present.
+    void CreateDetailQueries();
+    TPDList *LoadedList() const { return m_loadedList; }
+    // The dataset the rows are shown from: the list dataset, or the list query in SQL mode.
+    TDataSet *GridDataSet() const;
+    bool HasGridDataSet() const { return m_gridDataSet != nullptr; }
+    void SetGridDataSet(TDataSet *dataSet);
+    // Called when the dataset the rows come from changes.
+    std::function<void(TDataSet *)> OnGridDataSetChanged;
+    void AttachList(TPDList *list);
+    void FreeLoadedList();
+    // Shows just the object (a copy of it) in object mode.
+    void ShowSingleObject(TPDObject *object);
+    TSQLQuery *NewSessionQuery();
+
+    // The refresh: from an action with list parameters the list is loaded
+    // anew, otherwise the dataset is reopened; the current record is kept.
+    void Refresh(bool fromAction = true);
+    QVariant CurrentID() const;
+    bool LocateID(const QVariant &id);
+    bool LocateRecord(const QString &keyFields, const QVariant &keyValues);
+    QVariant RowID(int sourceRow) const;
+    TPDObject *CurrentObject() const;
+
+    // --- rights and record operations ---
+    bool ChecksRights() const { return Params() || CheckRightsAlways(); }
+    bool AutoCommit() const;
+    bool HasRowRight(int sourceRow);
+    static QString LockResultText(int lockResult);
+    // Starts editing the current row in object mode (rights and lock checked).
+    bool Edit();
+    // Appends a row, a copy of the current one with copy.
+    bool Insert(bool copy);
+    void Post();
+    // Deletes the selected rows, or the current one: every row is checked
+    // first (rights, CanDelete, lock); the rows that fail stay and are
+    // reported, the others are deleted and committed once.
+    void Delete();
+    // Called on the dataset's edit/insert start and end (the view's look).
+    std::function<void(bool editing)> OnEditingChanged;
+
+    // --- the selection ---
+    void SetSelection(IListSelection *selection) { m_selection = selection; }
+    IListSelection &Selection() const;
+    virtual bool MultiSelect() const;
+    void SetMultiSelect(bool multi);
+    // Selected source rows in selection order (with multi-select), else the current row.
+    QList<int> SelectedRows() const;
+    using TSelectedProc = std::function<void(TPDObject *object, const QVariant &param)>;
+    // Runs proc for every selected row's object (or the current one); in SQL
+    // mode their identifiers make IDsCondition for the next load.
+    void ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc, bool refreshAfter);
+    QString GetSelectedIDs(const QString &fieldName);
+    // The key field's value(s) of the selection for a picker.
+    QVariant SelectedValue(const std::function<bool(QVariant &)> &custom = nullptr);
+
+    // --- sheets ---
+    TListSheets &Sheets() { return m_sheets; }
+    const TListSheets &Sheets() const { return m_sheets; }
+
+private:
+    QString ConsumeLikeFilter(bool bind);
+    struct TVictim
+    {
+        QVariant ID;
+        TPDObject *Object;
+    };
+    bool CheckDeleteRows(const QList<int> &rows, QList<TVictim> &victims, QStringList &refused,
+                         std::vector<TFWPtr<TPDObject>> &loaded);
+    void DeleteQueryRows(const QList<TVictim> &victims, QStringList &refused);
+    void DeleteListRows(const QList<TVictim> &victims);
+    void SetupDatasetEvents();
+
+    TListGeneration m_generation;
+    TDMSession *m_session = nullptr;
+    const TPDClass *m_objectClass = nullptr;
+    const TPDListClass *m_listClass = nullptr;
+    TParamsCxGrid *m_params = nullptr;
+    TFormTreeNode *m_node = nullptr;
+    QString m_settingsName;
+    bool m_readOnly = false;
+    bool m_multiSelect = false;
+
+    QString m_likeFilter;
+    QVariantMap m_likeValues;
+    QVariantMap m_boundLikeValues;
+
+    std::unique_ptr<TPDListDataset> m_dataset;
+    std::unique_ptr<TSQLQuery> m_listQuery;
+    QList<TSQLQuery *> m_detailQueries;
+    TDataSet *m_gridDataSet = nullptr;
+    TPDList *m_loadedList = nullptr;
+    bool m_deletingRows = false;
+
+    std::unique_ptr<IListSelection> m_ownSelection;
+    IListSelection *m_selection = nullptr;
+    TListSheets m_sheets;
+};
