@@ -322,6 +322,8 @@ void SaveFilterValues(TFilterRows &rows, const QString &fileName)
 {
     const bool grid = rows.Layout() == TFilterLayout::Grid;
     QStringList lines;
+    QStringList plainLines;
+    bool needsEscape = false;
     for (int i = 0; i < rows.Count(); ++i) {
         const int kind = rows.Kind(i);
         if (grid && kind == rpCategory)
@@ -349,11 +351,20 @@ void SaveFilterValues(TFilterRows &rows, const QString &fileName)
         default:
             break;
         }
-        for (QString &field : fields)
-            field = EscapeValuesField(field);
+        plainLines.append(fields.join(QLatin1Char('\t')));
+        for (QString &field : fields) {
+            const QString escapedField = EscapeValuesField(field);
+            needsEscape = needsEscape || escapedField != field;
+            field = escapedField;
+        }
         lines.append(fields.join(QLatin1Char('\t')));
     }
-    lines.prepend(EscapedValuesMark);
+    // A file whose values need no escape is written as it always was, so that
+    // it reads the same everywhere; only one that does carries the mark.
+    if (needsEscape)
+        lines.prepend(EscapedValuesMark);
+    else
+        lines = plainLines;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") + file.errorString());

@@ -156,8 +156,11 @@ void EnsureUniqueSequenceNames(TDBConnection &connection)
     transaction.Commit();
 
     if (plainIndex) {
+        // Dropping and making an index of one name in one transaction fails in
+        // the engine: the drop commits first.
         query.SetSQL(QStringLiteral("drop index sequences_name"));
         query.Execute();
+        transaction.Commit();
     }
     query.SetSQL(QString::fromLatin1(SequenceNameIndexSQL));
     query.Execute();

@@ -83,13 +83,15 @@ void ExportObjectList(TPDList *source, TDMSession *progressSession, TDMSession *
         beforeProc();
     {
         TProgressTakeover progress(progressSession);
-        TTransactionGuard transaction(targetSession);
+        // A failed or cancelled export leaves the open transaction to the
+        // caller, who decides whether the rows written so far stay.
+        targetSession->EnsureTransaction();
         const int count = source->GetCount();
         for (int i = 0; i < count; ++i) {
             progress.Report(QStringLiteral("Экспорт"), i + 1, count);
             StoreCopy(targetSession, pdClass, source->GetItem(i), assignNew);
         }
-        transaction.Commit();
+        targetSession->Commit();
     }
     if (afterProc)
         afterProc(fileName);

@@ -292,7 +292,7 @@ TEST_F(FilterGridRows, ValuesFileRoundTripsEveryKind)
     const QString file = Path(QStringLiteral("Settings.list"));
     SaveFilterValues(model, file);
     EXPECT_EQ(ReadText(file),
-              QStringLiteral("\\escaped\r\nS\tтест\r\nR\tАльфа\t%1\r\nR0\tтекст без записи\t0\r\nC\tTrue\r\nE\tОткрытые\t1\r\n"
+              QStringLiteral("S\tтест\r\nR\tАльфа\t%1\r\nR0\tтекст без записи\t0\r\nC\tTrue\r\nE\tОткрытые\t1\r\n"
                              "M\tБета,O'Neil\t%2\t%3\r\nD\t01.02.2025\r\n")
                   .arg(IDToStr(alpha), IDToStr(beta), IDToStr(gamma)));
 
