@@ -5,6 +5,7 @@
 // mapper's selection. Every text compared in a statement is bound as a
 // parameter.
 
+#include "fw_ptr.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
@@ -28,16 +29,11 @@ M *SessionMapper(TFWObject *object, const TPDClass &pdClass)
 template<class L, class M, class F>
 L *FillFromMapper(TFWObject *owner, const TPDClass &pdClass, F &&open)
 {
-    L *list = TFWObject::Create<L>(owner);
-    try {
-        M *mapper = SessionMapper<M>(owner, pdClass);
-        open(mapper);
-        list->LoadItems(&pdClass, mapper);
-    } catch (...) {
-        list->Free();
-        throw;
-    }
-    return list;
+    TFWPtr<L> list(TFWObject::Create<L>(owner));
+    M *mapper = SessionMapper<M>(owner, pdClass);
+    open(mapper);
+    list->LoadItems(&pdClass, mapper);
+    return list.release();
 }
 
 // Runs a statement with bound values into the mapper's own dataset, after
@@ -71,15 +67,10 @@ protected:
 template<class T, class M, class F>
 T *CreateFromFirstRow(TFWObject *parent, F &&open)
 {
-    T *object = TFWObject::Create<T>(parent);
-    try {
-        M *mapper = SessionMapper<M>(parent, T::Class());
-        open(mapper);
-        if (mapper->NotEof())
-            mapper->FetchObject(object);
-    } catch (...) {
-        object->Free();
-        throw;
-    }
-    return object;
+    TFWPtr<T> object(TFWObject::Create<T>(parent));
+    M *mapper = SessionMapper<M>(parent, T::Class());
+    open(mapper);
+    if (mapper->NotEof())
+        mapper->FetchObject(object.get());
+    return object.release();
 }
