@@ -12,7 +12,10 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTextEdit>
+
+#include <memory>
 
 const TEditStyleController scStandart{QStringLiteral("scStandart"), 14859373, false, false};
 const TEditStyleController scFlat{QStringLiteral("scFlat"), 14859373, false, true};
@@ -112,14 +115,9 @@ bool TFormClass::InheritsFrom(const TFormClass &other) const
 
 TFormBase *TFormClass::CreateKeyed(QWidget *owner, const QString &key) const
 {
-    TFormBase *form = NewInstance(owner);
-    try {
-        form->InitKeyed(key);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    return form;
+    std::unique_ptr<TFormBase> form(NewInstance(owner));
+    form->InitKeyed(key);
+    return form.release();
 }
 
 TFormBase *TFormClass::CreateMDI(QWidget *owner, TFormTreeNode *node, const QString &key) const
@@ -391,19 +389,15 @@ void TFormBase::HelpRequested()
     const QString remembered = node->FilterName();
     node->SetFilterName(GetHelpURL());
     QPointer<TFormBase> browser;
-    try {
-        const TFormClass *browserClass = FindFormClass(QStringLiteral("TFormBrowserAutoLogHelp"));
-        if (!browserClass)
-            browserClass = FindDialogForm(QStringLiteral("TFormBrowserAutoLogHelp"));
-        browser = browserClass->CreateKeyed(this, TempForCaptionKey);
-        browser->SetTreeNode(node);
-        browser->setWindowTitle(QStringLiteral("Справка - ") + windowTitle());
-        browser->exec();
-    } catch (...) {
+    const auto restore = qScopeGuard([&] {
         node->SetFilterName(remembered);
         delete browser.data();
-        throw;
-    }
-    node->SetFilterName(remembered);
-    delete browser.data();
+    });
+    const TFormClass *browserClass = FindFormClass(QStringLiteral("TFormBrowserAutoLogHelp"));
+    if (!browserClass)
+        browserClass = FindDialogForm(QStringLiteral("TFormBrowserAutoLogHelp"));
+    browser = browserClass->CreateKeyed(this, TempForCaptionKey);
+    browser->SetTreeNode(node);
+    browser->setWindowTitle(QStringLiteral("Справка - ") + windowTitle());
+    browser->exec();
 }

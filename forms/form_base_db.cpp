@@ -19,7 +19,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <memory>
 
 const QColor TFormBaseDB::ReadOnlyColor = ColorFromBGR(0x99FFFF);
 
@@ -151,12 +154,9 @@ TFormBaseDB *TFormBaseDB::CreateWithParams(const TFormClass &formClass, TParamsB
         throw Exception(formClass.ClassName() + QStringLiteral(" не является формой данных"));
     }
     if (key != TempForCaptionKey) {
-        try {
-            dbForm->InitWithParams(params, key);
-        } catch (...) {
-            delete dbForm;
-            throw;
-        }
+        std::unique_ptr<TFormBaseDB> owned(dbForm);
+        owned->InitWithParams(params, key);
+        owned.release();
     }
     return dbForm;
 }
@@ -481,26 +481,19 @@ int ExecuteEditDialog(const TFormClass &dialogClass, TParamsEdit *params)
         return erCancelled;
     TFormBaseDB *dialog = TFormBaseDB::CreateWithParams(dialogClass, params, QStringLiteral("DEF"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The dialog goes on every way out, unless something deleted it first.
     QPointer<TFormBaseDB> guard(dialog);
-    int result = erCancelled;
-    try {
-        dialog->SetTreeNode(params->TreeNode);
-        dialog->OpenEditing();
-        dialog->AfterOpenEditing();
-        if (!dialog->KeepsModifiedOnOpen() && (params->EditMode == emEdit || params->EditMode == emView)
-            && dialog->WorkingCopy())
-            dialog->WorkingCopy()->SetModified(false);
-        if (!params->CaptionSuffix.isEmpty())
-            dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" - ") + params->CaptionSuffix);
-        result = dialog->exec() == erSaved ? erSaved : erCancelled;
-        if (result == erCancelled && params->DialogSaved)
-            result = erCancelledAfterSave;
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    delete guard.data();
-    return result;
+    const auto end = qScopeGuard([&guard] { delete guard.data(); });
+    dialog->SetTreeNode(params->TreeNode);
+    dialog->OpenEditing();
+    dialog->AfterOpenEditing();
+    if (!dialog->KeepsModifiedOnOpen() && (params->EditMode == emEdit || params->EditMode == emView)
+        && dialog->WorkingCopy())
+        dialog->WorkingCopy()->SetModified(false);
+    if (!params->CaptionSuffix.isEmpty())
+        dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" - ") + params->CaptionSuffix);
+    const int result = dialog->exec() == erSaved ? erSaved : erCancelled;
+    return result == erCancelled && params->DialogSaved ? erCancelledAfterSave : result;
 }
 
 int ShowEditDialog(const TFormClass &dialogClass, TPDObject *object, int mode, const QVariant &value,

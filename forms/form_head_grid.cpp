@@ -87,9 +87,13 @@ void TFormBaseCxGridDlg::SaveHeadExecute()
     if (!ValidateInput() || !ApplyChanges())
         return;
     TParamsEdit *params = EditParams();
-    if (params && params->EditObject)
-        params->EditObject->Save();
-    GetSession()->Commit();
+    {
+        // A failed save leaves the database as it was.
+        TTransactionGuard transaction(GetSession());
+        if (params && params->EditObject)
+            params->EditObject->Save();
+        transaction.Commit();
+    }
     head->Close();
     head->Open();
     head->Edit();

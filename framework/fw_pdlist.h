@@ -211,12 +211,9 @@ private:
     template<class L, class F>
     static void Fill(L *list, F &&load)
     {
-        try {
-            load();
-        } catch (...) {
-            list->Free();
-            throw;
-        }
+        TFWPtr<L> owned(list);
+        load();
+        owned.release();
     }
     TPDObject *ItemAt(int index) const { return static_cast<TPDObject *>(Children().at(index)); }
     bool DoLocate(const QString &keyFields, const QVariant &keyValues, bool fromCurrent, bool noCase);

@@ -122,14 +122,9 @@ public:
     template<class T>
     static T *CreateByFilterValues(TFWObject *parent, const QString &fieldNames, const QVariantList &values)
     {
-        T *object = TFWObject::Create<T>(parent);
-        try {
-            object->LoadByFilterValues(fieldNames, values);
-        } catch (...) {
-            object->Free();
-            throw;
-        }
-        return object;
+        TFWPtr<T> object(TFWObject::Create<T>(parent));
+        object->LoadByFilterValues(fieldNames, values);
+        return object.release();
     }
 
     // --- virtual operations ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fw_errors.h"
+#include "fw_ptr.h"
 #include "fw_types.h"
 
 #include <QList>
@@ -132,15 +133,10 @@ public:
     static T *Create(TFWObject *parent, Args &&...args)
     {
         static_assert(std::is_base_of_v<TFWObject, T>);
-        T *object = new T(std::forward<Args>(args)...);
-        try {
-            object->SetParent(parent);
-            object->AfterConstruction();
-        } catch (...) {
-            object->Free();
-            throw;
-        }
-        return object;
+        TFWPtr<T> object(new T(std::forward<Args>(args)...));
+        object->SetParent(parent);
+        object->AfterConstruction();
+        return object.release();
     }
 
     // Leaves the parent (which is told through ChildRemoved), frees the

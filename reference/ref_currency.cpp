@@ -1,5 +1,6 @@
 #include "ref_currency.h"
 
+#include "fw_ptr.h"
 #include "fw_services.h"
 #include "db/db_datetime.h"
 #include "fw_words.h"
@@ -85,27 +86,17 @@ TpdCurrency *TpdCurrency::CreateNational(TDMSession *session)
 
 TpdCurrency *TpdCurrency::CreateByKod(TFWObject *parent, const QString &kod)
 {
-    auto *currency = TFWObject::Create<TpdCurrency>(parent);
-    try {
-        currency->LoadByKod(kod);
-    } catch (...) {
-        currency->Free();
-        throw;
-    }
-    return currency;
+    auto currency = MakeOwned(TFWObject::Create<TpdCurrency>(parent));
+    currency->LoadByKod(kod);
+    return currency.release();
 }
 
 TpdCurrency *TpdCurrency::CreateByName(TFWObject *parent, const QString &text)
 {
-    auto *currency = TFWObject::Create<TpdCurrency>(parent);
-    try {
-        CurrencyMapper(currency)->SelectByName(text);
-        currency->GetDMInterface()->FetchObject(currency);
-    } catch (...) {
-        currency->Free();
-        throw;
-    }
-    return currency;
+    auto currency = MakeOwned(TFWObject::Create<TpdCurrency>(parent));
+    CurrencyMapper(currency.get())->SelectByName(text);
+    currency->GetDMInterface()->FetchObject(currency.get());
+    return currency.release();
 }
 
 bool TpdCurrency::KodExists(TDMSession *session, const QString &kod, TObjectID id)
@@ -176,9 +167,8 @@ double TpdCurrency::GetCourseToBase(int typeCode, TDateTime date)
     TDMSession *session = GetSession();
     double result = CurrencyMapper(this)->BaseCourse(GetID(), date);
     if (GetID() == ConstantID(session, "CURRENCY")) {
-        TpdCurrency *base = CreateById<TpdCurrency>(session, ConstantID(session, "BASE_CURRENCY"));
+        auto base = MakeOwned(CreateById<TpdCurrency>(session, ConstantID(session, "BASE_CURRENCY")));
         const double course = base->GetCourseFromDb(typeCode, date);
-        base->Free();
         if (course != 0)
             result = 1 / course;
     }
@@ -411,16 +401,8 @@ TScriptValue TFunctionsCurrency::CallMethod(const QString &upperName, TScriptArg
     if (!MainSession)
         throw Exception(QStringLiteral("TpdCurrency: no Session assigned!"));
     const double value = a[0]->toDouble();
-    TpdCurrency *currency = TPDObject::CreateById<TpdCurrency>(MainSession, StrToID(a[1]->toString()));
-    double result = 0;
-    try {
-        result = plainRound ? currency->RoundSum(value) : currency->RoundSumByStep(a[2]->toInt() != 0, value);
-    } catch (...) {
-        currency->Free();
-        throw;
-    }
-    currency->Free();
-    return TScriptValue(result);
+    auto currency = MakeOwned(TPDObject::CreateById<TpdCurrency>(MainSession, StrToID(a[1]->toString())));
+    return TScriptValue(plainRound ? currency->RoundSum(value) : currency->RoundSumByStep(a[2]->toInt() != 0, value));
 }
 
 namespace {

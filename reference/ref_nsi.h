@@ -7,6 +7,7 @@
 // the two parent/child bases of tree-shaped books.
 
 #include "fw_dm.h"
+#include "fw_ptr.h"
 #include "fw_typed_pdlist.h"
 #include "shell_session.h"
 #include "sql/sql_object3.h"
@@ -45,14 +46,9 @@ I *MapperInterface(const TPDObject *object)
 template<class L, class F>
 L *CreateFilledList(TFWObject *parent, F &&load)
 {
-    L *list = TFWObject::Create<L>(parent);
-    try {
-        load(list);
-    } catch (...) {
-        list->Free();
-        throw;
-    }
-    return list;
+    auto list = MakeOwned(TFWObject::Create<L>(parent));
+    load(list.get());
+    return list.release();
 }
 
 // A list of pdClass filled from the rows that select(mapper interface I)

@@ -1,6 +1,7 @@
 #include "ref_sequences.h"
 
 #include "db/db_schema.h"
+#include "fw_ptr.h"
 #include "fw_user_dialogs.h"
 #include "shell_session.h"
 #include "sql/sd_session.h"
@@ -131,9 +132,9 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
     const QDate day = today.date();
     SQLFileParams.Clear();
     SQLFileParams.SetValue(QStringLiteral("Dat"), QVariant::fromValue(DayOf(day)));
-    auto *list = TPDList::CreateBySQLFileParams<TpdSequencesList>(session, &TpdSequences::Class(), today.value(),
-                                                                  QStringLiteral("Dat"),
-                                                                  QStringLiteral("UpdateSequence"));
+    auto list = MakeOwned(TPDList::CreateBySQLFileParams<TpdSequencesList>(session, &TpdSequences::Class(),
+                                                                           today.value(), QStringLiteral("Dat"),
+                                                                           QStringLiteral("UpdateSequence")));
     SQLFileParams.Clear();
     for (int i = 0; i < list->GetCount(); ++i) {
         TpdSequences *sequence = list->GetItem(i);
@@ -172,20 +173,14 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
         // is skipped without the error dialog.
         TFlagGuard silent(session->SilentErrors);
         try {
+            TTransactionGuard transaction(session);
             if (sequence->Lock() == lrLocked) {
                 sequence->Save();
-                session->Commit();
-            } else {
-                session->Rollback();
+                transaction.Commit();
             }
         } catch (...) {
-            try {
-                session->Rollback();
-            } catch (...) {
-            }
         }
     }
-    list->Free();
 }
 
 void TdmSequences::OpenByName(const QString &name)

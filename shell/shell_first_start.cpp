@@ -3,6 +3,7 @@
 #include "db/db_connection.h"
 #include "db/db_schema.h"
 #include "fw_errors.h"
+#include "fw_ptr.h"
 #include "shell_config.h"
 #include "shell_users.h"
 #include "sql/sd_session.h"
@@ -128,20 +129,17 @@ void CreateFirstDatabase(const QString &database, const QString &adminPassword)
             ApplySchema(connection);
         }
         if (passwordWriter()) {
-            auto *session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-            const auto freeSession = qScopeGuard([session] { session->Free(); });
+            const TFWPtr<TDMSession> session(TSDIBObjectFactory::Instance()->CreateSession());
             session->Params = {QStringLiteral("USER NAME=") + EmbeddedUser,
                                QStringLiteral("REMOTE DATABASE=") + database};
             session->UserName = QStringLiteral("ADMINISTRATOR");
             session->SilentErrors = true;
+            // On failure the guard rolls back and freeing the session disconnects it.
             session->Connect();
-            try {
-                passwordWriter()(session, adminPassword);
-                session->Commit();
-            } catch (...) {
-                session->Rollback();
-                session->Disconnect();
-                throw;
+            {
+                TTransactionGuard transaction(session.get());
+                passwordWriter()(session.get(), adminPassword);
+                transaction.Commit();
             }
             session->Disconnect();
         }

@@ -56,9 +56,13 @@ QString ChooseExchangeArchive(const QString &folder, const QString &defaultName)
 
 void StoreFormFolder(const QString &folder)
 {
+    if (!MainSession) {
+        SetFormFolder(folder);
+        return;
+    }
+    TTransactionGuard transaction(MainSession);
     SetFormFolder(folder);
-    if (MainSession)
-        MainSession->Commit();
+    transaction.Commit();
 }
 
 bool g_cleanupRegistered = false;

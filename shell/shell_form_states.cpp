@@ -1,10 +1,10 @@
 #include "shell_form_states.h"
 
 #include "form_ref_grid_states.h"
+#include "fw_ptr.h"
 #include "shell_states.h"
 
 #include <QPixmap>
-#include <QScopeGuard>
 
 namespace {
 
@@ -80,8 +80,7 @@ public:
 
 QList<QIcon> LoadIconImages(TDMSession *session, QHash<TObjectID, int> *positions)
 {
-    TpdIconList *icons = TPDList::CreateAll<TpdIconList>(session, &TpdIcon::Class());
-    const auto freeIcons = qScopeGuard([icons] { icons->Free(); });
+    const TFWPtr<TpdIconList> icons(TPDList::CreateAll<TpdIconList>(session, &TpdIcon::Class()));
     QList<QIcon> images;
     for (int i = 0; i < icons->GetCount(); ++i) {
         if (positions)

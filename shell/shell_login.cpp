@@ -2,6 +2,7 @@
 
 #include "fw_errors.h"
 #include "fw_exchange_db.h"
+#include "fw_ptr.h"
 #include "fw_services.h"
 #include "login/login_frame.h"
 #include "rs_prop_saver.h"
@@ -393,16 +394,12 @@ void CompleteLogin(TDMSession *session, const QString &userName, TDMObjectFactor
 {
     Q_UNUSED(factory);
     // Refuses an unknown user, a wrong password, a group and a blocked user
-    // with the system's messages.
-    TpdUserGroup *user = nullptr;
-    try {
-        user = LoginUser(session, userName, password);
-    } catch (...) {
-        try {
-            session->Rollback();
-        } catch (...) {
-        }
-        throw;
+    // with the system's messages; a refusal ends the transaction of the check.
+    TFWPtr<TpdUserGroup> user;
+    {
+        TTransactionGuard check(session);
+        user.reset(LoginUser(session, userName, password));
+        check.Commit();
     }
 
     RunLoginCleanups();
@@ -420,8 +417,8 @@ void CompleteLogin(TDMSession *session, const QString &userName, TDMObjectFactor
         } catch (const Exception &) {
         }
     }
-    SetSessionUser(user);
     session->UserName = user->Name();
+    SetSessionUser(user.release());
     UnpackProgramData(PackedMode);
 }
 
@@ -491,10 +488,13 @@ QString GetLocalIPAddress()
 
 void StampUserLogin()
 {
+    TpdUserGroup *user = SessionUser;
+    if (!user || !MainSession)
+        return;
+    // The stamp is a courtesy: a row another user holds, or any failure,
+    // leaves it as it was and the log-in goes on.
     try {
-        TpdUserGroup *user = SessionUser;
-        if (!user || !MainSession)
-            return;
+        TTransactionGuard transaction(MainSession);
         if (user->Lock() != 0)
             return;
         user->SetLoginTime(TDateTime::Now());
@@ -503,13 +503,8 @@ void StampUserLogin()
         user->SetLocalIP(GetLocalIPAddress());
         user->SetClientVersion(GetProgramVersion() + QStringLiteral(" Build ") + GetProgramBuild());
         user->Save();
-        MainSession->Commit();
+        transaction.Commit();
     } catch (...) {
-        try {
-            if (MainSession)
-                MainSession->Rollback();
-        } catch (...) {
-        }
     }
 }
 

@@ -279,18 +279,34 @@ void TMainForm::CreateActions()
 {
     // Commands, menus and bars are found by object name, never by caption:
     // the interface language changes the captions.
-    auto addMenu = [this](QMenu *parent, const QString &name, const QString &title) {
-        QMenu *menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
-        menu->setObjectName(name);
-        menu->menuAction()->setObjectName(name + QStringLiteral("Item"));
-        m_menus << menu;
-        return menu;
-    };
+    CreateFileMenu();
+    QAction *treeToggle = CreateTreeMenu();
+    QMenu *windows = CreateWindowsMenu();
+    CreateOtherMenus();
+    // Toolbars: the grid commands, the list commands of the active list
+    // window, the window commands and the filter period.
+    CreateGridBar();
+    CreateTreeBar(treeToggle);
+    CreateListCommandsBar();
+    CreateWindowBars(windows);
+    CreateToolbarMenu();
+}
 
-    QMenu *file = addMenu(nullptr, QStringLiteral("dxBarSubItemFile"), QStringLiteral("Файл"));
+QMenu *TMainForm::AddMenu(QMenu *parent, const QString &name, const QString &title)
+{
+    QMenu *menu = parent ? parent->addMenu(title) : menuBar()->addMenu(title);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name + QStringLiteral("Item"));
+    m_menus << menu;
+    return menu;
+}
+
+void TMainForm::CreateFileMenu()
+{
+    QMenu *file = AddMenu(nullptr, QStringLiteral("dxBarSubItemFile"), QStringLiteral("Файл"));
     AddAction(file, QStringLiteral("dxBarButtonConnect"), QStringLiteral("Сменить пользователя"),
               QKeySequence(QStringLiteral("Ctrl+L")));
-    QMenu *updates = addMenu(file, QStringLiteral("dxBarSubItemHelpUpdates"), QStringLiteral("Проверить обновления"));
+    QMenu *updates = AddMenu(file, QStringLiteral("dxBarSubItemHelpUpdates"), QStringLiteral("Проверить обновления"));
     for (const auto &[name, text] :
          {std::pair{"dxBarCheckUpdatePrg", "Программы"}, std::pair{"dxBarCheckUpateRep", "Отчетов"},
           std::pair{"dxBarCheckUpdateDB", "Базы"}})
@@ -298,8 +314,11 @@ void TMainForm::CreateActions()
     file->addSeparator();
     QAction *exit = AddAction(file, QStringLiteral("dxBarButtonExit"), QStringLiteral("Выход"));
     connect(exit, &QAction::triggered, this, [this] { close(); });
+}
 
-    QMenu *tree = addMenu(nullptr, QStringLiteral("dxBarSubItemTree"), QStringLiteral("Дерево задач"));
+QAction *TMainForm::CreateTreeMenu()
+{
+    QMenu *tree = AddMenu(nullptr, QStringLiteral("dxBarSubItemTree"), QStringLiteral("Дерево задач"));
     QAction *toggle = AddAction(tree, QStringLiteral("dxBarButtonTreeView"),
                                 QStringLiteral("Скрыть / показать каталог"), QKeySequence(QStringLiteral("Ctrl+Q")));
     toggle->setCheckable(true);
@@ -325,8 +344,12 @@ void TMainForm::CreateActions()
     }
     connect(m_treeAdminActions.at(10), &QAction::triggered, this,
             [this] { Guarded([this] { LoadTaskTree(TObjectID()); }); });
+    return toggle;
+}
 
-    QMenu *windows = addMenu(nullptr, QStringLiteral("dxBarSubItemWindows"), QStringLiteral("Окна"));
+QMenu *TMainForm::CreateWindowsMenu()
+{
+    QMenu *windows = AddMenu(nullptr, QStringLiteral("dxBarSubItemWindows"), QStringLiteral("Окна"));
     connect(AddAction(windows, QStringLiteral("dxBarButtonCascade"), QStringLiteral("Каскадом")), &QAction::triggered,
             this, [this] { CascadeWindows(); });
     connect(AddAction(windows, QStringLiteral("dxBarButtonVert"), QStringLiteral("Упорядочить вертикально")),
@@ -342,19 +365,24 @@ void TMainForm::CreateActions()
         AddAction(windows, QStringLiteral("dxBarButtonLoadDetails"), QStringLiteral("Загружать по умолчанию"));
     details->setCheckable(true);
     connect(details, &QAction::toggled, this, [this](bool on) { m_loadDetails = on; });
+    return windows;
+}
 
-    QMenu *admin = addMenu(nullptr, QStringLiteral("dxBarSubItemAdmin"), QStringLiteral("Администратор"));
+void TMainForm::CreateOtherMenus()
+{
+    QMenu *admin = AddMenu(nullptr, QStringLiteral("dxBarSubItemAdmin"), QStringLiteral("Администратор"));
     admin->menuAction()->setVisible(false);
     AddAction(admin, QStringLiteral("dxBarConst"), QStringLiteral("Настройка модуля"))->setVisible(false);
-    addMenu(admin, QStringLiteral("dxBarMailIn"), QStringLiteral("Почта"));
+    AddMenu(admin, QStringLiteral("dxBarMailIn"), QStringLiteral("Почта"));
 
-    QMenu *language = addMenu(nullptr, QStringLiteral("dxBarSubItemLanguage"), QStringLiteral("Язык"));
+    QMenu *language = AddMenu(nullptr, QStringLiteral("dxBarSubItemLanguage"), QStringLiteral("Язык"));
     language->menuAction()->setVisible(false);
-    addMenu(nullptr, QStringLiteral("dxBarProcUpdate"), QStringLiteral("Прочее"));
-    addMenu(nullptr, QStringLiteral("dxBarSubItemForDocs"), QStringLiteral("Для документов"));
+    AddMenu(nullptr, QStringLiteral("dxBarProcUpdate"), QStringLiteral("Прочее"));
+    AddMenu(nullptr, QStringLiteral("dxBarSubItemForDocs"), QStringLiteral("Для документов"));
+}
 
-    // Toolbars: the grid commands, the list commands of the active list
-    // window, the window commands and the filter period.
+void TMainForm::CreateGridBar()
+{
     QToolBar *grid = AddToolbar(QStringLiteral("BarGrid"), QStringLiteral("Таблица"), Qt::TopToolBarArea);
     for (const auto &[name, text] : {std::pair{"dxBarButtonGridSordAsc", "Сортировка по возрастанию"},
                                      std::pair{"dxBarButtonGridSortDesc", "Сортировка по убыванию"},
@@ -376,8 +404,12 @@ void TMainForm::CreateActions()
         m_gridActions << action;
     }
     grid->hide();
+}
+
+void TMainForm::CreateTreeBar(QAction *treeToggle)
+{
     QToolBar *treeBar = AddToolbar(QStringLiteral("BarTree"), QStringLiteral("Дерево задач"), Qt::TopToolBarArea);
-    treeBar->addAction(toggle);
+    treeBar->addAction(treeToggle);
     QAction *rates = new QAction(QString(), this);
     rates->setObjectName(QStringLiteral("dxBarCurrencyKursLastDat"));
     rates->setText(QStringLiteral("Курсы валют"));
@@ -387,6 +419,10 @@ void TMainForm::CreateActions()
     fiscal->setObjectName(QStringLiteral("dxBarButtonFr"));
     fiscal->setVisible(false);
     treeBar->addAction(fiscal);
+}
+
+void TMainForm::CreateListCommandsBar()
+{
     QToolBar *base = AddToolbar(QStringLiteral("BarBase"), QStringLiteral("База"), Qt::TopToolBarArea);
     struct TListCommandItem
     {
@@ -419,6 +455,10 @@ void TMainForm::CreateActions()
         });
         m_listActions << qMakePair(command, action);
     }
+}
+
+void TMainForm::CreateWindowBars(QMenu *windows)
+{
     QToolBar *windowControl =
         AddToolbar(QStringLiteral("BarWindowControl"), QStringLiteral("Управление окнами"), Qt::TopToolBarArea);
     windowControl->addActions(windows->actions().mid(0, 5));
@@ -438,16 +478,19 @@ void TMainForm::CreateActions()
     m_windowsBar = AddToolbar(QStringLiteral("WindowsBar"), QStringLiteral("Окна"), Qt::BottomToolBarArea);
     m_windowsBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_windowsBar->hide();
+}
 
-    QMenu *view = addMenu(nullptr, QStringLiteral("dxBarSubItemToolBar"), QStringLiteral("Панель инструментов"));
-    const QMap<QToolBar *, QString> showNames = {{treeBar, QStringLiteral("dxBarButtonShowTree")},
-                                                 {base, QStringLiteral("dxBarButtonShowBase")},
-                                                 {grid, QStringLiteral("dxBarButtonShowTable")},
-                                                 {windowControl, QStringLiteral("dxBarButtonShowWindow")},
-                                                 {filter, QStringLiteral("dxBarButtonShowFilter")}};
+void TMainForm::CreateToolbarMenu()
+{
+    QMenu *view = AddMenu(nullptr, QStringLiteral("dxBarSubItemToolBar"), QStringLiteral("Панель инструментов"));
+    const QMap<QString, QString> showNames = {{QStringLiteral("BarTree"), QStringLiteral("dxBarButtonShowTree")},
+                                              {QStringLiteral("BarBase"), QStringLiteral("dxBarButtonShowBase")},
+                                              {QStringLiteral("BarGrid"), QStringLiteral("dxBarButtonShowTable")},
+                                              {QStringLiteral("BarWindowControl"), QStringLiteral("dxBarButtonShowWindow")},
+                                              {QStringLiteral("BarManagerBar9"), QStringLiteral("dxBarButtonShowFilter")}};
     for (QToolBar *bar : std::as_const(m_toolbars)) {
         QAction *show = bar->toggleViewAction();
-        show->setObjectName(showNames.value(bar, bar->objectName() + QStringLiteral("Show")));
+        show->setObjectName(showNames.value(bar->objectName(), bar->objectName() + QStringLiteral("Show")));
         if (bar != m_windowsBar)
             view->addAction(show);
     }

@@ -156,6 +156,16 @@ protected:
 
 private:
     void CreateActions();
+    QMenu *AddMenu(QMenu *parent, const QString &name, const QString &title);
+    void CreateFileMenu();
+    QAction *CreateTreeMenu();
+    QMenu *CreateWindowsMenu();
+    void CreateOtherMenus();
+    void CreateGridBar();
+    void CreateTreeBar(QAction *treeToggle);
+    void CreateListCommandsBar();
+    void CreateWindowBars(QMenu *windows);
+    void CreateToolbarMenu();
     void CreateStatusBar();
     QAction *AddAction(QMenu *menu, const QString &name, const QString &text,
                        const QKeySequence &shortcut = QKeySequence());

@@ -6,6 +6,7 @@
 #include "form_small_dialogs.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
+#include "fw_ptr.h"
 #include "fw_services.h"
 #include "fw_user_dialogs.h"
 #include "lang_texts.h"
@@ -371,8 +372,7 @@ bool TShellStartup::ChangeUserLoop()
         if (StartupHooks().PickUser) {
             picked = StartupHooks().PickUser();
         } else {
-            TpdUserGroupList *users = TpdUserGroupList::CreateByType(MainSession, 0);
-            const auto freeUsers = qScopeGuard([users] { users->Free(); });
+            const TFWPtr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(MainSession, 0));
             QStringList names;
             for (int i = 0; i < users->GetCount(); ++i)
                 names << users->GetItem(i)->Name();
@@ -390,27 +390,28 @@ bool TShellStartup::ChangeUserLoop()
                 return false;
             continue;
         }
-        TpdUserGroup *row = TPDObject::CreateById<TpdUserGroup>(MainSession, picked);
-        const QString name = row->Name();
-        row->Free();
+        const QString name = MakeOwned(TPDObject::CreateById<TpdUserGroup>(MainSession, picked))->Name();
         QString password;
         if (InputParameter(QStringLiteral("Введите пароль ") + name, password, true, false) != mrOk)
             continue;
-        TpdUserGroup *user = nullptr;
+        TFWPtr<TpdUserGroup> user;
         try {
-            user = LoginUser(MainSession, name, password);
+            user.reset(LoginUser(MainSession, name, password));
         } catch (const Exception &) {
             ShowMsg(QStringLiteral("Неверный пароль."));
             continue;
         }
         RunLoginCleanups();
-        SetSessionUser(user);
+        const QString userName = user->Name();
+        SetSessionUser(user.release());
+        // The session reconnects as the new user: nothing of the old one's
+        // transaction goes with it.
         MainSession->Rollback();
         MainSession->Disconnect();
-        MainSession->UserName = user->Name();
+        MainSession->UserName = userName;
         MainSession->Connect();
         if (TDMSession *service = ServiceSession())
-            service->UserName = user->Name();
+            service->UserName = userName;
         StampUserLogin();
         return true;
     }
@@ -421,7 +422,23 @@ void TShellStartup::AfterLogin()
     if (m_splash)
         m_splash->show();
     FiscalMode = false;
+    ForgetPreviousUser();
+    OpenUserStorage();
+    RestoreUserBars();
+    m_window->SetCurrentUserText(SessionUser->Name() + QLatin1Char(' ') + MainSession->DatabaseName());
+    m_window->EnableTreeAdministration(SessionUser->InGroup(GroupAdministrators));
+    LoadPersonalSettings();
+    LoadUserTaskTree();
+    SetUpUserFolders();
+    FinishLogin();
+    if (m_splash)
+        m_splash->hide();
+}
 
+// The constants of the user now logged in; what was loaded for the one
+// before goes.
+void TShellStartup::ForgetPreviousUser()
+{
     SetSessionConstants(TpdConstantsList::CreateForUser(MainSession, SessionUser->GetID()));
     {
         QMutexLocker locker(&TreeRightsLock());
@@ -433,16 +450,22 @@ void TShellStartup::AfterLogin()
         SetAllUserGroupMembers(nullptr);
     }
     ResetIDBlock();
+}
 
-    // The user's own storage of the main window.
+// The user's own storage of the main window.
+void TShellStartup::OpenUserStorage()
+{
     UserRegistryRoot = RegistryRoot + SessionUser->Name();
     if (m_storage->Active())
         m_storage->Close();
     m_regData->SetRootPath(UserRegistryRoot + QStringLiteral("\\TMainForm"));
     m_storage->Open();
     m_storage->Load();
+}
 
-    // Bars.
+// The bars the user shows, their layout and the filter period.
+void TShellStartup::RestoreUserBars()
+{
     if (QToolBar *grid = m_window->Toolbar(QStringLiteral("BarGrid")))
         grid->hide();
     if (QToolBar *tree = m_window->Toolbar(QStringLiteral("BarTree")))
@@ -461,11 +484,10 @@ void TShellStartup::AfterLogin()
     if (auto *to = m_window->findChild<QDateEdit *>(QStringLiteral("BarFilterTo")))
         to->setDate(shownDate(ConstTextToDate(GetUserConstStr(QStringLiteral("BAR_FILTER_TO")), TDateTime())));
     m_filterGuard = false;
+}
 
-    m_window->SetCurrentUserText(SessionUser->Name() + QLatin1Char(' ')
-                                 + MainSession->DatabaseName());
-    m_window->EnableTreeAdministration(SessionUser->InGroup(GroupAdministrators));
-
+void TShellStartup::LoadPersonalSettings()
+{
     SplashStep(MsgLoadingPersonalSettings);
     UseSeparateID = GetUseSeparateId();
     RollWorkingDate();
@@ -474,15 +496,24 @@ void TShellStartup::AfterLogin()
     MainSession->OnProgress = [this](TDMSession *, const QString &caption, int position, quint16 percent, bool &) {
         ShowSessionProgress(caption, percent, position);
     };
+}
 
+// The user's rights and task tree, and the forms' hooks into this session
+// (the log-in cleanup removes them).
+void TShellStartup::LoadUserTaskTree()
+{
     LoadTreeRights(MainSession);
     LoadTreeIcons();
     m_tree.Reload();
-    // The forms' hooks into this session; the log-in cleanup removes them.
     InstallShellFormGlue();
     m_window->SetLastTreeId(TObjectID::fromInt(m_storage->ReadInteger(QStringLiteral("LastTreeId"), -1)));
     m_window->LoadTaskTree(TObjectID());
+}
 
+// The folders of forms and reports, made to point at the program's folder
+// where they point nowhere, and the hooks that depend on them.
+void TShellStartup::SetUpUserFolders()
+{
     runHook(StartupHooks().SetMolFromUser);
     ReportsFolder = GetReportsFolder();
     FormFolder = GetFormFolder();
@@ -494,20 +525,27 @@ void TShellStartup::AfterLogin()
 
     const QString programFolder = ProgramFilePath(QString());
     if (!QFileInfo(GetFormFolder()).isDir()) {
+        TTransactionGuard transaction(MainSession);
         SetFormFolder(programFolder);
+        transaction.Commit();
         FormFolder = programFolder;
-        MainSession->Commit();
     }
     if (GetReportsFolder().isEmpty()) {
+        TTransactionGuard transaction(MainSession);
         SetReportsFolder(programFolder + QStringLiteral("Reports/"));
+        transaction.Commit();
         ReportsFolder = GetReportsFolder();
-        MainSession->Commit();
     }
     runHook(StartupHooks().ResetSequencesForNewPeriod);
     if (!PackedMode && !QFileInfo(GetReportsFolder()).isDir())
         ShowMsg(QStringLiteral("Некорректная директория для настроек."));
     runHook(StartupHooks().SetMolFromUser);
+}
 
+// Version check, fiscal register, the administrator's menus and the timer
+// procedures of a shown window.
+void TShellStartup::FinishLogin()
+{
     if (m_firstLogin)
         CheckProgramVersion();
 
@@ -527,8 +565,6 @@ void TShellStartup::AfterLogin()
         ShowCurrencyRatesCaption(true);
     }
     m_timerProceduresPending = true;
-    if (m_splash)
-        m_splash->hide();
 }
 
 void TShellStartup::LoadTreeIcons()

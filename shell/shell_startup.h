@@ -128,7 +128,15 @@ private:
     bool CreateDatabaseOnFirstStart();
     bool FirstLoginLoop(TFormInternalLogin *loginWindow);
     bool ChangeUserLoop();
+    // The steps after a log-in or a change of user, in their order.
     void AfterLogin();
+    void ForgetPreviousUser();
+    void OpenUserStorage();
+    void RestoreUserBars();
+    void LoadPersonalSettings();
+    void LoadUserTaskTree();
+    void SetUpUserFolders();
+    void FinishLogin();
     void RunTimerProcedures();
     void ShowCurrencyRatesCaption(bool withHint);
     void ShowNotice(const QString &title, const QString &text, int iconKind);

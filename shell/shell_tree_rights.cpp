@@ -1,5 +1,6 @@
 #include "shell_tree_rights.h"
 
+#include "fw_ptr.h"
 #include "shell_state.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -225,17 +226,11 @@ void TpdTreeRights::Delete()
 
 void TpdTree::DeleteNodeRights(TpdTree *node)
 {
-    TpdTreeRightsList *rights = TpdTreeRightsList::CreateForNode(node->GetSession(), node);
-    try {
-        TSaveScope scope(node->GetSession());
-        for (int i = 0; i < rights->GetCount(); ++i)
-            rights->GetItem(i)->Delete();
-        scope.Done();
-    } catch (...) {
-        rights->Free();
-        throw;
-    }
-    rights->Free();
+    TFWPtr<TpdTreeRightsList> rights(TpdTreeRightsList::CreateForNode(node->GetSession(), node));
+    TSaveScope scope(node->GetSession());
+    for (int i = 0; i < rights->GetCount(); ++i)
+        rights->GetItem(i)->Delete();
+    scope.Done();
 }
 
 // --- the user's rights ---
@@ -492,30 +487,18 @@ void SetTaskTreeRoot(TpdTree *root)
 
 void LoadTreeRights(TDMSession *session)
 {
-    TpdTreeRightsList *rights = SessionUser ? TpdTreeRightsList::CreateForUser(session, SessionUser) : nullptr;
-    TpdTreeRightsAddList *all = nullptr;
-    try {
-        all = TpdTreeRightsAddList::CreateEvery(session);
-    } catch (...) {
-        if (rights)
-            rights->Free();
-        throw;
-    }
+    TFWPtr<TpdTreeRightsList> rights(SessionUser ? TpdTreeRightsList::CreateForUser(session, SessionUser) : nullptr);
+    TFWPtr<TpdTreeRightsAddList> all(TpdTreeRightsAddList::CreateEvery(session));
     QMutexLocker locker(&TreeRightsLock());
-    SetUserTreeRights(rights);
-    SetAllTreeRightsAdd(all);
+    SetUserTreeRights(rights.release());
+    SetAllTreeRightsAdd(all.release());
 }
 
 void LoadTaskTree(TDMSession *session)
 {
-    auto *root = TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(TreeRootID));
-    try {
-        root->Children();
-    } catch (...) {
-        root->Free();
-        throw;
-    }
-    SetTaskTreeRoot(root);
+    auto root = MakeOwned(TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(TreeRootID)));
+    root->Children();
+    SetTaskTreeRoot(root.release());
 }
 
 bool IsTreeNodeAdmin(TpdTree *node)

@@ -1,5 +1,6 @@
 #include "shell_users.h"
 
+#include "fw_ptr.h"
 #include "shell_state.h"
 #include "shell_users_dm.h"
 #include "sql/sql_session.h"
@@ -102,23 +103,17 @@ TpdUserGroup *FindUserByID(TDMSession *session, TObjectID id)
         mapper->OpenBound(QStringLiteral("select * from user_groups where group_id = :group_id"),
                           {{QStringLiteral("group_id"), QVariant::fromValue(id)}});
     });
-    if (user->HasID())
-        return user;
-    user->Free();
-    return nullptr;
+    TFWPtr<TpdUserGroup> owned(user);
+    return owned->HasID() ? owned.release() : nullptr;
 }
 
 // Saves the object and commits; on failure the transaction is rolled back
 // before the error goes on, so nothing half-written waits for another commit.
 void SaveAndCommit(TDMSession *session, TPDObject *object)
 {
-    try {
-        object->Save();
-        session->Commit();
-    } catch (...) {
-        session->Rollback();
-        throw;
-    }
+    TTransactionGuard transaction(session);
+    object->Save();
+    transaction.Commit();
 }
 
 } // namespace
@@ -204,16 +199,11 @@ TpdUserGroupList *TpdUserGroup::LoadList(int which)
         break;
     default: {
         // Derived lists: never copied with the object.
-        auto *list = TFWObject::Create<TpdUserGroupList>(this);
+        auto list = MakeOwned(TFWObject::Create<TpdUserGroupList>(this));
         list->SkipCopy = true;
-        try {
-            QList<TObjectID> path{GetID()};
-            CollectReachable(this, list, path, which == ListAllMembers);
-        } catch (...) {
-            list->Free();
-            throw;
-        }
-        slot = list;
+        QList<TObjectID> path{GetID()};
+        CollectReachable(this, list.get(), path, which == ListAllMembers);
+        slot = list.release();
     }
     }
     return slot;
@@ -510,40 +500,30 @@ TpdUserGroup *LoginUser(TDMSession *session, const QString &name, const QString 
     // Rows of one name are tried in the lookup's order (an active row before
     // a deleted namesake); the first whose stored form the text matches is
     // the one logging in.
-    TpdUserGroupList *rows = FillUsers(session, [&](TSQLpdUserGroup *m) {
+    TFWPtr<TpdUserGroupList> rows(FillUsers(session, [&](TSQLpdUserGroup *m) {
         m->OpenBound(QStringLiteral("select * from user_groups where upper(name) = :name order by status, group_id"),
                      {{QStringLiteral("name"), name.toUpper()}});
-    });
+    }));
     TObjectID found;
     QString storedForm;
-    try {
-        for (int i = 0; i < rows->GetCount() && found.isNull(); ++i) {
-            TpdUserGroup *row = rows->GetItem(i);
-            if (UserPasswordMatches(row->Password(), text)) {
-                found = row->GetID();
-                storedForm = row->Password();
-            }
+    for (int i = 0; i < rows->GetCount() && found.isNull(); ++i) {
+        TpdUserGroup *row = rows->GetItem(i);
+        if (UserPasswordMatches(row->Password(), text)) {
+            found = row->GetID();
+            storedForm = row->Password();
         }
-    } catch (...) {
-        rows->Free();
-        throw;
     }
     const bool none = rows->GetCount() == 0;
-    rows->Free();
+    rows.reset();
     // An unknown name costs the time of a known one.
     if (none)
         DeriveUserPasswordKey(text, QByteArray(PasswordSaltBytes, '\0'), PasswordHashRounds);
-    TpdUserGroup *user = found.isNull() ? nullptr : FindUserByID(session, found);
+    TFWPtr<TpdUserGroup> user(found.isNull() ? nullptr : FindUserByID(session, found));
     // A group, a deleted row or a row without a password is no one to log in as.
-    if (!user || user->IsGroup() || user->StatusIndex() == 1 || user->Password().isEmpty()) {
-        if (user)
-            user->Free();
+    if (!user || user->IsGroup() || user->StatusIndex() == 1 || user->Password().isEmpty())
         throw Exception(WrongLoginText);
-    }
-    if (user->GType() == UserTypeBlocked || user->StatusIndex() != 0) {
-        user->Free();
+    if (user->GType() == UserTypeBlocked || user->StatusIndex() != 0)
         throw Exception(BlockedText);
-    }
     if (UserPasswordOutdated(storedForm)) {
         // An older form is replaced as soon as the password is known. The
         // reversible one is accepted only so: when it cannot be replaced,
@@ -551,16 +531,14 @@ TpdUserGroup *LoginUser(TDMSession *session, const QString &name, const QString 
         const bool reversible = ParsePasswordForm(storedForm).rounds == 0 && !IsNameSaltedForm(storedForm);
         user->SetPassword(EncodeUserPassword(text));
         try {
-            SaveAndCommit(session, user);
+            SaveAndCommit(session, user.get());
         } catch (const Exception &) {
-            if (reversible) {
-                user->Free();
+            if (reversible)
                 throw;
-            }
             user->SetModified(false);
         }
     }
-    return user;
+    return user.release();
 }
 
 void LoadAllUserGroups(TDMSession *session)
@@ -571,32 +549,23 @@ void LoadAllUserGroups(TDMSession *session)
 
 bool AdministratorPasswordMissing(TDMSession *session)
 {
-    TpdUserGroup *admin = FindUserByID(session, TObjectID::fromInt(AdministratorUserID));
-    const bool missing = admin && admin->Password().isEmpty();
-    if (admin)
-        admin->Free();
-    return missing;
+    TFWPtr<TpdUserGroup> admin(FindUserByID(session, TObjectID::fromInt(AdministratorUserID)));
+    return admin && admin->Password().isEmpty();
 }
 
 void SetAdministratorPassword(TDMSession *session, const QString &password)
 {
     if (const QString problem = NewUserPasswordProblem(password, false); !problem.isEmpty())
         throw Exception(problem);
-    TpdUserGroup *admin = FindUserByID(session, TObjectID::fromInt(AdministratorUserID));
+    TFWPtr<TpdUserGroup> admin(FindUserByID(session, TObjectID::fromInt(AdministratorUserID)));
     if (!admin)
         throw Exception(QStringLiteral("Пользователь ") + AdministratorUserName + QStringLiteral(" не найден."));
-    try {
-        // Only the first start sets it; later changes go through the user's
-        // own password change.
-        if (!admin->Password().isEmpty())
-            throw Exception(QStringLiteral("Пароль администратора уже задан."));
-        admin->SetPassword(EncodeUserPassword(UserPasswordText(admin->Name(), password)));
-        SaveAndCommit(session, admin);
-    } catch (...) {
-        admin->Free();
-        throw;
-    }
-    admin->Free();
+    // Only the first start sets it; later changes go through the user's
+    // own password change.
+    if (!admin->Password().isEmpty())
+        throw Exception(QStringLiteral("Пароль администратора уже задан."));
+    admin->SetPassword(EncodeUserPassword(UserPasswordText(admin->Name(), password)));
+    SaveAndCommit(session, admin.get());
 }
 
 QString GenerateUserPassword()

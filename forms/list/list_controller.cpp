@@ -666,25 +666,25 @@ void TListController::SetupDatasetEvents()
         if (OnEditingChanged)
             OnEditingChanged(on);
     };
-    m_dataset->BeforeEdit = [editing](TDataSet *) { editing(true); };
-    m_dataset->BeforeInsert = [editing](TDataSet *) { editing(true); };
+    m_dataset->BeforeEdit = [this, editing](TDataSet *) {
+        BeginRowTransaction();
+        editing(true);
+    };
+    m_dataset->BeforeInsert = [this, editing](TDataSet *) {
+        BeginRowTransaction();
+        editing(true);
+    };
     m_dataset->AfterPost = [this, editing](TDataSet *) {
         AfterPostRecord();
-        if (AutoCommit())
-            Session()->Commit();
+        EndRowTransaction(true);
         editing(false);
     };
     m_dataset->AfterCancel = [this, editing](TDataSet *) {
-        if (AutoCommit())
-            Session()->Rollback();
+        EndRowTransaction(false);
         editing(false);
     };
-    m_dataset->AfterDelete = [this](TDataSet *) {
-        // A delete of several rows commits once, after the last: a commit
-        // would end the locks the other rows were checked with.
-        if (AutoCommit() && !m_deletingRows)
-            Session()->Commit();
-    };
+    m_dataset->BeforeDelete = [this](TDataSet *) { BeginRowTransaction(); };
+    m_dataset->AfterDelete = [this](TDataSet *) { EndRowTransaction(true); };
     m_dataset->OnNewRecord = [this](TDataSet *data) {
         TParamsCxGrid *params = Params();
         if (!params || params->DefaultField.isEmpty())
@@ -692,6 +692,29 @@ void TListController::SetupDatasetEvents()
         if (TField *field = data->FindField(params->DefaultField))
             field->SetAsVariant(params->DefaultValue);
     };
+}
+
+// With automatic commit each change of a row is a transaction of its own:
+// it begins when the row starts to change and ends when the row is posted,
+// deleted or cancelled. A delete of several rows commits once, after the
+// last (DeleteListRows): a commit would end the locks the other rows were
+// checked with.
+void TListController::BeginRowTransaction()
+{
+    if (AutoCommit() && !m_deletingRows && !m_rowTransaction)
+        m_rowTransaction.emplace(Session());
+}
+
+void TListController::EndRowTransaction(bool commit)
+{
+    if (!AutoCommit() || m_deletingRows)
+        return;
+    // A change begun before the list knew of it (a lock taken first) ends
+    // here all the same.
+    BeginRowTransaction();
+    if (commit)
+        m_rowTransaction->Commit();
+    m_rowTransaction.reset();
 }
 
 bool TListController::Edit()
@@ -823,6 +846,10 @@ void TListController::DeleteListRows(const QList<TVictim> &victims)
         m_deletingRows = false;
         m_dataset->EnableControls();
     });
+    // Several rows go together, or not at all when one of them fails.
+    std::optional<TTransactionGuard> transaction;
+    if (m_deletingRows && AutoCommit())
+        transaction.emplace(Session());
     for (const TVictim &victim : victims) {
         if (!LocateID(victim.ID))
             continue;
@@ -831,8 +858,8 @@ void TListController::DeleteListRows(const QList<TVictim> &victims)
         object->BeforeDelete();
         m_dataset->Delete();
     }
-    if (m_deletingRows && AutoCommit())
-        Session()->Commit();
+    if (transaction)
+        transaction->Commit();
 }
 
 void TListController::Delete()

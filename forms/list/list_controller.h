@@ -7,6 +7,7 @@
 // drives it alone. Both generations of list forms use it, told apart by their
 // generation flags.
 
+#include "fw_dm.h"
 #include "fw_ptr.h"
 #include "fw_types.h"
 #include "list_settings.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IListFilterFrame;
@@ -266,6 +268,8 @@ private:
     void DeleteQueryRows(const QList<TVictim> &victims, QStringList &refused);
     void DeleteListRows(const QList<TVictim> &victims);
     void SetupDatasetEvents();
+    void BeginRowTransaction();
+    void EndRowTransaction(bool commit);
 
     TListGeneration m_generation;
     TDMSession *m_session = nullptr;
@@ -291,4 +295,7 @@ private:
     std::unique_ptr<IListSelection> m_ownSelection;
     IListSelection *m_selection = nullptr;
     TListSheets m_sheets;
+    // With automatic commit, the change of a grid row in progress; last, so
+    // that it ends before anything it may touch.
+    std::optional<TTransactionGuard> m_rowTransaction;
 };

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <memory>
+
 bool LoginLoadDefaults = false;
 
 // --- registry of frame classes ---
@@ -67,15 +69,10 @@ const TFrameLoginClass *FindLoginFrameClass(const QString &dbTypeName)
 
 TFrameLogin *TFrameLoginClass::Create(QWidget *owner, const QString &name) const
 {
-    TFrameLogin *frame = NewInstance(owner);
+    std::unique_ptr<TFrameLogin> frame(NewInstance(owner));
     frame->setObjectName(name.isEmpty() ? ClassName().mid(ClassName().startsWith(QLatin1Char('T')) ? 1 : 0) : name);
-    try {
-        frame->Init();
-    } catch (...) {
-        delete frame;
-        throw;
-    }
-    return frame;
+    frame->Init();
+    return frame.release();
 }
 
 // --- recent-values field ---

@@ -77,14 +77,9 @@ public:
     template<class L = TpdListTxt>
     static L *CreateFromFile(TFWObject *parent, const TPDClass *pdClass, TObjectID startID, const QString &fileName)
     {
-        L *list = TPDList::CreateFromDM<L>(parent, nullptr, pdClass);
-        try {
-            list->ReadFile(fileName, startID);
-        } catch (...) {
-            list->Free();
-            throw;
-        }
-        return list;
+        TFWPtr<L> list(TPDList::CreateFromDM<L>(parent, nullptr, pdClass));
+        list->ReadFile(fileName, startID);
+        return list.release();
     }
 
     // The item itself, no cache refresh (text objects have no mapper).

@@ -12,6 +12,23 @@ QString NameInDb(TMemDatabase &db, TObjectID id)
 {
     return db.Row(QStringLiteral("testitem"), id).values.value(QStringLiteral("Name")).toString();
 }
+
+// Counts the events the dialog is shown of widgets that are not its own: a
+// dialog that watched the whole application would see every one of them.
+class TWatchingItemDlg : public TTestItemDlg
+{
+public:
+    int foreignEvents = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget != this && !isAncestorOf(widget))
+            ++foreignEvents;
+        return TTestItemDlg::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 TEST_F(EditDialogTest, ModesGiveCaptionsEditStateAndReadOnly)
@@ -229,4 +246,18 @@ TEST_F(EditDialogTest, TypedAndPastedDecimalSeparatorsAndCtrlEnter)
         QTest::keyClick(d->edName, Qt::Key_Return, Qt::ControlModifier);
     });
     EXPECT_EQ(result, erSaved) << "Ctrl+Enter presses OK";
+}
+
+TEST_F(EditDialogTest, ADialogTakesTheKeysOfItsOwnWidgetsOnly)
+{
+    TWatchingItemDlg dialog;
+    dialog.show();
+    QLineEdit other;
+    other.setProperty("floatField", true);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    other.setFocus();
+    QTest::keyClicks(&other, QStringLiteral("1,5"));
+    EXPECT_EQ(other.text(), QStringLiteral("1,5")) << "a number field outside every form keeps what is typed";
+    EXPECT_EQ(dialog.foreignEvents, 0);
 }

@@ -6,6 +6,7 @@
 #include "script/script_functions.h"
 #include "mem_storage.h"
 #include "test_domain.h"
+#include "test_sql_mappers.h"
 #include "txt/fw_codepage.h"
 #include "zip/fw_zip.h"
 
@@ -364,6 +365,23 @@ TEST(SQLSession, MakeIDInClause)
     list->Append()->SetID(TObjectID::fromInt(1));
     list->Append()->SetID(TObjectID::fromRaw(25000));
     EXPECT_EQ(MakeIDInClause(list, QStringLiteral("ID")), QStringLiteral(" ID in ( 1,2.5 ) "));
+    TMemObjectFactory::ReleaseInstance();
+}
+
+// Code that needs the database session asks the session, never casts it: a
+// session of another kind (here the in-memory storage) answers no database
+// and is refused by name where SQL is needed.
+TEST(SQLSession, ASessionOfAnotherKindIsAskedNotCast)
+{
+    TMemObjectFactory::ReleaseInstance();
+    TDMSession *session = TMemObjectFactory::Instance()->CreateSession();
+    EXPECT_EQ(session->DatabaseName(), QString());
+    try {
+        std::unique_ptr<TDMObject> mapper(TdmTestOrg::Class().Create(session));
+        ADD_FAILURE() << "a mapper over a session without SQL";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Сессия не выполняет SQL-запросы: TdmTestOrg"));
+    }
     TMemObjectFactory::ReleaseInstance();
 }
 
