@@ -260,8 +260,25 @@ void SetFormFolderWriter(TFormFolderWriter writer)
     FormFolderWriter() = std::move(writer);
 }
 
+bool IsLayoutFileNamePart(const QString &name)
+{
+    // 255 bytes is the longest name a Linux file system keeps (".grid" included).
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")) ||
+        name.toUtf8().size() > 250)
+        return false;
+    for (const QChar ch : name) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 QString GetGridLayoutFileName(const QString &formClassName, const QString &name)
 {
+    // A sheet caption is the user's text: one that could lead out of the
+    // per-user folder, or that no file can carry, names no file at all.
+    if (!name.isEmpty() && !IsLayoutFileNamePart(name))
+        return QString();
     const QString formFolder = FormFolder;
     QString path = FindDiskPathNoCase(formFolder);
     if (formFolder.isEmpty() || !QFileInfo(path).isDir())

@@ -96,8 +96,12 @@ void SetFormFolderWriter(TFormFolderWriter writer);
 // ("Не задана директория ") and the path is built on regardless; a level
 // that cannot be created gives the form folder up for the program's folder
 // and raises "Невозможно создать директорию " + the path built so far.
-// With a name: U + "/" + name + ".grid".
+// With a name: U + "/" + name + ".grid"; empty, with nothing created, when
+// the name is no plain file name (a path separator, "..", a control
+// character), so that a sheet caption never leads outside U.
 QString GetGridLayoutFileName(const QString &formClassName, const QString &name = QString());
+// Whether a name can be a file's name inside a folder and nothing more.
+bool IsLayoutFileNamePart(const QString &name);
 // The saved filter values of a form: U + "/Settings.list".
 QString FilterValuesFileName(const QString &formClassName);
 

@@ -126,7 +126,8 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QRect button = ButtonRect(opt.rect);
         QStyleOptionViewItem textOpt = opt;
         style->drawControl(QStyle::CE_ItemViewItem, &textOpt, painter, opt.widget);
-        if (opt.state & QStyle::State_Selected) {
+        const TGridColumn &column = m_grid->Column(index.column());
+        if (!column.ButtonsHidden && (opt.state & QStyle::State_Selected || m_grid->ButtonsAlwaysShown())) {
             QStyleOptionButton b;
             b.rect = button;
             b.text = QStringLiteral("…");
@@ -147,7 +148,8 @@ bool TGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const 
     const TGridColumnKind kind = KindOf(index);
     if (index.data(GridRowKindRole).toInt() == 1)
         return false;
-    if (kind == TGridColumnKind::Button && event->type() == QEvent::MouseButtonRelease) {
+    if (kind == TGridColumnKind::Button && event->type() == QEvent::MouseButtonRelease &&
+        !m_grid->Column(index.column()).ButtonsHidden) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && ButtonRect(ContentRect(option.rect)).contains(mouse->position().toPoint())) {
             m_grid->EmitButtonClicked(index);

@@ -362,7 +362,7 @@ void TGridModel::SetArrangement(const QList<SortKey> &keys, const QList<int> &gr
 
 bool TGridModel::Accepts(int sourceRow) const
 {
-    for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
+    for (auto it = m_filters.cbegin(); m_filtersEnabled && it != m_filters.cend(); ++it) {
         if (DisplayText(sourceRow, it.key()).compare(it.value().toString(), Qt::CaseInsensitive) != 0)
             return false;
     }
@@ -930,6 +930,15 @@ void TGridModel::SetColumnFilter(int column, const QVariant &value)
         m_filters.insert(column, value);
     }
     Arrange(true);
+}
+
+void TGridModel::SetFiltersEnabled(bool enabled)
+{
+    if (m_filtersEnabled == enabled)
+        return;
+    m_filtersEnabled = enabled;
+    if (!m_filters.isEmpty())
+        Arrange(true);
 }
 
 void TGridModel::ClearFilters()

@@ -104,7 +104,10 @@ public:
     void ClearFilters();
     // An extra test of source rows (null: none).
     void SetRowFilter(std::function<bool(int sourceRow)> accept);
-    bool FilterActive() const { return !m_filters.isEmpty() || bool(m_rowFilter); }
+    bool FilterActive() const { return (m_filtersEnabled && !m_filters.isEmpty()) || bool(m_rowFilter); }
+    // The column filters switched off and on as a whole; their values are kept.
+    void SetFiltersEnabled(bool enabled);
+    bool FiltersEnabled() const { return m_filtersEnabled; }
 
     // --- Preview ---------------------------------------------------------------
     int PreviewColumn() const { return m_previewColumn; }
@@ -202,6 +205,7 @@ private:
     QList<int> m_groupColumns;
     QList<TGridGroupSummary> m_groupSummaries;
     QHash<int, QVariant> m_filters;
+    bool m_filtersEnabled = true;
     std::function<bool(int)> m_rowFilter;
     int m_previewColumn = -1;
     int m_previewLines = 2;

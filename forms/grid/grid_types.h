@@ -56,10 +56,12 @@ struct TGridColumn
     int MinWidth = 0;
     bool Visible = true;
     int Band = 0;      // index of the band the column sits in
+    int RowIndex = 0;  // row of the band's column rows (one header line: the band's columns stand by row)
     QString Format;    // display format (numbers: FormatFloat pattern; dates: Qt pattern)
     TGridSummaryKind FooterSummary = TGridSummaryKind::None;
     QString FooterFormat; // FormatFloat pattern of the footer value
     bool ReadOnly = false;
+    bool ButtonsHidden = false; // a button column shows no ellipsis button
     bool Sortable = true;
     bool Groupable = true;
     bool Movable = true;

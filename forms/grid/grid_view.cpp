@@ -73,17 +73,7 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent *event) override
     {
-        TGridModel *model = m_grid->Model();
-        int found = -1;
-        for (int c = 0; c < model->ColumnCount(); ++c) {
-            if (m_grid->IsColumnShown(c) && model->Column(c).Kind != TGridColumnKind::RowNumber
-                && m_grid->FooterCellRect(c).contains(event->pos())) {
-                found = c;
-                // Fixed columns lie over the scrolling ones: they win.
-                if (m_grid->ColumnInPane(c, TGridTable::LeftPane) || m_grid->ColumnInPane(c, TGridTable::RightPane))
-                    break;
-            }
-        }
+        const int found = m_grid->FooterColumnAt(event->pos());
         if (found >= 0)
             m_grid->ShowFooterMenu(found, event->globalPos());
     }
@@ -347,6 +337,11 @@ QModelIndex TGridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
     }
     const QModelIndex current = currentIndex();
     return current.isValid() ? model()->index(result.row(), current.column()) : result;
+}
+
+QItemSelectionModel::SelectionFlags TGridTable::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    return m_grid->SelectionCommand(index, event, QTableView::selectionCommand(index, event));
 }
 
 void TGridTable::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -1088,6 +1083,20 @@ QRect TGridView::FooterCellRect(int column) const
     return QRect(m_table->x() + x, 0, m_table->columnWidth(column), m_footer->height());
 }
 
+int TGridView::FooterColumnAt(const QPoint &pos) const
+{
+    int found = -1;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (IsColumnShown(c) && Column(c).Kind != TGridColumnKind::RowNumber && FooterCellRect(c).contains(pos)) {
+            found = c;
+            // Fixed columns lie over the scrolling ones: they win.
+            if (ColumnInPane(c, TGridTable::LeftPane) || ColumnInPane(c, TGridTable::RightPane))
+                break;
+        }
+    }
+    return found;
+}
+
 void TGridView::ToggleGroup(int row)
 {
     if (m_model->IsGroupRow(row))
@@ -1149,7 +1158,8 @@ bool TGridView::SetCurrentSourceRow(int sourceRow)
         }
     }
     const QModelIndex index = m_model->index(row, column);
-    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->selectionModel()->setCurrentIndex(
+        index, SelectionCommand(index, nullptr, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows));
     m_table->scrollTo(index);
     return true;
 }
@@ -1225,6 +1235,13 @@ void TGridView::SelectAll()
         m_table->selectAll();
 }
 
+void TGridView::SetButtonsAlwaysShown(bool shown)
+{
+    m_buttonsAlwaysShown = shown;
+    for (TGridTable *t : {m_table, m_left, m_right})
+        t->viewport()->update();
+}
+
 void TGridView::ClearSelection()
 {
     m_table->selectionModel()->clearSelection();
@@ -1260,9 +1277,12 @@ void TGridView::RestoreSelection()
                     }
                 }
             }
-            selection->setCurrentIndex(m_model->index(row, column),
-                                       m_keptSelection.isEmpty() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                                                 : QItemSelectionModel::NoUpdate);
+            const QModelIndex index = m_model->index(row, column);
+            selection->setCurrentIndex(
+                index,
+                m_keptSelection.isEmpty()
+                    ? SelectionCommand(index, nullptr, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows)
+                    : QItemSelectionModel::NoUpdate);
         }
     }
     if (!m_keptSelection.isEmpty()) {

@@ -53,6 +53,8 @@ public:
     TGridTable(TGridView *grid, PaneKind kind, QWidget *parent);
     PaneKind Kind() const { return m_kind; }
     TGridHeader *BandedHeader() const { return m_header; }
+    // A cell editor is open.
+    bool IsEditing() const { return state() == EditingState; }
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     // The rectangle of the expand sign of a group row, in viewport coordinates.
     QRect ExpandSignRect(int row) const;
@@ -63,6 +65,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     TGridView *m_grid;
@@ -175,10 +179,22 @@ public:
     void SetMultiSelect(bool multi);
     // Selected data rows as source rows, in display order; without a
     // selection, the current row.
-    QList<int> SelectedSourceRows() const;
+    virtual QList<int> SelectedSourceRows() const;
     int SelectedCount() const;
     void SelectAll();
-    void ClearSelection();
+    virtual void ClearSelection();
+    // How a click, a key or a move of the current row by code (event null)
+    // changes the selection; the standard flags unless a grid keeps its own.
+    virtual QItemSelectionModel::SelectionFlags SelectionCommand(const QModelIndex &index, const QEvent *event,
+                                                                 QItemSelectionModel::SelectionFlags standard) const
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(event);
+        return standard;
+    }
+    // The ellipsis buttons of button columns show on every row, not only the current one.
+    bool ButtonsAlwaysShown() const { return m_buttonsAlwaysShown; }
+    void SetButtonsAlwaysShown(bool shown);
 
     // --- Record card ----------------------------------------------------------------------
     TGridRecordCard *RecordCard() const { return m_card; }
@@ -207,12 +223,15 @@ public:
     int BandOfColumn(int column) const;
     bool ColumnInPane(int column, TGridTable::PaneKind pane) const;
     void HeaderClicked(int column, Qt::KeyboardModifiers modifiers);
-    void ShowHeaderMenu(int column, const QPoint &globalPos);
-    void ShowFooterMenu(int column, const QPoint &globalPos);
+    virtual void ShowHeaderMenu(int column, const QPoint &globalPos);
+    virtual void ShowFooterMenu(int column, const QPoint &globalPos);
     void ToggleGroup(int row);
     void EmitButtonClicked(const QModelIndex &index);
     // Where a column shows in the footer bar, in the bar's coordinates.
     QRect FooterCellRect(int column) const;
+    QWidget *FooterBar() const { return m_footer; }
+    // The column whose footer cell holds a point of the footer bar; -1 when none.
+    int FooterColumnAt(const QPoint &pos) const;
 
 signals:
     void currentSourceRowChanged(int sourceRow);
@@ -263,6 +282,7 @@ private:
     bool m_showFooter = false;
     bool m_showRowNumbers = true;
     bool m_multiSelect = false;
+    bool m_buttonsAlwaysShown = false;
     bool m_readOnly = false;
     bool m_arranging = false;
     bool m_syncingCursor = false;

@@ -746,6 +746,8 @@ void TFormBaseCxGrid::SaveListSettings(const QString &listSetName)
     if (OnSaveSettings)
         OnSaveSettings(this);
     const QString path = GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), listSetName);
+    if (path.isEmpty())
+        return; // a caption that names no file keeps no layout
     try {
         m_grid->SaveLayoutToFile(path);
     } catch (const Exception &) {

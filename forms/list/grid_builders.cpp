@@ -1,9 +1,12 @@
 #include "grid_builders.h"
 
+#include "fw_errors.h"
+#include "grid/grid_record_card.h"
 #include "grid/grid_view.h"
 #include "settings/fw_report_column.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 const TCurrencyImage CurrencyIsoImages[5] = {{"BYR", 58}, {"USD", 60}, {"EUR", 61}, {"GBP", 62}, {"RUB", 59}};
 
@@ -11,13 +14,18 @@ namespace {
 
 const QString kSumFormat = QStringLiteral(",0.######");
 
-TGridColumn NewColumnOfKind(int columnType, const TGridView *view)
+TGridColumn NewColumnOfKind(int columnType, const TGridView *view, bool dbGrid)
 {
+    // The DB grid knows no time or currency-code columns: those are plain.
+    if (dbGrid && (columnType == ckTime || columnType == ckCurrencyIso))
+        columnType = ckText;
     TGridColumn column;
     column.Kind = GridColumnKindOfSetting(columnType);
     switch (columnType) {
     case ckCurrency:
         column.Format = kSumFormat;
+        if (dbGrid)
+            column.FooterFormat = kSumFormat;
         break;
     case ckImage:
         for (int i = 0; i < view->ImageCount(); ++i)
@@ -44,6 +52,37 @@ int LastBand(TGridView *view)
     return view->BandCount() - 1;
 }
 
+bool IsColumnName(const QString &name)
+{
+    if (name.isEmpty() || !(name.at(0).isLetter() || name.at(0) == QLatin1Char('_')))
+        return false;
+    for (const QChar ch : name) {
+        if (!ch.isLetterOrNumber() && ch != QLatin1Char('_'))
+            return false;
+    }
+    return true;
+}
+
+// The DB grid names a column by its field: every name must be one, and once,
+// before anything is built.
+void CheckDBColumnNames(const TGridView *grid, TpdReportColumnList *columns, bool seesAdminColumns)
+{
+    QSet<QString> names;
+    for (int c = 1; c < grid->ColumnCount(); ++c)
+        names.insert(grid->Column(c).EffectiveName().toUpper());
+    for (int i = 0; i < columns->GetCount(); ++i) {
+        TpdReportColumn *line = columns->GetReportColumn(i);
+        if (!seesAdminColumns && line->OnlyAdmin() == 1)
+            continue;
+        const QString name = line->FieldName();
+        if (!IsColumnName(name))
+            throw Exception(QStringLiteral("Недопустимое имя колонки \"") + name + QStringLiteral("\""));
+        if (names.contains(name.toUpper()))
+            throw Exception(QStringLiteral("Колонка с именем ") + name + QStringLiteral(" уже есть"));
+        names.insert(name.toUpper());
+    }
+}
+
 } // namespace
 
 int FindColumnByField(const TGridView *view, const QString &fieldName)
@@ -56,11 +95,14 @@ int FindColumnByField(const TGridView *view, const QString &fieldName)
 }
 
 void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *columns, TpdReportBandList *bands,
-                       bool seesAdminColumns)
+                       bool seesAdminColumns, const TGridColumnsBuild &how)
 {
     if (views.isEmpty() || !columns)
         return;
     TGridView *main = views.first();
+    const bool db = how.DBGrid;
+    if (db)
+        CheckDBColumnNames(main, columns, seesAdminColumns);
     QString currentBand;
     if (columns->GetCount() > 0) {
         currentBand = columns->GetReportColumn(0)->Band();
@@ -76,7 +118,7 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
 
     for (int i = 0; i < columns->GetCount(); ++i) {
         TpdReportColumn *line = columns->GetReportColumn(i);
-        const int v = line->ColumnViewTypeIndex();
+        const int v = db ? 0 : line->ColumnViewTypeIndex();
         if (v >= views.size())
             continue;
         TGridView *view = views.at(v);
@@ -91,7 +133,7 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
         if (!seesAdminColumns && line->OnlyAdmin() == 1)
             continue;
         const int band = LastBand(view);
-        const int designed = FindColumnByField(view, line->FieldName());
+        const int designed = db ? -1 : FindColumnByField(view, line->FieldName());
         if (designed >= 0) {
             TGridColumn column = view->Column(designed);
             column.Caption = line->Name();
@@ -101,9 +143,9 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
             view->MoveColumn(designed, band);
             continue;
         }
-        TGridColumn column = NewColumnOfKind(line->ColumnTypeIndex(), view);
+        TGridColumn column = NewColumnOfKind(line->ColumnTypeIndex(), view, db);
         column.Name = line->FieldName();
-        if (view->FindColumn(column.Name) >= 0) {
+        if (!db && view->FindColumn(column.Name) >= 0) {
             column.Name = line->FieldName() + QString::number(QRandomGenerator::global()->bounded(100));
             if (view->FindColumn(column.Name) >= 0)
                 throw Exception(QStringLiteral("Колонка с именем ") + column.Name + QStringLiteral(" уже есть"));
@@ -112,9 +154,20 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
         column.FieldName = line->FieldName();
         column.Band = band;
         column.Width = line->Width();
-        column.ReadOnly = line->ReadOnlyColumn() == 1;
+        if (db) {
+            column.MinWidth = line->Width();
+        } else {
+            column.ReadOnly = line->ReadOnlyColumn() == 1;
+        }
         const int added = view->AddColumn(column);
-        if (line->SumGroup() == 1) {
+        if (db && line->SumGroup() == 1) {
+            if (line->SumColumn().isEmpty()) {
+                view->SetFooterSummary(added, TGridSummaryKind::Sum, line->SumFormat());
+            } else {
+                view->GroupBy(added);
+                view->AddGroupSummary({line->FieldName(), line->SumColumn(), TGridSummaryKind::Sum, line->SumFormat()});
+            }
+        } else if (line->SumGroup() == 1) {
             view->GroupBy(added);
             TGridGroupSummary sum;
             sum.LinkedField = line->FieldName();
@@ -136,7 +189,7 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
     }
 
     // Columns the form designed itself: hiding and position in their band.
-    for (int i = 0; i < columns->GetCount(); ++i) {
+    for (int i = 0; i < columns->GetCount() && !db; ++i) {
         TpdReportColumn *line = columns->GetReportColumn(i);
         for (int c = 1; c < main->ColumnCount(); ++c) {
             const TGridColumn &column = main->Column(c);
@@ -157,7 +210,7 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
             TGridBand band = main->Band(b);
             if (line->NotVisible() == 1)
                 band.Visible = false;
-            if (line->FixedKindIndex() == 1 || line->FixedKindIndex() == 2)
+            if (!db && (line->FixedKindIndex() == 1 || line->FixedKindIndex() == 2))
                 band.Fixed = TGridFixedKind(line->FixedKindIndex());
             main->SetBand(b, band);
         }
@@ -167,6 +220,11 @@ void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *col
         TpdReportColumn *line = columns->GetReportColumn(i);
         if (line->Group() != 1 || (line->OnlyAdmin() == 1 && !seesAdminColumns))
             continue;
+        if (db) {
+            // An item for every group, whatever column it groups by.
+            main->AddGroupSummary({QString(), line->FieldName(), TGridSummaryKind::Sum, kSumFormat});
+            continue;
+        }
         const int v = line->ColumnViewTypeIndex();
         if (v >= views.size())
             continue;
@@ -210,4 +268,29 @@ QList<TGridCardRow> CreateVGridRows(TpdReportVColumnList *rows)
         result.append(row);
     }
     return result;
+}
+
+void CreateDBGridColumns(TGridView *grid, TpdReportColumnList *columns, TpdReportBandList *bands,
+                         const QList<QIcon> &images, bool seesAdminColumns)
+{
+    if (!grid)
+        return;
+    if (!images.isEmpty())
+        grid->SetImages(images);
+    CreateGridColumns({grid}, columns, bands, seesAdminColumns, TGridColumnsBuild{true});
+}
+
+void ApplyDBGridColumnCaptions(TGridView *grid, TpdReportColumnList *columns)
+{
+    ApplyColumnCaptions(grid, columns);
+}
+
+void CreateDBVGridRows(TGridView *grid, TpdReportVColumnList *rows)
+{
+    if (!grid || !rows)
+        return;
+    grid->SetRecordCardRows(CreateVGridRows(rows));
+    // "Описание" opens collapsed here; the categories of the settings expanded.
+    if (QTreeWidgetItem *first = grid->RecordCard()->topLevelItem(0))
+        first->setExpanded(false);
 }

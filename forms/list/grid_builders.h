@@ -6,6 +6,7 @@
 
 #include "grid/grid_types.h"
 
+#include <QIcon>
 #include <QList>
 
 class TGridView;
@@ -33,8 +34,27 @@ int FindColumnByField(const TGridView *view, const QString &fieldName);
 // from the settings lines in list order. Lines marked for administrators are
 // applied only when seesAdminColumns (administrator or administrator of the
 // node). A line naming a missing view is skipped.
+// What kind of grid the columns are built for.
+struct TGridColumnsBuild
+{
+    // The older generation's DB grid: one view; every column named by its
+    // field (a name that is no identifier, or that is taken, stops the build
+    // before anything is made); currency footers ",0.######"; kinds 5 and 6
+    // plain; a width is also the least width; SumGroup with a SumColumn
+    // groups by the column summing SumColumn, without one it sums the
+    // column's own footer; Group lines add group summaries; no fixed bands.
+    bool DBGrid = false;
+};
+
 void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *columns, TpdReportBandList *bands,
-                       bool seesAdminColumns);
+                       bool seesAdminColumns, const TGridColumnsBuild &how = {});
+// The DB grid's columns, bands and summaries from the settings lines.
+void CreateDBGridColumns(TGridView *grid, TpdReportColumnList *columns, TpdReportBandList *bands,
+                         const QList<QIcon> &images, bool seesAdminColumns);
+// Captions and hiding only, by field name without case.
+void ApplyDBGridColumnCaptions(TGridView *grid, TpdReportColumnList *columns);
+// The record card of a DB grid: "Описание" first, centred and collapsed.
+void CreateDBVGridRows(TGridView *grid, TpdReportVColumnList *rows);
 // Object mode with a column file but no list script: captions and hiding of
 // the main view's columns by field.
 void ApplyColumnCaptions(TGridView *grid, TpdReportColumnList *columns);

@@ -724,21 +724,7 @@ void TFormBaseCxGrid::LikeFindExecute()
 
 void TFormBaseCxGrid::ExportExecute()
 {
-    int filter = 1;
-    // Workbooks are written in the Office Open format.
-    const QString filters = QString(sExport_Filter).replace(QStringLiteral("*.xls|"), QStringLiteral("*.xlsx|"));
-    QString file = ListFileDialogs().SaveFile(this, sSave_Dialog_Title, filters, filter);
-    if (file.isEmpty())
-        return;
-    QList<int> rows;
-    if (m_grid->SelectedCount() > 0
-        && FormAsk(sMs_Question, sMs_Export_Only_Selected, TMsgKind::Confirmation, mbYes | mbNo) == mrYes)
-        rows = m_grid->SelectedSourceRows();
-    const auto kind = TListExportKind(qBound(1, filter, 4));
-    file = ExportFileName(file, kind);
-    ExportGridRows(m_grid, rows, kind, file);
-    if (FormAsk(sMs_Question, sOpen_File_Question, TMsgKind::Confirmation, mbYes | mbNo | mbCancel) == mrYes)
-        ListFileDialogs().OpenFile(file);
+    ExportGridToFile(this, m_grid);
 }
 
 // --- printing ------------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "list_export.h"
 
+#include "form_dialogs.h"
 #include "fw_errors.h"
+#include "lang_texts.h"
+#include "list_dialogs.h"
 #include "grid/grid_view.h"
 
 #include <QFile>
@@ -211,7 +214,7 @@ QByteArray GridRowsHtml(TGridView *grid, const QList<int> &sourceRows)
     return HtmlText(grid, ExportColumns(grid), rows);
 }
 
-QString ExportFileName(const QString &fileName, TListExportKind kind)
+QString ExportFileName(const QString &fileName, TListExportKind kind, const QString &htmlExtension)
 {
     const QFileInfo info(fileName);
     const QString base = info.suffix().isEmpty() ? fileName : fileName.left(fileName.size() - info.suffix().size() - 1);
@@ -219,7 +222,11 @@ QString ExportFileName(const QString &fileName, TListExportKind kind)
     case TListExportKind::Excel:
         return base + QStringLiteral(".xlsx");
     case TListExportKind::Html:
-        return info.suffix().toUpper() == QLatin1String("HTML") ? fileName : base + QStringLiteral(".html");
+        if (info.suffix().toUpper() == QLatin1String("HTML") ||
+            (htmlExtension.compare(QLatin1String(".htm"), Qt::CaseInsensitive) == 0 &&
+             info.suffix().toUpper() == QLatin1String("HTM")))
+            return fileName;
+        return base + htmlExtension;
     case TListExportKind::Text:
         return base + QStringLiteral(".txt");
     case TListExportKind::Xml:
@@ -250,4 +257,28 @@ void ExportGridRows(TGridView *grid, const QList<int> &sourceRows, TListExportKi
         WriteWhole(fileName, XmlText(grid, columns, rows));
         break;
     }
+}
+
+void ExportGridToFile(QWidget *owner, TGridView *grid, const QString &htmlExtension)
+{
+    int filter = 1;
+    // Workbooks are written in the Office Open format.
+    const QString filters = QString(sExport_Filter).replace(QStringLiteral("*.xls|"), QStringLiteral("*.xlsx|"));
+    QString file = ListFileDialogs().SaveFile(owner, sSave_Dialog_Title, filters, filter);
+    if (file.isEmpty())
+        return;
+    QList<int> rows;
+    if (grid->SelectedCount() > 0 &&
+        FormAsk(sMs_Question, sMs_Export_Only_Selected, TMsgKind::Confirmation, mbYes | mbNo) == mrYes)
+        rows = grid->SelectedSourceRows();
+    const auto kind = TListExportKind(qBound(1, filter, 4));
+    file = ExportFileName(file, kind, htmlExtension);
+    ExportGridRows(grid, rows, kind, file);
+    if (FormAsk(sMs_Question, sOpen_File_Question, TMsgKind::Confirmation, mbYes | mbNo | mbCancel) == mrYes)
+        ListFileDialogs().OpenFile(file);
+}
+
+void ExportDBGridToFile(QWidget *owner, TGridView *grid)
+{
+    ExportGridToFile(owner, grid, QStringLiteral(".htm"));
 }

@@ -6,13 +6,16 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
 class TGridView;
 
 enum class TListExportKind { Excel = 1, Html = 2, Text = 3, Xml = 4 };
 
-// The file name as the export writes it: Excel ".xlsx", HTML ".html" (a name
-// ending in ".HTML" in any case is kept), text ".txt", XML ".xml".
-QString ExportFileName(const QString &fileName, TListExportKind kind);
+// The file name as the export writes it: Excel ".xlsx", HTML htmlExtension
+// (a name ending in ".HTML" in any case is kept, and ".HTM" too when that is
+// the extension asked for), text ".txt", XML ".xml".
+QString ExportFileName(const QString &fileName, TListExportKind kind,
+                       const QString &htmlExtension = QStringLiteral(".html"));
 
 // Writes the visible columns of the grid, in the order they show, for the
 // source rows given (all rows in display order when empty). Raises with the
@@ -22,3 +25,10 @@ void ExportGridRows(TGridView *grid, const QList<int> &sourceRows, TListExportKi
 // The rows as an HTML table (all rows in display order when none are given),
 // as the export writes it; printing lays it out too.
 QByteArray GridRowsHtml(TGridView *grid, const QList<int> &sourceRows = {});
+
+// The export of a list's grid as the user asks for it: the save dialog, the
+// question "Экспортировать только выделенные записи ?" when rows are selected
+// (No: every row), the file, and the question whether to open it.
+void ExportGridToFile(QWidget *owner, TGridView *grid, const QString &htmlExtension = QStringLiteral(".html"));
+// The same for the DB grid, whose HTML files are ".htm".
+void ExportDBGridToFile(QWidget *owner, TGridView *grid);
