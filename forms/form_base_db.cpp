@@ -487,8 +487,8 @@ int ExecuteEditDialog(const TFormClass &dialogClass, TParamsEdit *params)
     dialog->SetTreeNode(params->TreeNode);
     dialog->OpenEditing();
     dialog->AfterOpenEditing();
-    if (!dialog->KeepsModifiedOnOpen() && (params->EditMode == emEdit || params->EditMode == emView)
-        && dialog->WorkingCopy())
+    if (!dialog->KeepsModifiedOnOpen() && (params->EditMode == emEdit || params->EditMode == emView) &&
+        dialog->WorkingCopy())
         dialog->WorkingCopy()->SetModified(false);
     if (!params->CaptionSuffix.isEmpty())
         dialog->setWindowTitle(dialog->windowTitle() + QStringLiteral(" - ") + params->CaptionSuffix);

@@ -132,9 +132,8 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
     const QDate day = today.date();
     SQLFileParams.Clear();
     SQLFileParams.SetValue(QStringLiteral("Dat"), QVariant::fromValue(DayOf(day)));
-    auto list = MakeOwned(TPDList::CreateBySQLFileParams<TpdSequencesList>(session, &TpdSequences::Class(),
-                                                                           today.value(), QStringLiteral("Dat"),
-                                                                           QStringLiteral("UpdateSequence")));
+    auto list = MakeOwned(TPDList::CreateBySQLFileParams<TpdSequencesList>(
+        session, &TpdSequences::Class(), today.value(), QStringLiteral("Dat"), QStringLiteral("UpdateSequence")));
     SQLFileParams.Clear();
     for (int i = 0; i < list->GetCount(); ++i) {
         TpdSequences *sequence = list->GetItem(i);
@@ -178,8 +177,7 @@ void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
                 sequence->Save();
                 transaction.Commit();
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

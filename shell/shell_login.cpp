@@ -504,8 +504,7 @@ void StampUserLogin()
         user->SetClientVersion(GetProgramVersion() + QStringLiteral(" Build ") + GetProgramBuild());
         user->Save();
         transaction.Commit();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void SetupExchangeDatabase()

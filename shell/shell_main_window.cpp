@@ -483,11 +483,12 @@ void TMainForm::CreateWindowBars(QMenu *windows)
 void TMainForm::CreateToolbarMenu()
 {
     QMenu *view = AddMenu(nullptr, QStringLiteral("dxBarSubItemToolBar"), QStringLiteral("Панель инструментов"));
-    const QMap<QString, QString> showNames = {{QStringLiteral("BarTree"), QStringLiteral("dxBarButtonShowTree")},
-                                              {QStringLiteral("BarBase"), QStringLiteral("dxBarButtonShowBase")},
-                                              {QStringLiteral("BarGrid"), QStringLiteral("dxBarButtonShowTable")},
-                                              {QStringLiteral("BarWindowControl"), QStringLiteral("dxBarButtonShowWindow")},
-                                              {QStringLiteral("BarManagerBar9"), QStringLiteral("dxBarButtonShowFilter")}};
+    const QMap<QString, QString> showNames = {
+        {QStringLiteral("BarTree"), QStringLiteral("dxBarButtonShowTree")},
+        {QStringLiteral("BarBase"), QStringLiteral("dxBarButtonShowBase")},
+        {QStringLiteral("BarGrid"), QStringLiteral("dxBarButtonShowTable")},
+        {QStringLiteral("BarWindowControl"), QStringLiteral("dxBarButtonShowWindow")},
+        {QStringLiteral("BarManagerBar9"), QStringLiteral("dxBarButtonShowFilter")}};
     for (QToolBar *bar : std::as_const(m_toolbars)) {
         QAction *show = bar->toggleViewAction();
         show->setObjectName(showNames.value(bar->objectName(), bar->objectName() + QStringLiteral("Show")));
