@@ -47,7 +47,15 @@ TFormProgress::TFormProgress(QWidget *owner)
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 
-    setFixedSize(449, 126);
+    // A fixed size: the usual one, or what the font in use needs for an
+    // operation's name of about thirty characters on up to two lines.
+    m_name->setWordWrap(true);
+    const QFontMetrics metrics(m_name->font());
+    m_name->setMinimumWidth(30 * metrics.averageCharWidth());
+    m_name->setMinimumHeight(2 * metrics.lineSpacing());
+    layout->activate();
+    const QSize needed = layout->totalMinimumSize();
+    setFixedSize(qMax(449, needed.width()), qMax(126, needed.height()));
     // At the left edge of the desktop, on the bottom of the work area.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->geometry();

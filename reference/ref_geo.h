@@ -8,6 +8,8 @@ class TpdCountry : public TpdBaseNsi
 {
     Q_GADGET
     FW_PD_CLASS(TpdCountry, TpdBaseNsi)
+    // KM is a number of the running program (copied with the country), never stored.
+    Q_CLASSINFO("MemoryOnly", "KM")
     Q_PROPERTY(TpdCurrency *Currency READ Currency)
     Q_PROPERTY(QString KodDigital READ KodDigital WRITE SetKodDigital)
     Q_PROPERTY(QString KodAlpha3 READ KodAlpha3 WRITE SetKodAlpha3)

@@ -410,7 +410,14 @@ class TdmObjectParent : public TSQLObject3, public IDMObjectParent
     FW_DM_CLASS(TdmObjectParent)
 
 public:
-    QString GetTableName() override { return m_tableName.isEmpty() ? TSQLObject3::GetTableName() : m_tableName; }
+    // Registered for TpdObjectParent itself, the base has no table (an empty
+    // name): each tree book's mapper names its own when it constructs the base.
+    QString GetTableName() override { return m_tableName; }
+    void SyncStructure(QStringList *ddl, QStringList *info) override
+    {
+        if (!m_tableName.isEmpty())
+            TSQLObject3::SyncStructure(ddl, info);
+    }
     QString GetIDFieldName() override { return m_keyName.isEmpty() ? TSQLObject3::GetIDFieldName() : m_keyName; }
 
     void SelectChildren(const QString &condition, TObjectID parentId) override;

@@ -41,6 +41,17 @@ void InstallNsiBeforePostCheck()
     });
 }
 
+namespace {
+
+// An editor keeps room for about twenty characters at the font in use, so
+// that a larger font widens the dialog instead of squeezing its editors.
+void KeepEditorRoom(QWidget *editor)
+{
+    editor->setMinimumWidth(qMax(editor->minimumSizeHint().width(), 20 * editor->fontMetrics().averageCharWidth()));
+}
+
+} // namespace
+
 TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)
 {
     m_layout = new QFormLayout(ClientArea());
@@ -54,6 +65,7 @@ TqrbDBEdit *TFormNsiDlg::AddEdit(const QString &caption, const QString &field)
     edit->setObjectName(QStringLiteral("ed") + field);
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
+    KeepEditorRoom(edit);
     m_layout->addRow(caption, edit);
     m_edits.insert(field.toUpper(), edit);
     return edit;
@@ -66,6 +78,7 @@ TqrbDBLookupEdit *TFormNsiDlg::AddLookup(const QString &caption, const QString &
     edit->SetDataSource(DatasetHead());
     edit->SetDataFieldID(idField);
     edit->DataFieldName = nameField;
+    KeepEditorRoom(edit);
     m_layout->addRow(caption, edit);
     m_lookups.insert(idField.toUpper(), edit);
     return edit;

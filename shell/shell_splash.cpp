@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegion>
@@ -38,7 +39,18 @@ TfrmLoading::TfrmLoading(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Q
     layout->addWidget(m_progress);
     layout->addWidget(m_close, 0, Qt::AlignCenter);
     layout->addStretch();
-    resize(420, 220);
+    // A fixed size: the usual one, or what the font in use needs for a caption
+    // and a step of about twenty-five characters on up to two lines each,
+    // inside the ellipse.
+    for (QLabel *label : {m_caption, m_progress}) {
+        const QFontMetrics metrics(label->font());
+        label->setWordWrap(true);
+        label->setMinimumWidth(25 * metrics.averageCharWidth());
+        label->setMinimumHeight(2 * metrics.lineSpacing());
+    }
+    layout->activate();
+    const QSize needed = layout->totalMinimumSize() + QSize(0, m_close->sizeHint().height() + layout->spacing());
+    setFixedSize(qMax(420, needed.width()), qMax(220, needed.height()));
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 
 namespace layout_check {
@@ -110,6 +111,11 @@ inline QStringList LayoutProblems(QWidget *window, const QString &name = QString
                                                   .arg(label->width());
             }
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            // A tool button that shows only its picture (as the buttons inside
+            // a line edit do) has no caption to cut.
+            const auto *tool = qobject_cast<QToolButton *>(button);
+            if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
             if (!button->text().isEmpty() && button->sizeHint().width() > button->width() + 1)
                 problems << Describe(button) + QStringLiteral(" cuts its caption: needs %1 px, has %2")
                                                    .arg(button->sizeHint().width())

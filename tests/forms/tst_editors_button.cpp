@@ -2,6 +2,7 @@
 // state, and what it takes from a linked action.
 #include "editors/qrb_button.h"
 #include "form_base.h"
+#include "form_icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,3 +195,46 @@ TEST_F(ImageButtonTest, LinkedActionGivesItsImageUnlessTheButtonKeepsItsOwn)
 }
 
 } // namespace
+
+// How many pixels of a colour a picture of the button holds.
+int Pixels(const QImage &shot, const QColor &color)
+{
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            count += shot.pixelColor(x, y) == color;
+    return count;
+}
+
+TEST_F(ImageButtonTest, AButtonWithoutImageListsShowsItsActionsPicture)
+{
+    QAction action(QStringLiteral("Добавить"));
+    action.setIcon(QIcon(Solid(Qt::red)));
+    auto *own = new TqrbButton(&form);
+    own->SetAction(&action);
+    EXPECT_FALSE(own->icon().isNull());
+    const QImage shot = own->grab().toImage();
+    EXPECT_EQ(Pixels(shot, Qt::red), 16 * 16) << "the whole picture, once";
+    // The picture stands above the caption, centred.
+    int top = -1;
+    for (int y = 0; y < shot.height() && top < 0; ++y)
+        if (shot.pixelColor(30, y) == QColor(Qt::red))
+            top = y;
+    EXPECT_GT(top, 0);
+    EXPECT_LT(top + 16, 60 - QFontMetrics(own->font()).height());
+    EXPECT_EQ(shot.pixelColor(23, top), QColor(Qt::red));
+
+    // The theme's picture of a command reaches the button the same way.
+    QAction themed(QStringLiteral("Удалить"));
+    ASSERT_TRUE(SetActionIcon(&themed, QStringLiteral("edit-delete")));
+    TqrbButton button2;
+    button2.SetAction(&themed);
+    EXPECT_FALSE(button2.icon().isNull());
+
+    // A button with image lists keeps drawing from them.
+    QAction yellow(QStringLiteral("Жёлтая"));
+    yellow.setIcon(QIcon(Solid(Qt::yellow)));
+    button->SetAction(&yellow);
+    EXPECT_EQ(Pixels(Shot(), Qt::yellow), 0);
+    EXPECT_EQ(Pixels(Shot(), Qt::red), 16 * 16);
+}

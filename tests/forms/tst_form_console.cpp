@@ -3,12 +3,13 @@
 #include "fw_errors.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -98,18 +99,23 @@ TEST_F(ConsoleTest, MissingProgramCannotBeExecuted)
 
 TEST_F(ConsoleTest, ToolPastItsTimeLimitIsStoppedAndItsOutputKept)
 {
-    const QString tool = Tool(QStringLiteral("hang.sh"), "echo started\nexec sleep 30\n");
+    // The tool writes its process number, then becomes a long sleep.
+    const QString pidFile = dir.filePath(QStringLiteral("hang.pid"));
+    const QString tool =
+        Tool(QStringLiteral("hang.sh"), "echo $$ > '" + pidFile.toUtf8() + "'\necho started\nexec sleep 30\n");
     QString output;
-    QElapsedTimer clock;
-    clock.start();
     try {
         RunConsoleCommand(tool, {}, output, 400);
         FAIL() << "no error";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Программа hang.sh не завершилась за 0.4 с и остановлена."));
     }
-    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_EQ(output, QStringLiteral("started\n"));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const pid_t toolPid = pid_t(pid.readAll().trimmed().toLong());
+    ASSERT_GT(toolPid, 0);
+    EXPECT_NE(::kill(toolPid, 0), 0) << "the tool is stopped and reaped, not left running";
 }
 
 TEST(ConsoleUtilities, TextCleanUps)

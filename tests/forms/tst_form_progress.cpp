@@ -1,6 +1,7 @@
 // The wait window: nesting, the main window's disabling, the reports it shows
 // and the cancel that stops the reporting operation.
 #include "form_progress.h"
+#include "layout_check.h"
 #include "txt/fw_list_exchange.h"
 
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -95,4 +98,24 @@ TEST_F(WaitWindow, CancelStopsTheNextReportWithItsText)
     }
     HideWaitForm();
     EXPECT_TRUE(mainWindow.isEnabled());
+}
+
+TEST_F(WaitWindow, ShowsTheOperationsNameInFullAtEitherFontSize)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        ShowWaitForm();
+        TFormProgress *form = WaitForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "a fixed size";
+        if (!larger)
+            EXPECT_EQ(form->size(), QSize(449, 126)) << "the usual size where the font allows";
+        form->ShowProgress(QStringLiteral("Загрузка справочника организаций"), 1250, 40);
+        const QString suffix = larger ? QStringLiteral("_large") : QString();
+        EXPECT_EQ(LayoutProblems(form, QStringLiteral("wait_form") + suffix), QStringList());
+        HideWaitForm();
+    }
 }

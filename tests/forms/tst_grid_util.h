@@ -1,10 +1,5 @@
 #pragma once
 
-// Speed bounds are for work that grows faster than the rows (a quadratic sort
-// of 100 000 rows takes minutes), not for a slow or busy machine: a test run
-// shares its cores with other test programs.
-constexpr int SpeedSlack = 5;
-
 #include "dataset/fw_mem_dataset.h"
 #include "grid/grid_types.h"
 

@@ -2,6 +2,7 @@
 
 #include "db/db_error.h"
 #include "login/login_error_dialog.h"
+#include "layout_check.h"
 #include "login/login_ib.h"
 #include "sql/sql_query.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -270,4 +272,21 @@ TEST_F(LoginTest, InstalledDialogsFollowTheSessionKind)
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(seen.text, QStringLiteral("Неправильно введены имя и(или) пароль ORACLE"));
     EXPECT_EQ(seen.details, QStringLiteral("ORA-01017: invalid username/password"));
+}
+
+TEST_F(LoginTest, ErrorDialogShowsItsTextInFullAtEitherFontSize)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        const QString suffix = larger ? QStringLiteral("_large") : QString();
+        TFormSqlSDIBErr dialog;
+        dialog.SetError(-530, QStringLiteral("violation of FOREIGN KEY constraint"));
+        dialog.show();
+        EXPECT_EQ(LayoutProblems(&dialog, QStringLiteral("db_error") + suffix), QStringList());
+        dialog.btnDetailsClick();
+        EXPECT_EQ(LayoutProblems(&dialog, QStringLiteral("db_error_details") + suffix), QStringList());
+    }
 }

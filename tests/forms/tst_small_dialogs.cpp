@@ -3,9 +3,12 @@
 #include "dataset/fw_mem_dataset.h"
 #include "edit_fixture.h"
 #include "form_small_dialogs.h"
+#include "layout_check.h"
 
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+
+#include <optional>
 
 TEST(MatchText, WildcardsCaseAndPlainSearch)
 {
@@ -166,5 +169,47 @@ TEST_F(EditDialogTest, ObjectCopyQuestion)
         ADD_FAILURE() << "Отмена stops the import";
     } catch (const Exception &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Операция прервана пользователем"));
+    }
+}
+
+TEST_F(EditDialogTest, SmallDialogsShowTheirTextsAndEditorsInFullAtEitherFontSize)
+{
+    auto *stored = NewItem(session, QStringLiteral("K1"), QStringLiteral("Стол"));
+    stored->Save();
+    auto *incoming = NewItem(session, QStringLiteral("K2"), QStringLiteral("Стул"));
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        const QString suffix = larger ? QStringLiteral("_large") : QString();
+
+        QString value = QStringLiteral("1");
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TFormBaseParameter *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(LayoutProblems(d, QStringLiteral("parameter") + suffix), QStringList());
+            d->CancelButton()->click();
+        });
+        InputParameter(QStringLiteral("Курс валюты на дату документа"), value, false, false);
+
+        auto *viewer =
+            static_cast<TFormBaseMessage *>(TFormBaseMessage::Class().CreateKeyed(nullptr, TempForCaptionKey));
+        viewer->show();
+        EXPECT_EQ(LayoutProblems(viewer, QStringLiteral("text_viewer") + suffix), QStringList());
+        delete viewer;
+
+        TFormBaseListSearch search;
+        search.show();
+        EXPECT_EQ(LayoutProblems(&search, QStringLiteral("list_search") + suffix), QStringList());
+
+        bool forAll = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TFormAskType *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(LayoutProblems(d, QStringLiteral("copy_question") + suffix), QStringList());
+            d->btnNo->click();
+        });
+        AskObjectCopy(stored, incoming, forAll);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "../shell/schema_fixture.h"
 
+#include "form_services.h"
 #include "reference_module.h"
 #include "select_builders.h"
 #include "shell_form_glue.h"
@@ -33,10 +34,13 @@ protected:
         SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
             hints << QStringLiteral("%1|%2|%3").arg(title, text).arg(icon);
         });
+        // A form's message is kept, never shown in a window the test cannot close.
+        SetFormMessageHook([this](const QString &text) { formMessages << text; });
     }
 
     void TearDown() override
     {
+        SetFormMessageHook(nullptr);
         SetTrayHintHandler(nullptr);
         SetSelectRunner(nullptr);
         SchemaTest::TearDown();
@@ -65,6 +69,7 @@ protected:
     }
 
     QStringList hints;
+    QStringList formMessages;
 };
 
 inline const TObjectID BYN = TObjectID::fromInt(-933);

@@ -5,6 +5,10 @@
 #include "dlg_fixture.h"
 
 #include "grid/grid_view.h"
+#include "layout_check.h"
+#include "../forms/test_print.h"
+#include "ref_currency.h"
+#include "ref_currency_dlg.h"
 #include "ref_geo.h"
 #include "ref_geo_dlg.h"
 #include "ref_posts.h"
@@ -14,6 +18,9 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
+#include <type_traits>
 
 using DialogTest = DlgTest;
 
@@ -203,4 +210,33 @@ TEST_F(DialogTest, CancelledNewUnitLeavesNothing)
     EXPECT_EQ(result, erCancelledAfterSave);
     session->Rollback();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from ediz")).toInt(), 1);
+}
+
+TEST_F(DialogTest, EveryRecordDialogShowsItsTextsAndEditorsInFullAtEitherFontSize)
+{
+    DeveloperMode = true; // the administrator's rows show as well
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        const auto check = [&](auto *object, auto dialogTag, const char *name) {
+            using D = std::remove_pointer_t<decltype(dialogTag)>;
+            Run<D>(object, emAdd, [&](D *d) {
+                EXPECT_EQ(LayoutProblems(d, QString::fromLatin1(name) + (larger ? "_large" : "")), QStringList())
+                    << name;
+                dialogs.answers = {mrNo};
+                d->CancelButton()->click();
+            });
+            object->Free();
+        };
+        check(New<TpdPost>(), static_cast<TFormPostDlg *>(nullptr), "post_dialog");
+        check(New<TpdCountry>(), static_cast<TFormCountryDlg *>(nullptr), "country_dialog");
+        check(New<TpdCity>(), static_cast<TFormCityDlg *>(nullptr), "city_dialog");
+        check(New<TpdCurrency>(), static_cast<TFormCurrencyDlg *>(nullptr), "currency_dialog");
+        check(New<TpdEDIZ>(), static_cast<TFormEDIZDlg *>(nullptr), "unit_dialog");
+        check(New<TpdEDIZRecalc>(), static_cast<TFormEdizRecalcDlg *>(nullptr), "ratio_dialog");
+        session->Rollback();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

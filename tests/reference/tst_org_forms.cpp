@@ -2,8 +2,14 @@
 #include "org_fixture.h"
 
 #include "form_base_db.h"
+#include "form_services.h"
 #include "fw_errors.h"
 #include "fw_rights.h"
+#include "grid/grid_model.h"
+#include "grid/grid_view.h"
+#include "list/list_params.h"
+#include "layout_check.h"
+#include "../forms/test_print.h"
 #include "modal_run.h"
 #include "ref_org_dlg.h"
 #include "ref_org_list.h"
@@ -15,10 +21,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <iostream>
+#include <optional>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -45,6 +53,11 @@ protected:
         ASSERT_TRUE(registryDir.isValid());
         rsSetRegistryFolder(registryDir.path());
         UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\tester");
+        // The list forms keep their layouts below the forms' folder.
+        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
+        QDir().mkpath(FormFolder);
+        // A form's message is kept, never shown in a window the test cannot close.
+        SetFormMessageHook([this](const QString &text) { formMessages << text; });
         SetExceptionHandler([this](const QString &message) { errors << message; });
         SetTreeRightsServices(&rights);
         SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
@@ -67,6 +80,8 @@ protected:
         SetTrayHintHandler(nullptr);
         SetTreeRightsServices(nullptr);
         SetExceptionHandler(nullptr);
+        SetFormMessageHook(nullptr);
+        FormFolder.clear();
         rsSetRegistryFolder(QString());
         OrgTest::TearDown();
     }
@@ -119,6 +134,7 @@ protected:
     FakeOrgRights rights;
     QStringList errors;
     QStringList hints;
+    QStringList formMessages;
 };
 
 } // namespace
@@ -566,4 +582,88 @@ TEST_F(OrgForms, AdministratorsDeleteValueRowsThatAreNotLocked)
     EXPECT_EQ(ValueRows(org->GetID(), extra), 0);
     EXPECT_EQ(ValueRows(org->GetID(), unn), 1);
     org->Free();
+}
+
+TEST_F(OrgForms, TheCardShowsEveryTextAndEditorInFullAtEitherFontSize)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        TpdOrg *org = New<TpdOrg>();
+        RunCard(org, emAdd, [&](TFormOrgDlg *card) {
+            EXPECT_EQ(LayoutProblems(card, larger ? QStringLiteral("org_card_large") : QStringLiteral("org_card")),
+                      QStringList());
+            // The country and the city with empty lists are as wide as the name.
+            auto *name = card->findChild<QWidget *>(QStringLiteral("edName"));
+            ASSERT_NE(name, nullptr);
+            for (const char *lookup : {"lcCountryID", "lcCityID"}) {
+                auto *edit = card->findChild<QWidget *>(QLatin1String(lookup));
+                ASSERT_NE(edit, nullptr) << lookup;
+                EXPECT_EQ(edit->width(), name->width()) << lookup;
+            }
+            Discard(card);
+        });
+        org->Free();
+    }
+}
+
+TEST_F(OrgForms, AnOrganisationAddedFromTheListTakesTheInsertStateAndShowsItsPicture)
+{
+    TpdOrg *plain = NewOrg(QStringLiteral("БЕЗ СОСТОЯНИЯ"));
+    Refer(plain->GetID(), Root);
+    session->Commit();
+    TParamsCxGrid params;
+    params.Session = session;
+    TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrg::Class(), &params, QStringLiteral("DEF"));
+    created->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TFormOrg> list(static_cast<TFormOrg *>(created));
+    list->show();
+    RunModal<TFormOrgDlg>(
+        [&](TFormOrgDlg *card) {
+            card->Org()->SetName(QStringLiteral("новая"));
+            card->SetParamText(QStringLiteral("UNN"), QStringLiteral("191"));
+            card->btnOkClick();
+        },
+        [&] {
+            list->InsertExecute();
+            return 0;
+        });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(formMessages, QStringList());
+    // The organisations' book gives added records its state "Добавлен".
+    EXPECT_EQ(Scalar(QStringLiteral("select c.code from org o join flow_condition c on c.flow_condition_id = "
+                                    "o.condition_id where o.name = 'НОВАЯ' and c.tree_num = 6001"))
+                  .toString(),
+              QStringLiteral("INSERTED"));
+    EXPECT_TRUE(Scalar(QStringLiteral("select condition_id from org where name = 'БЕЗ СОСТОЯНИЯ'")).isNull());
+
+    // The list shows the state's picture, and nothing for a record without one.
+    list->RefreshExecute(true);
+    TGridView *grid = list->Grid();
+    const int stateColumn = grid->FindColumn(QStringLiteral("ConditionIconIndex"));
+    ASSERT_GE(stateColumn, 0);
+    TGridModel *model = grid->Model();
+    const int nameColumn = grid->FindColumn(QStringLiteral("Name"));
+    ASSERT_GE(nameColumn, 0);
+    int seen = 0;
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, nameColumn).data().toString();
+        names << name;
+        const QModelIndex state = model->index(row, stateColumn);
+        if (name == QStringLiteral("НОВАЯ")) {
+            ++seen;
+            EXPECT_FALSE(grid->CellImage(state).isNull());
+            EXPECT_EQ(state.data().toString(), QStringLiteral("Добавлен"));
+        } else if (name == QStringLiteral("БЕЗ СОСТОЯНИЯ")) {
+            ++seen;
+            EXPECT_TRUE(grid->CellImage(state).isNull()) << "no state, no picture";
+            EXPECT_EQ(state.data().toString(), QString()) << "and no state's name";
+        }
+    }
+    EXPECT_EQ(seen, 2) << names.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(LayoutProblems(list.get(), QStringLiteral("org_list")), QStringList());
+    plain->Free();
 }

@@ -6,6 +6,7 @@
 #include "grid/grid_view.h"
 #include "list/list_services.h"
 #include "form_registry.h"
+#include "ref_org_books.h"
 #include "ref_org_dlg.h"
 #include "ref_org_list.h"
 #include "ref_org_xml.h"
@@ -231,4 +232,26 @@ TEST_F(OrgList, ALinkedDuplicateLosesItsValuesAndPointsToTheCurrentOrganisation)
         << "closed values go too";
     main->Free();
     dup->Free();
+}
+
+TEST_F(OrgList, ParameterDefinitionsAreAReferenceBookWhoseNewRowsTakeItsInsertState)
+{
+    params.Session = session;
+    TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrgParams::Class(), &params, QStringLiteral("DEF"));
+    created->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TFormOrgParams> book(static_cast<TFormOrgParams *>(created));
+    book->show();
+    EXPECT_GE(book->Grid()->FindColumn(QStringLiteral("ConditionIconIndex")), 0) << "the state column";
+    book->InsertExecute();
+    TDataSet *data = book->GridDataSet();
+    ASSERT_EQ(data->State(), TDataSetState::Insert);
+    // The state "Добавлен" of node 6056.
+    EXPECT_EQ(StrToID(data->FieldByName(QStringLiteral("ConditionID"))->AsString()), TObjectID::fromInt(-60562));
+    data->FieldByName(QStringLiteral("NameRus"))->SetAsString(QStringLiteral("Новый параметр"));
+    data->Post();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("org_params"),
+                   QStringLiteral("name_rus = 'Новый параметр' and condition_id = -60562 and kod is not null")),
+              1)
+        << "stored with its state and, without a code of its own, its identifier as code";
 }

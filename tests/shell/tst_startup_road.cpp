@@ -20,6 +20,7 @@
 #include "shell_login.h"
 #include "shell_module.h"
 #include "shell_schema.h"
+#include "shell_splash.h"
 #include "shell_startup.h"
 #include "shell_state.h"
 #include "shell_states.h"
@@ -656,5 +657,26 @@ TEST_F(StartupRoadTest, LogInWindowShowsEveryTextAndEditorInFullAtEitherFontSize
         login.ShowModuleProgress(true);
         login.SetModuleProgress(QStringLiteral("Загрузка модуля справочников и документооборота"), 3, 10);
         EXPECT_EQ(LayoutProblems(&login, QStringLiteral("login_progress") + suffix), QStringList());
+    }
+}
+
+TEST(Splash, ShowsItsCaptionAndStepInFullAtEitherFontSize)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        TfrmLoading splash;
+        EXPECT_GE(splash.width(), 420);
+        EXPECT_GE(splash.height(), 220);
+        EXPECT_EQ(splash.minimumSize(), splash.maximumSize()) << "a fixed size";
+        splash.SetCaption(QStringLiteral("Korvel ") + MsgLoading + QStringLiteral("..."));
+        splash.ShowStatus(MsgLoadingPersonalSettings);
+        splash.show();
+        const QString suffix = larger ? QStringLiteral("_large") : QString();
+        EXPECT_EQ(LayoutProblems(&splash, QStringLiteral("splash") + suffix), QStringList());
+        splash.ShowStatus(MsgStartingTimerProcedures);
+        EXPECT_EQ(LayoutProblems(&splash), QStringList());
     }
 }
