@@ -183,6 +183,20 @@ void TFormBaseDB::InitWithParams(TParamsBase *params, const QString &key)
         params->Form = this;
 }
 
+TPDList *TFormBaseDB::FindByValue(int listNumber, const QVariant &value)
+{
+    Q_UNUSED(listNumber);
+    Q_UNUSED(value);
+    return TFWObject::Create<TPDList>(GetSession());
+}
+
+TObjectID TFormBaseDB::AddNotFoundValue(const QVariant &value, const QVariant &extraValue)
+{
+    Q_UNUSED(value);
+    Q_UNUSED(extraValue);
+    return TObjectID();
+}
+
 TDMSession *TFormBaseDB::GetSession() const
 {
     if (m_params && m_params->Session)

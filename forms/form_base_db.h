@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_base.h"
+#include "fw_types.h"
 #include "record_dataset.h"
 
 #include <QVariant>
@@ -107,6 +108,13 @@ public:
     virtual bool KeepsModifiedOnOpen() const { return false; }
     virtual void OpenEditing();
     virtual void AfterOpenEditing() {}
+    // The records whose value matches, for the list of that number: what a
+    // typed name resolves to. An empty list in the form's session here;
+    // reference books answer for their name lists. The caller frees the list.
+    virtual TPDList *FindByValue(int listNumber, const QVariant &value);
+    // Offers to add a record for a value that was not found; its identifier,
+    // or 0 when none was added (here: never).
+    virtual TObjectID AddNotFoundValue(const QVariant &value, const QVariant &extraValue);
     // Whether typed and pasted "." and "," go into the control as the decimal
     // separator: a double spin box, or a control (or its container up to the
     // form) with the dynamic property "floatField" set.

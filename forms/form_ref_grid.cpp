@@ -6,6 +6,7 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
+#include "nsi_merge.h"
 #include "proc_operations_params.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
@@ -117,6 +118,11 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
     connect(m_showAll, &QAction::triggered, this, [this] { Guarded([this] { RefreshExecute(); }); });
     if (m_mainMenu)
         m_mainMenu->addAction(m_showAll);
+    m_executeLink = new QAction(QStringLiteral("Запустить объединение"), this);
+    m_executeLink->setObjectName(QStringLiteral("pmExecuteLink"));
+    connect(m_executeLink, &QAction::triggered, this, [this] { Guarded([this] { ExecuteLinkClick(); }); });
+    if (m_mainMenu)
+        m_mainMenu->addAction(m_executeLink);
 
     m_linkMenu = new QMenu(this);
     m_linkMenu->setObjectName(QStringLiteral("PopupMenuLink"));
@@ -403,6 +409,25 @@ void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
     RefreshExecute();
 }
 
+void TFormBaseCxGridNSI::ExecuteLinkClick()
+{
+    const TPDClass *pdClass = GetPDObjectClass();
+    TDMObject *mapper = pdClass ? GetSession()->GetDMObjectForClass(pdClass) : nullptr;
+    if (!mapper)
+        throw Exception(QStringLiteral("Нет таблицы справочника"));
+    const TConsoleCommand command = NsiMergeCommand(GetSession(), NsiMergeToolFolder(), mapper->TableName());
+    QString output;
+    RunConsoleCommand(command, output);
+    // The tool's report takes the place of the first line of the memo.
+    QStringList lines = m_linkResult->toPlainText().split(QLatin1Char('\n'));
+    if (lines.isEmpty())
+        lines << QString();
+    lines[0] = output;
+    m_linkResult->setPlainText(lines.join(QLatin1Char('\n')));
+    m_linkResult->show();
+    RefreshExecute();
+}
+
 int TFormBaseCxGridNSI::BookNumber() const
 {
     TFormTreeNode *node = ListNode();
@@ -443,9 +468,13 @@ QVariant TFormBaseCxGridNSI::FilterValue() const
 
 TPDList *TFormBaseCxGridNSI::CreateLikeNameList()
 {
-    return TPDList::CreateBySQLFile<TPDList>(GetSession(), GetPDObjectClass(),
-                                             UpperCp1251(FilterValue().toString()), QStringLiteral("aName"),
-                                             QStringLiteral("CreateLikeName"));
+    return CreateLikeNameList(FilterValue());
+}
+
+TPDList *TFormBaseCxGridNSI::CreateLikeNameList(const QVariant &value)
+{
+    return TPDList::CreateBySQLFile<TPDList>(GetSession(), GetPDObjectClass(), UpperCp1251(Variant::ToString(value)),
+                                             QStringLiteral("aName"), QStringLiteral("CreateLikeName"));
 }
 
 void TFormBaseCxGridNSI::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)

@@ -62,6 +62,11 @@ public:
     virtual void AddLink(TObjectID linked);
     // "Исключить": the current linked record of the detail view leaves its link.
     void RemoveLink(TObjectID linked);
+    // "Запустить объединение": runs the external merge tool on the book's
+    // table, shows its output under the list and refreshes the list.
+    void ExecuteLinkClick();
+    QAction *ExecuteLinkAction() const { return m_executeLink; }
+    QPlainTextEdit *LinkResult() const { return m_linkResult; }
     // The state of the current row (none without one).
     std::optional<TRecordState> CurrentState();
 
@@ -79,6 +84,7 @@ protected:
     // The named query "CreateLikeName" of the class's table with the
     // upper-cased filter value in "aName".
     TPDList *CreateLikeNameList();
+    TPDList *CreateLikeNameList(const QVariant &value);
     void AddColumns(const QList<QPair<QString, QString>> &captionsAndFields);
     // A book whose code has a name of its own captions the code column with it.
     void SetCodeCaption(const QString &caption);
@@ -105,6 +111,7 @@ private:
     int m_linkColumn = -1;
     QAction *m_condition = nullptr;
     QAction *m_showAll = nullptr;
+    QAction *m_executeLink = nullptr;
     QMenu *m_linkMenu = nullptr;
     QPlainTextEdit *m_linkResult = nullptr;
 };

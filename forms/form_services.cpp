@@ -1,5 +1,7 @@
 #include "form_services.h"
 
+#include "fw_user_dialogs.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -38,6 +40,12 @@ void ShowFormMessage(const QString &text)
 {
     if (messageHook()) {
         messageHook()(text);
+        return;
+    }
+    // Whoever answers the program's questions (a test, scheduled work) gets
+    // its messages too, so that none waits on a window nobody sees.
+    if (IUserDialogs *dialogs = UserDialogs()) {
+        dialogs->Message(QApplication::applicationDisplayName(), text, TMsgKind::Information);
         return;
     }
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);

@@ -39,6 +39,8 @@ public:
     virtual void SetStyleController(int scheme) = 0;
     // A constant of the user's own ("SCALE_TO").
     virtual QString GetUserConstStr(const QString &name) = 0;
+    // The user's own constant, else the common one of that name.
+    virtual QString GetUserOrConstStr(const QString &name) { return GetUserConstStr(name); }
     virtual TFormTreeNode *RootTreeNode() = 0;
     virtual TFormTreeNode *FindTreeNodeByNum(int num) = 0;
 };
@@ -46,7 +48,8 @@ public:
 void SetFormServices(IFormServices *services);
 IFormServices *FormServices();
 
-// Shows a message of a form to the user (a message box unless replaced).
+// Shows a message of a form to the user: through the hook when one is set,
+// else through the installed IUserDialogs, else in a message box.
 using FormMessageHook = std::function<void(const QString &text)>;
 void SetFormMessageHook(FormMessageHook hook);
 void ShowFormMessage(const QString &text);

@@ -1,6 +1,7 @@
 #include "lang_texts.h"
 
 #include "ini_file.h"
+#include "lang_texts_tickets.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -254,6 +255,7 @@ Repository &repository()
         TResourceStrings own;
         for (const auto &pair : ownStrings)
             own.append({QString::fromLatin1(pair[0]), QString::fromUtf8(pair[1])});
+        own.append(TicketResourceStrings());
         made.products.insert(CustomResourceStrings, own);
         rebuildDefaults(made);
         return made;
@@ -279,11 +281,20 @@ void UnregisterResourceStrings(const QString &product)
 
 QString GetResString(const QString &name)
 {
+    QString translated;
+    if (FindTranslation(name, translated))
+        return translated;
+    return repository().defaults.value(name);
+}
+
+bool FindTranslation(const QString &name, QString &text)
+{
     const Repository &r = repository();
     const auto translated = r.translation.constFind(name);
-    if (translated != r.translation.constEnd())
-        return *translated;
-    return r.defaults.value(name);
+    if (translated == r.translation.constEnd())
+        return false;
+    text = *translated;
+    return true;
 }
 
 QString LangResourceFileName()

@@ -15,6 +15,9 @@ void UnregisterResourceStrings(const QString &product);
 // The translated text of a name, else its English default (empty for an unknown name).
 QString GetResString(const QString &name);
 
+// The translation of a name when the loaded translation file has one.
+bool FindTranslation(const QString &name, QString &text);
+
 // The translation file beside the program ("LangResource.ini"); tests point it elsewhere.
 QString LangResourceFileName();
 void SetLangResourceFileName(const QString &fileName);

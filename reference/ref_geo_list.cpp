@@ -1,6 +1,7 @@
 #include "ref_geo_list.h"
 
 #include "form_registry.h"
+#include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "ref_geo.h"
 #include "ref_geo_dlg.h"
@@ -24,6 +25,11 @@ TPDList *TFormPost::CreateNumberedList()
     if (ListNumber == 3)
         return CreateLikeNameList();
     return TFormBaseCxGridNSI::CreateNumberedList();
+}
+
+TPDList *TFormPost::FindByValue(int listNumber, const QVariant &value)
+{
+    return listNumber == 3 ? CreateLikeNameList(value) : TFormBaseCxGridNSI::FindByValue(listNumber, value);
 }
 
 // --- countries ---
@@ -54,6 +60,11 @@ TPDList *TFormCountry::CreateNumberedList()
     return TFormBaseCxGridNSI::CreateNumberedList();
 }
 
+TPDList *TFormCountry::FindByValue(int listNumber, const QVariant &value)
+{
+    return listNumber == 2 ? CreateLikeNameList(value) : TFormBaseCxGridNSI::FindByValue(listNumber, value);
+}
+
 void TFormCountry::LoadList()
 {
     FillPartColumns();
@@ -69,8 +80,8 @@ void TFormCountry::FillPartColumns()
         const int column = Grid()->FindColumn(QString::fromLatin1(kind.first));
         if (column < 0)
             continue;
-        TpdFormBaseNsiList *records = TPDList::CreateByFilterValues<TpdFormBaseNsiList>(
-            GetSession(), {QString::fromLatin1(kind.second)}, QStringLiteral("TableName"), &TpdFormBaseNsi::Class());
+        const TFWPtr<TpdFormBaseNsiList> records(TPDList::CreateByFilterValues<TpdFormBaseNsiList>(
+            GetSession(), {QString::fromLatin1(kind.second)}, QStringLiteral("TableName"), &TpdFormBaseNsi::Class()));
         TGridColumn value = Grid()->Column(column);
         value.Kind = TGridColumnKind::Lookup;
         value.Items.clear();
@@ -78,7 +89,6 @@ void TFormCountry::FillPartColumns()
             TpdFormBaseNsi *record = records->Item(i);
             value.Items.append({QVariant(qlonglong(record->GetID().toInt())), record->Name()});
         }
-        records->Free();
         Grid()->UpdateColumn(column, value);
     }
 }
@@ -105,6 +115,11 @@ TPDList *TFormCity::CreateNumberedList()
         return TPDList::CreateByFilterValues<TpdCityList>(GetSession(), {FilterValue()}, QStringLiteral("CountryID"),
                                                          &TpdCity::Class());
     return TFormBaseCxGridNSI::CreateNumberedList();
+}
+
+TPDList *TFormCity::FindByValue(int listNumber, const QVariant &value)
+{
+    return listNumber == 2 ? CreateLikeNameList(value) : TFormBaseCxGridNSI::FindByValue(listNumber, value);
 }
 
 void RegisterGeoLists()

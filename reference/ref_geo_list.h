@@ -16,6 +16,8 @@ public:
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
     // 2: the filter value as the condition; 3: "CreateLikeName".
     TPDList *CreateNumberedList() override;
+    // 3: the posts "CreateLikeName" finds for the value.
+    TPDList *FindByValue(int listNumber, const QVariant &value) override;
 };
 
 class TFormCountry : public TFormBaseCxGridNSI
@@ -31,6 +33,8 @@ public:
     // 1: the countries of a calculation document; 2: "CreateLikeName";
     // 10: the filter value as the condition.
     TPDList *CreateNumberedList() override;
+    // 2: the countries "CreateLikeName" finds for the value.
+    TPDList *FindByValue(int listNumber, const QVariant &value) override;
     void LoadList() override;
 
 private:
@@ -50,6 +54,8 @@ public:
     // 1: the city of the identifier (all for 0); 2: "CreateLikeName";
     // 3: the cities of the country.
     TPDList *CreateNumberedList() override;
+    // 2: the cities "CreateLikeName" finds for the value.
+    TPDList *FindByValue(int listNumber, const QVariant &value) override;
 };
 
 void RegisterGeoLists();

@@ -1,11 +1,14 @@
 #include "ref_org.h"
 
+#include "fw_ptr.h"
 #include "shell_session.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -28,14 +31,9 @@ L *ListBySQLFile(TFWObject *owner, const TPDClass &pdClass, const QString &query
     SQLFileParams.Clear();
     for (auto it = vars.begin(); it != vars.end(); ++it)
         SQLFileParams.SetValue(it.key(), it.value());
-    try {
-        L *list = TPDList::CreateBySQLFileParams<L>(owner, &pdClass, values, names, queryName);
-        SQLFileParams.Clear();
-        return list;
-    } catch (...) {
-        SQLFileParams.Clear();
-        throw;
-    }
+    // The shared parameters are emptied again on every way out.
+    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
+    return TPDList::CreateBySQLFileParams<L>(owner, &pdClass, values, names, queryName);
 }
 
 // A new object of class T in the session loaded with the first row that
@@ -43,15 +41,10 @@ L *ListBySQLFile(TFWObject *owner, const TPDClass &pdClass, const QString &query
 template<class T, class I, class Select>
 T *CreateFetched(TDMSession *session, Select &&select)
 {
-    T *object = TFWObject::Create<T>(session);
-    try {
-        select(MapperInterface<I>(object));
-        object->GetDMInterface()->FetchObject(object);
-    } catch (...) {
-        object->Free();
-        throw;
-    }
-    return object;
+    TFWPtr<T> object(TFWObject::Create<T>(session));
+    select(MapperInterface<I>(object.get()));
+    object->GetDMInterface()->FetchObject(object.get());
+    return object.release();
 }
 
 // The parameter of a value in another session: the one of the same code,
@@ -60,21 +53,14 @@ TObjectID ParamIn(TDMSession *session, TpdOrgParamsValues *value, bool import)
 {
     if (value->OrgParamsId().isNull())
         return TObjectID();
-    auto *param = TFWObject::Create<TpdOrgParams>(session);
-    try {
-        if (!param->LoadByKeyValue(value->OrgParams()->Kod()))
-            param->CopyFrom(value->OrgParams(), import, true);
-        if (!param->HasID()) {
-            param->SetModified(true);
-            param->Save();
-        }
-    } catch (...) {
-        param->Free();
-        throw;
+    TFWPtr<TpdOrgParams> param(TFWObject::Create<TpdOrgParams>(session));
+    if (!param->LoadByKeyValue(value->OrgParams()->Kod()))
+        param->CopyFrom(value->OrgParams(), import, true);
+    if (!param->HasID()) {
+        param->SetModified(true);
+        param->Save();
     }
-    const TObjectID id = param->GetID();
-    param->Free();
-    return id;
+    return param->GetID();
 }
 
 QVariant IDVar(TObjectID id)
@@ -171,9 +157,14 @@ TpdOrgTreeList *TpdOrgTree::GetChildren()
 TpdOrgList *TpdOrgTree::GetOrgs()
 {
     if (!m_orgs)
-        m_orgs = ListBySQLFile<TpdOrgList>(this, TpdOrg::Class(), QStringLiteral("CreateByTreeId"),
-                                           {{QStringLiteral("TreeID"), IDVar(GetID())}});
+        m_orgs = TpdOrgList::CreateByTreeId(this, GetID());
     return m_orgs;
+}
+
+TpdOrgList *TpdOrgList::CreateByTreeId(TFWObject *owner, TObjectID treeId)
+{
+    return ListBySQLFile<TpdOrgList>(owner, TpdOrg::Class(), QStringLiteral("CreateByTreeId"),
+                                     {{QStringLiteral("TreeID"), IDVar(treeId)}});
 }
 
 bool TpdOrgTree::LoadByKeyValue(const QVariant &value)
@@ -300,10 +291,8 @@ TpdOrg *TpdOrg::CreateByKod(TDMSession *session, const QString &kod)
 
 bool TpdOrg::IsNameFree(TDMSession *session, const QString &name, TObjectID id)
 {
-    auto *probe = TFWObject::Create<TpdOrg>(session);
-    const bool free = MapperInterface<IDMOrg>(probe)->IsNameFree(name, id);
-    probe->Free();
-    return free;
+    TFWPtr<TpdOrg> probe(TFWObject::Create<TpdOrg>(session));
+    return MapperInterface<IDMOrg>(probe.get())->IsNameFree(name, id);
 }
 
 void TpdOrg::SetName(const QString &value)
@@ -343,12 +332,16 @@ TpdOrgParamsValuesList *TpdOrg::GetParamsValues()
 
 void TpdOrg::ReloadParamsValues()
 {
-    TpdOrgParamsValuesList *fresh = ListBySQLFile<TpdOrgParamsValuesList>(
-        this, TpdOrgParamsValues::Class(), QStringLiteral("CreateNotClosed"),
-        {{QStringLiteral("OrgID"), IDVar(GetID())}}, true);
+    TpdOrgParamsValuesList *fresh = TpdOrgParamsValuesList::CreateNotClosed(this, GetID());
     if (m_paramsValues)
         m_paramsValues->Free();
     m_paramsValues = fresh;
+}
+
+TpdOrgParamsValuesList *TpdOrgParamsValuesList::CreateNotClosed(TFWObject *owner, TObjectID orgId)
+{
+    return ListBySQLFile<TpdOrgParamsValuesList>(owner, TpdOrgParamsValues::Class(), QStringLiteral("CreateNotClosed"),
+                                                 {{QStringLiteral("OrgID"), IDVar(orgId)}}, true);
 }
 
 TpdOrgTreeRefList *TpdOrg::GetTreeRefs()
@@ -443,13 +436,11 @@ void TpdOrg::Delete()
     if (!CheckDeleteImported(GetSession(), QStringLiteral("org"), ImportedReference, false, GetID()))
         return;
     TSaveScope scope(SessionOrNull());
-    TpdOrgTreeRefList *refs = TpdOrgTreeRefList::CreateByOrg(GetSession(), this);
-    refs->DeleteAllAndSave();
-    refs->Free();
-    auto *values = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
-        GetSession(), {QVariant::fromValue(GetID())}, QStringLiteral("OrgId"), &TpdOrgParamsValues::Class());
-    values->DeleteAllAndSave();
-    values->Free();
+    TFWPtr<TpdOrgTreeRefList>(TpdOrgTreeRefList::CreateByOrg(GetSession(), this))->DeleteAllAndSave();
+    TFWPtr<TpdOrgParamsValuesList>(
+        TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(GetSession(), {QVariant::fromValue(GetID())},
+                                                              QStringLiteral("OrgId"), &TpdOrgParamsValues::Class()))
+        ->DeleteAllAndSave();
     if (m_paramsValues) {
         m_paramsValues->Free();
         m_paramsValues = nullptr;
@@ -470,12 +461,11 @@ void TpdOrg::CopySubObjects(TPDObject *source, const QMetaObject *typeInfo, bool
         return;
     TDMSession *here = GetSession();
     TDMSession *there = from->GetSession();
-    std::unique_ptr<TpdOrgTree, void (*)(TpdOrgTree *)> root(TpdOrgTree::CreateRoot(there),
-                                                             [](TpdOrgTree *o) { o->Free(); });
+    TFWPtr<TpdOrgTree> root(TpdOrgTree::CreateRoot(there));
     if (!root->HasID())
         throw Exception(QStringLiteral("Не найден корневой узел. \r\nОбратитесь к администратору."));
     const bool fromProgram = there == MainSession;
-    std::unique_ptr<TpdOrgTree, void (*)(TpdOrgTree *)> target(nullptr, [](TpdOrgTree *o) { o->Free(); });
+    TFWPtr<TpdOrgTree> target;
     if (!fromProgram)
         target.reset(TpdOrgTree::CreateByCode(here, root->Code()));
     if (!target || !target->HasID()) {
@@ -486,25 +476,24 @@ void TpdOrg::CopySubObjects(TPDObject *source, const QMetaObject *typeInfo, bool
     }
     SaveKeepingModified();
 
-    auto *ref = TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
-        here, QStringLiteral("OrgID;TreeID"), {QVariant::fromValue(GetID()), QVariant::fromValue(target->GetID())});
+    TFWPtr<TpdOrgTreeRef> ref(TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
+        here, QStringLiteral("OrgID;TreeID"), {QVariant::fromValue(GetID()), QVariant::fromValue(target->GetID())}));
     if (!ref->HasID()) {
         ref->SetOrgID(GetID());
         ref->SetTreeID(target->GetID());
         ref->Save();
     }
-    ref->Free();
 
     TpdOrgParamsValuesList *sourceValues = from->GetParamsValues();
-    TpdOrgParamsAndTreeList *rootParams = nullptr;
+    TFWPtr<TpdOrgParamsAndTreeList> rootParams;
     if (fromProgram)
-        rootParams = TPDList::CreateByFilterValues<TpdOrgParamsAndTreeList>(
-            there, {QVariant::fromValue(root->GetID())}, QStringLiteral("OrgTreeId"), &TpdOrgParamsAndTree::Class());
+        rootParams.reset(TPDList::CreateByFilterValues<TpdOrgParamsAndTreeList>(
+            there, {QVariant::fromValue(root->GetID())}, QStringLiteral("OrgTreeId"), &TpdOrgParamsAndTree::Class()));
     for (int i = 0; i < sourceValues->GetCount(); ++i) {
         TpdOrgParamsValues *value = sourceValues->Item(i);
         if (rootParams && !rootParams->Locate(QStringLiteral("OrgParamsId"), QVariant::fromValue(value->OrgParamsId())))
             continue;
-        auto *copy = TFWObject::Create<TpdOrgParamsValues>(here);
+        TFWPtr<TpdOrgParamsValues> copy(TFWObject::Create<TpdOrgParamsValues>(here));
         copy->SetOrgId(GetID());
         copy->SetOrgParamsId(ParamIn(here, value, Importing()));
         copy->SetFvalue(value->Fvalue());
@@ -513,20 +502,16 @@ void TpdOrg::CopySubObjects(TPDObject *source, const QMetaObject *typeInfo, bool
         copy->SetCommitUser(value->CommitUser());
         copy->Save();
         if (!fromProgram) {
-            auto *attachment = TPDObject::CreateByFilterValues<TpdOrgParamsAndTree>(
+            TFWPtr<TpdOrgParamsAndTree> attachment(TPDObject::CreateByFilterValues<TpdOrgParamsAndTree>(
                 here, QStringLiteral("OrgParamsId;OrgTreeId"),
-                {QVariant::fromValue(copy->OrgParamsId()), QVariant::fromValue(target->GetID())});
+                {QVariant::fromValue(copy->OrgParamsId()), QVariant::fromValue(target->GetID())}));
             if (!attachment->HasID()) {
                 attachment->SetOrgParamsId(copy->OrgParamsId());
                 attachment->SetOrgTreeId(target->GetID());
                 attachment->Save();
             }
-            attachment->Free();
         }
-        copy->Free();
     }
-    if (rootParams)
-        rootParams->Free();
 }
 
 TpdOrgList *TpdOrgList::CreateByOrgTree(TFWObject *owner, const TpdOrgTree *node)

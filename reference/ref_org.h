@@ -369,6 +369,8 @@ class TpdOrgList : public TTypedPDList<TpdOrg>
 
 public:
     static TpdOrgList *CreateByOrgTree(TFWObject *owner, const TpdOrgTree *node);
+    // The organisations of the group ("CreateByTreeId").
+    static TpdOrgList *CreateByTreeId(TFWObject *owner, TObjectID treeId);
     // Department 0: every organisation owning a department.
     static TpdOrgList *CreateByPdr(TFWObject *owner, TObjectID pdrId);
 
@@ -545,6 +547,10 @@ class TpdOrgParamsValuesList : public TTypedPDList<TpdOrgParamsValues>
 {
     Q_GADGET
     FW_PD_LIST_CLASS(TpdOrgParamsValuesList, TPDList)
+
+public:
+    // The organisation's values that are not closed ("CreateNotClosed").
+    static TpdOrgParamsValuesList *CreateNotClosed(TFWObject *owner, TObjectID orgId);
 
 protected:
     TpdOrgParamsValuesList() = default;

@@ -4,16 +4,21 @@
 // organisations), the parameter definitions and their attachments to groups,
 // each a grid list edited in place.
 
+#include "dataset/fw_dataset.h"
 #include "form_ref_grid.h"
 #include "grid/grid_types.h"
 #include "list/form_base_cx_grid.h"
 
+class TFrameOrg;
 class TGridView;
 
 // Gives a designed grid column its kind (check boxes store 1 and 0), its
-// read-only state and the items of a drop-down.
+// read-only state and the items of a drop-down, and moves it into a band
+// (added when the grid has fewer).
 void SetBookColumnKind(TGridView *grid, int column, TGridColumnKind kind, bool readOnly = false,
-                       const QStringList &items = QStringList());
+                       const QStringList &items = QStringList(), int band = -1);
+// Captions the grid's bands in order, adding the missing ones.
+void SetBookBands(TGridView *grid, const QStringList &captions);
 
 // A list of one class whose designed columns are edited in the grid.
 class TFormOrgBook : public TFormBaseCxGrid
@@ -26,9 +31,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
 
 protected:
-    // A designed column of a kind; check boxes store 1 and 0.
+    // A designed column of a kind in a band; check boxes store 1 and 0.
     int AddColumn(const QString &caption, const QString &field, TGridColumnKind kind = TGridColumnKind::Text,
-                  bool readOnly = false, const QStringList &items = QStringList());
+                  bool readOnly = false, const QStringList &items = QStringList(), int band = 0);
+    // The fields the rows show, declared: property paths ("Parent.Name") as
+    // well as the properties (an identifier is a float field).
+    void DeclareFields(const QList<QPair<QString, TFieldType>> &fields, const QStringList &readOnly);
+    // A button column that picks from book bookNum into targetField of the row.
+    void PickOnButton(int column, int bookNum, const QString &targetField, const QString &refreshField = QString());
 };
 
 class TFormOrgTree : public TFormOrgBook
@@ -44,6 +54,14 @@ public:
     // "Не все поля заполнены." for a group without parent, access group or
     // name; the row is posted all the same.
     void AfterPostRecord() override;
+    // The organisations of the current group, under the grid.
+    TFrameOrg *OrgFrame() const { return m_orgs; }
+
+protected:
+    void FormShow() override;
+
+private:
+    TFrameOrg *m_orgs = nullptr;
 };
 
 // The parameter definitions: a reference book with a code and record states.

@@ -111,12 +111,7 @@ TFormOrgDlg::TFormOrgDlg(QWidget *owner) : TFormNsiDlg(owner)
     BuildHead();
 }
 
-TFormOrgDlg::~TFormOrgDlg()
-{
-    for (TFWObject *object : std::initializer_list<TFWObject *>{m_refs, m_root, m_attachments})
-        if (object)
-            object->Free();
-}
+TFormOrgDlg::~TFormOrgDlg() = default;
 
 TpdOrg *TFormOrgDlg::Org() const
 {
@@ -237,18 +232,14 @@ void TFormOrgDlg::OpenOrganisation()
         org->SetModified(true);
         org->SaveKeepingModified();
     }
-    if (m_refs)
-        m_refs->Free();
-    m_refs = TpdOrgTreeRefList::CreateByOrg(session, org);
+    m_refs.reset(TpdOrgTreeRefList::CreateByOrg(session, org));
     const TObjectID group = StrToID(Variant::ToString(GetParamValue()));
     if (adding && !group.isNull()) {
         org->SaveKeepingModified();
         if (!m_refs->Locate(QStringLiteral("TreeID"), QVariant::fromValue(group)))
             newRef(group);
     }
-    if (m_root)
-        m_root->Free();
-    m_root = TpdOrgTree::CreateRoot(session);
+    m_root.reset(TpdOrgTree::CreateRoot(session));
     if (mode == emEdit && m_refs->GetCount() == 0 && m_root->HasID())
         newRef(m_root->GetID());
     if (adding && m_root->HasID() && !m_refs->Locate(QStringLiteral("TreeID"), QVariant::fromValue(m_root->GetID())))
@@ -290,7 +281,7 @@ void TFormOrgDlg::BuildGroupTree()
     if (!m_root || !m_root->HasID())
         return;
     m_rootItem = new QTreeWidgetItem(m_groupTree, {m_root->Name()});
-    m_rootItem->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(m_root)));
+    m_rootItem->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(m_root.get())));
     bool rootReferenced = m_refs->GetCount() == 0;
     for (int i = 0; i < m_refs->GetCount(); ++i)
         rootReferenced = rootReferenced || m_refs->Item(i)->TreeID() == m_root->GetID();
@@ -298,7 +289,7 @@ void TFormOrgDlg::BuildGroupTree()
     QStringList userGroups;
     if (ITreeRightsServices *services = TreeRightsServices())
         userGroups = services->CurrentUserAllGroups();
-    AddChildren(m_rootItem, m_root, UserIsAdministrator(), userGroups);
+    AddChildren(m_rootItem, m_root.get(), UserIsAdministrator(), userGroups);
     m_rootItem->setExpanded(true);
 }
 
@@ -431,8 +422,8 @@ void TFormOrgDlg::SyncReferences()
 TpdOrgParamsAndTreeList *TFormOrgDlg::Attachments()
 {
     if (!m_attachments)
-        m_attachments = TPDList::CreateAll<TpdOrgParamsAndTreeList>(GetSession(), &TpdOrgParamsAndTree::Class());
-    return m_attachments;
+        m_attachments.reset(TPDList::CreateAll<TpdOrgParamsAndTreeList>(GetSession(), &TpdOrgParamsAndTree::Class()));
+    return m_attachments.get();
 }
 
 void TFormOrgDlg::AddMissingValues()
@@ -829,13 +820,10 @@ void TFormOrgDlg::RecomputeComposites(int editedRow)
     }
 }
 
-void TFormOrgDlg::PickValue(int row)
+bool PickOrgParamValue(TpdOrgParamsValues *value, TDMSession *session)
 {
-    if (row < 0 || row >= m_rowValues.size())
-        return;
-    TpdOrgParamsValues *value = m_rowValues.at(row);
     if (value->OrgParamsId().isNull() || value->OrgParams()->Parameter().isEmpty())
-        return;
+        return false;
     QStringList parts;
     SplitFieldList(value->OrgParams()->Parameter(), parts);
     bool ok = false;
@@ -846,12 +834,22 @@ void TFormOrgDlg::PickValue(int row)
         throw Exception(QStringLiteral("List index out of bounds (1)"));
     TSelectParams params;
     params.KeyField = QStringLiteral("ID;") + parts.at(1);
-    params.Session = GetSession();
+    params.Session = session;
     if (!OrgReferencePick(book, params))
-        return;
+        return false;
     const QVariantList chosen = params.KeyValue.toList();
     value->SetFvalueID(StrToID(Variant::ToString(chosen.value(0))));
     value->SetFvalue(Variant::ToString(chosen.value(1)));
+    return true;
+}
+
+void TFormOrgDlg::PickValue(int row)
+{
+    if (row < 0 || row >= m_rowValues.size())
+        return;
+    TpdOrgParamsValues *value = m_rowValues.at(row);
+    if (!PickOrgParamValue(value, GetSession()))
+        return;
     SetEditorText(m_paramGrid->cellWidget(row, 1), value->Fvalue());
     ValueEdited(row);
 }
@@ -966,10 +964,10 @@ bool TFormOrgDlg::ApplyChanges()
         org->ComposeKod();
     } else {
         // A duplicate keeps no values of its own.
-        auto *all = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
-            GetSession(), {QVariant::fromValue(org->GetID())}, QStringLiteral("OrgId"), &TpdOrgParamsValues::Class());
-        all->DeleteAllAndSave();
-        all->Free();
+        TFWPtr<TpdOrgParamsValuesList>(TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
+                                           GetSession(), {QVariant::fromValue(org->GetID())}, QStringLiteral("OrgId"),
+                                           &TpdOrgParamsValues::Class()))
+            ->DeleteAllAndSave();
         org->ReloadParamsValues();
         m_rowValues.clear();
     }

@@ -5,6 +5,7 @@
 // parameter values of the organisation's groups with their editors,
 // mandatory and unique checks; the code composed on saving.
 
+#include "fw_ptr.h"
 #include "ref_nsi_dlg.h"
 #include "reference_pickers.h"
 
@@ -17,6 +18,7 @@ class QTreeWidgetItem;
 class TpdOrg;
 class TpdOrgTree;
 class TpdOrgTreeRefList;
+class TDMSession;
 class TpdOrgParamsAndTreeList;
 class TpdOrgParamsValues;
 
@@ -25,6 +27,11 @@ class TpdOrgParamsValues;
 using TOrgReferencePick = std::function<bool(int bookNum, TSelectParams &params)>;
 void SetOrgReferencePick(TOrgReferencePick pick);
 bool OrgReferencePick(int bookNum, TSelectParams &params);
+// The reference pick of a value row whose parameter names a book and a field
+// ("6001;Name"): Fvalue and FvalueID of the chosen record; false when the
+// parameter has no such setting or nothing was chosen. A setting whose book
+// is no number, or without a field, raises.
+bool PickOrgParamValue(TpdOrgParamsValues *value, TDMSession *session);
 
 class TFormOrgDlg : public TFormNsiDlg
 {
@@ -52,7 +59,7 @@ public:
     // it is not allowed.
     bool DeleteValueRow(int row);
     QTabWidget *Pages() const { return m_pages; }
-    TpdOrgTreeRefList *TreeRefs() const { return m_refs; }
+    TpdOrgTreeRefList *TreeRefs() const { return m_refs.get(); }
 
     // The tree item of a group (null when not shown) and whether it is checked.
     QTreeWidgetItem *GroupItem(TObjectID treeId) const;
@@ -101,10 +108,10 @@ private:
     QTabWidget *m_pages = nullptr;
     QTableWidget *m_paramGrid = nullptr;
     QTableWidget *m_adminGrid = nullptr;
-    TpdOrgTreeRefList *m_refs = nullptr;
-    TpdOrgTree *m_root = nullptr;
+    TFWPtr<TpdOrgTreeRefList> m_refs;
+    TFWPtr<TpdOrgTree> m_root;
     QTreeWidgetItem *m_rootItem = nullptr;
-    TpdOrgParamsAndTreeList *m_attachments = nullptr;
+    TFWPtr<TpdOrgParamsAndTreeList> m_attachments;
     // The value rows in grid order.
     QList<TpdOrgParamsValues *> m_rowValues;
     bool m_building = false;

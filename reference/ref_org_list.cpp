@@ -3,12 +3,15 @@
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
+#include "fw_dm.h"
+#include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "list/list_services.h"
 #include "proc_operations_params.h"
 #include "ref_org.h"
 #include "ref_org_books.h"
 #include "ref_org_dlg.h"
+#include "ref_org_frames.h"
 #include "ref_org_xml.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
@@ -109,6 +112,21 @@ TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGridNSI(owner)
         m_actions.insert(QStringLiteral("pmEditLink"), edit);
     }
     OnViewRecord = [this] { ViewExecute(); };
+
+    // The current organisation's values under the grid; the frame keeps a
+    // list of its own, read for the row's identifier (object and SQL mode alike).
+    m_params = new TFrameOrgParams(this);
+    AttachDetailFrame(this, m_params, [this](TFormBaseCxGrid *) -> TPDList * {
+        const TObjectID id = StrToID(Variant::ToString(CurrentID()));
+        return id.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), id);
+    });
+}
+
+void TFormOrg::FormShow()
+{
+    TFormBaseCxGridNSI::FormShow();
+    m_params->SetReadOnly(true);
+    RefreshDetailFrame(this, m_params);
 }
 
 void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)
@@ -135,13 +153,12 @@ void TFormOrg::BuildGroupTabs()
     QSignalBlocker block(m_groupTabs);
     while (m_groupTabs->count() > 0)
         m_groupTabs->removeTab(0);
-    TpdOrgTreeList *groups = TPDList::CreateAll<TpdOrgTreeList>(GetSession(), &TpdOrgTree::Class());
+    TFWPtr<TpdOrgTreeList> groups(TPDList::CreateAll<TpdOrgTreeList>(GetSession(), &TpdOrgTree::Class()));
     for (int i = 0; i < groups->GetCount(); ++i) {
         // The first node (the root) is the tab of every organisation.
         const int tab = m_groupTabs->addTab(i == 0 ? QStringLiteral("Все") : groups->Item(i)->Name());
         m_groupTabs->setTabData(tab, i == 0 ? QVariant(qlonglong(0)) : QVariant(groups->Item(i)->GetID().toInt()));
     }
-    groups->Free();
 }
 
 TObjectID TFormOrg::ActiveGroup() const
@@ -186,9 +203,7 @@ TPDList *TFormOrg::CreateNumberedList()
     case 2:
         return TpdOrgList::CreateByPdr(session, GetPdrId());
     case 3: {
-        TpdOrgTree *node = TPDObject::CreateById<TpdOrgTree>(session, filterId);
-        const int code = node->Code();
-        node->Free();
+        const int code = TFWPtr<TpdOrgTree>(TPDObject::CreateById<TpdOrgTree>(session, filterId))->Code();
         if (code != 0)
             return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(filterId)},
                                     {QStringLiteral("TreeId")});
@@ -199,17 +214,14 @@ TPDList *TFormOrg::CreateNumberedList()
         QString city;
         const TObjectID cityId = StrToID(Variant::ToString(pair.value(0)));
         if (!cityId.isNull()) {
-            TpdCity *found = TPDObject::CreateById<TpdCity>(session, cityId);
-            city = found->Name();
-            found->Free();
+            city = TFWPtr<TpdCity>(TPDObject::CreateById<TpdCity>(session, cityId))->Name();
         }
         return OrgListBySQLFile(session, QStringLiteral("CreateByCity"), {city, Variant::ToString(pair.value(1))},
                                 {QStringLiteral("City"), QStringLiteral("Country")});
     }
     case 5: {
-        TpdOrgTree *node = TpdOrgTree::CreateByCode(session, Variant::ToString(filter).toInt());
+        TFWPtr<TpdOrgTree> node(TpdOrgTree::CreateByCode(session, Variant::ToString(filter).toInt()));
         const TObjectID id = node->Code() != 0 ? node->GetID() : TObjectID();
-        node->Free();
         if (!id.isNull())
             return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(id)}, {QStringLiteral("TreeId")});
         return AllOrgs(session);
@@ -219,15 +231,7 @@ TPDList *TFormOrg::CreateNumberedList()
     case 7:
         return OrgListBySQLFile(session, QStringLiteral("CreateForCarrier"), empty, nullFilter);
     case 9:
-        return OrgListBySQLFile(session, QStringLiteral("CreateLikeName"), {UpperCp1251(Variant::ToString(filter))},
-                                {QStringLiteral("aName")});
-    case 10: {
-        const QVariantList pair = filter.toList();
-        return OrgListBySQLFile(session, QStringLiteral("CreateLikeNameByTree"),
-                                {UpperCp1251(Variant::ToString(pair.value(0))),
-                                 IDVar(StrToID(Variant::ToString(pair.value(1))))},
-                                {QStringLiteral("aName"), QStringLiteral("TreeID")});
-    }
+    case 10: return FindByValue(ListNumber, filter);
     case 11:
         return TPDList::CreateByFilterValues<TpdOrgList>(session, {QVariant::fromValue(filterId)},
                                                          QStringLiteral("CountryID"), &TpdOrg::Class());
@@ -242,6 +246,47 @@ TPDList *TFormOrg::CreateNumberedList()
 }
 
 // --- records through the card ---
+
+TPDList *TFormOrg::FindByValue(int listNumber, const QVariant &value)
+{
+    TDMSession *session = GetSession();
+    if (listNumber == 9)
+        return OrgListBySQLFile(session, QStringLiteral("CreateLikeName"), {UpperCp1251(Variant::ToString(value))},
+                                {QStringLiteral("aName")});
+    if (listNumber == 10) {
+        const QVariantList pair = value.toList();
+        return OrgListBySQLFile(
+            session, QStringLiteral("CreateLikeNameByTree"),
+            {UpperCp1251(Variant::ToString(pair.value(0))), IDVar(StrToID(Variant::ToString(pair.value(1))))},
+            {QStringLiteral("aName"), QStringLiteral("TreeID")});
+    }
+    return TFormBaseCxGridNSI::FindByValue(listNumber, value);
+}
+
+TObjectID TFormOrg::AddNotFoundValue(const QVariant &value, const QVariant &extraValue)
+{
+    const QString name = Variant::ToString(value);
+    if (name.isEmpty())
+        return TObjectID();
+    if (FormAsk(QStringLiteral("Вопрос"),
+                QStringLiteral("Организация ") + name + QStringLiteral(" не найдена. Добавить?"),
+                TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
+        return TObjectID();
+    TFWPtr<TpdOrg> org(TFWObject::Create<TpdOrg>(GetSession()));
+    org->SetName(name);
+    org->Save();
+    TParamsEdit params;
+    params.Session = GetSession();
+    params.EditObject = org.get();
+    params.EditMode = emAdd;
+    params.ParamValue = extraValue;
+    params.TreeNode = ListNode();
+    if (ExecuteEditDialog(TFormOrgDlg::Class(), &params) != erSaved) {
+        org->Delete();
+        return TObjectID();
+    }
+    return org->GetID();
+}
 
 bool TFormOrg::RunCard(int mode)
 {
@@ -273,9 +318,8 @@ void TFormOrg::EditExecute()
         return;
     auto *org = static_cast<TpdOrg *>(object);
     if (!org->ConditionID().isNull()) {
-        TpdCondition *condition = TPDObject::CreateById<TpdCondition>(GetSession(), org->ConditionID());
+        TFWPtr<TpdCondition> condition(TPDObject::CreateById<TpdCondition>(GetSession(), org->ConditionID()));
         const bool refused = condition->IsCanOpen() == 1 || condition->IsBlocked() == 1;
-        condition->Free();
         if (refused) {
             ShowTrayHint(StateEditTitle, StateEditRefused, 3);
             return;
@@ -305,26 +349,26 @@ QList<TObjectID> TFormOrg::SelectedOrgIDs() const
 
 void TFormOrg::IncludeInGroup(TObjectID treeId)
 {
+    TTransactionGuard transaction(GetSession());
     for (TObjectID org : SelectedOrgIDs()) {
-        auto *ref = TFWObject::Create<TpdOrgTreeRef>(GetSession());
+        TFWPtr<TpdOrgTreeRef> ref(TFWObject::Create<TpdOrgTreeRef>(GetSession()));
         ref->SetTreeID(treeId);
         ref->SetOrgID(org);
         ref->Save();
-        ref->Free();
     }
-    GetSession()->Commit();
+    transaction.Commit();
 }
 
 void TFormOrg::ExcludeFromGroup(TObjectID treeId)
 {
+    TTransactionGuard transaction(GetSession());
     for (TObjectID org : SelectedOrgIDs()) {
-        auto *ref = TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
-            GetSession(), QStringLiteral("TreeID;OrgID"), {QVariant::fromValue(treeId), QVariant::fromValue(org)});
+        TFWPtr<TpdOrgTreeRef> ref(TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
+            GetSession(), QStringLiteral("TreeID;OrgID"), {QVariant::fromValue(treeId), QVariant::fromValue(org)}));
         if (ref->HasID())
             ref->Delete();
-        ref->Free();
     }
-    GetSession()->Commit();
+    transaction.Commit();
 }
 
 namespace {
@@ -389,15 +433,15 @@ void TFormOrg::AddLink(TObjectID duplicateId)
     TPDObject *current = CurrentObject();
     if (!current || duplicateId.isNull())
         return;
-    TpdOrg *duplicate = TPDObject::CreateById<TpdOrg>(GetSession(), duplicateId);
+    TTransactionGuard transaction(GetSession());
+    TFWPtr<TpdOrg> duplicate(TPDObject::CreateById<TpdOrg>(GetSession(), duplicateId));
     duplicate->SetLinkID(current->GetID());
-    auto *values = TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(
-        GetSession(), {QVariant::fromValue(duplicateId)}, QStringLiteral("OrgId"), &TpdOrgParamsValues::Class());
-    values->DeleteAllAndSave();
-    values->Free();
+    TFWPtr<TpdOrgParamsValuesList>(
+        TPDList::CreateByFilterValues<TpdOrgParamsValuesList>(GetSession(), {QVariant::fromValue(duplicateId)},
+                                                              QStringLiteral("OrgId"), &TpdOrgParamsValues::Class()))
+        ->DeleteAllAndSave();
     duplicate->Save();
-    duplicate->Free();
-    GetSession()->Commit();
+    transaction.Commit();
     RefreshExecute(true);
 }
 

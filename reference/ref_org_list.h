@@ -9,6 +9,7 @@
 #include <functional>
 
 class QTabBar;
+class TFrameOrgParams;
 
 // The file names of the XML commands (the file dialogs by default); an empty
 // name ends the command. Tests replace it.
@@ -31,9 +32,19 @@ public:
     const TPDListClass *GetPDListClass() const override;
     QString GetWhereCondition() override;
     TPDList *CreateNumberedList() override;
+    // 9: "CreateLikeName" for the value; 10: the value is a pair (name, group):
+    // "CreateLikeNameByTree".
+    TPDList *FindByValue(int listNumber, const QVariant &value) override;
+    // Asks "Организация … не найдена. Добавить?"; Yes stores an organisation
+    // of that name and opens its card in add mode (extraValue as the card's
+    // value): its identifier after OK, else it is deleted again and 0 is returned.
+    TObjectID AddNotFoundValue(const QVariant &value, const QVariant &extraValue) override;
     void InsertExecute(bool copy = false) override;
     void EditExecute() override;
     void ViewExecute();
+
+    // The values of the current organisation, under the grid (read-only).
+    TFrameOrgParams *ParamsFrame() const { return m_params; }
 
     // The group tabs: "Все" first (no group filter), then one per group.
     QTabBar *GroupTabs() const { return m_groupTabs; }
@@ -62,6 +73,7 @@ public:
 
 protected:
     void InitWithParams(TParamsBase *params, const QString &key) override;
+    void FormShow() override;
 
 private:
     void BuildGroupTabs();
@@ -69,6 +81,7 @@ private:
     bool RunCard(int mode);
 
     QTabBar *m_groupTabs = nullptr;
+    TFrameOrgParams *m_params = nullptr;
 };
 
 // Registration of the organisation classes, the card and the list.

@@ -1,5 +1,6 @@
 #include "ref_org_xml.h"
 
+#include "fw_ptr.h"
 #include "ref_org.h"
 #include "shell_session.h"
 
@@ -157,9 +158,8 @@ std::unique_ptr<TXmlDocument> ExportOrgsXml(TDMSession *session, const QList<TOb
     QStringList texts;
     for (TObjectID id : ids)
         texts << IDToStr(id);
-    TpdOrgList *orgs = TPDList::CreateByFilter<TpdOrgList>(
-        session, QStringLiteral("org_id in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')'), &TpdOrg::Class());
-    std::unique_ptr<TpdOrgList, void (*)(TpdOrgList *)> holder(orgs, [](TpdOrgList *list) { list->Free(); });
+    const TFWPtr<TpdOrgList> orgs(TPDList::CreateByFilter<TpdOrgList>(
+        session, QStringLiteral("org_id in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')'), &TpdOrg::Class()));
     if (orgs->GetCount() == 0)
         return nullptr;
 
@@ -211,25 +211,13 @@ int IntAttribute(const TXmlElement *element, const QString &name)
     return ok ? value : 0;
 }
 
-template<class T>
-struct TFreeing
-{
-    void operator()(T *object) const
-    {
-        if (object)
-            object->Free();
-    }
-};
-template<class T>
-using TOwned = std::unique_ptr<T, TFreeing<T>>;
-
 // Identifier of the country or city of that name; 0 when there is none.
 template<class T>
 TObjectID FindByName(TDMSession *session, const QString &name)
 {
     if (name.isEmpty())
         return TObjectID();
-    TOwned<T> found(TFWObject::Create<T>(session));
+    TFWPtr<T> found(TFWObject::Create<T>(session));
     return found->LoadByName(name) ? found->GetID() : TObjectID();
 }
 
@@ -245,7 +233,7 @@ public:
 
     TObjectID ImportItem(const TXmlElement *item, bool &added)
     {
-        TOwned<TpdOrg> org(TFWObject::Create<TpdOrg>(m_session));
+        TFWPtr<TpdOrg> org(TFWObject::Create<TpdOrg>(m_session));
         const QString guid = XmlGetAttribute(item, QStringLiteral("guid"));
         const QString sourceId = XmlGetAttribute(item, QStringLiteral("id"));
         const QString name = XmlGetElementText(item, QStringLiteral("name"));
@@ -315,7 +303,7 @@ private:
                 return;
             }
         }
-        TOwned<TpdOrgParams> param(TFWObject::Create<TpdOrgParams>(m_session));
+        TFWPtr<TpdOrgParams> param(TFWObject::Create<TpdOrgParams>(m_session));
         param->LoadByKeyValue(code);
         auto *row = static_cast<TpdOrgParamsValues *>(values->Append());
         row->SetOrgId(org->GetID());
@@ -344,7 +332,7 @@ private:
             group->SetModified(true);
             group->Save();
         }
-        TOwned<TpdOrgTreeRef> ref(TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
+        TFWPtr<TpdOrgTreeRef> ref(TPDObject::CreateByFilterValues<TpdOrgTreeRef>(
             m_session, QStringLiteral("OrgID;TreeID"),
             {QVariant::fromValue(org->GetID()), QVariant::fromValue(group->GetID())}));
         if (!ref->HasID()) {
@@ -357,7 +345,8 @@ private:
     TObjectID EveryoneId()
     {
         if (m_everyone.isNull()) {
-            TOwned<TpdUserGroup> group(TPDObject::CreateByKeyValue<TpdUserGroup>(m_session, QStringLiteral("EVERYONE")));
+            TFWPtr<TpdUserGroup> group(
+                TPDObject::CreateByKeyValue<TpdUserGroup>(m_session, QStringLiteral("EVERYONE")));
             m_everyone = group->GetID();
         }
         return m_everyone;
@@ -365,8 +354,8 @@ private:
 
     TDMSession *m_session;
     TpdCondition *m_condition = nullptr;
-    TOwned<TpdOrgTree> m_root;
-    TOwned<TpdOrgTreeList> m_groups;
+    TFWPtr<TpdOrgTree> m_root;
+    TFWPtr<TpdOrgTreeList> m_groups;
     TObjectID m_everyone;
 };
 

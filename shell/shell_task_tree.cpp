@@ -137,6 +137,11 @@ QString TShellTaskTree::GetUserConstStr(const QString &name)
     return ::GetUserConstStr(name);
 }
 
+QString TShellTaskTree::GetUserOrConstStr(const QString &name)
+{
+    return ::GetUserOrConstStr(name);
+}
+
 QList<TTreeSearchItem> TShellTaskTree::AllNodes()
 {
     QList<TTreeSearchItem> items;

@@ -48,6 +48,7 @@ public:
     int GetStyleController() override;
     void SetStyleController(int scheme) override;
     QString GetUserConstStr(const QString &name) override;
+    QString GetUserOrConstStr(const QString &name) override;
     TFormTreeNode *RootTreeNode() override { return Root(); }
     TFormTreeNode *FindTreeNodeByNum(int num) override { return FindByNum(num); }
 

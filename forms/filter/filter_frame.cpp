@@ -163,6 +163,9 @@ TcxFrameFilterGrid::TcxFrameFilterGrid(QWidget *parent) : TcxFrameFilter(parent)
         MarkChanged();
         Guarded([this] { CheckRequiredFilterRows(*m_grid->Model(), true); });
     });
+    // A name typed into a reference-book row is looked up in its book.
+    connect(m_grid->Model(), &TFilterGridModel::textEdited, this,
+            [this](int param) { Guarded([this, param] { ResolveFilterRowText(*m_grid->Model(), param); }); });
     // Leaving the grid (not for one of its own editors) checks the required rows.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         const auto inGrid = [this](QWidget *w) { return w && (w == m_grid || m_grid->isAncestorOf(w)); };

@@ -8,6 +8,7 @@
 #include "form_dialogs.h"
 #include "fw_dm.h"
 #include "fw_pdobject.h"
+#include "fw_ptr.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
 
@@ -368,6 +369,9 @@ bool TFilterGridModel::setData(const QModelIndex &index, const QVariant &value, 
         if (Variant::Equals(row->value, value))
             return true;
         SetValue(row->param, value, row->display);
+        ChangeValue(row->param);
+        emit textEdited(row->param);
+        return true;
     } else {
         return false;
     }
@@ -666,13 +670,13 @@ void ResolveFilterRowText(TFilterGridModel &model, int param)
     TFilterObject *object = model.Object(param);
     if (!object || !object->PDClass())
         return;
-    const TObjectID id = ResolveReferenceID(object->TreeNum(), object->Option(), text, StrToID(model.RowID(param)),
-                                            QVariant(), false);
+    // The typed text replaces an earlier pick: no match means no record, not
+    // the one picked before.
+    const TObjectID id = ResolveReferenceID(object->TreeNum(), object->Option(), text, TObjectID(), QVariant(), false);
     if (!id.isNull()) {
         model.SetRowID(param, IDToStr(id));
-        TPDObject *record = object->PDClass()->CreateById(MainSession, id);
-        const QString shown = Variant::ToString(GetPropValueByPath(record, object->DisplayField()));
-        record->Free();
+        const TFWPtr<TPDObject> record(object->PDClass()->CreateById(MainSession, id));
+        const QString shown = Variant::ToString(GetPropValueByPath(record.get(), object->DisplayField()));
         model.SetText(param, shown);
         return;
     }

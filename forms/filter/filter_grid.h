@@ -72,6 +72,8 @@ public:
 signals:
     // A parameter's value changed through an edit or a pick (not while loading).
     void valueChanged(int param);
+    // The user typed a new value into a row's editor (after valueChanged).
+    void textEdited(int param);
     // The row that the checks and the clearing want focused.
     void focusRequested(const QModelIndex &index);
 

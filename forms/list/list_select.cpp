@@ -4,18 +4,53 @@
 #include "form_dialogs.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
+#include "fw_ptr.h"
+#include "list_params.h"
 
 #include <QWidget>
 
 namespace {
 
-// A list form created, not shown, to look values up. The base list form
-// finds nothing by value and adds nothing; reference-book forms answer more.
+// A list form created, not shown, to look values up: the form's own
+// FindByValue and AddNotFoundValue answer, so every book decides what a typed
+// value means for each of its list numbers.
 class TListFinder : public IReferenceFinder
 {
 public:
-    QList<TObjectID> FindByValue(int, const QVariant &) override { return {}; }
-    TObjectID AddNotFoundValue(const QVariant &, const QVariant &) override { return TObjectID(); }
+    TListFinder(const TFormClass &formClass, const TSelectParams &select)
+    {
+        m_params.KeyField = QStringLiteral("ID");
+        m_params.TreeNode = select.TreeNode;
+        m_params.ListNumber = select.ListNumber;
+        m_params.FilterValue = select.FilterValue;
+        m_params.Session = select.Session;
+        m_params.AutoCommit = false;
+        m_params.MultiSelect = false;
+        m_form.reset(TFormBaseDB::CreateWithParams(formClass, &m_params, QStringLiteral("DEF")));
+        if (!m_form)
+            throw Exception(formClass.ClassName() + QStringLiteral(" не является формой данных"));
+        m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+    QList<TObjectID> FindByValue(int listNumber, const QVariant &value) override
+    {
+        const TFWPtr<TPDList> found(m_form->FindByValue(listNumber, value));
+        QList<TObjectID> result;
+        if (!found)
+            return result;
+        for (int i = 0; i < found->GetCount(); ++i)
+            result << found->GetItem(i)->GetID();
+        return result;
+    }
+
+    TObjectID AddNotFoundValue(const QVariant &value, const QVariant &extraValue) override
+    {
+        return m_form->AddNotFoundValue(value, extraValue);
+    }
+
+private:
+    TParamsCxGrid m_params;
+    std::unique_ptr<TFormBaseDB> m_form;
 };
 
 } // namespace
@@ -35,10 +70,10 @@ bool TListReferenceFormServices::SelectRecordEx(const TFormClass &formClass, TSe
                                            params.FilterObject);
 }
 
-std::unique_ptr<IReferenceFinder> TListReferenceFormServices::CreateFinder(const TFormClass &,
-                                                                           const TSelectParams &)
+std::unique_ptr<IReferenceFinder> TListReferenceFormServices::CreateFinder(const TFormClass &formClass,
+                                                                           const TSelectParams &params)
 {
-    return std::make_unique<TListFinder>();
+    return std::make_unique<TListFinder>(formClass, params);
 }
 
 const TPDClass *TListReferenceFormServices::GetPDObjectClass(const TFormClass &formClass)

@@ -1,6 +1,8 @@
 #include "form_style_controller.h"
 #include "forms_fixture.h"
 #include "lang_texts.h"
+#include "fw_errors.h"
+#include "lang_texts_tickets.h"
 #include "test_print.h"
 
 #include <QComboBox>
@@ -76,11 +78,38 @@ TEST_F(LangTextsTest, TranslationFileOfTheLocale)
 
 TEST_F(LangTextsTest, ModulesAddTheirOwnNamedTexts)
 {
-    RegisterResourceStrings(QStringLiteral("Tickets"), {{QStringLiteral("sScsMessPay"), QStringLiteral("pay")}});
-    EXPECT_EQ(GetResString(QStringLiteral("sScsMessPay")), QStringLiteral("pay"));
+    RegisterResourceStrings(QStringLiteral("Tickets"), {{QStringLiteral("sModuleMessPay"), QStringLiteral("pay")}});
+    EXPECT_EQ(GetResString(QStringLiteral("sModuleMessPay")), QStringLiteral("pay"));
     UnregisterResourceStrings(QStringLiteral("Tickets"));
-    EXPECT_EQ(GetResString(QStringLiteral("sScsMessPay")), QString());
+    EXPECT_EQ(GetResString(QStringLiteral("sModuleMessPay")), QString());
     EXPECT_EQ(GetResString(QStringLiteral("saCopy")), QStringLiteral("Copy"));
+}
+
+TEST_F(LangTextsTest, TicketAndBlankTextsAreThereForTheirModules)
+{
+    // Captions are named texts with English defaults.
+    EXPECT_EQ(GetResString(QStringLiteral("sScspmLoadFromSabreCaption")), QStringLiteral("Load from Sabre"));
+    EXPECT_EQ(GetResString(QStringLiteral("sScReportN1Caption")), QStringLiteral("No."));
+    // Every message text has its named text, and a Russian default.
+    const QStringList messages = TicketMessageNames();
+    EXPECT_TRUE(messages.contains(QStringLiteral("sScsMessCHLength")));
+    for (const QString &name : messages)
+        EXPECT_FALSE(GetResString(name).isEmpty()) << name.toStdString();
+    SetInterfaceLanguage(1049);
+    EXPECT_EQ(TicketMessage(QStringLiteral("sScsMessPrintQuestion")), QStringLiteral("Вы напечатали бланк билета?"));
+    EXPECT_EQ(TicketMessage(QStringLiteral("sScsMessPayAnnul")),
+              QStringLiteral("Действительно ли вы хотите %s билеты с номерами \n%s?"));
+    EXPECT_EQ(TicketMessage(QStringLiteral("sScsMessPay")), QStringLiteral("оплатить"));
+    EXPECT_EQ(TicketMessage(QStringLiteral("sScsMessSabrenumLengthNotCorrespond")),
+              QStringLiteral("Длина номера билета должна быть равна %s символов."));
+    SetInterfaceLanguage(1033);
+    EXPECT_EQ(TicketMessage(QStringLiteral("sScsMessPrintQuestion")),
+              QStringLiteral("Did you print the ticket blank?"));
+    writeFile("[1033]\nsScsMessPrintQuestion=Blank printed?\n");
+    SetInterfaceLanguage(1033);
+    EXPECT_EQ(TicketMessage(QStringLiteral("sScsMessPrintQuestion")), QStringLiteral("Blank printed?"));
+    EXPECT_EQ(sScsMessWeightOrPiecesEmpty, QStringLiteral("Не заполнен вес или места!")) << "Russian in every language";
+    EXPECT_THROW(TicketMessage(QStringLiteral("sScspmViewCaption")), Exception) << "a caption has no message text";
 }
 
 TEST(StyleDialog, StoresThePickedScheme)
