@@ -90,8 +90,7 @@ class TPlainRows : public QAbstractTableModel
 public:
     TPlainRows(std::vector<std::vector<QVariant>> columns, QStringList names)
         : m_columns(std::move(columns)), m_names(std::move(names))
-    {
-    }
+    {}
     int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() || m_columns.empty() ? 0 : int(m_columns.front().size());

@@ -277,4 +277,3 @@ int main(int argc, char **argv)
     }
     return report.ExitCode();
 }
-

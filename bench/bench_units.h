@@ -27,12 +27,12 @@ inline void CreateUnitsTable(const TDBConnectParams &params)
     connection.Open(params);
     TDBTransaction transaction(connection);
     TDBQuery query(transaction);
-    query.SetSQL(QStringLiteral(
-        "create table ediz (ediz_id numeric(18,0) not null, Owner varchar(250), ChangeTime timestamp, "
-        "Kod varchar(250), fguid varchar(50), condition_id numeric(18,0), link_id numeric(18,0), "
-        "round_to numeric(9,0), name_full varchar(250), name_short varchar(50), flag_del varchar(1), "
-        "inword1 varchar(20), inword3 varchar(20), inword5 varchar(20), inwordsum varchar(20), "
-        "ed_iz_base_id numeric(18,0), primary key (ediz_id))"));
+    query.SetSQL(
+        QStringLiteral("create table ediz (ediz_id numeric(18,0) not null, Owner varchar(250), ChangeTime timestamp, "
+                       "Kod varchar(250), fguid varchar(50), condition_id numeric(18,0), link_id numeric(18,0), "
+                       "round_to numeric(9,0), name_full varchar(250), name_short varchar(50), flag_del varchar(1), "
+                       "inword1 varchar(20), inword3 varchar(20), inword5 varchar(20), inwordsum varchar(20), "
+                       "ed_iz_base_id numeric(18,0), primary key (ediz_id))"));
     query.Execute();
     // The record states the lists of the reference books leave hidden ones out by.
     query.SetSQL(QStringLiteral("create table flow_condition (flow_condition_id numeric(18,0) not null, "

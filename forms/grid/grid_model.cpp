@@ -430,13 +430,11 @@ void PlaceSorted(std::vector<TRowKey<Key>> &keyed, const std::vector<int> &empty
                  std::vector<int> &order)
 {
     if (ascending)
-        std::stable_sort(keyed.begin(), keyed.end(), [](const TRowKey<Key> &a, const TRowKey<Key> &b) {
-            return a.key < b.key;
-        });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const TRowKey<Key> &a, const TRowKey<Key> &b) { return a.key < b.key; });
     else
-        std::stable_sort(keyed.begin(), keyed.end(), [](const TRowKey<Key> &a, const TRowKey<Key> &b) {
-            return b.key < a.key;
-        });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const TRowKey<Key> &a, const TRowKey<Key> &b) { return b.key < a.key; });
     order.clear();
     if (ascending)
         order.insert(order.end(), empty.begin(), empty.end());

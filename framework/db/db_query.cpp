@@ -136,8 +136,8 @@ bool parseDecimal(const QString &text, int digits, qint64 &out)
     qint64 value = 0;
     bool anyDigit = false;
     bool point = false;
-    int kept = 0;      // decimals taken into value
-    int roundUp = -1;  // the first decimal beyond those kept
+    int kept = 0;     // decimals taken into value
+    int roundUp = -1; // the first decimal beyond those kept
     for (; at < s.size(); ++at) {
         const char16_t c = s[at].unicode();
         if ((c == u'.' || c == u',') && !point) {

@@ -92,8 +92,8 @@ TEST_F(DBTest, DecimalTextsBindRoundedHalfAwayFromZeroAndOthersAreRefused)
     transaction.Commit();
     const QList<QPair<QString, QString>> good = {
         {QStringLiteral(" 12,345 "), QStringLiteral("12.35")}, {QStringLiteral("-0.005"), QStringLiteral("-0.01")},
-        {QStringLiteral(".5"), QStringLiteral("0.50")},          {QStringLiteral("+7."), QStringLiteral("7.00")},
-        {QStringLiteral("3.144"), QStringLiteral("3.14")},       {QStringLiteral("0012"), QStringLiteral("12.00")},
+        {QStringLiteral(".5"), QStringLiteral("0.50")},        {QStringLiteral("+7."), QStringLiteral("7.00")},
+        {QStringLiteral("3.144"), QStringLiteral("3.14")},     {QStringLiteral("0012"), QStringLiteral("12.00")},
     };
     TDBQuery query(transaction);
     for (const auto &[text, stored] : good) {
@@ -104,9 +104,10 @@ TEST_F(DBTest, DecimalTextsBindRoundedHalfAwayFromZeroAndOthersAreRefused)
         EXPECT_EQ(query.AsString(0), stored) << text.toStdString();
         query.Close();
     }
-    for (const QString &bad : {QStringLiteral("-"), QStringLiteral("."), QStringLiteral("1.2.3"),
-                               QStringLiteral("1e5"), QStringLiteral("12 3"), QStringLiteral("99999999999999999999")})
-        EXPECT_ANY_THROW(run(transaction, QStringLiteral("insert into dec_texts values (:a)"), {{QStringLiteral("a"), bad}}))
+    for (const QString &bad : {QStringLiteral("-"), QStringLiteral("."), QStringLiteral("1.2.3"), QStringLiteral("1e5"),
+                               QStringLiteral("12 3"), QStringLiteral("99999999999999999999")})
+        EXPECT_ANY_THROW(
+            run(transaction, QStringLiteral("insert into dec_texts values (:a)"), {{QStringLiteral("a"), bad}}))
             << bad.toStdString();
     transaction.Rollback();
 }
