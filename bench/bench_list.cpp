@@ -1,14 +1,29 @@
-// The units-of-measure book's 100k rows in the grid model of the list forms:
-// sorting by a text column against a plain sort of the same keys, and by a
-// number column.
+// The units-of-measure book's 100k rows in the list forms: the first paint of
+// the book's list form against the raw fetch of the rows and the paint of a
+// plain table over them; in the grid model, sorting by a text column against
+// a plain sort of the same keys, and by a number column.
 
 #include "bench_units.h"
 
 #include "dataset/fw_dataset_model.h"
+#include "form_base_db.h"
 #include "grid/grid_model.h"
+#include "grid/grid_view.h"
+#include "list/form_base_cx_grid.h"
+#include "list/list_params.h"
+#include "ref_units_list.h"
+#include "rs_reg_data.h"
+#include "script/shared_data.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTableView>
 
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,6 +84,129 @@ void MeasureSorting(TBenchUnitsBook &book, int rows, TBenchReport &report)
     report.Limit(QStringLiteral("sort %1k rows by a number column").arg(rows / 1000), byNumber, 0.020);
 }
 
+// The rows as a plain fetch leaves them, shown by a plain table.
+class TPlainRows : public QAbstractTableModel
+{
+public:
+    TPlainRows(std::vector<std::vector<QVariant>> columns, QStringList names)
+        : m_columns(std::move(columns)), m_names(std::move(names))
+    {}
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || m_columns.empty() ? 0 : int(m_columns.front().size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return QVariant();
+        return m_columns[size_t(index.column())][size_t(index.row())];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::DisplayRole && orientation == Qt::Horizontal)
+            return m_names.value(section);
+        return QVariant();
+    }
+
+private:
+    std::vector<std::vector<QVariant>> m_columns;
+    QStringList m_names;
+};
+
+// The raw way: every cell of the select fetched through the database layer
+// and kept by column, then a plain table of the list's size painted once.
+double RawFetchAndPaint(TBenchUnitsBook &book, const QString &sql, const QStringList &shown, const QSize &size)
+{
+    TDBConnection connection;
+    connection.Open(book.Params());
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(sql);
+    std::unique_ptr<TPlainRows> rows;
+    QTableView table;
+    table.resize(size);
+    const double seconds = BenchSeconds([&] {
+        query.Open();
+        std::vector<int> at;
+        for (const QString &name : shown)
+            at.push_back(query.FieldIndex(name));
+        std::vector<std::vector<QVariant>> columns(shown.size());
+        while (!query.Eof()) {
+            for (size_t i = 0; i < at.size(); ++i)
+                columns[i].push_back(query.Value(at[i]));
+            query.Next();
+        }
+        query.Close();
+        rows = std::make_unique<TPlainRows>(std::move(columns), shown);
+        table.setModel(rows.get());
+        table.show();
+        const QPixmap painted = table.grab();
+        Check(!painted.isNull(), "the plain table did not paint");
+    });
+    transaction.Commit();
+    table.setModel(nullptr);
+    return seconds;
+}
+
+// The units' list form (object mode, as the task tree opens it) from its
+// creation to its first paint with the rows loaded.
+double ListFormFirstPaint(QSize *size, QStringList *shown)
+{
+    auto *params = new TParamsCxGridMDI;
+    std::unique_ptr<TFormBaseDB> form;
+    const double seconds = BenchSeconds([&] {
+        form.reset(TFormBaseDB::CreateWithParams(TFormEDIZ::Class(), params, QStringLiteral("DEF")));
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->resize(1000, 700);
+        form->show();
+        const QPixmap painted = form->grab();
+        Check(!painted.isNull(), "the list form did not paint");
+    });
+    auto *list = static_cast<TFormBaseCxGrid *>(form.get());
+    Check(list->GridDataSet() && list->GridDataSet()->RecordCount() == Rows, "the list form lost rows");
+    if (size)
+        *size = list->Grid()->size();
+    if (shown) {
+        shown->clear();
+        // The columns of the form's grid, as fields of the units' select.
+        for (const char *field : {"NAME_SHORT", "NAME_FULL", "ROUND_TO", "FLAG_DEL", "ED_IZ_BASE_ID"})
+            *shown << QString::fromLatin1(field);
+    }
+    return seconds;
+}
+
+void MeasureFirstPaint(TBenchUnitsBook &book, TBenchReport &report)
+{
+    book.FillTo(Rows);
+    QTemporaryDir folders;
+    rsSetRegistryFolder(folders.filePath(QStringLiteral("registry")));
+    FormFolder = folders.filePath(QStringLiteral("Forms"));
+    ReportsFolder = folders.filePath(QStringLiteral("Reports"));
+    QDir().mkpath(FormFolder);
+    QDir().mkpath(ReportsFolder);
+    RegisterUnitLists();
+
+    QSize size;
+    QStringList shown;
+    ListFormFirstPaint(&size, &shown); // the first one meets every cold start
+    double form = std::numeric_limits<double>::max();
+    double raw = std::numeric_limits<double>::max();
+    const QString sql = book.SelectSQL();
+    for (int run = 0; run < 3; ++run) {
+        form = std::min(form, ListFormFirstPaint(nullptr, nullptr));
+        raw = std::min(raw, RawFetchAndPaint(book, sql, shown, size));
+    }
+    report.Note(QStringLiteral("raw fetch of %1k rows and a plain table painted").arg(Rows / 1000), raw);
+    report.Ratio(QStringLiteral("list form of %1k units to its first paint").arg(Rows / 1000), form, raw, 1.5);
+    rsSetRegistryFolder(QString());
+    FormFolder.clear();
+    ReportsFolder.clear();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,6 +217,7 @@ int main(int argc, char **argv)
     TBenchReport report(QStringLiteral("the units-of-measure book in a list's grid"));
     {
         TBenchUnitsBook book;
+        MeasureFirstPaint(book, report);
         MeasureSorting(book, Rows, report);
     }
     return report.ExitCode();

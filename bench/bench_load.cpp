@@ -45,9 +45,9 @@ void MeasureLoads(TBenchUnitsBook &book, int rows, int runs, TBenchReport &repor
 
     const auto loadObjects = [&](qint64 *bytes) {
         const qint64 before = bytes ? TBenchUnitsBook::TrimmedResidentBytes() : 0;
-        TpdBenchUnitList *list = nullptr;
+        TpdEDIZList *list = nullptr;
         const double seconds =
-            BenchSeconds([&] { list = TPDList::CreateAll<TpdBenchUnitList>(session, &TpdBenchUnit::Class()); });
+            BenchSeconds([&] { list = TPDList::CreateAll<TpdEDIZList>(session, &TpdEDIZ::Class()); });
         if (bytes)
             *bytes = BenchResidentBytes() - before;
         Check(list->GetCount() == rows, "object mode lost rows");

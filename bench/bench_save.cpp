@@ -1,5 +1,5 @@
-// Saving many new objects in one transaction: TPDList::SaveAll of a class
-// shaped as the units of measure (the same 16 columns, a declarative mapper)
+// Saving many new objects in one transaction: TPDList::SaveAll of the units
+// of measure of the reference books (TpdEDIZ, 16 columns, its own mapper)
 // against one prepared INSERT of the same rows through the database layer,
 // at 100k and 1M rows; and a 1M save while a second client keeps reserving
 // identifiers from the same sequence, whose blocks must never meet the saved
@@ -7,7 +7,7 @@
 //
 //   bench_save [rows ...]     (default: 100000 1000000)
 
-#include "bench_common.h"
+#include "bench_units.h"
 
 #include "db/db_dialect.h"
 #include "db/db_query.h"
@@ -25,94 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
-
-// A unit of measure as the reference book keeps it: key, owner, change time,
-// code, GUID, state, link, rounding, names, deletion flag, words and base unit.
-class TpdBenchUnit : public TPDObject
-{
-    Q_GADGET
-    FW_PD_CLASS(TpdBenchUnit, TPDObject)
-    Q_PROPERTY(QString Kod READ Kod WRITE SetKod)
-    Q_PROPERTY(QString GUID READ GUID WRITE SetGUID)
-    Q_PROPERTY(TObjectID ConditionID READ ConditionID WRITE SetConditionID)
-    Q_PROPERTY(TObjectID LinkID READ LinkID WRITE SetLinkID)
-    Q_PROPERTY(int RoundTo READ RoundTo WRITE SetRoundTo)
-    Q_PROPERTY(QString NameFull READ NameFull WRITE SetNameFull)
-    Q_PROPERTY(QString NameShort READ NameShort WRITE SetNameShort)
-    Q_PROPERTY(QString FlagDel READ FlagDel WRITE SetFlagDel)
-    Q_PROPERTY(QString Inword1 READ Inword1 WRITE SetInword1)
-    Q_PROPERTY(QString Inword3 READ Inword3 WRITE SetInword3)
-    Q_PROPERTY(QString Inword5 READ Inword5 WRITE SetInword5)
-    Q_PROPERTY(QString InwordSum READ InwordSum WRITE SetInwordSum)
-    Q_PROPERTY(TObjectID BaseID READ BaseID WRITE SetBaseID)
-
-public:
-    QString Kod() const { return m_kod; }
-    void SetKod(const QString &value) { SetStringValue(m_kod, value); }
-    QString GUID() const { return m_guid; }
-    void SetGUID(const QString &value) { SetStringValue(m_guid, value); }
-    TObjectID ConditionID() const { return m_conditionID; }
-    void SetConditionID(TObjectID value) { SetIDValue(m_conditionID, value); }
-    TObjectID LinkID() const { return m_linkID; }
-    void SetLinkID(TObjectID value) { SetIDValue(m_linkID, value); }
-    int RoundTo() const { return m_roundTo; }
-    void SetRoundTo(int value) { SetIntegerValue(m_roundTo, value); }
-    QString NameFull() const { return m_nameFull; }
-    void SetNameFull(const QString &value) { SetStringValue(m_nameFull, value); }
-    QString NameShort() const { return m_nameShort; }
-    void SetNameShort(const QString &value) { SetStringValue(m_nameShort, value); }
-    QString FlagDel() const { return m_flagDel; }
-    void SetFlagDel(const QString &value) { SetStringValue(m_flagDel, value); }
-    QString Inword1() const { return m_inword1; }
-    void SetInword1(const QString &value) { SetStringValue(m_inword1, value); }
-    QString Inword3() const { return m_inword3; }
-    void SetInword3(const QString &value) { SetStringValue(m_inword3, value); }
-    QString Inword5() const { return m_inword5; }
-    void SetInword5(const QString &value) { SetStringValue(m_inword5, value); }
-    QString InwordSum() const { return m_inwordSum; }
-    void SetInwordSum(const QString &value) { SetStringValue(m_inwordSum, value); }
-    TObjectID BaseID() const { return m_baseID; }
-    void SetBaseID(TObjectID value) { SetIDValue(m_baseID, value); }
-
-protected:
-    TpdBenchUnit() = default;
-    friend class TFWObject;
-
-private:
-    QString m_kod, m_guid, m_nameFull, m_nameShort, m_flagDel, m_inword1, m_inword3, m_inword5, m_inwordSum;
-    TObjectID m_conditionID, m_linkID, m_baseID;
-    int m_roundTo = 0;
-};
-
-class TdmBenchUnit : public TSQLObject3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmBenchUnit)
-
-public:
-    QString GetTableName() override { return QStringLiteral("bench_unit"); }
-
-protected:
-    explicit TdmBenchUnit(TDMSession *session) : TSQLObject3(session)
-    {
-        const QMetaObject *pd = &TpdBenchUnit::staticMetaObject;
-        CreateParam(pd, QStringLiteral("Owner"), 0, 32);
-        CreateParam(pd, QStringLiteral("ChangeTime"));
-        CreateParam(pd, QStringLiteral("Kod"), 0, 250);
-        CreateParam(pd, QStringLiteral("GUID"), 0, 50, QString(), QStringLiteral("fguid"));
-        CreateParam(pd, QStringLiteral("ConditionID"), 0, 0, QString(), QStringLiteral("condition_id"));
-        CreateParam(pd, QStringLiteral("LinkID"), 0, 0, QString(), QStringLiteral("link_id"));
-        CreateParam(pd, QStringLiteral("RoundTo"), 0, 9, QString(), QStringLiteral("round_to"));
-        CreateParam(pd, QStringLiteral("NameFull"), 0, 250, QString(), QStringLiteral("name_full"));
-        CreateParam(pd, QStringLiteral("NameShort"), 0, 50, QString(), QStringLiteral("name_short"));
-        CreateParam(pd, QStringLiteral("FlagDel"), 0, 1, QString(), QStringLiteral("flag_del"));
-        CreateParam(pd, QStringLiteral("Inword1"), 0, 20);
-        CreateParam(pd, QStringLiteral("Inword3"), 0, 20);
-        CreateParam(pd, QStringLiteral("Inword5"), 0, 20);
-        CreateParam(pd, QStringLiteral("InwordSum"), 0, 20);
-        CreateParam(pd, QStringLiteral("BaseID"), 0, 0, QString(), QStringLiteral("ed_iz_base_id"));
-    }
-};
 
 namespace {
 
@@ -135,16 +47,12 @@ const QString Owner = QStringLiteral("BENCH");
 std::unique_ptr<TBenchDatabase> NewDatabase()
 {
     auto database = std::make_unique<TBenchDatabase>();
+    CreateUnitsTable(database->Params());
     TDBConnection connection;
     connection.Open(database->Params());
     for (const char *sql : {
-             "CREATE TABLE bench_unit (ID NUMERIC(18,0) NOT NULL, Owner VARCHAR(32), ChangeTime TIMESTAMP, "
-             "Kod VARCHAR(250), fguid VARCHAR(50), condition_id NUMERIC(18,0), link_id NUMERIC(18,0), "
-             "round_to NUMERIC(9,0), name_full VARCHAR(250), name_short VARCHAR(50), flag_del VARCHAR(1), "
-             "inword1 VARCHAR(20), inword3 VARCHAR(20), inword5 VARCHAR(20), inwordsum VARCHAR(20), "
-             "ed_iz_base_id NUMERIC(18,0), PRIMARY KEY (ID))",
-             "ALTER TABLE bench_unit ADD FOREIGN KEY (link_id) REFERENCES bench_unit",
-             "ALTER TABLE bench_unit ADD FOREIGN KEY (ed_iz_base_id) REFERENCES bench_unit",
+             "ALTER TABLE ediz ADD FOREIGN KEY (link_id) REFERENCES ediz",
+             "ALTER TABLE ediz ADD FOREIGN KEY (ed_iz_base_id) REFERENCES ediz",
              "CREATE TABLE sequences (id NUMERIC(18,0), name VARCHAR(250), ftype NUMERIC(2,0), fvalue NUMERIC(18,0), "
              "defvalue NUMERIC(18,0), dat_beg TIMESTAMP, dat_end TIMESTAMP, changetime TIMESTAMP, owner VARCHAR(32))",
              "CREATE UNIQUE INDEX sequences_name ON sequences COMPUTED BY (UPPER(name))",
@@ -167,7 +75,7 @@ double RawInsertSeconds(const TDBConnectParams &params, int rows)
     TDBTransaction transaction(connection, TDBTransactionOptions::Work());
     TDBQuery insert(transaction);
     insert.SetSQL(QStringLiteral(
-        "insert into bench_unit (ID, Owner, ChangeTime, Kod, fguid, condition_id, link_id, round_to, name_full, "
+        "insert into ediz (ediz_id, Owner, ChangeTime, Kod, fguid, condition_id, link_id, round_to, name_full, "
         "name_short, flag_del, inword1, inword3, inword5, inwordsum, ed_iz_base_id) values (:id, :owner, "
         ":changetime, :kod, :guid, :condition, :link, :round_to, :name_full, :name_short, :flag_del, :inword1, "
         ":inword3, :inword5, :inwordsum, :base)"));
@@ -216,10 +124,10 @@ TSDSession *OpenSession(const TDBConnectParams &params)
 // Builds the list (not timed), then SaveAll and the commit.
 double SaveAllSeconds(TSDSession *session, int rows, TPDList **saved = nullptr)
 {
-    auto *list = TFWObject::Create<TPDList>(session);
+    auto *list = TFWObject::Create<TpdEDIZList>(session);
     for (int i = 0; i < rows; ++i) {
         const TUnitRow row = UnitRow(i);
-        auto *unit = TFWObject::Create<TpdBenchUnit>(list);
+        auto *unit = TFWObject::Create<TpdEDIZ>(list);
         unit->SetKod(row.kod);
         unit->SetGUID(row.guid);
         unit->SetRoundTo(3);
@@ -321,7 +229,7 @@ int main(int argc, char **argv)
 
     QTemporaryDir programFolder;
     SetProgramFolder(programFolder.path());
-    TSDIBObjectFactory::Instance()->RegisterClasses(TpdBenchUnit::Class(), TdmBenchUnit::Class());
+    RegisterUnitClasses();
 
     TBenchReport report(QStringLiteral("SaveAll of new units of measure in one transaction"));
     QMap<int, double> saveTimes;
@@ -369,5 +277,3 @@ int main(int argc, char **argv)
     }
     return report.ExitCode();
 }
-
-#include "bench_save.moc"

@@ -104,7 +104,12 @@ int main(int argc, char **argv)
         if (qstrcmp(argv[i], StartArgument) == 0)
             return RunStart(argc, argv, QString::fromLocal8Bit(argv[i + 1]));
     }
+    // The user's settings (and the key that protects the saved password) go
+    // to a folder of this run, shared with the starts, which run as the program.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Korvel"));
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
 
     // The program's folder: the packed data and the module list beside the

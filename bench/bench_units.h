@@ -1,7 +1,8 @@
 #pragma once
 
-// The units-of-measure book (16 columns) on an embedded database of its own,
-// a database session on it, and the raw fetch every load figure compares with.
+// The units-of-measure book of the reference books (TpdEDIZ, 16 columns) on an
+// embedded database of its own, a database session on it, and the raw fetch
+// every load figure compares with.
 
 #include "bench_common.h"
 
@@ -12,121 +13,43 @@
 #include "sql/sql_object3.h"
 #include "sql/sql_session.h"
 
+#include "ref_units.h"
+
 #include <QTemporaryDir>
 
 #include <malloc.h>
 
-// A unit of measure as the reference books keep it (the class of the units'
-// book with its base class's columns): the same 16 columns, the same members
-// and the same setters, without the book's rules, so that the figures need
-// the framework alone.
-class TpdBenchUnit : public TPDObject
+// The units' table as a new database has it (the columns of the reference
+// books' base, then those of the units), and the record states' table.
+inline void CreateUnitsTable(const TDBConnectParams &params)
 {
-    Q_GADGET
-    FW_PD_CLASS(TpdBenchUnit, TPDObject)
-    Q_PROPERTY(QString Kod READ Kod WRITE SetKod)
-    Q_PROPERTY(QString GUID READ GUID WRITE SetGUID)
-    Q_PROPERTY(TObjectID ConditionID READ ConditionID WRITE SetConditionID)
-    Q_PROPERTY(TObjectID LinkID READ LinkID WRITE SetLinkID)
-    Q_PROPERTY(int RoundTo READ RoundTo WRITE SetRoundTo)
-    Q_PROPERTY(QString NameFull READ NameFull WRITE SetNameFull)
-    Q_PROPERTY(QString NameShort READ NameShort WRITE SetNameShort)
-    Q_PROPERTY(QString FlagDel READ FlagDel WRITE SetFlagDel)
-    Q_PROPERTY(QString Inword1 READ Inword1 WRITE SetInword1)
-    Q_PROPERTY(QString Inword3 READ Inword3 WRITE SetInword3)
-    Q_PROPERTY(QString Inword5 READ Inword5 WRITE SetInword5)
-    Q_PROPERTY(QString InwordSum READ InwordSum WRITE SetInwordSum)
-    Q_PROPERTY(TObjectID EDIZBaseID READ EDIZBaseID WRITE SetEDIZBaseID)
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(
+        QStringLiteral("create table ediz (ediz_id numeric(18,0) not null, Owner varchar(250), ChangeTime timestamp, "
+                       "Kod varchar(250), fguid varchar(50), condition_id numeric(18,0), link_id numeric(18,0), "
+                       "round_to numeric(9,0), name_full varchar(250), name_short varchar(50), flag_del varchar(1), "
+                       "inword1 varchar(20), inword3 varchar(20), inword5 varchar(20), inwordsum varchar(20), "
+                       "ed_iz_base_id numeric(18,0), primary key (ediz_id))"));
+    query.Execute();
+    // The record states the lists of the reference books leave hidden ones out by.
+    query.SetSQL(QStringLiteral("create table flow_condition (flow_condition_id numeric(18,0) not null, "
+                                "type_condition numeric(9,0), type_object numeric(9,0), "
+                                "primary key (flow_condition_id))"));
+    query.Execute();
+    transaction.Commit();
+}
 
-public:
-    static QString GetClassCaption() { return QStringLiteral("Единицы измерения"); }
-
-    QString Kod() const { return m_kod; }
-    void SetKod(const QString &value) { SetStringValue(m_kod, value, true); }
-    QString GUID() const { return m_guid; }
-    void SetGUID(const QString &value) { SetStringValue(m_guid, value); }
-    TObjectID ConditionID() const { return m_conditionID; }
-    void SetConditionID(TObjectID value) { SetRefIDValue(m_conditionID, m_condition, value); }
-    TObjectID LinkID() const { return m_linkID; }
-    void SetLinkID(TObjectID value) { SetIDValue(m_linkID, value); }
-    int RoundTo() const { return m_roundTo; }
-    void SetRoundTo(int value) { SetIntegerValue(m_roundTo, value); }
-    QString NameFull() const { return m_nameFull; }
-    void SetNameFull(const QString &value) { SetStringValue(m_nameFull, value); }
-    QString NameShort() const { return m_nameShort; }
-    void SetNameShort(const QString &value) { SetStringValue(m_nameShort, value, true); }
-    QString FlagDel() const { return m_flagDel; }
-    void SetFlagDel(const QString &value) { SetStringValue(m_flagDel, value); }
-    QString Inword1() const { return m_inword1; }
-    void SetInword1(const QString &value) { SetStringValue(m_inword1, value); }
-    QString Inword3() const { return m_inword3; }
-    void SetInword3(const QString &value) { SetStringValue(m_inword3, value); }
-    QString Inword5() const { return m_inword5; }
-    void SetInword5(const QString &value) { SetStringValue(m_inword5, value); }
-    QString InwordSum() const { return m_inwordSum; }
-    void SetInwordSum(const QString &value) { SetStringValue(m_inwordSum, value); }
-    TObjectID EDIZBaseID() const { return m_baseID; }
-    void SetEDIZBaseID(TObjectID value) { SetRefIDValue(m_baseID, m_base, value); }
-
-protected:
-    TpdBenchUnit() = default;
-
-private:
-    QString m_kod;
-    QString m_guid;
-    TObjectID m_conditionID;
-    TPDObject *m_condition = nullptr;
-    TObjectID m_linkID;
-    TPDObject *m_base = nullptr;
-    TObjectID m_baseID;
-    TPDObject *m_recalcList = nullptr;
-    int m_roundTo = 0;
-    QString m_nameFull;
-    QString m_nameShort;
-    QString m_flagDel;
-    QString m_inword1, m_inword3, m_inword5, m_inwordSum;
-};
-
-class TpdBenchUnitList : public TPDList
+// The reference books' classes of the units, registered once per program.
+inline void RegisterUnitClasses()
 {
-    Q_GADGET
-    FW_PD_LIST_CLASS(TpdBenchUnitList, TPDList)
-
-protected:
-    TpdBenchUnitList() = default;
-};
-
-// The units' mapper: the columns in the order the book declares them.
-class TdmBenchUnit : public TSQLObject3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmBenchUnit)
-
-public:
-    QString GetTableName() override { return QStringLiteral("ediz"); }
-    QString GetIDFieldName() override { return QStringLiteral("ediz_id"); }
-
-protected:
-    explicit TdmBenchUnit(TDMSession *session) : TSQLObject3(session)
-    {
-        const QMetaObject *pd = &TpdBenchUnit::staticMetaObject;
-        CreateParam(pd, QStringLiteral("Owner"), 0, 250, QString(), QStringLiteral("Owner"));
-        CreateParam(pd, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("ChangeTime"));
-        CreateParam(pd, QStringLiteral("Kod"), 0, 250, QString(), QStringLiteral("Kod"));
-        CreateParam(pd, QStringLiteral("GUID"), 0, 50, QString(), QStringLiteral("fguid"));
-        CreateParam(pd, QStringLiteral("ConditionID"), 0, 0, QString(), QStringLiteral("condition_id"));
-        CreateParam(pd, QStringLiteral("LinkID"), 0, 0, QStringLiteral("ediz"), QStringLiteral("link_id"));
-        CreateParam(pd, QStringLiteral("RoundTo"), 0, 9, QString(), QStringLiteral("round_to"));
-        CreateParam(pd, QStringLiteral("NameFull"), 0, 250, QString(), QStringLiteral("name_full"));
-        CreateParam(pd, QStringLiteral("NameShort"), 0, 50, QString(), QStringLiteral("name_short"));
-        CreateParam(pd, QStringLiteral("FlagDel"), 0, 1, QString(), QStringLiteral("flag_del"));
-        CreateParam(pd, QStringLiteral("Inword1"), 0, 20, QString(), QStringLiteral("inword1"));
-        CreateParam(pd, QStringLiteral("Inword3"), 0, 20, QString(), QStringLiteral("inword3"));
-        CreateParam(pd, QStringLiteral("Inword5"), 0, 20, QString(), QStringLiteral("inword5"));
-        CreateParam(pd, QStringLiteral("InwordSum"), 0, 20, QString(), QStringLiteral("inwordsum"));
-        CreateParam(pd, QStringLiteral("EDIZBaseID"), 0, 0, QStringLiteral("EDIZ"), QStringLiteral("ed_iz_base_id"));
-    }
-};
+    static bool registered = false;
+    if (!registered)
+        RegisterUnits();
+    registered = true;
+}
 
 class TBenchUnitsBook
 {
@@ -134,19 +57,8 @@ public:
     TBenchUnitsBook()
     {
         SetProgramFolder(m_programDir.path());
-        TDBConnection connection;
-        connection.Open(m_db.Params());
-        TDBTransaction transaction(connection);
-        TDBQuery query(transaction);
-        query.SetSQL(QStringLiteral(
-            "create table ediz (ediz_id numeric(18,0) not null, Owner varchar(32), ChangeTime timestamp, "
-            "Kod varchar(250), fguid varchar(50), condition_id numeric(18,0), link_id numeric(18,0), "
-            "round_to numeric(9,0), name_full varchar(250), name_short varchar(50), flag_del varchar(1), "
-            "inword1 varchar(20), inword3 varchar(20), inword5 varchar(20), inwordsum varchar(20), "
-            "ed_iz_base_id numeric(18,0), primary key (ediz_id))"));
-        query.Execute();
-        transaction.Commit();
-        TSDIBObjectFactory::Instance()->RegisterClasses(TpdBenchUnit::Class(), TdmBenchUnit::Class());
+        CreateUnitsTable(m_db.Params());
+        RegisterUnitClasses();
         m_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
         m_session->Params = {QStringLiteral("USER NAME=") + m_db.Params().userName,
                              QStringLiteral("PASSWORD=") + m_db.Params().password,
@@ -202,7 +114,7 @@ public:
     // The select the book's mapper runs for all its rows.
     QString SelectSQL() const
     {
-        auto *mapper = static_cast<TSQLObjectBase *>(m_session->GetDMObjectForClass(&TpdBenchUnit::Class()));
+        auto *mapper = static_cast<TSQLObjectBase *>(m_session->GetDMObjectForClass(&TpdEDIZ::Class()));
         return mapper->GetSelectAllSQL();
     }
 

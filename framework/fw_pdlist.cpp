@@ -66,16 +66,17 @@ void TPDList::SetParent(TFWObject *newParent)
 void TPDList::ChildAdded(TFWObject *child)
 {
     if (auto *item = dynamic_cast<TPDObject *>(child)) {
-        item->OnNotify = [this](TFWObject *sender, TPDObject *object, int kind) {
-            ItemNotify(sender, object, kind);
-        };
+        item->OnNotify = nullptr;
+        item->m_inList = true;
     }
 }
 
 void TPDList::ChildRemoved(TFWObject *child)
 {
-    if (auto *item = dynamic_cast<TPDObject *>(child))
+    if (auto *item = dynamic_cast<TPDObject *>(child)) {
         item->OnNotify = nullptr;
+        item->m_inList = false;
+    }
 }
 
 void TPDList::ItemNotify(TFWObject *sender, TPDObject *item, int kind)

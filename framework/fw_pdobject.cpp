@@ -106,6 +106,14 @@ void TPDObject::BeforeDestruction()
     }
 }
 
+void TPDObject::Notify(int kind)
+{
+    if (OnNotify)
+        OnNotify(this, this, kind);
+    else if (m_inList)
+        static_cast<TPDList *>(Parent())->ItemNotify(this, this, kind);
+}
+
 TDMSession *FindSession(TFWObject *start)
 {
     for (TFWObject *p = start; p; p = p->Parent()) {

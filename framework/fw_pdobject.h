@@ -197,11 +197,8 @@ public:
     void SetLoading(bool value) { m_loading = value; }
     bool IsAutoReference() const { return IsIdle() && m_autoCreated; }
 
-    void Notify(int kind)
-    {
-        if (OnNotify)
-            OnNotify(this, this, kind);
-    }
+    // Tells the handler set in OnNotify; an item of a list without one tells its list.
+    void Notify(int kind);
 
     bool LoadByFilterValues(const QString &fieldNames, const QVariantList &values);
     bool AssignKeyValue(const QVariant &value);
@@ -218,8 +215,8 @@ public:
         return ref;
     }
 
-    TNotifyEvent OnNotify;
-    TKeyAssignedEvent OnKeyValueAssigned;
+    TLazyEvent<void(TFWObject *sender, TPDObject *object, int kind)> OnNotify;
+    TLazyEvent<void()> OnKeyValueAssigned;
 
 protected:
     TPDObject() = default;
@@ -267,20 +264,21 @@ private:
     bool SetPlainValue(V &field, const V &value, bool isKey, const QVariant &asVariant);
     void UpdateSession(TDMSession *session);
 
+    void StampChangeTime() const;
+
     TObjectID m_id;
-    bool m_autoCreated = false;
     TDMSession *m_session = nullptr;
     mutable TDMObject *m_dm = nullptr;
     QString m_owner;
-    void StampChangeTime() const;
-
     mutable TDateTime m_changeTime;
+    int m_countGeneration = 0;
+    bool m_autoCreated = false;
     mutable bool m_changeTimeDue = false;
     bool m_loading = false;
     bool m_copying = false;
     bool m_saving = false;
     bool m_importing = false;
-    int m_countGeneration = 0;
+    bool m_inList = false; // an item of a TPDList, which hears its notifications
 };
 
 // The nearest session at or above start in the ownership tree, or null.

@@ -1,19 +1,28 @@
 #include "fwobject.h"
 
-TFWObject::TFWObject()
-{
-    m_childIterator.SetList(&m_children);
-}
+TFWObject::TFWObject() = default;
 
 TFWObject::~TFWObject()
 {
     // Objects should end through Free(); a plain delete still leaves the tree whole.
     if (m_parent) {
-        m_parent->m_children.removeOne(this);
+        if (m_parent->m_kids)
+            m_parent->m_kids->list.removeOne(this);
         m_parent = nullptr;
     }
-    while (!m_children.isEmpty())
-        m_children.first()->Free();
+    FreeAllChildren();
+}
+
+const QList<TFWObject *> &TFWObject::NoChildren()
+{
+    static const QList<TFWObject *> none;
+    return none;
+}
+
+void TFWObject::FreeAllChildren()
+{
+    while (m_kids && !m_kids->list.isEmpty())
+        m_kids->list.first()->Free();
 }
 
 void TFWObject::Free()
@@ -23,8 +32,7 @@ void TFWObject::Free()
     m_freeing = true;
     BeforeDestruction();
     SetParent(nullptr);
-    while (!m_children.isEmpty())
-        m_children.first()->Free();
+    FreeAllChildren();
     delete this;
 }
 
@@ -34,10 +42,10 @@ void TFWObject::SetParent(TFWObject *newParent)
         return;
     if (m_parent) {
         m_parent->ChildRemoved(this);
-        m_parent->m_children.removeOne(this);
+        m_parent->Kids().list.removeOne(this);
     }
     if (newParent) {
-        newParent->m_children.append(this);
+        newParent->Kids().list.append(this);
         newParent->ChildAdded(this);
     }
     m_parent = newParent;
@@ -51,7 +59,7 @@ TFWObject *TFWObject::AddChild(TFWObject *child)
 
 TFWObject *TFWObject::RemoveChild(TFWObject *child)
 {
-    if (!m_children.contains(child))
+    if (!Children().contains(child))
         throw Exception(QStringLiteral("Child not found"));
     child->SetParent(nullptr);
     return child;
@@ -70,15 +78,14 @@ void TFWObject::SetModified(bool value)
 
 TFWObject *TFWObject::GetChild(int index) const
 {
-    if (index < 0 || index >= m_children.size())
+    if (index < 0 || index >= GetChildCount())
         throw Exception(QStringLiteral("Invalid position") + QString::number(index));
-    return m_children.at(index);
+    return m_kids->list.at(index);
 }
 
 void TFWObject::FreeChildren()
 {
-    while (!m_children.isEmpty())
-        m_children.first()->Free();
+    FreeAllChildren();
 }
 
 void TStringHash::SetValue(const QString &key, const QString &value)

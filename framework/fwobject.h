@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -111,6 +112,46 @@ private:
 class TFWObject;
 using TListIterator = TListIteratorOf<TFWObject>;
 
+// An event handler that takes one pointer while no handler is set: most
+// objects of a large list never get one. Used like the std::function it holds.
+template<class Signature>
+class TLazyEvent
+{
+public:
+    using Function = std::function<Signature>;
+
+    TLazyEvent() = default;
+    TLazyEvent(const TLazyEvent &) = delete;
+    TLazyEvent &operator=(const TLazyEvent &) = delete;
+
+    TLazyEvent &operator=(std::nullptr_t)
+    {
+        m_function.reset();
+        return *this;
+    }
+    template<class F>
+    TLazyEvent &operator=(F &&function)
+    {
+        Function value(std::forward<F>(function));
+        if (!value)
+            m_function.reset();
+        else if (m_function)
+            *m_function = std::move(value);
+        else
+            m_function = std::make_unique<Function>(std::move(value));
+        return *this;
+    }
+    explicit operator bool() const { return m_function != nullptr; }
+    template<class... Args>
+    decltype(auto) operator()(Args &&...args) const
+    {
+        return (*m_function)(std::forward<Args>(args)...);
+    }
+
+private:
+    std::unique_ptr<Function> m_function;
+};
+
 // Root of the framework's objects: an ownership tree in which every object
 // belongs to its parent and frees its children, plus a modified flag that
 // propagates up to the root.
@@ -123,7 +164,7 @@ class TFWObject
     Q_GADGET
 
 public:
-    using ChangeEvent = std::function<void(TFWObject *sender)>;
+    using ChangeEvent = TLazyEvent<void(TFWObject *sender)>;
 
     virtual ~TFWObject();
     TFWObject(const TFWObject &) = delete;
@@ -148,8 +189,8 @@ public:
     bool InheritsFrom(const QMetaObject &meta) const { return metaObject()->inherits(&meta); }
 
     TFWObject *Parent() const { return m_parent; }
-    TListIterator &ChildIterator() { return m_childIterator; }
-    const QList<TFWObject *> &Children() const { return m_children; }
+    TListIterator &ChildIterator() { return Kids().iterator; }
+    const QList<TFWObject *> &Children() const { return m_kids ? m_kids->list : NoChildren(); }
     bool Modified() const { return m_modified; }
 
     ChangeEvent OnChange;
@@ -163,7 +204,7 @@ public:
     virtual TFWObject *RemoveChild(TFWObject *child);
     virtual void SetModified(bool value);
 
-    int GetChildCount() const { return int(m_children.size()); }
+    int GetChildCount() const { return m_kids ? int(m_kids->list.size()) : 0; }
     TFWObject *GetChild(int index) const;
     void FreeChildren();
 
@@ -176,12 +217,30 @@ protected:
     // Sets the flag without any propagation (for subclasses that refine it).
     void StoreModified(bool value) { m_modified = value; }
     // The children in order, for subclasses that reorder them (sorting a list).
-    QList<TFWObject *> &ChildList() { return m_children; }
+    QList<TFWObject *> &ChildList() { return Kids().list; }
 
 private:
+    // The children and their cursor, made with the first child or the first
+    // use of the cursor: the leaves of a tree (most objects) keep one pointer.
+    struct TKids
+    {
+        TKids() : iterator(&list) {}
+        TKids(const TKids &) = delete;
+        TKids &operator=(const TKids &) = delete;
+        QList<TFWObject *> list;
+        TListIterator iterator;
+    };
+    TKids &Kids()
+    {
+        if (!m_kids)
+            m_kids = std::make_unique<TKids>();
+        return *m_kids;
+    }
+    static const QList<TFWObject *> &NoChildren();
+    void FreeAllChildren();
+
     TFWObject *m_parent = nullptr;
-    QList<TFWObject *> m_children;
-    TListIterator m_childIterator;
+    std::unique_ptr<TKids> m_kids;
     bool m_modified = false;
     bool m_freeing = false;
 };

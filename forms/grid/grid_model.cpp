@@ -369,6 +369,119 @@ bool TGridModel::Accepts(int sourceRow) const
     return !m_rowFilter || m_rowFilter(sourceRow);
 }
 
+std::vector<QVariant> TGridModel::SortValues(int column, bool &anyText) const
+{
+    const bool rowNumber = m_columns.at(column).Kind == TGridColumnKind::RowNumber;
+    const bool byText = !m_columns.at(column).Items.isEmpty();
+    std::vector<QVariant> values;
+    values.reserve(m_order.size());
+    anyText = byText;
+    for (int r : m_order) {
+        QVariant v = rowNumber ? QVariant(r + 1) : SourceValue(r, column);
+        if (byText)
+            v = DisplayText(r, column);
+        else if (!IsNull(v) && !IsNumberType(v) && !IsTemporalType(v) && v.metaType().id() != QMetaType::Bool)
+            anyText = true;
+        values.push_back(std::move(v));
+    }
+    return values;
+}
+
+void TGridModel::ReadColumnKeys(int column, ColumnKeys &ck) const
+{
+    const int sourceRows = sourceModel() ? sourceModel()->rowCount() : 0;
+    bool anyText = false;
+    const std::vector<QVariant> values = SortValues(column, anyText);
+    ck.Text = anyText;
+    ck.Null.assign(size_t(sourceRows), 1);
+    if (anyText)
+        ck.Folded.resize(size_t(sourceRows));
+    else
+        ck.Number.assign(size_t(sourceRows), 0.0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int r = m_order[i];
+        const QVariant &v = values[i];
+        if (IsNull(v))
+            continue;
+        ck.Null[size_t(r)] = 0;
+        if (anyText)
+            ck.Folded[size_t(r)] = SortText(v.toString());
+        else
+            ck.Number[size_t(r)] = OrderNumber(v);
+    }
+}
+
+namespace {
+
+// One row's key in a sort by a single column: the key beside the row, so
+// that the sort moves small records and compares without indirection.
+template<class Key>
+struct TRowKey
+{
+    Key key;
+    int row;
+};
+
+// Sorts the keyed rows stably (rows of equal keys keep their order) and
+// writes the order: empty values first when ascending, last when descending,
+// as the general comparison orders them.
+template<class Key>
+void PlaceSorted(std::vector<TRowKey<Key>> &keyed, const std::vector<int> &empty, bool ascending,
+                 std::vector<int> &order)
+{
+    if (ascending)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const TRowKey<Key> &a, const TRowKey<Key> &b) { return a.key < b.key; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const TRowKey<Key> &a, const TRowKey<Key> &b) { return b.key < a.key; });
+    order.clear();
+    if (ascending)
+        order.insert(order.end(), empty.begin(), empty.end());
+    for (const TRowKey<Key> &k : keyed)
+        order.push_back(k.row);
+    if (!ascending)
+        order.insert(order.end(), empty.begin(), empty.end());
+}
+
+} // namespace
+
+void TGridModel::SortBySingleKey(const SortKey &key)
+{
+    const int column = key.Column;
+    const bool ascending = key.Order == Qt::AscendingOrder;
+    bool anyText = false;
+    std::vector<QVariant> values = SortValues(column, anyText);
+    std::vector<int> empty;
+    if (anyText) {
+        // The folded texts live here; the sort moves views of them.
+        std::vector<QString> folded(values.size());
+        std::vector<TRowKey<QStringView>> keyed;
+        keyed.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int row = m_order[i];
+            if (IsNull(values[i])) {
+                empty.push_back(row);
+                continue;
+            }
+            folded[i] = SortText(values[i].toString());
+            keyed.push_back({QStringView(folded[i]), row});
+        }
+        values.clear();
+        PlaceSorted(keyed, empty, ascending, m_order);
+        return;
+    }
+    std::vector<TRowKey<double>> keyed;
+    keyed.reserve(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (IsNull(values[i]))
+            empty.push_back(m_order[i]);
+        else
+            keyed.push_back({OrderNumber(values[i]), m_order[i]});
+    }
+    PlaceSorted(keyed, empty, ascending, m_order);
+}
+
 void TGridModel::Rebuild()
 {
     m_order.clear();
@@ -398,39 +511,14 @@ void TGridModel::Rebuild()
             keys << k;
     }
 
-    std::vector<ColumnKeys> columnKeys(size_t(keys.size()));
-    for (int k = 0; k < keys.size(); ++k) {
-        ColumnKeys &ck = columnKeys[size_t(k)];
-        const int column = keys.at(k).Column;
-        const bool rowNumber = m_columns.at(column).Kind == TGridColumnKind::RowNumber;
-        const bool byText = !m_columns.at(column).Items.isEmpty();
-        std::vector<QVariant> values(static_cast<size_t>(sourceRows));
-        bool anyText = byText;
-        for (int r : m_order) {
-            QVariant v = rowNumber ? QVariant(r + 1) : SourceValue(r, column);
-            if (byText)
-                v = DisplayText(r, column);
-            else if (!IsNull(v) && !IsNumberType(v) && !IsTemporalType(v) && v.metaType().id() != QMetaType::Bool)
-                anyText = true;
-            values[size_t(r)] = std::move(v);
-        }
-        ck.Text = anyText;
-        ck.Null.assign(size_t(sourceRows), 1);
-        if (anyText)
-            ck.Folded.resize(size_t(sourceRows));
-        else
-            ck.Number.assign(size_t(sourceRows), 0.0);
-        for (int r : m_order) {
-            const QVariant &v = values[size_t(r)];
-            if (IsNull(v))
-                continue;
-            ck.Null[size_t(r)] = 0;
-            if (anyText)
-                ck.Folded[size_t(r)] = SortText(v.toString());
-            else
-                ck.Number[size_t(r)] = OrderNumber(v);
-        }
+    if (keys.size() == 1 && m_groupColumns.isEmpty()) {
+        SortBySingleKey(keys.first());
+        Flatten();
+        return;
     }
+    std::vector<ColumnKeys> columnKeys(size_t(keys.size()));
+    for (int k = 0; k < keys.size(); ++k)
+        ReadColumnKeys(keys.at(k).Column, columnKeys[size_t(k)]);
     if (!keys.isEmpty()) {
         std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             for (int k = 0; k < keys.size(); ++k) {

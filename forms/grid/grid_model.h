@@ -176,6 +176,13 @@ private:
     void BindColumns();
     int BindColumn(const TGridColumn &column) const;
     void Rebuild();            // filter, sort, group, flatten
+    // The values a column sorts by, for the rows in m_order (in that order);
+    // anyText tells that they compare as texts.
+    std::vector<QVariant> SortValues(int column, bool &anyText) const;
+    // The sort keys of a column for the rows in m_order.
+    void ReadColumnKeys(int column, ColumnKeys &keys) const;
+    // Orders m_order by one column when nothing is grouped.
+    void SortBySingleKey(const SortKey &key);
     void Arrange(bool reset);  // Rebuild announced to views
     void Flatten();
     void AppendGroupRows(int group, std::vector<qint32> &out) const;

@@ -126,33 +126,45 @@ qsizetype utf8Chars(const QByteArray &bytes)
 // from zero; false when the text is not a plain decimal or does not fit.
 bool parseDecimal(const QString &text, int digits, qint64 &out)
 {
-    QString s = text.trimmed();
+    const QStringView s = QStringView(text).trimmed();
+    qsizetype at = 0;
     bool negative = false;
-    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
-        negative = s.at(0) == QLatin1Char('-');
-        s.remove(0, 1);
-    }
-    const qsizetype point = s.indexOf(QRegularExpression(QStringLiteral("[.,]")));
-    const QString whole = point < 0 ? s : s.left(point);
-    const QString fraction = point < 0 ? QString() : s.mid(point + 1);
-    if (whole.isEmpty() && fraction.isEmpty()) {
-        return false;
-    }
-    for (const QChar c : whole + fraction) {
-        if (!c.isDigit() || c.unicode() > 127) {
-            return false;
-        }
+    if (at < s.size() && (s[at] == QLatin1Char('-') || s[at] == QLatin1Char('+'))) {
+        negative = s[at] == QLatin1Char('-');
+        ++at;
     }
     qint64 value = 0;
-    const QString kept = whole + fraction.left(digits).leftJustified(digits, QLatin1Char('0'));
-    for (const QChar c : kept) {
-        if (qMulOverflow(value, qint64(10), &value) || qAddOverflow(value, qint64(c.digitValue()), &value)) {
-            return false;
+    bool anyDigit = false;
+    bool point = false;
+    int kept = 0;     // decimals taken into value
+    int roundUp = -1; // the first decimal beyond those kept
+    for (; at < s.size(); ++at) {
+        const char16_t c = s[at].unicode();
+        if ((c == u'.' || c == u',') && !point) {
+            point = true;
+            continue;
         }
+        if (c < u'0' || c > u'9')
+            return false;
+        anyDigit = true;
+        if (point && kept >= digits) {
+            if (roundUp < 0)
+                roundUp = c - u'0';
+            continue;
+        }
+        if (qMulOverflow(value, qint64(10), &value) || qAddOverflow(value, qint64(c - u'0'), &value))
+            return false;
+        if (point)
+            ++kept;
     }
-    if (fraction.size() > digits && fraction.at(digits).digitValue() >= 5 && qAddOverflow(value, qint64(1), &value)) {
+    if (!anyDigit)
         return false;
+    for (; kept < digits; ++kept) {
+        if (qMulOverflow(value, qint64(10), &value))
+            return false;
     }
+    if (roundUp >= 5 && qAddOverflow(value, qint64(1), &value))
+        return false;
     out = negative ? -value : value;
     return true;
 }

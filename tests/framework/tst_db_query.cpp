@@ -81,6 +81,35 @@ TEST_F(DBTest, TypedValuesTravelBothWays)
     EXPECT_TRUE(query.AsString(QStringLiteral("NO_SUCH_COLUMN")).isEmpty());
 }
 
+TEST_F(DBTest, DecimalTextsBindRoundedHalfAwayFromZeroAndOthersAreRefused)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    run(transaction, QStringLiteral("create table dec_texts (amount numeric(15,2))"));
+    transaction.Commit();
+    const QList<QPair<QString, QString>> good = {
+        {QStringLiteral(" 12,345 "), QStringLiteral("12.35")}, {QStringLiteral("-0.005"), QStringLiteral("-0.01")},
+        {QStringLiteral(".5"), QStringLiteral("0.50")},        {QStringLiteral("+7."), QStringLiteral("7.00")},
+        {QStringLiteral("3.144"), QStringLiteral("3.14")},     {QStringLiteral("0012"), QStringLiteral("12.00")},
+    };
+    TDBQuery query(transaction);
+    for (const auto &[text, stored] : good) {
+        run(transaction, QStringLiteral("delete from dec_texts"));
+        run(transaction, QStringLiteral("insert into dec_texts values (:a)"), {{QStringLiteral("a"), text}});
+        query.SetSQL(QStringLiteral("select amount from dec_texts"));
+        query.Open();
+        EXPECT_EQ(query.AsString(0), stored) << text.toStdString();
+        query.Close();
+    }
+    for (const QString &bad : {QStringLiteral("-"), QStringLiteral("."), QStringLiteral("1.2.3"), QStringLiteral("1e5"),
+                               QStringLiteral("12 3"), QStringLiteral("99999999999999999999")})
+        EXPECT_ANY_THROW(
+            run(transaction, QStringLiteral("insert into dec_texts values (:a)"), {{QStringLiteral("a"), bad}}))
+            << bad.toStdString();
+    transaction.Rollback();
+}
+
 TEST_F(DBTest, WrittenTextsAreCutAtACharacterComparedTextsAreBoundWhole)
 {
     TDBConnection connection;
