@@ -65,7 +65,7 @@ public:
     virtual QString DisplayText(int index) const { return Text(index); }
     virtual void SetText(int index, const QString &text) = 0;
     // Check boxes of the control layout.
-    virtual bool Checked(int index) const { return false; }
+    virtual bool Checked(int) const { return false; }
     virtual void SetChecked(int, bool) {}
     // The names of the drop-down kind's items.
     virtual QStringList Items(int index) const = 0;

@@ -26,8 +26,11 @@ TObjectID IDFromValue(const QVariant &value)
 TSQLObjectBase::TSQLObjectBase(TDMSession *session) : TDMObject(session)
 {
     m_sqlSession = dynamic_cast<TSQLSession *>(session);
+    // The mapper's own class is not built yet here: the message names the
+    // session that cannot serve it.
     if (!m_sqlSession)
-        throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы: ") + ClassName());
+        throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы: ") +
+                        (session ? session->ClassName() : QStringLiteral("nil")));
     m_query = m_sqlSession->CreateQuery();
     m_query->SetForwardOnly(true);
 }

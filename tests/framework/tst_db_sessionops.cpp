@@ -189,12 +189,19 @@ TEST_F(DBTest, OlderDatabasesGetUniqueSequenceNames)
     TDBConnection connection;
     connection.Open(params);
     EnsureUniqueSequenceNames(connection) /* no table: nothing to do */;
-    RunCommitted(params, QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
-    RunCommitted(params, QStringLiteral("create index sequences_name on sequences computed by (upper(name))"));
+    // The older schema is made through the same attachment: a second one
+    // changing metadata under it is not what this test is about.
+    const auto runCommitted = [&connection](const QString &sql) {
+        TDBTransaction setup(connection);
+        run(setup, sql);
+        setup.Commit();
+    };
+    runCommitted(QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    runCommitted(QStringLiteral("create index sequences_name on sequences computed by (upper(name))"));
     // Two clients that both created OBJECTID and handed out values up to 31000.
     for (const char *row : {"-1, 'OBJECTID', 21000", "-1, 'OBJECTID', 31000", "-1, 'objectid', 11000",
                             "null, 'OBJECTID_ORG', 5", "null, 'S_DOC', 7"}) {
-        RunCommitted(params, QStringLiteral("insert into sequences (id, name, fvalue) values (%1)").arg(QLatin1String(row)));
+        runCommitted(QStringLiteral("insert into sequences (id, name, fvalue) values (%1)").arg(QLatin1String(row)));
     }
     EnsureUniqueSequenceNames(connection);
     EnsureUniqueSequenceNames(connection) /* once is enough */;

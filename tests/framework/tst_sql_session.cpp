@@ -378,7 +378,7 @@ TEST(SQLSession, ASessionOfAnotherKindIsAskedNotCast)
         std::unique_ptr<TDMObject> mapper(TdmTestOrg::Class().Create(session));
         ADD_FAILURE() << "a mapper over a session without SQL";
     } catch (const Exception &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Сессия не выполняет SQL-запросы: TdmTestOrg"));
+        EXPECT_EQ(error.message(), QStringLiteral("Сессия не выполняет SQL-запросы: ") + session->ClassName());
     }
     TMemObjectFactory::ReleaseInstance();
 }
