@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace {
 
@@ -32,19 +31,6 @@ TAdminPasswordWriter &passwordWriter()
 const QString EmbeddedUser = QStringLiteral("SYSDBA");
 
 } // namespace
-
-bool IsLocalDatabase(const QString &database)
-{
-    const qsizetype colon = database.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return true;
-    // "C:\..." is a drive, "host:path" and "host/port:path" a server.
-    const QString head = database.left(colon);
-    if (head.size() == 1 && head.at(0).isLetter())
-        return true;
-    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9._\\[\\]-]+(/[0-9A-Za-z]+)?$"));
-    return !server.match(head).hasMatch();
-}
 
 bool DatabaseNeedsCreation(const QString &database)
 {

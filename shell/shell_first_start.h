@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/db_connection.h" // IsLocalDatabase
+
 #include <QString>
 
 #include <functional>
@@ -11,8 +13,6 @@ class TDMSession;
 // not exist yet, the program creates it with the schema every module
 // registered and asks for the administrator's password.
 
-// A database address the embedded engine opens: a file path, not "host:path".
-bool IsLocalDatabase(const QString &database);
 // A local database whose file does not exist.
 bool DatabaseNeedsCreation(const QString &database);
 

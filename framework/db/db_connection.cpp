@@ -4,6 +4,8 @@
 
 #include <ibase.h>
 
+#include <QRegularExpression>
+
 using namespace Firebird;
 
 TDBConnectParams TDBConnectParams::FromList(const QStringList &nameValueLines)
@@ -27,6 +29,19 @@ TDBConnectParams TDBConnectParams::FromList(const QStringList &nameValueLines)
         }
     }
     return params;
+}
+
+bool IsLocalDatabase(const QString &database)
+{
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return true;
+    // "C:\..." is a drive, "host:path" and "host/port:path" a server.
+    const QString head = database.left(colon);
+    if (head.size() == 1 && head.at(0).isLetter())
+        return true;
+    static const QRegularExpression server(QStringLiteral("^[A-Za-z0-9._\\[\\]-]+(/[0-9A-Za-z]+)?$"));
+    return !server.match(head).hasMatch();
 }
 
 TDBConnection::TDBConnection() = default;
@@ -55,6 +70,16 @@ QByteArray TDBConnection::BuildDPB(const TDBConnectParams &params, int pageSize)
         put(isc_dpb_password, params.password);
         put(isc_dpb_sql_role_name, params.role);
         put(isc_dpb_lc_ctype, params.charset.isEmpty() ? QStringLiteral("UTF8") : params.charset);
+        if (IsLocalDatabase(params.database)) {
+            // The embedded engine serves this process alone, and its background
+            // garbage collector thread races with index changes: collecting the
+            // old versions of a table while an expression index of it is dropped
+            // or made, it finds the index's expression gone and stops the
+            // database ("invalid SEND request", every later write then fails
+            // with an I/O error), or crashes. Readers collect old versions
+            // themselves instead, as in the classic engine.
+            dpb->insertString(status.get(), isc_dpb_config, "GCPolicy = cooperative");
+        }
         if (params.skipDatabaseTriggers) {
             dpb->insertInt(status.get(), isc_dpb_no_db_triggers, 1);
         }

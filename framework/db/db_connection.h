@@ -34,6 +34,10 @@ struct TDBConnectParams
     static TDBConnectParams FromList(const QStringList &nameValueLines);
 };
 
+// A plain file path ("/var/db/a.fdb", "a.fdb", "C:\\db\\a.fdb"): the embedded
+// engine opens it. "host:path" and "host/port:path" name a server.
+bool IsLocalDatabase(const QString &database);
+
 // One attachment to a database. Not copyable; transactions and queries made on
 // it must not outlive it, and closing it ends them (open transactions roll back).
 class TDBConnection

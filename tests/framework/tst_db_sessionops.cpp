@@ -184,10 +184,11 @@ TEST_F(DBTest, SimultaneousFirstReservationsNeverShareABlock)
     }
 }
 
-// Off for now: while other database tests run in parallel processes the engine
-// intermittently fails this one with an I/O error on writing the database file;
-// run alone it passes. It is switched back on once the cause is found.
-TEST_F(DBTest, DISABLED_OlderDatabasesGetUniqueSequenceNames)
+// The merge leaves old row versions behind just before the index changes.
+// A background collector of the engine working on them at that moment used
+// to find the expression index gone and stop the database; run many copies
+// in parallel (--gtest_repeat) to see that it holds.
+TEST_F(DBTest, OlderDatabasesGetUniqueSequenceNames)
 {
     TDBConnection connection;
     connection.Open(params);
@@ -220,6 +221,31 @@ TEST_F(DBTest, DISABLED_OlderDatabasesGetUniqueSequenceNames)
                                  QStringLiteral("S_DOC=7")}));
     EXPECT_THROW(run(transaction, QStringLiteral("insert into sequences (name, fvalue) values ('Objectid', 1)")),
                  EDBError);
+}
+
+TEST_F(DBTest, EmbeddedEngineRunsNoBackgroundCollector)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    {
+        // Old versions to collect: a background collector would be busy now.
+        TDBTransaction transaction(connection);
+        run(transaction, QStringLiteral("create table t (id integer)"));
+        transaction.Commit();
+        run(transaction, QStringLiteral("insert into t select 1 from rdb$types"));
+        transaction.Commit();
+        run(transaction, QStringLiteral("update t set id = 2"));
+        run(transaction, QStringLiteral("delete from t"));
+        transaction.Commit();
+    }
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(QStringLiteral("select trim(mon$user) from mon$attachments where mon$system_flag = 1"));
+    query.Open();
+    QStringList system;
+    for (; !query.Eof(); query.Next())
+        system << query.AsString(0);
+    EXPECT_FALSE(system.contains(QStringLiteral("Garbage Collector"))) << system.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(DBTest, RecordLockResultsOnTwoConnections)
