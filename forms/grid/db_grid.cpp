@@ -11,18 +11,56 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QVBoxLayout>
 
 const char *const DBGridGroupPanelHint = "Переместите заголовок колонки сюда для группировки по этой колонке";
+const char *const DBGridCustomizingMime = "application/x-korvel-dbgrid-customizing";
 
 namespace {
 
 const QColor kInfoBk(0xFF, 0xFF, 0xE1);
+// A column's value list stops here: it is a choice, not a report.
+constexpr int kMaxFilterValues = 1000;
 
 bool IsRowNumber(const TGridView *grid, int column)
 {
     return grid->Column(column).Kind == TGridColumnKind::RowNumber;
 }
+
+// Dragged items carry the grid they belong to, so that another grid's
+// header ignores them.
+QByteArray CustomizingPayload(const TqrbDBGrid *grid, int column, int band)
+{
+    return QByteArray::number(quintptr(grid)) + ' ' + QByteArray::number(column) + ' ' + QByteArray::number(band);
+}
+
+class TCustomizingList : public QListWidget
+{
+public:
+    TCustomizingList(TqrbDBGrid *grid, QWidget *parent) : QListWidget(parent), m_grid(grid)
+    {
+        setDragEnabled(true);
+        setDragDropMode(QAbstractItemView::DragOnly);
+    }
+
+protected:
+    QStringList mimeTypes() const override { return {QString::fromLatin1(DBGridCustomizingMime)}; }
+    QMimeData *mimeData(const QList<QListWidgetItem *> &items) const override
+    {
+        if (items.isEmpty())
+            return nullptr;
+        auto *data = new QMimeData;
+        data->setData(QString::fromLatin1(DBGridCustomizingMime),
+                      CustomizingPayload(m_grid, items.first()->data(Qt::UserRole).toInt(),
+                                         items.first()->data(Qt::UserRole + 1).toInt()));
+        return data;
+    }
+
+private:
+    TqrbDBGrid *m_grid;
+};
 
 } // namespace
 
@@ -40,7 +78,11 @@ TqrbDBGrid::TqrbDBGrid(QWidget *parent) : TGridView(parent), m_groupPanel(new QL
     for (TGridTable *t : {Table(), LeftPane(), RightPane()}) {
         t->installEventFilter(this);
         t->viewport()->installEventFilter(this);
+        t->BandedHeader()->viewport()->installEventFilter(this);
+        t->BandedHeader()->viewport()->setAcceptDrops(true);
     }
+    m_filterMenu = new QMenu(this);
+    m_filterMenu->setObjectName(QStringLiteral("ColumnFilterMenu"));
     connect(Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TqrbDBGrid::TrackSelection);
     connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
         // Rows no longer shown leave the order; the rest keep their places.
@@ -176,8 +218,90 @@ bool TqrbDBGrid::KeyPressed(QKeyEvent *event)
     return false;
 }
 
+bool TqrbDBGrid::HeaderEvent(TGridTable *table, QEvent *event)
+{
+    TGridHeader *header = table->BandedHeader();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        m_headerPressColumn = -1;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (mouse->button() != Qt::LeftButton || pos.y() < header->BandHeight())
+            return false;
+        const int column = header->logicalIndexAt(pos);
+        if (column < 0)
+            return false;
+        const QRect button = header->FilterButtonRect(column);
+        if (button.contains(pos)) {
+            ShowColumnFilterMenu(column, header->viewport()->mapToGlobal(button.bottomLeft()));
+            return true;
+        }
+        m_headerPressTable = table;
+        m_headerPressColumn = column;
+        m_headerPressPos = pos;
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        const int column = std::exchange(m_headerPressColumn, -1);
+        if (column < 0 || m_headerPressTable != table)
+            return false;
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        // The customising window is a tool window above the grid: it is asked first.
+        const bool onCustomizing = CustomizingShown() && m_customizing->frameGeometry().contains(global);
+        const bool onPanel = !onCustomizing && m_groupPanel->isVisible() &&
+                             m_groupPanel->rect().contains(m_groupPanel->mapFromGlobal(global));
+        if (!onCustomizing && !onPanel)
+            return false;
+        // The header's own move ends where it began: the section keeps its
+        // place and the release sorts nothing.
+        m_replayingHeader = true;
+        QMouseEvent back(QEvent::MouseMove, m_headerPressPos, header->viewport()->mapToGlobal(m_headerPressPos),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &back);
+        const QPoint nowhere(-header->offset() - 1, m_headerPressPos.y());
+        QMouseEvent release(QEvent::MouseButtonRelease, nowhere, header->viewport()->mapToGlobal(nowhere),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &release);
+        m_replayingHeader = false;
+        if (onCustomizing)
+            DropColumnOnCustomizing(column);
+        else
+            DropColumnOnGroupPanel(column);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const QByteArray data = drag->mimeData()->data(QString::fromLatin1(DBGridCustomizingMime));
+        if (data.isEmpty() || data.split(' ').value(0) != QByteArray::number(quintptr(this)))
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QList<QByteArray> parts = drop->mimeData()->data(QString::fromLatin1(DBGridCustomizingMime)).split(' ');
+        if (parts.size() != 3 || parts.at(0) != QByteArray::number(quintptr(this)))
+            return false;
+        DropCustomizingItem(parts.at(1).toInt(), parts.at(2).toInt(), table, drop->position().toPoint());
+        drop->acceptProposedAction();
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool TqrbDBGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    for (TGridTable *t : {Table(), LeftPane(), RightPane()}) {
+        if (watched != t->BandedHeader()->viewport() || m_replayingHeader)
+            continue;
+        bool consumed = false;
+        Guarded([&] { consumed = HeaderEvent(t, event); });
+        if (consumed)
+            return true;
+        break;
+    }
     if (event->type() == QEvent::MouseButtonPress)
         EndHighlight();
     if (event->type() == QEvent::KeyPress && (watched == Table() || watched == LeftPane() || watched == RightPane())) {
@@ -245,6 +369,95 @@ void TqrbDBGrid::ShowFooterMenu(int column, const QPoint &globalPos)
         GetGridPopupMenuManager()->FooterMenu()->PopupFor(this, column, globalPos);
 }
 
+// --- filter buttons and drops ------------------------------------------------------------
+
+void TqrbDBGrid::SetShowFilterButtons(bool show)
+{
+    m_showFilterButtons = show;
+    for (TGridTable *t : {Table(), LeftPane(), RightPane()})
+        t->BandedHeader()->viewport()->update();
+}
+
+bool TqrbDBGrid::HeaderFilterButton(int column) const
+{
+    return m_showFilterButtons && column >= 0 && column < ColumnCount() && !IsRowNumber(this, column);
+}
+
+void TqrbDBGrid::ShowColumnFilterMenu(int column, const QPoint &globalPos)
+{
+    if (column < 0 || column >= ColumnCount() || IsRowNumber(this, column))
+        return;
+    m_filterMenu->clear();
+    const QString current = Model()->ColumnFilter(column).toString();
+    QAction *all = m_filterMenu->addAction(QStringLiteral("(Все)"));
+    connect(all, &QAction::triggered, this, [this, column] { Guarded([&] { SetColumnFilterValue(column, {}); }); });
+    QStringList values;
+    QSet<QString> seen;
+    const int rows = Model()->sourceModel() ? Model()->sourceModel()->rowCount() : 0;
+    for (int r = 0; r < rows && values.size() < kMaxFilterValues; ++r) {
+        const QString text = Model()->DisplayText(r, column);
+        if (!text.isEmpty() && !seen.contains(text.toCaseFolded())) {
+            seen.insert(text.toCaseFolded());
+            values << text;
+        }
+    }
+    std::sort(values.begin(), values.end(),
+              [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    for (const QString &value : std::as_const(values)) {
+        QAction *item = m_filterMenu->addAction(value);
+        item->setCheckable(true);
+        item->setChecked(!current.isEmpty() && value.compare(current, Qt::CaseInsensitive) == 0);
+        connect(item, &QAction::triggered, this, [this, column, value] {
+            Guarded([&] {
+                SetColumnFilterValue(column, value);
+                SetFilterActive(true);
+            });
+        });
+    }
+    m_filterMenu->popup(globalPos);
+}
+
+bool TqrbDBGrid::DropColumnOnGroupPanel(int column)
+{
+    if (column < 0 || column >= ColumnCount() || IsRowNumber(this, column) || !Column(column).Groupable ||
+        Model()->GroupColumns().contains(column))
+        return false;
+    GroupBy(column);
+    return true;
+}
+
+void TqrbDBGrid::DropColumnOnCustomizing(int column)
+{
+    if (column < 0 || column >= ColumnCount() || IsRowNumber(this, column))
+        return;
+    SetColumnVisible(column, false);
+    FillCustomizing();
+}
+
+void TqrbDBGrid::DropCustomizingItem(int column, int band, TGridTable *table, const QPoint &headerPos)
+{
+    if (band >= 0 && band < BandCount()) {
+        TGridBand b = Band(band);
+        b.Visible = true;
+        SetBand(band, b);
+    } else if (column >= 0 && column < ColumnCount() && !IsRowNumber(this, column)) {
+        TGridHeader *header = table->BandedHeader();
+        const int target = headerPos.y() >= header->BandHeight() ? header->logicalIndexAt(headerPos) : -1;
+        SetColumnVisible(column, true);
+        if (target >= 0 && target != column && !IsRowNumber(this, target)) {
+            QList<int> inBand;
+            for (int c : VisualColumns()) {
+                if (c != column && BandOfColumn(c) == BandOfColumn(target))
+                    inBand << c;
+            }
+            MoveColumn(column, Column(target).Band, int(inBand.indexOf(target)));
+        }
+    } else {
+        return;
+    }
+    FillCustomizing();
+}
+
 // --- customising window ------------------------------------------------------------
 
 void TqrbDBGrid::ShowCustomizing(bool show)
@@ -259,7 +472,7 @@ void TqrbDBGrid::ShowCustomizing(bool show)
         m_customizing->setWindowTitle(QStringLiteral("Настройка колонок"));
         m_customizing->setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(m_customizing);
-        auto *list = new QListWidget(m_customizing);
+        auto *list = new TCustomizingList(this, m_customizing);
         list->setObjectName(QStringLiteral("CustomizingList"));
         layout->addWidget(list);
         connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {

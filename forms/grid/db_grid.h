@@ -17,6 +17,7 @@
 class QLabel;
 class QListWidget;
 class QDialog;
+class QMenu;
 class TFormBaseDB;
 
 enum class TDBGridOption
@@ -41,6 +42,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
 
 // The hint of the group panel strip.
 extern const char *const DBGridGroupPanelHint;
+// What an item of the customising window carries while it is dragged:
+// "column band" (-1 where it is not one).
+extern const char *const DBGridCustomizingMime;
 
 class TqrbDBGrid : public TGridView
 {
@@ -77,6 +81,24 @@ public:
     void SetFilterActive(bool active) { Model()->SetFiltersEnabled(active); }
     // The filter value of a column (null removes it).
     void SetColumnFilterValue(int column, const QVariant &value) { Model()->SetColumnFilter(column, value); }
+    // Filter buttons on the column headers: a click lists the column's values.
+    bool ShowFilterButtons() const { return m_showFilterButtons; }
+    void SetShowFilterButtons(bool show);
+    bool HeaderFilterButton(int column) const override;
+    // The list of a column's values under its filter button: "(Все)" removes
+    // the column's filter, a value filters by it and switches the filter on.
+    void ShowColumnFilterMenu(int column, const QPoint &globalPos);
+    QMenu *ColumnFilterMenu() const { return m_filterMenu; }
+
+    // A column header dropped onto the group panel: the column is grouped
+    // last. Answers whether it was grouped.
+    bool DropColumnOnGroupPanel(int column);
+    // A header dropped onto the customising window: the column is hidden.
+    void DropColumnOnCustomizing(int column);
+    // An item of the customising window dropped onto a header (a point of
+    // the header's viewport): a band shows again, a column shows again in
+    // front of the column under the point, in that column's band.
+    void DropCustomizingItem(int column, int band, TGridTable *table, const QPoint &headerPos);
 
     // The window listing the hidden columns and bands; a check shows one again.
     void ShowCustomizing(bool show);
@@ -107,12 +129,20 @@ private:
     void ToggleCurrentRow();
     void FillCustomizing();
     bool KeyPressed(QKeyEvent *event);
+    bool HeaderEvent(TGridTable *table, QEvent *event);
 
     bool m_notDeleteSelection = false;
     bool m_showGroupPanel = false;
     TDBGridOptions m_options;
     QLabel *m_groupPanel;
     QPointer<QDialog> m_customizing;
+    QMenu *m_filterMenu = nullptr;
+    bool m_showFilterButtons = false;
+    // A header section pressed, which a drag may take elsewhere.
+    QPointer<TGridTable> m_headerPressTable;
+    int m_headerPressColumn = -1;
+    QPoint m_headerPressPos;
+    bool m_replayingHeader = false;
     QList<int> m_selectionOrder; // source rows as they were selected
     bool m_highlight = false;
 };

@@ -132,6 +132,25 @@ void TGridHeader::paintSection(QPainter *painter, const QRect &rect, int logical
         opt.sortIndicator = grid->SortKeys().at(sortIndex).Order == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
                                                                                        : QStyleOptionHeader::SortUp;
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    const QRect button = FilterButtonRect(logicalIndex);
+    if (!button.isEmpty()) {
+        QStyleOption arrow;
+        arrow.initFrom(this);
+        arrow.rect = button.adjusted(2, 2, -2, -2);
+        if (!m_grid->Model()->ColumnFilter(logicalIndex).isNull())
+            arrow.palette.setColor(QPalette::ButtonText, palette().color(QPalette::Highlight));
+        style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, this);
+    }
+}
+
+QRect TGridHeader::FilterButtonRect(int logicalIndex) const
+{
+    if (logicalIndex < 0 || !m_grid->HeaderFilterButton(logicalIndex) || isSectionHidden(logicalIndex))
+        return {};
+    const QRect section(sectionViewportPosition(logicalIndex), BandHeight(), sectionSize(logicalIndex),
+                        height() - BandHeight());
+    const int side = qMin(14, section.width() / 2);
+    return QRect(section.right() - side, section.top() + (section.height() - side) / 2, side, side);
 }
 
 void TGridHeader::paintEvent(QPaintEvent *event)

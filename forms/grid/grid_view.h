@@ -28,6 +28,9 @@ public:
     TGridHeader(TGridView *grid, QWidget *parent);
     int BandHeight() const;
     QSize sizeHint() const override;
+    // The filter button of a section, in viewport coordinates; empty when the
+    // grid shows none for the column.
+    QRect FilterButtonRect(int logicalIndex) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -224,6 +227,12 @@ public:
     bool ColumnInPane(int column, TGridTable::PaneKind pane) const;
     void HeaderClicked(int column, Qt::KeyboardModifiers modifiers);
     virtual void ShowHeaderMenu(int column, const QPoint &globalPos);
+    // Whether the column's header shows a filter button (none here).
+    virtual bool HeaderFilterButton(int column) const
+    {
+        Q_UNUSED(column);
+        return false;
+    }
     virtual void ShowFooterMenu(int column, const QPoint &globalPos);
     void ToggleGroup(int row);
     void EmitButtonClicked(const QModelIndex &index);

@@ -10,6 +10,7 @@
 #include "tst_grid_util.h"
 
 #include "dataset/fw_mem_dataset.h"
+#include "form_base_db.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -357,6 +359,140 @@ TEST_F(DBGridTest, ReadOnlyLookAndButtonColumns)
     EXPECT_FALSE(grid.Column(C("Doc")).ButtonsHidden);
     EXPECT_EQ(grid.Column(0).Kind, TGridColumnKind::RowNumber);
     EXPECT_TRUE(grid.Column(0).ReadOnly) << "the row number stays as it is";
+}
+
+namespace {
+// A form that keeps its "Name" control editable in edit and view modes.
+class TKeepNameForm : public TFormBaseDB
+{
+public:
+    void Bind(TParamsBase *params) { InitWithParams(params, QString()); }
+    bool KeepControlEditable(const QString &controlName) const override { return controlName == QLatin1String("Name"); }
+};
+} // namespace
+
+TEST_F(DBGridTest, ReadOnlyLeavesTheColumnsAFormOpenedToEditKeeps)
+{
+    for (const int mode : {emEdit, emView, emAdd}) {
+        SetDBGridReadOnly(&grid, false);
+        TParamsEdit params;
+        params.EditMode = mode;
+        TKeepNameForm form;
+        form.Bind(&params);
+        SetDBGridReadOnly(&grid, true, &form);
+        EXPECT_EQ(grid.Column(C("Name")).ReadOnly, mode != emEdit) << mode;
+        EXPECT_EQ(grid.HasReadOnlyLook(C("Name")), mode != emEdit) << mode;
+        EXPECT_TRUE(grid.Column(C("Sum")).ReadOnly) << mode;
+        EXPECT_TRUE(grid.Column(C("Doc")).ButtonsHidden) << mode;
+    }
+}
+
+TEST_F(DBGridTest, HeaderDraggedOntoTheGroupPanelGroupsAndOntoTheCustomizingWindowHides)
+{
+    grid.SetShowGroupPanel(true);
+    QCoreApplication::processEvents();
+    TGridHeader *header = grid.Table()->BandedHeader();
+    QWidget *port = header->viewport();
+    const QList<int> visual = grid.VisualColumns();
+    auto drag = [&](const char *column, QWidget *target) {
+        const int c = C(column);
+        const QPoint from(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() - 4);
+        const QPoint to = port->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(port, from + (to - from) * step / 4);
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, to);
+    };
+    drag("Name", grid.GroupPanel());
+    EXPECT_EQ(grid.Model()->GroupColumns(), QList<int>{C("Name")});
+    EXPECT_EQ(grid.VisualColumns(), visual) << "the section stays where it was";
+    drag("Qty", grid.GroupPanel());
+    EXPECT_EQ(grid.Model()->GroupColumns(), (QList<int>{C("Name"), C("Qty")})) << "grouped last";
+    EXPECT_FALSE(grid.DropColumnOnGroupPanel(C("Qty"))) << "already grouped";
+    EXPECT_FALSE(grid.DropColumnOnGroupPanel(0)) << "the row number";
+    grid.Model()->SetGroupColumns({});
+
+    // The customising window takes a header dragged onto it.
+    grid.ShowCustomizing(true);
+    ASSERT_TRUE(grid.CustomizingShown());
+    QWidget *window = grid.CustomizingList()->window();
+    window->move(grid.mapToGlobal(QPoint(grid.width() + 40, 0)));
+    QCoreApplication::processEvents();
+    drag("Sum", window);
+    EXPECT_FALSE(grid.IsColumnShown(C("Sum")));
+    QListWidget *list = grid.CustomizingList();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Sum"));
+    EXPECT_TRUE(grid.Model()->GroupColumns().isEmpty());
+
+    // The item dragged back onto the header shows in front of the column
+    // under the drop point, in that column's band.
+    std::unique_ptr<QMimeData> data(list->model()->mimeData({list->model()->index(0, 0)}));
+    ASSERT_TRUE(data);
+    const QPoint onNum(header->sectionViewportPosition(C("Num")) + 3, header->height() - 4);
+    QDragEnterEvent enter(onNum, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(onNum), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(grid.IsColumnShown(C("Sum")));
+    EXPECT_EQ(grid.Column(C("Sum")).Band, 0);
+    const QList<int> now = grid.VisualColumns();
+    EXPECT_EQ(now.indexOf(C("Sum")) + 1, now.indexOf(C("Num")));
+    QTRY_COMPARE(list->count(), 0);
+
+    // Another grid's item is not taken.
+    TqrbDBGrid other;
+    QMimeData foreign;
+    foreign.setData(QString::fromLatin1(DBGridCustomizingMime),
+                    QByteArray::number(quintptr(&other)) + " " + QByteArray::number(C("Qty")) + " -1");
+    grid.SetColumnVisible(C("Qty"), false);
+    QDropEvent alien(QPointF(onNum), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    alien.setAccepted(false);
+    QCoreApplication::sendEvent(port, &alien);
+    EXPECT_FALSE(grid.IsColumnShown(C("Qty")));
+    grid.ShowCustomizing(false);
+}
+
+TEST_F(DBGridTest, AHeaderFilterButtonListsTheColumnsValuesAndFilters)
+{
+    TGridHeader *header = grid.Table()->BandedHeader();
+    EXPECT_TRUE(header->FilterButtonRect(C("Qty")).isEmpty()) << "no buttons unless asked";
+    grid.SetShowFilterButtons(true);
+    EXPECT_TRUE(header->FilterButtonRect(0).isEmpty()) << "the row number has none";
+    const QRect button = header->FilterButtonRect(C("Qty"));
+    ASSERT_FALSE(button.isEmpty());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
+    QMenu *menu = grid.ColumnFilterMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(grid.Model()->SortKeys().isEmpty()) << "the button does not sort";
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"(Все)", "1", "2", "3"}));
+    grid.SetFilterActive(false);
+    menu->actions().at(2)->trigger();
+    menu->hide();
+    EXPECT_EQ(grid.Model()->ColumnFilter(C("Qty")).toString(), QStringLiteral("2"));
+    EXPECT_TRUE(grid.FilterActive()) << "choosing a value switches the filter on";
+    EXPECT_EQ(grid.Model()->DataRowCount(), 2);
+
+    grid.ShowColumnFilterMenu(C("Qty"), grid.mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(menu->actions().at(2)->isChecked());
+    EXPECT_FALSE(menu->actions().at(1)->isChecked());
+    EXPECT_EQ(menu->actions().size(), 4) << "values come from every row, filtered or not";
+    menu->actions().at(0)->trigger();
+    menu->hide();
+    EXPECT_TRUE(grid.Model()->ColumnFilter(C("Qty")).isNull());
+    EXPECT_EQ(grid.Model()->DataRowCount(), 4);
+
+    // A click beside the button still sorts as before.
+    const int c = C("Name");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(c) + 4, header->height() - 4));
+    ASSERT_EQ(grid.Model()->SortKeys().size(), 1);
+    EXPECT_EQ(grid.Model()->SortKeys().at(0).Column, c);
 }
 
 TEST_F(DBGridTest, FocusWalksBandsRowsAndColumnsThenTakesUpTheNextRow)
