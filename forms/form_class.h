@@ -40,9 +40,10 @@ protected:
 
 // The class object of form class F with parent class P (void for the root).
 // F provides static GetTreeID(), GetPackageName() and GetRevision(); a class
-// that does not define one inherits its parent's.
-template<class F, class P>
-class TFormClassOf : public TFormClass
+// that does not define one inherits its parent's. Kinds of forms with
+// class-level operations of their own give their class-object base as Base.
+template<class F, class P, class Base = TFormClass>
+class TFormClassOf : public Base
 {
 public:
     QString ClassName() const override { return QString::fromLatin1(F::staticMetaObject.className()); }

@@ -74,6 +74,21 @@ QStringList TFormClassRegistry::CaptionLines() const
     return m_captions;
 }
 
+QList<QPair<const TFormClass *, QString>> TFormClassRegistry::BrowseCaptions()
+{
+    QMutexLocker locker(&m_lock);
+    QList<QPair<const TFormClass *, QString>> result;
+    for (const TFormClass *formClass : std::as_const(m_classes)) {
+        QString caption = Caption(formClass->ClassName());
+        if (caption.isEmpty()) {
+            caption = formClass->ReadCaption();
+            SetCaption(formClass->ClassName(), caption);
+        }
+        result.append({formClass, caption});
+    }
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Form classes
 

@@ -40,6 +40,10 @@ public:
     // An empty caption removes the line.
     void SetCaption(const QString &className, const QString &caption);
     QStringList CaptionLines() const;
+    // What the browser of registered classes lists: every class with its
+    // caption. A class registered without one gets the caption of a
+    // temporary form of it, written back into the caption list.
+    QList<QPair<const TFormClass *, QString>> BrowseCaptions();
 
     QRecursiveMutex &Lock() const { return m_lock; }
 
