@@ -7,6 +7,7 @@
 #include "fw_errors.h"
 #include "fw_pdlist.h"
 #include "fw_rights.h"
+#include "grid/db_grid.h"
 #include "grid/grid_record_card.h"
 #include "grid/grid_view.h"
 #include "grid_builders.h"
@@ -94,7 +95,9 @@ const TListFilterFrameFactory &ListFilterFrameFactory()
 class TFormListController : public TListController
 {
 public:
-    explicit TFormListController(TFormBaseCxGrid *form) : m_form(form) {}
+    TFormListController(TFormBaseCxGrid *form, const TListGeneration &generation)
+        : TListController(generation), m_form(form)
+    {}
 
     TDMSession *Session() const override { return m_form->GetSession(); }
     const TPDClass *ObjectClass() const override { return m_form->GetPDObjectClass(); }
@@ -170,9 +173,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<TListController> TFormBaseCxGrid::MakeListController(TFormBaseCxGrid *form)
+std::unique_ptr<TListController> TFormBaseCxGrid::MakeListController(TFormBaseCxGrid *form,
+                                                                     const TListGeneration &generation)
 {
-    return std::make_unique<TFormListController>(form);
+    return std::make_unique<TFormListController>(form, generation);
 }
 
 // --- parameters ----------------------------------------------------------------------------
@@ -200,6 +204,12 @@ QString TParamsCxGrid::GetDetailSQLFileName(int level)
 TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 {
     setWindowTitle(QStringLiteral("FormBaseCxGrid"));
+    BuildControls();
+}
+
+TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation)
+    : TFormBaseDB(owner), m_list(MakeListController(this, generation))
+{
     BuildControls();
 }
 
@@ -245,8 +255,15 @@ void TFormBaseCxGrid::BuildControls()
 
     auto *gridArea = new QSplitter(Qt::Vertical, m_filterSplitter);
     gridArea->setObjectName(QStringLiteral("cxGrid"));
-    m_grid = new TGridView(gridArea);
-    m_grid->setObjectName(QStringLiteral("TableView1"));
+    if (m_list->Generation().DBGridControl) {
+        auto *grid = new TqrbDBGrid(gridArea);
+        grid->setObjectName(QStringLiteral("DBGrid"));
+        SetDefaultDBGridOptions(grid);
+        m_grid = grid;
+    } else {
+        m_grid = new TGridView(gridArea);
+        m_grid->setObjectName(QStringLiteral("TableView1"));
+    }
     m_grid->SetShowFooter(true);
     m_grid->SetRecordCardDelay(1000);
     m_grid->SetRecordCardVisible(false);
@@ -554,8 +571,11 @@ void TFormBaseCxGrid::SetupRecordCard()
     // Built once: a form shown again keeps its card and the card's query.
     if (!HasRecordCard || FirstShowDone)
         return;
-    m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
-    if (SettingsFiles().HasVGridSQL()) {
+    if (m_list->Generation().DBGridControl)
+        CreateDBVGridRows(m_grid, GetVColumnList());
+    else
+        m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
+    if (m_list->Generation().DetailLevels && SettingsFiles().HasVGridSQL()) {
         m_cardQuery.reset(NewSessionQuery());
         m_cardModel = new TDataSetModel(m_cardQuery.get());
         m_grid->RecordCard()->SetSourceModel(m_cardModel);
@@ -608,7 +628,7 @@ void TFormBaseCxGrid::FormShow()
 void TFormBaseCxGrid::PrepareShow()
 {
     if (!Params() && IsMdiChild()) {
-        m_mdiParams = std::make_unique<TParamsCxGridMDI>();
+        m_mdiParams.reset(CreateMDIParams());
         m_mdiParams->TreeNode = TreeNode();
         TFormBaseDB::InitWithParams(m_mdiParams.get(), SettingsKey());
     }
@@ -625,8 +645,12 @@ void TFormBaseCxGrid::PrepareShow()
 
 void TFormBaseCxGrid::BuildSQLColumns()
 {
+    const bool dbGrid = m_list->Generation().DBGridControl;
     if (SQLMode && !SharedFilePresent(SettingsFiles().SQLFileName())) {
-        ApplyColumnCaptions(m_grid, GetColumnList());
+        if (dbGrid)
+            ApplyDBGridColumnCaptions(m_grid, GetColumnList());
+        else
+            ApplyColumnCaptions(m_grid, GetColumnList());
         SQLMode = false;
     }
     if (!SQLMode || m_columnsBuilt)
@@ -641,10 +665,18 @@ void TFormBaseCxGrid::BuildSQLColumns()
     TGridBand first = m_grid->BandCount() > 0 ? m_grid->Band(0) : TGridBand();
     first.Visible = true;
     m_grid->SetBands({first});
+    const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
+    if (dbGrid) {
+        QList<QIcon> images;
+        for (int i = 0; i < m_grid->ImageCount(); ++i)
+            images << m_grid->Image(i);
+        CreateDBGridColumns(m_grid, GetColumnList(), GetBandList(), images, admin);
+        m_columnsBuilt = true;
+        return;
+    }
     CreateDetailLevels();
     QList<TGridView *> views{m_grid};
     views.append(m_detailViews);
-    const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
     CreateGridColumns(views, GetColumnList(), GetBandList(), admin);
     m_columnsBuilt = true;
 }
@@ -662,7 +694,9 @@ void TFormBaseCxGrid::ShowCurrentSheet()
 
 void TFormBaseCxGrid::OpenListOnShow()
 {
-    if (m_filterFrame) {
+    // The older generation opens the frame at start for administrators only;
+    // everybody else sees the rows at once.
+    if (m_filterFrame && (m_list->Generation().FilterFrameForAll || ListServices().IsAdministrator())) {
         m_filterFrame->RefreshOnClose = true;
         m_filterFrame->Prepare();
         m_filterFrame->Widget()->show();
@@ -763,18 +797,23 @@ void TFormBaseCxGrid::LoadListSettings(const QString &listSetName)
         const QString path = GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), listSetName);
         m_grid->LoadLayoutFile(path);
     }
-    TDataSet *data = GridDataSet();
-    if (ListEnabled && data->Active() && !data->IsEmpty()) {
-        const QVariant id = CurrentID();
-        data->Close();
-        data->Open();
-        LocateID(id);
-    }
+    ReopenKeepingID();
     if (GridParams()) {
         if (ListEnabled)
             m_grid->Table()->setFocus();
         SetMultiSelect(GetMultiSelect());
     }
+}
+
+void TFormBaseCxGrid::ReopenKeepingID()
+{
+    TDataSet *data = GridDataSet();
+    if (!ListEnabled || !data->Active() || data->IsEmpty())
+        return;
+    const QVariant id = CurrentID();
+    data->Close();
+    data->Open();
+    LocateID(id);
 }
 
 void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
@@ -936,10 +975,12 @@ bool TFormBaseCxGrid::ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &
     if (params.ListNumber != -100)
         form->ListNumber = params.ListNumber;
     form->SetMultiSelect(params.MultiSelect);
-    if (QAction *a = form->Action(QStringLiteral("pmProcessExport")))
-        a->setVisible(false);
-    if (QAction *a = form->Action(QStringLiteral("pdProcessImport")))
-        a->setVisible(false);
+    // A picker offers neither the exchange export and import nor (where the
+    // form has it) switching multi-selection.
+    for (const char *name : {"pmMultiSelect", "pmProcessExport", "pdProcessImport"}) {
+        if (QAction *a = form->Action(QString::fromLatin1(name)))
+            a->setVisible(false);
+    }
     const int result = form->exec();
     TDataSet *data = form->GridDataSet();
     if (result != erSaved || !data->Active() || data->IsEmpty())
@@ -952,6 +993,32 @@ bool TFormBaseCxGrid::SelectRecordWith(const TFormClass &formClass, const QStrin
                                        const std::function<void(TFormBaseCxGrid *)> &onCreateForm)
 {
     TParamsCxGrid params;
+    return SelectWithParams(params, formClass, keyField, value, onCreateForm);
+}
+
+bool TFormBaseCxGrid::SelectRecordEx(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                     TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
+                                     const QString &caption, bool readOnly, bool multiSelect, const QString &condition,
+                                     TDMSession *session, bool autoCommit, TFWObject *filterObject)
+{
+    TParamsCxGrid params;
+    return SelectExWithParams(params, formClass, keyField, value, treeNode, listNumber, filterValue, caption, readOnly,
+                              multiSelect, condition, session, autoCommit, filterObject);
+}
+
+bool TFormBaseCxGrid::SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                   const QString &defaultField, const QVariant &defaultValue, bool multiSelect,
+                                   const QString &condition, TFormTreeNode *treeNode, TDMSession *session,
+                                   bool autoCommit)
+{
+    TParamsCxGrid params;
+    return SelectWithParams(params, formClass, keyField, value, defaultField, defaultValue, multiSelect, condition,
+                            treeNode, session, autoCommit);
+}
+
+bool TFormBaseCxGrid::SelectWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
+                                       QVariant &value, const std::function<void(TFormBaseCxGrid *)> &onCreateForm)
+{
     params.KeyField = keyField;
     params.KeyValue = value;
     params.OnCreateForm = onCreateForm;
@@ -961,13 +1028,12 @@ bool TFormBaseCxGrid::SelectRecordWith(const TFormClass &formClass, const QStrin
     return true;
 }
 
-bool TFormBaseCxGrid::SelectRecordEx(const TFormClass &formClass, const QString &keyField, QVariant &value,
-                                     TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
-                                     const QString &caption, bool readOnly, bool multiSelect,
-                                     const QString &condition, TDMSession *session, bool autoCommit,
-                                     TFWObject *filterObject)
+bool TFormBaseCxGrid::SelectExWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
+                                         QVariant &value, TFormTreeNode *treeNode, int listNumber,
+                                         const QVariant &filterValue, const QString &caption, bool readOnly,
+                                         bool multiSelect, const QString &condition, TDMSession *session,
+                                         bool autoCommit, TFWObject *filterObject)
 {
-    TParamsCxGrid params;
     params.KeyField = keyField;
     params.KeyValue = value;
     params.TreeNode = treeNode;
@@ -988,12 +1054,11 @@ bool TFormBaseCxGrid::SelectRecordEx(const TFormClass &formClass, const QString 
     return true;
 }
 
-bool TFormBaseCxGrid::SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
-                                   const QString &defaultField, const QVariant &defaultValue, bool multiSelect,
-                                   const QString &condition, TFormTreeNode *treeNode, TDMSession *session,
-                                   bool autoCommit)
+bool TFormBaseCxGrid::SelectWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
+                                       QVariant &value, const QString &defaultField, const QVariant &defaultValue,
+                                       bool multiSelect, const QString &condition, TFormTreeNode *treeNode,
+                                       TDMSession *session, bool autoCommit)
 {
-    TParamsCxGrid params;
     params.KeyField = keyField;
     params.KeyValue = value;
     params.DefaultField = defaultField;

@@ -47,7 +47,8 @@ class TFormBaseCxGrid : public TFormBaseDB
 
     // The list's behaviour lives in the controller; the form is its view.
     // Declared first: the public state below refers into it.
-    static std::unique_ptr<TListController> MakeListController(TFormBaseCxGrid *form);
+    static std::unique_ptr<TListController> MakeListController(TFormBaseCxGrid *form,
+                                                               const TListGeneration &generation = {});
     std::unique_ptr<TListController> m_list = MakeListController(this);
 
 public:
@@ -281,6 +282,19 @@ public:
                              const QString &condition, TFormTreeNode *treeNode, TDMSession *session,
                              bool autoCommit);
 
+    // The selections above on parameters the caller made (of a descendant class).
+    static bool SelectWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
+                                 QVariant &value, const std::function<void(TFormBaseCxGrid *)> &onCreateForm);
+    static bool SelectWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
+                                 QVariant &value, const QString &defaultField, const QVariant &defaultValue,
+                                 bool multiSelect, const QString &condition, TFormTreeNode *treeNode,
+                                 TDMSession *session, bool autoCommit);
+    static bool SelectExWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
+                                   QVariant &value, TFormTreeNode *treeNode, int listNumber,
+                                   const QVariant &filterValue, const QString &caption, bool readOnly, bool multiSelect,
+                                   const QString &condition, TDMSession *session, bool autoCommit,
+                                   TFWObject *filterObject);
+
     bool DisablesCtrlEnter() const override { return true; }
     // Enter in the grid while a row is edited moves to the next cell, not to the next control.
     bool KeepsEnterKey() const override;
@@ -290,6 +304,13 @@ public:
     QString GetListSetName() const override;
 
 protected:
+    // A form of the older generation: the same engine with that generation's flags.
+    TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation);
+    // The parameters a list opened as a child window makes for itself.
+    virtual TParamsCxGrid *CreateMDIParams() const { return new TParamsCxGridMDI; }
+    // A loaded list opens its rows again (a new layout shows them), on the same "ID".
+    void ReopenKeepingID();
+
     void FormCreate() override;
     void FormShow() override;
     void InitWithParams(TParamsBase *params, const QString &key) override;
@@ -352,7 +373,7 @@ private:
     TFWPtr<TpdReportVColumnList> m_vcolumnList;
     std::unique_ptr<IListFilterFrame> m_filterFrame;
     TFormBaseBookmark *m_bookmarks = nullptr;
-    std::unique_ptr<TParamsCxGridMDI> m_mdiParams;
+    std::unique_ptr<TParamsCxGrid> m_mdiParams;
     std::unique_ptr<IListSelection> m_gridSelection;
     bool m_likeEnabled = true;
     bool m_columnsBuilt = false;

@@ -4,6 +4,8 @@
 // change of owner, the administrator entries and the exchange export and import.
 #include "form_base_cx_grid.h"
 
+#include "grid/db_grid.h"
+
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
@@ -14,6 +16,7 @@
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "fw_services.h"
+#include "grid/db_grid.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
 #include "list_dialogs.h"
@@ -482,6 +485,11 @@ TPDObject *TFormBaseCxGrid::CurrentObject() const
 void TFormBaseCxGrid::SetGridEditing(bool editing)
 {
     m_gridEditing = editing;
+    if (m_list->Generation().DBGridControl) {
+        // The DB grid switches its whole option set (selection, search, buttons).
+        SetDBGridEditingOptions(static_cast<TqrbDBGrid *>(m_grid), editing);
+        return;
+    }
     const auto triggers = editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                         | QAbstractItemView::AnyKeyPressed
                                   : QAbstractItemView::NoEditTriggers;

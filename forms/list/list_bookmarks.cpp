@@ -4,10 +4,12 @@
 #include "form_base_cx_grid.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
+#include "fw_pdobject.h"
 #include "lang_texts.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
+#include "sql/sql_object.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -133,5 +135,42 @@ void TFormBaseBookmark::ForgetList(TPDList *list)
     for (TPDList *&cached : TabLists) {
         if (cached == list)
             cached = nullptr;
+    }
+}
+
+namespace {
+
+// Lets a cached list's copy of a record go (the record itself stays stored).
+bool DropCachedRecord(TPDList *list, TObjectID id)
+{
+    if (!list)
+        return false;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (list->GetItem(i)->GetID() == id) {
+            list->GetItem(i)->Free();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TFormBaseBookmark::ForgetCurrentObject()
+{
+    const int all = GetAllTabIndex();
+    if (all < 0 || all >= TabLists.size() || !Form)
+        return;
+    const QVariant current = Form->CurrentID();
+    if (current.isNull())
+        return;
+    const TObjectID id = IDFromValue(current);
+    if (CurrentTab != all) {
+        DropCachedRecord(TabLists.at(all), id);
+        return;
+    }
+    for (int i = 0; i < TabLists.size(); ++i) {
+        if (i != all && DropCachedRecord(TabLists.at(i), id))
+            return;
     }
 }

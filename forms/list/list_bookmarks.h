@@ -50,6 +50,13 @@ public:
     bool GridKeyDown(QKeyEvent *event);
     // The list left the form (freed by a reload): it is no tab's cache any more.
     void ForgetList(TPDList *list);
+    // A document operation changed the current row's object: on the
+    // all-records tab, the first other tab's cached list that holds the
+    // record lets it go; on another tab, the all-records tab's cached list
+    // does. Only lists that have a tab showing all records need it.
+    void ForgetCurrentObject();
+    // Told after a document operation; nothing here.
+    virtual void ObjectChanged() {}
 
     TFormBaseCxGrid *Form = nullptr;
     QString FileBase;

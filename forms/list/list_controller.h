@@ -48,9 +48,12 @@ struct TListGeneration
     bool MultiSelectByDefault = true;
     // Per-user layout and sheet files end with ".grid".
     bool GridLayoutFiles = false;
+    // The rows show in the DB grid (a selection that survives clicks, its own
+    // header and footer menus, browsing and editing option sets).
+    bool DBGridControl = false;
 
     static TListGeneration CxGrid() { return {}; }
-    static TListGeneration DBGrid() { return {false, false, false, false, true}; }
+    static TListGeneration DBGrid() { return {false, false, false, false, true, true}; }
 };
 
 // The rows a user picked in the view, and what the controller asks of the

@@ -1,6 +1,7 @@
 #include "list_select.h"
 
 #include "form_base_cx_grid.h"
+#include "form_base_db_grid.h"
 #include "form_dialogs.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
@@ -64,6 +65,12 @@ TFormTreeNode *TListReferenceFormServices::FindTreeNode(int num, const QString &
 
 bool TListReferenceFormServices::SelectRecordEx(const TFormClass &formClass, TSelectParams &params)
 {
+    // The older generation picks with its own parameters (one row unless asked).
+    if (FormClassInherits(formClass, QStringLiteral("TFormBaseDBGrid")))
+        return TFormBaseDBGrid::SelectRecordEx(formClass, params.KeyField, params.KeyValue, params.TreeNode,
+                                               params.ListNumber, params.FilterValue, params.Caption, params.ReadOnly,
+                                               params.MultiSelect, params.Condition, params.Session, params.AutoCommit,
+                                               params.FilterObject);
     return TFormBaseCxGrid::SelectRecordEx(formClass, params.KeyField, params.KeyValue, params.TreeNode,
                                            params.ListNumber, params.FilterValue, params.Caption, params.ReadOnly,
                                            params.MultiSelect, params.Condition, params.Session, params.AutoCommit,

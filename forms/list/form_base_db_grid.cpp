@@ -1,0 +1,496 @@
+#include "form_base_db_grid.h"
+
+#include "form_dialogs.h"
+#include "fw_errors.h"
+#include "grid/db_grid.h"
+#include "grid/db_grid_layout.h"
+#include "ini_file.h"
+#include "lang_texts.h"
+#include "list_services.h"
+#include "proc_operations_params.h"
+#include "settings/fw_shared_path.h"
+#include "txt/fw_codepage.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSaveFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+const char *const kPropStoreName = "cxPropStore";
+const char *const kMultiSelectProperty = "pmMultiSelect.Checked";
+
+// The English texts this generation adds to the engine's own.
+const struct
+{
+    const char *Name;
+    const char *Caption;
+} kEnglishExtra[] = {
+    {"pmMultiSelect", "Multiselect"},
+    {"DBGridColumnPP", "Num"},
+};
+
+QString DecodeIniText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? FromCp1251(bytes) : text;
+}
+
+bool IniTrue(const QString &value)
+{
+    bool ok = false;
+    const int number = value.trimmed().toInt(&ok);
+    return ok ? number != 0 : value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TFormBaseDBGrid::TFormBaseDBGrid(QWidget *owner) : TFormBaseCxGrid(owner, TListGeneration::DBGrid())
+{
+    setWindowTitle(QStringLiteral("FormBaseDBGrid"));
+    AdaptActions();
+    TqrbDBGrid *grid = DBGrid();
+    grid->SetShowFooter(true);
+    TGridColumn number = grid->Column(0);
+    number.Caption = QStringLiteral("№пп");
+    number.Name = QStringLiteral("DBGridColumnPP");
+    grid->UpdateColumn(0, number);
+    connect(grid, &TqrbDBGrid::selectedCountChanged, this, [this] { Guarded([this] { UpdateListActions(); }); });
+}
+
+TFormBaseDBGrid::~TFormBaseDBGrid() = default;
+
+TqrbDBGrid *TFormBaseDBGrid::DBGrid() const
+{
+    return static_cast<TqrbDBGrid *>(Grid());
+}
+
+// The engine's actions with this generation's handlers and menu items.
+void TFormBaseDBGrid::AdaptActions()
+{
+    auto rebind = [this](const char *name, std::function<void()> handler) {
+        QAction *action = Action(QString::fromLatin1(name));
+        disconnect(action, SIGNAL(triggered(bool)), this, nullptr);
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
+        action->setEnabled(true);
+        return action;
+    };
+    rebind("aRefresh", [this] {
+        RefreshExecute(true);
+        AfterLoad();
+    });
+    rebind("aSort", [this] { SortExecute(); });
+    rebind("aFilter", [this] { GridFilterExecute(); });
+    rebind("aProperties", [this] { PropertiesExecute(); });
+    rebind("btCancelSel", [this] { CancelSelection(); });
+
+    // "Множественный выбор" follows "Отменить выделение".
+    QAction *cancel = Action(QStringLiteral("btCancelSel"));
+    const QList<QAction *> items = m_mainMenu->actions();
+    const int at = int(items.indexOf(cancel));
+    auto *multi = new QAction(QStringLiteral("Множественный выбор"), this);
+    multi->setObjectName(QStringLiteral("pmMultiSelect"));
+    multi->setCheckable(true);
+    multi->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    multi->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(multi);
+    m_mainMenu->insertAction(items.value(at + 1), multi);
+    m_actions.insert(multi->objectName(), multi);
+    connect(multi, &QAction::triggered, this, [this](bool checked) { Guarded([&] { SetMultiSelect(checked); }); });
+
+    // The administrator's settings stand directly in its menu here.
+    if (QMenu *admin = m_mainMenu->findChild<QMenu *>(QStringLiteral("btAdmin"))) {
+        const std::pair<const char *, const char *> moved[] = {
+            {"btColumnSet", "Настройка внешних колонок"},
+            {"btFilterSettings", "Настройка фильтра"},
+            {"btVColumnSet", "Настройка вертикального грида"},
+        };
+        for (const auto &[name, caption] : moved) {
+            QAction *action = Action(QString::fromLatin1(name));
+            if (QMenu *holder = qobject_cast<QMenu *>(action->parent()))
+                holder->removeAction(action);
+            action->setText(QString::fromUtf8(caption));
+            admin->addAction(action);
+        }
+        Action(QStringLiteral("pmSettings"))->setVisible(false);
+    }
+}
+
+// --- construction and show ------------------------------------------------------------------
+
+void TFormBaseDBGrid::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    // A list definition with columns of the interface's language runs as a query too.
+    const TListSettingsFiles files = SettingsFiles();
+    if (!SQLMode && files.ColumnFile() != files.Base() + QStringLiteral(".column") &&
+        SharedFilePresent(files.ColumnFile()))
+        SQLMode = true;
+    if (SettingsKey() == TempForCaptionKey)
+        return;
+    ApplyListIni();
+    Guarded([this] { LoadProperties(); });
+}
+
+void TFormBaseDBGrid::ApplyListIni()
+{
+    const QString file = SettingsFiles().Base() + QStringLiteral(".ini");
+    if (!SharedFilePresent(file))
+        return;
+    const QString text = DecodeIniText(ReadSharedBytes(file));
+    QString isAdmin, allowUsers, fullCollapse;
+    for (const auto &[name, value] : IniSectionValues(text, QStringLiteral("Init"))) {
+        if (name.compare(QLatin1String("IsAdmin"), Qt::CaseInsensitive) == 0)
+            isAdmin = value;
+        else if (name.compare(QLatin1String("AllowUsers"), Qt::CaseInsensitive) == 0)
+            allowUsers = value.trimmed();
+    }
+    for (const auto &[name, value] : IniSectionValues(text, QStringLiteral("Grid"))) {
+        if (name.compare(QLatin1String("FullCollapse"), Qt::CaseInsensitive) == 0)
+            fullCollapse = value;
+    }
+    IListServices &services = ListServices();
+    const bool admin = services.IsAdministrator();
+    if (IniTrue(isAdmin) && !admin)
+        throw Exception(sMs_Error_Report_For_Admin);
+    if (!allowUsers.isEmpty() && !admin) {
+        // The user must be named in the list (names separated by commas,
+        // semicolons or spaces), not merely be part of another name.
+        const QString user = services.CurrentUserName();
+        static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+        const QStringList names = allowUsers.split(separators, Qt::SkipEmptyParts);
+        const bool named = std::any_of(names.cbegin(), names.cend(),
+                                       [&](const QString &n) { return n.compare(user, Qt::CaseInsensitive) == 0; });
+        if (!named)
+            throw Exception(sMs_Error_Report_For_User + user + sMs_Error_Inaccessible);
+    }
+    m_fullCollapse = IniTrue(fullCollapse);
+}
+
+void TFormBaseDBGrid::FormShow()
+{
+    // The grid as designed, before any sheet's layout is put on it.
+    AppendDesignSnapshot(DBGrid(), m_snapshot);
+    const bool firstShow = !FirstShowDone;
+    TFormBaseCxGrid::FormShow();
+    QAction *multi = Action(QStringLiteral("pmMultiSelect"));
+    if (GridParams() && GridParams()->MultiSelect)
+        multi->setChecked(true);
+    else if (multi->isVisible() && m_hasSavedMultiSelect)
+        SetMultiSelect(m_multiSelectSaved);
+    if (firstShow)
+        FocusNextColumn();
+    AfterLoad();
+}
+
+// What follows every load: the group holding the focused row, or with
+// FullCollapse every group, collapsed.
+void TFormBaseDBGrid::AfterLoad()
+{
+    TqrbDBGrid *grid = DBGrid();
+    if (m_fullCollapse) {
+        grid->Model()->CollapseAll();
+        return;
+    }
+    const QModelIndex current = grid->Table()->currentIndex();
+    if (!current.isValid() || grid->Model()->GroupColumns().isEmpty())
+        return;
+    for (int row = current.row() - 1; row >= 0; --row) {
+        if (grid->Model()->IsGroupRow(row)) {
+            if (grid->Model()->IsExpanded(row))
+                grid->ToggleGroup(row);
+            break;
+        }
+    }
+}
+
+void TFormBaseDBGrid::FocusNextColumn()
+{
+    TqrbDBGrid *grid = DBGrid();
+    for (int c : DBGridWalkOrder(grid)) {
+        const int band = grid->BandOfColumn(c);
+        const bool bandShown = band < 0 || grid->Band(band).Visible;
+        if (!bandShown || !grid->Column(c).Visible)
+            continue;
+        if (grid->Column(c).FieldName.isEmpty() && !StopOnAllColumns())
+            continue;
+        const QModelIndex at = grid->Table()->currentIndex().isValid()
+                                   ? grid->Table()->currentIndex().siblingAtColumn(c)
+                                   : grid->Model()->index(0, c);
+        if (at.isValid())
+            grid->Table()->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+        return;
+    }
+}
+
+// --- sheets and layouts -------------------------------------------------------------------------
+
+QString TFormBaseDBGrid::PropStoreFileName() const
+{
+    return GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), QString::fromLatin1(kPropStoreName));
+}
+
+void TFormBaseDBGrid::SaveListSettings(const QString &listSetName)
+{
+    if (OnSaveSettings)
+        OnSaveSettings(this);
+    SaveDBGridLayout(QString::fromLatin1(metaObject()->className()), DBGrid(), listSetName);
+    SaveProperties();
+}
+
+void TFormBaseDBGrid::LoadListSettings(const QString &listSetName)
+{
+    LoadDBGridLayout(QString::fromLatin1(metaObject()->className()), DBGrid(), listSetName, m_snapshot,
+                     IgnoreSavedLayout());
+    if (GridParams()) {
+        if (ListEnabled)
+            DBGrid()->Table()->setFocus();
+        SetMultiSelect(GetMultiSelect());
+    }
+    ReopenKeepingID();
+}
+
+// The form's saved properties: "name=value" lines, UTF-8.
+void TFormBaseDBGrid::SaveProperties() const
+{
+    const QString path = PropStoreFileName();
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const bool checked = Action(QStringLiteral("pmMultiSelect"))->isChecked();
+    file.write(QByteArray(kMultiSelectProperty) + '=' + (checked ? "1" : "0") + '\n');
+    file.commit();
+}
+
+void TFormBaseDBGrid::LoadProperties()
+{
+    QFile file(PropStoreFileName());
+    if (PropStoreFileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0 && line.left(eq) == kMultiSelectProperty) {
+            m_hasSavedMultiSelect = true;
+            m_multiSelectSaved = line.mid(eq + 1) == "1";
+        }
+    }
+}
+
+// --- selection ---------------------------------------------------------------------------------------
+
+void TFormBaseDBGrid::SetMultiSelect(bool multi)
+{
+    TFormBaseCxGrid::SetMultiSelect(multi);
+    if (QAction *action = Action(QStringLiteral("pmMultiSelect")))
+        action->setChecked(multi);
+}
+
+QVariant TFormBaseDBGrid::GetSelectedValue()
+{
+    bool answered = false;
+    QVariant value = ListController().SelectedValue([&](QVariant &out) {
+        if (!OnGetSelected || !DBGrid()->NotDeleteSelection())
+            return false;
+        OnGetSelected(out);
+        answered = true;
+        return true;
+    });
+    // The engine lists the other generation's rows from the last selected
+    // one; this one gives them in the order they were selected.
+    if (!answered && value.typeId() == QMetaType::QVariantList) {
+        QVariantList values = value.toList();
+        std::reverse(values.begin(), values.end());
+        value = values;
+    }
+    return value;
+}
+
+bool TFormBaseDBGrid::DisablesCtrlEnter() const
+{
+    return DBGrid()->NotDeleteSelection();
+}
+
+void TFormBaseDBGrid::CancelSelection()
+{
+    TqrbDBGrid *grid = DBGrid();
+    const bool keep = grid->NotDeleteSelection();
+    grid->SetNotDeleteSelection(false);
+    grid->ClearSelection();
+    grid->SetNotDeleteSelection(keep);
+}
+
+bool TFormBaseDBGrid::SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                       const std::function<void(TFormBaseCxGrid *)> &onCreateForm)
+{
+    TParamsDBGrid params;
+    return SelectWithParams(params, formClass, keyField, value, onCreateForm);
+}
+
+bool TFormBaseDBGrid::SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                   const QString &defaultField, const QVariant &defaultValue, bool multiSelect,
+                                   const QString &condition, TFormTreeNode *treeNode, TDMSession *session,
+                                   bool autoCommit)
+{
+    TParamsDBGrid params;
+    return SelectWithParams(params, formClass, keyField, value, defaultField, defaultValue, multiSelect, condition,
+                            treeNode, session, autoCommit);
+}
+
+bool TFormBaseDBGrid::SelectRecordEx(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                     TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
+                                     const QString &caption, bool readOnly, bool multiSelect, const QString &condition,
+                                     TDMSession *session, bool autoCommit, TFWObject *filterObject)
+{
+    TParamsDBGrid params;
+    return SelectExWithParams(params, formClass, keyField, value, treeNode, listNumber, filterValue, caption, readOnly,
+                              multiSelect, condition, session, autoCommit, filterObject);
+}
+
+// --- actions --------------------------------------------------------------------------------------------
+
+bool TFormBaseDBGrid::CheckDBLockResult(int lockResult)
+{
+    if (lockResult == lrLocked)
+        return true;
+    if (lockResult >= 1 && lockResult <= 3)
+        CheckLockResult(lockResult);
+    return false;
+}
+
+void TFormBaseDBGrid::SortExecute()
+{
+    TqrbDBGrid *grid = DBGrid();
+    const QModelIndex current = grid->Table()->currentIndex();
+    const int column = current.isValid() ? current.column() : -1;
+    if (column <= 0 || !grid->Column(column).Sortable)
+        return;
+    const int at = grid->Model()->SortIndex(column);
+    const bool descending = at >= 0 && grid->Model()->SortKeys().at(at).Order == Qt::DescendingOrder;
+    grid->SortBy(column, descending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TFormBaseDBGrid::GridFilterExecute()
+{
+    TqrbDBGrid *grid = DBGrid();
+    grid->SetFilterActive(!grid->FilterActive());
+    Action(QStringLiteral("aFilter"))->setChecked(grid->FilterActive());
+}
+
+void TFormBaseDBGrid::PropertiesExecute()
+{
+    DBGrid()->ShowCustomizing(!DBGrid()->CustomizingShown());
+}
+
+void TFormBaseDBGrid::UpdateListActions()
+{
+    if (SQLMode)
+        return;
+    TFormBaseCxGrid::UpdateListActions();
+    QAction *filter = Action(QStringLiteral("aFilter"));
+    if (filter->property("tag").toInt() == 0)
+        filter->setChecked(DBGrid()->FilterActive());
+}
+
+void TFormBaseDBGrid::Localize()
+{
+    TFormBaseCxGrid::Localize();
+    static const bool registered = [] {
+        TResourceStrings strings;
+        for (const auto &text : kEnglishExtra)
+            strings.append({QStringLiteral("sDBGrid_%1_Caption").arg(QLatin1String(text.Name)),
+                            QString::fromLatin1(text.Caption)});
+        RegisterResourceStrings(QStringLiteral("TFormBaseDBGrid"), strings);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    auto text = [](const char *name) {
+        return GetResString(QStringLiteral("sDBGrid_%1_Caption").arg(QLatin1String(name)));
+    };
+    Action(QStringLiteral("pmMultiSelect"))->setText(text("pmMultiSelect"));
+    TGridColumn number = DBGrid()->Column(0);
+    number.Caption = text("DBGridColumnPP");
+    DBGrid()->UpdateColumn(0, number);
+}
+
+// --- keys ------------------------------------------------------------------------------------------------
+
+bool TFormBaseDBGrid::ControlKey(QKeyEvent *event)
+{
+    TqrbDBGrid *grid = DBGrid();
+    QWidget *focus = QApplication::focusWidget();
+    if (event->type() == QEvent::KeyPress && focus && (focus == grid || grid->isAncestorOf(focus))) {
+        bool used = false;
+        Guarded([&] { used = GridKey(event); });
+        if (used)
+            return true;
+    }
+    return TFormBaseCxGrid::ControlKey(event);
+}
+
+bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
+{
+    TqrbDBGrid *grid = DBGrid();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    const bool cellEditor = grid->Table()->IsEditing();
+    TDataSet *data = GridDataSet();
+    const bool editing = data && data->IsEditing();
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        // Ctrl+Delete would delete the row without a question elsewhere: here it does nothing.
+        return mods == Qt::ControlModifier;
+    case Qt::Key_C:
+        if (mods == Qt::ControlModifier && !cellEditor) {
+            const QModelIndex current = grid->Table()->currentIndex();
+            if (current.isValid())
+                QApplication::clipboard()->setText(current.data(Qt::DisplayRole).toString());
+            return true;
+        }
+        return false;
+    case Qt::Key_Asterisk:
+    case Qt::Key_Minus:
+        if (mods == Qt::ControlModifier && keypad) {
+            if (event->key() == Qt::Key_Asterisk)
+                grid->Model()->ExpandAll();
+            else
+                grid->Model()->CollapseAll();
+            return true;
+        }
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods != Qt::NoModifier || cellEditor || editing)
+            return false;
+        // Browsing: a picker chooses the row, a child window views it.
+        if (!IsMdiChild()) {
+            OkButton()->click();
+            return true;
+        }
+        if (QAction *view = Action(QStringLiteral("aForm")); view && view->isEnabled()) {
+            view->trigger();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (mods != Qt::NoModifier || cellEditor)
+            return false;
+        if (editing) {
+            data->Cancel();
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// The older generation of list forms: the one list engine of TFormBaseCxGrid
+// with that generation's flags and a DB grid as its view. Only where the two
+// generations differ does this class answer on its own: single selection by
+// default, the grid's kept selection and option sets, fixed-size layout files
+// with the design snapshot, the filter frame at start for administrators
+// only, sorting and the grid's own filter from the menu, and the picker's
+// result in selection order.
+
+#include "form_base_cx_grid.h"
+#include "grid/db_grid_layout.h"
+
+class TqrbDBGrid;
+
+// Open parameters of a DB-grid list form: one row is picked unless asked otherwise.
+class TParamsDBGrid : public TParamsCxGrid
+{
+public:
+    TParamsDBGrid() { MultiSelect = false; }
+};
+
+// A DB-grid list opened as a child window from the task tree; the form owns it.
+class TParamsDBGridMDI : public TParamsDBGrid
+{};
+
+class TFormBaseDBGrid : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseDBGrid, TFormBaseCxGrid)
+
+public:
+    explicit TFormBaseDBGrid(QWidget *owner = nullptr);
+    ~TFormBaseDBGrid() override;
+
+    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.2$ "); }
+
+    TqrbDBGrid *DBGrid() const;
+
+    // --- virtual operations of this generation ---
+    // The first column walk also takes columns without a field name.
+    virtual bool StopOnAllColumns() const { return false; }
+    // An empty list entered with auto-edit gets its first row: the new row's
+    // object and the form's head object.
+    virtual void InitEmptyListRow(TPDObject *newObject, TPDObject *headObject)
+    {
+        Q_UNUSED(newObject);
+        Q_UNUSED(headObject);
+    }
+
+    // --- overrides of the engine's answers ---
+    void SetMultiSelect(bool multi) override;
+    QVariant GetSelectedValue() override;
+    void UpdateListActions() override;
+    bool DisablesCtrlEnter() const override;
+    void SaveListSettings(const QString &listSetName) override;
+    void LoadListSettings(const QString &listSetName) override;
+    void Localize() override;
+
+    // --- this generation's actions ---
+    // Unsorted or ascending goes descending, descending goes ascending.
+    void SortExecute();
+    // The grid's own filter switched as a whole (aFilter's check follows it).
+    void GridFilterExecute();
+    // The column customising window shown or closed.
+    void PropertiesExecute();
+    // Clears the selection, a kept one too.
+    void CancelSelection();
+    // The first column, in band, row and column order, that is shown in a
+    // shown band and has a field name (any, with StopOnAllColumns).
+    using TFormBaseCxGrid::FocusNextColumn;
+    void FocusNextColumn();
+    // 0 goes on; 1, 2 and 3 show their message under "Предупреждение"; any
+    // other result stops without one.
+    static bool CheckDBLockResult(int lockResult);
+
+    const TDBGridDesignSnapshot &DesignSnapshot() const { return m_snapshot; }
+    // The per-user file of the form's saved properties ("cxPropStore.grid").
+    QString PropStoreFileName() const;
+    // The list definition's ".ini": [Init] refuses users the list is not
+    // for (raised in the list's words), [Grid] FullCollapse collapses every
+    // group row after each load.
+    void ApplyListIni();
+    bool FullCollapse() const { return m_fullCollapse; }
+
+    // --- selection (class level; the engine's ExecuteSelect serves) ---
+    static bool SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                 const std::function<void(TFormBaseCxGrid *)> &onCreateForm = nullptr);
+    static bool SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                             const QString &defaultField = QString(), const QVariant &defaultValue = QString(),
+                             bool multiSelect = false, const QString &condition = QString(),
+                             TFormTreeNode *treeNode = nullptr, TDMSession *session = nullptr, bool autoCommit = true);
+    static bool SelectRecordEx(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                               TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
+                               const QString &caption, bool readOnly, bool multiSelect, const QString &condition,
+                               TDMSession *session, bool autoCommit, TFWObject *filterObject);
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    TParamsCxGrid *CreateMDIParams() const override { return new TParamsDBGridMDI; }
+    bool ControlKey(QKeyEvent *event) override;
+
+private:
+    void AdaptActions();
+    void SaveProperties() const;
+    void LoadProperties();
+    bool GridKey(QKeyEvent *event);
+    void AfterLoad();
+
+    TDBGridDesignSnapshot m_snapshot;
+    bool m_fullCollapse = false;
+    bool m_multiSelectSaved = false;
+    bool m_hasSavedMultiSelect = false;
+};
+
+// The older list form under its generic name; it adds nothing.
+class TFormBaseList : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseList, TFormBaseDBGrid)
+
+public:
+    explicit TFormBaseList(QWidget *owner = nullptr) : TFormBaseDBGrid(owner) {}
+};
+
+// The lock check of the list forms' unit.
+inline bool CheckListLockResult(int lockResult)
+{
+    return TFormBaseDBGrid::CheckDBLockResult(lockResult);
+}

@@ -1,0 +1,397 @@
+// The older list form over a real embedded database: the DB grid as its view,
+// single selection by default, its own sort and filter actions, the filter
+// frame at start for administrators only, the picker's keys in selection
+// order, fixed-size layout files with the design snapshot and the list
+// definition's ".ini".
+#include "list_fixture.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "grid/db_grid.h"
+#include "grid/grid_layout_records.h"
+#include "list/form_base_db_grid.h"
+#include "list/list_bookmarks.h"
+#include "list/list_select.h"
+#include "tst_grid_util.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <memory>
+
+// A DB-grid list of test items (SQL mode when its definition files say so).
+class TDBItemsForm : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TDBItemsForm, TFormBaseDBGrid)
+
+public:
+    using TFormBaseDBGrid::TFormBaseDBGrid;
+    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+};
+
+// The same items in object mode; its bookmarks have a tab of all records.
+class TDBItemsObjForm : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TDBItemsObjForm, TFormBaseDBGrid)
+
+public:
+    using TFormBaseDBGrid::TFormBaseDBGrid;
+    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    TFormBaseBookmark *CreateBookmarks() override
+    {
+        struct TAllLast : TFormBaseBookmark
+        {
+            int GetAllTabIndex() override { return 1; }
+        };
+        return new TAllLast;
+    }
+};
+
+namespace {
+
+class FrameStub : public IListFilterFrame
+{
+public:
+    QWidget *Widget() override { return widget.get(); }
+    QString Condition() override { return QString(); }
+    QVariantMap Params() override { return {}; }
+    QString Description() override { return QString(); }
+    void Prepare() override {}
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+};
+
+class DBGridFormTest : public ListFormTest
+{
+protected:
+    void WriteDBItemsList()
+    {
+        WriteDefinition(QStringLiteral("TDBItemsForm"), QStringLiteral("0.sql"),
+                        QStringLiteral("Result := 'select id, kod, name, amount, qty, owner from testitem where ' + "
+                                       "GetFilterStr + ' order by id';"));
+        WriteDefinition(QStringLiteral("TDBItemsForm"), QStringLiteral("TDBItemsForm.column"),
+                        QStringLiteral("1\tКод\tKOD\t60\tОсновное\t0\t1\t0\n"
+                                       "2\tНаименование\tNAME\t200\tОсновное\t0\t2\t0\n"
+                                       "3\tСумма\tAMOUNT\t80\tСуммы\t1\t3\t1\n"));
+    }
+
+    bool SelectDB(TParamsDBGrid &params, const std::function<void(TFormBaseCxGrid *)> &act)
+    {
+        return RunWithModal<TFormBaseCxGrid, bool>(
+            act, [&] { return TFormBaseDBGrid::ExecuteSelect(TDBItemsForm::Class(), params); }, 10000);
+    }
+
+    static void SelectRows(TqrbDBGrid *grid, const QList<int> &rows)
+    {
+        grid->SetNotDeleteSelection(false);
+        grid->ClearSelection();
+        for (int row : rows)
+            grid->Table()->selectionModel()->select(grid->Model()->index(row, 1),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+};
+
+} // namespace
+
+TEST_F(DBGridFormTest, TheOneEngineShowsTheRowsInTheDBGridWithThisGenerationsDefaults)
+{
+    FillItems(4);
+    WriteDBItemsList();
+    TParamsDBGrid params;
+    EXPECT_FALSE(params.MultiSelect) << "one row unless asked";
+    EXPECT_TRUE(params.AutoCommit);
+    EXPECT_EQ(params.ListNumber, 0);
+    EXPECT_EQ(params.DefaultValue, QVariant(QString()));
+    std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
+    EXPECT_TRUE(FormClassInherits(TDBItemsForm::Class(), QStringLiteral("TFormBaseCxGrid")));
+    auto *grid = qobject_cast<TqrbDBGrid *>(form->Grid());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->objectName(), QStringLiteral("DBGrid"));
+    EXPECT_TRUE(form->SQLMode);
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 4);
+    EXPECT_EQ(grid->Column(0).Caption, QStringLiteral("№пп"));
+    EXPECT_TRUE(form->DetailViews().isEmpty());
+    EXPECT_FALSE(grid->MultiSelect());
+    QAction *multi = form->Action(QStringLiteral("pmMultiSelect"));
+    ASSERT_NE(multi, nullptr);
+    EXPECT_FALSE(multi->isChecked());
+    multi->trigger();
+    EXPECT_TRUE(grid->MultiSelect());
+    EXPECT_TRUE(params.MultiSelect);
+    EXPECT_TRUE(grid->Options() & TDBGridOption::MultiSelect);
+
+    // Sorting by the focused column: unsorted or ascending goes descending.
+    const int kod = grid->FindColumn(QStringLiteral("KOD"));
+    grid->Table()->setCurrentIndex(grid->Model()->index(0, kod));
+    QAction *sort = form->Action(QStringLiteral("aSort"));
+    ASSERT_TRUE(sort->isEnabled());
+    sort->trigger();
+    ASSERT_EQ(grid->Model()->SortKeys().size(), 1);
+    EXPECT_EQ(grid->Model()->SortKeys().at(0).Order, Qt::DescendingOrder);
+    sort->trigger();
+    EXPECT_EQ(grid->Model()->SortKeys().at(0).Order, Qt::AscendingOrder);
+    sort->trigger();
+    EXPECT_EQ(grid->Model()->SortKeys().at(0).Order, Qt::DescendingOrder);
+
+    // The grid's own filter is switched as a whole with its values kept.
+    grid->SetColumnFilterValue(kod, QStringLiteral("K2"));
+    grid->SetFilterActive(false);
+    form->Action(QStringLiteral("aFilter"))->trigger();
+    EXPECT_TRUE(grid->FilterActive());
+    EXPECT_TRUE(form->Action(QStringLiteral("aFilter"))->isChecked());
+    EXPECT_EQ(grid->Model()->DataRowCount(), 1);
+    form->Action(QStringLiteral("aFilter"))->trigger();
+    EXPECT_EQ(grid->Model()->DataRowCount(), 4);
+    EXPECT_EQ(grid->Model()->ColumnFilter(kod).toString(), QStringLiteral("K2"));
+
+    // "Отменить выделение" clears a kept selection too; Ctrl+Enter is the grid's then.
+    SelectRows(grid, {0, 1});
+    grid->SetNotDeleteSelection(true);
+    EXPECT_TRUE(form->DisablesCtrlEnter());
+    grid->ClearSelection();
+    EXPECT_EQ(grid->SelectedCount(), 2);
+    form->Action(QStringLiteral("btCancelSel"))->trigger();
+    EXPECT_EQ(grid->SelectedCount(), 0);
+    EXPECT_TRUE(grid->NotDeleteSelection());
+
+    // Administrator settings stand in the administrator's menu.
+    EXPECT_EQ(form->Action(QStringLiteral("btColumnSet"))->text(), QStringLiteral("Настройка внешних колонок"));
+}
+
+TEST_F(DBGridFormTest, TheFilterFrameOpensAtStartForAdministratorsOnly)
+{
+    FillItems(3);
+    WriteDBItemsList();
+    WriteDefinition("TDBItemsForm", "TDBItemsForm.filter", "; rows of the filter\n");
+    FrameStub *frame = nullptr;
+    SetListFilterFrameFactory([&](TFormBaseCxGrid *, const TListFilterFrameSetup &) {
+        auto made = std::make_unique<FrameStub>();
+        frame = made.get();
+        return made;
+    });
+    for (const bool admin : {false, true}) {
+        listServices.admin = admin;
+        TParamsDBGrid params;
+        std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(form->ListEnabled, !admin) << admin;
+        EXPECT_EQ(frame->Widget()->isVisible(), admin) << admin;
+        EXPECT_EQ(form->GridDataSet()->Active() ? form->GridDataSet()->RecordCount() : 0, admin ? 0 : 3) << admin;
+        if (admin) {
+            form->LikeFindExecute();
+            EXPECT_TRUE(form->ListEnabled);
+            EXPECT_EQ(form->GridDataSet()->RecordCount(), 3) << "closing the frame loads the list";
+        }
+        frame = nullptr;
+    }
+    SetListFilterFrameFactory(nullptr);
+}
+
+TEST_F(DBGridFormTest, PickersGetTheKeysInTheOrderTheRowsWereSelected)
+{
+    FillItems(5);
+    WriteDBItemsList();
+    TParamsDBGrid multi;
+    multi.KeyField = QStringLiteral("KOD");
+    multi.MultiSelect = true;
+    multi.ListNumber = 0;
+    bool menuHidden = false;
+    EXPECT_TRUE(SelectDB(multi, [&](TFormBaseCxGrid *form) {
+        menuHidden = !form->Action(QStringLiteral("pmMultiSelect"))->isVisible() &&
+                     !form->Action(QStringLiteral("pmProcessExport"))->isVisible() &&
+                     !form->Action(QStringLiteral("pdProcessImport"))->isVisible();
+        SelectRows(static_cast<TqrbDBGrid *>(form->Grid()), {3, 0, 2});
+        form->OkButton()->click();
+    }));
+    EXPECT_TRUE(menuHidden);
+    EXPECT_EQ(multi.SelectedValue.toStringList(), (QStringList{"K4", "K1", "K3"}));
+
+    // A grid that keeps its selection asks the form's own answer.
+    TParamsDBGrid kept;
+    kept.KeyField = QStringLiteral("ID");
+    kept.MultiSelect = true;
+    EXPECT_TRUE(SelectDB(kept, [](TFormBaseCxGrid *form) {
+        form->OnGetSelected = [](QVariant &value) { value = QStringLiteral("own"); };
+        static_cast<TqrbDBGrid *>(form->Grid())->SetNotDeleteSelection(true);
+        form->OkButton()->click();
+    }));
+    EXPECT_EQ(kept.SelectedValue.toString(), QStringLiteral("own"));
+
+    // The reference pickers reach this generation with one row by default.
+    TListReferenceFormServices services;
+    TSelectParams select;
+    select.KeyField = QStringLiteral("ID");
+    select.KeyValue = 4;
+    bool single = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *form = qobject_cast<TFormBaseDBGrid *>(QApplication::activeModalWidget())) {
+            single =
+                !form->Grid()->MultiSelect() && form->GridParams() && dynamic_cast<TParamsDBGrid *>(form->GridParams());
+            form->OkButton()->click();
+        }
+    });
+    ASSERT_TRUE(services.SelectRecordEx(TDBItemsForm::Class(), select));
+    EXPECT_TRUE(single);
+    EXPECT_EQ(select.KeyValue.toLongLong(), 4);
+}
+
+TEST_F(DBGridFormTest, SheetsKeepFixedSizeLayoutFilesAfterTheDesignSnapshot)
+{
+    FillItems(3);
+    WriteDBItemsList();
+    const QString folder = LayoutFolder(QStringLiteral("TDBItemsForm"));
+    int amountWidth = 0;
+    {
+        TParamsDBGrid params;
+        std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
+        TqrbDBGrid *grid = form->DBGrid();
+        // Taken before the columns of the column file are built: the grid record and the row number.
+        EXPECT_EQ(form->DesignSnapshot().size(), 2);
+        const int amount = grid->FindColumn(QStringLiteral("AMOUNT"));
+        grid->SetColumnWidth(amount, 177);
+        amountWidth = grid->ColumnWidth(amount);
+        grid->GroupBy(grid->FindColumn(QStringLiteral("KOD")));
+        form->Action(QStringLiteral("pmMultiSelect"))->trigger();
+        form->close();
+    }
+    const QFileInfo layout(folder + QStringLiteral("/Лист 1.grid"));
+    ASSERT_TRUE(layout.exists());
+    EXPECT_EQ(layout.size() % LayoutRecordSize, 0);
+    EXPECT_GT(layout.size(), LayoutRecordSize);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/tab_captions.grid")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/cxPropStore.grid")));
+
+    TParamsDBGrid params;
+    std::unique_ptr<TDBItemsForm> again(OpenList<TDBItemsForm>(&params));
+    TqrbDBGrid *grid = again->DBGrid();
+    EXPECT_EQ(grid->ColumnWidth(grid->FindColumn(QStringLiteral("AMOUNT"))), amountWidth);
+    EXPECT_EQ(grid->Model()->GroupColumns(), QList<int>{grid->FindColumn(QStringLiteral("KOD"))});
+    EXPECT_TRUE(again->Action(QStringLiteral("pmMultiSelect"))->isChecked()) << "the menu item's saved check";
+    EXPECT_TRUE(grid->MultiSelect());
+    EXPECT_TRUE(params.MultiSelect);
+}
+
+TEST_F(DBGridFormTest, TheListIniRefusesUsersTheListIsNotFor)
+{
+    FillItems(2);
+    WriteDBItemsList();
+    const struct
+    {
+        const char *ini;
+        bool admin;
+        const char *error;
+    } cases[] = {
+        {"[Init]\nIsAdmin=1\n", false, "Отчет доступен только администратору"},
+        {"[Init]\nIsAdmin=1\n", true, ""},
+        {"[Init]\nAllowUsers=BORIS, ANNABEL\n", false, "Отчет для пользователя ANNA не доступен"},
+        {"[Init]\nAllowUsers=BORIS, anna\n", false, ""},
+        {"[Init]\nAllowUsers=BORIS\n", true, ""},
+    };
+    for (const auto &c : cases) {
+        WriteDefinition(QStringLiteral("TDBItemsForm"), QStringLiteral("TDBItemsForm.ini"), QString::fromUtf8(c.ini));
+        listServices.admin = c.admin;
+        TParamsDBGrid params;
+        QString error;
+        try {
+            std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.ini << c.admin;
+    }
+
+    WriteDefinition(QStringLiteral("TDBItemsForm"), QStringLiteral("TDBItemsForm.ini"),
+                    QStringLiteral("[Grid]\nFullCollapse=1\n"));
+    TParamsDBGrid params;
+    std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
+    EXPECT_TRUE(form->FullCollapse());
+    TqrbDBGrid *grid = form->DBGrid();
+    grid->GroupBy(grid->FindColumn(QStringLiteral("KOD")));
+    grid->Model()->ExpandAll();
+    form->Action(QStringLiteral("aRefresh"))->trigger();
+    for (int row = 0; row < grid->Model()->rowCount(); ++row)
+        EXPECT_FALSE(grid->Model()->IsGroupRow(row) && grid->Model()->IsExpanded(row)) << row;
+}
+
+TEST_F(DBGridFormTest, DeletingSeveralRowsChecksEveryRowBeforeAny)
+{
+    FillItems(5, [](int id) { return id == 2 ? QStringLiteral("BORIS") : QStringLiteral("ANNA"); });
+    WriteDBItemsList();
+    FakeTreeNode node(1, 100, nullptr);
+    TParamsDBGrid params;
+    params.TreeNode = &node;
+    params.MultiSelect = true;
+    std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
+    TSDSession *other = OpenSession(QStringLiteral("BORIS"));
+    auto *held = TpdTestItem::CreateById<TpdTestItem>(other, TObjectID::fromInt(4));
+    ASSERT_EQ(held->Lock(), int(lrLocked));
+    // Rows 1..4: 2 belongs to another owner, 4 is locked by the other session.
+    SelectRows(form->DBGrid(), {0, 1, 2, 3});
+    answers.answers = {mrYes};
+    form->Action(QStringLiteral("aDelete"))->trigger();
+    EXPECT_EQ(answers.questions, QStringList{"Вопрос: Удалить запис(и)ь?"});
+    EXPECT_EQ(answers.defaults, QList<int>{mbNo});
+    EXPECT_EQ(Scalar("select list(id) from (select id from testitem order by id)").toString(), QStringLiteral("2,4,5"));
+    ASSERT_EQ(answers.messages.size(), 1) << "the rows that stayed, in one message";
+    EXPECT_TRUE(answers.messages.first().contains("2: Нет прав на удаление записи"));
+    EXPECT_TRUE(answers.messages.first().contains("4: Запись заблокирована другим пользователем"));
+    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    other->Free();
+}
+
+TEST_F(DBGridFormTest, BookmarkTabsKeepTheirListsTheirLayoutsAndForgetAChangedRecord)
+{
+    FillItems(6);
+    WriteDefinition("TDBItemsObjForm", "TDBItemsObjForm.bookmark", "Чётные\nВсе\n");
+    WriteDefinition("TDBItemsObjForm", "TDBItemsObjForm.bookmark_sql",
+                    "if TabIndex = 0 then Result := ' and mod(id, 2) = 0' else Result := '';");
+    TParamsDBGrid params;
+    std::unique_ptr<TDBItemsObjForm> form(OpenList<TDBItemsObjForm>(&params));
+    ASSERT_NE(form->Bookmarks(), nullptr);
+    QTabBar *tabs = form->ListSet();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("2. Все"));
+    EXPECT_EQ(form->Dataset()->RecordCount(), 3);
+
+    QKeyEvent alt2(QEvent::KeyPress, Qt::Key_2, Qt::AltModifier);
+    QApplication::sendEvent(form->Grid()->Table(), &alt2);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(form->Dataset()->RecordCount(), 6);
+    EXPECT_TRUE(QFileInfo::exists(LayoutFolder(QStringLiteral("TDBItemsObjForm")) + QStringLiteral("/1. Чётные.grid")))
+        << "each bookmark tab keeps its layout under its numbered caption";
+
+    // A record changed on the all-records tab leaves the other tab's cached list.
+    ASSERT_TRUE(form->LocateID(2));
+    form->Bookmarks()->ForgetCurrentObject();
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_EQ(Scalar("select count(*) from testitem").toInt(), 6) << "the record itself stays";
+}
+
+TEST_F(DBGridFormTest, LockResultsAndTheChildWindowsParameters)
+{
+    for (int lock : {1, 2, 3, 7})
+        EXPECT_FALSE(CheckListLockResult(lock));
+    EXPECT_TRUE(CheckListLockResult(0));
+    EXPECT_EQ(formMessages.size() + answers.messages.size(), 3) << "other results stop without a message";
+
+    FillItems(2);
+    WriteDBItemsList();
+    FakeTreeNode node(1, 100, nullptr);
+    QMdiArea area;
+    area.show();
+    QPointer<TFormBase> form = TDBItemsForm::Class().CreateMDI(&area, &node);
+    form->show();
+    auto *list = qobject_cast<TDBItemsForm *>(form.data());
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(dynamic_cast<TParamsDBGridMDI *>(list->GridParams()), nullptr);
+    EXPECT_FALSE(list->GridParams()->MultiSelect);
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 2);
+    form->parentWidget()->close();
+}
+
+#include "tst_db_grid_form.moc"
