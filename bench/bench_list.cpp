@@ -71,6 +71,9 @@ void MeasureSorting(TBenchUnitsBook &book, int rows, TBenchReport &report)
     const double plain = BenchBestSeconds(
         5, [&] { std::stable_sort(sorted.begin(), sorted.end()); }, [&] { sorted = keys; });
 
+    // The first sort by a column reads and folds its keys; later ones reuse them.
+    const double firstByText = BenchSeconds([&] { grid.SortBy(text, Qt::AscendingOrder); });
+    report.Note(QStringLiteral("first sort of %1k rows by a text column").arg(rows / 1000), firstByText);
     const double byText = BenchBestSeconds(
         5, [&] { grid.SortBy(text, Qt::AscendingOrder); }, [&] { grid.ClearSort(); });
     Check(SortKey(grid.DisplayText(grid.SourceRowOf(0), text)) <= SortKey(grid.DisplayText(grid.SourceRowOf(1), text))

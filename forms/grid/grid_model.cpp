@@ -109,22 +109,37 @@ QString GridFormatValue(const QVariant &value, const QString &format)
     return value.toString();
 }
 
-// Sort keys of one column, indexed by source row.
+// Sort keys of one column, indexed by source row: empty rows, rows ordered by
+// a number (numbers, dates, times, booleans) and rows holding a text. Once a
+// row holds a text every non-empty row keeps its folded text too, since rows
+// of mixed values order as texts.
 struct TGridModel::ColumnKeys
 {
+    enum : char
+    {
+        Empty,
+        ByNumber,
+        ByText
+    };
+    std::vector<char> Kind;
+    std::vector<double> Number;  // sized once a row orders by a number
+    std::vector<QString> Folded; // sized once a row holds a text
+};
+
+// How one column's keys order rows in one arrangement.
+struct TGridModel::KeyOrder
+{
+    std::shared_ptr<ColumnKeys> Keys;
     bool Text = false;
-    std::vector<char> Null;
-    std::vector<double> Number;
-    std::vector<QString> Folded;
 
     int Compare(int a, int b) const
     {
-        const bool na = Null[size_t(a)], nb = Null[size_t(b)];
+        const bool na = Keys->Kind[size_t(a)] == ColumnKeys::Empty, nb = Keys->Kind[size_t(b)] == ColumnKeys::Empty;
         if (na || nb)
             return na == nb ? 0 : (na ? -1 : 1);
         if (Text)
-            return Folded[size_t(a)].compare(Folded[size_t(b)]);
-        const double x = Number[size_t(a)], y = Number[size_t(b)];
+            return Keys->Folded[size_t(a)].compare(Keys->Folded[size_t(b)]);
+        const double x = Keys->Number[size_t(a)], y = Keys->Number[size_t(b)];
         return x < y ? -1 : (x > y ? 1 : 0);
     }
 };
@@ -158,6 +173,7 @@ void TGridModel::setSourceModel(QAbstractItemModel *model)
                       << connect(model, &QAbstractItemModel::rowsRemoved, this, &TGridModel::SourceRowsRemoved)
                       << connect(model, &QAbstractItemModel::headerDataChanged, this, &TGridModel::SourceHeaderChanged);
     }
+    DropKeys();
     BindColumns();
     Rebuild();
     endResetModel();
@@ -208,6 +224,7 @@ void TGridModel::SetColumns(const QList<TGridColumn> &columns)
     m_groupColumns.clear();
     m_filters.clear();
     m_previewColumn = -1;
+    DropKeys();
     BindColumns();
     Rebuild();
     endResetModel();
@@ -254,6 +271,7 @@ void TGridModel::RemoveColumn(int column)
     m_groupColumns = groups;
     m_filters = filters;
     m_previewColumn = m_previewColumn == column ? -1 : shift(m_previewColumn);
+    DropKeys();
     BindColumns();
     Rebuild();
     endResetModel();
@@ -267,6 +285,7 @@ void TGridModel::UpdateColumn(int column, const TGridColumn &value)
     const bool rebind = value.FieldName.compare(m_columns.at(column).FieldName, Qt::CaseInsensitive) != 0
         || value.Kind != m_columns.at(column).Kind;
     m_columns[column] = value;
+    DropKeys(column);
     if (rebind) {
         Arrange(true);
         return;
@@ -369,45 +388,94 @@ bool TGridModel::Accepts(int sourceRow) const
     return !m_rowFilter || m_rowFilter(sourceRow);
 }
 
-std::vector<QVariant> TGridModel::SortValues(int column, bool &anyText) const
+QVariant TGridModel::SortValue(int sourceRow, int column) const
 {
-    const bool rowNumber = m_columns.at(column).Kind == TGridColumnKind::RowNumber;
-    const bool byText = !m_columns.at(column).Items.isEmpty();
-    std::vector<QVariant> values;
-    values.reserve(m_order.size());
-    anyText = byText;
-    for (int r : m_order) {
-        QVariant v = rowNumber ? QVariant(r + 1) : SourceValue(r, column);
-        if (byText)
-            v = DisplayText(r, column);
-        else if (!IsNull(v) && !IsNumberType(v) && !IsTemporalType(v) && v.metaType().id() != QMetaType::Bool)
-            anyText = true;
-        values.push_back(std::move(v));
-    }
-    return values;
+    if (!m_columns.at(column).Items.isEmpty())
+        return DisplayText(sourceRow, column);
+    if (m_columns.at(column).Kind == TGridColumnKind::RowNumber)
+        return QVariant(sourceRow + 1);
+    return SourceValue(sourceRow, column);
 }
 
-void TGridModel::ReadColumnKeys(int column, ColumnKeys &ck) const
+void TGridModel::ReadKey(int sourceRow, int column, ColumnKeys &keys) const
 {
-    const int sourceRows = sourceModel() ? sourceModel()->rowCount() : 0;
-    bool anyText = false;
-    const std::vector<QVariant> values = SortValues(column, anyText);
-    ck.Text = anyText;
-    ck.Null.assign(size_t(sourceRows), 1);
-    if (anyText)
-        ck.Folded.resize(size_t(sourceRows));
-    else
-        ck.Number.assign(size_t(sourceRows), 0.0);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int r = m_order[i];
-        const QVariant &v = values[i];
-        if (IsNull(v))
+    const size_t r = size_t(sourceRow);
+    const QVariant v = SortValue(sourceRow, column);
+    if (IsNull(v)) {
+        keys.Kind[r] = ColumnKeys::Empty;
+        return;
+    }
+    const bool text = !IsNumberType(v) && !IsTemporalType(v) && v.metaType().id() != QMetaType::Bool;
+    if (text && keys.Folded.empty()) {
+        // The first text: the rows read before it order as texts too.
+        keys.Folded.resize(keys.Kind.size());
+        for (size_t i = 0; i < keys.Kind.size(); ++i) {
+            if (keys.Kind[i] == ColumnKeys::ByNumber)
+                keys.Folded[i] = SortText(SortValue(int(i), column).toString());
+        }
+    }
+    if (!text && keys.Number.empty())
+        keys.Number.resize(keys.Kind.size());
+    keys.Kind[r] = text ? ColumnKeys::ByText : ColumnKeys::ByNumber;
+    if (!text)
+        keys.Number[r] = OrderNumber(v);
+    if (!keys.Folded.empty())
+        keys.Folded[r] = SortText(v.toString());
+}
+
+std::shared_ptr<TGridModel::ColumnKeys> TGridModel::CachedKeys(int column) const
+{
+    const size_t rows = size_t(sourceModel() ? sourceModel()->rowCount() : 0);
+    for (auto it = m_keyCache.begin(); it != m_keyCache.end(); ++it) {
+        if (it->first != column)
             continue;
-        ck.Null[size_t(r)] = 0;
-        if (anyText)
-            ck.Folded[size_t(r)] = SortText(v.toString());
-        else
-            ck.Number[size_t(r)] = OrderNumber(v);
+        if (it->second->Kind.size() != rows) {
+            m_keyCache.erase(it);
+            break;
+        }
+        // The column sorted last stands at the back.
+        std::rotate(it, it + 1, m_keyCache.end());
+        return m_keyCache.back().second;
+    }
+    auto keys = std::make_shared<ColumnKeys>();
+    keys->Kind.assign(rows, ColumnKeys::Empty);
+    for (size_t r = 0; r < rows; ++r)
+        ReadKey(int(r), column, *keys);
+    // A few columns' keys are kept: those a user switches between.
+    constexpr size_t keptColumns = 4;
+    if (m_keyCache.size() >= keptColumns)
+        m_keyCache.erase(m_keyCache.begin());
+    m_keyCache.emplace_back(column, keys);
+    return keys;
+}
+
+TGridModel::KeyOrder TGridModel::OrderOf(int column) const
+{
+    KeyOrder order;
+    order.Keys = CachedKeys(column);
+    if (!order.Keys->Folded.empty()) {
+        const std::vector<char> &kind = order.Keys->Kind;
+        order.Text = std::any_of(m_order.begin(), m_order.end(),
+                                 [&kind](int r) { return kind[size_t(r)] == ColumnKeys::ByText; });
+    }
+    return order;
+}
+
+void TGridModel::DropKeys(int column)
+{
+    std::erase_if(m_keyCache, [column](const auto &entry) { return column < 0 || entry.first == column; });
+}
+
+void TGridModel::RefreshKeys(int firstRow, int lastRow)
+{
+    if (lastRow - firstRow > 1000) {
+        DropKeys();
+        return;
+    }
+    for (auto &[column, keys] : m_keyCache) {
+        const int rows = int(keys->Kind.size());
+        for (int r = qMax(firstRow, 0); r <= lastRow && r < rows; ++r)
+            ReadKey(r, column, *keys);
     }
 }
 
@@ -448,36 +516,30 @@ void PlaceSorted(std::vector<TRowKey<Key>> &keyed, const std::vector<int> &empty
 
 void TGridModel::SortBySingleKey(const SortKey &key)
 {
-    const int column = key.Column;
     const bool ascending = key.Order == Qt::AscendingOrder;
-    bool anyText = false;
-    std::vector<QVariant> values = SortValues(column, anyText);
+    const KeyOrder by = OrderOf(key.Column);
+    const ColumnKeys &keys = *by.Keys;
     std::vector<int> empty;
-    if (anyText) {
-        // The folded texts live here; the sort moves views of them.
-        std::vector<QString> folded(values.size());
+    if (by.Text) {
+        // The kept folded texts live on; the sort moves views of them.
         std::vector<TRowKey<QStringView>> keyed;
-        keyed.reserve(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            const int row = m_order[i];
-            if (IsNull(values[i])) {
+        keyed.reserve(m_order.size());
+        for (int row : m_order) {
+            if (keys.Kind[size_t(row)] == ColumnKeys::Empty)
                 empty.push_back(row);
-                continue;
-            }
-            folded[i] = SortText(values[i].toString());
-            keyed.push_back({QStringView(folded[i]), row});
+            else
+                keyed.push_back({QStringView(keys.Folded[size_t(row)]), row});
         }
-        values.clear();
         PlaceSorted(keyed, empty, ascending, m_order);
         return;
     }
     std::vector<TRowKey<double>> keyed;
-    keyed.reserve(values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (IsNull(values[i]))
-            empty.push_back(m_order[i]);
+    keyed.reserve(m_order.size());
+    for (int row : m_order) {
+        if (keys.Kind[size_t(row)] == ColumnKeys::Empty)
+            empty.push_back(row);
         else
-            keyed.push_back({OrderNumber(values[i]), m_order[i]});
+            keyed.push_back({keys.Number[size_t(row)], row});
     }
     PlaceSorted(keyed, empty, ascending, m_order);
 }
@@ -516,9 +578,10 @@ void TGridModel::Rebuild()
         Flatten();
         return;
     }
-    std::vector<ColumnKeys> columnKeys(size_t(keys.size()));
+    std::vector<KeyOrder> columnKeys;
+    columnKeys.reserve(size_t(keys.size()));
     for (int k = 0; k < keys.size(); ++k)
-        ReadColumnKeys(keys.at(k).Column, columnKeys[size_t(k)]);
+        columnKeys.push_back(OrderOf(keys.at(k).Column));
     if (!keys.isEmpty()) {
         std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
             for (int k = 0; k < keys.size(); ++k) {
@@ -536,7 +599,7 @@ void TGridModel::Rebuild()
                                                                      const QString &parentKey) {
         int at = first;
         const int end = first + count;
-        const ColumnKeys &ck = columnKeys[size_t(level)];
+        const KeyOrder &ck = columnKeys[size_t(level)];
         while (at < end) {
             int next = at + 1;
             while (next < end && ck.Compare(m_order[size_t(at)], m_order[size_t(next)]) == 0)
@@ -1372,6 +1435,7 @@ void TGridModel::SourceReset()
 {
     if (!m_resetting)
         beginResetModel();
+    DropKeys();
     BindColumns();
     Rebuild();
     m_resetting = false;
@@ -1381,6 +1445,8 @@ void TGridModel::SourceReset()
 
 void TGridModel::SourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
 {
+    if (!m_resetting && topLeft.isValid())
+        RefreshKeys(topLeft.row(), bottomRight.row());
     if (m_resetting || !topLeft.isValid() || m_flat.empty())
         return;
     m_footerCache.clear();
@@ -1425,6 +1491,7 @@ void TGridModel::SourceRowsInserted(const QModelIndex &parent, int first, int la
         return;
     }
     const int count = last - first + 1;
+    DropKeys();
     ShiftSourceRows(first, count);
     // New rows stand after their source neighbour until the next sort.
     int position = first == 0 ? 0 : int(m_order.size());
@@ -1483,6 +1550,7 @@ void TGridModel::SourceRowsRemoved(const QModelIndex &parent, int first, int las
         SourceReset();
         return;
     }
+    DropKeys();
     ShiftSourceRows(last + 1, first - last - 1);
     m_flat.assign(m_order.begin(), m_order.end());
     m_rowOfSourceValid = false;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The grid's model over any flat table model (a TDataSetModel as a rule):
@@ -17,7 +18,9 @@
 //
 // It stays cheap for 10^5 rows: the rows are a vector of source row numbers
 // (group rows are negative entries), sorting reads each sort column once into
-// a key vector, and nothing is done per row beyond that.
+// a key vector, and nothing is done per row beyond that. The keys of the
+// columns sorted last are kept until the source's rows or the columns change,
+// so sorting again by them reads and folds nothing.
 class TGridModel : public QAbstractProxyModel
 {
     Q_OBJECT
@@ -172,15 +175,25 @@ private:
         bool Expanded = false;
     };
     struct ColumnKeys;
+    struct KeyOrder;
 
     void BindColumns();
     int BindColumn(const TGridColumn &column) const;
     void Rebuild();            // filter, sort, group, flatten
-    // The values a column sorts by, for the rows in m_order (in that order);
-    // anyText tells that they compare as texts.
-    std::vector<QVariant> SortValues(int column, bool &anyText) const;
-    // The sort keys of a column for the rows in m_order.
-    void ReadColumnKeys(int column, ColumnKeys &keys) const;
+    // The sort keys of a column for every source row, read when first asked
+    // for and kept until the source's data or the columns change.
+    std::shared_ptr<ColumnKeys> CachedKeys(int column) const;
+    // The value a column sorts a source row by.
+    QVariant SortValue(int sourceRow, int column) const;
+    // A source row's key in a column's keys.
+    void ReadKey(int sourceRow, int column, ColumnKeys &keys) const;
+    // How a column's keys order the rows in m_order: as texts when any of
+    // those rows holds a text.
+    KeyOrder OrderOf(int column) const;
+    // Forgets the kept keys (one column, or all of them with -1).
+    void DropKeys(int column = -1);
+    // Reads the keys of changed source rows again.
+    void RefreshKeys(int firstRow, int lastRow);
     // Orders m_order by one column when nothing is grouped.
     void SortBySingleKey(const SortKey &key);
     void Arrange(bool reset);  // Rebuild announced to views
@@ -225,6 +238,8 @@ private:
     mutable std::vector<int> m_rowOfSource;
     mutable bool m_rowOfSourceValid = false;
     mutable QHash<int, QVariant> m_footerCache;
+    // Kept sort keys, the column sorted last at the back.
+    mutable std::vector<std::pair<int, std::shared_ptr<ColumnKeys>>> m_keyCache;
     bool m_resetting = false;      // a source change is being taken as a reset
     QList<QMetaObject::Connection> m_connections;
 };

@@ -250,6 +250,11 @@ void TSQLObject3::SetPropertyValue(TPDObject *object, const TPropertyStep &step,
         else
             converted = QVariant::fromValue(when);
     } else if (id == QMetaType::QString) {
+        if (!isNull && value.userType() == QMetaType::QString) {
+            // A text read for a text property goes in as it is.
+            property.writeOnGadget(owner, value);
+            return;
+        }
         converted = isNull ? QString()
                    : value.userType() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
                                                                : value.toString();

@@ -127,7 +127,9 @@ private:
 
 // The distinct texts of one column while it has few of them (codes, owners,
 // flags, words), so that equal texts are kept and decoded once. Past the
-// limit only a text equal to the one before it is shared.
+// limit only a text equal to the one before it is shared, and a full
+// dictionary whose texts seldom come again (unique codes and names) is no
+// longer asked.
 class TTextDictionary
 {
 public:
@@ -151,11 +153,25 @@ public:
             if (entry < 0)
                 return -1;
             const Entry &e = m_entries[std::size_t(entry)];
-            if (e.Size == size && std::memcmp(arena.At(e.Position), data, std::size_t(size)) == 0)
+            if (m_hashes[std::size_t(entry)] == hash && e.Size == size &&
+                std::memcmp(arena.At(e.Position), data, std::size_t(size)) == 0)
                 return entry;
         }
     }
     bool Full() const { return int(m_entries.size()) >= MaxDistinct; }
+    bool Asked() const { return !m_retired; }
+    // Counts a look-up of a full dictionary; one hit in eight lookups keeps it asked.
+    void Counted(bool hit)
+    {
+        if (!Full())
+            return;
+        m_hits += hit ? 1 : 0;
+        if (++m_lookups < 1024)
+            return;
+        m_retired = m_hits < m_lookups / 8;
+        m_lookups = 0;
+        m_hits = 0;
+    }
     int Add(quint32 position, quint16 size, std::size_t hash)
     {
         if (m_slots.size() < 2 * (m_entries.size() + 1))
@@ -187,6 +203,9 @@ private:
     std::vector<Entry> m_entries;
     std::vector<std::size_t> m_hashes;
     std::vector<int> m_slots;
+    int m_lookups = 0;
+    int m_hits = 0;
+    bool m_retired = false;
 };
 
 } // namespace
@@ -265,20 +284,24 @@ public:
             return query.Value(column);
         if (size > 0xffff)
             return QString::fromUtf8(data, size);
-        const std::size_t hash = qHash(QByteArrayView(data, size));
-        const int found = c.Dictionary.Find(m_arena, data, size, hash);
-        if (found >= 0)
-            return c.Dictionary.At(found).Text;
-        if (c.Dictionary.Full()) {
-            if (c.LastText.size() != std::size_t(size) || std::memcmp(c.LastText.data(), data, std::size_t(size)) != 0) {
-                c.LastText.assign(data, std::size_t(size));
-                c.LastDecoded = QString::fromUtf8(data, size);
+        if (c.Dictionary.Asked()) {
+            const std::size_t hash = qHash(QByteArrayView(data, size));
+            const int found = c.Dictionary.Find(m_arena, data, size, hash);
+            c.Dictionary.Counted(found >= 0);
+            if (found >= 0)
+                return c.Dictionary.At(found).Text;
+            if (!c.Dictionary.Full()) {
+                TTextDictionary::Entry &entry =
+                    c.Dictionary.At(c.Dictionary.Add(m_arena.Add(data, size), quint16(size), hash));
+                entry.Text = QString::fromUtf8(data, size);
+                return entry.Text;
             }
-            return c.LastDecoded;
         }
-        TTextDictionary::Entry &entry = c.Dictionary.At(c.Dictionary.Add(m_arena.Add(data, size), quint16(size), hash));
-        entry.Text = QString::fromUtf8(data, size);
-        return entry.Text;
+        if (c.LastText.size() != std::size_t(size) || std::memcmp(c.LastText.data(), data, std::size_t(size)) != 0) {
+            c.LastText.assign(data, std::size_t(size));
+            c.LastDecoded = QString::fromUtf8(data, size);
+        }
+        return c.LastDecoded;
     }
 
 private:
@@ -354,16 +377,18 @@ private:
         if (c.LastSize == size && std::memcmp(m_arena.At(c.LastPosition), data, std::size_t(size)) == 0)
             return c.LastPosition;
         quint32 position = 0;
-        if (c.Dictionary.Full()) {
+        if (!c.Dictionary.Asked()) {
             position = m_arena.Add(data, size);
         } else {
             const std::size_t hash = qHash(QByteArrayView(data, size));
             const int found = c.Dictionary.Find(m_arena, data, size, hash);
+            c.Dictionary.Counted(found >= 0);
             if (found >= 0) {
                 position = c.Dictionary.At(found).Position;
             } else {
                 position = m_arena.Add(data, size);
-                c.Dictionary.Add(position, quint16(size), hash);
+                if (!c.Dictionary.Full())
+                    c.Dictionary.Add(position, quint16(size), hash);
             }
         }
         c.LastPosition = position;

@@ -96,6 +96,37 @@ TEST_F(GridModelTest, SortsBySeveralKeysNumbersAndDates)
     EXPECT_EQ(grid.SourceRowOf(kept.row()), 3);
 }
 
+// The keys of a sorted column are kept for the next sort: edits, new rows and
+// new lookup texts must still reach it.
+TEST_F(GridModelTest, SortingAgainFollowsEditsNewRowsAndLookupTexts)
+{
+    grid.SortBy(0, Qt::AscendingOrder);
+    grid.SortBy(1, Qt::AscendingOrder);
+    grid.ClearSort();
+    ASSERT_TRUE(grid.setData(grid.index(7, 0), QStringLiteral("аист")));
+    grid.SortBy(0, Qt::AscendingOrder);
+    EXPECT_EQ(Order(), (std::vector<int>{3, 7, 1, 6, 4, 0, 5, 2}));
+
+    ds.SetRecNo(2);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("яблоко"));
+    ds.Post();
+    ds.SetRecNo(8);
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Аа"));
+    ds.FieldByName(QStringLiteral("Cur"))->SetAsString(QStringLiteral("EUR"));
+    ds.Post();
+    grid.SortBy(0, Qt::DescendingOrder);
+    EXPECT_EQ(Order(), (std::vector<int>{1, 2, 5, 0, 4, 6, 7, 8, 3}));
+
+    grid.ClearSort();
+    TGridColumn cur = grid.Column(1);
+    cur.Items = {{QStringLiteral("BYR"), QStringLiteral("Рубль"), 0}};
+    grid.UpdateColumn(1, cur);
+    grid.SortBy(1, Qt::AscendingOrder);
+    EXPECT_EQ(Order(), (std::vector<int>{3, 6, 8, 0, 2, 5, 1, 4, 7}));
+}
+
 TEST_F(GridModelTest, ShowsValuesByColumnKind)
 {
     EXPECT_EQ(Cell(4, 2), QStringLiteral("1 000.25")); // currency: ",0.######"

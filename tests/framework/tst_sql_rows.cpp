@@ -95,3 +95,34 @@ TEST_F(SDTest, KeptAndStreamedRowsGiveWhatTheEngineGives)
     ExpectRow(*streamed, expected.at(2), 2);
     session->Commit();
 }
+
+// Columns past the texts a column shares: unique texts, a few repeated ones,
+// and a column whose texts start repeating only after thousands of unique ones.
+TEST_F(SDTest, ManyDistinctTextsReadBackAsTheEngineGivesThem)
+{
+    Direct(QStringLiteral("create table texts (k integer, u varchar(20), r varchar(20), late varchar(20))"));
+    Direct(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 7000) do begin "
+                          "insert into texts values (:i, 'код ' || :i, 'слово ' || mod(:i, 3), "
+                          "case when :i <= 5000 then 'имя ' || :i else 'повтор ' || mod(:i, 2) end); "
+                          "i = i + 1; end end"));
+    const QString sql = QStringLiteral("select * from texts order by k");
+    const QList<QVariantList> expected = EngineRows(params, sql);
+    ASSERT_EQ(expected.size(), 7000);
+
+    TSDSession *session = OpenSession();
+    std::unique_ptr<TSQLQuery> kept(session->CreateQuery());
+    session->ExecuteSQL(kept.get(), sql, nullptr, nullptr);
+    ASSERT_EQ(kept->RecordCount(), expected.size());
+    std::unique_ptr<TSQLQuery> streamed(session->CreateQuery());
+    streamed->SetForwardOnly(true);
+    session->ExecuteSQL(streamed.get(), sql, nullptr, nullptr);
+    for (int row = 0; row < expected.size(); ++row) {
+        ExpectRow(*kept, expected.at(row), row);
+        kept->Next();
+        ASSERT_TRUE(streamed->HasRow());
+        ExpectRow(*streamed, expected.at(row), row);
+        streamed->NextRow();
+    }
+    EXPECT_FALSE(streamed->HasRow());
+    session->Commit();
+}
