@@ -676,7 +676,7 @@ void TpdOrgParamsValues::SetIsClosed(int value)
 {
     if (!IsIdle())
         return;
-    SetCommitUser(value != 0 && SessionUser ? SessionUser->Name() : QString());
+    SetCommitUser(value != 0 && SessionUser() ? SessionUser()->Name() : QString());
 }
 
 TdmOrgParamsValues::TdmOrgParamsValues(TDMSession *session) : TSQLObject3(session)

@@ -63,14 +63,14 @@ void SetLineObject(const QString &name, TPDObject *object)
 
 TpdConstantsList *Constants()
 {
-    if (!SessionConstants)
+    if (!SessionConstants())
         throw Exception(QStringLiteral("Константы сессии не загружены"));
-    return SessionConstants;
+    return SessionConstants();
 }
 
 TObjectID SessionUserID()
 {
-    return SessionUser ? SessionUser->GetID() : TObjectID();
+    return SessionUser() ? SessionUser()->GetID() : TObjectID();
 }
 
 QString IntText(int value)
@@ -95,8 +95,8 @@ int ConstTextToInt(const QString &text, int def)
 QString CachedConst(const QString &key, const QString &code, int indication)
 {
     QString text = SessionValue(key);
-    if (text.isEmpty() && SessionConstants) {
-        text = SessionConstants->GetValue(code, indication);
+    if (text.isEmpty() && SessionConstants()) {
+        text = SessionConstants()->GetValue(code, indication);
         SetSessionValue(key, text);
     }
     return text;
@@ -108,7 +108,7 @@ TPDObject *CachedObject(TDMSession *session, const QString &code, const TPDClass
 {
     QString text = SessionValue(code);
     if (text.isEmpty()) {
-        const QString stored = SessionConstants ? SessionConstants->GetValue(code, indication) : QString();
+        const QString stored = SessionConstants() ? SessionConstants()->GetValue(code, indication) : QString();
         text = IDToStr(ConstTextToId(stored));
         SetSessionValue(code, text);
     }
@@ -299,23 +299,23 @@ TPDObject *SessionValueObject(const QString &name)
 
 QString GetConstValue(const QString &code)
 {
-    if (!SessionConstants)
+    if (!SessionConstants())
         return QString();
     TpdConstants *item = nullptr;
-    if (SessionUser) {
-        const TObjectID userID = SessionUser->GetID();
-        item = SessionConstants->Find(code, Own, &userID);
+    if (SessionUser()) {
+        const TObjectID userID = SessionUser()->GetID();
+        item = SessionConstants()->Find(code, Own, &userID);
     }
     if (!item)
-        item = SessionConstants->Find(code, Common);
+        item = SessionConstants()->Find(code, Common);
     return item ? item->PlainValue() : QString();
 }
 
 QString GetUserConstValue(const QString &code, TObjectID userID)
 {
-    if (!SessionConstants)
+    if (!SessionConstants())
         return QString();
-    TpdConstants *item = SessionConstants->Find(code, Own, &userID);
+    TpdConstants *item = SessionConstants()->Find(code, Own, &userID);
     return item ? item->PlainValue() : QString();
 }
 
@@ -675,14 +675,14 @@ CREATE INDEX CONSTANTS_KOD ON CONSTANTS (KOD);
 // loaded; before that (log-in) the stored row, the user's own first.
 QString ReadSessionConstant(TDMSession *session, const QString &code)
 {
-    if (SessionConstants)
+    if (SessionConstants())
         return GetConstValue(code);
     if (!session)
         return QString();
     QString value;
-    if (SessionUser && SessionUser->HasID()) {
+    if (SessionUser() && SessionUser()->HasID()) {
         TpdConstants *own = CreateFromFirstRow<TpdConstants, TSQLpdConstants>(
-            session, [&](TSQLpdConstants *mapper) { mapper->OpenUserByKod(code, SessionUser->GetID()); });
+            session, [&](TSQLpdConstants *mapper) { mapper->OpenUserByKod(code, SessionUser()->GetID()); });
         value = own->PlainValue();
         own->Free();
     }

@@ -56,9 +56,9 @@ public:
 private:
     static TObjectID UserID()
     {
-        if (!SessionUser)
+        if (!SessionUser())
             throw Exception(QStringLiteral("Константы сессии не загружены"));
-        return SessionUser->GetID();
+        return SessionUser()->GetID();
     }
 
     TpdConstantsList *List()

@@ -11,7 +11,7 @@
 #include "reference_pickers.h"
 #include "select_builders.h"
 #include "shell_constants.h"
-#include "shell_login.h"
+#include "shell_session_services.h"
 #include "shell_state.h"
 #include "shell_task_tree.h"
 #include "shell_tree.h"
@@ -65,8 +65,6 @@ void StoreFormFolder(const QString &folder)
     transaction.Commit();
 }
 
-bool g_cleanupRegistered = false;
-
 } // namespace
 
 TpdTree *ShellTreeNodeOf(TFormTreeNode *node)
@@ -76,7 +74,7 @@ TpdTree *ShellTreeNodeOf(TFormTreeNode *node)
     if (TpdTree *own = TShellTaskTree::TreeOf(node))
         return own;
     QMutexLocker locker(&TreeRightsLock());
-    return TaskTreeRoot ? FindTreeNodeById(TaskTreeRoot, node->ID()) : nullptr;
+    return TaskTreeRoot() ? FindTreeNodeById(TaskTreeRoot(), node->ID()) : nullptr;
 }
 
 // --- TShellFormServices ---
@@ -93,7 +91,7 @@ bool TShellFormServices::HasEditRight(TFormTreeNode *node, const QString &owner)
 
 QString TShellFormServices::CurrentUserName()
 {
-    return SessionUser ? SessionUser->Name() : QString();
+    return SessionUser() ? SessionUser()->Name() : QString();
 }
 
 bool TShellFormServices::IsAdministrator()
@@ -126,7 +124,7 @@ int TShellFormServices::ShowToolbar(TFormTreeNode *node)
 TListUserValues TShellFormServices::UserValues()
 {
     TListUserValues values;
-    if (!SessionUser)
+    if (!SessionUser())
         return values;
     values.PeriodBegin = GetDateWPeriodBegin();
     values.PeriodEnd = GetDateWPeriodEnd();
@@ -136,7 +134,7 @@ TListUserValues TShellFormServices::UserValues()
     values.PdrId = GetPdrId();
     values.OrgId = GetOrgId();
     values.BaseCurrencyId = GetBaseCurrencyId();
-    values.UserId = SessionUser->GetID();
+    values.UserId = SessionUser()->GetID();
     return values;
 }
 
@@ -162,10 +160,8 @@ std::unique_ptr<TDataSet> RunShellSelect(TDMSession *session, const QString &sql
 
 void InstallShellFormGlue()
 {
-    if (!g_cleanupRegistered) {
-        AddLoginCleanup(RemoveShellFormGlue);
-        g_cleanupRegistered = true;
-    }
+    // The session's services remove them when the session ends.
+    OpenSessionServices().formHooks = true;
     SetEditRights(&ShellFormServices());
     SetListServices(&ShellFormServices());
     SetSelectRunner(RunShellSelect);

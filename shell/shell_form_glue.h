@@ -50,7 +50,8 @@ TShellFormServices &ShellFormServices();
 // dataset. Anything else raises "Нет соединения с базой данных для запроса списка".
 std::unique_ptr<TDataSet> RunShellSelect(TDMSession *session, const QString &sql);
 
-// After log-in: every hook above; the next log-in cleanup (log-out, change
-// of user, end of the program) removes them again.
+// After log-in: every hook above, as a part of the session's services
+// (SessionServices()); the next log-in cleanup (log-out, change of user, end
+// of the program) ends those and so removes the hooks again.
 void InstallShellFormGlue();
 void RemoveShellFormGlue();

@@ -380,12 +380,8 @@ void RunLoginCleanups()
 {
     for (const auto &cleanup : std::as_const(loginCleanups()))
         cleanup();
-    {
-        QMutexLocker locker(&TreeRightsLock());
-        SetTaskTreeRoot(nullptr);
-        SetUserTreeRights(nullptr);
-        SetAllTreeRightsAdd(nullptr);
-    }
+    // The session's services end as one: the forms' hooks, the tree, the
+    // rights, the users and the constants.
     ClearSessionState();
 }
 
@@ -454,8 +450,8 @@ void InstallServiceSession(TDMSession *session)
     if (g_serviceSession && g_serviceSession != session)
         dropSession(g_serviceSession);
     g_serviceSession = session;
-    if (session && SessionUser)
-        session->UserName = SessionUser->Name();
+    if (session && SessionUser())
+        session->UserName = SessionUser()->Name();
 }
 
 TDMSession *ServiceSession()
@@ -488,7 +484,7 @@ QString GetLocalIPAddress()
 
 void StampUserLogin()
 {
-    TpdUserGroup *user = SessionUser;
+    TpdUserGroup *user = SessionUser();
     if (!user || !MainSession)
         return;
     // The stamp is a courtesy: a row another user holds, or any failure,

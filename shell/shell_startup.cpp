@@ -316,7 +316,7 @@ bool TShellStartup::LoginAndStart(bool changeUser, TFormInternalLogin *loginWind
     runHook(StartupHooks().StopScheduler);
     runHook(StartupHooks().SaveOpenForms);
     m_window->CloseChildWindows();
-    if (SessionUser)
+    if (SessionUser())
         SaveBarsLayout();
 
     const bool loggedIn = changeUser ? ChangeUserLoop() : FirstLoginLoop(loginWindow);
@@ -425,8 +425,8 @@ void TShellStartup::AfterLogin()
     ForgetPreviousUser();
     OpenUserStorage();
     RestoreUserBars();
-    m_window->SetCurrentUserText(SessionUser->Name() + QLatin1Char(' ') + MainSession->DatabaseName());
-    m_window->EnableTreeAdministration(SessionUser->InGroup(GroupAdministrators));
+    m_window->SetCurrentUserText(SessionUser()->Name() + QLatin1Char(' ') + MainSession->DatabaseName());
+    m_window->EnableTreeAdministration(SessionUser()->InGroup(GroupAdministrators));
     LoadPersonalSettings();
     LoadUserTaskTree();
     SetUpUserFolders();
@@ -439,7 +439,7 @@ void TShellStartup::AfterLogin()
 // before goes.
 void TShellStartup::ForgetPreviousUser()
 {
-    SetSessionConstants(TpdConstantsList::CreateForUser(MainSession, SessionUser->GetID()));
+    SetSessionConstants(TpdConstantsList::CreateForUser(MainSession, SessionUser()->GetID()));
     {
         QMutexLocker locker(&TreeRightsLock());
         m_tree.Forget();
@@ -455,7 +455,7 @@ void TShellStartup::ForgetPreviousUser()
 // The user's own storage of the main window.
 void TShellStartup::OpenUserStorage()
 {
-    UserRegistryRoot = RegistryRoot + SessionUser->Name();
+    UserRegistryRoot = RegistryRoot + SessionUser()->Name();
     if (m_storage->Active())
         m_storage->Close();
     m_regData->SetRootPath(UserRegistryRoot + QStringLiteral("\\TMainForm"));
@@ -474,7 +474,7 @@ void TShellStartup::RestoreUserBars()
         base->setVisible(GetUserOrConstStr(QStringLiteral("BAR_База")) == QLatin1String("1"));
     if (QToolBar *filter = m_window->Toolbar(QStringLiteral("BarManagerBar9")))
         filter->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
-    const QByteArray layout = m_storage->ReadVariant(QStringLiteral("Bar\\") + SessionUser->Name() + QStringLiteral("\\State")).toByteArray();
+    const QByteArray layout = m_storage->ReadVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State")).toByteArray();
     if (!layout.isEmpty())
         m_window->restoreState(layout);
 
@@ -622,7 +622,7 @@ void TShellStartup::CheckProgramVersion()
 
 void TShellStartup::FormShow()
 {
-    if (!MainSession || !SessionUser)
+    if (!MainSession || !SessionUser())
         return;
     runHook(StartupHooks().RunDbUpdateScripts);
     runHook(StartupHooks().RestoreOpenForms);
@@ -638,9 +638,9 @@ void TShellStartup::FormShow()
 
 void TShellStartup::SaveBarsLayout()
 {
-    if (!SessionUser || !m_storage->Active())
+    if (!SessionUser() || !m_storage->Active())
         return;
-    m_storage->WriteVariant(QStringLiteral("Bar\\") + SessionUser->Name() + QStringLiteral("\\State"), m_window->saveState());
+    m_storage->WriteVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State"), m_window->saveState());
     m_storage->WriteInteger(QStringLiteral("LastTreeId"), int(m_window->LastTreeId().toInt()));
     m_storage->Save();
 }

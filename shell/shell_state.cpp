@@ -1,7 +1,7 @@
 #include "shell_state.h"
 
-#include "shell_constants.h"
-#include "shell_users.h"
+#include "shell_form_glue.h"
+#include "shell_session_services.h"
 #include "fw_services.h"
 #include "txt/fw_codepage.h"
 
@@ -10,10 +10,6 @@
 
 #include <cstdio>
 
-TpdUserGroup *SessionUser = nullptr;
-TpdConstantsList *SessionConstants = nullptr;
-TpdUserGroupList *AllUserGroups = nullptr;
-TpdUserGroupMemberList *AllUserGroupMembers = nullptr;
 bool DeveloperMode = false;
 
 namespace {
@@ -23,20 +19,15 @@ namespace {
 constexpr quint8 ScrambleKey = 0x5C;
 
 
-template<class T>
-void Replace(T *&slot, T *value)
+std::unique_ptr<TShellSessionServices> &currentServices()
 {
-    if (slot == value)
-        return;
-    T *old = slot;
-    slot = value;
-    if (old)
-        old->Free();
+    static std::unique_ptr<TShellSessionServices> services;
+    return services;
 }
 
 bool SessionUserInGroup(const QString &name)
 {
-    return SessionUser && SessionUser->InGroup(name);
+    return SessionUser() && SessionUser()->InGroup(name);
 }
 
 QStringList MakeNames(std::initializer_list<const char16_t *> names)
@@ -49,32 +40,78 @@ QStringList MakeNames(std::initializer_list<const char16_t *> names)
 
 } // namespace
 
+TShellSessionServices::~TShellSessionServices()
+{
+    if (formHooks)
+        RemoveShellFormGlue();
+    QMutexLocker locker(&TreeRightsLock());
+    treeRoot.reset();
+    treeRightsAdd.reset();
+    treeRights.reset();
+    members.reset();
+    groups.reset();
+    constants.reset();
+    user.reset();
+}
+
+TShellSessionServices *SessionServices()
+{
+    return currentServices().get();
+}
+
+TShellSessionServices &OpenSessionServices()
+{
+    std::unique_ptr<TShellSessionServices> &services = currentServices();
+    if (!services)
+        services = std::make_unique<TShellSessionServices>();
+    return *services;
+}
+
+TpdUserGroup *SessionUser()
+{
+    return SessionServices() ? SessionServices()->user.get() : nullptr;
+}
+
+TpdConstantsList *SessionConstants()
+{
+    return SessionServices() ? SessionServices()->constants.get() : nullptr;
+}
+
+TpdUserGroupList *AllUserGroups()
+{
+    return SessionServices() ? SessionServices()->groups.get() : nullptr;
+}
+
+TpdUserGroupMemberList *AllUserGroupMembers()
+{
+    return SessionServices() ? SessionServices()->members.get() : nullptr;
+}
+
 void SetSessionUser(TpdUserGroup *user)
 {
-    Replace(SessionUser, user);
+    ReplaceSessionObject(&TShellSessionServices::user, user);
 }
 
 void SetSessionConstants(TpdConstantsList *constants)
 {
-    Replace(SessionConstants, constants);
+    ReplaceSessionObject(&TShellSessionServices::constants, constants);
 }
 
 void SetAllUserGroups(TpdUserGroupList *list)
 {
-    Replace(AllUserGroups, list);
+    ReplaceSessionObject(&TShellSessionServices::groups, list);
 }
 
 void SetAllUserGroupMembers(TpdUserGroupMemberList *list)
 {
-    Replace(AllUserGroupMembers, list);
+    ReplaceSessionObject(&TShellSessionServices::members, list);
 }
 
 void ClearSessionState()
 {
-    SetAllUserGroupMembers(nullptr);
-    SetAllUserGroups(nullptr);
-    SetSessionConstants(nullptr);
-    SetSessionUser(nullptr);
+    // Taken out first: whatever the hooks' removal or a destructor asks of
+    // the session finds none.
+    std::unique_ptr<TShellSessionServices> ended(std::move(currentServices()));
 }
 
 const QStringList &MonthNames()

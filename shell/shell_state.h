@@ -4,28 +4,42 @@
 // module calls: the messages, the logged-in user's system groups and the
 // scrambling of stored settings.
 //
-// The task tree's own globals (the root, the user's tree rights, the
-// additional rights) and the administrator check of a tree node live with
-// the tree classes.
+// The accessors of the task tree's parts of the session (the root, the
+// user's tree rights, the additional rights) and the administrator check of a
+// tree node live with the tree classes.
 
 #include "fw_services.h"
 
 #include <QString>
 #include <QStringList>
 
+class TpdTree;
+class TpdTreeRightsAddList;
+class TpdTreeRightsList;
 class TpdUserGroup;
 class TpdUserGroupList;
 class TpdUserGroupMemberList;
 class TpdConstantsList;
+class TShellSessionServices;
 
-// The logged-in user; null before log-in.
-extern TpdUserGroup *SessionUser;
-// The user's own and the common system constants; null before start-up.
-extern TpdConstantsList *SessionConstants;
+// What the shell holds for one logged-in user, as one object: the user, the
+// constants, every user, group and membership, the task tree with the user's
+// rights, and whether the forms' hooks into the session are installed. It is
+// made by the first setter after log-in and ended as a whole by the log-in
+// cleanup (log-out, change of user, end of the program): the hooks are
+// removed first, then every object is freed, so nothing of the old session
+// stays reachable. Null while nobody is logged in.
+TShellSessionServices *SessionServices();
+
+// The objects of the current session; null when there is none.
+TpdUserGroup *SessionUser();
+// The user's own and the common system constants.
+TpdConstantsList *SessionConstants();
 // Every user and group and every membership, reloaded with the task tree.
-extern TpdUserGroupList *AllUserGroups;
-extern TpdUserGroupMemberList *AllUserGroupMembers;
-// Widens the administrator check; off at start.
+TpdUserGroupList *AllUserGroups();
+TpdUserGroupMemberList *AllUserGroupMembers();
+// Widens the administrator check; off at start (a setting of the program,
+// not of a session).
 extern bool DeveloperMode;
 
 // The setters free the object they replace (null clears).
@@ -33,8 +47,9 @@ void SetSessionUser(TpdUserGroup *user);
 void SetSessionConstants(TpdConstantsList *constants);
 void SetAllUserGroups(TpdUserGroupList *list);
 void SetAllUserGroupMembers(TpdUserGroupMemberList *list);
-// Frees every object of the state; the shell calls it before it frees the
-// session they live in.
+// Ends the session's services: removes the forms' hooks and frees every
+// object of the state (the tree and the rights included); the shell calls it
+// before it frees the database session they live in.
 void ClearSessionState();
 
 // Name tables, index 0 empty: months 1..12, quarters 1..4 and the quarter of

@@ -72,7 +72,7 @@ TpdTree *TShellTaskTree::TreeOf(TFormTreeNode *node)
 
 TFormTreeNode *TShellTaskTree::Root()
 {
-    return NodeOf(TaskTreeRoot);
+    return NodeOf(TaskTreeRoot());
 }
 
 QList<TFormTreeNode *> TShellTaskTree::Children(TFormTreeNode *node)
@@ -119,7 +119,7 @@ TFormTreeNode *TShellTaskTree::FindByNum(int num)
 
 TFormTreeNode *TShellTaskTree::FindById(TObjectID id)
 {
-    return NodeOf(FindTreeNodeById(TaskTreeRoot, id));
+    return NodeOf(FindTreeNodeById(TaskTreeRoot(), id));
 }
 
 int TShellTaskTree::GetStyleController()
@@ -151,7 +151,7 @@ QList<TTreeSearchItem> TShellTaskTree::AllNodes()
         for (int i = 0; i < children->GetCount(); ++i)
             walk(children->GetItem(i));
     };
-    if (TaskTreeRoot)
-        walk(TaskTreeRoot);
+    if (TaskTreeRoot())
+        walk(TaskTreeRoot());
     return items;
 }

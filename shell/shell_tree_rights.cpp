@@ -1,6 +1,7 @@
 #include "shell_tree_rights.h"
 
 #include "fw_ptr.h"
+#include "shell_session_services.h"
 #include "shell_state.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -96,9 +97,9 @@ namespace {
 // The user or group of AllUserGroups with that identifier, or null.
 TpdUserGroup *FindLoadedUserGroup(TObjectID id)
 {
-    for (int i = 0; AllUserGroups && i < AllUserGroups->GetCount(); ++i) {
-        if (AllUserGroups->GetItem(i)->GetID() == id)
-            return AllUserGroups->GetItem(i);
+    for (int i = 0; AllUserGroups() && i < AllUserGroups()->GetCount(); ++i) {
+        if (AllUserGroups()->GetItem(i)->GetID() == id)
+            return AllUserGroups()->GetItem(i);
     }
     return nullptr;
 }
@@ -107,11 +108,11 @@ TpdUserGroup *FindLoadedUserGroup(TObjectID id)
 // each group is walked once, so a cycle of memberships ends.
 void CollectMemberNames(TObjectID groupId, QStringList &names, QSet<TObjectID> &walked)
 {
-    if (!AllUserGroupMembers || walked.contains(groupId))
+    if (!AllUserGroupMembers() || walked.contains(groupId))
         return;
     walked.insert(groupId);
-    for (int i = 0; i < AllUserGroupMembers->GetCount(); ++i) {
-        TpdUserGroupMember *membership = AllUserGroupMembers->GetItem(i);
+    for (int i = 0; i < AllUserGroupMembers()->GetCount(); ++i) {
+        TpdUserGroupMember *membership = AllUserGroupMembers()->GetItem(i);
         if (membership->GroupID() != groupId)
             continue;
         TpdUserGroup *member = FindLoadedUserGroup(membership->MemberID());
@@ -327,8 +328,8 @@ QString TpdTreeRightsList::GetOwnerNames(TpdTree *node)
                 if (entry->OnlyOwn() == Yes)
                     return QStringLiteral("&");
                 QList<TpdTreeRightsAdd *> entries;
-                for (int j = 0; AllTreeRightsAdd && j < AllTreeRightsAdd->GetCount(); ++j) {
-                    TpdTreeRightsAdd *add = AllTreeRightsAdd->GetItem(j);
+                for (int j = 0; AllTreeRightsAdd() && j < AllTreeRightsAdd()->GetCount(); ++j) {
+                    TpdTreeRightsAdd *add = AllTreeRightsAdd()->GetItem(j);
                     if (add->ParentId() == entry->GetID())
                         entries << add;
                 }
@@ -339,7 +340,7 @@ QString TpdTreeRightsList::GetOwnerNames(TpdTree *node)
             if (enabled)
                 return SortedLines(names);
             // Disabled rows do not cut the parent off here.
-            node = node->ParentID().isNull() ? nullptr : FindTreeNodeById(TaskTreeRoot, node->ParentID());
+            node = node->ParentID().isNull() ? nullptr : FindTreeNodeById(TaskTreeRoot(), node->ParentID());
         }
     } catch (...) {
     }
@@ -424,42 +425,28 @@ void TSQLpdTreeRightsAdd::OpenForRight(TObjectID rightsId)
 
 // --- the loaded tree and rights ---
 
-TpdTreeRightsList *UserTreeRights = nullptr;
-TpdTreeRightsAddList *AllTreeRightsAdd = nullptr;
-TpdTree *TaskTreeRoot = nullptr;
-
 namespace {
-
-template<class T>
-void Replace(T *&slot, T *value)
-{
-    QMutexLocker locker(&TreeRightsLock());
-    T *old = slot;
-    slot = value;
-    if (old && old != value)
-        old->Free();
-}
 
 // What the framework's rights routines take from the shell.
 class TShellTreeRights final : public ITreeRightsServices
 {
 public:
-    TTreeRightsNode *TreeRoot() override { return TaskTreeRoot ? TaskTreeRoot->RightsNode() : nullptr; }
-    ITreeRights *TreeRights() override { return UserTreeRights ? UserTreeRights->Rights() : nullptr; }
-    QString CurrentUserName() override { return SessionUser ? SessionUser->Name() : QString(); }
+    TTreeRightsNode *TreeRoot() override { return TaskTreeRoot() ? TaskTreeRoot()->RightsNode() : nullptr; }
+    ITreeRights *TreeRights() override { return UserTreeRights() ? UserTreeRights()->Rights() : nullptr; }
+    QString CurrentUserName() override { return SessionUser() ? SessionUser()->Name() : QString(); }
     QStringList CurrentUserAllGroups() override
     {
         QStringList names;
-        if (!SessionUser)
+        if (!SessionUser())
             return names;
-        TpdUserGroupList *groups = SessionUser->AllGroups();
+        TpdUserGroupList *groups = SessionUser()->AllGroups();
         for (int i = 0; i < groups->GetCount(); ++i)
             names << groups->GetItem(i)->Name();
         return names;
     }
     QStringList CollectGroupNames(const QString &userOrGroup) override
     {
-        TpdUserGroup *found = AllUserGroups ? AllUserGroups->FindByName(userOrGroup) : nullptr;
+        TpdUserGroup *found = AllUserGroups() ? AllUserGroups()->FindByName(userOrGroup) : nullptr;
         if (!found)
             return {userOrGroup};
         QStringList names;
@@ -470,24 +457,42 @@ public:
 
 } // namespace
 
+TpdTreeRightsList *UserTreeRights()
+{
+    return SessionServices() ? SessionServices()->treeRights.get() : nullptr;
+}
+
+TpdTreeRightsAddList *AllTreeRightsAdd()
+{
+    return SessionServices() ? SessionServices()->treeRightsAdd.get() : nullptr;
+}
+
+TpdTree *TaskTreeRoot()
+{
+    return SessionServices() ? SessionServices()->treeRoot.get() : nullptr;
+}
+
 void SetUserTreeRights(TpdTreeRightsList *list)
 {
-    Replace(UserTreeRights, list);
+    QMutexLocker locker(&TreeRightsLock());
+    ReplaceSessionObject(&TShellSessionServices::treeRights, list);
 }
 
 void SetAllTreeRightsAdd(TpdTreeRightsAddList *list)
 {
-    Replace(AllTreeRightsAdd, list);
+    QMutexLocker locker(&TreeRightsLock());
+    ReplaceSessionObject(&TShellSessionServices::treeRightsAdd, list);
 }
 
 void SetTaskTreeRoot(TpdTree *root)
 {
-    Replace(TaskTreeRoot, root);
+    QMutexLocker locker(&TreeRightsLock());
+    ReplaceSessionObject(&TShellSessionServices::treeRoot, root);
 }
 
 void LoadTreeRights(TDMSession *session)
 {
-    TFWPtr<TpdTreeRightsList> rights(SessionUser ? TpdTreeRightsList::CreateForUser(session, SessionUser) : nullptr);
+    TFWPtr<TpdTreeRightsList> rights(SessionUser() ? TpdTreeRightsList::CreateForUser(session, SessionUser()) : nullptr);
     TFWPtr<TpdTreeRightsAddList> all(TpdTreeRightsAddList::CreateEvery(session));
     QMutexLocker locker(&TreeRightsLock());
     SetUserTreeRights(rights.release());
@@ -504,9 +509,9 @@ void LoadTaskTree(TDMSession *session)
 bool IsTreeNodeAdmin(TpdTree *node)
 {
     QMutexLocker locker(&TreeRightsLock());
-    if (SessionUser && SessionUser->AllGroups()->FindByName(GroupAdministrators))
+    if (SessionUser() && SessionUser()->AllGroups()->FindByName(GroupAdministrators))
         return true;
-    return UserTreeRights && UserTreeRights->IsNodeAdmin(node);
+    return UserTreeRights() && UserTreeRights()->IsNodeAdmin(node);
 }
 
 void InstallShellTreeRights()

@@ -211,12 +211,13 @@ protected:
 
 // --- the loaded tree and rights of the logged-in user ---
 
-// The rights of SessionUser, every additional right, and the loaded task
-// tree (its root, identifier -1). The setters free what they replace, under
-// the tree-rights lock; null clears.
-extern TpdTreeRightsList *UserTreeRights;
-extern TpdTreeRightsAddList *AllTreeRightsAdd;
-extern TpdTree *TaskTreeRoot;
+// The rights of SessionUser(), every additional right, and the loaded task
+// tree (its root, identifier -1), all parts of the session's services
+// (SessionServices()); null without a session. The setters free what they
+// replace, under the tree-rights lock; null clears.
+TpdTreeRightsList *UserTreeRights();
+TpdTreeRightsAddList *AllTreeRightsAdd();
+TpdTree *TaskTreeRoot();
 void SetUserTreeRights(TpdTreeRightsList *list);
 void SetAllTreeRightsAdd(TpdTreeRightsAddList *list);
 void SetTaskTreeRoot(TpdTree *root);

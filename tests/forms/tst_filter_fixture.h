@@ -142,9 +142,9 @@ protected:
         int kind;
         QString nameEng;
         QString name;
-        QString setting;
+        QString setting = {};
         bool notNull = false;
-        QString filter;
+        QString filter = {};
         int left = 0, top = 0, leftLabel = 0, width = 0;
     };
     QString WriteDefinition(const QString &name, const QList<Param> &params)

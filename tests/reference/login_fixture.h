@@ -13,6 +13,7 @@
 #include "shell_constants.h"
 #include "shell_form_glue.h"
 #include "shell_login.h"
+#include "shell_login_steps.h"
 #include "shell_task_tree.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
@@ -52,15 +53,7 @@ protected:
     // What the start-up does for a user after log-in, as far as the forms see it.
     void LogIn(const QString &name)
     {
-        RunLoginCleanups();
-        tree.Forget();
-        TpdUserGroup *user = TPDObject::CreateByKeyValue<TpdUserGroup>(session, name);
-        SetSessionUser(user);
-        SetSessionConstants(TpdConstantsList::CreateForUser(session, user->GetID()));
-        session->UserName = name;
-        tree.Reload();
-        LoadTreeRights(session);
-        InstallShellFormGlue();
+        LogInAsTheStartupDoes(session, tree, name);
     }
 
     TShellTaskTree tree;

@@ -54,7 +54,7 @@ TEST_F(Constants, OwnValueWinsOverTheCommonOneAndOtherUsersRowsAreNotLoaded)
     Stored("DATE_WORK", "09.02.2026", petr);
     Stored("ORG", "17");
     LogIn(ivan);
-    EXPECT_EQ(SessionConstants->GetCount(), 3);
+    EXPECT_EQ(SessionConstants()->GetCount(), 3);
     EXPECT_EQ(GetConstStr("DATE_WORK"), "05.02.2026");
     EXPECT_EQ(GetUserConstStr("DATE_WORK"), "05.02.2026");
     EXPECT_EQ(GetUserOrConstStr("ORG"), "17");
@@ -78,14 +78,14 @@ TEST_F(Constants, OwnValueWinsOverTheCommonOneAndOtherUsersRowsAreNotLoaded)
 TEST_F(Constants, EncodedValuesAreStoredScrambledAndReadPlain)
 {
     LogIn(ivan);
-    SessionConstants->SetValue("MAIL_PASS", "Секрет'1", 0, true);
+    SessionConstants()->SetValue("MAIL_PASS", "Секрет'1", 0, true);
     session->Commit();
     EXPECT_EQ(StoredValue("MAIL_PASS").toString(), EncodeConstValue("Секрет'1"));
     EXPECT_EQ(Scalar("select is_encoded from constants where kod = 'MAIL_PASS'").toInt(), 1);
     LogIn(ivan);
     EXPECT_EQ(GetConstStr("MAIL_PASS"), "Секрет'1");
-    EXPECT_EQ(SessionConstants->GetValue("MAIL_PASS", 0), "Секрет'1");
-    EXPECT_EQ(SessionConstants->GetCurrent()->Kod(), "MAIL_PASS") << "GetValue positions on the item";
+    EXPECT_EQ(SessionConstants()->GetValue("MAIL_PASS", 0), "Секрет'1");
+    EXPECT_EQ(SessionConstants()->GetCurrent()->Kod(), "MAIL_PASS") << "GetValue positions on the item";
 }
 
 TEST_F(Constants, EmptyOrEmptyDateValueDeletesTheRowAndInsertsNothing)

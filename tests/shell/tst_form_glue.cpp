@@ -4,6 +4,7 @@
 // archive's question, and their removal at log-out.
 #include "../forms/forms_fixture.h"
 #include "schema_fixture.h"
+#include "shell_login_steps.h"
 
 #include "editors/qrb_reference_edits.h"
 #include "form_base_db.h"
@@ -91,15 +92,7 @@ protected:
     // What the start-up does for a user after log-in, as far as the forms see it.
     void LogIn(const QString &name)
     {
-        RunLoginCleanups();
-        tree.Forget();
-        TpdUserGroup *user = TPDObject::CreateByKeyValue<TpdUserGroup>(session, name);
-        SetSessionUser(user);
-        SetSessionConstants(TpdConstantsList::CreateForUser(session, user->GetID()));
-        session->UserName = name;
-        tree.Reload();
-        LoadTreeRights(session);
-        InstallShellFormGlue();
+        LogInAsTheStartupDoes(session, tree, name);
     }
 
     TFormTreeNode *Node(int num) { return tree.FindByNum(num); }
@@ -235,28 +228,52 @@ TEST_F(FormGlueTest, NameListsRunTheirSelectInTheSession)
     session->Connect();
 }
 
-TEST_F(FormGlueTest, LogOutEmptiesTheHooks)
+TEST_F(FormGlueTest, LogOutEndsTheSessionAsAWholeAndTheNextUserStartsAfresh)
 {
     LogIn(QStringLiteral("ANNA"));
+    ASSERT_NE(SessionServices(), nullptr);
+    EXPECT_EQ(SessionUser()->Name(), QStringLiteral("ANNA"));
+    EXPECT_NE(SessionConstants(), nullptr);
+    EXPECT_NE(UserTreeRights(), nullptr);
+    EXPECT_NE(AllTreeRightsAdd(), nullptr);
     EXPECT_EQ(&ListServices(), static_cast<IListServices *>(&ShellFormServices()));
     EXPECT_TRUE(ReferencePickHook);
     EXPECT_TRUE(LookupEditInitHook && LookupEditButtonHook && LookupEditPopupHook);
     EXPECT_EQ(RaisedMessage([] { ReferenceFormServices(); }), QString());
+    EXPECT_EQ(ListServices().OwnerFilter(Node(8200)), QStringLiteral("owner in ('ANNA')"));
 
+    // Log-out: the session's services end as one; nothing of ANNA is left.
     RunLoginCleanups();
+    EXPECT_EQ(SessionServices(), nullptr);
+    EXPECT_EQ(SessionUser(), nullptr);
+    EXPECT_EQ(SessionConstants(), nullptr);
+    EXPECT_EQ(AllUserGroups(), nullptr);
+    EXPECT_EQ(AllUserGroupMembers(), nullptr);
+    EXPECT_EQ(UserTreeRights(), nullptr);
+    EXPECT_EQ(AllTreeRightsAdd(), nullptr);
+    EXPECT_EQ(TaskTreeRoot(), nullptr);
+    EXPECT_FALSE(IsAdministrator());
     EXPECT_EQ(EditRights(), nullptr);
     EXPECT_NE(&ListServices(), static_cast<IListServices *>(&ShellFormServices()));
     EXPECT_EQ(ListServices().OwnerFilter(nullptr), QStringLiteral("0=0"));
+    EXPECT_EQ(ShellFormServices().CurrentUserName(), QString());
+    EXPECT_EQ(ShellFormServices().UserValues().UserId, TObjectID());
     EXPECT_FALSE(ReferencePickHook);
     EXPECT_FALSE(LookupEditInitHook || LookupEditButtonHook || LookupEditPopupHook);
     EXPECT_NE(RaisedMessage([] { ReferenceFormServices(); }), QString());
     EXPECT_EQ(RaisedMessage([&] { OpenSelect(session, QStringLiteral("select name from glue_docs")); }),
               QStringLiteral("Нет соединения с базой данных для запроса списка"));
 
-    // The next user gets them back.
+    // The next user gets a session of his own: his name, his values, his rights.
     LogIn(QStringLiteral("BORIS"));
+    ASSERT_NE(SessionServices(), nullptr);
+    EXPECT_EQ(SessionUser()->Name(), QStringLiteral("BORIS"));
     EXPECT_EQ(EditRights(), &ShellFormServices());
     EXPECT_EQ(ListServices().CurrentUserName(), QStringLiteral("BORIS"));
+    EXPECT_EQ(ListServices().UserValues().UserId, TObjectID::fromInt(11));
+    EXPECT_FALSE(ListServices().OwnerFilter(Node(8201)).contains(QStringLiteral("ANNA")))
+        << ListServices().OwnerFilter(Node(8201)).toStdString();
+    EXPECT_FALSE(ListServices().IsTreeNodeAdmin(Node(8202))) << "ANNA's group administers it, BORIS's does not";
 }
 
 TEST_F(FormGlueTest, AFormFolderGivenUpIsStoredForTheUserAndCommitted)

@@ -172,8 +172,8 @@ TEST_F(StartupRoadTest, FirstStartLogInTreeNodeAndClose)
     ASSERT_NE(ServiceSession(), nullptr);
     EXPECT_TRUE(ServiceSession()->Connected());
     EXPECT_NE(ServiceSession(), MainSession);
-    ASSERT_NE(SessionUser, nullptr);
-    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+    ASSERT_NE(SessionUser(), nullptr);
+    EXPECT_EQ(SessionUser()->Name(), QStringLiteral("ADMINISTRATOR"));
     EXPECT_EQ(MainSession->UserName, QStringLiteral("ADMINISTRATOR"));
     EXPECT_EQ(UserRegistryRoot, QStringLiteral("Software\\Tellarn\\Корвел 3\\ADMINISTRATOR"));
     EXPECT_FALSE(Scalar(QStringLiteral("select logintime from user_groups where group_id = -3")).isNull());
@@ -274,7 +274,7 @@ TEST_F(StartupRoadTest, AFailedLogInFreesBothSessionsAndSaysWhy)
     EXPECT_EQ(TSDIBObjectFactory::Instance()->GetChildCount(), sessions);
     EXPECT_EQ(MainSession, previous);
     EXPECT_TRUE(previous->Connected());
-    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+    EXPECT_EQ(SessionUser()->Name(), QStringLiteral("ADMINISTRATOR"));
 
     // A blocked user gets the system's own words.
     {
@@ -305,7 +305,7 @@ TEST_F(StartupRoadTest, AutoLogInForAnUnknownKindShowsTheWindowAndGivingUpAsksTo
     EXPECT_EQ(canceller.shownWindows, 1);
     EXPECT_TRUE(window->CloseConfirmed());
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
-    EXPECT_EQ(SessionUser, nullptr);
+    EXPECT_EQ(SessionUser(), nullptr);
 }
 
 TEST_F(StartupRoadTest, AnUnknownModuleStopsTheStartWithItsName)
@@ -430,8 +430,8 @@ TEST_F(StartupRoadTest, ChangeOfUserClosesTheWindowsAndChecksThePassword)
     EXPECT_EQ(shown, QStringList{QStringLiteral("Неверный пароль.")});
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
     EXPECT_FALSE(window->CloseConfirmed());
-    ASSERT_NE(SessionUser, nullptr);
-    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ANNA"));
+    ASSERT_NE(SessionUser(), nullptr);
+    EXPECT_EQ(SessionUser()->Name(), QStringLiteral("ANNA"));
     EXPECT_EQ(MainSession->UserName, QStringLiteral("ANNA"));
     EXPECT_TRUE(MainSession->Connected());
     EXPECT_EQ(UserRegistryRoot, QStringLiteral("Software\\Tellarn\\Корвел 3\\ANNA"));
@@ -524,7 +524,7 @@ TEST_F(StartupRoadTest, ModulesOfTheListStartOnceBeforeTheLogIn)
     ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(started, 1);
     EXPECT_NE(FindLoadedLibrary(QStringLiteral("road_module")), 0);
-    EXPECT_EQ(SessionUser->Name(), QStringLiteral("ADMINISTRATOR"));
+    EXPECT_EQ(SessionUser()->Name(), QStringLiteral("ADMINISTRATOR"));
 }
 
 TEST_F(StartupRoadTest, LogInWindowSpeaksTheLocaleOfTheSettings)

@@ -52,13 +52,13 @@ protected:
 TEST_F(TreeTest, ChildrenComeByOrderThenNameAndKnowTheirParent)
 {
     LoadTaskTree(session);
-    ASSERT_NE(TaskTreeRoot, nullptr);
-    EXPECT_EQ(TaskTreeRoot->GetID(), TObjectID::fromInt(TreeRootID));
-    EXPECT_EQ(TaskTreeRoot->Name(), QStringLiteral("Задачи"));
-    EXPECT_TRUE(TaskTreeRoot->ParentID().isNull());
-    EXPECT_EQ(TaskTreeRoot->GetParent(), nullptr);
+    ASSERT_NE(TaskTreeRoot(), nullptr);
+    EXPECT_EQ(TaskTreeRoot()->GetID(), TObjectID::fromInt(TreeRootID));
+    EXPECT_EQ(TaskTreeRoot()->Name(), QStringLiteral("Задачи"));
+    EXPECT_TRUE(TaskTreeRoot()->ParentID().isNull());
+    EXPECT_EQ(TaskTreeRoot()->GetParent(), nullptr);
 
-    TpdTree *books = TaskTreeRoot->Children()->GetItem(0);
+    TpdTree *books = TaskTreeRoot()->Children()->GetItem(0);
     EXPECT_EQ(Names(books->Children()),
               (QStringList{QStringLiteral("Валюты"), QStringLiteral("Арендаторы"), QStringLiteral("Банки")}));
     TpdTree *currencies = books->Children()->GetItem(0);
@@ -66,12 +66,12 @@ TEST_F(TreeTest, ChildrenComeByOrderThenNameAndKnowTheirParent)
     EXPECT_EQ(currencies->GetParent(), books) << "the node holding it is its parent";
     EXPECT_EQ(books->GetAncestorIds(), QStringLiteral("100, -1"));
 
-    TpdTree *rates = FindTreeNodeById(TaskTreeRoot, TObjectID::fromInt(104));
+    TpdTree *rates = FindTreeNodeById(TaskTreeRoot(), TObjectID::fromInt(104));
     ASSERT_NE(rates, nullptr);
     EXPECT_EQ(rates->Description(), QStringLiteral("it's the rates"));
     EXPECT_EQ(rates->Form(), QStringLiteral("TFormKurs"));
     EXPECT_EQ(rates->GetAncestorIds(), QStringLiteral("104, 102, 100, -1"));
-    EXPECT_EQ(FindTreeNodeById(TaskTreeRoot, TObjectID::fromInt(999)), nullptr);
+    EXPECT_EQ(FindTreeNodeById(TaskTreeRoot(), TObjectID::fromInt(999)), nullptr);
 
     // The framework's lookups walk the same tree.
     EXPECT_EQ(TpdTree::FromRightsNode(FindTreeNodeByNum(6024)), rates);
@@ -161,8 +161,8 @@ TEST_F(TreeTest, ChildrenTakeOnlyNoneAndShortNamesHaveNoParentNumber)
 TEST_F(TreeTest, DeletingANodeDeletesItsSubtree)
 {
     LoadTaskTree(session);
-    TaskTreeRoot->LoadSubtree();
-    TpdTree *currencies = FindTreeNodeById(TaskTreeRoot, TObjectID::fromInt(102));
+    TaskTreeRoot()->LoadSubtree();
+    TpdTree *currencies = FindTreeNodeById(TaskTreeRoot(), TObjectID::fromInt(102));
     ASSERT_TRUE(currencies->ChildrenLoaded());
     auto *books = TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(100));
     books->Delete();

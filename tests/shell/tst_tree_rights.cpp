@@ -123,10 +123,10 @@ protected:
         SetAllUserGroupMembers(TpdUserGroupMemberList::CreateAll(session));
         LoadTreeRights(session);
         LoadTaskTree(session);
-        TaskTreeRoot->LoadSubtree();
+        TaskTreeRoot()->LoadSubtree();
     }
 
-    TpdTree *Node(int id) { return FindTreeNodeById(TaskTreeRoot, TObjectID::fromInt(id)); }
+    TpdTree *Node(int id) { return FindTreeNodeById(TaskTreeRoot(), TObjectID::fromInt(id)); }
 
     virtual bool KeepNewDatabaseRights() const { return false; }
 };
@@ -141,9 +141,9 @@ protected:
 
 TEST_F(TreeRightsTest, OtherGroupsRowsComeDisabledFromTheUnionStatement)
 {
-    EXPECT_EQ(UserTreeRights->GetCount(), 7) << "every row of the table";
-    for (int i = 0; i < UserTreeRights->GetCount(); ++i) {
-        TpdTreeRights *row = UserTreeRights->GetItem(i);
+    EXPECT_EQ(UserTreeRights()->GetCount(), 7) << "every row of the table";
+    for (int i = 0; i < UserTreeRights()->GetCount(); ++i) {
+        TpdTreeRights *row = UserTreeRights()->GetItem(i);
         if (row->GetID() == TObjectID::fromInt(2))
             EXPECT_EQ(row->Enabled(), QStringLiteral("0")) << "group C's row reads disabled for ANNA";
         if (row->GetID() == TObjectID::fromInt(1))
@@ -177,24 +177,24 @@ TEST_F(TreeRightsTest, NearestNodeWithRowsDecides)
     for (const Case &c : cases) {
         TpdTree *node = Node(c.node);
         ASSERT_NE(node, nullptr) << c.node;
-        EXPECT_EQ(UserTreeRights->IsNodeEnabled(node), c.enabled) << c.node << ": " << c.why;
-        EXPECT_EQ(UserTreeRights->IsNodeAdmin(node), c.admin) << c.node << ": " << c.why;
+        EXPECT_EQ(UserTreeRights()->IsNodeEnabled(node), c.enabled) << c.node << ": " << c.why;
+        EXPECT_EQ(UserTreeRights()->IsNodeAdmin(node), c.admin) << c.node << ": " << c.why;
         EXPECT_EQ(CanOpenTreeNode(node->RightsNode()), c.enabled) << c.node;
         EXPECT_EQ(IsTreeNodeAdmin(node), c.admin) << c.node;
     }
-    EXPECT_FALSE(UserTreeRights->IsNodeEnabled(nullptr));
+    EXPECT_FALSE(UserTreeRights()->IsNodeEnabled(nullptr));
 }
 
 TEST_F(TreeRightsTest, AdditionalRightsLetTheHolderChangeRecordsOfListedUsersAndGroupMembers)
 {
     TpdTree *cashDay = Node(101);
-    EXPECT_TRUE(UserTreeRights->HasAddRight(cashDay, QStringLiteral("BORIS"))) << "BORIS is in C";
-    EXPECT_TRUE(UserTreeRights->HasAddRight(cashDay, QStringLiteral("VERA"))) << "VERA is in D, which is in C";
-    EXPECT_TRUE(UserTreeRights->HasAddRight(cashDay, QStringLiteral("C")));
-    EXPECT_FALSE(UserTreeRights->HasAddRight(cashDay, QStringLiteral("ANNA")));
-    EXPECT_FALSE(UserTreeRights->HasAddRight(cashDay, QStringLiteral("NOBODY")));
-    EXPECT_FALSE(UserTreeRights->HasAddRight(Node(102), QStringLiteral("BORIS"))) << "read only there";
-    EXPECT_TRUE(UserTreeRights->HasAddRight(nullptr, QStringLiteral("BORIS")));
+    EXPECT_TRUE(UserTreeRights()->HasAddRight(cashDay, QStringLiteral("BORIS"))) << "BORIS is in C";
+    EXPECT_TRUE(UserTreeRights()->HasAddRight(cashDay, QStringLiteral("VERA"))) << "VERA is in D, which is in C";
+    EXPECT_TRUE(UserTreeRights()->HasAddRight(cashDay, QStringLiteral("C")));
+    EXPECT_FALSE(UserTreeRights()->HasAddRight(cashDay, QStringLiteral("ANNA")));
+    EXPECT_FALSE(UserTreeRights()->HasAddRight(cashDay, QStringLiteral("NOBODY")));
+    EXPECT_FALSE(UserTreeRights()->HasAddRight(Node(102), QStringLiteral("BORIS"))) << "read only there";
+    EXPECT_TRUE(UserTreeRights()->HasAddRight(nullptr, QStringLiteral("BORIS")));
 
     EXPECT_FALSE(HasTreeNodeAddRight(cashDay->RightsNode())) << "ANNA herself is not listed";
     EXPECT_TRUE(UserHasTreeNodeAddRight(cashDay->RightsNode(), QStringLiteral("anna")));
@@ -203,14 +203,14 @@ TEST_F(TreeRightsTest, AdditionalRightsLetTheHolderChangeRecordsOfListedUsersAnd
 
 TEST_F(TreeRightsTest, OwnerNamesBecomeTheOwnerCondition)
 {
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(Node(100)), QStringLiteral("BORIS\nVERA"));
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(Node(101)), QStringLiteral("BORIS\nVERA")) << "from the parent";
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(Node(103)), QStringLiteral("BORIS\nVERA"))
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(Node(100)), QStringLiteral("BORIS\nVERA"));
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(Node(101)), QStringLiteral("BORIS\nVERA")) << "from the parent";
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(Node(103)), QStringLiteral("BORIS\nVERA"))
         << "disabled rows do not cut the parent off here";
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(Node(102)), QStringLiteral("%"));
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(Node(105)), QStringLiteral("&")) << "only own wins over the reads";
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(Node(106)), QString());
-    EXPECT_EQ(UserTreeRights->GetOwnerNames(nullptr), QString());
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(Node(102)), QStringLiteral("%"));
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(Node(105)), QStringLiteral("&")) << "only own wins over the reads";
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(Node(106)), QString());
+    EXPECT_EQ(UserTreeRights()->GetOwnerNames(nullptr), QString());
 
     EXPECT_EQ(GetOwnerFilter(Node(101)->RightsNode()), QStringLiteral("owner in ('ANNA','BORIS','VERA')"));
     EXPECT_EQ(GetOwnerFilter(Node(102)->RightsNode()), QStringLiteral("0=0"));
@@ -221,7 +221,7 @@ TEST_F(TreeRightsTest, OwnerNamesBecomeTheOwnerCondition)
 TEST_F(TreeRightsTest, GroupNamesClimbEveryGroupAboveAndStopAtACycle)
 {
     QStringList names;
-    TpdTreeRightsAddList::CollectGroupNames(names, AllUserGroups->FindByName(QStringLiteral("VERA")));
+    TpdTreeRightsAddList::CollectGroupNames(names, AllUserGroups()->FindByName(QStringLiteral("VERA")));
     EXPECT_EQ(names.first(), QStringLiteral("VERA"));
     EXPECT_TRUE(names.contains(QStringLiteral("C")));
     EXPECT_TRUE(names.contains(QStringLiteral("D")));
@@ -268,5 +268,5 @@ TEST_F(NewDatabaseRightsTest, AdministratorsOpenAndAdministerEveryNodeWithEveryo
         EXPECT_TRUE(IsTreeNodeAdmin(Node(id)));
     }
     EXPECT_EQ(GetOwnerFilter(Node(106)->RightsNode()), QStringLiteral("0=0")) << "everyone's records";
-    EXPECT_EQ(GetOwnerFilter(TaskTreeRoot->RightsNode()), QStringLiteral("0=0"));
+    EXPECT_EQ(GetOwnerFilter(TaskTreeRoot()->RightsNode()), QStringLiteral("0=0"));
 }

@@ -337,9 +337,9 @@ TEST_F(Users, NamesAndPasswordsOfNewRowsAreRequired)
     session->Commit();
 
     LoadAllUserGroups(session);
-    EXPECT_NE(AllUserGroups->FindByName("TEAM"), nullptr);
-    EXPECT_NE(AllUserGroups->FindByName("KIOSK"), nullptr);
-    EXPECT_EQ(AllUserGroupMembers->GetCount(), 2) << "the built-in memberships";
+    EXPECT_NE(AllUserGroups()->FindByName("TEAM"), nullptr);
+    EXPECT_NE(AllUserGroups()->FindByName("KIOSK"), nullptr);
+    EXPECT_EQ(AllUserGroupMembers()->GetCount(), 2) << "the built-in memberships";
 }
 
 TEST_F(Users, DeleteMarksTheRowAndListsByKind)
@@ -431,7 +431,7 @@ TEST_F(Users, GroupTestsOfTheSessionUserLookAtDirectGroupsOnly)
     SetSessionUser(Fresh(user));
     EXPECT_FALSE(IsAccountant()) << "through another group only";
     EXPECT_FALSE(IsAdministrator());
-    EXPECT_TRUE(SessionUser->IsMemberOf(administrators));
+    EXPECT_TRUE(SessionUser()->IsMemberOf(administrators));
 
     Join(accountant, user);
     Join(Row(GroupFrPowerUsers, UserTypeGroup), user);
