@@ -9,6 +9,7 @@
 #include "list/list_services.h"
 #include "dataset/pd_list_dataset.h"
 #include "reference_pickers.h"
+#include "report/report_settings_grid.h"
 #include "settings/fw_report_info.h"
 
 #include <QStyle>
@@ -254,15 +255,7 @@ void TFormBaseNsiInfo::FormCreate()
     for (const char *name : {"aExchangeExport", "aExchangeExportFull", "aExchangeImport"})
         if (QAction *action = Action(QString::fromLatin1(name)))
             action->setVisible(false);
-    // A line is written to the file when it is posted: a new line first takes
-    // its number, then is written.
-    auto inherited = Dataset()->AfterPost;
-    Dataset()->AfterPost = [this, inherited](TDataSet *data) {
-        if (TPDObject *object = CurrentObject())
-            object->Save();
-        if (inherited)
-            inherited(data);
-    };
+    SaveRowsWhenPosted(this);
 }
 
 TPDList *TFormBaseNsiInfo::CreateNumberedList()
@@ -275,39 +268,12 @@ void TFormBaseNsiInfo::SettingsButtonClick()
     TDataSet *data = GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
-    // Both picks are read-only lists number 1 that commit on their own.
-    auto pick = [](int bookNum, const QString &keyField, const QString &caption, const QVariant &filter,
-                   QVariant &chosen) {
-        TSelectParams params;
-        params.KeyField = keyField;
-        params.ReadOnly = true;
-        params.AutoCommit = true;
-        params.ListNumber = 1;
-        params.Caption = caption;
-        params.FilterValue = filter;
-        if (!SelectFromReferenceBook(bookNum, params))
-            return false;
-        chosen = params.KeyValue;
-        return true;
-    };
-    QVariant book;
-    if (!pick(6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(), book))
+    QString setting;
+    if (!PickBookField(setting))
         return;
-    const QVariantList picked = book.toList();
-    if (picked.size() < 2)
-        return;
-    const QString treeNum = Variant::ToString(picked.at(0));
-    const QString className = Variant::ToString(picked.at(1));
-    QVariant field;
-    if (!pick(6113, QStringLiteral("Name"), QStringLiteral("Поле справочника."), QVariantList{className, QString()},
-              field))
-        return;
-    const QString name =
-        Variant::ToString(field.typeId() == QMetaType::QVariantList ? field.toList().value(0) : field);
     if (!data->IsEditing())
         data->Edit();
-    data->FieldByName(QStringLiteral("Settings"))->SetAsVariant(treeNum + QLatin1Char(',') + className
-                                                               + QLatin1Char(',') + name);
+    data->FieldByName(QStringLiteral("Settings"))->SetAsVariant(setting);
 }
 
 void RegisterNsiForms()

@@ -2,6 +2,7 @@
 
 #include "ref_nsi_books.h"
 #include "ref_org_list.h"
+#include "ref_report_values.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
 
@@ -11,4 +12,5 @@ void RegisterReferenceModule()
     RegisterSequences();
     RegisterSequencesForm();
     RegisterOrgModule();
+    InstallReferenceReportValues();
 }

@@ -4,6 +4,7 @@
 #include "shell_constants.h"
 #include "shell_form_constants.h"
 #include "shell_form_nsi.h"
+#include "shell_form_reports.h"
 #include "shell_form_states.h"
 #include "shell_states.h"
 #include "shell_tree.h"
@@ -18,5 +19,6 @@ void RegisterShellModule()
     InstallListFilterFrames();
     RegisterShellFormConstants();
     RegisterShellFormNsi();
+    RegisterShellFormReports();
     InstallShellRecordStates();
 }

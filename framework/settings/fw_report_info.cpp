@@ -272,15 +272,12 @@ void RegisterReportInfoClasses()
 
 // --- "PrintReport.xml" ---
 
-TPrintReportSettings ReadPrintReportSettings(const QString &fileName)
+namespace {
+
+// External entities are never resolved: the reader only reports them.
+TPrintReportSettings ParsePrintSettings(QXmlStreamReader &xml, const QString &fileName)
 {
     TPrintReportSettings settings;
-    QFile file(FindDiskPathNoCase(fileName));
-    if (!file.exists())
-        return settings;
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не могу прочитать файл ") + fileName + QStringLiteral(": ") + file.errorString());
-    QXmlStreamReader xml(&file);
     QStringList path;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -310,6 +307,25 @@ TPrintReportSettings ReadPrintReportSettings(const QString &fileName)
     if (xml.hasError())
         throw Exception(QStringLiteral("Ошибка в файле ") + fileName + QStringLiteral(": ") + xml.errorString());
     return settings;
+}
+
+} // namespace
+
+TPrintReportSettings ReadPrintReportSettings(const QString &fileName)
+{
+    QFile file(FindDiskPathNoCase(fileName));
+    if (!file.exists())
+        return TPrintReportSettings();
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не могу прочитать файл ") + fileName + QStringLiteral(": ") + file.errorString());
+    QXmlStreamReader xml(&file);
+    return ParsePrintSettings(xml, fileName);
+}
+
+TPrintReportSettings ParsePrintReportSettings(const QString &text, const QString &fileName)
+{
+    QXmlStreamReader xml(text);
+    return ParsePrintSettings(xml, fileName);
 }
 
 void SavePrintReportOrg(const QString &fileName, const TPrintReportSettings &settings)

@@ -374,5 +374,7 @@ struct TPrintReportSettings
 
 // A missing file gives empty settings; a file that is not well-formed raises.
 TPrintReportSettings ReadPrintReportSettings(const QString &fileName);
+// The settings of a document's text (fileName names it in the error).
+TPrintReportSettings ParsePrintReportSettings(const QString &text, const QString &fileName);
 // Replaces the file with a new document holding only the "org" block.
 void SavePrintReportOrg(const QString &fileName, const TPrintReportSettings &settings);
