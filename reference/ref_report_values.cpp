@@ -28,7 +28,7 @@ public:
         TpdOrg *org = Org(session);
         return org ? org->UNN() : QString();
     }
-    QString CurrentUserName() override { return SessionUser ? SessionUser->Name() : QString(); }
+    QString CurrentUserName() override { return SessionUser() ? SessionUser()->Name() : QString(); }
     // The people named by the constants are objects of the personnel books;
     // they are read by their published names.
     QString MolName(TDMSession *session) override { return Text(GetMol(session), QStringLiteral("Name")); }

@@ -474,7 +474,9 @@ void TShellStartup::RestoreUserBars()
         base->setVisible(GetUserOrConstStr(QStringLiteral("BAR_База")) == QLatin1String("1"));
     if (QToolBar *filter = m_window->Toolbar(QStringLiteral("BarManagerBar9")))
         filter->setVisible(GetUserConstBool(QStringLiteral("BAR_Фильтр")));
-    const QByteArray layout = m_storage->ReadVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State")).toByteArray();
+    const QByteArray layout =
+        m_storage->ReadVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State"))
+            .toByteArray();
     if (!layout.isEmpty())
         m_window->restoreState(layout);
 
@@ -640,7 +642,8 @@ void TShellStartup::SaveBarsLayout()
 {
     if (!SessionUser() || !m_storage->Active())
         return;
-    m_storage->WriteVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State"), m_window->saveState());
+    m_storage->WriteVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State"),
+                            m_window->saveState());
     m_storage->WriteInteger(QStringLiteral("LastTreeId"), int(m_window->LastTreeId().toInt()));
     m_storage->Save();
 }

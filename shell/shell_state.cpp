@@ -18,7 +18,6 @@ namespace {
 // database are stored with it: it never changes.
 constexpr quint8 ScrambleKey = 0x5C;
 
-
 std::unique_ptr<TShellSessionServices> &currentServices()
 {
     static std::unique_ptr<TShellSessionServices> services;

@@ -492,7 +492,8 @@ void SetTaskTreeRoot(TpdTree *root)
 
 void LoadTreeRights(TDMSession *session)
 {
-    TFWPtr<TpdTreeRightsList> rights(SessionUser() ? TpdTreeRightsList::CreateForUser(session, SessionUser()) : nullptr);
+    TFWPtr<TpdTreeRightsList> rights(SessionUser() ? TpdTreeRightsList::CreateForUser(session, SessionUser())
+                                                   : nullptr);
     TFWPtr<TpdTreeRightsAddList> all(TpdTreeRightsAddList::CreateEvery(session));
     QMutexLocker locker(&TreeRightsLock());
     SetUserTreeRights(rights.release());

@@ -14,8 +14,8 @@ namespace {
 
 [[noreturn]] void RaiseAbstract(const TReportFormClass &formClass, const char *entry)
 {
-    throw EAbstractError(QStringLiteral("Абстрактная ошибка: %1.%2").arg(formClass.ClassName(),
-                                                                          QString::fromLatin1(entry)));
+    throw EAbstractError(
+        QStringLiteral("Абстрактная ошибка: %1.%2").arg(formClass.ClassName(), QString::fromLatin1(entry)));
 }
 
 // The date of an evaluated argument: a date, a day number, or a text in the
@@ -93,17 +93,17 @@ void TFormBaseReportBase::ExecuteReport(const TReportFormClass &formClass, const
     RaiseAbstract(formClass, "ExecuteReport");
 }
 
-void TFormBaseReportBase::ExecuteReportEx(const TReportFormClass &formClass, const QVariant &, bool,
-                                          TFormTreeNode *, const QString &, int, const QVariant &, int,
-                                          const QString &, const QString &, const QString &, const QString &)
+void TFormBaseReportBase::ExecuteReportEx(const TReportFormClass &formClass, const QVariant &, bool, TFormTreeNode *,
+                                          const QString &, int, const QVariant &, int, const QString &, const QString &,
+                                          const QString &, const QString &)
 {
     RaiseAbstract(formClass, "ExecuteReportEx");
 }
 
-void TFormBaseReportBase::ExecutePatternReport(const TReportFormClass &formClass, const QVariant &,
-                                               const QString &, TFormTreeNode *, const QString &, int,
-                                               const QVariant &, int, const QString &, const QString &,
-                                               const QString &, const QString &, bool, const QString &)
+void TFormBaseReportBase::ExecutePatternReport(const TReportFormClass &formClass, const QVariant &, const QString &,
+                                               TFormTreeNode *, const QString &, int, const QVariant &, int,
+                                               const QString &, const QString &, const QString &, const QString &, bool,
+                                               const QString &)
 {
     RaiseAbstract(formClass, "ExecutePatternReport");
 }

@@ -42,8 +42,8 @@ public:
     virtual void ExecutePatternReport(const QVariant &key, const QString &pdfFileName, TFormTreeNode *tree,
                                       const QString &templateFile, int reportKind, const QVariant &param, int number,
                                       const QString &templateSuffix, const QString &filterName,
-                                      const QString &fileSuffix, const QString &templatePath,
-                                      bool showExportDialog, const QString &pdfFolder) const = 0;
+                                      const QString &fileSuffix, const QString &templatePath, bool showExportDialog,
+                                      const QString &pdfFolder) const = 0;
 };
 
 // The report class object of a form class, or null when it is no report form.
@@ -80,21 +80,24 @@ public:
                               const QString &templatePath, bool showExportDialog,
                               const QString &pdfFolder) const override
     {
-        F::ExecutePatternReport(*this, key, pdfFileName, tree, templateFile, reportKind, param, number,
-                                templateSuffix, filterName, fileSuffix, templatePath, showExportDialog, pdfFolder);
+        F::ExecutePatternReport(*this, key, pdfFileName, tree, templateFile, reportKind, param, number, templateSuffix,
+                                filterName, fileSuffix, templatePath, showExportDialog, pdfFolder);
     }
 };
 
 // Declares the class object of a report form class; write it after Q_OBJECT.
-#define REPORT_FORM_CLASS(Self, Parent)                                                            \
-public:                                                                                            \
-    static const TReportFormClass &Class()                                                         \
-    {                                                                                              \
-        static const TReportFormClassOf<Self, Parent> instance;                                    \
-        return instance;                                                                           \
-    }                                                                                              \
-    const TFormClass &FormClass() const override { return Self::Class(); }                         \
-                                                                                                   \
+#define REPORT_FORM_CLASS(Self, Parent)                                                                                \
+public:                                                                                                                \
+    static const TReportFormClass &Class()                                                                             \
+    {                                                                                                                  \
+        static const TReportFormClassOf<Self, Parent> instance;                                                        \
+        return instance;                                                                                               \
+    }                                                                                                                  \
+    const TFormClass &FormClass() const override                                                                       \
+    {                                                                                                                  \
+        return Self::Class();                                                                                          \
+    }                                                                                                                  \
+                                                                                                                       \
 private:
 
 class TFormBaseReportBase : public TFormBase
@@ -108,20 +111,19 @@ public:
 
     // --- class-level entries (each report kind implements them; the
     // class object passed is the one called) ---
-    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal,
-                              TFormTreeNode *tree, const QString &templateFile, int reportKind,
-                              const QVariant &param, const QString &printKind, const QString &filterName,
-                              const QString &fileSuffix, const QString &templatePath);
-    static void ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal,
-                                TFormTreeNode *tree, const QString &templateFile, int reportKind,
-                                const QVariant &param, int extra, const QString &printKind,
-                                const QString &filterName, const QString &fileSuffix, const QString &templatePath);
-    static void ExecutePatternReport(const TReportFormClass &formClass, const QVariant &key,
-                                     const QString &pdfFileName, TFormTreeNode *tree, const QString &templateFile,
-                                     int reportKind, const QVariant &param, int number,
-                                     const QString &templateSuffix, const QString &filterName,
-                                     const QString &fileSuffix, const QString &templatePath, bool showExportDialog,
-                                     const QString &pdfFolder);
+    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
+                              const QString &templateFile, int reportKind, const QVariant &param,
+                              const QString &printKind, const QString &filterName, const QString &fileSuffix,
+                              const QString &templatePath);
+    static void ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
+                                const QString &templateFile, int reportKind, const QVariant &param, int extra,
+                                const QString &printKind, const QString &filterName, const QString &fileSuffix,
+                                const QString &templatePath);
+    static void ExecutePatternReport(const TReportFormClass &formClass, const QVariant &key, const QString &pdfFileName,
+                                     TFormTreeNode *tree, const QString &templateFile, int reportKind,
+                                     const QVariant &param, int number, const QString &templateSuffix,
+                                     const QString &filterName, const QString &fileSuffix, const QString &templatePath,
+                                     bool showExportDialog, const QString &pdfFolder);
 
     // --- virtual operations ---
     virtual bool UsesPeriod() const { return false; }

@@ -26,8 +26,8 @@ TSettingsFile ColumnSettingsFile(int listNumber, const QVariant &filter, const Q
     if (listNumber == 3) {
         // A path: its own folder must exist, never a folder named like the file.
         result.File = Variant::ToString(filter);
-        const qsizetype slash = std::max(result.File.lastIndexOf(QLatin1Char('\\')),
-                                         result.File.lastIndexOf(QLatin1Char('/')));
+        const qsizetype slash =
+            std::max(result.File.lastIndexOf(QLatin1Char('\\')), result.File.lastIndexOf(QLatin1Char('/')));
         const QString folder = slash < 0 ? QString() : result.File.left(slash);
         QString name = result.File.mid(slash + 1);
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -67,29 +67,28 @@ TFormBaseReportColumn::TFormBaseReportColumn(QWidget *owner) : TFormBaseCxGrid(o
 {
     m_caption = QStringLiteral("Настройка колонок");
     setWindowTitle(m_caption);
-    BuildSettingsColumns(
-        this, TpdReportColumn::Class(),
-        {{"Колонка",
-          {{"Num", "№"},
-           {"Name"},
-           {"FieldName"},
-           {"Band", "Группа (Band)", K::Button},
-           {"Width"},
-           {"ColumnType.Name", "ColumnType", K::Lookup},
-           {"PDName", nullptr, K::Text, false},
-           {"ColumnViewType.Name", "View", K::Lookup}}},
-         {"Настройка",
-          {{"ReadOnlyColumn", nullptr, K::Check},
-           {"Group", "Суммы по группе", K::Check},
-           {"OnlyAdmin", nullptr, K::Check},
-           {"FindCol", nullptr, K::Check},
-           {"HideColumn", "Скрыть по умолч.", K::Check}}},
-         {"Сумма", {{"SumGroup", nullptr, K::Check}, {"SumColumn"}, {"SumFormat"}}},
-         {"Preview", {{"PreviewColumn", nullptr, K::Check}, {"PreviewLines"}}},
-         {"Настройка аналит. отчета (PivotGrid)",
-          {{"PivotColumnType.Name", "Тип", K::Lookup},
-           {"AddToPivot", "Добавить", K::Check},
-           {"ShowInPivot", "Видимый", K::Check}}}});
+    BuildSettingsColumns(this, TpdReportColumn::Class(),
+                         {{"Колонка",
+                           {{"Num", "№"},
+                            {"Name"},
+                            {"FieldName"},
+                            {"Band", "Группа (Band)", K::Button},
+                            {"Width"},
+                            {"ColumnType.Name", "ColumnType", K::Lookup},
+                            {"PDName", nullptr, K::Text, false},
+                            {"ColumnViewType.Name", "View", K::Lookup}}},
+                          {"Настройка",
+                           {{"ReadOnlyColumn", nullptr, K::Check},
+                            {"Group", "Суммы по группе", K::Check},
+                            {"OnlyAdmin", nullptr, K::Check},
+                            {"FindCol", nullptr, K::Check},
+                            {"HideColumn", "Скрыть по умолч.", K::Check}}},
+                          {"Сумма", {{"SumGroup", nullptr, K::Check}, {"SumColumn"}, {"SumFormat"}}},
+                          {"Preview", {{"PreviewColumn", nullptr, K::Check}, {"PreviewLines"}}},
+                          {"Настройка аналит. отчета (PivotGrid)",
+                           {{"PivotColumnType.Name", "Тип", K::Lookup},
+                            {"AddToPivot", "Добавить", K::Check},
+                            {"ShowInPivot", "Видимый", K::Check}}}});
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
         if (column == Grid()->FindColumn(QStringLiteral("Band")))
             Guarded([this] { BandButtonClick(); });
@@ -132,8 +131,8 @@ TPDList *TFormBaseReportColumn::CreateNumberedList()
     SettingsBase = file.Base;
     m_fileName = file.File;
     setWindowTitle(m_caption + QLatin1Char(' ') + m_fileName);
-    TFWPtr<TpdReportColumnList> list(ReadSettingsFile(
-        m_fileName, [this] { return TpdReportColumnList::CreateFromFile(GetSession(), m_fileName); }));
+    TFWPtr<TpdReportColumnList> list(
+        ReadSettingsFile(m_fileName, [this] { return TpdReportColumnList::CreateFromFile(GetSession(), m_fileName); }));
     list->Sort(QStringLiteral("Num"));
     return list.release();
 }
@@ -156,8 +155,8 @@ void TFormBaseReportColumn::BandButtonClick()
     if (!data->IsEditing())
         data->Edit();
     data->FieldByName(QStringLiteral("Band"))
-        ->SetAsVariant(Variant::ToString(chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0)
-                                                                                    : chosen));
+        ->SetAsVariant(
+            Variant::ToString(chosen.typeId() == QMetaType::QVariantList ? chosen.toList().value(0) : chosen));
 }
 
 void TFormBaseReportColumn::EditBands()
@@ -176,8 +175,9 @@ void TFormBaseReportColumn::EditBands()
 TFormBaseReportBand::TFormBaseReportBand(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Группировки колонок"));
-    BuildSettingsColumns(this, TpdReportBand::Class(),
-                         {{"", {{"Name"}, {"NotVisible", nullptr, K::Check}, {"FixedKind.Name", "Fixed Kind", K::Lookup}}}});
+    BuildSettingsColumns(
+        this, TpdReportBand::Class(),
+        {{"", {{"Name"}, {"NotVisible", nullptr, K::Check}, {"FixedKind.Name", "Fixed Kind", K::Lookup}}}});
 }
 
 const TPDClass *TFormBaseReportBand::GetPDObjectClass() const
@@ -223,12 +223,9 @@ TFormBaseReportVColumn::TFormBaseReportVColumn(QWidget *owner) : TFormBaseCxGrid
 {
     m_caption = QStringLiteral("Настройка колонок вертикального грида");
     setWindowTitle(m_caption);
-    BuildSettingsColumns(this, TpdReportVColumn::Class(),
-                         {{"",
-                           {{"Num", "№"},
-                            {"Name", "Название"},
-                            {"FieldName", "Поле БД"},
-                            {"Group", "Категория", K::Check}}}});
+    BuildSettingsColumns(
+        this, TpdReportVColumn::Class(),
+        {{"", {{"Num", "№"}, {"Name", "Название"}, {"FieldName", "Поле БД"}, {"Group", "Категория", K::Check}}}});
 }
 
 const TPDClass *TFormBaseReportVColumn::GetPDObjectClass() const

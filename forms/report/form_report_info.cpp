@@ -307,8 +307,8 @@ void TFormBaseReportInfo::PickFileName(const QString &field, const QString &exte
 {
     if (!CurrentReport())
         return;
-    const QString chosen = SelectOpenFileName(QLatin1Char('*') + extension + QLatin1Char('|') + QLatin1Char('*')
-                                              + extension);
+    const QString chosen =
+        SelectOpenFileName(QLatin1Char('*') + extension + QLatin1Char('|') + QLatin1Char('*') + extension);
     if (chosen.isEmpty())
         return;
     // The name alone, without its folder and with the first extension removed.
@@ -333,8 +333,7 @@ void TFormBaseReportInfo::FormSettingsButtonClick()
 
 TFormBaseReportInfoBase::TFormBaseReportInfoBase(QWidget *owner)
     : TFormBaseReportInfoBase(owner, TpdReportInfoBase::Class(), {}, {})
-{
-}
+{}
 
 TFormBaseReportInfoBase::TFormBaseReportInfoBase(QWidget *owner, const TPDClass &rowClass,
                                                  const QList<TSettingsColumn> &extra,
@@ -392,7 +391,8 @@ void TFormBaseReportInfoBase::SettingButtonClick()
         if (!PickBookField(setting))
             return;
     } else if (kind == rpLookup) {
-        std::unique_ptr<TFormBase> created(TFormBaseReportInfoBaseDlg::Class().CreateKeyed(this, QStringLiteral("DEF")));
+        std::unique_ptr<TFormBase> created(
+            TFormBaseReportInfoBaseDlg::Class().CreateKeyed(this, QStringLiteral("DEF")));
         auto *dialog = static_cast<TFormBaseReportInfoBaseDlg *>(created.get());
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->SettingText = row->Setting();
@@ -597,8 +597,8 @@ TFormBaseReportInfoBaseDlg::TFormBaseReportInfoBaseDlg(QWidget *owner) : TFormBa
         "Размер полей в LookUp  (через разделитель ; например, 50;100) Пусто - DropDownAutoSize",
         "KeyField в LookUp (через разделитель ; например, ID;NAME) Пусто ID",
     };
-    static const char *const names[] = {"edPdClass",        "edFields",      "edFieldsNames",
-                                        "edFieldsCaptions", "edFieldsSize",  "edKeyFields"};
+    static const char *const names[] = {"edPdClass",        "edFields",     "edFieldsNames",
+                                        "edFieldsCaptions", "edFieldsSize", "edKeyFields"};
     for (int i = 0; i < 6; ++i) {
         auto *edit = new QLineEdit(page);
         edit->setObjectName(QString::fromLatin1(names[i]));

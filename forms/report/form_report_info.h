@@ -107,10 +107,7 @@ class TFormBaseReportInfoLine : public TFormBaseReportInfoBase
 public:
     explicit TFormBaseReportInfoLine(QWidget *owner = nullptr);
 
-    static QString GetRevision()
-    {
-        return TFormBaseReportInfoBase::GetRevision() + QStringLiteral("$Revision:1.5$");
-    }
+    static QString GetRevision() { return TFormBaseReportInfoBase::GetRevision() + QStringLiteral("$Revision:1.5$"); }
 
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;
@@ -138,10 +135,7 @@ public:
 
     static int GetTreeID() { return 6121; }
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
-    static QString GetRevision()
-    {
-        return TFormBaseReportInfoBase::GetRevision() + QStringLiteral("$Revision:1.3$");
-    }
+    static QString GetRevision() { return TFormBaseReportInfoBase::GetRevision() + QStringLiteral("$Revision:1.3$"); }
 
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;

@@ -170,16 +170,16 @@ bool PickFromBook(int bookNum, const QString &keyField, const QString &caption, 
     params.FilterValue = filterValue;
     if (!SelectFromReferenceBook(bookNum, params))
         return false;
-    chosen = params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList()
-                                                                 : QVariantList{params.KeyValue};
+    chosen =
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList() : QVariantList{params.KeyValue};
     return true;
 }
 
 bool PickBookField(QString &setting)
 {
     QVariantList book;
-    if (!PickFromBook(6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(), book)
-        || book.size() < 2)
+    if (!PickFromBook(6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(), book) ||
+        book.size() < 2)
         return false;
     const QString treeNum = Variant::ToString(book.at(0));
     const QString className = Variant::ToString(book.at(1));

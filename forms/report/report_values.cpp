@@ -20,8 +20,8 @@ QVariant EvaluateWithScript(const QString &expression)
     TScript script;
     script.SetText(QStringLiteral("Result := ") + expression + QStringLiteral(";"));
     if (!script.Compile())
-        throw Exception(script.ErrorMsg() + QStringLiteral(" ") + expression + QStringLiteral(" Position: ")
-                        + script.ErrorPos());
+        throw Exception(script.ErrorMsg() + QStringLiteral(" ") + expression + QStringLiteral(" Position: ") +
+                        script.ErrorPos());
     script.Execute();
     return script.GetVariable(QStringLiteral("Result"));
 }

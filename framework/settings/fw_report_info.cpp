@@ -317,7 +317,8 @@ TPrintReportSettings ReadPrintReportSettings(const QString &fileName)
     if (!file.exists())
         return TPrintReportSettings();
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не могу прочитать файл ") + fileName + QStringLiteral(": ") + file.errorString());
+        throw Exception(QStringLiteral("Не могу прочитать файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
     QXmlStreamReader xml(&file);
     return ParsePrintSettings(xml, fileName);
 }

@@ -27,8 +27,9 @@ public:
     {
         if (!currencies.contains(currencyId.toInt()))
             return std::nullopt;
-        return QStringLiteral("%1 %2 %3").arg(amount).arg(currencies.value(currencyId.toInt()),
-                                                          english ? QStringLiteral("en") : QStringLiteral("ru"));
+        return QStringLiteral("%1 %2 %3")
+            .arg(amount)
+            .arg(currencies.value(currencyId.toInt()), english ? QStringLiteral("en") : QStringLiteral("ru"));
     }
     std::optional<QString> NumberWithUnitName(TDMSession *, TObjectID currencyId, double number) override
     {
@@ -65,9 +66,8 @@ public:
         const QString filter = params.FilterValue.typeId() == QMetaType::QVariantList
                                    ? params.FilterValue.toStringList().join(QLatin1Char(','))
                                    : params.FilterValue.toString();
-        const QString who = params.TreeNode && params.TreeNode == book.get()
-                                ? QString::number(params.TreeNode->Num())
-                                : formClass.ClassName();
+        const QString who = params.TreeNode && params.TreeNode == book.get() ? QString::number(params.TreeNode->Num())
+                                                                             : formClass.ClassName();
         asked << QStringLiteral("%1 %2 list %3 filter %4").arg(who, params.KeyField).arg(params.ListNumber).arg(filter);
         if (onSelect)
             onSelect(formClass, params);

@@ -59,7 +59,7 @@ protected:
         SetDefaultDBGridOptions(&grid);
         grid.show();
         grid.activateWindow();
-        QTest::qWaitForWindowExposed(&grid);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
 
     int C(const char *name) const { return grid.FindColumn(QString::fromLatin1(name)); }

@@ -19,11 +19,11 @@ namespace {
 // One line of a column file: the fields a DB grid reads.
 struct Def
 {
-    QString Name, Field;
+    QString Name = {}, Field = {};
     int Width = 0;
-    QString Band;
+    QString Band = {};
     int Group = 0, Type = 0, OnlyAdmin = 0;
-    QString SumColumn, SumFormat;
+    QString SumColumn = {}, SumFormat = {};
     int SumGroup = 0, Hide = 0, Preview = 0, PreviewLines = 2;
 };
 

@@ -177,8 +177,9 @@ TEST_F(FilterGridRows, TemplatesDoubleQuotesAndResolveOtherParameters)
     for (const Refused &r : refused) {
         SCOPED_TRACE(r.name);
         EXPECT_THROW(ApplyFilterTemplate(model, r.filterTemplate, r.text), Exception);
-        if (r.filterTemplate.contains(QStringLiteral("{value}")) && !r.text.isEmpty())
+        if (r.filterTemplate.contains(QStringLiteral("{value}")) && !r.text.isEmpty()) {
             EXPECT_THROW(ApplyControlTemplate(r.filterTemplate, r.text), Exception);
+        }
     }
     // A stored identifier that is no number (a changed values file) is refused too.
     model.SetRowID(1, QStringLiteral("0 or 1=1"));

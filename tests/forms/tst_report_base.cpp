@@ -78,8 +78,8 @@ protected:
         values.bookKeeper = QStringLiteral("Сидорова С.С.");
         values.dateWork = TDateTime::fromDate(QDate(2026, 3, 9));
         values.currencies = {{933, QStringLiteral("BYN")}};
-        form.reset(static_cast<TReportWithPeriod *>(
-            TReportWithPeriod::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
+        form.reset(
+            static_cast<TReportWithPeriod *>(TReportWithPeriod::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
     }
     void TearDown() override
     {
@@ -258,8 +258,8 @@ TEST_F(ReportBaseTest, AnArgumentTheEvaluatorRefusesRaisesAndChangesNothing)
 {
     QVariant value = QStringLiteral("untouched");
     EXPECT_FALSE(RaisedMessage([&] {
-                     form->CallReportFunction(QStringLiteral("ToText"), QStringLiteral("10"),
-                                              QStringLiteral("933 +"), QVariant(), value);
+                     form->CallReportFunction(QStringLiteral("ToText"), QStringLiteral("10"), QStringLiteral("933 +"),
+                                              QVariant(), value);
                  }).isEmpty());
     EXPECT_EQ(value, QStringLiteral("untouched"));
 

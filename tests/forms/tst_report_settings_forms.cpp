@@ -183,11 +183,11 @@ protected:
 
 TEST_F(ReportSettingsFormsTest, CatalogueShowsReportsListAndWritesEditsBack)
 {
-    Write(QStringLiteral("Reports.list"), QStringLiteral("; отчеты\r\n")
-                                              + ReportLine(1, QStringLiteral("Turnover"), QStringLiteral("Обороты"),
-                                                           QStringLiteral("TpdReportInfoLine"), QStringLiteral("Fin"))
-                                              + ReportLine(2, QStringLiteral("Cash"), QStringLiteral("Касса"),
-                                                           QString(), QString()));
+    Write(QStringLiteral("Reports.list"),
+          QStringLiteral("; отчеты\r\n") +
+              ReportLine(1, QStringLiteral("Turnover"), QStringLiteral("Обороты"), QStringLiteral("TpdReportInfoLine"),
+                         QStringLiteral("Fin")) +
+              ReportLine(2, QStringLiteral("Cash"), QStringLiteral("Касса"), QString(), QString()));
     auto *form = OpenFromTree<TFormBaseReportInfo>(6114);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -196,8 +196,8 @@ TEST_F(ReportSettingsFormsTest, CatalogueShowsReportsListAndWritesEditsBack)
     EXPECT_EQ(form->FileLabel()->text(), ReportsFolder + QStringLiteral("\\Reports.list"));
     EXPECT_FALSE(form->PrintSettingsBox()->isVisible());
     TGridView *grid = form->Grid();
-    EXPECT_EQ(BandCaptions(grid), (QStringList{QStringLiteral("Отчет"), QStringLiteral("Параметры"),
-                                               QStringLiteral("Прочее (hidden)")}));
+    EXPECT_EQ(BandCaptions(grid),
+              (QStringList{QStringLiteral("Отчет"), QStringLiteral("Параметры"), QStringLiteral("Прочее (hidden)")}));
     EXPECT_EQ(ItemTexts(grid, QStringLiteral("TypeSession.Name")),
               (QStringList{QStringLiteral("DefaultSession"), QStringLiteral("ReportsSession")}));
     EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("IsPivotGrid"))).Caption, QStringLiteral("Аналитический"));
@@ -209,19 +209,20 @@ TEST_F(ReportSettingsFormsTest, CatalogueShowsReportsListAndWritesEditsBack)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const QString text = Read(QStringLiteral("Reports.list"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("; отчеты\r\n1\tTurnover\tОбороты"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("2\tCash\tКассовая книга\t\t1\t0\t\t\t0\t\t\t0\t0\t0\t1\t"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2\tCash\tКассовая книга\t\t1\t0\t\t\t0\t\t\t0\t0\t0\t1\t")))
+        << text.toStdString();
 }
 
 TEST_F(ReportSettingsFormsTest, CatalogueOfADomainClassKeepsItsAncestorsAndDescendants)
 {
     Write(QStringLiteral("Reports.list"),
-          ReportLine(1, QStringLiteral("Own"), QStringLiteral("Своя"), QStringLiteral("TpdReportInfoBase"), QString())
-              + ReportLine(2, QStringLiteral("Child"), QStringLiteral("Потомок"), QStringLiteral("tpdreportinfoconst"),
-                           QString())
-              + ReportLine(3, QStringLiteral("Other"), QStringLiteral("Чужая"), QStringLiteral("TpdNsiInfo"), QString())
-              + ReportLine(4, QStringLiteral("Lost"), QStringLiteral("Без класса"), QStringLiteral("TpdNoSuch"),
-                           QString())
-              + ReportLine(5, QStringLiteral("None"), QStringLiteral("Пусто"), QString(), QString()));
+          ReportLine(1, QStringLiteral("Own"), QStringLiteral("Своя"), QStringLiteral("TpdReportInfoBase"), QString()) +
+              ReportLine(2, QStringLiteral("Child"), QStringLiteral("Потомок"), QStringLiteral("tpdreportinfoconst"),
+                         QString()) +
+              ReportLine(3, QStringLiteral("Other"), QStringLiteral("Чужая"), QStringLiteral("TpdNsiInfo"), QString()) +
+              ReportLine(4, QStringLiteral("Lost"), QStringLiteral("Без класса"), QStringLiteral("TpdNoSuch"),
+                         QString()) +
+              ReportLine(5, QStringLiteral("None"), QStringLiteral("Пусто"), QString(), QString()));
     auto *line = OpenSelection<TFormBaseReportInfo>(2, QStringLiteral("TpdReportInfoLine"));
     EXPECT_EQ(Column(line, QStringLiteral("FormName")), QStringList{QStringLiteral("Own")}) << "an ancestor";
     auto *base = OpenSelection<TFormBaseReportInfo>(2, QStringLiteral("TpdReportInfoBase"));
@@ -233,8 +234,8 @@ TEST_F(ReportSettingsFormsTest, CatalogueOfADomainClassKeepsItsAncestorsAndDesce
 
 TEST_F(ReportSettingsFormsTest, CatalogueCommandsOpenTheEditorsOfTheCurrentReportAndPickValues)
 {
-    Write(QStringLiteral("Reports.list"), ReportLine(1, QStringLiteral("Turnover"), QStringLiteral("Обороты"),
-                                                     QString(), QStringLiteral("Fin")));
+    Write(QStringLiteral("Reports.list"),
+          ReportLine(1, QStringLiteral("Turnover"), QStringLiteral("Обороты"), QString(), QStringLiteral("Fin")));
     auto *form = OpenFromTree<TFormBaseReportInfo>(6114);
     form->Action(QStringLiteral("aForm"))->trigger();
     form->EditBands();
@@ -271,8 +272,9 @@ TEST_F(ReportSettingsFormsTest, CatalogueCommandsOpenTheEditorsOfTheCurrentRepor
 TEST_F(ReportSettingsFormsTest, PrintSettingsAreReadPickedAndSavedAsANewDocument)
 {
     Write(QStringLiteral("Reports.list"),
-          ReportLine(1, QStringLiteral("Invoice"), QStringLiteral("Счет"), QStringLiteral("TpdOrg"), QStringLiteral("Fin"))
-              + ReportLine(2, QStringLiteral("Act"), QStringLiteral("Акт"), QString(), QString()));
+          ReportLine(1, QStringLiteral("Invoice"), QStringLiteral("Счет"), QStringLiteral("TpdOrg"),
+                     QStringLiteral("Fin")) +
+              ReportLine(2, QStringLiteral("Act"), QStringLiteral("Акт"), QString(), QString()));
     auto *form = OpenFromTree<TFormBaseReportInfo>(6114);
     form->ShowPrintSettings();
     EXPECT_TRUE(form->PrintSettingsBox()->isVisible());
@@ -314,8 +316,8 @@ TEST_F(ReportSettingsFormsTest, PrintSettingsAreReadPickedAndSavedAsANewDocument
 
 TEST_F(ReportSettingsFormsTest, BrokenPrintSettingsAreReportedAndPackedOnesRead)
 {
-    Write(QStringLiteral("Reports.list"), ReportLine(1, QStringLiteral("Invoice"), QStringLiteral("Счет"), QString(),
-                                                     QStringLiteral("Fin")));
+    Write(QStringLiteral("Reports.list"),
+          ReportLine(1, QStringLiteral("Invoice"), QStringLiteral("Счет"), QString(), QStringLiteral("Fin")));
     Write(QStringLiteral("Fin\\Invoice\\PrintReport.xml"),
           QStringLiteral("<?xml version=\"1.0\"?><root><org><Pd>Name</org></root>"));
     auto *form = OpenFromTree<TFormBaseReportInfo>(6114);
@@ -354,7 +356,8 @@ TEST_F(ReportSettingsFormsTest, BrokenPrintSettingsAreReportedAndPackedOnesRead)
 
 TEST_F(ReportSettingsFormsTest, ParameterFileOfAReportIsFoundByFolderAndFormAndCreatedByTheFirstRow)
 {
-    auto *form = OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    auto *form =
+        OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(form->FileName(), ReportsFolder + QStringLiteral("\\Fin\\Turnover\\Turnover.info"));
     EXPECT_TRUE(QFileInfo(Disk(QStringLiteral("Fin\\Turnover"))).isDir()) << "the folder is created";
@@ -383,7 +386,8 @@ TEST_F(ReportSettingsFormsTest, ParameterFileOfAReportIsFoundByFolderAndFormAndC
     LoadPack(empty.path());
     auto *packed = OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QString(), QStringLiteral("Cash")});
     EXPECT_EQ(packed->FileName(), QStringLiteral("Cash\\Cash.info"));
-    auto *packedFolder = OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Cash")});
+    auto *packedFolder =
+        OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Cash")});
     EXPECT_EQ(packedFolder->FileName(), QStringLiteral("Fin\\Cash\\Cash.info"));
     auto *byPath = OpenSelection<TFormBaseReportInfoLine>(2, QStringLiteral("FormSettings\\Orders\\Orders.filter"));
     EXPECT_EQ(byPath->FileName(), QStringLiteral("FormSettings\\Orders\\Orders.filter"));
@@ -395,7 +399,8 @@ TEST_F(ReportSettingsFormsTest, SettingButtonFollowsTheKindOfTheRow)
           QStringLiteral("1\t2\tORG\tОрганизация\t\t\tFalse\t\t0\t0\t0\t0\t0\t\t-1\t\r\n"
                          "2\t13\tCUR\tВалюта\t\tTpdCurrency^a.name\tFalse\t\t0\t0\t0\t0\t0\t\t-1\t\r\n"
                          "3\t0\tTXT\tТекст\t\told\tFalse\t\t0\t0\t0\t0\t0\t\t-1\t\r\n"));
-    auto *form = OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    auto *form =
+        OpenSelection<TFormBaseReportInfoLine>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     Locate(form, QStringLiteral("NameEng"), QStringLiteral("ORG"));
     pickers.answers = {QVariantList{6001, QStringLiteral("TpdOrg")}, QVariant()};
     form->SettingButtonClick();
@@ -464,14 +469,15 @@ TEST_F(ReportSettingsFormsTest, ConstantsKeepEnglishNamesUniqueAndImportOnlyNewO
     form->GridDataSet()->Post();
     EXPECT_TRUE(errors.isEmpty()) << "a category may share its name";
 
-    Write(QStringLiteral("Other.list"), QStringLiteral("5\t0\tCITY\tГород 2\t\t\tFalse\t\t0\t\t0\t0\tFalse\tFalse\r\n"
-                                                       "6\t3\tDATE\tДата\tинфо\t\tTrue\t\t1\tTask\t2\t1.5\tTrue\tFalse\r\n"));
+    Write(QStringLiteral("Other.list"),
+          QStringLiteral("5\t0\tCITY\tГород 2\t\t\tFalse\t\t0\t\t0\t0\tFalse\tFalse\r\n"
+                         "6\t3\tDATE\tДата\tинфо\t\tTrue\t\t1\tTask\t2\t1.5\tTrue\tFalse\r\n"));
     fileAnswer = Disk(QStringLiteral("Other.list"));
     form->ImportConstants();
     form->ImportConstants();
     EXPECT_EQ(fileQuestions.value(0), QStringLiteral("*.list|*.list in ") + ReportsFolder);
-    EXPECT_EQ(Column(form, QStringLiteral("NameEng")),
-              (QStringList{QStringLiteral("MAIN"), QStringLiteral("CITY"), QStringLiteral("MAIN"), QStringLiteral("DATE")}));
+    EXPECT_EQ(Column(form, QStringLiteral("NameEng")), (QStringList{QStringLiteral("MAIN"), QStringLiteral("CITY"),
+                                                                    QStringLiteral("MAIN"), QStringLiteral("DATE")}));
     const QString text = Read(QStringLiteral("Const.list"));
     EXPECT_TRUE(text.endsWith(QStringLiteral("4\t3\tDATE\tДата\tинфо\t\t-1\t\t1\tTask\t2\t1.5\t-1\t-1\r\n")))
         << text.toStdString();
@@ -494,11 +500,13 @@ TEST_F(ReportSettingsFormsTest, ConstantsKeepEnglishNamesUniqueAndImportOnlyNewO
 
 TEST_F(ReportSettingsFormsTest, ColumnFileIsChosenByListNumberAndLanguageAndSortedByNumber)
 {
-    const QString lines = QStringLiteral("1\tСумма\tSUMMA\t80\tИтоги\t0\t2\t1\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t0\r\n"
-                                         "2\tКод\tKOD\t60\t\t0\t1\t0\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t0\r\n");
+    const QString lines =
+        QStringLiteral("1\tСумма\tSUMMA\t80\tИтоги\t0\t2\t1\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t0\r\n"
+                       "2\tКод\tKOD\t60\t\t0\t1\t0\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t0\r\n");
     Write(QStringLiteral("Fin\\Turnover\\Turnover.column1049"), lines);
     Write(QStringLiteral("Fin\\Turnover\\Turnover.column"), QString());
-    auto *form = OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    auto *form =
+        OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const QString file = ReportsFolder + QStringLiteral("\\Fin\\Turnover\\Turnover.column1049");
     EXPECT_EQ(form->FileName(), file);
@@ -514,7 +522,8 @@ TEST_F(ReportSettingsFormsTest, ColumnFileIsChosenByListNumberAndLanguageAndSort
 
     QFile::remove(Disk(QStringLiteral("Fin\\Turnover\\Turnover.column1049")));
     Write(QStringLiteral("Fin\\Turnover\\Turnover.column"), lines);
-    auto *plain = OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    auto *plain =
+        OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     EXPECT_EQ(plain->FileName(), ReportsFolder + QStringLiteral("\\Fin\\Turnover\\Turnover.column"));
 
     // A list's settings name: the folder is made, the first row makes the file.
@@ -527,7 +536,8 @@ TEST_F(ReportSettingsFormsTest, ColumnFileIsChosenByListNumberAndLanguageAndSort
     SetField(list, QStringLiteral("Num"), 1);
     SetField(list, QStringLiteral("ColumnType.Name"), QStringLiteral("CheckColumn"));
     list->GridDataSet()->Post();
-    EXPECT_TRUE(Read(QStringLiteral("FormSettings\\Orders\\Orders.column")).startsWith(QStringLiteral("1\tНомер\t\t0\t\t0\t1\t3\t")));
+    EXPECT_TRUE(Read(QStringLiteral("FormSettings\\Orders\\Orders.column"))
+                    .startsWith(QStringLiteral("1\tНомер\t\t0\t\t0\t1\t3\t")));
 
     // A column file's path: its own folder, its name without extension.
     auto *byPath = OpenSelection<TFormBaseReportColumn>(3, ReportsFolder + QStringLiteral("\\Pattern\\Sales.column"));
@@ -542,7 +552,8 @@ TEST_F(ReportSettingsFormsTest, ColumnFormPicksAndEditsTheBandsOfItsSettingsSet)
     Write(QStringLiteral("Fin\\Turnover\\Turnover.column"),
           QStringLiteral("1\tСумма\tSUMMA\t80\t\t0\t1\t1\t0\t0\t\t\t0\t0\t0\t2\t0\t0\t0\t\t0\t0\r\n"));
     Write(QStringLiteral("Fin\\Turnover\\Turnover.band"), QStringLiteral("2\tИтоги\t0\t1\r\n1\tОсновное\t1\t0\r\n"));
-    auto *form = OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    auto *form =
+        OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     QStringList bandRows;
     pickers.onSelect = [&](const TFormClass &formClass, TSelectParams &params) {
         // The band form as the selection opens it, with the caller's filter.
@@ -560,8 +571,10 @@ TEST_F(ReportSettingsFormsTest, ColumnFormPicksAndEditsTheBandsOfItsSettingsSet)
                                           QStringLiteral("TFormBaseReportBand ID list 1 filter ") + base}));
     EXPECT_EQ(bandRows, (QStringList{QStringLiteral("Итоги"), QStringLiteral("Основное"), QStringLiteral("fkLeft"),
                                      QStringLiteral("fkNone")}));
-    EXPECT_TRUE(Read(QStringLiteral("Fin\\Turnover\\Turnover.column")).startsWith(QStringLiteral("1\tСумма\tSUMMA\t80\tИтоги\t")));
-    auto *byFolder = OpenSelection<TFormBaseReportBand>(5, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    EXPECT_TRUE(Read(QStringLiteral("Fin\\Turnover\\Turnover.column"))
+                    .startsWith(QStringLiteral("1\tСумма\tSUMMA\t80\tИтоги\t")));
+    auto *byFolder =
+        OpenSelection<TFormBaseReportBand>(5, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     EXPECT_EQ(Column(byFolder, QStringLiteral("Name")).size(), 2) << "[folder, form] whatever the list number";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -585,7 +598,8 @@ TEST_F(ReportSettingsFormsTest, ASettingsFileThatDoesNotParseShowsNoRowsAndIsNot
 {
     const QString broken = QStringLiteral("1\tСумма\tSUMMA\t80\t\t0\tx\t1\r\n");
     Write(QStringLiteral("Fin\\Turnover\\Turnover.column"), broken);
-    auto *form = OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
+    auto *form =
+        OpenSelection<TFormBaseReportColumn>(1, QVariantList{QStringLiteral("Fin"), QStringLiteral("Turnover")});
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.join('\n').contains(QStringLiteral("Turnover.column"))) << errors.join('\n').toStdString();
     EXPECT_TRUE(Column(form, QStringLiteral("Name")).isEmpty());

@@ -51,10 +51,7 @@ protected:
     }
 
     // What the start-up does for a user after log-in, as far as the forms see it.
-    void LogIn(const QString &name)
-    {
-        LogInAsTheStartupDoes(session, tree, name);
-    }
+    void LogIn(const QString &name) { LogInAsTheStartupDoes(session, tree, name); }
 
     TShellTaskTree tree;
     QTemporaryDir registryDir;

@@ -33,9 +33,9 @@ class ConstantsEditors : public ConstantsDBTest
 {
 protected:
     ConstantsEditors()
-        : ConstantsDBTest({QStringLiteral("shell.users"), QStringLiteral("shell.constants"), QStringLiteral("shell.tree"),
-                       QStringLiteral("shell.forms.constants"), QStringLiteral("shell.forms.nsi"),
-                       QStringLiteral("shell.forms.reports")})
+        : ConstantsDBTest({QStringLiteral("shell.users"), QStringLiteral("shell.constants"),
+                           QStringLiteral("shell.tree"), QStringLiteral("shell.forms.constants"),
+                           QStringLiteral("shell.forms.nsi"), QStringLiteral("shell.forms.reports")})
     {
     }
 
@@ -130,9 +130,9 @@ TEST_F(ConstantsEditors, NodeGroupsChooseTheDefinitionsAndValuesShowDecoded)
         << "a new database reaches the editor from its task tree";
     EXPECT_EQ(Scalar("select count(*) from tree where form = 'TFormBaseNSI2' and num = 1000").toInt(), 2);
     EXPECT_EQ(Scalar("select form from tree where num = 6999").toString(), QStringLiteral("TFormBaseNsiInfo"));
-    for (const auto &[num, form] : {std::pair{6114, "TFormBaseReportInfo"}, std::pair{6115, "TFormBaseReportColumn"},
-                                    std::pair{6121, "TFormBaseReportInfoConst"},
-                                    std::pair{6123, "TFormBaseReportVColumn"}}) {
+    for (const auto &[num, form] :
+         {std::pair{6114, "TFormBaseReportInfo"}, std::pair{6115, "TFormBaseReportColumn"},
+          std::pair{6121, "TFormBaseReportInfoConst"}, std::pair{6123, "TFormBaseReportVColumn"}}) {
         EXPECT_EQ(Scalar(QStringLiteral("select form from tree where num = %1").arg(num)).toString(),
                   QString::fromLatin1(form));
         EXPECT_NE(FindFormClass(QString::fromLatin1(form)), nullptr) << form;

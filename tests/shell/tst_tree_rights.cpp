@@ -144,10 +144,12 @@ TEST_F(TreeRightsTest, OtherGroupsRowsComeDisabledFromTheUnionStatement)
     EXPECT_EQ(UserTreeRights()->GetCount(), 7) << "every row of the table";
     for (int i = 0; i < UserTreeRights()->GetCount(); ++i) {
         TpdTreeRights *row = UserTreeRights()->GetItem(i);
-        if (row->GetID() == TObjectID::fromInt(2))
+        if (row->GetID() == TObjectID::fromInt(2)) {
             EXPECT_EQ(row->Enabled(), QStringLiteral("0")) << "group C's row reads disabled for ANNA";
-        if (row->GetID() == TObjectID::fromInt(1))
+        }
+        if (row->GetID() == TObjectID::fromInt(1)) {
             EXPECT_EQ(row->Enabled(), QStringLiteral("1"));
+        }
     }
     EXPECT_EQ(TSQLpdTreeRights::UserRightsSQL({TObjectID::fromInt(10), TObjectID::fromInt(20)}, false),
               QStringLiteral("select id, fadmin, tree_id, group_id, enabled, only_own from tree_rights  where "
