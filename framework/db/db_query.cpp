@@ -935,6 +935,28 @@ bool TDBQuery::TextBytes(int index, const char *&data, qsizetype &size) const
     return true;
 }
 
+bool TDBQuery::IntegerCell(int index, qint64 &value, int &scale) const
+{
+    const Column &c = Col(index);
+    if ((c.sqlType != SQL_SHORT && c.sqlType != SQL_LONG && c.sqlType != SQL_INT64) || IsNull(index)) {
+        return false;
+    }
+    value = rawInteger(c.sqlType, m_outBuffer.constData() + c.offset);
+    scale = c.info.scale;
+    return true;
+}
+
+bool TDBQuery::TimestampCell(int index, TDateTime &value) const
+{
+    const Column &c = Col(index);
+    if (c.sqlType != SQL_TIMESTAMP || IsNull(index)) {
+        return false;
+    }
+    const auto *stamp = reinterpret_cast<const ISC_TIMESTAMP *>(m_outBuffer.constData() + c.offset);
+    value = JoinDateTime({stamp->timestamp_date - IscDateOfBase, int(stamp->timestamp_time / 10)});
+    return true;
+}
+
 int TDBQuery::AsInteger(int index) const
 {
     return int(AsInt64(index));

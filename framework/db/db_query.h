@@ -140,6 +140,13 @@ public:
     // the current row as the engine holds them, valid until the next row;
     // false for NULL, for octets and for columns of other kinds.
     bool TextBytes(int index, const char *&data, qsizetype &size) const;
+    // The stored integer of a SMALLINT, INTEGER or BIGINT column (NUMERIC and
+    // DECIMAL before scaling) and its scale (0 or negative) in the current
+    // row; false for NULL and for columns of other kinds.
+    bool IntegerCell(int index, qint64 &value, int &scale) const;
+    // A TIMESTAMP column of the current row as Value gives it; false for NULL
+    // and for columns of other kinds.
+    bool TimestampCell(int index, TDateTime &value) const;
 
 private:
     friend class TDBTransaction;

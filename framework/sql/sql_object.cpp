@@ -357,11 +357,22 @@ bool TSQLObjectBase::FetchRecord(TPDObject *object)
         return false;
     }
     FindFixedColumns();
-    SetObjectID(object, IDFromValue(m_query->RawValue(m_idColumn)));
-    if (m_ownerColumn >= 0)
-        object->SetOwner(m_query->RawValue(m_ownerColumn).toString());
-    if (m_changeTimeColumn >= 0)
-        object->SetChangeTime(TDBDateTimeValue(m_query->RawValue(m_changeTimeColumn)));
+    // The usual column kinds are read without a QVariant.
+    qint64 id = 0;
+    SetObjectID(object, m_query->RawInteger(m_idColumn, id) ? TObjectID::fromInt(id)
+                                                            : IDFromValue(m_query->RawValue(m_idColumn)));
+    if (m_ownerColumn >= 0) {
+        QString owner;
+        if (!m_query->RawText(m_ownerColumn, owner) && !m_query->RawIsNull(m_ownerColumn))
+            owner = m_query->RawValue(m_ownerColumn).toString();
+        object->SetOwner(owner);
+    }
+    if (m_changeTimeColumn >= 0) {
+        TDateTime changed;
+        if (!m_query->RawDateTime(m_changeTimeColumn, changed) && !m_query->RawIsNull(m_changeTimeColumn))
+            changed = TDBDateTimeValue(m_query->RawValue(m_changeTimeColumn));
+        object->SetChangeTime(changed);
+    }
     {
         TFlagGuard reading(m_reading);
         ReadFields(object);

@@ -154,7 +154,40 @@ public:
             const int index = FindPropertyIndex(meta, param->PropertyName);
             if (index >= 0)
                 step.Property = meta->property(index);
+            PlanWrite(step, *param);
         }
+    }
+
+private:
+    // The setter call of a writable plain property, and the kind of value it
+    // takes when a column can be read into it directly.
+    static void PlanWrite(Step &step, const TSQLParam &param)
+    {
+        const QMetaProperty &property = step.Property;
+        if (!property.isValid() || !property.isWritable() || !param.PropInfo.isWritable())
+            return;
+        const QMetaObject *declaring = property.enclosingMetaObject();
+        if (!declaring || !declaring->d.static_metacall)
+            return;
+        step.Write = declaring->d.static_metacall;
+        step.WriteIndex = property.relativePropertyIndex();
+        if (property.isEnumType())
+            return;
+        const int id = property.metaType().id();
+        if (id == QMetaType::QString)
+            step.Kind = TValueKind::Text;
+        else if (id == QMetaType::Int)
+            step.Kind = TValueKind::Integer;
+        else if (id == QMetaType::Bool)
+            step.Kind = TValueKind::Boolean;
+        else if (id == qMetaTypeId<TObjectID>())
+            step.Kind = TValueKind::ID;
+        else if (id == qMetaTypeId<TDateTime>())
+            step.Kind = TValueKind::DateTime;
+        else if (id == qMetaTypeId<TDate>())
+            step.Kind = TValueKind::Date;
+        else if (id == qMetaTypeId<TTime>())
+            step.Kind = TValueKind::Time;
     }
 };
 
@@ -173,6 +206,16 @@ TSQLObject3::TPropertyPlan &TSQLObject3::PlanFor(const TPDObject *object)
 }
 
 namespace {
+
+// Gives a value of the property's type to the property's setter through the
+// class's own property call.
+void CallSetter(QMetaObject::Data::StaticMetacallFunction write, int index, TFWObject *owner, void *value)
+{
+    int status = -1;
+    int flags = 0;
+    void *argv[] = {value, nullptr, &status, &flags};
+    write(reinterpret_cast<QObject *>(owner), QMetaObject::WriteProperty, index, argv);
+}
 
 // The object holding the property of a parameter and that property: the
 // object itself for a plain name, else the end of the dotted path.
@@ -252,7 +295,7 @@ void TSQLObject3::SetPropertyValue(TPDObject *object, const TPropertyStep &step,
     } else if (id == QMetaType::QString) {
         if (!isNull && value.userType() == QMetaType::QString) {
             // A text read for a text property goes in as it is.
-            property.writeOnGadget(owner, value);
+            WriteProperty(owner, step, property, value);
             return;
         }
         converted = isNull ? QString()
@@ -272,7 +315,73 @@ void TSQLObject3::SetPropertyValue(TPDObject *object, const TPropertyStep &step,
     } else {
         return;
     }
-    property.writeOnGadget(owner, converted);
+    WriteProperty(owner, step, property, converted);
+}
+
+template<class T>
+void TSQLObject3::PutValue(TFWObject *owner, const TPropertyStep &step, T value)
+{
+    CallSetter(step.Write, step.WriteIndex, owner, &value);
+}
+
+void TSQLObject3::WriteProperty(TFWObject *owner, const TPropertyStep &step, const QMetaProperty &property,
+                                const QVariant &value)
+{
+    if (step.Write && value.metaType() == property.metaType()) {
+        // Setters take their value by const reference: nothing writes to it.
+        CallSetter(step.Write, step.WriteIndex, owner, const_cast<void *>(value.constData()));
+        return;
+    }
+    property.writeOnGadget(owner, value);
+}
+
+bool TSQLObject3::ReadTypedColumn(TPDObject *object, const TPropertyStep &step, const TSQLQuery &query, int column)
+{
+    // Each kind gives the property what the generic conversion of the
+    // column's value would give it.
+    switch (step.Kind) {
+    case TValueKind::Text: {
+        QString text;
+        if (!query.RawText(column, text) && !query.RawIsNull(column))
+            return false;
+        PutValue(object, step, text);
+        return true;
+    }
+    case TValueKind::Integer:
+    case TValueKind::Boolean:
+    case TValueKind::ID: {
+        qint64 number = 0;
+        if (!query.RawInteger(column, number) && !query.RawIsNull(column))
+            return false;
+        if (step.Kind == TValueKind::ID) {
+            PutValue(object, step, TObjectID::fromInt(number));
+        } else {
+            // Through a double, as a number of any column kind goes.
+            const qint64 rounded = std::llround(double(number));
+            if (step.Kind == TValueKind::Boolean)
+                PutValue(object, step, rounded != 0);
+            else
+                PutValue(object, step, int(rounded));
+        }
+        return true;
+    }
+    case TValueKind::DateTime:
+    case TValueKind::Date:
+    case TValueKind::Time: {
+        TDateTime when;
+        if (!query.RawDateTime(column, when) && !query.RawIsNull(column))
+            return false;
+        if (step.Kind == TValueKind::Date)
+            PutValue(object, step, TDate(when));
+        else if (step.Kind == TValueKind::Time)
+            PutValue(object, step, TTime(when));
+        else
+            PutValue(object, step, when);
+        return true;
+    }
+    case TValueKind::Other: break;
+    }
+    return false;
 }
 
 void TSQLObject3::ReadFields(TPDObject *object)
@@ -299,8 +408,11 @@ void TSQLObject3::ReadFields(TPDObject *object)
             column = query->ColumnIndex(param->Name());
             m_columns[std::size_t(i)] = column;
         }
-        if (column >= 0)
-            SetPropertyValue(object, plan.Steps[std::size_t(i)], param, query->RawValue(column));
+        if (column < 0)
+            continue;
+        const TPropertyStep &step = plan.Steps[std::size_t(i)];
+        if (!ReadTypedColumn(object, step, *query, column))
+            SetPropertyValue(object, step, param, query->RawValue(column));
     }
     if (Reading())
         m_cacheValid = true;

@@ -67,14 +67,41 @@ protected:
 
 private:
     class TPropertyPlan;
+    // What a property takes, for the kinds a column is read into directly.
+    enum class TValueKind : quint8
+    {
+        Other,
+        Text,
+        Integer,
+        Boolean,
+        ID,
+        DateTime,
+        Date,
+        Time
+    };
     // Where a parameter's property is found on objects of one class.
     struct TPropertyStep
     {
         bool Direct = false;    // a plain name: the object's own property
         QMetaProperty Property; // found once per class (invalid: none)
+        // A writable plain property: its class's own property call and the
+        // property's index there, so a value of the property's type goes
+        // straight to the setter.
+        QMetaObject::Data::StaticMetacallFunction Write = nullptr;
+        int WriteIndex = -1;
+        TValueKind Kind = TValueKind::Other;
     };
     void SetPropertyValue(TPDObject *object, const TPropertyStep &step, const TSQLParam *param,
                           const QVariant &value);
+    // Reads a column of the current row into the property without a QVariant
+    // for the kinds that allow it; false when the generic way must be taken.
+    bool ReadTypedColumn(TPDObject *object, const TPropertyStep &step, const TSQLQuery &query, int column);
+    template<class T>
+    static void PutValue(TFWObject *owner, const TPropertyStep &step, T value);
+    // Writes a converted value, through the planned setter call when it is of
+    // the property's type.
+    static void WriteProperty(TFWObject *owner, const TPropertyStep &step, const QMetaProperty &property,
+                              const QVariant &value);
     QVariant PropertyValue(TPDObject *object, const TPropertyStep &step, const TSQLParam *param);
     // The property each parameter reads and writes on objects of the object's
     // class: found once per class, not per row.

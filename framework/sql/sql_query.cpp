@@ -277,31 +277,75 @@ public:
     // equal ones read before (nothing of the row is kept).
     QVariant CursorValue(const TDBQuery &query, int column)
     {
+        QString text;
+        if (CursorText(query, column, text))
+            return text;
+        return query.Value(column);
+    }
+
+    // The text of a text column in the current row of a cursor, shared with
+    // equal ones read before; false for NULL and for other columns.
+    bool CursorText(const TDBQuery &query, int column, QString &text)
+    {
         ColumnData &c = m_columns[std::size_t(column)];
         const char *data = nullptr;
         qsizetype size = 0;
         if (c.Kind != TCellKind::Text || !query.TextBytes(column, data, size))
-            return query.Value(column);
-        if (size > 0xffff)
-            return QString::fromUtf8(data, size);
+            return false;
+        if (size > 0xffff) {
+            text = QString::fromUtf8(data, size);
+            return true;
+        }
         if (c.Dictionary.Asked()) {
             const std::size_t hash = qHash(QByteArrayView(data, size));
             const int found = c.Dictionary.Find(m_arena, data, size, hash);
             c.Dictionary.Counted(found >= 0);
-            if (found >= 0)
-                return c.Dictionary.At(found).Text;
+            if (found >= 0) {
+                text = c.Dictionary.At(found).Text;
+                return true;
+            }
             if (!c.Dictionary.Full()) {
                 TTextDictionary::Entry &entry =
                     c.Dictionary.At(c.Dictionary.Add(m_arena.Add(data, size), quint16(size), hash));
                 entry.Text = QString::fromUtf8(data, size);
-                return entry.Text;
+                text = entry.Text;
+                return true;
             }
         }
         if (c.LastText.size() != std::size_t(size) || std::memcmp(c.LastText.data(), data, std::size_t(size)) != 0) {
             c.LastText.assign(data, std::size_t(size));
             c.LastDecoded = QString::fromUtf8(data, size);
         }
-        return c.LastDecoded;
+        text = c.LastDecoded;
+        return true;
+    }
+
+    // Typed reads of a kept row; false for NULL and for columns kept as
+    // another kind.
+    bool IsNull(int row, int column) const { return m_columns[std::size_t(column)].Null[std::size_t(row)]; }
+    bool Text(int row, int column, QString &text) const
+    {
+        const ColumnData &c = m_columns[std::size_t(column)];
+        if (c.Kind != TCellKind::Text || c.Null[std::size_t(row)])
+            return false;
+        text = QString::fromUtf8(m_arena.At(c.Positions[std::size_t(row)]), c.Sizes[std::size_t(row)]);
+        return true;
+    }
+    bool Integer(int row, int column, qint64 &value) const
+    {
+        const ColumnData &c = m_columns[std::size_t(column)];
+        if ((c.Kind != TCellKind::Int && c.Kind != TCellKind::Int64) || c.Null[std::size_t(row)])
+            return false;
+        value = c.Wide[std::size_t(row)];
+        return true;
+    }
+    bool Stamp(int row, int column, TDateTime &value) const
+    {
+        const ColumnData &c = m_columns[std::size_t(column)];
+        if (c.Kind != TCellKind::Stamp || c.Null[std::size_t(row)])
+            return false;
+        value = TDateTime(c.Numbers[std::size_t(row)]);
+        return true;
     }
 
 private:
@@ -440,6 +484,51 @@ QVariant TSQLQuery::RawValue(int column) const
     if (!Active() || row < 0 || !m_rows)
         return QVariant();
     return m_rows->Value(row, column);
+}
+
+int TSQLQuery::KeptRow(int column) const
+{
+    if (column < 0 || column >= m_columns.size() || !Active() || !m_rows)
+        return -1;
+    return CurrentRow();
+}
+
+bool TSQLQuery::RawIsNull(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return true;
+    if (m_streaming)
+        return !HasRow() || m_engine->IsNull(column);
+    const int row = KeptRow(column);
+    return row < 0 || m_rows->IsNull(row, column);
+}
+
+bool TSQLQuery::RawText(int column, QString &text) const
+{
+    if (m_streaming)
+        return column >= 0 && column < m_columns.size() && HasRow() &&
+               m_cursorTexts->CursorText(*m_engine, column, text);
+    const int row = KeptRow(column);
+    return row >= 0 && m_rows->Text(row, column, text);
+}
+
+bool TSQLQuery::RawInteger(int column, qint64 &value) const
+{
+    if (m_streaming) {
+        int scale = 0;
+        return column >= 0 && column < m_columns.size() && HasRow() && m_engine->IntegerCell(column, value, scale) &&
+               scale == 0;
+    }
+    const int row = KeptRow(column);
+    return row >= 0 && m_rows->Integer(row, column, value);
+}
+
+bool TSQLQuery::RawDateTime(int column, TDateTime &value) const
+{
+    if (m_streaming)
+        return column >= 0 && column < m_columns.size() && HasRow() && m_engine->TimestampCell(column, value);
+    const int row = KeptRow(column);
+    return row >= 0 && m_rows->Stamp(row, column, value);
 }
 
 bool TSQLQuery::HasRow() const

@@ -49,6 +49,17 @@ public:
     // QString, blobs as QByteArray); invalid for NULL, no row or no column.
     QVariant RawValue(int column) const;
     QVariant RawValue(const QString &name) const { return RawValue(ColumnIndex(name)); }
+    // Typed reads of the current row for readers that fill typed fields, with
+    // no QVariant on the way: each gives what RawValue would hold, and false
+    // for NULL, no row, no column, or a column of another kind (which
+    // RawValue then reads).
+    bool RawIsNull(int column) const;
+    // CHAR and VARCHAR columns; equal texts of a cursor come shared.
+    bool RawText(int column, QString &text) const;
+    // Integer columns without decimals.
+    bool RawInteger(int column, qint64 &value) const;
+    // TIMESTAMP columns.
+    bool RawDateTime(int column, TDateTime &value) const;
 
     // --- reading row by row (either way the rows come) ---
     void SetForwardOnly(bool value) { m_forwardOnly = value; }
@@ -103,6 +114,8 @@ private:
     [[noreturn]] void ReadOnlyError() const;
     void TakeColumns(TDBQuery &query);
     void ReadRows(TDBQuery &query);
+    // The current row of the kept rows when the column exists, else -1.
+    int KeptRow(int column) const;
 
     QString m_sql;
     QVector<Column> m_columns;

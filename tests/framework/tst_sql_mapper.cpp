@@ -237,6 +237,68 @@ TEST_F(MapperTest, FetchingFromTheCursorOutlivesACommitPartWay)
     EXPECT_EQ(dm->RecordCount(), 0) << "at its end";
 }
 
+// A column goes into its property as its value converts, whatever kind the
+// column is, and reads the same from the cursor as from kept rows.
+TEST_F(MapperTest, ColumnsOfAnyKindReadIntoTheirPropertiesAsTheirValuesConvert)
+{
+    struct Expected
+    {
+        qint64 id;
+        QString kod, name;
+        double amount;
+        int qty;
+        TDateTime dat;
+        bool flag;
+        TObjectID orgID;
+    };
+    const TDateTime stamp = TDateTime::fromQDateTime(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 8)));
+    const struct
+    {
+        const char *sql;
+        std::vector<Expected> rows;
+    } cases[] = {
+        // The kinds the properties take, and NULL in each.
+        {"select cast(5 as numeric(18,0)) id, 'K' kod, cast(null as varchar(10)) name, "
+         "cast(2.5 as numeric(18,6)) amount, 7 qty, timestamp '2026-03-04 05:06:07.008' dat, 1 flag, "
+         "cast(123 as numeric(18,0)) org_id from rdb$database union all "
+         "select 6, null, 'N', null, null, null, null, null from rdb$database",
+         {{5, QStringLiteral("K"), QString(), 2.5, 7, stamp, true, TObjectID::fromInt(123)},
+          {6, QString(), QStringLiteral("N"), 0, 0, TDateTime(), false, TObjectID()}}},
+        // Other kinds: numbers as texts and texts as numbers, decimals into
+        // whole numbers, a date into a date-time, an identifier with decimals.
+        {"select cast(7 as numeric(18,0)) id, 12 kod, 'n' name, '2.5' amount, cast(1.6 as numeric(5,1)) qty, "
+         "date '2026-03-04' dat, cast(0.4 as numeric(5,1)) flag, cast(4.5 as numeric(18,4)) org_id "
+         "from rdb$database",
+         {{7, QStringLiteral("12"), QStringLiteral("n"), 2.5, 2, TDateTime::fromDate(QDate(2026, 3, 4)), false,
+           TObjectID::fromRaw(45000)}}},
+    };
+    auto *dm = MapperOf<TdmTestItem>(session, TpdTestItem::Class());
+    for (const auto &c : cases) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.sql), kept ? "kept" : "cursor").toStdString());
+            dm->RunSQL(QString::fromLatin1(c.sql), nullptr, QString(), nullptr);
+            if (kept)
+                dm->Query();
+            for (const Expected &e : c.rows) {
+                TFWPtr<TpdTestItem> item(TFWObject::Create<TpdTestItem>(session));
+                ASSERT_TRUE(dm->FetchObject(item.get()));
+                EXPECT_EQ(item->GetID(), TObjectID::fromInt(e.id));
+                EXPECT_EQ(item->Kod(), e.kod);
+                EXPECT_EQ(item->Name(), e.name);
+                EXPECT_DOUBLE_EQ(item->Amount(), e.amount);
+                EXPECT_EQ(item->Qty(), e.qty);
+                EXPECT_EQ(item->Dat().value(), e.dat.value());
+                EXPECT_EQ(item->Flag(), e.flag);
+                EXPECT_EQ(item->OrgID(), e.orgID);
+                EXPECT_FALSE(item->GetModified());
+            }
+            TFWPtr<TpdTestItem> past(TFWObject::Create<TpdTestItem>(session));
+            EXPECT_FALSE(dm->FetchObject(past.get()));
+        }
+    }
+    session->Rollback();
+}
+
 TEST_F(MapperTest, IdentifiersComeFromTheSourceOfTheMode)
 {
     TdmItemProbe probe(session);
