@@ -1,5 +1,7 @@
 #include "rs_prop_saver.h"
 
+#include "fw_types.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -107,7 +109,8 @@ bool isStringList(const QMetaProperty &p)
 
 bool isDateKind(int typeId)
 {
-    return typeId == QMetaType::QDate || typeId == QMetaType::QDateTime || typeId == QMetaType::QTime;
+    return typeId == QMetaType::QDate || typeId == QMetaType::QDateTime || typeId == QMetaType::QTime ||
+           typeId == qMetaTypeId<TDateTime>();
 }
 
 QStringList splitLines(const QString &text)
@@ -432,7 +435,9 @@ void TrsPropSaver::LoadPublished(QObject *target, const QString &propName, const
     }
     if (isDateKind(typeId)) {
         const TDateTime dt(value.AsFloat());
-        if (typeId == QMetaType::QDate)
+        if (typeId == qMetaTypeId<TDateTime>())
+            p.write(target, QVariant::fromValue(dt));
+        else if (typeId == QMetaType::QDate)
             p.write(target, dt.date());
         else if (typeId == QMetaType::QTime)
             p.write(target, dt.time());
@@ -509,7 +514,9 @@ bool TrsPropSaver::SavePublished(QObject *target, const QString &propName, TrsVa
     }
     if (isDateKind(typeId)) {
         TDateTime dt;
-        if (typeId == QMetaType::QDate)
+        if (typeId == qMetaTypeId<TDateTime>())
+            dt = v.value<TDateTime>();
+        else if (typeId == QMetaType::QDate)
             dt = TDateTime::fromDate(v.toDate());
         else if (typeId == QMetaType::QTime)
             dt = TDateTime::fromTime(v.toTime());

@@ -15,11 +15,11 @@ build=${1:-$here/build}
 # shows as installed, and would send every run back to apt-get.
 packages=(
     build-essential cmake ninja-build ccache pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-charts-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-charts-dev qt6-webengine-dev libgl-dev
     libqt6svg6 breeze-icon-theme
     libgtest-dev libgmock-dev googletest
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-    libquazip1-qt6-dev libxlsxwriter-dev libzint-dev libcurl4-openssl-dev zlib1g-dev libjpeg-dev
+    libquazip1-qt6-dev libxlsxwriter-dev libshp-dev libzint-dev libcurl4-openssl-dev zlib1g-dev libjpeg-dev
     libssl-dev zip unzip clang-format-14
 )
 # A machine that has them all is left alone: no apt-get, no network.

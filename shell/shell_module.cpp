@@ -6,6 +6,7 @@
 #include "shell_form_nsi.h"
 #include "shell_form_reports.h"
 #include "shell_form_states.h"
+#include "shell_form_tools.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -20,5 +21,6 @@ void RegisterShellModule()
     RegisterShellFormConstants();
     RegisterShellFormNsi();
     RegisterShellFormReports();
+    RegisterShellFormTools();
     InstallShellRecordStates();
 }

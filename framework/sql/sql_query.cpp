@@ -608,7 +608,7 @@ void TSQLQuery::TakeColumns(TDBQuery &query)
     m_columns.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TDBFieldInfo info = query.FieldInfo(i);
-        m_columns.append({info.name, FieldDefOf(info)});
+        m_columns.append({info.name, FieldDefOf(info), info});
     }
     // The first column of a name is the one a name finds.
     for (int i = count - 1; i >= 0; --i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/fw_dataset.h"
+#include "db/db_query.h"
 
 #include <QHash>
 #include <QString>
@@ -41,6 +42,8 @@ public:
     // --- reading the current row by column ---
     int ColumnCount() const { return int(m_columns.size()); }
     QString ColumnName(int column) const { return m_columns.at(column).Name; }
+    // What the engine told of a column of the last result (kind, scale, size).
+    const TDBFieldInfo &ColumnInfo(int column) const { return m_columns.at(column).Info; }
     // Position of a column by name without regard to case; -1 when absent.
     int ColumnIndex(const QString &name) const;
     bool HasColumn(const QString &name) const { return ColumnIndex(name) >= 0; }
@@ -110,6 +113,7 @@ private:
     {
         QString Name;
         TFieldDef Def;
+        TDBFieldInfo Info;
     };
     [[noreturn]] void ReadOnlyError() const;
     void TakeColumns(TDBQuery &query);

@@ -6,6 +6,6 @@
 // forms give a new database are left out.
 inline void UnregisterShippedFormNodes()
 {
-    for (const char *forms : {"shell.forms.constants", "shell.forms.nsi", "shell.forms.reports"})
+    for (const char *forms : {"shell.forms.constants", "shell.forms.nsi", "shell.forms.reports", "shell.forms.tools"})
         UnregisterSchemaScripts(QString::fromLatin1(forms));
 }
