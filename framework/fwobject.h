@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fw_errors.h"
+#include "fw_object_pool.h"
 #include "fw_ptr.h"
 #include "fw_types.h"
 
@@ -169,6 +170,11 @@ public:
     virtual ~TFWObject();
     TFWObject(const TFWObject &) = delete;
     TFWObject &operator=(const TFWObject &) = delete;
+
+    // Objects come from pools of their size (fw_object_pool.h); the virtual
+    // destructor gives the deleting call the size of the real class.
+    static void *operator new(std::size_t size) { return AllocatePooledObject(size); }
+    static void operator delete(void *object, std::size_t size) { FreePooledObject(object, size); }
 
     template<class T, class... Args>
     static T *Create(TFWObject *parent, Args &&...args)

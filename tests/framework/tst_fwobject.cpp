@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -124,6 +128,64 @@ TEST(FWObject, ModifiedPropagatesUpAndFiresEachOnChange)
     EXPECT_FALSE(child->GetModified());
     EXPECT_TRUE(parent->GetModified());
     EXPECT_TRUE(fired.isEmpty());
+}
+
+// Objects of every size come from the pools aligned, apart and intact while
+// others of their size are made and freed around them, beyond one block's
+// worth; a freed block's memory is taken again.
+TEST(ObjectPool, ObjectsStayApartAndIntactWhileOthersComeAndGo)
+{
+    struct Held
+    {
+        unsigned char *at;
+        std::size_t size;
+        unsigned char mark;
+    };
+    std::vector<Held> held;
+    const auto fill = [](const Held &h) { std::memset(h.at, h.mark, h.size); };
+    const auto intact = [](const Held &h) {
+        for (std::size_t i = 0; i < h.size; ++i) {
+            if (h.at[i] != h.mark)
+                return false;
+        }
+        return true;
+    };
+    unsigned char mark = 0;
+    for (const std::size_t size :
+         {std::size_t(1), std::size_t(24), std::size_t(432), MaxPooledObjectSize, MaxPooledObjectSize + 1}) {
+        for (int i = 0; i < 400; ++i) {
+            Held h{static_cast<unsigned char *>(AllocatePooledObject(size)), size, ++mark};
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(h.at) % 16, 0u);
+            fill(h);
+            held.push_back(h);
+        }
+    }
+    // Every other object goes, and as many come back in the holes.
+    for (std::size_t i = 0; i < held.size(); i += 2) {
+        FreePooledObject(held[i].at, held[i].size);
+        held[i].at = static_cast<unsigned char *>(AllocatePooledObject(held[i].size));
+        held[i].mark = ++mark;
+        fill(held[i]);
+    }
+    std::set<unsigned char *> places;
+    for (const Held &h : held) {
+        EXPECT_TRUE(intact(h)) << "an object of " << h.size << " bytes was overwritten";
+        EXPECT_TRUE(places.insert(h.at).second) << "two live objects share a place";
+    }
+    for (const Held &h : held)
+        FreePooledObject(h.at, h.size);
+
+    // Made and freed by the framework's own calls, objects keep their values
+    // while others of their class go.
+    std::vector<Probe *> probes;
+    for (int i = 0; i < 1000; ++i)
+        probes.push_back(TFWObject::Create<Probe>(nullptr, QString::number(i)));
+    for (std::size_t i = 1; i < probes.size(); i += 2)
+        probes[i]->Free();
+    for (std::size_t i = 0; i < probes.size(); i += 2) {
+        EXPECT_EQ(probes[i]->name, QString::number(i));
+        probes[i]->Free();
+    }
 }
 
 TEST(ListIterator, WalksAndReportsStates)
