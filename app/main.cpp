@@ -59,6 +59,9 @@ int main(int argc, char *argv[])
         if (qstrcmp(argv[i], "--write-autologin") == 0)
             return WriteAutoLogin(argc, argv);
     }
+    // The browser windows' web engine shares its rendering contexts; it must
+    // know before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));
     KorvelApplication::setApplicationDisplayName(QStringLiteral("Korvel"));

@@ -1,5 +1,6 @@
 #include "module_table.h"
 
+#include "form_browser.h"
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
@@ -39,6 +40,8 @@ void StartResidentModules()
 {
     RegisterLoginModule();
     RegisterShellModule();
+    // F1 on any form opens the help browser by class name.
+    RegisterBrowserForms();
     // The reference books hold the identifier sequences every module's
     // records are numbered from: they start with the program, and their
     // line in "login.ini" finds them loaded.

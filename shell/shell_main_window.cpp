@@ -715,10 +715,31 @@ TFormBase *TMainForm::OpenTreeNode(TFormTreeNode *node, const QString &caption)
         }
     }
 
-    TFormBase *form = formClass->CreateMDI(m_mdiArea, node);
-    form->setWindowTitle(caption.isEmpty() ? nodeName : caption);
-    form->setObjectName(WindowName(node->ID()));
-    form->ActivateFromTree();
+    TFormBase *form = ShowNewChild(*formClass, node, caption.isEmpty() ? nodeName : caption, WindowName(node->ID()),
+                                   [](TFormBase *created) { created->ActivateFromTree(); });
+    emit nodeOpened(form);
+    return form;
+}
+
+TFormBase *TMainForm::OpenNewWindow(const TFormClass &formClass, TFormTreeNode *node,
+                                    const std::function<void(TFormBase *)> &prepare)
+{
+    static int opened = 0;
+    const QString caption = node ? (m_taskTree ? m_taskTree->Name(node) : node->Form()) : formClass.ClassName();
+    // A name of its own: the node's window stays the one the tree brings back.
+    const QString name =
+        (node ? WindowName(node->ID()) : QStringLiteral("Form")) + QStringLiteral("_new") + QString::number(++opened);
+    return ShowNewChild(formClass, node, caption, name, prepare);
+}
+
+TFormBase *TMainForm::ShowNewChild(const TFormClass &formClass, TFormTreeNode *node, const QString &caption,
+                                   const QString &name, const std::function<void(TFormBase *)> &prepare)
+{
+    TFormBase *form = formClass.CreateMDI(m_mdiArea, node);
+    form->setWindowTitle(caption);
+    form->setObjectName(name);
+    if (prepare)
+        prepare(form);
     QMdiSubWindow *sub = SubWindowOf(form);
     if (!sub)
         sub = m_mdiArea->addSubWindow(form);
@@ -733,7 +754,6 @@ TFormBase *TMainForm::OpenTreeNode(TFormTreeNode *node, const QString &caption)
 
     AddWindowButton(form, node);
     Timer1Timer();
-    emit nodeOpened(form);
     return form;
 }
 
@@ -776,6 +796,8 @@ void TMainForm::AddWindowButton(TFormBase *form, TFormTreeNode *node)
     });
     QAction *action = m_windowsBar->addWidget(button);
     action->setObjectName(QStringLiteral("WindowButton") + form->objectName());
+    // The window a button stands for, for modules' handlers that walk the bar.
+    action->setData(QVariant::fromValue<QObject *>(form));
     m_windowButtons << TWindowButton{action, button, form};
     UpdateWindowButton(form, node);
     m_barState = TBarState();

@@ -89,6 +89,10 @@ public:
     // формы нет в дереве." for no node. Answers the window (null when the
     // node names no form).
     TFormBase *OpenTreeNode(TFormTreeNode *node, const QString &caption = QString());
+    // A further child window of formClass on node beside any open one (what a
+    // page asking for a new window gets); prepare runs before it is shown.
+    TFormBase *OpenNewWindow(const TFormClass &formClass, TFormTreeNode *node,
+                             const std::function<void(TFormBase *)> &prepare = nullptr);
     // "Form" followed by the node identifier ("-" written as "_").
     static QString WindowName(TObjectID id);
     TFormBase *FindNodeWindow(TObjectID id) const;
@@ -172,6 +176,8 @@ private:
     QToolBar *AddToolbar(const QString &name, const QString &title, Qt::ToolBarArea area);
     bool FormCloseQuery();
     void FormClose();
+    TFormBase *ShowNewChild(const TFormClass &formClass, TFormTreeNode *node, const QString &caption,
+                            const QString &name, const std::function<void(TFormBase *)> &prepare);
     void AddWindowButton(TFormBase *form, TFormTreeNode *node);
     void UpdateWindowButton(TFormBase *form, TFormTreeNode *node);
     void UpdateWindowsBar();

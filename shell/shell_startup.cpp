@@ -9,12 +9,14 @@
 #include "fw_ptr.h"
 #include "fw_services.h"
 #include "fw_user_dialogs.h"
+#include "korvel_bar_factory.h"
 #include "lang_texts.h"
 #include "login/login_frame.h"
 #include "rs_reg_data.h"
 #include "rs_storage.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
+#include "shell_browser_services.h"
 #include "shell_constants.h"
 #include "shell_first_start.h"
 #include "shell_form_glue.h"
@@ -137,6 +139,14 @@ TShellStartup::TShellStartup(TMainForm *window)
     m_window->OnExitJobs = [] { runHook(StartupHooks().RunExitJobs); };
     m_window->OnClosed = [this] { FormClose(); };
     m_window->OnShown = [this] { FormShow(); };
+    // The modules' bar procedures run once for the window, not at every
+    // log-in, so that their buttons are not doubled.
+    StartupHooks().BuildModuleBars = [window = QPointer<TMainForm>(m_window)] {
+        if (!window || window->property("moduleBarsBuilt").toBool())
+            return;
+        window->setProperty("moduleBarsBuilt", true);
+        TKorvelBarFactory::Instance()->BuildBars(window);
+    };
     SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
         SetAdministratorPassword(session, password);
     });
@@ -153,6 +163,8 @@ TShellStartup::TShellStartup(TMainForm *window)
         connect(change, &QAction::triggered, this, [this] { Guarded([this] { LoginAndStart(true, nullptr); }); });
     }
     SetFormServices(&m_tree);
+    m_browserServices = std::make_unique<TShellBrowserServices>(m_window);
+    SetBrowserServices(m_browserServices.get());
     SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
 }
@@ -164,6 +176,9 @@ TShellStartup::~TShellStartup()
     RemoveShellFormGlue();
     if (FormServices() == &m_tree)
         SetFormServices(nullptr);
+    if (BrowserServices() == m_browserServices.get())
+        SetBrowserServices(nullptr);
+    StartupHooks().BuildModuleBars = nullptr;
     m_tree.Forget();
 }
 

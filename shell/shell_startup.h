@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 class TFormClass;
 class TFormInternalLogin;
 class TMainForm;
+class TShellBrowserServices;
 class TfrmLoading;
 class TrsRegData;
 class TrsStorage;
@@ -144,6 +145,7 @@ private:
 
     TMainForm *m_window;
     TShellTaskTree m_tree;
+    std::unique_ptr<TShellBrowserServices> m_browserServices;
     TShellSettings m_settings;
     TUpgradeSettings m_upgrade;
     QPointer<TfrmLoading> m_splash;

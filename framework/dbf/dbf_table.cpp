@@ -24,18 +24,74 @@ namespace {
 thread_local bool t_writeFailed = false;
 thread_local QString t_libraryError;
 
+// The library seeks before every record it writes; a seek of a stdio stream
+// empties its buffer, so every record would cost a system call or two. The
+// file keeps its own position and a seek to where it already stands is none.
+struct TDbfFile
+{
+    FILE *file;
+    SAOffset position;
+};
+
+TDbfFile *FileOf(SAFile file)
+{
+    return reinterpret_cast<TDbfFile *>(file);
+}
+
+SAFile OpenFile(const char *name, const char *access)
+{
+    FILE *file = std::fopen(name, access);
+    if (!file)
+        return nullptr;
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    return reinterpret_cast<SAFile>(new TDbfFile{file, 0});
+}
+
+SAOffset ReadFile(void *data, SAOffset size, SAOffset count, SAFile file)
+{
+    TDbfFile *f = FileOf(file);
+    const SAOffset read = SAOffset(std::fread(data, std::size_t(size), std::size_t(count), f->file));
+    f->position += read * size;
+    return read;
+}
+
 SAOffset CheckedWrite(void *data, SAOffset size, SAOffset count, SAFile file)
 {
-    const SAOffset written = SAOffset(std::fwrite(data, std::size_t(size), std::size_t(count), (FILE *)file));
+    TDbfFile *f = FileOf(file);
+    const SAOffset written = SAOffset(std::fwrite(data, std::size_t(size), std::size_t(count), f->file));
     if (written != count)
         t_writeFailed = true;
+    f->position += written * size;
     return written;
+}
+
+SAOffset SeekFile(SAFile file, SAOffset offset, int whence)
+{
+    TDbfFile *f = FileOf(file);
+    if (whence == SEEK_SET && offset == f->position)
+        return 0;
+    if (std::fseek(f->file, long(offset), whence) != 0)
+        return SAOffset(-1);
+    f->position = SAOffset(std::ftell(f->file));
+    return 0;
+}
+
+SAOffset TellFile(SAFile file)
+{
+    return FileOf(file)->position;
+}
+
+int FlushFile(SAFile file)
+{
+    return std::fflush(FileOf(file)->file);
 }
 
 int CheckedClose(SAFile file)
 {
+    TDbfFile *f = FileOf(file);
     // Buffered bytes reach the disk here: a full disk shows first at close.
-    const int result = std::fclose((FILE *)file);
+    const int result = std::fclose(f->file);
+    delete f;
     if (result != 0)
         t_writeFailed = true;
     return result;
@@ -50,7 +106,12 @@ SAHooks WriterHooks()
 {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = OpenFile;
+    hooks.FRead = ReadFile;
     hooks.FWrite = CheckedWrite;
+    hooks.FSeek = SeekFile;
+    hooks.FTell = TellFile;
+    hooks.FFlush = FlushFile;
     hooks.FClose = CheckedClose;
     hooks.Error = KeepError;
     return hooks;

@@ -1,9 +1,14 @@
 #include "shell_window_fixture.h"
 
 #include "form_icons.h"
+#include "korvel_bar_factory.h"
 #include "lang_texts.h"
+#include "shell_browser_services.h"
+#include "shell_startup.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -347,4 +352,95 @@ TEST_F(MainWindowTest, CommandsAreFoundByNameWhateverTheLanguageCallsThem)
     window->SetLoadDetailsByDefault(true);
     EXPECT_TRUE(window->Action(QStringLiteral("dxBarButtonLoadDetails"))->isChecked());
     EXPECT_EQ(window->Action(QStringLiteral("Выход")), nullptr) << "a caption is no name";
+}
+
+TEST_F(MainWindowTest, ANewWindowOpensBesideTheNodesWindowAndItsButtonCarriesIt)
+{
+    MemTreeNode *node =
+        tree.Add(14, 220012, QStringLiteral("Web-браузер"), tree.root, QStringLiteral("TFormShellTestWindow"));
+    window->LoadTaskTree(TObjectID());
+    window->show();
+    TFormBase *first = window->OpenTreeNode(node);
+    TFormBase *prepared = nullptr;
+    TShellBrowserServices services(window.get());
+    TFormBase *second = services.OpenChildWindow(TFormShellTestWindow::Class(), node, [&](TFormBase *form) {
+        EXPECT_FALSE(form->isVisible()) << "prepared before it shows";
+        prepared = form;
+    });
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, prepared);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->TreeNode(), node);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(window->FindNodeWindow(node->ID()), first) << "the tree still brings back the node's own window";
+
+    QList<QObject *> carried;
+    for (QAction *action : window->WindowsBar()->actions())
+        carried << action->data().value<QObject *>();
+    EXPECT_TRUE(carried.contains(first));
+    EXPECT_TRUE(carried.contains(second));
+}
+
+TEST_F(MainWindowTest, ModuleBarsAreBuiltOnceWhenTheWindowShows)
+{
+    TKorvelBarFactory::ReleaseInstance();
+    int built = 0;
+    TKorvelBarFactory::Instance()->RegisterBarItem(QStringLiteral("test"), [&](QMainWindow *target) {
+        EXPECT_EQ(target, window.get());
+        ++built;
+    });
+    {
+        TShellStartup startup(window.get());
+        ASSERT_TRUE(StartupHooks().BuildModuleBars);
+        StartupHooks().BuildModuleBars();
+        StartupHooks().BuildModuleBars();
+        EXPECT_EQ(built, 1);
+        EXPECT_NE(BrowserServices(), nullptr);
+    }
+    // The window outlives the start-up here: its handlers go with it.
+    window->OnShown = nullptr;
+    window->OnClosed = nullptr;
+    EXPECT_FALSE(StartupHooks().BuildModuleBars);
+    EXPECT_EQ(BrowserServices(), nullptr);
+    TKorvelBarFactory::ReleaseInstance();
+}
+
+TEST(BarFactory, OneInstanceRunsItsProceduresInRegistrationOrder)
+{
+    TKorvelBarFactory::ReleaseInstance();
+    try {
+        TKorvelBarFactory direct;
+        FAIL() << "direct construction must be refused";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Access class TKorvelBarFactory through Instance only"));
+    }
+    try {
+        TKorvelBarFactory::AccessInstance(3);
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Illegal request 3 in AccessInstance"));
+    }
+    EXPECT_EQ(TKorvelBarFactory::AccessInstance(0), nullptr) << "created on first use only";
+    TKorvelBarFactory *factory = TKorvelBarFactory::Instance();
+    EXPECT_EQ(TKorvelBarFactory::Instance(), factory);
+
+    QMainWindow window;
+    factory->BuildBars(&window); // nothing registered: nothing happens
+    QStringList calls;
+    factory->RegisterBarItem(QStringLiteral("cash"), [&](QMainWindow *w) {
+        EXPECT_EQ(w, &window);
+        calls << QStringLiteral("cash");
+    });
+    factory->RegisterBarItem(QStringLiteral("bank"), [&](QMainWindow *) { calls << QStringLiteral("bank"); });
+    // A module started again replaces its procedure and keeps its place.
+    factory->RegisterBarItem(QStringLiteral("cash"), [&](QMainWindow *) { calls << QStringLiteral("cash again"); });
+    factory->BuildBars(&window);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("cash again"), QStringLiteral("bank")}));
+    EXPECT_EQ(factory->Names(), (QStringList{QStringLiteral("cash"), QStringLiteral("bank")}));
+
+    TKorvelBarFactory::ReleaseInstance();
+    EXPECT_EQ(TKorvelBarFactory::AccessInstance(0), nullptr);
+    EXPECT_TRUE(TKorvelBarFactory::Instance()->Names().isEmpty()) << "the procedures went with the instance";
+    TKorvelBarFactory::ReleaseInstance();
 }

@@ -1,0 +1,35 @@
+#include "shell_browser_services.h"
+
+#include "shell_form_glue.h"
+#include "shell_main_window.h"
+#include "shell_state.h"
+#include "shell_users.h"
+
+TBrowserAccount TShellBrowserServices::Account()
+{
+    TpdUserGroup *user = SessionUser();
+    if (!user)
+        return {};
+    return {user->Name(), user->Description(), user->ServerLogin(), user->ServerPass()};
+}
+
+bool TShellBrowserServices::IsAdministrator()
+{
+    return SessionUser() && ShellFormServices().IsAdministrator();
+}
+
+bool TShellBrowserServices::IsTreeNodeAdmin(TFormTreeNode *node)
+{
+    return node && SessionUser() && ShellFormServices().IsTreeNodeAdmin(node);
+}
+
+bool TShellBrowserServices::DeveloperMode()
+{
+    return ::DeveloperMode;
+}
+
+TFormBase *TShellBrowserServices::OpenChildWindow(const TFormClass &formClass, TFormTreeNode *node,
+                                                  const std::function<void(TFormBase *form)> &prepare)
+{
+    return m_window ? m_window->OpenNewWindow(formClass, node, prepare) : nullptr;
+}
