@@ -4,6 +4,7 @@
 // a grid of its lines, saved without closing, with the focus switched
 // between head and lines.
 
+#include "form_head_panel.h"
 #include "list/form_base_cx_grid.h"
 
 class QGroupBox;
@@ -19,7 +20,7 @@ public:
     // Where descendants put the head's controls.
     QGroupBox *PanelHead() const { return m_panelHead; }
     QPushButton *SaveButton() const { return m_btSave; }
-    bool HeadReadOnly() const { return m_headReadOnly; }
+    bool HeadReadOnly() const { return m_head.ReadOnly(); }
 
     // Makes every direct child control of the head read-only or editable
     // (only when that changes).
@@ -40,9 +41,7 @@ protected:
     void FormShow() override;
 
 private:
-    void ApplyHeadReadOnly(bool readOnly);
-
     QGroupBox *m_panelHead;
     QPushButton *m_btSave;
-    bool m_headReadOnly = false;
+    THeadPanel m_head;
 };

@@ -109,6 +109,16 @@ void TOperationsDlg::PutBack(TObjectID id, bool isNew)
     }
 }
 
+int TOperationsDlg::CopyDialogMode() const
+{
+    return emCopy;
+}
+
+bool TOperationsDlg::CheckLock(int lockResult) const
+{
+    return CheckLockResult(lockResult);
+}
+
 bool TOperationsDlg::AddRecord()
 {
     Result = false;
@@ -158,7 +168,7 @@ bool TOperationsDlg::EditRecord()
                     TMsgKind::Information);
         return false;
     }
-    if (!CheckLockResult(object->Lock()))
+    if (!CheckLock(object->Lock()))
         return false;
     std::optional<TTransactionGuard> transaction;
     if (UseTransaction)
@@ -189,7 +199,7 @@ bool TOperationsDlg::CopyRecord()
     copy->SetModified(true);
     copy->Save();
     const TObjectID id = copy->GetID();
-    if (RunDialog(copy.get(), emCopy, session) == erSaved) {
+    if (RunDialog(copy.get(), CopyDialogMode(), session) == erSaved) {
         if (transaction)
             transaction->Commit();
         PutBack(id, true);

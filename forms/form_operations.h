@@ -22,6 +22,7 @@ class TOperationsDlg
 {
 public:
     TOperationsDlg() = default;
+    virtual ~TOperationsDlg() = default;
     TOperationsDlg(const TOperationsDlg &) = delete;
     TOperationsDlg &operator=(const TOperationsDlg &) = delete;
 
@@ -54,6 +55,12 @@ public:
     bool EditRecord();
     bool CopyRecord();
     void ViewRecord();
+
+protected:
+    // The mode a copy's dialog opens in.
+    virtual int CopyDialogMode() const;
+    // Whether the lock of a record to edit was had; a failure is reported.
+    virtual bool CheckLock(int lockResult) const;
 
 private:
     TDataSet *CurrentQuery() const;

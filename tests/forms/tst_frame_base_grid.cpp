@@ -1,0 +1,334 @@
+#include "list_fixture.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "form_base.h"
+#include "frames/frame_base_grid.h"
+#include "fw_pdlist.h"
+#include "grid/db_grid.h"
+#include "rs_prop_saver.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Lines of test items as a module's frame gives them: the code without a tab
+// stop, the name and the amount.
+class TItemLinesFrame : public TFrameBaseGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TItemLinesFrame(QWidget *owner = nullptr) : TFrameBaseGrid(owner)
+    {
+        setObjectName(QStringLiteral("FrameLines"));
+        AddLineColumn(QStringLiteral("Kod"), false);
+        AddLineColumn(QStringLiteral("Name"), true);
+        AddLineColumn(QStringLiteral("Amount"), true, TFieldType::Float);
+    }
+    void AddLineColumn(const QString &field, bool focusable, TFieldType type = TFieldType::String)
+    {
+        Dataset()->AddField(field, type);
+        TGridColumn column;
+        column.FieldName = field;
+        column.Caption = field;
+        column.Focusable = focusable;
+        DBGrid()->AddColumn(column);
+    }
+};
+
+// The dialog the frame sits on.
+class TLinesOwnerForm : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TLinesOwnerForm, TFormBaseDB)
+
+public:
+    explicit TLinesOwnerForm(QWidget *owner = nullptr) : TFormBaseDB(owner)
+    {
+        auto *layout = new QVBoxLayout(ClientArea());
+        frame = new TItemLinesFrame(ClientArea());
+        layout->addWidget(frame);
+    }
+    TItemLinesFrame *frame;
+};
+
+class FrameBaseGridTest : public ListFormTest
+{
+protected:
+    void SetUp() override
+    {
+        ListFormTest::SetUp();
+        FillItems(4);
+        list.reset(TPDList::CreateAll(session, &TpdTestItem::Class()));
+        NewForm();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        list.reset();
+        UseDefaultSettings = false;
+        ListFormTest::TearDown();
+    }
+    void NewForm()
+    {
+        form.reset();
+        form = std::make_unique<TLinesOwnerForm>();
+        frame = form->frame;
+        frame->Dataset()->SetPDList(list.get());
+        frame->Dataset()->Open();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        Table()->setFocus();
+    }
+    TGridTable *Table() const { return frame->DBGrid()->Table(); }
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(Table(), Qt::Key(key), mods); }
+    void FocusCell(int row, int column)
+    {
+        Table()->selectionModel()->setCurrentIndex(Table()->model()->index(row, column), QItemSelectionModel::NoUpdate);
+    }
+    int Count() { return Scalar(QStringLiteral("select count(*) from testitem")).toInt(); }
+
+    TFWPtr<TPDList> list;
+    std::unique_ptr<TLinesOwnerForm> form;
+    TItemLinesFrame *frame = nullptr;
+};
+
+TEST_F(FrameBaseGridTest, ConstructionGivesTheActionsMenuAndDefaults)
+{
+    struct Row
+    {
+        const char *name;
+        const char *caption;
+        const char *hint;
+        QKeySequence shortcut;
+        const char *category;
+    };
+    const Row rows[] = {
+        {"aRefresh", "Обновить", "Зачитать данные из базы", QKeySequence(Qt::CTRL | Qt::Key_R), "База данных"},
+        {"aEdit", "Редактировать", "Редактировать текущую запись", QKeySequence(Qt::Key_F4), "База данных"},
+        {"aInsert", "Добавить", "Добавить", QKeySequence(Qt::Key_Insert), "База данных"},
+        {"aDelete", "Удалить", "Удалить текущую запись", QKeySequence(), "База данных"},
+        {"aCopy", "Копировать", "Копировать текущую строку в новую", QKeySequence(Qt::Key_F5), "База данных"},
+        {"aForm", "Подробнее", "Подробнее", QKeySequence(Qt::Key_F3), ""},
+    };
+    for (const Row &row : rows) {
+        QAction *action = frame->Action(QString::fromLatin1(row.name));
+        ASSERT_NE(action, nullptr) << row.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(row.caption)) << row.name;
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(row.hint)) << row.name;
+        EXPECT_EQ(action->shortcut(), row.shortcut) << row.name;
+        EXPECT_EQ(action->property("category").toString(), QString::fromUtf8(row.category)) << row.name;
+    }
+    EXPECT_FALSE(frame->Action(QStringLiteral("aCopy"))->isEnabled());
+    EXPECT_FALSE(frame->HasHandler(QStringLiteral("aForm")));
+
+    QStringList items;
+    for (QAction *item : frame->PopupMenu()->actions())
+        items << (item->isSeparator() ? QStringLiteral("-") : item->text()) + (item->isVisible() ? "" : "(hidden)");
+    EXPECT_EQ(items, (QStringList{"Редактировать", "Добавить", "Копировать(hidden)", "Удалить", "-(hidden)",
+                                  "Обновить(hidden)", "Показать ПД", "Фильтр", "Экспорт...", "-(hidden)",
+                                  "Подробнее(hidden)"}));
+    EXPECT_EQ(frame->Action(QStringLiteral("btFilter"))->shortcut(), QKeySequence(Qt::Key_F11));
+
+    EXPECT_TRUE(frame->ConfirmDelete());
+    EXPECT_FALSE(frame->AutoCommit());
+    EXPECT_FALSE(frame->DeleteSelection());
+    EXPECT_FALSE(frame->IsReadOnly());
+    EXPECT_EQ(frame->palette().color(QPalette::Window), SchemeColor);
+    EXPECT_EQ(frame->DBGrid()->font().pointSize(), 8);
+    struct LargeFont : FakeListServices
+    {
+        int DefaultFontSize() override { return 13; }
+    } large;
+    SetListServices(&large);
+    TItemLinesFrame bigger;
+    SetListServices(&listServices);
+    EXPECT_EQ(bigger.DBGrid()->font().pointSize(), 13) << "the user's default size";
+    EXPECT_EQ(frame->RegistryRootPath(), UserRegistryRoot + QStringLiteral("\\TLinesOwnerForm_FrameLines"));
+    EXPECT_TRUE(frame->PropSaver()->Active()) << "manual load and save";
+    EXPECT_FALSE(frame->Storage()->Active());
+}
+
+TEST_F(FrameBaseGridTest, LayoutIsKeptPerOwnerAndFrameAndSurvivesNewColumns)
+{
+    frame->LoadGridLayout(); // nothing stored yet
+    const int amount = frame->DBGrid()->FindColumn(QStringLiteral("Amount"));
+    frame->DBGrid()->SetColumnVisible(amount, false);
+    NewForm(); // the old frame saved its layout on the way out
+    frame->Dataset()->Close();
+    frame->AddLineColumn(QStringLiteral("Qty"), true, TFieldType::Integer); // the grid gained a column since
+    frame->Dataset()->Open();
+    frame->LoadGridLayout();
+    EXPECT_FALSE(frame->DBGrid()->Column(frame->DBGrid()->FindColumn(QStringLiteral("Amount"))).Visible);
+    EXPECT_TRUE(frame->DBGrid()->Column(frame->DBGrid()->FindColumn(QStringLiteral("Qty"))).Visible);
+    EXPECT_EQ(frame->DBGrid()->DataSet(), frame->Dataset());
+
+    // Another frame name on the same owner keeps a layout of its own.
+    frame->setObjectName(QStringLiteral("OtherLines"));
+    NewForm();
+    frame->setObjectName(QStringLiteral("OtherLines"));
+    frame->LoadGridLayout();
+    EXPECT_TRUE(frame->DBGrid()->Column(amount).Visible);
+}
+
+TEST_F(FrameBaseGridTest, ResetOrUnreadableLayoutLeavesTheGridAsDesigned)
+{
+    frame->DBGrid()->SetColumnVisible(frame->DBGrid()->FindColumn(QStringLiteral("Amount")), false);
+    NewForm();
+    UseDefaultSettings = true;
+    frame->LoadGridLayout();
+    EXPECT_TRUE(frame->DBGrid()->Column(frame->DBGrid()->FindColumn(QStringLiteral("Amount"))).Visible);
+    EXPECT_FALSE(frame->Storage()->ValueExists(QStringLiteral("\\Config\\DBGrid"))) << "the stored values go";
+    UseDefaultSettings = false;
+
+    frame->Storage()->WriteBinary(QStringLiteral("\\Config\\DBGrid"), QByteArray("no layout at all"));
+    frame->Storage()->Save();
+    TrsStorage *storage = frame->Storage();
+    Q_UNUSED(storage);
+    form->hide();
+    std::unique_ptr<TLinesOwnerForm> second = std::make_unique<TLinesOwnerForm>();
+    second->frame->Dataset()->SetPDList(list.get());
+    second->frame->Dataset()->Open();
+    EXPECT_THROW(second->frame->LoadGridLayout(), Exception);
+    EXPECT_EQ(second->frame->DBGrid()->DataSet(), second->frame->Dataset()) << "the grid stays on its data";
+    second->frame->Dataset()->Close();
+    second.reset();
+}
+
+TEST_F(FrameBaseGridTest, EnterOnTheLastColumnResumesEditingOnTheNextRowAndPostsOnTheLast)
+{
+    const int name = frame->DBGrid()->FindColumn(QStringLiteral("Name"));
+    const int amount = frame->DBGrid()->FindColumn(QStringLiteral("Amount"));
+    const QList<int> shown = frame->ShownColumns();
+    EXPECT_FALSE(frame->IsLast(shown.indexOf(name) + 1)) << "the amount follows";
+    EXPECT_FALSE(frame->IsLast(shown.indexOf(amount)));
+    EXPECT_TRUE(frame->IsLast(shown.indexOf(amount) + 1));
+    EXPECT_TRUE(frame->IsLast(100));
+
+    FocusCell(0, amount);
+    frame->EditExecute();
+    ASSERT_TRUE(frame->Dataset()->IsEditing());
+    Key(Qt::Key_Return);
+    EXPECT_EQ(frame->Dataset()->RecNo(), 2) << "the row was posted and the next one taken up";
+    EXPECT_FALSE(frame->ResumeEdit()) << "the next column change edited again";
+    EXPECT_TRUE(frame->Dataset()->IsEditing());
+    frame->Dataset()->Cancel();
+
+    FocusCell(3, amount);
+    frame->EditExecute();
+    frame->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Последняя"));
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(frame->Dataset()->IsEditing());
+    EXPECT_EQ(frame->Dataset()->RecNo(), 4);
+    EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(3))->Name(), QStringLiteral("Последняя"));
+    session->Rollback();
+
+    FocusCell(1, name);
+    frame->EditExecute();
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(frame->Dataset()->IsEditing());
+}
+
+TEST_F(FrameBaseGridTest, InsertAndClipboardKeys)
+{
+    frame->DBGrid()->SetMultiSelect(true);
+    FocusCell(1, frame->DBGrid()->FindColumn(QStringLiteral("Name")));
+    frame->DBGrid()->ClearSelection();
+    for (int row : {2, 1})
+        Table()->selectionModel()->select(Table()->model()->index(row, 1),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("K3\tItem 3\t3\nK2\tItem 2\t2"))
+        << "the selected rows in the order they were selected";
+
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(frame->Dataset()->State(), TDataSetState::Insert);
+    EXPECT_EQ(Table()->currentIndex().column(), frame->DBGrid()->FindColumn(QStringLiteral("Name")))
+        << "the code takes no tab stop: the name gets the focus";
+    Key(Qt::Key_Insert);
+    EXPECT_EQ(frame->Dataset()->RecordCount(), 5) << "no second row while the first is pending";
+    frame->Dataset()->Post();
+
+    session->Rollback();
+}
+
+TEST_F(FrameBaseGridTest, DeleteAsksAndDeletesTheCurrentOrTheSelectedRows)
+{
+    frame->SetAutoCommit(true);
+    frame->LocateID(TObjectID::fromInt(2));
+    answers.answers = {mrNo};
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(answers.questions, QStringList{"Вопрос: Удалить строку?"});
+    EXPECT_EQ(Count(), 4) << "declined";
+
+    answers.answers = {mrYes};
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Count(), 3) << "deleted and committed at once";
+    EXPECT_EQ(frame->Dataset()->RecordCount(), 3);
+
+    // Deleting the selection with none selected deletes nothing.
+    frame->SetDeleteSelection(true);
+    frame->SetConfirmDelete(false);
+    frame->DBGrid()->SetMultiSelect(true);
+    frame->DBGrid()->ClearSelection();
+    frame->LocateID(TObjectID::fromInt(3));
+    frame->DeleteExecute();
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(frame->CurrentID(), TObjectID::fromInt(3));
+
+    // Rows 4 and 1 selected: both go, the current row is found again.
+    TqrbDBGrid *grid = frame->DBGrid();
+    QItemSelectionModel *selection = Table()->selectionModel();
+    for (int sourceRow : {2, 0}) // ids 4 and 1 after id 2 went
+        selection->select(Table()->model()->index(grid->Model()->RowOfSource(sourceRow), 1),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    frame->LocateID(TObjectID::fromInt(3));
+    frame->DeleteExecute();
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(frame->CurrentID(), TObjectID::fromInt(3));
+}
+
+TEST_F(FrameBaseGridTest, TheDialogsReadOnlySwitchReachesTheFrame)
+{
+    form->SetReadOnly(true);
+    EXPECT_TRUE(frame->IsReadOnly());
+    EXPECT_TRUE(frame->DBGrid()->IsReadOnly() || frame->DBGrid()->HasReadOnlyLook(2));
+    for (const char *item : {"pmInsert", "pmEdit", "pmDelete"})
+        EXPECT_FALSE(frame->Action(QString::fromLatin1(item))->isEnabled()) << item;
+    Key(Qt::Key_Insert);
+    EXPECT_FALSE(frame->Dataset()->IsEditing()) << "a read-only frame inserts nothing";
+
+    form->SetReadOnly(false);
+    for (const char *item : {"pmInsert", "pmEdit", "pmDelete"})
+        EXPECT_TRUE(frame->Action(QString::fromLatin1(item))->isEnabled()) << item;
+
+    frame->Dataset()->Close();
+    frame->UpdateMenuItems();
+    EXPECT_TRUE(frame->Action(QStringLiteral("pmInsert"))->isEnabled());
+    EXPECT_FALSE(frame->Action(QStringLiteral("pmEdit"))->isEnabled()) << "no rows";
+}
+
+TEST_F(FrameBaseGridTest, StoredDataAndFilterCommands)
+{
+    listServices.admin = false;
+    try {
+        frame->ShowPDClick();
+        ADD_FAILURE() << "only administrators see stored data";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Данная функция доступно только для администратора."));
+    }
+    const bool before = frame->DBGrid()->FilterActive();
+    frame->Action(QStringLiteral("btFilter"))->trigger();
+    EXPECT_EQ(frame->DBGrid()->FilterActive(), !before);
+    EXPECT_EQ(frame->Action(QStringLiteral("btFilter"))->isChecked(), !before);
+    frame->Action(QStringLiteral("btFilter"))->trigger();
+    EXPECT_EQ(frame->DBGrid()->FilterActive(), before);
+}
+
+} // namespace
+
+#include "tst_frame_base_grid.moc"
