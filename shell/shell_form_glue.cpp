@@ -121,6 +121,11 @@ int TShellFormServices::ShowToolbar(TFormTreeNode *node)
     return tree ? tree->ShowToolbar() : 0;
 }
 
+int TShellFormServices::DefaultFontSize()
+{
+    return SessionUser() ? GetDefaultFont() : 8;
+}
+
 TListUserValues TShellFormServices::UserValues()
 {
     TListUserValues values;
