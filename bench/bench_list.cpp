@@ -1,16 +1,21 @@
 // The units-of-measure book's 100k rows in the list forms: the first paint of
-// the book's list form against the raw fetch of the rows and the paint of a
-// plain table over them; in the grid model, sorting by a text column against
-// a plain sort of the same keys, and by a number column.
+// the book's list form, and of the same book in the older DB-grid list form,
+// against the raw fetch of the rows and the paint of a plain table over them;
+// in the grid model, sorting by a text column against a plain sort of the
+// same keys, and by a number column.
 
 #include "bench_units.h"
 
 #include "dataset/fw_dataset_model.h"
 #include "form_base_db.h"
+#include "form_ref_grid.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"
+#include "list/form_base_db_grid.h"
 #include "list/list_params.h"
+#include "ref_units.h"
+#include "ref_units_dlg.h"
 #include "ref_units_list.h"
 #include "rs_reg_data.h"
 #include "script/shared_data.h"
@@ -25,6 +30,25 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+// The units' book in the older generation's reference-book list, with the
+// columns of its list form.
+class TBenchUnitsDBGridForm : public TFormBaseNSI
+{
+    Q_OBJECT
+    FORM_CLASS(TBenchUnitsDBGridForm, TFormBaseNSI)
+
+public:
+    explicit TBenchUnitsDBGridForm(QWidget *owner = nullptr)
+        : TFormBaseNSI(owner, &TpdEDIZ::Class(), &TpdEDIZList::Class(), &TFormEDIZDlg::Class())
+    {
+        AddColumns({{QStringLiteral("Кр. наименование"), QStringLiteral("NameShort")},
+                    {QStringLiteral("Название"), QStringLiteral("NameFull")},
+                    {QStringLiteral("Округление"), QStringLiteral("RoundTo")},
+                    {QStringLiteral("Делимое"), QStringLiteral("FlagDel")},
+                    {QStringLiteral("Базовая"), QStringLiteral("EDIZBaseNameShort")}});
+    }
+};
 
 namespace {
 
@@ -155,14 +179,14 @@ double RawFetchAndPaint(TBenchUnitsBook &book, const QString &sql, const QString
     return seconds;
 }
 
-// The units' list form (object mode, as the task tree opens it) from its
-// creation to its first paint with the rows loaded.
-double ListFormFirstPaint(QSize *size, QStringList *shown)
+// A units' list form (object mode, as the task tree opens it, with the
+// child-window parameters of its generation) from its creation to its first
+// paint with the rows loaded.
+double ListFormFirstPaint(const TFormClass &formClass, TParamsCxGrid *params, QSize *size, QStringList *shown)
 {
-    auto *params = new TParamsCxGridMDI;
     std::unique_ptr<TFormBaseDB> form;
     const double seconds = BenchSeconds([&] {
-        form.reset(TFormBaseDB::CreateWithParams(TFormEDIZ::Class(), params, QStringLiteral("DEF")));
+        form.reset(TFormBaseDB::CreateWithParams(formClass, params, QStringLiteral("DEF")));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->resize(1000, 700);
         form->show();
@@ -195,16 +219,22 @@ void MeasureFirstPaint(TBenchUnitsBook &book, TBenchReport &report)
 
     QSize size;
     QStringList shown;
-    ListFormFirstPaint(&size, &shown); // the first one meets every cold start
+    // The first one meets every cold start.
+    ListFormFirstPaint(TFormEDIZ::Class(), new TParamsCxGridMDI, &size, &shown);
     double form = std::numeric_limits<double>::max();
+    double dbGridForm = std::numeric_limits<double>::max();
     double raw = std::numeric_limits<double>::max();
     const QString sql = book.SelectSQL();
     for (int run = 0; run < 3; ++run) {
-        form = std::min(form, ListFormFirstPaint(nullptr, nullptr));
+        form = std::min(form, ListFormFirstPaint(TFormEDIZ::Class(), new TParamsCxGridMDI, nullptr, nullptr));
+        dbGridForm = std::min(
+            dbGridForm, ListFormFirstPaint(TBenchUnitsDBGridForm::Class(), new TParamsDBGridMDI, nullptr, nullptr));
         raw = std::min(raw, RawFetchAndPaint(book, sql, shown, size));
     }
     report.Note(QStringLiteral("raw fetch of %1k rows and a plain table painted").arg(Rows / 1000), raw);
     report.Ratio(QStringLiteral("list form of %1k units to its first paint").arg(Rows / 1000), form, raw, 1.5);
+    report.Ratio(QStringLiteral("DB-grid list form of %1k units to its first paint").arg(Rows / 1000), dbGridForm, raw,
+                 1.5);
     rsSetRegistryFolder(QString());
     FormFolder.clear();
     ReportsFolder.clear();
@@ -225,3 +255,5 @@ int main(int argc, char **argv)
     }
     return report.ExitCode();
 }
+
+#include "bench_list.moc"

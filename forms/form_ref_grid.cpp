@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QToolBar>
 
+#include <string_view>
+
 namespace {
 
 // Balloon icon of a refusal.
@@ -61,14 +63,15 @@ void GiveIdentifierCode(TFormBaseCxGrid *form)
     form->Dataset()->EnableControls();
 }
 
-TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
-                                       const TFormClass *dialogClass)
-    : TFormBaseCxGrid(owner), m_pdClass(pdClass), m_listClass(listClass), m_dialogClass(dialogClass)
+template<class TListForm>
+TNsiGridForm<TListForm>::TNsiGridForm(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
+                                      const TFormClass *dialogClass)
+    : TListForm(owner), m_pdClass(pdClass), m_listClass(listClass), m_dialogClass(dialogClass)
 {
     if (m_dialogClass)
-        OnViewRecord = [this] { RunOperation(emView); };
-    setWindowTitle(QStringLiteral("Справочник"));
-    TGridView *grid = Grid();
+        this->OnViewRecord = [this] { RunOperation(emView); };
+    this->setWindowTitle(QStringLiteral("Справочник"));
+    TGridView *grid = this->Grid();
     if (grid->BandCount() == 0)
         grid->AddBand(TGridBand());
     TGridBand description;
@@ -83,9 +86,13 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
         {"Код*", "Kod", 0},    {"Сост.", "ConditionIconIndex", 0}, {"ID", "ID", 1},     {"Владелец", "Owner", 1},
         {"Время изменения", "ChangeTime", 1}, {"Объединена с", "LinkID", 1}, {"GUID", "GUID", 1},
     };
-    for (const auto &column : columns)
-        grid->MoveColumn(AddDesignedColumn(QString::fromUtf8(column.caption), QString::fromLatin1(column.field), true),
-                         column.band);
+    for (const auto &column : columns) {
+        QString caption = QString::fromUtf8(column.caption);
+        // The older generation marks the code in front.
+        if (OlderGeneration && column.field == std::string_view("Kod"))
+            caption = QStringLiteral("*Код");
+        grid->MoveColumn(this->AddDesignedColumn(caption, QString::fromLatin1(column.field), true), column.band);
+    }
     m_kodColumn = grid->FindColumn(QStringLiteral("Kod"));
     m_stateColumn = grid->FindColumn(QStringLiteral("ConditionIconIndex"));
     m_linkColumn = grid->FindColumn(QStringLiteral("LinkID"));
@@ -96,12 +103,12 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
     grid->UpdateColumn(m_stateColumn, state);
     grid->SetColumnReadOnly(m_stateColumn, true);
     grid->SetColumnReadOnly(grid->FindColumn(QStringLiteral("ChangeTime")), true);
-    connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
+    this->connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
         if (column != m_linkColumn)
             return;
         Guarded([this] {
-            TFormTreeNode *node = ListNode();
-            PickReferenceValue(GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
+            TFormTreeNode *node = this->ListNode();
+            PickReferenceValue(this->GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
                                QStringLiteral("LinkId"), 0, QString(), QString(), true);
         });
     });
@@ -109,29 +116,29 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
     m_condition = new QAction(QStringLiteral("Состояние"), this);
     m_condition->setObjectName(QStringLiteral("qrbCondition"));
     m_condition->setToolTip(QStringLiteral("Изменить состояние"));
-    connect(m_condition, &QAction::triggered, this, [this] { Guarded([this] { ConditionClick(); }); });
-    ToolButtonsPanel()->addAction(m_condition);
+    this->connect(m_condition, &QAction::triggered, this, [this] { Guarded([this] { ConditionClick(); }); });
+    this->ToolButtonsPanel()->addAction(m_condition);
 
     m_showAll = new QAction(QStringLiteral("Показать все"), this);
     m_showAll->setObjectName(QStringLiteral("pmShowAllRecords"));
     m_showAll->setCheckable(true);
-    connect(m_showAll, &QAction::triggered, this, [this] { Guarded([this] { RefreshExecute(); }); });
-    if (m_mainMenu)
-        m_mainMenu->addAction(m_showAll);
+    this->connect(m_showAll, &QAction::triggered, this, [this] { Guarded([this] { this->RefreshExecute(); }); });
+    if (this->m_mainMenu)
+        this->m_mainMenu->addAction(m_showAll);
     m_executeLink = new QAction(QStringLiteral("Запустить объединение"), this);
     m_executeLink->setObjectName(QStringLiteral("pmExecuteLink"));
-    connect(m_executeLink, &QAction::triggered, this, [this] { Guarded([this] { ExecuteLinkClick(); }); });
-    if (m_mainMenu)
-        m_mainMenu->addAction(m_executeLink);
+    this->connect(m_executeLink, &QAction::triggered, this, [this] { Guarded([this] { ExecuteLinkClick(); }); });
+    if (this->m_mainMenu)
+        this->m_mainMenu->addAction(m_executeLink);
 
     m_linkMenu = new QMenu(this);
     m_linkMenu->setObjectName(QStringLiteral("PopupMenuLink"));
     QAction *add = m_linkMenu->addAction(QStringLiteral("Добавить"));
     add->setObjectName(QStringLiteral("pmAddLink"));
-    connect(add, &QAction::triggered, this, [this] { Guarded([this] { AddLinkClick(); }); });
+    this->connect(add, &QAction::triggered, this, [this] { Guarded([this] { AddLinkClick(); }); });
     QAction *remove = m_linkMenu->addAction(QStringLiteral("Исключить"));
     remove->setObjectName(QStringLiteral("pmDelLink"));
-    connect(remove, &QAction::triggered, this, [this] {
+    this->connect(remove, &QAction::triggered, this, [this] {
         Guarded([this] {
             const TObjectID id = CurrentLinkedID();
             if (!id.isNull())
@@ -139,57 +146,63 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
         });
     });
 
-    m_linkResult = new QPlainTextEdit(ClientArea());
+    m_linkResult = new QPlainTextEdit(this->ClientArea());
     m_linkResult->setObjectName(QStringLiteral("mLinkRes"));
     m_linkResult->setReadOnly(true);
     m_linkResult->hide();
-    if (ClientArea()->layout())
-        ClientArea()->layout()->addWidget(m_linkResult);
+    if (this->ClientArea()->layout())
+        this->ClientArea()->layout()->addWidget(m_linkResult);
 }
 
-void TFormBaseCxGridNSI::FormCreate()
+template<class TListForm>
+void TNsiGridForm<TListForm>::FormCreate()
 {
-    TFormBaseCxGrid::FormCreate();
-    auto inherited = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+    TListForm::FormCreate();
+    auto inherited = this->Dataset()->BeforePost;
+    this->Dataset()->BeforePost = [this, inherited](TDataSet *data) {
         if (inherited)
             inherited(data);
-        if (TPDObject *record = CurrentObject(); record && BeforePostCheck())
+        if (TPDObject *record = this->CurrentObject(); record && BeforePostCheck())
             BeforePostCheck()(record);
     };
-    TGridBand first = Grid()->Band(0);
-    first.Caption = windowTitle();
-    Grid()->SetBand(0, first);
+    TGridBand first = this->Grid()->Band(0);
+    first.Caption = this->windowTitle();
+    this->Grid()->SetBand(0, first);
 }
 
-bool TFormBaseCxGridNSI::IsAdmin() const
+template<class TListForm>
+bool TNsiGridForm<TListForm>::IsAdmin() const
 {
-    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
+    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(this->ListNode());
 }
 
-bool TFormBaseCxGridNSI::IsLinkNode() const
+template<class TListForm>
+bool TNsiGridForm<TListForm>::IsLinkNode() const
 {
-    TFormTreeNode *node = ListNode();
+    TFormTreeNode *node = this->ListNode();
     return node && node->FilterName() == QLatin1String("LINK");
 }
 
-bool TFormBaseCxGridNSI::ShowAllRecords() const
+template<class TListForm>
+bool TNsiGridForm<TListForm>::ShowAllRecords() const
 {
     return m_showAll->isChecked();
 }
 
-void TFormBaseCxGridNSI::SetShowAllRecords(bool all)
+template<class TListForm>
+void TNsiGridForm<TListForm>::SetShowAllRecords(bool all)
 {
     m_showAll->setChecked(all);
-    RefreshExecute();
+    this->RefreshExecute();
 }
 
-QString TFormBaseCxGridNSI::GetWhereCondition()
+template<class TListForm>
+QString TNsiGridForm<TListForm>::GetWhereCondition()
 {
-    QString result = TFormBaseCxGrid::GetWhereCondition();
+    QString result = TListForm::GetWhereCondition();
     if (!ShowAllRecords())
         result += HiddenStatesCondition;
-    TFormTreeNode *node = ListNode();
+    TFormTreeNode *node = this->ListNode();
     if (node && !node->ConditionID().isNull())
         result += QStringLiteral(" and condition_id=") + IDToStr(node->ConditionID());
     if (!IsLinkNode() && !IsAdmin())
@@ -197,42 +210,46 @@ QString TFormBaseCxGridNSI::GetWhereCondition()
     return result;
 }
 
-TPDList *TFormBaseCxGridNSI::CreateNumberedList()
+template<class TListForm>
+TPDList *TNsiGridForm<TListForm>::CreateNumberedList()
 {
-    if (ListNumber != 100)
+    if (this->ListNumber != 100)
         return nullptr;
-    return TPDList::CreateBySQLFile(GetSession(), GetPDObjectClass(), FilterValue(),
-                                    QStringLiteral("MainId"), QStringLiteral("CreateForLink"));
+    return TPDList::CreateBySQLFile(this->GetSession(), GetPDObjectClass(), FilterValue(), QStringLiteral("MainId"),
+                                    QStringLiteral("CreateForLink"));
 }
 
-QString TFormBaseCxGridNSI::GetDetailSQLFileName(int level) const
+template<class TListForm>
+QString TNsiGridForm<TListForm>::GetDetailSQLFileName(int level) const
 {
-    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()))
-        return SettingsFiles().LinkDetailSQLFileName(level);
-    return TFormBaseCxGrid::GetDetailSQLFileName(level);
+    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(this->ListNode()))
+        return this->SettingsFiles().LinkDetailSQLFileName(level);
+    return TListForm::GetDetailSQLFileName(level);
 }
 
-void TFormBaseCxGridNSI::AfterPostRecord()
+template<class TListForm>
+void TNsiGridForm<TListForm>::AfterPostRecord()
 {
-    TFormBaseCxGrid::AfterPostRecord();
+    TListForm::AfterPostRecord();
     GiveIdentifierCode(this);
 }
 
-void TFormBaseCxGridNSI::FormShow()
+template<class TListForm>
+void TNsiGridForm<TListForm>::FormShow()
 {
-    TGridView *grid = Grid();
+    TGridView *grid = this->Grid();
     // The state icons: one item per state, its icon and its name.
     if (IRecordStates *states = RecordStates()) {
         Guarded([&] {
-            grid->SetImages(states->Images(GetSession()));
+            grid->SetImages(states->Images(this->GetSession()));
             TGridColumn state = grid->Column(m_stateColumn);
             state.Items.clear();
-            for (const TRecordState &each : states->IconStates(GetSession()))
+            for (const TRecordState &each : states->IconStates(this->GetSession()))
                 state.Items.append({each.IconIndex, each.Name, each.IconIndex});
             grid->UpdateColumn(m_stateColumn, state);
         });
     }
-    TFormBaseCxGrid::FormShow();
+    TListForm::FormShow();
     const bool admin = IsAdmin();
     grid->SetColumnReadOnly(m_kodColumn, !admin);
     for (const char *field : {"LinkID", "ConditionID"}) {
@@ -241,17 +258,21 @@ void TFormBaseCxGridNSI::FormShow()
             grid->SetColumnVisible(column, admin);
     }
     m_linkResult->hide();
-    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()) && !DetailViews().isEmpty()) {
-        TGridView *detail = DetailViews().first();
+    // The older generation shows no state column.
+    if (OlderGeneration)
+        grid->SetColumnVisible(m_stateColumn, false);
+    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(this->ListNode()) && !this->DetailViews().isEmpty()) {
+        TGridView *detail = this->DetailViews().first();
         detail->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(detail, &QWidget::customContextMenuRequested, this,
-                [this, detail](const QPoint &at) { m_linkMenu->popup(detail->mapToGlobal(at)); });
+        this->connect(detail, &QWidget::customContextMenuRequested, this,
+                      [this, detail](const QPoint &at) { m_linkMenu->popup(detail->mapToGlobal(at)); });
     }
 }
 
-TObjectID TFormBaseCxGridNSI::CurrentLinkedID() const
+template<class TListForm>
+TObjectID TNsiGridForm<TListForm>::CurrentLinkedID() const
 {
-    const QList<TGridView *> details = DetailViews();
+    const QList<TGridView *> details = this->DetailViews();
     if (details.isEmpty())
         return TObjectID();
     TGridView *detail = details.first();
@@ -263,27 +284,30 @@ TObjectID TFormBaseCxGridNSI::CurrentLinkedID() const
     return StrToID(Variant::ToString(data->ValueAt(row, field)));
 }
 
-std::optional<TRecordState> TFormBaseCxGridNSI::CurrentState()
+template<class TListForm>
+std::optional<TRecordState> TNsiGridForm<TListForm>::CurrentState()
 {
     IRecordStates *states = RecordStates();
-    TDataSet *data = GridDataSet();
+    TDataSet *data = this->GridDataSet();
     if (!states || !data->Active() || data->IsEmpty())
         return std::nullopt;
     const TField *field = data->FindField(QStringLiteral("ConditionID"));
     if (!field)
         return std::nullopt;
-    return states->State(GetSession(), StrToID(field->AsString()));
+    return states->State(this->GetSession(), StrToID(field->AsString()));
 }
 
-void TFormBaseCxGridNSI::Refuse(const QString &title, const QString &text)
+template<class TListForm>
+void TNsiGridForm<TListForm>::Refuse(const QString &title, const QString &text)
 {
     ShowTrayHint(title, text, ErrorIcon);
 }
 
-void TFormBaseCxGridNSI::EditExecute()
+template<class TListForm>
+void TNsiGridForm<TListForm>::EditExecute()
 {
     // A read-only list still shows any record in its dialog.
-    const bool view = DialogClass() && (IsReadOnly() || ViewOnly);
+    const bool view = DialogClass() && (this->IsReadOnly() || this->ViewOnly);
     const auto state = view ? std::nullopt : CurrentState();
     if (state && !state->AllowsEdit()) {
         Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
@@ -292,27 +316,30 @@ void TFormBaseCxGridNSI::EditExecute()
     if (DialogClass())
         RunOperation(view ? emView : emEdit);
     else
-        TFormBaseCxGrid::EditExecute();
+        TListForm::EditExecute();
 }
 
-void TFormBaseCxGridNSI::DeleteExecute()
+template<class TListForm>
+void TNsiGridForm<TListForm>::DeleteExecute()
 {
     const auto state = CurrentState();
     if (state && !state->AllowsDelete()) {
         Refuse(QStringLiteral("Удаление"), QStringLiteral("Удаление запрещено"));
         return;
     }
-    TFormBaseCxGrid::DeleteExecute();
+    TListForm::DeleteExecute();
 }
 
-void TFormBaseCxGridNSI::SetCurrentField(const QString &field, const QVariant &value)
+template<class TListForm>
+void TNsiGridForm<TListForm>::SetCurrentField(const QString &field, const QVariant &value)
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = this->GridDataSet();
     if (TField *f = data->FindField(field); f && data->IsEditing())
         f->SetAsVariant(value);
 }
 
-void TFormBaseCxGridNSI::InsertExecute(bool copy)
+template<class TListForm>
+void TNsiGridForm<TListForm>::InsertExecute(bool copy)
 {
     if (copy) {
         const auto state = CurrentState();
@@ -322,13 +349,13 @@ void TFormBaseCxGridNSI::InsertExecute(bool copy)
         }
     }
     if (DialogClass()) {
-        if (!IsReadOnly() && !ViewOnly)
+        if (!this->IsReadOnly() && !this->ViewOnly)
             RunOperation(copy ? emCopy : emAdd);
         return;
     }
-    TDataSet *data = GridDataSet();
+    TDataSet *data = this->GridDataSet();
     const bool wasInserting = data->State() == TDataSetState::Insert;
-    TFormBaseCxGrid::InsertExecute(copy);
+    TListForm::InsertExecute(copy);
     if (wasInserting || data->State() != TDataSetState::Insert)
         return;
     if (const TObjectID state = NewRecordState(copy); !state.isNull())
@@ -337,46 +364,53 @@ void TFormBaseCxGridNSI::InsertExecute(bool copy)
         SetCurrentField(QStringLiteral("Kod"), QString());
 }
 
-void TFormBaseCxGridNSI::ChangeState(TObjectID state)
+template<class TListForm>
+void TNsiGridForm<TListForm>::ChangeState(TObjectID state)
 {
     IRecordStates *states = RecordStates();
     // The rows change together: an error on the way leaves every row as it was.
-    TTransactionGuard transaction(GetSession());
-    ForEachSelected(QVariant(), false, [&](TPDObject *object, const QVariant &) {
-        const QVariant current = GetPropValueByPath(object, QStringLiteral("ConditionID"));
-        const auto own = states ? states->State(GetSession(), StrToID(Variant::ToString(current))) : std::nullopt;
-        if (own && !own->AllowsStateChange()) {
-            Refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
-            return;
-        }
-        SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
-        object->Save();
-    }, true);
+    TTransactionGuard transaction(this->GetSession());
+    this->ForEachSelected(
+        QVariant(), false,
+        [&](TPDObject *object, const QVariant &) {
+            const QVariant current = GetPropValueByPath(object, QStringLiteral("ConditionID"));
+            const auto own =
+                states ? states->State(this->GetSession(), StrToID(Variant::ToString(current))) : std::nullopt;
+            if (own && !own->AllowsStateChange()) {
+                Refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
+                return;
+            }
+            SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
+            object->Save();
+        },
+        true);
     transaction.Commit();
 }
 
-void TFormBaseCxGridNSI::ConditionClick()
+template<class TListForm>
+void TNsiGridForm<TListForm>::ConditionClick()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = this->GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
     params.ListNumber = 3;
     params.AutoCommit = true;
-    params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(ListNode())};
+    params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(this->ListNode())};
     if (!SelectFromReferenceBook(1030, params)) {
-        GetSession()->Commit();
+        this->GetSession()->Commit();
         return;
     }
     ChangeState(StrToID(Variant::ToString(params.KeyValue)));
 }
 
-void TFormBaseCxGridNSI::AddLinkClick()
+template<class TListForm>
+void TNsiGridForm<TListForm>::AddLinkClick()
 {
-    const QVariant current = CurrentID();
+    const QVariant current = this->CurrentID();
     if (!current.isValid())
         return;
-    TFormTreeNode *node = ListNode();
+    TFormTreeNode *node = this->ListNode();
     TSelectParams params;
     params.KeyField = QStringLiteral("id");
     params.ReadOnly = true;
@@ -387,35 +421,38 @@ void TFormBaseCxGridNSI::AddLinkClick()
         AddLink(StrToID(Variant::ToString(params.KeyValue)));
 }
 
-void TFormBaseCxGridNSI::AddLink(TObjectID linked)
+template<class TListForm>
+void TNsiGridForm<TListForm>::AddLink(TObjectID linked)
 {
-    const TObjectID main = StrToID(CurrentID().toString());
-    TTransactionGuard transaction(GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
+    const TObjectID main = StrToID(this->CurrentID().toString());
+    TTransactionGuard transaction(this->GetSession());
+    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(this->GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(main));
     object->Save();
     transaction.Commit();
-    RefreshExecute();
+    this->RefreshExecute();
 }
 
-void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
+template<class TListForm>
+void TNsiGridForm<TListForm>::RemoveLink(TObjectID linked)
 {
-    TTransactionGuard transaction(GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
+    TTransactionGuard transaction(this->GetSession());
+    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(this->GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(TObjectID()));
     object->SetModified(true);
     object->Save();
     transaction.Commit();
-    RefreshExecute();
+    this->RefreshExecute();
 }
 
-void TFormBaseCxGridNSI::ExecuteLinkClick()
+template<class TListForm>
+void TNsiGridForm<TListForm>::ExecuteLinkClick()
 {
     const TPDClass *pdClass = GetPDObjectClass();
-    TDMObject *mapper = pdClass ? GetSession()->GetDMObjectForClass(pdClass) : nullptr;
+    TDMObject *mapper = pdClass ? this->GetSession()->GetDMObjectForClass(pdClass) : nullptr;
     if (!mapper)
         throw Exception(QStringLiteral("Нет таблицы справочника"));
-    const TConsoleCommand command = NsiMergeCommand(GetSession(), NsiMergeToolFolder(), mapper->TableName());
+    const TConsoleCommand command = NsiMergeCommand(this->GetSession(), NsiMergeToolFolder(), mapper->TableName());
     QString output;
     RunConsoleCommand(command, output);
     // The tool's report takes the place of the first line of the memo.
@@ -425,24 +462,28 @@ void TFormBaseCxGridNSI::ExecuteLinkClick()
     lines[0] = output;
     m_linkResult->setPlainText(lines.join(QLatin1Char('\n')));
     m_linkResult->show();
-    RefreshExecute();
+    this->RefreshExecute();
 }
 
-int TFormBaseCxGridNSI::BookNumber() const
+template<class TListForm>
+int TNsiGridForm<TListForm>::BookNumber() const
 {
-    TFormTreeNode *node = ListNode();
-    return node ? node->Num() : FormClass().GetTreeID();
+    TFormTreeNode *node = this->ListNode();
+    return node ? node->Num() : this->FormClass().GetTreeID();
 }
 
-TObjectID TFormBaseCxGridNSI::NewRecordState(bool copy)
+template<class TListForm>
+TObjectID TNsiGridForm<TListForm>::NewRecordState(bool copy)
 {
     IRecordStates *states = RecordStates();
     if (!states)
         return TObjectID();
-    return copy ? states->CopyState(GetSession(), BookNumber()) : states->InsertState(GetSession(), BookNumber());
+    return copy ? states->CopyState(this->GetSession(), BookNumber())
+                : states->InsertState(this->GetSession(), BookNumber());
 }
 
-void TFormBaseCxGridNSI::GiveNewRecordState(TPDObject *object, int mode)
+template<class TListForm>
+void TNsiGridForm<TListForm>::GiveNewRecordState(TPDObject *object, int mode)
 {
     if (mode != emAdd && mode != emCopy)
         return;
@@ -450,68 +491,80 @@ void TFormBaseCxGridNSI::GiveNewRecordState(TPDObject *object, int mode)
         SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
 }
 
-const TPDClass *TFormBaseCxGridNSI::GetPDObjectClass() const
+template<class TListForm>
+const TPDClass *TNsiGridForm<TListForm>::GetPDObjectClass() const
 {
-    return m_pdClass ? m_pdClass : TFormBaseCxGrid::GetPDObjectClass();
+    return m_pdClass ? m_pdClass : TListForm::GetPDObjectClass();
 }
 
-const TPDListClass *TFormBaseCxGridNSI::GetPDListClass() const
+template<class TListForm>
+const TPDListClass *TNsiGridForm<TListForm>::GetPDListClass() const
 {
-    return m_listClass ? m_listClass : TFormBaseCxGrid::GetPDListClass();
+    return m_listClass ? m_listClass : TListForm::GetPDListClass();
 }
 
-QVariant TFormBaseCxGridNSI::FilterValue() const
+template<class TListForm>
+QVariant TNsiGridForm<TListForm>::FilterValue() const
 {
-    TParamsCxGrid *params = GridParams();
+    TParamsCxGrid *params = this->GridParams();
     return params ? params->FilterValue : QVariant();
 }
 
-TPDList *TFormBaseCxGridNSI::CreateLikeNameList()
+template<class TListForm>
+TPDList *TNsiGridForm<TListForm>::CreateLikeNameList()
 {
     return CreateLikeNameList(FilterValue());
 }
 
-TPDList *TFormBaseCxGridNSI::CreateLikeNameList(const QVariant &value)
+template<class TListForm>
+TPDList *TNsiGridForm<TListForm>::CreateLikeNameList(const QVariant &value)
 {
-    return TPDList::CreateBySQLFile<TPDList>(GetSession(), GetPDObjectClass(), UpperCp1251(Variant::ToString(value)),
-                                             QStringLiteral("aName"), QStringLiteral("CreateLikeName"));
+    return TPDList::CreateBySQLFile<TPDList>(this->GetSession(), GetPDObjectClass(),
+                                             UpperCp1251(Variant::ToString(value)), QStringLiteral("aName"),
+                                             QStringLiteral("CreateLikeName"));
 }
 
-void TFormBaseCxGridNSI::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)
+template<class TListForm>
+void TNsiGridForm<TListForm>::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)
 {
     for (const auto &column : captionsAndFields)
-        AddDesignedColumn(column.first, column.second);
+        this->AddDesignedColumn(column.first, column.second);
 }
 
-void TFormBaseCxGridNSI::SetCodeCaption(const QString &caption)
+template<class TListForm>
+void TNsiGridForm<TListForm>::SetCodeCaption(const QString &caption)
 {
-    TGridColumn kod = Grid()->Column(m_kodColumn);
+    TGridColumn kod = this->Grid()->Column(m_kodColumn);
     kod.Caption = caption;
-    Grid()->UpdateColumn(m_kodColumn, kod);
+    this->Grid()->UpdateColumn(m_kodColumn, kod);
 }
 
-bool TFormBaseCxGridNSI::RunOperation(int mode)
+template<class TListForm>
+bool TNsiGridForm<TListForm>::RunOperation(int mode)
 {
     const TFormClass *dialog = DialogClass();
     if (!dialog || !GetPDObjectClass())
         return false;
-    if (mode != emAdd && !CurrentObject())
+    if (mode != emAdd && !this->CurrentObject())
         return false;
     TProcOperationsParams operation;
-    operation.Session = GetSession();
+    operation.Session = this->GetSession();
     operation.Mode = mode;
-    operation.Dataset = GridDataSet();
-    operation.TreeNode = ListNode();
+    operation.Dataset = this->GridDataSet();
+    operation.TreeNode = this->ListNode();
     operation.ObjectClass = GetPDObjectClass();
     operation.DialogClass = dialog;
     operation.Value = FilterValue();
-    TParamsCxGrid *params = GridParams();
+    TParamsCxGrid *params = this->GridParams();
     operation.UseTransaction = !params || params->AutoCommit;
     GiveNewRecordState(operation.GetObject(), mode);
     // The list is read again: an added record must show.
     operation.RefreshAction = [this] {
-        GetSession()->ClearCaches();
-        LoadList();
+        this->GetSession()->ClearCaches();
+        this->LoadList();
     };
     return operation.Execute();
 }
+
+template class TNsiGridForm<TFormBaseCxGrid>;
+template class TNsiGridForm<TFormBaseDBGrid>;

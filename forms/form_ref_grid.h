@@ -6,25 +6,27 @@
 #include "form_ref_grid_states.h"
 #include "grid/grid_types.h"
 #include "list/form_base_cx_grid.h"
+#include "list/form_base_db_grid.h"
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 class QMenu;
 class QPlainTextEdit;
 class TGridView;
 
-class TFormBaseCxGridNSI : public TFormBaseCxGrid
+// The reference-book rules on a list form of either generation (TListForm
+// is TFormBaseCxGrid or TFormBaseDBGrid): the state, code and link columns,
+// the state commands, the links between records and the merge tool.
+template<class TListForm>
+class TNsiGridForm : public TListForm
 {
-    Q_OBJECT
-    FORM_CLASS(TFormBaseCxGridNSI, TFormBaseCxGrid)
-
 public:
     // A book whose records are added, edited, copied and viewed in a record
     // dialog names its classes and the dialog; without a dialog the rows are
     // edited in the grid.
-    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
-                                const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr);
+    TNsiGridForm(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass, const TFormClass *dialogClass);
 
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;
@@ -95,6 +97,9 @@ protected:
     void GiveNewRecordState(TPDObject *object, int mode);
 
 private:
+    // The older generation's own look of the columns.
+    static constexpr bool OlderGeneration = std::is_base_of_v<TFormBaseDBGrid, TListForm>;
+
     bool IsAdmin() const;
     bool IsLinkNode() const;
     void SetCurrentField(const QString &field, const QVariant &value);
@@ -114,6 +119,39 @@ private:
     QAction *m_executeLink = nullptr;
     QMenu *m_linkMenu = nullptr;
     QPlainTextEdit *m_linkResult = nullptr;
+};
+
+extern template class TNsiGridForm<TFormBaseCxGrid>;
+extern template class TNsiGridForm<TFormBaseDBGrid>;
+
+// The reference-book list of the grid list form generation.
+class TFormBaseCxGridNSI : public TNsiGridForm<TFormBaseCxGrid>
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseCxGridNSI, TFormBaseCxGrid)
+
+public:
+    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
+                                const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr)
+        : TNsiGridForm(owner, pdClass, listClass, dialogClass)
+    {}
+};
+
+// The reference-book list of the older, DB-grid generation: the same rules
+// with that generation's list form, its "*Код" column, and the state column
+// and the merge tool's output hidden when it is shown.
+class TFormBaseNSI : public TNsiGridForm<TFormBaseDBGrid>
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseNSI, TFormBaseDBGrid)
+
+public:
+    explicit TFormBaseNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
+                          const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr)
+        : TNsiGridForm(owner, pdClass, listClass, dialogClass)
+    {}
+
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 };
 
 // The check a reference-book record runs before it is posted (its code's

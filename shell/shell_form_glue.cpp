@@ -99,11 +99,6 @@ bool TShellFormServices::IsAdministrator()
     return ::IsAdministrator();
 }
 
-int TShellFormServices::DefaultFontSize()
-{
-    return GetDefaultFont();
-}
-
 bool TShellFormServices::IsTreeNodeAdmin(TFormTreeNode *node)
 {
     TpdTree *tree = ShellTreeNodeOf(node);
@@ -124,6 +119,11 @@ int TShellFormServices::ShowToolbar(TFormTreeNode *node)
 {
     TpdTree *tree = ShellTreeNodeOf(node);
     return tree ? tree->ShowToolbar() : 0;
+}
+
+int TShellFormServices::DefaultFontSize()
+{
+    return SessionUser() ? GetDefaultFont() : 8;
 }
 
 TListUserValues TShellFormServices::UserValues()

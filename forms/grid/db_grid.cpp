@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
-const char *const DBGridGroupPanelHint = "Переместите заголовок колонки сюда для группировки по этой колонке";
 const char *const DBGridCustomizingMime = "application/x-korvel-dbgrid-customizing";
 
 namespace {
@@ -67,14 +66,8 @@ private:
 // ---------------------------------------------------------------------------
 // TqrbDBGrid
 
-TqrbDBGrid::TqrbDBGrid(QWidget *parent) : TGridView(parent), m_groupPanel(new QLabel(this))
+TqrbDBGrid::TqrbDBGrid(QWidget *parent) : TGridView(parent)
 {
-    m_groupPanel->setText(QString::fromUtf8(DBGridGroupPanelHint));
-    m_groupPanel->setObjectName(QStringLiteral("GroupPanel"));
-    m_groupPanel->setFrameShape(QFrame::StyledPanel);
-    m_groupPanel->setContentsMargins(6, 4, 6, 4);
-    m_groupPanel->hide();
-    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_groupPanel);
     for (TGridTable *t : {Table(), LeftPane(), RightPane()}) {
         t->installEventFilter(this);
         t->viewport()->installEventFilter(this);
@@ -223,50 +216,15 @@ bool TqrbDBGrid::HeaderEvent(TGridTable *table, QEvent *event)
     TGridHeader *header = table->BandedHeader();
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        m_headerPressColumn = -1;
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint pos = mouse->position().toPoint();
         if (mouse->button() != Qt::LeftButton || pos.y() < header->BandHeight())
             return false;
         const int column = header->logicalIndexAt(pos);
-        if (column < 0)
+        const QRect button = column < 0 ? QRect() : header->FilterButtonRect(column);
+        if (!button.contains(pos))
             return false;
-        const QRect button = header->FilterButtonRect(column);
-        if (button.contains(pos)) {
-            ShowColumnFilterMenu(column, header->viewport()->mapToGlobal(button.bottomLeft()));
-            return true;
-        }
-        m_headerPressTable = table;
-        m_headerPressColumn = column;
-        m_headerPressPos = pos;
-        return false;
-    }
-    case QEvent::MouseButtonRelease: {
-        const int column = std::exchange(m_headerPressColumn, -1);
-        if (column < 0 || m_headerPressTable != table)
-            return false;
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        // The customising window is a tool window above the grid: it is asked first.
-        const bool onCustomizing = CustomizingShown() && m_customizing->frameGeometry().contains(global);
-        const bool onPanel = !onCustomizing && m_groupPanel->isVisible() &&
-                             m_groupPanel->rect().contains(m_groupPanel->mapFromGlobal(global));
-        if (!onCustomizing && !onPanel)
-            return false;
-        // The header's own move ends where it began: the section keeps its
-        // place and the release sorts nothing.
-        m_replayingHeader = true;
-        QMouseEvent back(QEvent::MouseMove, m_headerPressPos, header->viewport()->mapToGlobal(m_headerPressPos),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(header->viewport(), &back);
-        const QPoint nowhere(-header->offset() - 1, m_headerPressPos.y());
-        QMouseEvent release(QEvent::MouseButtonRelease, nowhere, header->viewport()->mapToGlobal(nowhere),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(header->viewport(), &release);
-        m_replayingHeader = false;
-        if (onCustomizing)
-            DropColumnOnCustomizing(column);
-        else
-            DropColumnOnGroupPanel(column);
+        ShowColumnFilterMenu(column, header->viewport()->mapToGlobal(button.bottomLeft()));
         return true;
     }
     case QEvent::DragEnter:
@@ -294,7 +252,7 @@ bool TqrbDBGrid::HeaderEvent(TGridTable *table, QEvent *event)
 bool TqrbDBGrid::eventFilter(QObject *watched, QEvent *event)
 {
     for (TGridTable *t : {Table(), LeftPane(), RightPane()}) {
-        if (watched != t->BandedHeader()->viewport() || m_replayingHeader)
+        if (watched != t->BandedHeader()->viewport())
             continue;
         bool consumed = false;
         Guarded([&] { consumed = HeaderEvent(t, event); });
@@ -349,12 +307,6 @@ void TqrbDBGrid::ApplyOptions()
         SetMultiSelect(m_options & TDBGridOption::MultiSelect);
     if (!(m_options & TDBGridOption::AutoSearch))
         EndHighlight();
-}
-
-void TqrbDBGrid::SetShowGroupPanel(bool show)
-{
-    m_showGroupPanel = show;
-    m_groupPanel->setVisible(show);
 }
 
 void TqrbDBGrid::ShowHeaderMenu(int column, const QPoint &globalPos)
@@ -417,13 +369,18 @@ void TqrbDBGrid::ShowColumnFilterMenu(int column, const QPoint &globalPos)
     m_filterMenu->popup(globalPos);
 }
 
-bool TqrbDBGrid::DropColumnOnGroupPanel(int column)
+bool TqrbDBGrid::AcceptsHeaderDrop(const QPoint &globalPos) const
 {
-    if (column < 0 || column >= ColumnCount() || IsRowNumber(this, column) || !Column(column).Groupable ||
-        Model()->GroupColumns().contains(column))
-        return false;
-    GroupBy(column);
-    return true;
+    return (CustomizingShown() && m_customizing->frameGeometry().contains(globalPos)) ||
+           TGridView::AcceptsHeaderDrop(globalPos);
+}
+
+void TqrbDBGrid::DropHeader(int column, const QPoint &globalPos)
+{
+    if (CustomizingShown() && m_customizing->frameGeometry().contains(globalPos))
+        DropColumnOnCustomizing(column);
+    else
+        TGridView::DropHeader(column, globalPos);
 }
 
 void TqrbDBGrid::DropColumnOnCustomizing(int column)

@@ -40,8 +40,6 @@ enum class TDBGridOption
 Q_DECLARE_FLAGS(TDBGridOptions, TDBGridOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
 
-// The hint of the group panel strip.
-extern const char *const DBGridGroupPanelHint;
 // What an item of the customising window carries while it is dragged:
 // "column band" (-1 where it is not one).
 extern const char *const DBGridCustomizingMime;
@@ -71,11 +69,6 @@ public:
     void SetOptions(TDBGridOptions options);
     void SetOption(TDBGridOption option, bool on);
 
-    // The strip above the rows that invites to group by a column.
-    bool ShowGroupPanel() const { return m_showGroupPanel; }
-    void SetShowGroupPanel(bool show);
-    QLabel *GroupPanel() const { return m_groupPanel; }
-
     // The grid's own filter switched as a whole; the column values are kept.
     bool FilterActive() const { return Model()->FiltersEnabled(); }
     void SetFilterActive(bool active) { Model()->SetFiltersEnabled(active); }
@@ -90,9 +83,6 @@ public:
     void ShowColumnFilterMenu(int column, const QPoint &globalPos);
     QMenu *ColumnFilterMenu() const { return m_filterMenu; }
 
-    // A column header dropped onto the group panel: the column is grouped
-    // last. Answers whether it was grouped.
-    bool DropColumnOnGroupPanel(int column);
     // A header dropped onto the customising window: the column is hidden.
     void DropColumnOnCustomizing(int column);
     // An item of the customising window dropped onto a header (a point of
@@ -122,6 +112,9 @@ protected:
     QItemSelectionModel::SelectionFlags SelectionCommand(const QModelIndex &index, const QEvent *event,
                                                          QItemSelectionModel::SelectionFlags standard) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The customising window is a tool window above the grid: it is asked first.
+    bool AcceptsHeaderDrop(const QPoint &globalPos) const override;
+    void DropHeader(int column, const QPoint &globalPos) override;
 
 private:
     void ApplyOptions();
@@ -132,17 +125,10 @@ private:
     bool HeaderEvent(TGridTable *table, QEvent *event);
 
     bool m_notDeleteSelection = false;
-    bool m_showGroupPanel = false;
     TDBGridOptions m_options;
-    QLabel *m_groupPanel;
     QPointer<QDialog> m_customizing;
     QMenu *m_filterMenu = nullptr;
     bool m_showFilterButtons = false;
-    // A header section pressed, which a drag may take elsewhere.
-    QPointer<TGridTable> m_headerPressTable;
-    int m_headerPressColumn = -1;
-    QPoint m_headerPressPos;
-    bool m_replayingHeader = false;
     QList<int> m_selectionOrder; // source rows as they were selected
     bool m_highlight = false;
 };

@@ -9,6 +9,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +19,9 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <utility>
+
+const char *const GridGroupPanelHint = "Переместите заголовок колонки сюда для группировки по этой колонке";
 
 namespace {
 
@@ -398,6 +402,12 @@ TGridView::TGridView(QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_groupPanel = new QLabel(QString::fromUtf8(GridGroupPanelHint), this);
+    m_groupPanel->setObjectName(QStringLiteral("GroupPanel"));
+    m_groupPanel->setFrameShape(QFrame::StyledPanel);
+    m_groupPanel->setContentsMargins(6, 4, 6, 4);
+    m_groupPanel->hide();
+    layout->addWidget(m_groupPanel);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(m_splitter);
     auto *area = new QWidget(m_splitter);
@@ -467,6 +477,8 @@ TGridView::TGridView(QWidget *parent)
     }
     m_table->installEventFilter(this);
     m_table->viewport()->installEventFilter(this);
+    for (TGridTable *t : {m_table, m_left, m_right})
+        t->BandedHeader()->viewport()->installEventFilter(this);
 
     m_cardTimer.setInterval(1000);
     connect(&m_cardTimer, &QTimer::timeout, this, &TGridView::CardTimerFired);
@@ -1530,5 +1542,121 @@ bool TGridView::eventFilter(QObject *watched, QEvent *event)
     if ((watched == m_table || watched == m_table->viewport())
         && (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show))
         UpdatePanes();
+    for (TGridTable *t : {m_table, m_left, m_right}) {
+        if (watched != t->BandedHeader()->viewport() || m_replayingHeader)
+            continue;
+        bool consumed = false;
+        Guarded([&] { consumed = HeaderDragEvent(t, event); });
+        if (consumed)
+            return true;
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+// A header pressed and released outside the header, over something that
+// takes columns, is dropped there instead of moving or sorting.
+bool TGridView::HeaderDragEvent(TGridTable *table, QEvent *event)
+{
+    TGridHeader *header = table->BandedHeader();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        m_headerPressColumn = -1;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (mouse->button() != Qt::LeftButton || pos.y() < header->BandHeight())
+            return false;
+        const int column = header->logicalIndexAt(pos);
+        if (column < 0)
+            return false;
+        m_headerPressTable = table;
+        m_headerPressColumn = column;
+        m_headerPressPos = pos;
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        const int column = std::exchange(m_headerPressColumn, -1);
+        if (column < 0 || m_headerPressTable != table)
+            return false;
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        if (!AcceptsHeaderDrop(global))
+            return false;
+        // The header's own move ends where it began: the section keeps its
+        // place and the release sorts nothing.
+        m_replayingHeader = true;
+        QMouseEvent back(QEvent::MouseMove, m_headerPressPos, header->viewport()->mapToGlobal(m_headerPressPos),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &back);
+        const QPoint nowhere(-header->offset() - 1, m_headerPressPos.y());
+        QMouseEvent release(QEvent::MouseButtonRelease, nowhere, header->viewport()->mapToGlobal(nowhere),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &release);
+        m_replayingHeader = false;
+        DropHeader(column, global);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool TGridView::AcceptsHeaderDrop(const QPoint &globalPos) const
+{
+    return m_groupPanel->isVisible() && m_groupPanel->rect().contains(m_groupPanel->mapFromGlobal(globalPos));
+}
+
+void TGridView::DropHeader(int column, const QPoint &globalPos)
+{
+    Q_UNUSED(globalPos);
+    DropColumnOnGroupPanel(column);
+}
+
+void TGridView::SetHeaderColor(const QColor &color)
+{
+    for (TGridTable *t : {m_table, m_left, m_right}) {
+        QHeaderView *header = t->BandedHeader();
+        QPalette palette = header->palette();
+        const QColor base = color.isValid() ? color : QApplication::palette(header).color(QPalette::Button);
+        palette.setColor(QPalette::Button, base);
+        header->setPalette(palette);
+        header->viewport()->update();
+    }
+}
+
+QColor TGridView::HeaderColor() const
+{
+    return m_table->BandedHeader()->palette().color(QPalette::Button);
+}
+
+QString TGridView::SelectedRowsText() const
+{
+    QList<int> columns;
+    for (int c : VisualColumns()) {
+        if (IsColumnShown(c) && Column(c).Kind != TGridColumnKind::RowNumber)
+            columns << c;
+    }
+    QStringList lines;
+    for (int row : SelectedSourceRows()) {
+        if (row < 0)
+            continue;
+        QStringList cells;
+        for (int c : std::as_const(columns))
+            cells << m_model->DisplayText(row, c);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TGridView::SetShowGroupPanel(bool show)
+{
+    m_showGroupPanel = show;
+    m_groupPanel->setVisible(show);
+}
+
+bool TGridView::DropColumnOnGroupPanel(int column)
+{
+    if (column < 0 || column >= ColumnCount() || Column(column).Kind == TGridColumnKind::RowNumber ||
+        !Column(column).Groupable || m_model->GroupColumns().contains(column))
+        return false;
+    GroupBy(column);
+    return true;
 }

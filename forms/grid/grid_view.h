@@ -12,11 +12,15 @@
 
 #include <functional>
 
+class QLabel;
 class QSplitter;
 class TGridDelegate;
 class TGridRecordCard;
 class TGridView;
 class TrsStorage;
+
+// The hint of the group panel strip.
+extern const char *const GridGroupPanelHint;
 
 // The column header of a grid: band captions painted over the column
 // captions, sort marks for several columns at once.
@@ -116,6 +120,14 @@ public:
     int FindBand(const QString &caption) const;
     bool ShowBands() const { return m_showBands; }
     void SetShowBands(bool show);
+    // The group-by box: a strip above the rows onto which a column header is
+    // dragged to group by that column.
+    bool ShowGroupPanel() const { return m_showGroupPanel; }
+    void SetShowGroupPanel(bool show);
+    QLabel *GroupPanel() const { return m_groupPanel; }
+    // A column header dropped onto the group panel: the column is grouped
+    // last. Answers whether it was grouped.
+    bool DropColumnOnGroupPanel(int column);
 
     // --- Columns ---------------------------------------------------------------
     // Column 0 is always the row number ("№ пп", shown by SetShowRowNumbers).
@@ -170,6 +182,10 @@ public:
     using RowColors = std::function<QPair<QColor, QColor>(int sourceRow)>;
     void SetRowColors(RowColors hook) { m_rowColors = std::move(hook); }
     const RowColors &RowColorsHook() const { return m_rowColors; }
+    // The background of the column and band headers; an invalid colour
+    // gives back the style's own.
+    void SetHeaderColor(const QColor &color);
+    QColor HeaderColor() const;
     // Every column read only (with the read-only look) or editable again.
     void SetReadOnly(bool readOnly);
     bool IsReadOnly() const { return m_readOnly; }
@@ -184,6 +200,9 @@ public:
     // selection, the current row.
     virtual QList<int> SelectedSourceRows() const;
     int SelectedCount() const;
+    // The selected rows (else the current one) as text: the shown columns'
+    // texts in their order, separated by tabs, one line per row.
+    QString SelectedRowsText() const;
     void SelectAll();
     virtual void ClearSelection();
     // How a click, a key or a move of the current row by code (event null)
@@ -255,8 +274,13 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A column header dragged out of the header and released at a point of
+    // the screen: whether something there takes the column, and the drop.
+    virtual bool AcceptsHeaderDrop(const QPoint &globalPos) const;
+    virtual void DropHeader(int column, const QPoint &globalPos);
 
 private:
+    bool HeaderDragEvent(TGridTable *table, QEvent *event);
     void SetupTable(TGridTable *table);
     void ApplyColumns();
     void ArrangeColumns();
@@ -280,6 +304,7 @@ private:
     QWidget *m_footer;
     TGridRecordCard *m_card;
     QSplitter *m_splitter;
+    QLabel *m_groupPanel;
     QPointer<TDataSetModel> m_dataSetModel;
     QList<TGridBand> m_bands;
     QList<QIcon> m_images;
@@ -288,6 +313,7 @@ private:
     RowColors m_rowColors;
     QTimer m_cardTimer;
     bool m_showBands = true;
+    bool m_showGroupPanel = false;
     bool m_showFooter = false;
     bool m_showRowNumbers = true;
     bool m_multiSelect = false;
@@ -297,4 +323,9 @@ private:
     bool m_syncingCursor = false;
     int m_keptCurrent = -1;
     QList<int> m_keptSelection;
+    // A header press that may end as a drop outside the header.
+    QPointer<TGridTable> m_headerPressTable;
+    int m_headerPressColumn = -1;
+    QPoint m_headerPressPos;
+    bool m_replayingHeader = false;
 };

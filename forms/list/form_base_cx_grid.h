@@ -6,6 +6,7 @@
 #include "list_params.h"
 #include "list_settings.h"
 
+#include <QMarginsF>
 #include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
@@ -226,8 +227,10 @@ public:
     void FilterExecute();
     void LikeFindExecute();
     void ExportExecute();
-    // The print preview of the list (A4 portrait, margins of 12.7 mm).
+    // The print preview of the list (A4 portrait, PrintMargins).
     void PrintExecute();
+    // The page margins of the printed list in millimetres.
+    virtual QMarginsF PrintMargins() const { return QMarginsF(12.7, 12.7, 12.7, 12.7); }
     // Lays the visible columns and the rows out on the printer.
     void PrintGrid(QPrinter *printer);
     void ChangeOwnerExecute();
@@ -316,6 +319,10 @@ protected:
     void InitWithParams(TParamsBase *params, const QString &key) override;
     void closeEvent(QCloseEvent *event) override;
     bool ControlKey(QKeyEvent *event) override;
+    // The focus came into the grid (auto-edit starts editing a row) or left
+    // it (a row being edited is stored); not before the first show.
+    virtual void GridEnter();
+    virtual void GridExit();
 
     // Adds a column the form designs itself (kept by field in object mode;
     // in SQL mode kept only with keepInSQLMode).

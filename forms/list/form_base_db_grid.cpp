@@ -1,11 +1,14 @@
 #include "form_base_db_grid.h"
 
+#include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "grid/db_grid.h"
 #include "grid/db_grid_layout.h"
+#include "grid/grid_record_card.h"
 #include "ini_file.h"
 #include "lang_texts.h"
+#include "list_bookmarks.h"
 #include "list_services.h"
 #include "proc_operations_params.h"
 #include "settings/fw_shared_path.h"
@@ -19,14 +22,22 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QHeaderView>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStringDecoder>
 
 namespace {
 
 const char *const kPropStoreName = "cxPropStore";
 const char *const kMultiSelectProperty = "pmMultiSelect.Checked";
+const char *const kCardWidthProperty = "cxDBVerticalGrid.Width";
+const char *const kCardHeaderWidthProperty = "cxDBVerticalGrid.OptionsView.RowHeaderWidth";
+// The headers of a grid the focus is in.
+const QColor kSilver(0xC0, 0xC0, 0xC0);
 
 // The English texts this generation adds to the engine's own.
 const struct
@@ -43,6 +54,14 @@ QString DecodeIniText(const QByteArray &bytes)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
     return utf8.hasError() ? FromCp1251(bytes) : text;
+}
+
+// A button column whose field exists, is empty and cannot be typed into:
+// its value comes only from the button's pick.
+bool IsRequiredPick(const TDataSet *data, const TGridColumn &column)
+{
+    const TField *field = data->FindField(column.FieldName);
+    return field && field->ReadOnly() && (field->IsNull() || field->AsString().isEmpty());
 }
 
 bool IniTrue(const QString &value)
@@ -65,6 +84,10 @@ TFormBaseDBGrid::TFormBaseDBGrid(QWidget *owner) : TFormBaseCxGrid(owner, TListG
     number.Name = QStringLiteral("DBGridColumnPP");
     grid->UpdateColumn(0, number);
     connect(grid, &TqrbDBGrid::selectedCountChanged, this, [this] { Guarded([this] { UpdateListActions(); }); });
+    connect(grid->Table()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                Guarded([&] { CurrentColumnChanged(current, previous); });
+            });
 }
 
 TFormBaseDBGrid::~TFormBaseDBGrid() = default;
@@ -138,7 +161,25 @@ void TFormBaseDBGrid::FormCreate()
     if (SettingsKey() == TempForCaptionKey)
         return;
     ApplyListIni();
+    ApplyFontSize();
     Guarded([this] { LoadProperties(); });
+}
+
+// The grid and its headers at the user's default font size.
+void TFormBaseDBGrid::ApplyFontSize()
+{
+    const int size = ListServices().DefaultFontSize();
+    if (size <= 0)
+        return;
+    TqrbDBGrid *grid = DBGrid();
+    QFont font = grid->font();
+    font.setPointSize(size);
+    grid->setFont(font);
+    for (TGridTable *table : {grid->Table(), grid->LeftPane(), grid->RightPane()}) {
+        QFont header = table->BandedHeader()->font();
+        header.setPointSize(size);
+        table->BandedHeader()->setFont(header);
+    }
 }
 
 void TFormBaseDBGrid::ApplyListIni()
@@ -183,12 +224,15 @@ void TFormBaseDBGrid::FormShow()
     const bool firstShow = !FirstShowDone;
     TFormBaseCxGrid::FormShow();
     QAction *multi = Action(QStringLiteral("pmMultiSelect"));
+    const QByteArray savedMulti = m_properties.value(kMultiSelectProperty);
     if (GridParams() && GridParams()->MultiSelect)
         multi->setChecked(true);
-    else if (multi->isVisible() && m_hasSavedMultiSelect)
-        SetMultiSelect(m_multiSelectSaved);
-    if (firstShow)
+    else if (multi->isVisible() && !savedMulti.isEmpty())
+        SetMultiSelect(savedMulti == "1");
+    if (firstShow) {
         FocusNextColumn();
+        ApplyCardProperties();
+    }
     AfterLoad();
 }
 
@@ -259,17 +303,32 @@ void TFormBaseDBGrid::LoadListSettings(const QString &listSetName)
     ReopenKeepingID();
 }
 
-// The form's saved properties: "name=value" lines, UTF-8.
+void TFormBaseDBGrid::closeEvent(QCloseEvent *event)
+{
+    TFormBaseCxGrid::closeEvent(event);
+    if (event->isAccepted())
+        Guarded([this] { SaveProperties(); });
+}
+
+// The form's saved properties: "name=value" lines, UTF-8. The record card's
+// widths are kept while the card is not shown.
 void TFormBaseDBGrid::SaveProperties() const
 {
     const QString path = PropStoreFileName();
     if (path.isEmpty())
         return;
+    QMap<QByteArray, QByteArray> values = m_properties;
+    values.insert(kMultiSelectProperty, Action(QStringLiteral("pmMultiSelect"))->isChecked() ? "1" : "0");
+    const TGridRecordCard *card = DBGrid()->RecordCard();
+    if (HasRecordCard && !card->isHidden() && card->width() > 0) {
+        values.insert(kCardWidthProperty, QByteArray::number(card->width()));
+        values.insert(kCardHeaderWidthProperty, QByteArray::number(card->columnWidth(0)));
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    const bool checked = Action(QStringLiteral("pmMultiSelect"))->isChecked();
-    file.write(QByteArray(kMultiSelectProperty) + '=' + (checked ? "1" : "0") + '\n');
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        file.write(it.key() + '=' + it.value() + '\n');
     file.commit();
 }
 
@@ -281,11 +340,31 @@ void TFormBaseDBGrid::LoadProperties()
     while (!file.atEnd()) {
         const QByteArray line = file.readLine().trimmed();
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq) == kMultiSelectProperty) {
-            m_hasSavedMultiSelect = true;
-            m_multiSelectSaved = line.mid(eq + 1) == "1";
-        }
+        if (eq > 0)
+            m_properties.insert(line.left(eq), line.mid(eq + 1));
     }
+}
+
+void TFormBaseDBGrid::ApplyCardProperties()
+{
+    if (!HasRecordCard)
+        return;
+    TGridRecordCard *card = DBGrid()->RecordCard();
+    bool ok = false;
+    const int header = m_properties.value(kCardHeaderWidthProperty).toInt(&ok);
+    if (ok && header > 0)
+        card->setColumnWidth(0, header);
+    const int width = m_properties.value(kCardWidthProperty).toInt(&ok);
+    if (!ok || width <= 0)
+        return;
+    QSplitter *splitter = DBGrid()->Splitter();
+    const QList<int> sizes = splitter->sizes();
+    int total = 0;
+    for (int size : sizes)
+        total += size;
+    if (total <= 0)
+        total = splitter->width();
+    splitter->setSizes({qMax(1, total - width), width});
 }
 
 // --- selection ---------------------------------------------------------------------------------------
@@ -360,6 +439,22 @@ bool TFormBaseDBGrid::SelectRecordEx(const TFormClass &formClass, const QString 
 
 // --- actions --------------------------------------------------------------------------------------------
 
+TPDList *TFormBaseDBGrid::CreateNumberedList()
+{
+    throw Exception(QStringLiteral("Абстрактная ошибка: %1.CreateNumberedList")
+                        .arg(QString::fromLatin1(metaObject()->className())));
+}
+
+const TBookmarkClass &TFormBaseDBGrid::GetBookmarkFormClass() const
+{
+    return TFormBaseBookmark::Class();
+}
+
+TFormBaseBookmark *TFormBaseDBGrid::CreateBookmarks()
+{
+    return GetBookmarkFormClass().Create();
+}
+
 bool TFormBaseDBGrid::CheckDBLockResult(int lockResult)
 {
     if (lockResult == lrLocked)
@@ -424,6 +519,69 @@ void TFormBaseDBGrid::Localize()
     DBGrid()->UpdateColumn(0, number);
 }
 
+// --- grid events ---------------------------------------------------------------------------------------
+
+void TFormBaseDBGrid::GridEnter()
+{
+    TFormBaseCxGrid::GridEnter();
+    DBGrid()->SetHeaderColor(kSilver);
+    TPDListDataset *data = Dataset();
+    if (!IsAutoEdit() || GridDataSet() != data || !data->Active() || !data->IsEmpty() || data->IsEditing())
+        return;
+    // An empty list gets its first row to type into, when rows may be added to it.
+    if (IsReadOnly() || ViewOnly || (ChecksRights() && !HasInsertRight()))
+        return;
+    data->Edit();
+    InitEmptyListRow(data->GetCurrentObject(), WorkingCopy());
+    // The values the hook gave the new row show in the grid and are stored with it.
+    data->RewriteFields();
+}
+
+void TFormBaseDBGrid::GridExit()
+{
+    TFormBaseCxGrid::GridExit();
+    DBGrid()->SetHeaderColor(QColor());
+}
+
+bool TFormBaseDBGrid::ChangeColumn(int column, bool fromGrid)
+{
+    TqrbDBGrid *grid = DBGrid();
+    TDataSet *data = GridDataSet();
+    if (column <= 0 || column >= grid->ColumnCount() || !data || !data->IsEditing())
+        return false;
+    const QModelIndex index = grid->Table()->currentIndex().siblingAtColumn(column);
+    if (!index.isValid())
+        return false;
+    const TGridColumn &c = grid->Column(column);
+    if (c.Kind != TGridColumnKind::Button) {
+        if (!fromGrid && (index.flags() & Qt::ItemIsEditable))
+            grid->Table()->edit(index);
+        return false;
+    }
+    // Only a required pick opens by itself.
+    if (fromGrid && !IsRequiredPick(data, c))
+        return false;
+    grid->EmitButtonClicked(index);
+    return true;
+}
+
+void TFormBaseDBGrid::CurrentColumnChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (m_revertingColumn || !current.isValid() || !previous.isValid() || current.row() != previous.row() ||
+        current.column() == previous.column())
+        return;
+    TDataSet *data = GridDataSet();
+    const TGridColumn &column = DBGrid()->Column(current.column());
+    if (!data || !data->IsEditing() || column.Kind != TGridColumnKind::Button || !IsRequiredPick(data, column))
+        return;
+    // The pick runs and the focus stays on the column it came from.
+    {
+        const QScopedValueRollback<bool> guard(m_revertingColumn, true);
+        DBGrid()->Table()->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
+    }
+    ChangeColumn(current.column(), true);
+}
+
 // --- keys ------------------------------------------------------------------------------------------------
 
 bool TFormBaseDBGrid::ControlKey(QKeyEvent *event)
@@ -450,7 +608,30 @@ bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Delete:
         // Ctrl+Delete would delete the row without a question elsewhere: here it does nothing.
-        return mods == Qt::ControlModifier;
+        if (mods == Qt::ControlModifier)
+            return true;
+        // An auto-edit list is always editing: Delete deletes the row unless
+        // a cell editor is open (without auto-edit the key is the editor's).
+        if (mods == Qt::NoModifier && editing && IsAutoEdit() && !cellEditor) {
+            if (QAction *del = Action(QStringLiteral("aDelete")); del && del->isEnabled())
+                del->trigger();
+            return true;
+        }
+        return false;
+    case Qt::Key_Insert:
+        if (editing || cellEditor)
+            return false;
+        if (mods == Qt::ControlModifier) {
+            QApplication::clipboard()->setText(grid->SelectedRowsText());
+            return true;
+        }
+        return false;
+    case Qt::Key_Down:
+        if (mods == Qt::AltModifier && editing && grid->Table()->currentIndex().isValid()) {
+            ChangeColumn(grid->Table()->currentIndex().column(), false);
+            return true;
+        }
+        return false;
     case Qt::Key_C:
         if (mods == Qt::ControlModifier && !cellEditor) {
             const QModelIndex current = grid->Table()->currentIndex();
@@ -488,6 +669,11 @@ bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
             return false;
         if (editing) {
             data->Cancel();
+            return true;
+        }
+        // A picker closes with Cancel; a kept selection takes Esc itself.
+        if (!IsMdiChild() && !grid->NotDeleteSelection() && CancelButton()) {
+            CancelButton()->click();
             return true;
         }
         return false;

@@ -11,6 +11,10 @@
 #include "form_base_cx_grid.h"
 #include "grid/db_grid_layout.h"
 
+#include <QByteArray>
+#include <QMap>
+
+class TBookmarkClass;
 class TqrbDBGrid;
 
 // Open parameters of a DB-grid list form: one row is picked unless asked otherwise.
@@ -48,7 +52,17 @@ public:
         Q_UNUSED(headObject);
     }
 
+    // The class of the bookmark tabs the list creates when it has a bookmark file.
+    virtual const TBookmarkClass &GetBookmarkFormClass() const;
+    TFormBaseBookmark *CreateBookmarks() override;
+
+    // A numbered list without a script is the subclass's to give: here it
+    // raises the abstract-call error naming the class.
+    TPDList *CreateNumberedList() override;
+
     // --- overrides of the engine's answers ---
+    // A4 with margins of 20 mm at the left and 10 mm elsewhere.
+    QMarginsF PrintMargins() const override { return QMarginsF(20, 10, 10, 10); }
     void SetMultiSelect(bool multi) override;
     QVariant GetSelectedValue() override;
     void UpdateListActions() override;
@@ -73,9 +87,16 @@ public:
     // 0 goes on; 1, 2 and 3 show their message under "Предупреждение"; any
     // other result stops without one.
     static bool CheckDBLockResult(int lockResult);
+    // The focus comes to a column while a row is edited (fromGrid: the grid
+    // moved it itself). A button column opens its button, and the focus
+    // stays where it was; a change the grid makes does so only for a
+    // required pick: the column's field exists, is empty and read only.
+    // Other columns open their cell editor. Answers whether the button opened.
+    bool ChangeColumn(int column, bool fromGrid);
 
     const TDBGridDesignSnapshot &DesignSnapshot() const { return m_snapshot; }
-    // The per-user file of the form's saved properties ("cxPropStore.grid").
+    // The per-user file of the form's saved properties ("cxPropStore.grid"):
+    // the multi-select switch and the record card's widths.
     QString PropStoreFileName() const;
     // The list definition's ".ini": [Init] refuses users the list is not
     // for (raised in the list's words), [Grid] FullCollapse collapses every
@@ -100,18 +121,30 @@ protected:
     void FormShow() override;
     TParamsCxGrid *CreateMDIParams() const override { return new TParamsDBGridMDI; }
     bool ControlKey(QKeyEvent *event) override;
+    // The saved properties are written whenever the form closes, with or
+    // without sheets.
+    void closeEvent(QCloseEvent *event) override;
+    // Entering the grid silvers its headers; with auto-edit a row is edited,
+    // and an empty list gets its first row (InitEmptyListRow). Leaving it
+    // stores a pending edit and gives the headers their colour back.
+    void GridEnter() override;
+    void GridExit() override;
 
 private:
     void AdaptActions();
     void SaveProperties() const;
     void LoadProperties();
+    void ApplyCardProperties();
+    void ApplyFontSize();
     bool GridKey(QKeyEvent *event);
     void AfterLoad();
+    void CurrentColumnChanged(const QModelIndex &current, const QModelIndex &previous);
 
     TDBGridDesignSnapshot m_snapshot;
     bool m_fullCollapse = false;
-    bool m_multiSelectSaved = false;
-    bool m_hasSavedMultiSelect = false;
+    // The saved properties as read from the file.
+    QMap<QByteArray, QByteArray> m_properties;
+    bool m_revertingColumn = false;
 };
 
 // The older list form under its generic name; it adds nothing.

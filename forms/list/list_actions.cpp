@@ -390,13 +390,23 @@ void TFormBaseCxGrid::GridFocusChanged(QWidget *old, QWidget *now)
     const bool isIn = now && (now == m_grid || m_grid->isAncestorOf(now));
     if (wasIn == isIn)
         return;
-    if (wasIn) {
-        // Leaving the grid stores the row being edited.
-        if (GridDataSet()->IsEditing())
-            GridDataSet()->Post();
-    } else if (IsAutoEdit() && GridDataSet() == Dataset() && Dataset()->Active() && !Dataset()->IsEmpty()) {
+    if (wasIn)
+        GridExit();
+    else
+        GridEnter();
+}
+
+void TFormBaseCxGrid::GridEnter()
+{
+    if (IsAutoEdit() && GridDataSet() == Dataset() && Dataset()->Active() && !Dataset()->IsEmpty())
         EditExecute();
-    }
+}
+
+void TFormBaseCxGrid::GridExit()
+{
+    // Leaving the grid stores the row being edited.
+    if (GridDataSet()->IsEditing())
+        GridDataSet()->Post();
 }
 
 void TFormBaseCxGrid::ApplyAdminMenus()
@@ -749,7 +759,7 @@ void TFormBaseCxGrid::PrintExecute()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+    printer.setPageMargins(PrintMargins(), QPageLayout::Millimeter);
     QPrintPreviewDialog preview(&printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter *target) { Guarded([&] { PrintGrid(target); }); });

@@ -3,6 +3,7 @@
 #include "dataset/pd_list_dataset.h"
 #include "form_base_cx_grid.h"
 #include "fw_errors.h"
+#include "grid/grid_view.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "lang_texts.h"
@@ -13,10 +14,14 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTabBar>
 
 TFormBaseBookmark::~TFormBaseBookmark()
 {
+    QObject::disconnect(m_tabChanged);
+    for (const QPointer<QShortcut> &key : std::as_const(m_tabKeys))
+        delete key.data();
     // The current tab's list belongs to the form.
     for (int i = 0; i < TabLists.size(); ++i) {
         if (i != CurrentTab && TabLists.at(i))
@@ -26,12 +31,37 @@ TFormBaseBookmark::~TFormBaseBookmark()
 
 void TFormBaseBookmark::AttachToGridForm(TFormBaseCxGrid *form)
 {
+    // The form passes its keys and tab changes on itself.
     Form = form;
+    Owner = form;
+    Grid = form->Grid();
+    TabSet = form->ListSet();
+    Dataset = form->Dataset();
+    RefreshAction = form->Action(QStringLiteral("aRefresh"));
+}
+
+void TFormBaseBookmark::AttachToControls(QWidget *form, TGridView *grid, QTabBar *tabSet, TPDListDataset *dataset,
+                                         QAction *refreshAction)
+{
+    Form = nullptr;
+    Owner = form;
+    Grid = grid;
+    TabSet = tabSet;
+    Dataset = dataset;
+    RefreshAction = refreshAction;
+    QObject::disconnect(m_tabChanged);
+    m_tabChanged = QObject::connect(tabSet, &QTabBar::currentChanged, tabSet,
+                                    [this](int index) { Guarded([&] { SelectTab(index); }); });
 }
 
 QString TFormBaseBookmark::GetFileBase() const
 {
-    return FileBase.isEmpty() ? Form->SettingsFiles().Base() : FileBase;
+    if (!FileBase.isEmpty())
+        return FileBase;
+    if (Form)
+        return Form->SettingsFiles().Base();
+    // Any other form: its class name is its settings name.
+    return TListSettingsFiles(Owner ? QString::fromLatin1(Owner->metaObject()->className()) : QString()).Base();
 }
 
 void TFormBaseBookmark::LoadTabNames(QStringList &names)
@@ -58,9 +88,21 @@ void TFormBaseBookmark::LoadTabs()
     TabNames.clear();
     for (int i = 0; i < names.size(); ++i)
         TabNames << QString::number(i + 1) + QStringLiteral(". ") + names.at(i);
-    // The tabs take the place of the list's sheets.
-    Form->ListController().Sheets().Reset(TabNames, 0);
-    Form->ShowSheets();
+    if (Form) {
+        // The tabs take the place of the list's sheets.
+        Form->ListController().Sheets().Reset(TabNames, 0);
+        Form->ShowSheets();
+    } else if (TabSet) {
+        // No sheet menu on bookmark tabs.
+        TabSet->setContextMenuPolicy(Qt::NoContextMenu);
+        const QSignalBlocker blocker(TabSet.data());
+        while (TabSet->count() > 0)
+            TabSet->removeTab(0);
+        for (const QString &caption : std::as_const(TabNames))
+            TabSet->addTab(caption);
+        TabSet->setCurrentIndex(TabNames.isEmpty() ? -1 : 0);
+        MakeTabKeys();
+    }
     TabLists.clear();
     for (int i = 0; i < TabNames.size(); ++i)
         TabLists.append(nullptr);
@@ -68,13 +110,47 @@ void TFormBaseBookmark::LoadTabs()
         CurrentTab = 0;
 }
 
+// Alt+1 ... Alt+9 on the grid of a form with explicit controls; other keys
+// stay with the form's own handling.
+void TFormBaseBookmark::MakeTabKeys()
+{
+    for (const QPointer<QShortcut> &key : std::as_const(m_tabKeys))
+        delete key.data();
+    m_tabKeys.clear();
+    if (!Grid)
+        return;
+    for (int i = 0; i < TabNames.size() && i < 9; ++i) {
+        auto *key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), Grid.data());
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(key, &QShortcut::activated, Grid.data(), [this, i] {
+            if (TabSet && i < TabSet->count())
+                TabSet->setCurrentIndex(i);
+        });
+        m_tabKeys.append(key);
+    }
+}
+
+void TFormBaseBookmark::ShowTabList(TPDList *list)
+{
+    if (Form) {
+        Form->AttachCachedList(list);
+        return;
+    }
+    Dataset->Close();
+    Dataset->SetPDList(list);
+    if (list)
+        Dataset->Open();
+}
+
 void TFormBaseBookmark::SelectTab(int index)
 {
-    TPDListDataset *dataset = Form->Dataset();
-    const bool objectMode = Form->GridDataSet() == dataset;
+    if (!Dataset || !TabSet)
+        return;
+    // A list form in SQL mode shows a query: there is no list to keep.
+    const bool objectMode = !Form || Form->GridDataSet() == Dataset;
     if (CurrentTab >= 0 && CurrentTab < TabLists.size() && objectMode)
-        TabLists[CurrentTab] = dataset->PDList();
-    const QString caption = index >= 0 ? Form->ListSet()->tabText(index) : QString();
+        TabLists[CurrentTab] = Dataset->PDList();
+    const QString caption = index >= 0 ? TabSet->tabText(index) : QString();
     int found = -1;
     for (int i = 0; i < TabNames.size() && found < 0; ++i) {
         if (!caption.isEmpty() && TabNames.at(i).startsWith(caption))
@@ -86,17 +162,17 @@ void TFormBaseBookmark::SelectTab(int index)
     }
     CurrentTab = found;
     if (objectMode && TabLists.at(found)) {
-        Form->AttachCachedList(TabLists.at(found));
+        ShowTabList(TabLists.at(found));
         return;
     }
     if (objectMode)
-        Form->AttachCachedList(nullptr);
-    if (QAction *refresh = Form->Action(QStringLiteral("aRefresh"))) {
+        ShowTabList(nullptr);
+    if (Form && RefreshAction)
         Form->RefreshExecute(true);
-        Q_UNUSED(refresh);
-    } else if (TPDList *list = CreateTabList()) {
-        Form->AttachCachedList(list);
-    }
+    else if (RefreshAction)
+        RefreshAction->trigger();
+    else if (TPDList *list = CreateTabList())
+        ShowTabList(list);
 }
 
 QString TFormBaseBookmark::GetCurrentTabCondition()
@@ -123,10 +199,9 @@ bool TFormBaseBookmark::GridKeyDown(QKeyEvent *event)
     if (key <= Qt::Key_0 || key > Qt::Key_9)
         return false;
     const int tab = key - Qt::Key_1;
-    QTabBar *tabs = Form->ListSet();
-    if (tab >= tabs->count())
+    if (!TabSet || tab >= TabSet->count())
         return false;
-    tabs->setCurrentIndex(tab);
+    TabSet->setCurrentIndex(tab);
     return true;
 }
 
@@ -159,12 +234,20 @@ bool DropCachedRecord(TPDList *list, TObjectID id)
 void TFormBaseBookmark::ForgetCurrentObject()
 {
     const int all = GetAllTabIndex();
-    if (all < 0 || all >= TabLists.size() || !Form)
+    if (all < 0 || all >= TabLists.size())
         return;
-    const QVariant current = Form->CurrentID();
-    if (current.isNull())
-        return;
-    const TObjectID id = IDFromValue(current);
+    TObjectID id;
+    if (Form) {
+        const QVariant current = Form->CurrentID();
+        if (current.isNull())
+            return;
+        id = IDFromValue(current);
+    } else {
+        TPDObject *current = Dataset && Dataset->Active() ? Dataset->GetCurrentObject() : nullptr;
+        if (!current)
+            return;
+        id = current->GetID();
+    }
     if (CurrentTab != all) {
         DropCachedRecord(TabLists.at(all), id);
         return;

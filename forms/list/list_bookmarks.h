@@ -6,16 +6,60 @@
 // object mode the list of every visited tab stays cached.
 
 #include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QKeyEvent;
+class QShortcut;
+class QTabBar;
+class QWidget;
 class TFormBaseCxGrid;
+class TGridView;
 class TPDList;
+class TPDListDataset;
 class TPDObject;
+class TFormBaseBookmark;
+
+// The class of the bookmark object a list form creates: one object per
+// class, reached as T::Class() (see TBookmarkClassOf).
+class TBookmarkClass
+{
+public:
+    virtual ~TBookmarkClass() = default;
+    virtual QString ClassName() const = 0;
+    virtual TFormBaseBookmark *Create() const = 0;
+};
+
+template<class T>
+class TBookmarkClassOf final : public TBookmarkClass
+{
+public:
+    explicit TBookmarkClassOf(const char *name) : m_name(QString::fromLatin1(name)) {}
+    QString ClassName() const override { return m_name; }
+    TFormBaseBookmark *Create() const override { return new T; }
+
+private:
+    QString m_name;
+};
+
+// Declares T::Class(), the bookmark class of T.
+#define BOOKMARK_CLASS(Self)                                                                                           \
+public:                                                                                                                \
+    static const TBookmarkClass &Class()                                                                               \
+    {                                                                                                                  \
+        static const TBookmarkClassOf<Self> instance(#Self);                                                           \
+        return instance;                                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
+private:
 
 class TFormBaseBookmark
 {
+    BOOKMARK_CLASS(TFormBaseBookmark)
+
 public:
     TFormBaseBookmark() = default;
     virtual ~TFormBaseBookmark();
@@ -35,7 +79,15 @@ public:
     // A list for the current tab when the form has no refresh action.
     virtual TPDList *CreateTabList() { return nullptr; }
 
+    // Binds to a grid list form: its grid, sheet tabs, list dataset and refresh.
     void AttachToGridForm(TFormBaseCxGrid *form);
+    // Binds to any form with explicit controls: Alt+digit on the grid selects
+    // a tab, a change of the tab set selects the bookmark, the dataset shows
+    // the tabs' lists, and the refresh action (or, without one,
+    // CreateTabList) loads a tab seen for the first time. The form keeps the
+    // list the dataset shows; the other tabs' lists belong to the bookmarks.
+    void AttachToControls(QWidget *form, TGridView *grid, QTabBar *tabSet, TPDListDataset *dataset,
+                          QAction *refreshAction);
     // Fills the tabs: the names of the bookmark file when the tab script
     // exists, else FillTabNames; tab 0 is selected.
     void LoadTabs();
@@ -58,10 +110,24 @@ public:
     // Told after a document operation; nothing here.
     virtual void ObjectChanged() {}
 
+    // The list form bound by AttachToGridForm (null for explicit controls).
     TFormBaseCxGrid *Form = nullptr;
+    // The bound controls (those of the list form, or the explicit ones).
+    QPointer<QWidget> Owner;
+    QPointer<TGridView> Grid;
+    QPointer<QTabBar> TabSet;
+    TPDListDataset *Dataset = nullptr;
+    QPointer<QAction> RefreshAction;
     QString FileBase;
     QStringList TabNames;
     QList<TPDList *> TabLists;
     int CurrentTab = -1;
     bool Scripted = false;
+
+private:
+    void ShowTabList(TPDList *list);
+    void MakeTabKeys();
+
+    QMetaObject::Connection m_tabChanged;
+    QList<QPointer<QShortcut>> m_tabKeys;
 };

@@ -333,14 +333,16 @@ QString TListController::BaseTreeScriptCondition()
     script.SetText(ReadSharedText(file));
     const QString str = QStringLiteral("string");
     script.AddVariable(QStringLiteral("FilterName"), str, node->FilterName());
-    script.AddVariable(QStringLiteral("DateWPeriodBegin"), str, session->DateToStrSession(user.PeriodBegin));
-    script.AddVariable(QStringLiteral("DateWPeriodEnd"), str, session->DateToStrSession(user.PeriodEnd));
-    script.AddVariable(QStringLiteral("DateWork"), str, session->DateToStrSession(user.DateWork));
-    script.AddVariable(QStringLiteral("CurrentMol"), str, IDToStr(user.MolId));
-    script.AddVariable(QStringLiteral("CurrentPdr"), str, IDToStr(user.PdrId));
-    script.AddVariable(QStringLiteral("CurrentOrg"), str, IDToStr(user.OrgId));
-    script.AddVariable(QStringLiteral("BaseCurrencyID"), str, IDToStr(user.BaseCurrencyId));
-    script.AddVariable(QStringLiteral("CurrentUser"), str, IDToStr(user.UserId));
+    if (m_generation.SessionValuesInTreeScript) {
+        script.AddVariable(QStringLiteral("DateWPeriodBegin"), str, session->DateToStrSession(user.PeriodBegin));
+        script.AddVariable(QStringLiteral("DateWPeriodEnd"), str, session->DateToStrSession(user.PeriodEnd));
+        script.AddVariable(QStringLiteral("DateWork"), str, session->DateToStrSession(user.DateWork));
+        script.AddVariable(QStringLiteral("CurrentMol"), str, IDToStr(user.MolId));
+        script.AddVariable(QStringLiteral("CurrentPdr"), str, IDToStr(user.PdrId));
+        script.AddVariable(QStringLiteral("CurrentOrg"), str, IDToStr(user.OrgId));
+        script.AddVariable(QStringLiteral("BaseCurrencyID"), str, IDToStr(user.BaseCurrencyId));
+        script.AddVariable(QStringLiteral("CurrentUser"), str, IDToStr(user.UserId));
+    }
     script.AddVariable(QStringLiteral("DateWorkTomorrow"), str,
                        session->DateToStrSession(TDateTime(user.DateWork.value() + 1)));
     if (!script.Compile())
@@ -382,11 +384,12 @@ QStringList TListController::BuildSQLParams()
     params << QStringLiteral("GetFilterStrDocIds") << ids;
     params << QStringLiteral("DateWPeriodBegin") << session->DateToStrSession(user.PeriodBegin)
            << QStringLiteral("DateWPeriodEnd") << session->DateToStrSession(user.PeriodEnd)
-           << QStringLiteral("DateWork") << session->DateToStrSession(user.DateWork)
-           << QStringLiteral("CurrentMol") << IDToStr(user.MolId) << QStringLiteral("CurrentMolOrg")
-           << IDToStr(user.MolOrgId) << QStringLiteral("CurrentPdr") << IDToStr(user.PdrId)
-           << QStringLiteral("CurrentOrg") << IDToStr(user.OrgId) << QStringLiteral("BaseCurrencyID")
-           << IDToStr(user.BaseCurrencyId) << QStringLiteral("CurrentUser") << IDToStr(user.UserId);
+           << QStringLiteral("DateWork") << session->DateToStrSession(user.DateWork) << QStringLiteral("CurrentMol")
+           << IDToStr(user.MolId) << QStringLiteral("CurrentMolOrg") << IDToStr(user.MolOrgId)
+           << QStringLiteral("CurrentPdr") << IDToStr(user.PdrId) << QStringLiteral("CurrentOrg") << IDToStr(user.OrgId)
+           << QStringLiteral("BaseCurrencyID") << IDToStr(user.BaseCurrencyId);
+    if (m_generation.UserInListParams)
+        params << QStringLiteral("CurrentUser") << IDToStr(user.UserId);
     AddSQLParams(params);
 
     SQLFileParams.Clear();

@@ -51,9 +51,14 @@ struct TListGeneration
     // The rows show in the DB grid (a selection that survives clicks, its own
     // header and footer menus, browsing and editing option sets).
     bool DBGridControl = false;
+    // The list script's parameter pairs end with "CurrentUser".
+    bool UserInListParams = true;
+    // The tree script gets the user's session values besides "FilterName"
+    // and "DateWorkTomorrow".
+    bool SessionValuesInTreeScript = true;
 
     static TListGeneration CxGrid() { return {}; }
-    static TListGeneration DBGrid() { return {false, false, false, false, true, true}; }
+    static TListGeneration DBGrid() { return {false, false, false, false, true, true, false, false}; }
 };
 
 // The rows a user picked in the view, and what the controller asks of the

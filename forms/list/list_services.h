@@ -44,7 +44,7 @@ public:
     // The node's ShowToolbar value (1 hides the toolbar).
     virtual int ShowToolbar(TFormTreeNode *node) = 0;
     virtual TListUserValues UserValues() = 0;
-    // The user's default font size in points (grids of frames take it).
+    // The user's default font size in points for the grids of lists and frames (8 when unset).
     virtual int DefaultFontSize() { return 8; }
 };
 

@@ -219,7 +219,7 @@ TPDList *TFormBaseReportBand::CreateNumberedList()
 
 // --- TFormBaseReportVColumn ---
 
-TFormBaseReportVColumn::TFormBaseReportVColumn(QWidget *owner) : TFormBaseCxGrid(owner)
+TFormBaseReportVColumn::TFormBaseReportVColumn(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     m_caption = QStringLiteral("Настройка колонок вертикального грида");
     setWindowTitle(m_caption);
@@ -240,7 +240,7 @@ const TPDListClass *TFormBaseReportVColumn::GetPDListClass() const
 
 void TFormBaseReportVColumn::FormCreate()
 {
-    TFormBaseCxGrid::FormCreate();
+    TFormBaseDBGrid::FormCreate();
     ListNumber = 1;
     SaveRowsWhenPosted(this);
 }

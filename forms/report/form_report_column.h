@@ -4,7 +4,7 @@
 // of the list forms and reports: each edits one ".column", ".band" or
 // ".vcolumn" file chosen by the list number and filter value it is opened with.
 
-#include "list/form_base_cx_grid.h"
+#include "list/form_base_db_grid.h"
 
 // "Настройка колонок": the column file of [folder, form] (list number 1), of
 // a list's settings name (2) or of a path (3).
@@ -71,18 +71,19 @@ private:
 };
 
 // "Настройка колонок вертикального грида": the record-card rows of
-// [folder, form] (list number 1) or of a list's settings name (2).
-class TFormBaseReportVColumn : public TFormBaseCxGrid
+// [folder, form] (list number 1) or of a list's settings name (2), in a list
+// of the older generation.
+class TFormBaseReportVColumn : public TFormBaseDBGrid
 {
     Q_OBJECT
-    FORM_CLASS(TFormBaseReportVColumn, TFormBaseCxGrid)
+    FORM_CLASS(TFormBaseReportVColumn, TFormBaseDBGrid)
 
 public:
     explicit TFormBaseReportVColumn(QWidget *owner = nullptr);
 
     static int GetTreeID() { return 6123; }
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
-    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;

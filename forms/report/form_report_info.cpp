@@ -110,6 +110,7 @@ TFormBaseReportInfo::TFormBaseReportInfo(QWidget *owner) : TFormBaseCxGrid(owner
                             {"IsCanEdit", "Запрет ред.", K::Check},
                             {"TypeSession.Name", "Сессия", K::Lookup}}},
                           {"Прочее", {{"Owner"}, {"ChangeTime"}}, false}});
+    Grid()->SetShowGroupPanel(true);
     OnColumnButton(this, QStringLiteral("PDClass"), [this] { PDClassButtonClick(); });
     OnColumnButton(this, QStringLiteral("FrfPath"), [this] { FrfPathButtonClick(); });
     OnColumnButton(this, QStringLiteral("FormSettings"), [this] { FormSettingsButtonClick(); });

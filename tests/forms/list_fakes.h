@@ -29,8 +29,10 @@ public:
     QString OwnerFilter(TFormTreeNode *) override { return ownerFilter; }
     int ShowToolbar(TFormTreeNode *) override { return 0; }
     TListUserValues UserValues() override { return values; }
+    int DefaultFontSize() override { return fontSize; }
 
     QString user = QStringLiteral("ANNA");
+    int fontSize = 8;
     bool admin = false;
     bool nodeAdmin = false;
     QString ownerFilter = QStringLiteral("0=0");

@@ -8,17 +8,25 @@
 #include "dataset/pd_list_dataset.h"
 #include "grid/db_grid.h"
 #include "grid/grid_layout_records.h"
+#include "grid/grid_record_card.h"
 #include "list/form_base_db_grid.h"
 #include "list/list_bookmarks.h"
 #include "list/list_select.h"
 #include "tst_grid_util.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -33,6 +41,15 @@ public:
     const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
 };
 
+// Bookmarks whose last tab shows all records.
+class TAllLastBookmark : public TFormBaseBookmark
+{
+    BOOKMARK_CLASS(TAllLastBookmark)
+
+public:
+    int GetAllTabIndex() override { return 1; }
+};
+
 // The same items in object mode; its bookmarks have a tab of all records.
 class TDBItemsObjForm : public TFormBaseDBGrid
 {
@@ -42,14 +59,42 @@ class TDBItemsObjForm : public TFormBaseDBGrid
 public:
     using TFormBaseDBGrid::TFormBaseDBGrid;
     const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
-    TFormBaseBookmark *CreateBookmarks() override
+    const TBookmarkClass &GetBookmarkFormClass() const override { return TAllLastBookmark::Class(); }
+};
+
+// The items edited as soon as the grid is entered; an empty list's first row gets a name.
+class TDBAutoEditForm : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TDBAutoEditForm, TFormBaseDBGrid)
+
+public:
+    using TFormBaseDBGrid::TFormBaseDBGrid;
+    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    bool IsAutoEdit() const override { return true; }
+    void InitEmptyListRow(TPDObject *newObject, TPDObject *) override
     {
-        struct TAllLast : TFormBaseBookmark
-        {
-            int GetAllTabIndex() override { return 1; }
-        };
-        return new TAllLast;
+        SetPropValueByPath(newObject, QStringLiteral("Name"), QStringLiteral("Первая строка"));
     }
+};
+
+// Fixed tabs of odd and even items for a form with controls of its own; the
+// tabs' lists come from the bookmarks.
+class TOddEvenBookmark : public TFormBaseBookmark
+{
+    BOOKMARK_CLASS(TOddEvenBookmark)
+
+public:
+    void FillTabNames(QStringList &names) override { names << QStringLiteral("Нечётные") << QStringLiteral("Чётные"); }
+    TPDList *CreateTabList() override
+    {
+        ++created;
+        return TPDList::CreateByFilter(
+            session, CurrentTab == 0 ? QStringLiteral("mod(id, 2) = 1") : QStringLiteral("mod(id, 2) = 0"),
+            &TpdTestItem::Class());
+    }
+    TFWObject *session = nullptr;
+    int created = 0;
 };
 
 namespace {
@@ -83,6 +128,15 @@ protected:
     {
         return RunWithModal<TFormBaseCxGrid, bool>(
             act, [&] { return TFormBaseDBGrid::ExecuteSelect(TDBItemsForm::Class(), params); }, 10000);
+    }
+
+    // Shows the form's window active with the focus on widget.
+    static void FocusIn(QWidget *widget)
+    {
+        widget->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window()));
+        widget->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == widget; }));
     }
 
     static void SelectRows(TqrbDBGrid *grid, const QList<int> &rows)
@@ -351,7 +405,7 @@ TEST_F(DBGridFormTest, BookmarkTabsKeepTheirListsTheirLayoutsAndForgetAChangedRe
                     "if TabIndex = 0 then Result := ' and mod(id, 2) = 0' else Result := '';");
     TParamsDBGrid params;
     std::unique_ptr<TDBItemsObjForm> form(OpenList<TDBItemsObjForm>(&params));
-    ASSERT_NE(form->Bookmarks(), nullptr);
+    ASSERT_NE(dynamic_cast<TAllLastBookmark *>(form->Bookmarks()), nullptr) << "the form's bookmark class";
     QTabBar *tabs = form->ListSet();
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("2. Все"));
@@ -370,6 +424,211 @@ TEST_F(DBGridFormTest, BookmarkTabsKeepTheirListsTheirLayoutsAndForgetAChangedRe
     tabs->setCurrentIndex(0);
     EXPECT_EQ(form->Dataset()->RecordCount(), 2);
     EXPECT_EQ(Scalar("select count(*) from testitem").toInt(), 6) << "the record itself stays";
+}
+
+TEST_F(DBGridFormTest, BookmarksBindToAnyFormWithExplicitControls)
+{
+    FillItems(5);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TGridView(&window);
+    auto *tabs = new QTabBar(&window);
+    layout->addWidget(grid);
+    layout->addWidget(tabs);
+    TPDListDataset dataset;
+    TPDList *first = TPDList::CreateByFilter(session, QStringLiteral("mod(id, 2) = 1"), &TpdTestItem::Class());
+    dataset.SetPDList(first);
+    dataset.Open();
+    grid->SetDataSet(&dataset);
+    grid->CreateDefaultColumns();
+    window.show();
+
+    auto bookmarks = std::make_unique<TOddEvenBookmark>();
+    bookmarks->session = session;
+    bookmarks->FileBase = ReportsFolder + QStringLiteral("/Explicit");
+    bookmarks->AttachToControls(&window, grid, tabs, &dataset, nullptr);
+    bookmarks->LoadTabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("1. Нечётные"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("2. Чётные"));
+    EXPECT_EQ(tabs->contextMenuPolicy(), Qt::NoContextMenu) << "no sheet menu on bookmark tabs";
+    EXPECT_EQ(bookmarks->CurrentTab, 0);
+
+    // Alt+2 on the grid; without a refresh action the bookmarks give the list.
+    FocusIn(grid->Table());
+    QTest::keyClick(grid->Table(), Qt::Key_2, Qt::AltModifier);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(dataset.RecordCount(), 2);
+    EXPECT_EQ(bookmarks->created, 1);
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(dataset.PDList(), first) << "the first tab's list was kept";
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(bookmarks->created, 1) << "shown again without loading";
+    // The list shown is the form's; the bookmarks free the one they keep.
+    TPDList *shown = dataset.PDList();
+    dataset.SetPDList(nullptr);
+    bookmarks.reset();
+    shown->Free();
+
+    // With a refresh action the form loads a tab seen for the first time.
+    dataset.SetPDList(first =
+                          TPDList::CreateByFilter(session, QStringLiteral("mod(id, 2) = 1"), &TpdTestItem::Class()));
+    dataset.Open();
+    QAction refresh;
+    int refreshed = 0;
+    TPDList *loaded = nullptr;
+    QObject::connect(&refresh, &QAction::triggered, [&] {
+        ++refreshed;
+        loaded = TPDList::CreateAll(session, &TpdTestItem::Class());
+        dataset.SetPDList(loaded);
+        dataset.Open();
+    });
+    bookmarks = std::make_unique<TOddEvenBookmark>();
+    bookmarks->FileBase = ReportsFolder + QStringLiteral("/Explicit");
+    bookmarks->AttachToControls(&window, grid, tabs, &dataset, &refresh);
+    bookmarks->LoadTabs();
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(bookmarks->created, 0);
+    EXPECT_EQ(dataset.RecordCount(), 5);
+    dataset.SetPDList(nullptr);
+    bookmarks.reset();
+    loaded->Free();
+}
+
+TEST_F(DBGridFormTest, EnteringTheGridSilversItsHeadersAndGivesAnEmptyAutoEditListItsFirstRow)
+{
+    listServices.fontSize = 11;
+    TParamsDBGrid params;
+    std::unique_ptr<TDBAutoEditForm> form(OpenList<TDBAutoEditForm>(&params));
+    TGridView *grid = form->Grid();
+    EXPECT_EQ(grid->Table()->font().pointSize(), 11) << "the user's default font size";
+    EXPECT_EQ(grid->Table()->BandedHeader()->font().pointSize(), 11);
+    auto *outside = new QLineEdit(form->ClientArea());
+    outside->show();
+    const QColor normal = QApplication::palette(grid->Table()->BandedHeader()).color(QPalette::Button);
+    FocusIn(outside);
+    EXPECT_EQ(grid->HeaderColor(), normal);
+    ASSERT_EQ(form->Dataset()->RecordCount(), 0);
+
+    FocusIn(grid->Table());
+    EXPECT_EQ(grid->HeaderColor(), QColor(0xC0, 0xC0, 0xC0));
+    ASSERT_EQ(form->Dataset()->State(), TDataSetState::Insert) << "the empty list's first row";
+    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Первая строка"));
+
+    FocusIn(outside);
+    EXPECT_EQ(grid->HeaderColor(), normal);
+    EXPECT_FALSE(form->Dataset()->IsEditing()) << "leaving the grid posts";
+    EXPECT_EQ(Scalar(QStringLiteral("select name from testitem")).toString(), QStringLiteral("Первая строка"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // A read-only list gets no row.
+    Direct(QStringLiteral("delete from testitem"));
+    form->RefreshExecute();
+    form->SetViewOnly(true);
+    FocusIn(grid->Table());
+    EXPECT_FALSE(form->Dataset()->IsEditing());
+}
+
+TEST_F(DBGridFormTest, GridKeysCopyTheRowsAndOpenAButtonColumnAndThePrintHasItsMargins)
+{
+    FillItems(3);
+    TParamsDBGrid params;
+    params.MultiSelect = true;
+    std::unique_ptr<TDBItemsObjForm> form(OpenList<TDBItemsObjForm>(&params));
+    auto *grid = qobject_cast<TqrbDBGrid *>(form->Grid());
+    ASSERT_NE(grid, nullptr);
+    const int kod = grid->FindColumn(QStringLiteral("Kod"));
+    const int name = grid->FindColumn(QStringLiteral("Name"));
+    ASSERT_GT(kod, 0);
+    ASSERT_GT(name, 0);
+    FocusIn(grid->Table());
+    SelectRows(grid, {0, 2});
+    QTest::keyClick(grid->Table(), Qt::Key_Insert, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(lines.at(0).split(QLatin1Char('\t')).contains(QStringLiteral("K1")));
+    EXPECT_TRUE(lines.at(1).split(QLatin1Char('\t')).contains(QStringLiteral("Item 3")));
+
+    // Alt+Down while editing opens the focused button column.
+    TGridColumn button = grid->Column(name);
+    button.Kind = TGridColumnKind::Button;
+    grid->UpdateColumn(name, button);
+    QSignalSpy pressed(grid, &TGridView::columnButtonClicked);
+    grid->Table()->setCurrentIndex(grid->Model()->index(0, name));
+    QTest::keyClick(grid->Table(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(pressed.count(), 0) << "only while editing";
+    form->EditExecute();
+    ASSERT_TRUE(form->Dataset()->IsEditing());
+    grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), name));
+    QTest::keyClick(grid->Table(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(pressed.count(), 1);
+    EXPECT_EQ(pressed.at(0).at(0).toInt(), name);
+
+    // A change of column the grid makes opens only a required pick, and the
+    // focus stays where it was.
+    grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), kod));
+    EXPECT_EQ(pressed.count(), 1) << "not a button column";
+    grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), name));
+    EXPECT_EQ(pressed.count(), 1) << "a name that may be typed";
+    grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), kod));
+    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QString());
+    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetReadOnly(true);
+    grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), name));
+    EXPECT_EQ(pressed.count(), 2) << "an empty read-only field is a required pick";
+    EXPECT_EQ(grid->Table()->currentIndex().column(), kod);
+    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetReadOnly(false);
+    form->Dataset()->Cancel();
+
+    // The printed list: A4 with 20 mm at the left and 10 mm elsewhere.
+    QMarginsF margins;
+    QPageSize::PageSizeId page = QPageSize::Letter;
+    RunWithModal<QPrintPreviewDialog, bool>(
+        [&](QPrintPreviewDialog *preview) {
+            margins = preview->printer()->pageLayout().margins(QPageLayout::Millimeter);
+            page = preview->printer()->pageLayout().pageSize().id();
+            preview->reject();
+        },
+        [&] {
+            form->Action(QStringLiteral("aPrint"))->trigger();
+            return true;
+        },
+        10000);
+    EXPECT_EQ(page, QPageSize::A4);
+    EXPECT_NEAR(margins.left(), 20, 0.5);
+    EXPECT_NEAR(margins.top(), 10, 0.5);
+    EXPECT_NEAR(margins.right(), 10, 0.5);
+    EXPECT_NEAR(margins.bottom(), 10, 0.5);
+}
+
+TEST_F(DBGridFormTest, TheRecordCardsWidthsAreKeptWithTheFormsProperties)
+{
+    FillItems(2);
+    WriteDefinition("TDBItemsObjForm", "TDBItemsObjForm.vcolumn", "1\tКод\tKod\t0\t1\n2\tНаименование\tName\t0\t1\n");
+    TParamsDBGrid params;
+    std::unique_ptr<TDBItemsObjForm> form(OpenList<TDBItemsObjForm>(&params));
+    ASSERT_TRUE(form->HasRecordCard);
+    form->resize(900, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Grid()->RecordCard()->width() > 0; }));
+    QSplitter *splitter = form->Grid()->Splitter();
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total - 260, 260});
+    form->Grid()->RecordCard()->setColumnWidth(0, 140);
+    const int cardWidth = form->Grid()->RecordCard()->width();
+    form->close();
+    form.reset();
+    const QString store = LayoutFolder(QStringLiteral("TDBItemsObjForm")) + QStringLiteral("/cxPropStore.grid");
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    EXPECT_TRUE(saved.contains("cxDBVerticalGrid.OptionsView.RowHeaderWidth=140")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("cxDBVerticalGrid.Width=" + QByteArray::number(cardWidth))) << saved.toStdString();
+
+    TParamsDBGrid again;
+    form.reset(OpenList<TDBItemsObjForm>(&again, [](TDBItemsObjForm *f) { f->resize(900, 500); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Grid()->RecordCard()->width() > 0; }));
+    EXPECT_EQ(form->Grid()->RecordCard()->columnWidth(0), 140);
+    EXPECT_NEAR(form->Grid()->RecordCard()->width(), cardWidth, 2);
 }
 
 TEST_F(DBGridFormTest, LockResultsAndTheChildWindowsParameters)

@@ -5,6 +5,7 @@
 #include "dm_contract_tests.h"
 #include "form_console.h"
 #include "form_registry.h"
+#include "grid/db_grid.h"
 #include "grid/grid_view.h"
 #include "list_fakes.h"
 #include "mem_storage_traits.h"
@@ -24,6 +25,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTest>
+
+#include <type_traits>
 
 namespace {
 
@@ -110,7 +114,11 @@ protected:
     template<class F>
     F *OpenSelection(int listNumber, const QVariant &filter)
     {
-        auto params = std::make_unique<TParamsCxGrid>();
+        std::unique_ptr<TParamsCxGrid> params;
+        if constexpr (std::is_base_of_v<TFormBaseDBGrid, F>)
+            params = std::make_unique<TParamsDBGrid>();
+        else
+            params = std::make_unique<TParamsCxGrid>();
         params->ListNumber = listNumber;
         params->FilterValue = filter;
         params->KeyField = QStringLiteral("ID");
@@ -201,6 +209,22 @@ TEST_F(ReportSettingsFormsTest, CatalogueShowsReportsListAndWritesEditsBack)
     EXPECT_EQ(ItemTexts(grid, QStringLiteral("TypeSession.Name")),
               (QStringList{QStringLiteral("DefaultSession"), QStringLiteral("ReportsSession")}));
     EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("IsPivotGrid"))).Caption, QStringLiteral("Аналитический"));
+
+    // The group-by box takes a header dragged onto it.
+    ASSERT_TRUE(grid->GroupPanel()->isVisible());
+    QCoreApplication::processEvents();
+    TGridHeader *header = grid->Table()->BandedHeader();
+    const int folder = grid->FindColumn(QStringLiteral("FolderName"));
+    grid->Table()->scrollTo(grid->Model()->index(0, folder));
+    const QPoint from(header->sectionViewportPosition(folder) + header->sectionSize(folder) / 2, header->height() - 4);
+    const QPoint to =
+        header->viewport()->mapFromGlobal(grid->GroupPanel()->mapToGlobal(grid->GroupPanel()->rect().center()));
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(header->viewport(), from + (to - from) * step / 4);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(grid->Model()->GroupColumns(), QList<int>{folder});
+    grid->Model()->SetGroupColumns({});
 
     Locate(form, QStringLiteral("FormName"), QStringLiteral("Cash"));
     SetField(form, QStringLiteral("Name"), QStringLiteral("Кассовая книга"));
@@ -588,6 +612,14 @@ TEST_F(ReportSettingsFormsTest, RecordCardRowsComeFromTheListsSettingsAndTheForm
     EXPECT_EQ(Column(form, QStringLiteral("Name")), (QStringList{QStringLiteral("Основное"), QStringLiteral("Сумма")}));
     EXPECT_EQ(form->Grid()->Column(form->Grid()->FindColumn(QStringLiteral("Group"))).Caption,
               QStringLiteral("Категория"));
+    // A list of the older generation: its DB grid, and a posted row saves itself into the file.
+    EXPECT_TRUE(FormClassInherits(TFormBaseReportVColumn::Class(), QStringLiteral("TFormBaseDBGrid")));
+    EXPECT_NE(qobject_cast<TqrbDBGrid *>(form->Grid()), nullptr);
+    Locate(form, QStringLiteral("Name"), QStringLiteral("Сумма"));
+    SetField(form, QStringLiteral("FieldName"), QStringLiteral("SUMMA_NDS"));
+    form->GridDataSet()->Post();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(Read(QStringLiteral("FormSettings\\Orders\\Orders.vcolumn")).contains(QStringLiteral("\tSUMMA_NDS\t")));
     EXPECT_NE(FindFormClass(QStringLiteral("TFormBaseReportVColumn")), nullptr);
     UnregisterReportColumnForms();
     EXPECT_EQ(FindFormClass(QStringLiteral("TFormBaseReportVColumn")), nullptr);

@@ -2,8 +2,10 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_ref_grid.h"
+#include "grid/db_grid.h"
 #include "grid/grid_view.h"
 #include "form_registry.h"
+#include "reference_pickers.h"
 #include "ref_nsi_dlg.h"
 #include "ref_posts.h"
 #include "shell_form_states.h"
@@ -25,6 +27,19 @@ public:
         AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"));
     }
     const TPDClass *GetPDObjectClass() const override { return &TpdPost::Class(); }
+};
+
+// The posts on the older generation's reference-book list.
+class TPostsDBGridForm : public TFormBaseNSI
+{
+    Q_OBJECT
+    FORM_CLASS(TPostsDBGridForm, TFormBaseNSI)
+
+public:
+    explicit TPostsDBGridForm(QWidget *owner = nullptr) : TFormBaseNSI(owner, &TpdPost::Class())
+    {
+        AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
+    }
 };
 
 // Record states of node 6023 (the posts): kinds of state and record, and the
@@ -136,6 +151,45 @@ TEST_F(RefGridTest, InsertAndCopyTakeTheNodesStatesAndABlockedRecordIsNotCopied)
     ASSERT_EQ(data->State(), TDataSetState::Insert);
     EXPECT_EQ(StrToID(data->FieldByName(QStringLiteral("ConditionID"))->AsString()), TObjectID::fromInt(Inserted));
     data->Cancel();
+}
+
+TEST_F(RefGridTest, TheOlderGenerationsBookKeepsTheRulesOnItsOwnListForm)
+{
+    AddPost(1, QStringLiteral("Бухгалтер"), Normal);
+    AddPost(2, QStringLiteral("Кассир"), Blocked);
+    AddPost(3, QStringLiteral("Скрытая"), Hidden);
+    AddPost(4, QStringLiteral("Дубль"), Normal, 1);
+    auto *form = OpenFromNode<TPostsDBGridForm>(node);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(FormClassInherits(TPostsDBGridForm::Class(), QStringLiteral("TFormBaseDBGrid")));
+    EXPECT_TRUE(FormClassInherits(TPostsDBGridForm::Class(), QStringLiteral("TFormBaseNSI")));
+    EXPECT_NE(qobject_cast<TqrbDBGrid *>(form->Grid()), nullptr);
+    EXPECT_TRUE(TPostsDBGridForm::GetRevision().endsWith(QStringLiteral("$Revision:1.1$")));
+    TGridView *grid = form->Grid();
+    const int kod = grid->FindColumn(QStringLiteral("Kod"));
+    EXPECT_EQ(grid->Column(kod).Caption, QStringLiteral("*Код"));
+    EXPECT_TRUE(grid->Column(kod).ReadOnly) << "the code is the administrators'";
+    EXPECT_FALSE(grid->IsColumnShown(grid->FindColumn(QStringLiteral("ConditionIconIndex"))));
+    EXPECT_FALSE(grid->IsColumnShown(grid->FindColumn(QStringLiteral("LinkID"))));
+    EXPECT_EQ(Column(form, QStringLiteral("Name")),
+              (QStringList{QStringLiteral("Бухгалтер"), QStringLiteral("Кассир")}));
+    form->SetShowAllRecords(true);
+    EXPECT_EQ(Column(form, QStringLiteral("Name")).size(), 3) << "the hidden state shows, the linked record does not";
+
+    TDataSet *data = form->GridDataSet();
+    form->LocateID(2);
+    form->CopyExecute();
+    EXPECT_EQ(hints, QStringList{QStringLiteral("Копирование|Копирование запрещено|3")});
+    EXPECT_FALSE(data->IsEditing());
+    form->InsertExecute();
+    ASSERT_EQ(data->State(), TDataSetState::Insert);
+    EXPECT_EQ(StrToID(data->FieldByName(QStringLiteral("ConditionID"))->AsString()), TObjectID::fromInt(Inserted));
+    data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кладовщик"));
+    data->Post();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QVariant id = form->CurrentID();
+    EXPECT_EQ(PostValue(id.toInt(), QStringLiteral("kod")).toString(), id.toString())
+        << "posted without a code: its identifier";
 }
 
 TEST_F(RefGridTest, StatesForbidEditingAndDeleting)
