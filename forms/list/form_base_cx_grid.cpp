@@ -219,6 +219,11 @@ TFormBaseCxGrid::~TFormBaseCxGrid()
     m_list->SetSelection(nullptr);
     m_list->OnEditingChanged = nullptr;
     m_list->OnGridDataSetChanged = nullptr;
+    // The datasets outlive the handlers their scrolls would reach.
+    m_afterScroll = nullptr;
+    m_list->Dataset()->AfterScroll = nullptr;
+    if (TSQLQuery *query = m_list->ListQuery())
+        query->AfterScroll = nullptr;
     m_filterFrame.reset();
     delete m_bookmarks;
     m_bookmarks = nullptr;
@@ -285,7 +290,11 @@ void TFormBaseCxGrid::BuildControls()
 
     m_gridSelection = std::make_unique<TGridSelection>(m_grid);
     m_list->SetSelection(m_gridSelection.get());
-    m_list->OnGridDataSetChanged = [this](TDataSet *dataSet) { SetupRowColors(dataSet); };
+    m_list->OnGridDataSetChanged = [this](TDataSet *dataSet) {
+        SetupRowColors(dataSet);
+        BindAfterScroll(dataSet);
+    };
+    BindAfterScroll(m_list->Dataset());
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
@@ -718,6 +727,24 @@ void TFormBaseCxGrid::OpenListOnShow()
 void TFormBaseCxGrid::SetGridDataSet(TDataSet *dataSet)
 {
     m_list->SetGridDataSet(dataSet);
+}
+
+void TFormBaseCxGrid::BindAfterScroll(TDataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    // Whichever dataset the rows show from, its scrolls reach the form's present handler.
+    dataSet->AfterScroll = [this](TDataSet *scrolled) {
+        if (m_afterScroll)
+            m_afterScroll(scrolled);
+    };
+}
+
+TDataSet::TDataSetNotify TFormBaseCxGrid::SetAfterScroll(TDataSet::TDataSetNotify handler)
+{
+    TDataSet::TDataSetNotify previous = std::move(m_afterScroll);
+    m_afterScroll = std::move(handler);
+    return previous;
 }
 
 void TFormBaseCxGrid::SetupRowColors(TDataSet *dataSet)
