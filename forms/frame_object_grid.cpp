@@ -12,55 +12,41 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-TFrameObjectGrid::TFrameObjectGrid(QWidget *parent) : QFrame(parent), m_dataset(new TPDListDataset)
+TFrameObjectGrid::TFrameObjectGrid(QWidget *parent) : TFrameGridBase(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_grid = new TGridView(this);
-    m_grid->setObjectName(QStringLiteral("cxGrid"));
-    layout->addWidget(m_grid);
-    m_grid->AddBand(TGridBand());
-    m_grid->SetDataSet(m_dataset);
+    auto *grid = new TGridView(this);
+    grid->setObjectName(QStringLiteral("cxGrid"));
+    grid->AddBand(TGridBand());
+    InstallGrid(grid);
 
-    m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("PopupMenu"));
+    PopupMenu()->setObjectName(QStringLiteral("PopupMenu"));
     AddAction(QStringLiteral("aInsert"), QStringLiteral("Добавить"), [this] { InsertExecute(); });
     AddAction(QStringLiteral("aEdit"), QStringLiteral("Изменить"), [this] { EditExecute(); });
     AddAction(QStringLiteral("aDelete"), QStringLiteral("Удалить"), [this] { DeleteExecute(); });
     AddAction(QStringLiteral("aRefresh"), QStringLiteral("Обновить"), [this] { RefreshExecute(); });
-    m_popup->addSeparator();
-    QAction *multi = AddAction(QStringLiteral("pmMultiSelect"), QStringLiteral("Множественный выбор"), [] {});
+    for (const char *name : {"aInsert", "aEdit", "aDelete", "aRefresh"})
+        AddActionToMenu(QString::fromLatin1(name));
+    PopupMenu()->addSeparator();
+    QAction *multi = AddAction(QStringLiteral("pmMultiSelect"), QStringLiteral("Множественный выбор"));
+    AddActionToMenu(multi->objectName());
     multi->setCheckable(true);
-    connect(multi, &QAction::toggled, this, [this](bool on) { m_grid->SetMultiSelect(on); });
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { m_popup->popup(m_grid->mapToGlobal(at)); });
+    connect(multi, &QAction::toggled, this, [this](bool on) { Grid()->SetMultiSelect(on); });
 }
 
 TFrameObjectGrid::~TFrameObjectGrid()
 {
-    m_grid->SetDataSet(nullptr);
+    Grid()->SetDataSet(nullptr);
     SetList(nullptr);
-    delete m_dataset;
-}
-
-QAction *TFrameObjectGrid::AddAction(const QString &name, const QString &caption, const std::function<void()> &run)
-{
-    auto *action = new QAction(caption, this);
-    action->setObjectName(name);
-    connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-    m_popup->addAction(action);
-    m_actions.insert(name, action);
-    return action;
 }
 
 int TFrameObjectGrid::AddColumn(const QString &caption, const QString &field, TFieldType type, TGridColumnKind kind,
                                 bool readOnly, int band)
 {
-    TField *declared = m_dataset->AddField(field, type);
+    TField *declared = Dataset()->AddField(field, type);
     declared->SetReadOnly(readOnly);
-    while (m_grid->BandCount() <= band)
-        m_grid->AddBand(TGridBand());
+    TGridView *grid = Grid();
+    while (grid->BandCount() <= band)
+        grid->AddBand(TGridBand());
     TGridColumn column;
     column.Caption = caption;
     column.FieldName = field;
@@ -70,10 +56,10 @@ int TFrameObjectGrid::AddColumn(const QString &caption, const QString &field, TF
         column.CheckedValue = 1;
         column.UncheckedValue = 0;
     }
-    const int index = m_grid->AddColumn(column);
-    m_grid->MoveColumn(index, band);
+    const int index = grid->AddColumn(column);
+    grid->MoveColumn(index, band);
     if (readOnly)
-        m_grid->SetColumnReadOnly(index, true);
+        grid->SetColumnReadOnly(index, true);
     return index;
 }
 
@@ -82,41 +68,36 @@ void TFrameObjectGrid::SetList(TPDList *list, bool owned)
     TPDList *previous = m_ownsList && m_list != list ? m_list : nullptr;
     m_list = list;
     m_ownsList = owned;
-    m_dataset->SetPDList(list);
-    if (list && !m_dataset->Active())
-        m_dataset->Open();
+    Dataset()->SetPDList(list);
+    if (list && !Dataset()->Active())
+        Dataset()->Open();
     if (previous)
         previous->Free();
 }
 
 void TFrameObjectGrid::ShowDataSet(TDataSet *data)
 {
-    m_grid->SetDataSet(data ? data : m_dataset);
+    Grid()->SetDataSet(data ? data : Dataset());
 }
 
 void TFrameObjectGrid::RefreshExecute()
 {
     SetList(m_list, m_ownsList);
-    if (m_dataset->Active())
-        m_dataset->Refresh();
-}
-
-TPDObject *TFrameObjectGrid::CurrentObject() const
-{
-    return m_dataset->Active() ? m_dataset->GetCurrentObject() : nullptr;
+    if (Dataset()->Active())
+        Dataset()->Refresh();
 }
 
 QList<TPDObject *> TFrameObjectGrid::SelectedObjects() const
 {
     QList<TPDObject *> result;
-    if (!m_list || !m_dataset->Active())
+    if (!m_list || !Dataset()->Active())
         return result;
     if (!MultiSelect()) {
         if (TPDObject *current = CurrentObject())
             result << current;
         return result;
     }
-    for (int row : m_grid->SelectedSourceRows())
+    for (int row : Grid()->SelectedSourceRows())
         if (row >= 0 && row < m_list->GetCount())
             result << m_list->GetItem(row);
     return result;
@@ -124,20 +105,12 @@ QList<TPDObject *> TFrameObjectGrid::SelectedObjects() const
 
 bool TFrameObjectGrid::MultiSelect() const
 {
-    return m_actions.value(QStringLiteral("pmMultiSelect"))->isChecked();
+    return Action(QStringLiteral("pmMultiSelect"))->isChecked();
 }
 
 void TFrameObjectGrid::SetMultiSelect(bool multi)
 {
-    m_actions.value(QStringLiteral("pmMultiSelect"))->setChecked(multi);
-}
-
-void TFrameObjectGrid::SetReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    m_grid->SetReadOnly(readOnly);
-    for (const char *name : {"aInsert", "aEdit", "aDelete"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(!readOnly);
+    Action(QStringLiteral("pmMultiSelect"))->setChecked(multi);
 }
 
 TObjectFrameAdapter::TObjectFrameAdapter(TFormBaseCxGrid *form, bool readOnly, TFrameObjectGrid *frame,

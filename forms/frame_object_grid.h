@@ -9,22 +9,15 @@
 
 #include "dataset/fw_dataset.h"
 #include "frames/detail_adapter.h"
+#include "frames/frame_grid_base.h"
 #include "grid/grid_types.h"
-
-#include <QFrame>
-#include <QHash>
 
 #include <functional>
 
-class QAction;
-class QMenu;
 class TFormBaseCxGrid;
-class TGridView;
 class TPDList;
-class TPDListDataset;
-class TPDObject;
 
-class TFrameObjectGrid : public QFrame
+class TFrameObjectGrid : public TFrameGridBase
 {
     Q_OBJECT
 
@@ -32,8 +25,6 @@ public:
     explicit TFrameObjectGrid(QWidget *parent = nullptr);
     ~TFrameObjectGrid() override;
 
-    TGridView *Grid() const { return m_grid; }
-    TPDListDataset *Dataset() const { return m_dataset; }
     // Declares the field (a property path such as "City.Name") and its
     // column in a band; the column's index.
     int AddColumn(const QString &caption, const QString &field, TFieldType type = TFieldType::String,
@@ -46,17 +37,11 @@ public:
     // Shows rows of another dataset (not owned) in the same columns, for a
     // frame that lists the rows of a query; null goes back to the objects.
     void ShowDataSet(TDataSet *data);
-    TPDObject *CurrentObject() const;
     // The selected objects with multi-select on, else the current one.
     QList<TPDObject *> SelectedObjects() const;
-    // "aInsert", "aEdit", "aDelete", "aRefresh" and "pmMultiSelect".
-    QAction *Action(const QString &name) const { return m_actions.value(name); }
-    QMenu *PopupMenu() const { return m_popup; }
+    // Action(): "aInsert", "aEdit", "aDelete", "aRefresh" and "pmMultiSelect".
     bool MultiSelect() const;
     void SetMultiSelect(bool multi);
-    // Every column read-only and the editing actions off, or editable again.
-    void SetReadOnly(bool readOnly);
-    bool IsReadOnly() const { return m_readOnly; }
 
     virtual void InsertExecute() {}
     virtual void EditExecute() {}
@@ -69,15 +54,8 @@ signals:
     void Changed();
 
 private:
-    QAction *AddAction(const QString &name, const QString &caption, const std::function<void()> &run);
-
-    TGridView *m_grid;
-    TPDListDataset *m_dataset;
     TPDList *m_list = nullptr;
     bool m_ownsList = false;
-    QMenu *m_popup;
-    QHash<QString, QAction *> m_actions;
-    bool m_readOnly = false;
 };
 
 // Docks a frame of objects under a list form (see TDetailAdapter): the frame

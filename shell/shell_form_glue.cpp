@@ -99,6 +99,11 @@ bool TShellFormServices::IsAdministrator()
     return ::IsAdministrator();
 }
 
+int TShellFormServices::DefaultFontSize()
+{
+    return GetDefaultFont();
+}
+
 bool TShellFormServices::IsTreeNodeAdmin(TFormTreeNode *node)
 {
     TpdTree *tree = ShellTreeNodeOf(node);

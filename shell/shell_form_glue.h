@@ -41,6 +41,7 @@ public:
     QString OwnerFilter(TFormTreeNode *node) override;
     int ShowToolbar(TFormTreeNode *node) override;
     TListUserValues UserValues() override;
+    int DefaultFontSize() override;
 };
 
 // The services the shell installs (one for the program).

@@ -41,25 +41,14 @@ const QString KeyField = QStringLiteral("ID");
 // Marked rows are drawn green.
 const QColor MarkedColor(0x00ff00);
 
-struct TActionDef
-{
-    const char *Name;
-    const char *Caption;
-    QList<QKeySequence> Keys;
-};
-
 } // namespace
 
-TFrameBasecxGrid::TFrameBasecxGrid(QWidget *owner) : QFrame(owner), m_dataset(std::make_unique<TPDListDataset>())
+TFrameBasecxGrid::TFrameBasecxGrid(QWidget *owner) : TFrameGridBase(owner)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_grid = new TGridView(this);
-    m_grid->setObjectName(QStringLiteral("cxGrid"));
-    layout->addWidget(m_grid, 1);
-    m_dataset->SetStringWidth(100);
-    m_grid->AddBand(TGridBand());
+    layout()->setSpacing(0);
+    auto *grid = new TGridView(this);
+    grid->setObjectName(QStringLiteral("cxGrid"));
+    grid->AddBand(TGridBand());
     // "#": the row's mark, a check box bound to no field.
     TGridColumn checked;
     checked.Name = QStringLiteral("ColumnChecked");
@@ -68,31 +57,24 @@ TFrameBasecxGrid::TFrameBasecxGrid(QWidget *owner) : QFrame(owner), m_dataset(st
     checked.ReadOnly = true;
     checked.Sortable = false;
     checked.Groupable = false;
-    m_markColumn = m_grid->AddColumn(checked);
-    m_grid->Model()->SetUnboundValues([this](int sourceRow, int column) -> QVariant {
+    m_markColumn = grid->AddColumn(checked);
+    grid->Model()->SetUnboundValues([this](int sourceRow, int column) -> QVariant {
         if (column != m_markColumn)
             return QVariant();
         return IsMarked(sourceRow) ? 1 : 0;
     });
-    ShowDataSet(m_dataset.get());
-    SetupDatasetEvents(m_dataset.get());
-
-    m_popup = new QMenu(this);
-    m_popup->setObjectName(QStringLiteral("pmMainMenu"));
+    InstallGrid(grid);
+    Dataset()->SetStringWidth(100);
+    HookDatasetEvents();
     BuildActions();
     BuildMenu();
-    SetEditingLook(false);
+    SetEditingOptions(false);
 
-    m_grid->Table()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->Table(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        Guarded([this] { UpdateMenu(); });
-        m_popup->popup(m_grid->Table()->viewport()->mapToGlobal(at));
-    });
-    connect(m_grid, &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { DblClick(); }); });
-    connect(m_grid->Table(), &QAbstractItemView::pressed, this,
+    connect(grid, &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { DblClick(); }); });
+    connect(grid->Table(), &QAbstractItemView::pressed, this,
             [this](const QModelIndex &index) { Guarded([&] { CellPressed(index); }); });
-    connect(m_grid, &TGridView::currentSourceRowChanged, this, [this] { Guarded([this] { FocusedColumnChanged(); }); });
-    connect(m_grid->Table()->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
+    connect(grid, &TGridView::currentSourceRowChanged, this, [this] { Guarded([this] { FocusedColumnChanged(); }); });
+    connect(grid->Table()->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this] { Guarded([this] { FocusedColumnChanged(); }); });
 }
 
@@ -102,101 +84,81 @@ TFrameBasecxGrid::~TFrameBasecxGrid()
         Guarded([this] { m_filterFrame->SaveAndRelease(); });
     delete m_filterFrame;
     m_filterFrame = nullptr;
-    // The grid goes before the datasets it shows.
-    delete m_grid;
-    m_grid = nullptr;
-    m_detailDataSet.reset();
-    m_query.reset();
-    m_dataset->SetPDList(nullptr);
+    // The grid goes back to the frame's own dataset before the others go.
+    Grid()->SetDataSet(Dataset());
+    Dataset()->Close();
+    Dataset()->SetPDList(nullptr);
 }
 
 void TFrameBasecxGrid::BuildActions()
 {
-    const TActionDef defs[] = {
-        {"aRefresh", "Обновить", {QKeySequence(Qt::CTRL | Qt::Key_R)}},
-        {"aEdit", "Редактировать", {QKeySequence(Qt::Key_F4)}},
-        {"aInsert", "Добавить", {QKeySequence(Qt::Key_Insert)}},
-        {"aDelete", "Удалить", {QKeySequence(Qt::Key_Delete)}},
-        {"aCopy", "Копировать", {QKeySequence(Qt::Key_F5)}},
-        {"aForm", "Подробнее", {QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_Return)}},
-        {"aGridFilter", "Фильтр", {QKeySequence(Qt::ALT | Qt::Key_F)}},
-        {"aAllowRefresh", "aAllowRefresh", {}},
-        {"aSelectAll", "Выделить все", {QKeySequence(Qt::CTRL | Qt::Key_A)}},
-        {"aUnSelectAll", "Отменить выделение", {QKeySequence(Qt::SHIFT | Qt::Key_Escape)}},
-        {"aMark", "Выбрать", {QKeySequence(Qt::CTRL | Qt::Key_M)}},
-        {"aUnMark", "Снять", {QKeySequence(Qt::CTRL | Qt::Key_U)}},
+    struct TActionDef
+    {
+        const char *Name;
+        const char *Caption;
+        QKeySequence Key;
+        std::function<void()> Handler;
     };
-    for (const TActionDef &def : defs) {
-        auto *action = new QAction(QString::fromUtf8(def.Caption), this);
-        const QString name = QString::fromLatin1(def.Name);
-        action->setObjectName(name);
-        action->setShortcuts(def.Keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
-        m_actions.insert(name, action);
-        connect(action, &QAction::triggered, this, [this, name, action] { Guarded([&] { RunAction(name, action); }); });
-    }
-    m_handlers.insert(QStringLiteral("aRefresh"), [this](QObject *) { RefreshExecute(); });
-    m_handlers.insert(QStringLiteral("aEdit"), [this](QObject *) { EditExecute(); });
-    m_handlers.insert(QStringLiteral("aInsert"), [this](QObject *sender) { InsertExecute(sender); });
-    m_handlers.insert(QStringLiteral("aCopy"), [this](QObject *) { InsertExecute(Action(QStringLiteral("aCopy"))); });
-    m_handlers.insert(QStringLiteral("aDelete"), [this](QObject *) { DeleteExecute(); });
-    m_handlers.insert(QStringLiteral("aGridFilter"), [this](QObject *) { GridFilterExecute(); });
-    m_handlers.insert(QStringLiteral("aAllowRefresh"), [this](QObject *) { RefreshAllowed = true; });
-    m_handlers.insert(QStringLiteral("aSelectAll"), [this](QObject *) { m_grid->SelectAll(); });
-    m_handlers.insert(QStringLiteral("aUnSelectAll"), [this](QObject *) { m_grid->ClearSelection(); });
-    m_handlers.insert(QStringLiteral("aMark"), [this](QObject *) { MarkExecute(); });
-    m_handlers.insert(QStringLiteral("aUnMark"), [this](QObject *) { UnMarkExecute(); });
-    // The view of a row is the descendants' own.
+    const TActionDef defs[] = {
+        {"aRefresh", "Обновить", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { RefreshExecute(); }},
+        {"aEdit", "Редактировать", QKeySequence(Qt::Key_F4), [this] { EditExecute(); }},
+        {"aInsert", "Добавить", QKeySequence(Qt::Key_Insert), [this] { InsertExecute(false); }},
+        {"aDelete", "Удалить", QKeySequence(Qt::Key_Delete), [this] { DeleteExecute(); }},
+        {"aCopy", "Копировать", QKeySequence(Qt::Key_F5), [this] { InsertExecute(true); }},
+        // The view of a row is the descendants' own.
+        {"aForm", "Подробнее", QKeySequence(Qt::Key_F3), {}},
+        {"aGridFilter", "Фильтр", QKeySequence(Qt::ALT | Qt::Key_F), [this] { GridFilterExecute(); }},
+        {"aAllowRefresh", "aAllowRefresh", {}, [this] { RefreshAllowed = true; }},
+        {"aSelectAll", "Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { Grid()->SelectAll(); }},
+        {"aUnSelectAll", "Отменить выделение", QKeySequence(Qt::SHIFT | Qt::Key_Escape),
+         [this] { Grid()->ClearSelection(); }},
+        {"aMark", "Выбрать", QKeySequence(Qt::CTRL | Qt::Key_M), [this] { MarkExecute(); }},
+        {"aUnMark", "Снять", QKeySequence(Qt::CTRL | Qt::Key_U), [this] { UnMarkExecute(); }},
+    };
+    for (const TActionDef &def : defs)
+        AddAction(QString::fromLatin1(def.Name), QString::fromUtf8(def.Caption), def.Handler, QString(), def.Key);
+    Action(QStringLiteral("aForm"))->setShortcuts({QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::Key_Return)});
     Action(QStringLiteral("aCopy"))->setEnabled(false);
 }
 
 void TFrameBasecxGrid::BuildMenu()
 {
-    QMenu *menu = m_popup;
-    auto item = [this](QMenu *in, const char *name, const QString &caption, std::function<void()> run,
-                       const QKeySequence &key = {}) {
-        QAction *action = in->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        connect(action, &QAction::triggered, this, [run = std::move(run)] { Guarded(run); });
-        m_actions.insert(action->objectName(), action);
-        return action;
-    };
-    auto sub = [this](QMenu *in, const char *name, const QString &caption) {
-        QMenu *child = in->addMenu(caption);
-        child->setObjectName(QString::fromLatin1(name));
-        child->menuAction()->setObjectName(QString::fromLatin1(name));
-        m_actions.insert(child->menuAction()->objectName(), child->menuAction());
-        return child;
-    };
-    // The editing actions stand in the menu themselves: their enabling is the items'.
-    for (const char *name : {"aEdit", "aInsert", "aDelete"})
-        menu->addAction(Action(QString::fromLatin1(name)));
-    QAction *lineSel = menu->addSeparator();
-    lineSel->setObjectName(QStringLiteral("pmLineSel"));
-    m_actions.insert(lineSel->objectName(), lineSel);
-    menu->addAction(Action(QStringLiteral("aMark")));
-    menu->addAction(Action(QStringLiteral("aUnMark")));
-    menu->addSeparator();
-    menu->addAction(Action(QStringLiteral("aSelectAll")));
-    menu->addAction(Action(QStringLiteral("aUnSelectAll")));
-    item(menu, "btCopyText", QStringLiteral("Копировать текст"), [this] { CopyText(); });
-    item(menu, "btPasteText", QStringLiteral("Вставить текст"), [this] { PasteText(); });
-    menu->addAction(Action(QStringLiteral("aGridFilter")));
-    // Without a handler of their own here: descendants give them their work.
-    item(
-        menu, "btFilter", QStringLiteral("Фильтр"), [this] { RunAction(QStringLiteral("btFilter")); },
-        QKeySequence(Qt::Key_F11));
-    item(menu, "btExport", QStringLiteral("Экспорт..."), [this] { RunAction(QStringLiteral("btExport")); });
-    QMenu *admin = sub(menu, "btAdmin", QStringLiteral("Администратор"));
-    QMenu *settings = sub(admin, "btSettingsMenu", QStringLiteral("Настройка"));
-    item(settings, "btColumnSet", QStringLiteral("Настройка внешних колонок"), [this] { ColumnSettings(); });
-    item(settings, "btFilterSettings", QStringLiteral("Настройка фильтра"), [this] { FilterSettings(); });
-    item(admin, "btShowPD", QStringLiteral("Показать ПД"), [this] { ShowPD(); });
+    AddMenuItem(QStringLiteral("pmEdit"), QStringLiteral("aEdit"));
+    AddMenuItem(QStringLiteral("pmInsert"), QStringLiteral("aInsert"));
+    AddMenuItem(QStringLiteral("pmCopy"), QStringLiteral("aCopy"), {}, false);
+    AddMenuItem(QStringLiteral("pmDelete"), QStringLiteral("aDelete"), QKeySequence(Qt::Key_Delete));
+    AddMenuSeparator(QStringLiteral("pmLineSel"));
+    AddMenuItem(QStringLiteral("pmMark"), QStringLiteral("aMark"));
+    AddMenuItem(QStringLiteral("pmUnMark"), QStringLiteral("aUnMark"));
+    AddMenuSeparator();
+    AddMenuItem(QStringLiteral("pmSelectAll"), QStringLiteral("aSelectAll"));
+    AddMenuItem(QStringLiteral("pmUnSelectAll"), QStringLiteral("aUnSelectAll"));
+    AddMenuCommand(QStringLiteral("btCopyText"), QStringLiteral("Копировать текст"), [this] { CopyText(); });
+    AddMenuCommand(QStringLiteral("btPasteText"), QStringLiteral("Вставить текст"), [this] { PasteText(); });
+    AddMenuItem(QStringLiteral("btShowFilterFrame"), QStringLiteral("aGridFilter"));
+    AddMenuItem(QStringLiteral("pmRefresh"), QStringLiteral("aRefresh"), {}, false);
+    // Without work of their own here: descendants give them their handlers.
+    AddMenuCommand(QStringLiteral("btFilter"), QStringLiteral("Фильтр"), {}, QKeySequence(Qt::Key_F11));
+    AddMenuCommand(QStringLiteral("btExport"), QStringLiteral("Экспорт..."), {});
+    // "Администратор" holds "Настройка" (the column and filter settings) and "Показать ПД".
+    QAction *admin = AddMenuCommand(QStringLiteral("btAdmin"), QStringLiteral("Администратор"), {});
+    auto *adminMenu = new QMenu(PopupMenu());
+    admin->setMenu(adminMenu);
+    QAction *settingsItem = AddMenuCommand(QStringLiteral("btSettingsMenu"), QStringLiteral("Настройка"), {});
+    auto *settingsMenu = new QMenu(PopupMenu());
+    settingsItem->setMenu(settingsMenu);
+    QAction *columns = AddMenuCommand(QStringLiteral("btColumnSet"), QStringLiteral("Настройка внешних колонок"),
+                                      [this] { ColumnSettings(); });
+    QAction *filter = AddMenuCommand(QStringLiteral("btFilterSettings"), QStringLiteral("Настройка фильтра"),
+                                     [this] { FilterSettings(); });
+    QAction *showPD = AddMenuCommand(QStringLiteral("btShowPD"), QStringLiteral("Показать ПД"), [this] { ShowPD(); });
+    for (QAction *item : {settingsItem, columns, filter, showPD})
+        PopupMenu()->removeAction(item);
+    settingsMenu->addAction(columns);
+    settingsMenu->addAction(filter);
+    adminMenu->addAction(settingsItem);
+    adminMenu->addAction(showPD);
+    AddMenuItem(QStringLiteral("pmForm"), QStringLiteral("aForm"), QKeySequence(Qt::CTRL | Qt::Key_Return), false);
 }
 
 void TFrameBasecxGrid::Init()
@@ -205,13 +167,13 @@ void TFrameBasecxGrid::Init()
         return;
     m_initialised = true;
     const bool marks = UsesMarks();
-    m_grid->SetColumnVisible(m_markColumn, marks);
-    for (const char *name : {"pmLineSel", "aMark", "aUnMark"})
+    Grid()->SetColumnVisible(m_markColumn, marks);
+    for (const char *name : {"pmLineSel", "pmMark", "pmUnMark"})
         Action(QString::fromLatin1(name))->setVisible(marks);
     Action(QStringLiteral("aMark"))->setEnabled(marks);
     Action(QStringLiteral("aUnMark"))->setEnabled(marks);
     if (marks) {
-        m_grid->SetRowColors([this](int sourceRow) -> QPair<QColor, QColor> {
+        Grid()->SetRowColors([this](int sourceRow) -> QPair<QColor, QColor> {
             if (IsMarked(sourceRow))
                 return {MarkedColor, QColor(Qt::black)};
             return {};
@@ -296,30 +258,18 @@ void TFrameBasecxGrid::LoadSettings(const QString &folder)
     if (!folder.isEmpty())
         QDir().mkpath(LocalFilePath(folder));
     if (SqlMode && ColumnList()->GetCount() > 0) {
-        // The designed columns give way to those of the column file, except
-        // the ones kept in SQL mode (tag 1) and the "#" column.
-        for (int c = m_grid->ColumnCount() - 1; c >= 1; --c) {
-            const TGridColumn &column = m_grid->Column(c);
-            if (!column.FieldName.isEmpty() && column.Tag != KeptDesignedColumnTag)
-                m_grid->RemoveColumn(c);
-        }
-        TGridBand first = m_grid->BandCount() > 0 ? m_grid->Band(0) : TGridBand();
-        first.Visible = true;
-        m_grid->SetBands({first});
-        CreateGridColumns({m_grid}, ColumnList(), BandList(), ListServices().IsAdministrator());
-        m_markColumn = m_grid->FindColumn(QStringLiteral("ColumnChecked"));
+        // The "#" column has no field: it stays.
+        DropDesignedColumns(Grid());
+        CreateGridColumns({Grid()}, ColumnList(), BandList(), ListServices().IsAdministrator());
+        m_markColumn = Grid()->FindColumn(QStringLiteral("ColumnChecked"));
     }
     CreateOwnFilterFrame();
     m_settingsLoaded = true;
     // The user's default font size for the frame's texts.
-    if (IFormServices *services = FormServices()) {
-        bool ok = false;
-        const int size = services->GetUserConstStr(QStringLiteral("DEFAULT_FONT")).trimmed().toInt(&ok);
-        if (ok && size > 0) {
-            QFont f = m_grid->font();
-            f.setPointSize(size);
-            m_grid->setFont(f);
-        }
+    if (const int size = ListServices().DefaultFontSize(); size > 0) {
+        QFont f = Grid()->font();
+        f.setPointSize(size);
+        Grid()->setFont(f);
     }
 }
 
@@ -346,32 +296,27 @@ void TFrameBasecxGrid::Reload(const QVariant &filterValue)
         FirstLoad = false;
         if (m_filterFrame) {
             m_filterFrame->FilterChanged = true;
-            RunAction(QStringLiteral("aGridFilter"), Action(QStringLiteral("aGridFilter")));
+            RunAction(QStringLiteral("aGridFilter"));
         } else {
             RefreshAllowed = true;
         }
     }
     FilterValue = filterValue;
-    RunAction(QStringLiteral("aRefresh"), Action(QStringLiteral("aRefresh")));
+    RunAction(QStringLiteral("aRefresh"));
 }
 
 TDataSet *TFrameBasecxGrid::DataSet() const
 {
-    return m_grid ? m_grid->DataSet() : nullptr;
+    return Grid() ? Grid()->DataSet() : nullptr;
 }
 
 void TFrameBasecxGrid::ShowDataSet(TDataSet *dataSet)
 {
-    if (m_grid->DataSet() != dataSet)
-        m_grid->SetDataSet(dataSet);
+    if (Grid()->DataSet() != dataSet)
+        Grid()->SetDataSet(dataSet);
 }
 
-TPDObject *TFrameBasecxGrid::CurrentObject() const
-{
-    return DataSet() == m_dataset.get() && m_dataset->Active() ? m_dataset->GetCurrentObject() : nullptr;
-}
-
-QVariant TFrameBasecxGrid::CurrentID() const
+QVariant TFrameBasecxGrid::CurrentRowID() const
 {
     TDataSet *data = DataSet();
     if (!data || !data->Active() || data->IsEmpty())
@@ -380,7 +325,7 @@ QVariant TFrameBasecxGrid::CurrentID() const
     return field ? field->AsVariant() : QVariant();
 }
 
-bool TFrameBasecxGrid::LocateID(const QVariant &id)
+bool TFrameBasecxGrid::LocateRowID(const QVariant &id)
 {
     TDataSet *data = DataSet();
     if (!data || !data->Active() || id.isNull() || !data->FindField(KeyField))
@@ -390,20 +335,20 @@ bool TFrameBasecxGrid::LocateID(const QVariant &id)
 
 void TFrameBasecxGrid::SetList(TPDList *list)
 {
-    m_dataset->Close();
-    m_dataset->SetPDList(list);
+    Dataset()->Close();
+    Dataset()->SetPDList(list);
     m_ownList.reset();
-    ShowDataSet(m_dataset.get());
+    ShowDataSet(Dataset());
     if (list)
-        m_dataset->Open();
-    UpdateMenu();
+        Dataset()->Open();
+    UpdateMenuItems();
 }
 
 void TFrameBasecxGrid::SetDetailDataSet(TDataSet *dataSet)
 {
-    ShowDataSet(dataSet ? dataSet : m_dataset.get());
+    ShowDataSet(dataSet ? dataSet : Dataset());
     m_detailDataSet.reset(dataSet);
-    UpdateMenu();
+    UpdateMenuItems();
 }
 
 void TFrameBasecxGrid::RefreshExecute()
@@ -411,8 +356,8 @@ void TFrameBasecxGrid::RefreshExecute()
     if (!RefreshAllowed)
         return;
     TDataSet *data = DataSet();
-    const QVariant key = CurrentID();
-    const bool filtered = m_grid->Model()->FilterActive();
+    const QVariant key = CurrentRowID();
+    const bool filtered = Grid()->Model()->FilterActive();
     if (!filtered)
         data->DisableControls();
     auto restore = qScopeGuard([&] {
@@ -423,13 +368,13 @@ void TFrameBasecxGrid::RefreshExecute()
     if (SharedFilePresent(script)) {
         TDMSession *session = Session();
         if (!SqlMode) {
-            m_dataset->Close();
-            m_dataset->SetPDList(nullptr);
+            Dataset()->Close();
+            Dataset()->SetPDList(nullptr);
             m_ownList.reset(TPDList::CreateBySQLFileName(session, GetPDObjectClass(), FilterValue,
                                                          QStringLiteral("Filter"), script));
-            m_dataset->SetPDList(m_ownList.get());
-            ShowDataSet(m_dataset.get());
-            m_dataset->Open();
+            Dataset()->SetPDList(m_ownList.get());
+            ShowDataSet(Dataset());
+            Dataset()->Open();
         } else {
             QStringList values;
             TListController::AddSessionSQLParams(session, values);
@@ -451,15 +396,12 @@ void TFrameBasecxGrid::RefreshExecute()
             ShowDataSet(m_query.get());
         }
         data = DataSet();
-    } else if (m_dataset->PDList()) {
-        const QVariant id = CurrentID();
-        m_dataset->Close();
-        m_dataset->Open();
-        LocateID(id);
+    } else if (Dataset()->PDList()) {
+        ReopenAtCurrent();
     }
     if (!key.isNull())
-        LocateID(key);
-    UpdateMenu();
+        LocateRowID(key);
+    UpdateMenuItems();
 }
 
 // --- editing -----------------------------------------------------------------------------------
@@ -469,7 +411,7 @@ void TFrameBasecxGrid::EditExecute()
     TDataSet *data = DataSet();
     if (!data || !data->Active() || data->IsEmpty())
         return;
-    if (data == m_dataset.get() && !CurrentObject())
+    if (data == Dataset() && !CurrentObject())
         return;
     if (data->State() == TDataSetState::Browse)
         data->Edit();
@@ -477,23 +419,23 @@ void TFrameBasecxGrid::EditExecute()
         data->Post();
 }
 
-void TFrameBasecxGrid::InsertExecute(QObject *sender)
+void TFrameBasecxGrid::InsertExecute(bool copy)
 {
-    if (DataSet() != m_dataset.get() || !m_dataset->Active())
+    if (DataSet() != Dataset() || !Dataset()->Active())
         return;
     TPDObject *source = nullptr;
-    if (sender && sender == Action(QStringLiteral("aCopy"))) {
-        if (m_dataset->IsEditing())
-            m_dataset->Post();
+    if (copy) {
+        if (Dataset()->IsEditing())
+            Dataset()->Post();
         source = CurrentObject();
     }
     {
-        m_dataset->DisableControls();
-        auto enable = qScopeGuard([this] { m_dataset->EnableControls(); });
-        m_dataset->Append();
+        Dataset()->DisableControls();
+        auto enable = qScopeGuard([this] { Dataset()->EnableControls(); });
+        Dataset()->Append();
         if (source) {
-            m_dataset->GetCurrentObject()->Assign(source);
-            m_dataset->RewriteFields();
+            Dataset()->GetCurrentObject()->Assign(source);
+            Dataset()->RewriteFields();
         }
     }
     if (OpenEmptyPicker())
@@ -503,24 +445,24 @@ void TFrameBasecxGrid::InsertExecute(QObject *sender)
 bool TFrameBasecxGrid::OpenEmptyPicker()
 {
     TDataSet *data = DataSet();
-    const QModelIndex index = m_grid->Table()->currentIndex();
+    const QModelIndex index = Grid()->Table()->currentIndex();
     if (!data || !index.isValid() || !data->IsEditing())
         return false;
-    const TGridColumn &column = m_grid->Column(index.column());
+    const TGridColumn &column = Grid()->Column(index.column());
     if (column.Kind != TGridColumnKind::Button || column.FieldName.isEmpty())
         return false;
     const TField *field = data->FindField(column.FieldName);
     if (!field || !field->IsNull() || !field->ReadOnly())
         return false;
-    m_grid->Table()->closePersistentEditor(index);
-    m_grid->EmitButtonClicked(index);
+    Grid()->Table()->closePersistentEditor(index);
+    Grid()->EmitButtonClicked(index);
     return true;
 }
 
 void TFrameBasecxGrid::FocusedColumnChanged()
 {
     TDataSet *data = DataSet();
-    const int column = m_grid->Table()->currentIndex().column();
+    const int column = Grid()->Table()->currentIndex().column();
     if (column == m_lastFocusedColumn)
         return;
     m_lastFocusedColumn = column;
@@ -537,14 +479,14 @@ QList<QVariant> TFrameBasecxGrid::SelectedIDs() const
     const TField *field = data && data->Active() ? data->FindField(KeyField) : nullptr;
     if (!field)
         return ids;
-    for (int row : m_grid->SelectedSourceRows())
+    for (int row : Grid()->SelectedSourceRows())
         ids << data->ValueAt(row, field);
     return ids;
 }
 
 void TFrameBasecxGrid::DeleteExecute()
 {
-    if (m_readOnly)
+    if (IsReadOnly())
         return;
     if (SqlMode && DataSet() == m_query.get())
         DeleteSQLRows();
@@ -555,29 +497,26 @@ void TFrameBasecxGrid::DeleteExecute()
 void TFrameBasecxGrid::DeleteListRows()
 {
     TDataSet *data = DataSet();
-    if (data != m_dataset.get() || !m_dataset->Active() || (m_dataset->IsEditing() && !IsAutoEdit()))
+    if (data != Dataset() || !Dataset()->Active() || (Dataset()->IsEditing() && !IsAutoEdit()))
         return;
-    if (!CurrentObject())
+    if (!CurrentObject() || !ConfirmRowDelete())
         return;
-    if (ConfirmDelete &&
-        FormAsk(sMs_Question, QStringLiteral("Удалить строку?"), TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
-        return;
-    const QVariant current = CurrentID();
-    const QList<QVariant> ids = m_multiSelect && m_grid->SelectedCount() > 0 ? SelectedIDs() : QList<QVariant>{};
+    const QVariant current = CurrentRowID();
+    const QList<QVariant> ids = m_multiSelect && Grid()->SelectedCount() > 0 ? SelectedIDs() : QList<QVariant>{};
     if (ids.isEmpty()) {
         CurrentObject()->BeforeDelete();
-        m_dataset->Delete();
-        RunAction(QStringLiteral("aRefresh"), Action(QStringLiteral("aRefresh")));
+        Dataset()->Delete();
+        RunAction(QStringLiteral("aRefresh"));
         return;
     }
     for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-        if (!LocateID(*it))
+        if (!LocateRowID(*it))
             continue;
-        m_dataset->GetCurrentObject()->BeforeDelete();
-        m_dataset->Delete();
+        Dataset()->GetCurrentObject()->BeforeDelete();
+        Dataset()->Delete();
     }
-    RunAction(QStringLiteral("aRefresh"), Action(QStringLiteral("aRefresh")));
-    LocateID(current);
+    RunAction(QStringLiteral("aRefresh"));
+    LocateRowID(current);
 }
 
 void TFrameBasecxGrid::DeleteSQLRows()
@@ -585,7 +524,8 @@ void TFrameBasecxGrid::DeleteSQLRows()
     TDataSet *data = DataSet();
     if (!data->Active() || data->IsEmpty())
         return;
-    QList<QVariant> ids = m_multiSelect && m_grid->SelectedCount() > 0 ? SelectedIDs() : QList<QVariant>{CurrentID()};
+    QList<QVariant> ids =
+        m_multiSelect && Grid()->SelectedCount() > 0 ? SelectedIDs() : QList<QVariant>{CurrentRowID()};
     std::reverse(ids.begin(), ids.end());
     // Every row is checked before any is deleted: it still exists and may be
     // deleted. The rows that fail stay and are named in one message.
@@ -613,15 +553,15 @@ void TFrameBasecxGrid::DeleteSQLRows()
         victims << object;
     }
     if (!victims.isEmpty()) {
-        if (ConfirmDelete &&
+        if (ConfirmDelete() &&
             FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
             return;
-        TListController::DeleteObjects(session, victims, AutoCommit, refused);
+        TListController::DeleteObjects(session, victims, AutoCommit(), refused);
     }
     loaded.clear();
     TListController::ReportRefused(refused);
     if (!victims.isEmpty())
-        RunAction(QStringLiteral("aRefresh"), Action(QStringLiteral("aRefresh")));
+        RunAction(QStringLiteral("aRefresh"));
 }
 
 // --- the selection -----------------------------------------------------------------------------
@@ -634,31 +574,31 @@ void TFrameBasecxGrid::ForEachSelected(const QVariant &value, bool keepSelection
         return;
     auto visit = [&] {
         if (SqlMode && data == m_query.get()) {
-            TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(Session(), IDFromValue(CurrentID())));
+            TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(Session(), IDFromValue(CurrentRowID())));
             proc(object.get(), value);
         } else if (TPDObject *object = CurrentObject()) {
             proc(object, value);
         }
     };
-    if (m_multiSelect && m_grid->SelectedCount() > 0) {
+    if (m_multiSelect && Grid()->SelectedCount() > 0) {
         const QList<QVariant> ids = SelectedIDs();
         for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-            if (LocateID(*it))
+            if (LocateRowID(*it))
                 visit();
         }
     } else {
         visit();
     }
     if (!keepSelection)
-        m_grid->ClearSelection();
+        Grid()->ClearSelection();
     if (refreshAfter)
-        RunAction(QStringLiteral("aRefresh"), Action(QStringLiteral("aRefresh")));
+        RunAction(QStringLiteral("aRefresh"));
 }
 
 void TFrameBasecxGrid::SetMultiSelect(bool on)
 {
     m_multiSelect = on;
-    m_grid->SetMultiSelect(on);
+    Grid()->SetMultiSelect(on);
 }
 
 // --- marks -------------------------------------------------------------------------------------
@@ -667,26 +607,26 @@ void TFrameBasecxGrid::MarkExecute()
 {
     if (!UsesMarks())
         return;
-    QList<int> rows = m_grid->SelectedSourceRows();
-    if (rows.isEmpty() && m_grid->CurrentSourceRow() >= 0)
-        rows << m_grid->CurrentSourceRow();
+    QList<int> rows = Grid()->SelectedSourceRows();
+    if (rows.isEmpty() && Grid()->CurrentSourceRow() >= 0)
+        rows << Grid()->CurrentSourceRow();
     for (int row : std::as_const(rows)) {
         if (!MarkedRecords.contains(row))
             MarkedRecords << row;
     }
-    m_grid->Table()->viewport()->update();
+    Grid()->Table()->viewport()->update();
 }
 
 void TFrameBasecxGrid::UnMarkExecute()
 {
     if (!UsesMarks())
         return;
-    QList<int> rows = m_grid->SelectedSourceRows();
-    if (rows.isEmpty() && m_grid->CurrentSourceRow() >= 0)
-        rows << m_grid->CurrentSourceRow();
+    QList<int> rows = Grid()->SelectedSourceRows();
+    if (rows.isEmpty() && Grid()->CurrentSourceRow() >= 0)
+        rows << Grid()->CurrentSourceRow();
     for (int row : std::as_const(rows))
         MarkedRecords.removeAll(row);
-    m_grid->Table()->viewport()->update();
+    Grid()->Table()->viewport()->update();
 }
 
 void TFrameBasecxGrid::ToggleMark(int sourceRow)
@@ -695,7 +635,7 @@ void TFrameBasecxGrid::ToggleMark(int sourceRow)
         return;
     if (!MarkedRecords.removeAll(sourceRow))
         MarkedRecords << sourceRow;
-    m_grid->Table()->viewport()->update();
+    Grid()->Table()->viewport()->update();
 }
 
 void TFrameBasecxGrid::CellPressed(const QModelIndex &index)
@@ -720,16 +660,13 @@ void TFrameBasecxGrid::GridFilterExecute()
 
 void TFrameBasecxGrid::DblClick()
 {
-    QAction *edit = Action(QStringLiteral("aEdit"));
-    if (edit->isEnabled() && HasHandler(QStringLiteral("aEdit")))
-        RunAction(QStringLiteral("aEdit"), edit);
-    else
-        RunAction(QStringLiteral("aForm"), Action(QStringLiteral("aForm")));
+    if (!RunHandler(QStringLiteral("aEdit")))
+        RunHandler(QStringLiteral("aForm"));
 }
 
 void TFrameBasecxGrid::CopyText()
 {
-    const QModelIndex index = m_grid->Table()->currentIndex();
+    const QModelIndex index = Grid()->Table()->currentIndex();
     if (index.isValid())
         QApplication::clipboard()->setText(index.data(Qt::DisplayRole).toString());
 }
@@ -737,10 +674,10 @@ void TFrameBasecxGrid::CopyText()
 void TFrameBasecxGrid::PasteText()
 {
     TDataSet *data = DataSet();
-    const QModelIndex index = m_grid->Table()->currentIndex();
+    const QModelIndex index = Grid()->Table()->currentIndex();
     if (!data || !data->IsEditing() || !index.isValid())
         return;
-    const TGridColumn &column = m_grid->Column(index.column());
+    const TGridColumn &column = Grid()->Column(index.column());
     if (TField *field = column.FieldName.isEmpty() ? nullptr : data->FindField(column.FieldName))
         field->SetAsString(QApplication::clipboard()->text());
 }
@@ -768,110 +705,65 @@ void TFrameBasecxGrid::FilterSettings()
 
 void TFrameBasecxGrid::ShowPD()
 {
-    if (!ListServices().IsAdministrator()) {
-        ShowFormMessage(QStringLiteral("Данная функция доступно только для администратора."));
-        return;
-    }
-    TSelectParams params;
-    params.ReadOnly = true;
-    params.ListNumber = 1;
-    params.FilterValue = QVariantList{GetPDObjectClass()->ClassName(), ClassName(), 0};
-    SelectFromReferenceBook(6113, params);
+    ShowStoredData(QVariantList{GetPDObjectClass()->ClassName(), ClassName(), 0});
 }
 
 void TFrameBasecxGrid::FocusGrid()
 {
-    m_grid->Table()->setFocus();
+    Grid()->Table()->setFocus();
 }
 
 // --- actions, menu and read-only ----------------------------------------------------------------
 
-TFrameBasecxGrid::THandler TFrameBasecxGrid::SetActionHandler(const QString &action, THandler handler)
+void TFrameBasecxGrid::RunAction(const QString &action)
 {
-    THandler previous = std::move(m_handlers[action]);
-    m_handlers[action] = std::move(handler);
-    UpdateMenu();
-    return previous;
+    if (QAction *item = Action(action); item && HasHandler(action)) {
+        // A disabled action still runs when the frame itself asks.
+        const bool enabled = item->isEnabled();
+        item->setEnabled(true);
+        auto restore = qScopeGuard([item, enabled] { item->setEnabled(enabled); });
+        RunHandler(action);
+    }
 }
 
-void TFrameBasecxGrid::RunAction(const QString &action, QObject *sender)
-{
-    const THandler handler = m_handlers.value(action);
-    if (handler)
-        handler(sender);
-}
-
-void TFrameBasecxGrid::UpdateMenu()
+void TFrameBasecxGrid::UpdateMenuItems()
 {
     TDataSet *data = DataSet();
     if (!data)
         return;
-    auto set = [this](const char *name, bool enabled) { Action(QString::fromLatin1(name))->setEnabled(enabled); };
-    if (!data->Active()) {
-        for (const char *name : {"aInsert", "aEdit", "aDelete"})
-            set(name, false);
-        return;
-    }
-    const bool rows = !data->IsEmpty();
-    set("aInsert", HasHandler(QStringLiteral("aInsert")) && !m_readOnly);
-    set("aEdit", HasHandler(QStringLiteral("aEdit")) && !m_readOnly && rows);
-    set("aDelete", HasHandler(QStringLiteral("aDelete")) && !m_readOnly && rows);
-}
-
-void TFrameBasecxGrid::SetReadOnly(bool on)
-{
-    m_readOnly = on;
-    for (const char *name : {"aInsert", "aEdit", "aDelete"}) {
+    auto set = [this](const char *name, bool enabled) {
         const QString action = QString::fromLatin1(name);
-        Action(action)->setEnabled(!on && HasHandler(action));
-    }
-    // The grid-wide read-only look, as the list forms have it.
-    for (int c = 1; c < m_grid->ColumnCount(); ++c) {
-        const TGridColumn &column = m_grid->Column(c);
-        m_grid->SetColumnReadOnly(c, on ? true : !column.Focusable, on);
+        enabled = enabled && HasHandler(action) && !IsReadOnly();
+        if (QAction *item = MenuItemOf(action))
+            item->setEnabled(enabled);
+        Action(action)->setEnabled(enabled);
+    };
+    const bool open = data->Active();
+    const bool rows = open && !data->IsEmpty();
+    set("aInsert", open);
+    set("aEdit", rows);
+    set("aDelete", rows);
+}
+
+void TFrameBasecxGrid::ApplyGridReadOnly(bool readOnly)
+{
+    for (int c = 1; c < Grid()->ColumnCount(); ++c) {
+        const TGridColumn &column = Grid()->Column(c);
+        Grid()->SetColumnReadOnly(c, readOnly ? true : !column.Focusable, readOnly);
     }
 }
 
-void TFrameBasecxGrid::SetEditingLook(bool editing)
+void TFrameBasecxGrid::SetEditingOptions(bool editing)
 {
-    const auto triggers = editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                        QAbstractItemView::AnyKeyPressed
-                                  : QAbstractItemView::NoEditTriggers;
-    m_grid->Table()->setEditTriggers(triggers);
+    const auto triggers =
+        editing || IsAutoEdit()
+            ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+            : QAbstractItemView::NoEditTriggers;
+    Grid()->Table()->setEditTriggers(triggers);
 }
 
-void TFrameBasecxGrid::SetupDatasetEvents(TDataSet *dataSet)
+void TFrameBasecxGrid::DatasetAfterCancel()
 {
-    auto transaction = std::make_shared<std::optional<TTransactionGuard>>();
-    auto begin = [this, transaction] {
-        if (AutoCommit && !*transaction)
-            transaction->emplace(Session());
-    };
-    auto end = [this, transaction](bool commit) {
-        if (!AutoCommit || !*transaction)
-            return;
-        if (commit)
-            (*transaction)->Commit();
-        transaction->reset();
-    };
-    dataSet->BeforeEdit = [this, begin](TDataSet *) {
-        m_grid->ClearSelection();
-        begin();
-        SetEditingLook(true);
-    };
-    dataSet->BeforeInsert = dataSet->BeforeEdit;
-    dataSet->AfterPost = [this, end](TDataSet *) {
-        SetEditingLook(IsAutoEdit());
-        UpdateMenu();
-        end(true);
-    };
-    dataSet->AfterCancel = [this, end](TDataSet *) {
-        SetEditingLook(IsAutoEdit());
-        end(false);
-    };
-    dataSet->BeforeDelete = [begin](TDataSet *) { begin(); };
-    dataSet->AfterDelete = [this, end](TDataSet *) {
-        UpdateMenu();
-        end(true);
-    };
+    TFrameGridBase::DatasetAfterCancel();
+    UpdateMenuItems();
 }

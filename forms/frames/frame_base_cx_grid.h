@@ -12,17 +12,15 @@
 
 #include "dataset/fw_dataset.h"
 #include "filter/filter_frame.h"
+#include "frame_grid_base.h"
 #include "fw_ptr.h"
 
-#include <QFrame>
-#include <QHash>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 
-class QAction;
-class QMenu;
+class QModelIndex;
 class TDMSession;
 class TGridView;
 class TPDClass;
@@ -33,7 +31,7 @@ class TSQLQuery;
 class TpdReportBandList;
 class TpdReportColumnList;
 
-class TFrameBasecxGrid : public QFrame, public IFilterOwner
+class TFrameBasecxGrid : public TFrameGridBase, public IFilterOwner
 {
     Q_OBJECT
 
@@ -58,7 +56,6 @@ public:
     virtual bool UsesMarks() const { return false; }
     // The domain class of the rows.
     virtual const TPDClass *GetPDObjectClass() const;
-    virtual bool IsAutoEdit() const { return false; }
     // Called by the adapter that docked the frame, once it is placed.
     virtual void AfterPlaced() {}
     // Builds the columns, bands and the filter frame from the definition
@@ -80,9 +77,6 @@ public:
     void Reload(const QVariant &filterValue);
     void SetMultiSelect(bool on);
     bool MultiSelect() const { return m_multiSelect; }
-    // Read-only switches the editing menu items off and gives every column the read-only look.
-    void SetReadOnly(bool on);
-    bool readOnly() const { return m_readOnly; }
     using TSelectedProc = std::function<void(TPDObject *object, const QVariant &value)>;
     // Runs proc for the selected rows (the last first) or the current one:
     // in SQL mode an object of the row class loaded by "ID", in list mode
@@ -100,41 +94,29 @@ public:
     bool FirstLoad = true;
     // Source rows of the marked rows.
     QList<int> MarkedRecords;
-    bool ConfirmDelete = true;
-    bool AutoCommit = false;
     // The refresh of the list the frame is docked under (set by its adapter).
     std::function<void(QObject *sender)> ParentRefresh;
     QString SettingsFolder() const { return m_settingsFolder; }
     bool SettingsLoaded() const { return m_settingsLoaded; }
 
     // --- parts ---
-    TGridView *Grid() const { return m_grid; }
-    TPDListDataset *Dataset() const { return m_dataset.get(); }
     TSQLQuery *QueryDataset() const { return m_query.get(); }
     // The dataset the grid shows (the list dataset, the query or a detail dataset).
     TDataSet *DataSet() const;
     TcxFrameFilter *FilterFrame() const { return m_filterFrame; }
-    QAction *Action(const QString &name) const { return m_actions.value(name); }
-    QMenu *PopupMenu() const { return m_popup; }
     TpdReportColumnList *ColumnList();
     TpdReportBandList *BandList();
     TDMSession *Session() const;
-    TPDObject *CurrentObject() const;
-    QVariant CurrentID() const;
-    bool LocateID(const QVariant &id);
-
-    // --- the handlers of the actions and menu items ---
-    // A handler gets who runs it; an empty one leaves its action doing nothing
-    // and its menu item disabled. Setting one gives the previous.
-    using THandler = std::function<void(QObject *sender)>;
-    THandler SetActionHandler(const QString &action, THandler handler);
-    bool HasHandler(const QString &action) const { return bool(m_handlers.value(action)); }
-    void RunAction(const QString &action, QObject *sender = nullptr);
+    // "ID" of the current row of whichever dataset the grid shows (null when none).
+    QVariant CurrentRowID() const;
+    bool LocateRowID(const QVariant &id);
+    // Runs the action's handler whatever its enabled state (the frame's own calls).
+    void RunAction(const QString &action);
 
     void RefreshExecute();
     void EditExecute();
-    // Appends a row; with aCopy as sender the current object is copied into it.
-    void InsertExecute(QObject *sender);
+    // Appends a row; a copy takes the current object's values.
+    void InsertExecute(bool copy);
     void DeleteExecute();
     void GridFilterExecute();
     void MarkExecute();
@@ -147,8 +129,8 @@ public:
     void ColumnSettings();
     void FilterSettings();
     void ShowPD();
-    // The enabling of Insert, Edit and Delete by the dataset's state.
-    void UpdateMenu();
+    // The enabling of Insert, Edit and Delete by the state of the dataset the grid shows.
+    void UpdateMenuItems() override;
 
     // --- IFilterOwner ---
     void SetListEnabled(bool enabled) override { RefreshAllowed = enabled; }
@@ -158,12 +140,14 @@ public:
 protected:
     // A focused button column with an empty read-only field opens its picker at once.
     bool OpenEmptyPicker();
+    void SetEditingOptions(bool editing) override;
+    // The grid-wide read-only look of the list forms.
+    void ApplyGridReadOnly(bool readOnly) override;
+    void DatasetAfterCancel() override;
 
 private:
     void BuildActions();
     void BuildMenu();
-    void SetupDatasetEvents(TDataSet *dataSet);
-    void SetEditingLook(bool editing);
     void ShowDataSet(TDataSet *dataSet);
     void DeleteListRows();
     void DeleteSQLRows();
@@ -173,21 +157,15 @@ private:
     void FocusedColumnChanged();
     void CreateOwnFilterFrame();
 
-    TGridView *m_grid = nullptr;
-    std::unique_ptr<TPDListDataset> m_dataset;
     std::unique_ptr<TSQLQuery> m_query;
     std::unique_ptr<TDataSet> m_detailDataSet;
     TFWPtr<TPDList> m_ownList;
     TFWPtr<TpdReportColumnList> m_columnList;
     TFWPtr<TpdReportBandList> m_bandList;
     TcxFrameFilter *m_filterFrame = nullptr;
-    QMenu *m_popup = nullptr;
-    QHash<QString, QAction *> m_actions;
-    QHash<QString, THandler> m_handlers;
     QString m_settingsFolder;
     bool m_settingsLoaded = false;
     bool m_multiSelect = false;
-    bool m_readOnly = false;
     bool m_initialised = false;
     int m_markColumn = -1;
     int m_lastFocusedColumn = -1;

@@ -666,14 +666,7 @@ void TFormBaseCxGrid::BuildSQLColumns()
         return;
     // The designed columns give way to those of the column file, except the
     // ones the form keeps in SQL mode.
-    for (int c = m_grid->ColumnCount() - 1; c >= 1; --c) {
-        const TGridColumn &column = m_grid->Column(c);
-        if (!column.FieldName.isEmpty() && column.Tag != KeptDesignedColumnTag)
-            m_grid->RemoveColumn(c);
-    }
-    TGridBand first = m_grid->BandCount() > 0 ? m_grid->Band(0) : TGridBand();
-    first.Visible = true;
-    m_grid->SetBands({first});
+    DropDesignedColumns(m_grid);
     const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
     if (dbGrid) {
         QList<QIcon> images;

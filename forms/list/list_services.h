@@ -44,6 +44,8 @@ public:
     // The node's ShowToolbar value (1 hides the toolbar).
     virtual int ShowToolbar(TFormTreeNode *node) = 0;
     virtual TListUserValues UserValues() = 0;
+    // The user's default font size in points (grids of frames take it).
+    virtual int DefaultFontSize() { return 8; }
 };
 
 void SetListServices(IListServices *services);

@@ -367,7 +367,7 @@ TEST_F(FrameAdaptersTest, GridFrameFollowsTheListAndTheListsActionsReachTheFrame
     auto *adapter = static_cast<TLinesAdapter *>(form->adapter.get());
     auto *frame = static_cast<TLinesFrame *>(adapter->Frame());
     EXPECT_EQ(frame->placed, 1);
-    EXPECT_TRUE(frame->readOnly());
+    EXPECT_TRUE(frame->IsReadOnly());
     EXPECT_FALSE(frame->Action("aInsert")->isEnabled());
     EXPECT_TRUE(bool(frame->ParentRefresh)) << "the list's own refresh";
     EXPECT_EQ(FrameNames(frame), QStringList{"Item 1"});

@@ -54,14 +54,6 @@ const QString AmountFilter = QStringLiteral("1\t1\tAMOUNT\tСумма от\t\t\t
 const QString AmountFilterScript =
     QStringLiteral("Result := '';\nif AMOUNT <> 0 then Result := Result + ' and amount >= :AMOUNT';\n");
 
-void SelectRows(TGridView *grid, const QList<int> &rows)
-{
-    grid->ClearSelection();
-    for (int row : rows)
-        grid->Table()->selectionModel()->select(grid->Model()->index(row, 1),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 } // namespace
 
 class FrameCxGridTest : public ListFormTest
@@ -127,9 +119,9 @@ TEST_F(FrameCxGridTest, CreationFixesTheModeTheActionsAndTheMarkItems)
     EXPECT_TRUE(sql->SqlMode);
     EXPECT_FALSE(sql->RefreshAllowed);
     EXPECT_TRUE(sql->FirstLoad);
-    EXPECT_TRUE(sql->ConfirmDelete);
-    EXPECT_FALSE(sql->AutoCommit);
-    EXPECT_FALSE(sql->Action("aMark")->isVisible());
+    EXPECT_TRUE(sql->ConfirmDelete());
+    EXPECT_FALSE(sql->AutoCommit());
+    EXPECT_FALSE(sql->Action("pmMark")->isVisible());
     EXPECT_FALSE(sql->Action("pmLineSel")->isVisible());
     EXPECT_FALSE(sql->Grid()->IsColumnShown(sql->Grid()->FindColumn(QStringLiteral("ColumnChecked"))));
     EXPECT_TRUE(sql->Action("btAdmin")->isVisible());
@@ -139,7 +131,7 @@ TEST_F(FrameCxGridTest, CreationFixesTheModeTheActionsAndTheMarkItems)
     EXPECT_FALSE(list->SqlMode);
     EXPECT_TRUE(list->RefreshAllowed);
     EXPECT_FALSE(list->Action("btAdmin")->isVisible());
-    EXPECT_TRUE(list->Action("aMark")->isVisible());
+    EXPECT_TRUE(list->Action("pmMark")->isVisible());
     EXPECT_TRUE(list->Grid()->IsColumnShown(list->Grid()->FindColumn(QStringLiteral("ColumnChecked"))));
     EXPECT_EQ(list->Grid()->Column(0).Caption, QStringLiteral("№ пп"));
 
@@ -198,7 +190,7 @@ TEST_F(FrameCxGridTest, SqlModeLoadsFromItsFilesOnlyOnceRefreshIsAllowedAndPrefe
     frame->Grid()->SetCurrentSourceRow(1);
     frame->Reload(4);
     EXPECT_EQ(Ids(frame.get()), (QList<int>{1, 2, 3, 4}));
-    EXPECT_EQ(frame->CurrentID().toInt(), 2) << "the current row is kept";
+    EXPECT_EQ(frame->CurrentRowID().toInt(), 2) << "the current row is kept";
 
     // The InterBase session takes the "ib" script when it exists.
     WriteDefinition(QStringLiteral("TItemsSqlFrame"), QStringLiteral("TItemsSqlFrame.sqlib"),
@@ -277,17 +269,17 @@ TEST_F(FrameCxGridTest, ListModeDeletesTheSelectedRowsAfterOneQuestionAndReturns
     FillItems(5);
     std::unique_ptr<TItemsFrame> frame(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
     frame->show();
-    frame->AutoCommit = true;
+    frame->SetAutoCommit(true);
     frame->SetList(AllItems());
     frame->SetMultiSelect(true);
-    frame->LocateID(4);
+    frame->LocateRowID(4);
     SelectRows(frame->Grid(), {0, 1, 2});
     answers.answers = {mrYes};
     frame->Action("aDelete")->trigger();
     EXPECT_EQ(answers.questions, QStringList{"Вопрос: Удалить строку?"});
     EXPECT_EQ(Count(), 2) << "committed";
     EXPECT_EQ(Ids(frame.get()), (QList<int>{4, 5}));
-    EXPECT_EQ(frame->CurrentID().toInt(), 4);
+    EXPECT_EQ(frame->CurrentRowID().toInt(), 4);
 
     // No keeps the rows.
     answers.answers = {mrNo};
@@ -300,7 +292,7 @@ TEST_F(FrameCxGridTest, SqlModeChecksEverySelectedRowBeforeDeletingAndNamesTheOn
     FillItems(5);
     WriteSqlFrame();
     std::unique_ptr<TItemsSqlFrame> frame = NewSqlFrame();
-    frame->AutoCommit = true;
+    frame->SetAutoCommit(true);
     frame->Reload(5);
     frame->SetMultiSelect(true);
     SelectRows(frame->Grid(), {0, 1, 2});
@@ -354,7 +346,7 @@ TEST_F(FrameCxGridTest, ForEachSelectedGoesLastFirstAndTheSmallCommandsKeepTheir
 
     // A double click edits while editing is enabled, else runs the view.
     int views = 0;
-    frame->SetActionHandler(QStringLiteral("aForm"), [&views](QObject *) { ++views; });
+    frame->SetHandler(QStringLiteral("aForm"), [&views] { ++views; });
     frame->SetReadOnly(true);
     EXPECT_FALSE(frame->Action("aEdit")->isEnabled());
     emit frame->Grid()->rowDoubleClicked(0, name);
@@ -369,7 +361,9 @@ TEST_F(FrameCxGridTest, ForEachSelectedGoesLastFirstAndTheSmallCommandsKeepTheir
     // Without a filter frame, and the property browser for administrators only.
     frame->Action("aGridFilter")->trigger();
     frame->Action("btShowPD")->trigger();
-    EXPECT_EQ(formMessages, (QStringList{"Фильтр не настроен.", "Данная функция доступно только для администратора."}));
+    EXPECT_EQ(formMessages, QStringList{"Фильтр не настроен."});
+    EXPECT_EQ(errors, QStringList{"Данная функция доступно только для администратора."});
+    errors.clear();
 }
 
 #include "tst_frame_cx_grid.moc"

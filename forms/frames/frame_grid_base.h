@@ -1,0 +1,147 @@
+#pragma once
+
+// What every grid frame placed inside a record dialog shares, whichever grid
+// it shows: a list dataset of its own under the grid, the action table with
+// the popup menu, the dataset's editing events with the optional commit, the
+// menu update and the read-only switch the dialog reaches through the
+// "readOnly" property. A frame class supplies the grid (InstallGrid) and its
+// actions (AddAction, AddMenuItem).
+
+#include "fw_types.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QKeySequence>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class TGridView;
+class TPDListDataset;
+class TPDObject;
+
+class TFrameGridBase : public QFrame
+{
+    Q_OBJECT
+    // The record dialog's read-only switch writes this property.
+    Q_PROPERTY(bool readOnly READ IsReadOnly WRITE SetReadOnly)
+
+public:
+    explicit TFrameGridBase(QWidget *parent = nullptr);
+    ~TFrameGridBase() override;
+
+    // The grid a frame class installed (null before).
+    TGridView *Grid() const { return m_grid; }
+    // The frame's own dataset (owned), shown in the grid unless the frame
+    // shows another one.
+    TPDListDataset *Dataset() const { return m_dataset; }
+    QMenu *PopupMenu() const { return m_popup; }
+
+    // An action of the table or an item of the menu, by object name; null
+    // when there is none.
+    QAction *Action(const QString &name) const { return m_actions.value(name); }
+    // An action without a handler is never enabled by the menu update.
+    bool HasHandler(const QString &actionName) const;
+    // Gives an action its handler (an empty one takes it away).
+    void SetHandler(const QString &actionName, std::function<void()> handler);
+    // Runs the handler of an enabled action; answers whether it ran.
+    bool RunHandler(const QString &actionName);
+    // The menu item of an action: the item that triggers it, or the action
+    // itself when it sits in the menu; null when the menu has neither.
+    QAction *MenuItemOf(const QString &actionName) const;
+
+    // Deleting asks first (on from construction).
+    bool ConfirmDelete() const { return m_confirmDelete; }
+    void SetConfirmDelete(bool on) { m_confirmDelete = on; }
+    // Posts and deletes commit at once, cancels roll back (off from
+    // construction).
+    bool AutoCommit() const { return m_autoCommit; }
+    void SetAutoCommit(bool on) { m_autoCommit = on; }
+    // Entering, clicking and moving in the grid start editing.
+    virtual bool IsAutoEdit() const { return m_autoEdit; }
+    void SetAutoEdit(bool on) { m_autoEdit = on; }
+
+    bool IsReadOnly() const { return m_readOnly; }
+    // Read-only turns the insert, edit and delete actions and their menu
+    // items off; editable turns on each that has a handler. Then the grid's
+    // read-only look (ApplyGridReadOnly).
+    virtual void SetReadOnly(bool readOnly);
+
+    // The object of the dataset's current row; null when there is none.
+    TPDObject *CurrentObject() const;
+    // Its identifier; 0 when there is none.
+    TObjectID CurrentID() const;
+    // Stands on the row of an identifier; false when the list has none.
+    bool LocateID(TObjectID id);
+    // The enabled state of the insert, edit and delete menu items.
+    virtual void UpdateMenuItems();
+
+    // "Удалить строку?" under "Вопрос" (Yes and No) when ConfirmDelete is
+    // on; whether the deletion may go on.
+    bool ConfirmRowDelete() const;
+    // With a list behind the dataset: closes and opens it and stands again
+    // on the object that was current.
+    void ReopenAtCurrent();
+    // The stored data of the current object in book 6113 (key "ID") with the
+    // filter value given; for members of ADMINISTRATORS only.
+    void ShowStoredData(const QVariant &filterValue);
+
+    // The message a non-administrator gets for the stored-data view.
+    static QString AdminOnlyText();
+
+protected:
+    // Puts the grid into the frame (the frame owns it), binds it to the
+    // frame's dataset and opens the popup menu on a right click.
+    void InstallGrid(TGridView *grid);
+    // An action of the table: active while the focus is inside the frame.
+    QAction *AddAction(const QString &name, const QString &caption, std::function<void()> handler = {},
+                       const QString &hint = QString(), const QKeySequence &shortcut = QKeySequence(),
+                       const QString &category = QString());
+    // Puts an action of the table itself into the menu.
+    void AddActionToMenu(const QString &actionName);
+    // A menu item that triggers an action and shows its caption.
+    QAction *AddMenuItem(const QString &name, const QString &actionName, const QKeySequence &shortcut = QKeySequence(),
+                         bool visible = true);
+    // A menu item of its own.
+    QAction *AddMenuCommand(const QString &name, const QString &caption, std::function<void()> handler,
+                            const QKeySequence &shortcut = QKeySequence(), bool visible = true);
+    QAction *AddMenuSeparator(const QString &name = QString(), bool visible = true);
+
+    // Frames that edit their rows in place hear the dataset's editing events
+    // through the virtuals below.
+    void HookDatasetEvents();
+    // Selection cleared and the grid's editing options on.
+    virtual void DatasetBeforeEdit();
+    virtual void DatasetBeforeInsert();
+    // Browsing options back, menu update; with AutoCommit the current
+    // object's session commits.
+    virtual void DatasetAfterPost();
+    // Browsing options back; with AutoCommit the current object's session
+    // rolls back.
+    virtual void DatasetAfterCancel();
+    // Menu update; with AutoCommit the program's session commits.
+    virtual void DatasetAfterDelete();
+
+    // The grid's option sets of editing and browsing (none here).
+    virtual void SetEditingOptions(bool editing) { Q_UNUSED(editing); }
+    // The grid's read-only look (here every column).
+    virtual void ApplyGridReadOnly(bool readOnly);
+    // The menu is about to show (nothing here).
+    virtual void MenuAboutToShow() {}
+    // A right click on the grid at a point of the grid; shows the menu.
+    virtual void GridContextMenu(const QPoint &pos);
+
+private:
+    TGridView *m_grid = nullptr;
+    TPDListDataset *m_dataset;
+    QMenu *m_popup;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, std::function<void()>> m_handlers;
+    QHash<QString, QString> m_menuLinks; // action name -> menu item name
+    bool m_confirmDelete = true;
+    bool m_autoCommit = false;
+    bool m_autoEdit = false;
+    bool m_readOnly = false;
+};
