@@ -3,6 +3,7 @@
 #include "form_dialogs.h"
 #include "fw_dm.h"
 #include "fw_pdlist.h"
+#include "fw_ptr.h"
 #include "lang_texts.h"
 
 #include <QAbstractButton>
@@ -183,6 +184,24 @@ void TFormBaseDB::InitWithParams(TParamsBase *params, const QString &key)
         params->Form = this;
 }
 
+void TFormBaseDB::ShowListRecord(TDMSession *session, const TPDClass &objectClass, TObjectID id)
+{
+    m_datasetHead->Close();
+    if (!m_list) {
+        m_list = TPDList::CreateFromDM<TPDList>(session, nullptr, &objectClass);
+        m_datasetHead->SetList(m_list);
+    }
+    m_workingCopy = nullptr;
+    for (int i = m_list->GetCount() - 1; i >= 0; --i)
+        m_list->GetItem(i)->Free();
+    if (id.isNull())
+        return;
+    TFWPtr<TPDObject> object(objectClass.Create(m_list));
+    object->Load(id);
+    m_workingCopy = object.release();
+    m_workingCopy->OnChange = [this](TFWObject *) { MarkModified(); };
+}
+
 TPDList *TFormBaseDB::FindByValue(int listNumber, const QVariant &value)
 {
     Q_UNUSED(listNumber);
@@ -254,7 +273,8 @@ void TFormBaseDB::OpenEditing()
         return;
     m_datasetHead->Open();
     const int mode = GetEditMode();
-    if (mode == emAdd || mode == emEdit || mode == emCopy)
+    // A docked form may stand on no record at all.
+    if (m_workingCopy && (mode == emAdd || mode == emEdit || mode == emCopy))
         m_datasetHead->Edit();
     if (mode == emAdd && m_workingCopy)
         m_workingCopy->InitNew();

@@ -12,6 +12,7 @@ class QFrame;
 class QPushButton;
 class TDMSession;
 class TFWObject;
+class TPDClass;
 class TPDList;
 class TPDObject;
 class TFormBaseDB;
@@ -139,6 +140,12 @@ public:
     QFrame *ButtonPanel() const { return m_buttonPanel; }
     QPushButton *OkButton() const { return m_btnOk; }
     QPushButton *CancelButton() const { return m_btnCancel; }
+
+    // A form docked under a list shows the list's current record: a new
+    // object of objectClass in session, loaded by id, becomes the form's
+    // object (the only one of its list); a null id leaves the form without
+    // one. The head is closed: OpenEditing shows the record.
+    void ShowListRecord(TDMSession *session, const TPDClass &objectClass, TObjectID id);
 
     // The OK button's work: may close the dialog with 1 or 2, or leave it open.
     void btnOkClick();

@@ -12,16 +12,6 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace {
-
-const char *const DetailListProperty = "korvelDetailList";
-
-using TDetailList = std::function<TPDList *(TFormBaseCxGrid *form)>;
-
-} // namespace
-
-Q_DECLARE_METATYPE(TDetailList)
-
 TFrameObjectGrid::TFrameObjectGrid(QWidget *parent) : TFrameGridBase(parent)
 {
     auto *grid = new TGridView(this);
@@ -123,22 +113,33 @@ void TFrameObjectGrid::SetMultiSelect(bool multi)
     Action(QStringLiteral("pmMultiSelect"))->setChecked(multi);
 }
 
-void RefreshDetailFrame(TFormBaseCxGrid *form, TFrameObjectGrid *frame)
+TObjectFrameAdapter::TObjectFrameAdapter(TFormBaseCxGrid *form, bool readOnly, TFrameObjectGrid *frame,
+                                         TDetailList detailList)
+    : TDetailAdapter(form, readOnly), m_detailList(std::move(detailList))
 {
-    const QVariant stored = frame->property(DetailListProperty);
-    if (!stored.canConvert<TDetailList>())
-        return;
-    const TDetailList detailList = stored.value<TDetailList>();
-    frame->SetList(detailList(form), true);
+    SetDetail(frame);
 }
 
-void AttachDetailFrame(TFormBaseCxGrid *form, TFrameObjectGrid *frame,
-                       std::function<TPDList *(TFormBaseCxGrid *form)> detailList)
+TObjectFrameAdapter::~TObjectFrameAdapter()
 {
-    frame->setParent(form->ClientArea());
-    if (QLayout *layout = form->ClientArea()->layout())
-        layout->addWidget(frame);
-    frame->setProperty(DetailListProperty, QVariant::fromValue(TDetailList(std::move(detailList))));
-    QObject::connect(form->Grid(), &TGridView::currentSourceRowChanged, frame,
-                     [form, frame] { Guarded([form, frame] { RefreshDetailFrame(form, frame); }); });
+    Detach();
+}
+
+TFrameObjectGrid *TObjectFrameAdapter::Frame() const
+{
+    return static_cast<TFrameObjectGrid *>(Detail());
+}
+
+void TObjectFrameAdapter::AfterAttach()
+{
+    // An editable frame keeps the enabling of its own actions.
+    if (ReadOnly())
+        Frame()->SetReadOnly(true);
+    RefreshDetail();
+}
+
+void TObjectFrameAdapter::RefreshDetail()
+{
+    if (Frame() && DetailShown())
+        Frame()->SetList(m_detailList(ListForm()), true);
 }

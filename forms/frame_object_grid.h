@@ -4,10 +4,11 @@
 // a card: its own dataset over a list, the insert, edit, delete and refresh
 // actions in a popup menu with "Множественный выбор", and a change signal.
 // Frames of the books derive from it and give the actions their meaning.
-// AttachDetailFrame docks such a frame under a list form and refills it
+// TObjectFrameAdapter docks such a frame under a list form and refills it
 // from the list's current row.
 
 #include "dataset/fw_dataset.h"
+#include "frames/detail_adapter.h"
 #include "frames/frame_grid_base.h"
 #include "grid/grid_types.h"
 
@@ -57,11 +58,22 @@ private:
     bool m_ownsList = false;
 };
 
-// Docks frame under the grid of a list form and refills it whenever the
-// list's current row changes: detailList gives the list the frame shows for
-// the form's current object (null: nothing), which the frame then owns. The
-// frame is the form's child.
-void AttachDetailFrame(TFormBaseCxGrid *form, TFrameObjectGrid *frame,
-                       std::function<TPDList *(TFormBaseCxGrid *form)> detailList);
-// Refills an attached frame from the form's current row now.
-void RefreshDetailFrame(TFormBaseCxGrid *form, TFrameObjectGrid *frame);
+// Docks a frame of objects under a list form (see TDetailAdapter): the frame
+// shows detailList's list for the list's current row (null: nothing) and
+// owns it. The frame was made by the form; the adapter frees it.
+class TObjectFrameAdapter : public TDetailAdapter
+{
+public:
+    using TDetailList = std::function<TPDList *(TFormBaseCxGrid *form)>;
+    TObjectFrameAdapter(TFormBaseCxGrid *form, bool readOnly, TFrameObjectGrid *frame, TDetailList detailList);
+    ~TObjectFrameAdapter() override;
+
+    TFrameObjectGrid *Frame() const;
+    void RefreshDetail() override;
+
+protected:
+    void AfterAttach() override;
+
+private:
+    TDetailList m_detailList;
+};

@@ -117,20 +117,31 @@ TFormOrgTree::TFormOrgTree(QWidget *owner) : TFormOrgBook(owner)
     // The organisations of the current group under the grid; until the frame
     // adapters exist the frame is refilled from the current row here.
     m_orgs = new TFrameOrg(this);
-    // The frame keeps a list of its own: the group's list goes with the
-    // group when the list form reloads.
-    AttachDetailFrame(this, m_orgs, [this](TFormBaseCxGrid *) -> TPDList * {
-        auto *node = dynamic_cast<TpdOrgTree *>(CurrentObject());
-        m_orgs->SetTreeID(node ? node->GetID() : TObjectID());
-        return node ? TpdOrgList::CreateByTreeId(GetSession(), node->GetID()) : nullptr;
+    m_orgs->hide();
+    connect(m_orgs, &TFrameOrg::Changed, this, [this] {
+        Guarded([this] {
+            if (m_orgsAdapter)
+                m_orgsAdapter->RefreshDetail();
+        });
     });
-    connect(m_orgs, &TFrameOrg::Changed, this, [this] { Guarded([this] { RefreshDetailFrame(this, m_orgs); }); });
 }
+
+TFormOrgTree::~TFormOrgTree() = default;
 
 void TFormOrgTree::FormShow()
 {
     TFormOrgBook::FormShow();
-    RefreshDetailFrame(this, m_orgs);
+    if (m_orgsAdapter)
+        return;
+    // The frame keeps a list of its own: the group's list goes with the
+    // group when the list form reloads.
+    m_orgsAdapter =
+        TDetailAdapter::Create<TObjectFrameAdapter>(this, false, m_orgs, [this](TFormBaseCxGrid *) -> TPDList * {
+            auto *node = dynamic_cast<TpdOrgTree *>(CurrentObject());
+            m_orgs->SetTreeID(node ? node->GetID() : TObjectID());
+            return node ? TpdOrgList::CreateByTreeId(GetSession(), node->GetID()) : nullptr;
+        });
+    DetailAdapter = m_orgsAdapter.get();
 }
 
 const TPDClass *TFormOrgTree::GetPDObjectClass() const

@@ -9,7 +9,10 @@
 #include "grid/grid_types.h"
 #include "list/form_base_cx_grid.h"
 
+#include <memory>
+
 class TFrameOrg;
+class TObjectFrameAdapter;
 class TGridView;
 
 // Gives a designed grid column its kind (check boxes store 1 and 0), its
@@ -48,20 +51,23 @@ class TFormOrgTree : public TFormOrgBook
 
 public:
     explicit TFormOrgTree(QWidget *owner = nullptr);
+    ~TFormOrgTree() override;
     static int GetTreeID() { return 6004; }
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;
     // "Не все поля заполнены." for a group without parent, access group or
     // name; the row is posted all the same.
     void AfterPostRecord() override;
-    // The organisations of the current group, under the grid.
+    // The organisations of the current group, under the grid once the list is shown.
     TFrameOrg *OrgFrame() const { return m_orgs; }
+    TObjectFrameAdapter *OrgsAdapter() const { return m_orgsAdapter.get(); }
 
 protected:
     void FormShow() override;
 
 private:
     TFrameOrg *m_orgs = nullptr;
+    std::unique_ptr<TObjectFrameAdapter> m_orgsAdapter;
 };
 
 // The parameter definitions: a reference book with a code and record states.

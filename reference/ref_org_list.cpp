@@ -116,17 +116,22 @@ TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGridNSI(owner)
     // The current organisation's values under the grid; the frame keeps a
     // list of its own, read for the row's identifier (object and SQL mode alike).
     m_params = new TFrameOrgParams(this);
-    AttachDetailFrame(this, m_params, [this](TFormBaseCxGrid *) -> TPDList * {
-        const TObjectID id = StrToID(Variant::ToString(CurrentID()));
-        return id.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), id);
-    });
+    m_params->hide();
 }
+
+TFormOrg::~TFormOrg() = default;
 
 void TFormOrg::FormShow()
 {
     TFormBaseCxGridNSI::FormShow();
-    m_params->SetReadOnly(true);
-    RefreshDetailFrame(this, m_params);
+    if (m_paramsAdapter)
+        return;
+    m_paramsAdapter =
+        TDetailAdapter::Create<TObjectFrameAdapter>(this, true, m_params, [this](TFormBaseCxGrid *) -> TPDList * {
+            const TObjectID id = StrToID(Variant::ToString(CurrentID()));
+            return id.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), id);
+        });
+    DetailAdapter = m_paramsAdapter.get();
 }
 
 void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)

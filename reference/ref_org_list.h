@@ -7,9 +7,11 @@
 #include "form_ref_grid.h"
 
 #include <functional>
+#include <memory>
 
 class QTabBar;
 class TFrameOrgParams;
+class TObjectFrameAdapter;
 
 // The file names of the XML commands (the file dialogs by default); an empty
 // name ends the command. Tests replace it.
@@ -23,6 +25,7 @@ class TFormOrg : public TFormBaseCxGridNSI
 
 public:
     explicit TFormOrg(QWidget *owner = nullptr);
+    ~TFormOrg() override;
 
     static int GetTreeID() { return 6001; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
@@ -43,8 +46,10 @@ public:
     void EditExecute() override;
     void ViewExecute();
 
-    // The values of the current organisation, under the grid (read-only).
+    // The values of the current organisation, under the grid (read-only),
+    // docked once the list is shown.
     TFrameOrgParams *ParamsFrame() const { return m_params; }
+    TObjectFrameAdapter *ParamsAdapter() const { return m_paramsAdapter.get(); }
 
     // The group tabs: "Все" first (no group filter), then one per group.
     QTabBar *GroupTabs() const { return m_groupTabs; }
@@ -82,6 +87,7 @@ private:
 
     QTabBar *m_groupTabs = nullptr;
     TFrameOrgParams *m_params = nullptr;
+    std::unique_ptr<TObjectFrameAdapter> m_paramsAdapter;
 };
 
 // Registration of the organisation classes, the card and the list.

@@ -1148,6 +1148,8 @@ QVariant TGridModel::SourceValue(int sourceRow, int column) const
 {
     const int sourceColumn = SourceColumn(column);
     QAbstractItemModel *source = sourceModel();
+    if (m_unboundValues && column >= 0 && column < m_columns.size() && m_columns.at(column).FieldName.isEmpty())
+        return m_unboundValues(sourceRow, column);
     if (!source || sourceColumn < 0)
         return QVariant();
     return source->data(source->index(sourceRow, sourceColumn), Qt::EditRole);

@@ -112,6 +112,13 @@ public:
     void SetFiltersEnabled(bool enabled);
     bool FiltersEnabled() const { return m_filtersEnabled; }
 
+    // Values of columns bound to no field (a frame's mark column): asked per
+    // source row and column; null leaves them empty.
+    void SetUnboundValues(std::function<QVariant(int sourceRow, int column)> values)
+    {
+        m_unboundValues = std::move(values);
+    }
+
     // --- Preview ---------------------------------------------------------------
     int PreviewColumn() const { return m_previewColumn; }
     int PreviewLines() const { return m_previewLines; }
@@ -227,6 +234,7 @@ private:
     QHash<int, QVariant> m_filters;
     bool m_filtersEnabled = true;
     std::function<bool(int)> m_rowFilter;
+    std::function<QVariant(int, int)> m_unboundValues;
     int m_previewColumn = -1;
     int m_previewLines = 2;
     bool m_expandByDefault = false;

@@ -219,6 +219,11 @@ TFormBaseCxGrid::~TFormBaseCxGrid()
     m_list->SetSelection(nullptr);
     m_list->OnEditingChanged = nullptr;
     m_list->OnGridDataSetChanged = nullptr;
+    // The datasets outlive the handlers their scrolls would reach.
+    m_afterScroll = nullptr;
+    m_list->Dataset()->AfterScroll = nullptr;
+    if (TSQLQuery *query = m_list->ListQuery())
+        query->AfterScroll = nullptr;
     m_filterFrame.reset();
     delete m_bookmarks;
     m_bookmarks = nullptr;
@@ -285,7 +290,11 @@ void TFormBaseCxGrid::BuildControls()
 
     m_gridSelection = std::make_unique<TGridSelection>(m_grid);
     m_list->SetSelection(m_gridSelection.get());
-    m_list->OnGridDataSetChanged = [this](TDataSet *dataSet) { SetupRowColors(dataSet); };
+    m_list->OnGridDataSetChanged = [this](TDataSet *dataSet) {
+        SetupRowColors(dataSet);
+        BindAfterScroll(dataSet);
+    };
+    BindAfterScroll(m_list->Dataset());
 
     m_mainMenu = new QMenu(this);
     m_mainMenu->setObjectName(QStringLiteral("pmMainMenu"));
@@ -657,14 +666,7 @@ void TFormBaseCxGrid::BuildSQLColumns()
         return;
     // The designed columns give way to those of the column file, except the
     // ones the form keeps in SQL mode.
-    for (int c = m_grid->ColumnCount() - 1; c >= 1; --c) {
-        const TGridColumn &column = m_grid->Column(c);
-        if (!column.FieldName.isEmpty() && column.Tag != KeptDesignedColumnTag)
-            m_grid->RemoveColumn(c);
-    }
-    TGridBand first = m_grid->BandCount() > 0 ? m_grid->Band(0) : TGridBand();
-    first.Visible = true;
-    m_grid->SetBands({first});
+    DropDesignedColumns(m_grid);
     const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
     if (dbGrid) {
         QList<QIcon> images;
@@ -718,6 +720,24 @@ void TFormBaseCxGrid::OpenListOnShow()
 void TFormBaseCxGrid::SetGridDataSet(TDataSet *dataSet)
 {
     m_list->SetGridDataSet(dataSet);
+}
+
+void TFormBaseCxGrid::BindAfterScroll(TDataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    // Whichever dataset the rows show from, its scrolls reach the form's present handler.
+    dataSet->AfterScroll = [this](TDataSet *scrolled) {
+        if (m_afterScroll)
+            m_afterScroll(scrolled);
+    };
+}
+
+TDataSet::TDataSetNotify TFormBaseCxGrid::SetAfterScroll(TDataSet::TDataSetNotify handler)
+{
+    TDataSet::TDataSetNotify previous = std::move(m_afterScroll);
+    m_afterScroll = std::move(handler);
+    return previous;
 }
 
 void TFormBaseCxGrid::SetupRowColors(TDataSet *dataSet)

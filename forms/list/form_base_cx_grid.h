@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataset/fw_dataset.h"
 #include "form_base_db.h"
 #include "list_controller.h"
 #include "list_filter_hook.h"
@@ -24,6 +25,7 @@ class QTabWidget;
 class QToolBar;
 class TDataSet;
 class TDataSetModel;
+class TDetailAdapter;
 class TGridView;
 class TPDClass;
 class TPDList;
@@ -144,6 +146,34 @@ public:
     // The view action ("Просмотр", F3): none in the base form.
     std::function<void()> OnViewRecord;
 
+    // --- hooks for what is docked on the form (a detail, the folder tree) ---
+    // The record actions whose handlers may be replaced. A handler gets who
+    // runs it: the action itself, the list form, or none.
+    enum class TListAction
+    {
+        Refresh,
+        Delete,
+        Insert,
+        Edit,
+        Form,
+        Copy
+    };
+    using TListActionHandler = std::function<void(QObject *sender)>;
+    // Replaces the action's handler and gives the previous one, which the new
+    // one may call; an empty handler leaves the action doing nothing.
+    TListActionHandler SetActionHandler(TListAction action, TListActionHandler handler);
+    TListActionHandler ActionHandler(TListAction action) const;
+    // Runs the action's present handler.
+    void RunAction(TListAction action, QObject *sender);
+    QAction *ListAction(TListAction action) const;
+    // The after-scroll event of the dataset the rows show from (in either
+    // mode); gives the previous one, which the new one may call.
+    TDataSet::TDataSetNotify SetAfterScroll(TDataSet::TDataSetNotify handler);
+    TDataSet::TDataSetNotify AfterScroll() const { return m_afterScroll; }
+    // The adapter docked on the form, set by the subclass that creates it;
+    // the folder tree reaches the detail's panel and menu item through it.
+    TDetailAdapter *DetailAdapter = nullptr;
+
     // --- parts ---
     TGridView *Grid() const { return m_grid; }
     // The grid's detail views (level k at index k - 1).
@@ -156,6 +186,10 @@ public:
     TSQLQuery *CardQuery() const { return m_cardQuery.get(); }
     TPDList *LoadedList() const { return m_list->LoadedList(); }
     QTabBar *ListSet() const { return m_listSet; }
+    // What holds the grid (with its filter frame and detail levels) in the client area.
+    QWidget *GridPanel() const { return m_filterSplitter; }
+    // The grid's popup menu.
+    QMenu *MainMenu() const { return m_mainMenu; }
     QToolBar *ToolButtonsPanel() const { return m_toolbar; }
     QGroupBox *FilterResultPanel() const { return m_filterResult; }
     IListFilterFrame *FilterFrame() const { return m_filterFrame.get(); }
@@ -359,6 +393,7 @@ private:
     void SetupRecordCard();
     void LoadCard(int sourceRow);
     void SetGridDataSet(TDataSet *dataSet);
+    void BindAfterScroll(TDataSet *dataSet);
     void FreeLoadedList();
     void RunDetailQueries();
     void UpdateDetailFilters();
@@ -388,6 +423,8 @@ private:
     bool m_sheetChangeSuppressed = false;
     QMenu *m_sheetMenu = nullptr;
     QGroupBox *m_settingsPanel = nullptr;
+    QHash<int, TListActionHandler> m_actionHandlers;
+    TDataSet::TDataSetNotify m_afterScroll;
 
 protected:
     // The actions by name ("aRefresh", "aEdit", ...) and the grid popup menu.

@@ -107,10 +107,11 @@ void TFormBaseDBGrid::AdaptActions()
         action->setEnabled(true);
         return action;
     };
-    rebind("aRefresh", [this] {
+    SetActionHandler(TListAction::Refresh, [this](QObject *) {
         RefreshExecute(true);
         AfterLoad();
     });
+    Action(QStringLiteral("aRefresh"))->setEnabled(true);
     rebind("aSort", [this] { SortExecute(); });
     rebind("aFilter", [this] { GridFilterExecute(); });
     rebind("aProperties", [this] { PropertiesExecute(); });

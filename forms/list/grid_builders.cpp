@@ -294,3 +294,15 @@ void CreateDBVGridRows(TGridView *grid, TpdReportVColumnList *rows)
     if (QTreeWidgetItem *first = grid->RecordCard()->topLevelItem(0))
         first->setExpanded(false);
 }
+
+void DropDesignedColumns(TGridView *grid)
+{
+    for (int c = grid->ColumnCount() - 1; c >= 1; --c) {
+        const TGridColumn &column = grid->Column(c);
+        if (!column.FieldName.isEmpty() && column.Tag != KeptDesignedColumnTag)
+            grid->RemoveColumn(c);
+    }
+    TGridBand first = grid->BandCount() > 0 ? grid->Band(0) : TGridBand();
+    first.Visible = true;
+    grid->SetBands({first});
+}

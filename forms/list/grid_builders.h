@@ -48,6 +48,10 @@ struct TGridColumnsBuild
 
 void CreateGridColumns(const QList<TGridView *> &views, TpdReportColumnList *columns, TpdReportBandList *bands,
                        bool seesAdminColumns, const TGridColumnsBuild &how = {});
+// Before the columns of a column file are built: the designed columns bound
+// to a field give way, except the ones kept in SQL mode (tag 1); only the
+// first band stays, shown.
+void DropDesignedColumns(TGridView *grid);
 // The DB grid's columns, bands and summaries from the settings lines.
 void CreateDBGridColumns(TGridView *grid, TpdReportColumnList *columns, TpdReportBandList *bands,
                          const QList<QIcon> &images, bool seesAdminColumns);

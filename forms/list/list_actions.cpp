@@ -181,11 +181,21 @@ void TFormBaseCxGrid::BindActionHandlers()
         QAction *action = m_actions.value(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
     };
-    bind("aRefresh", [this] { RefreshExecute(true); });
-    bind("aEdit", [this] { EditExecute(); });
-    bind("aInsert", [this] { InsertExecute(false); });
-    bind("aCopy", [this] { CopyExecute(); });
-    bind("aDelete", [this] { DeleteExecute(); });
+    // The record actions run their replaceable handlers.
+    m_actionHandlers.insert(int(TListAction::Refresh), [this](QObject *) { RefreshExecute(true); });
+    m_actionHandlers.insert(int(TListAction::Edit), [this](QObject *) { EditExecute(); });
+    m_actionHandlers.insert(int(TListAction::Insert), [this](QObject *) { InsertExecute(false); });
+    m_actionHandlers.insert(int(TListAction::Copy), [this](QObject *) { CopyExecute(); });
+    m_actionHandlers.insert(int(TListAction::Delete), [this](QObject *) { DeleteExecute(); });
+    m_actionHandlers.insert(int(TListAction::Form), [this](QObject *) {
+        if (OnViewRecord)
+            OnViewRecord();
+    });
+    for (TListAction kind : {TListAction::Refresh, TListAction::Edit, TListAction::Insert, TListAction::Copy,
+                             TListAction::Delete, TListAction::Form}) {
+        QAction *action = ListAction(kind);
+        connect(action, &QAction::triggered, this, [this, kind, action] { Guarded([&] { RunAction(kind, action); }); });
+    }
     bind("aSearch", [this] { SearchExecute(); });
     bind("aFilter", [this] { FilterExecute(); });
     bind("aExport", [this] { ExportExecute(); });
@@ -195,10 +205,6 @@ void TFormBaseCxGrid::BindActionHandlers()
     bind("aListNext", [this] { StepSheet(1); });
     bind("aListPrev", [this] { StepSheet(-1); });
     bind("aShowPD", [this] { ShowPDExecute(); });
-    bind("aForm", [this] {
-        if (OnViewRecord)
-            OnViewRecord();
-    });
     // Sorting and the PDF export have no work of their own in the base form.
     m_actions.value(QStringLiteral("aSort"))->setEnabled(false);
     m_actions.value(QStringLiteral("aExportPdf"))->setVisible(false);
@@ -208,6 +214,32 @@ void TFormBaseCxGrid::BindActionHandlers()
     m_actions.value(QStringLiteral("aForm"))->setEnabled(false);
     m_actions.value(QStringLiteral("aProperties"))->setEnabled(false);
 
+}
+
+QAction *TFormBaseCxGrid::ListAction(TListAction action) const
+{
+    static const char *const names[] = {"aRefresh", "aDelete", "aInsert", "aEdit", "aForm", "aCopy"};
+    return Action(QString::fromLatin1(names[int(action)]));
+}
+
+TFormBaseCxGrid::TListActionHandler TFormBaseCxGrid::SetActionHandler(TListAction action, TListActionHandler handler)
+{
+    TListActionHandler previous = std::move(m_actionHandlers[int(action)]);
+    m_actionHandlers[int(action)] = std::move(handler);
+    return previous;
+}
+
+TFormBaseCxGrid::TListActionHandler TFormBaseCxGrid::ActionHandler(TListAction action) const
+{
+    return m_actionHandlers.value(int(action));
+}
+
+void TFormBaseCxGrid::RunAction(TListAction action, QObject *sender)
+{
+    // A copy: the handler may replace itself while it runs.
+    const TListActionHandler handler = m_actionHandlers.value(int(action));
+    if (handler)
+        handler(sender);
 }
 
 QAction *TFormBaseCxGrid::AddMenuItem(QMenu *menu, const char *name, const QString &caption,

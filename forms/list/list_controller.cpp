@@ -62,11 +62,6 @@ public:
     QList<int> rows;
 };
 
-QString RefusedLine(const QVariant &id, const QString &reason)
-{
-    return IDToStr(IDFromValue(id)) + QStringLiteral(": ") + reason;
-}
-
 } // namespace
 
 // --- sheets ----------------------------------------------------------------------------------
@@ -351,9 +346,8 @@ QString TListController::BaseTreeScriptCondition()
     return script.ResultText();
 }
 
-void TListController::AddSessionSQLParams(QStringList &params)
+void TListController::AddSessionSQLParams(TDMSession *session, QStringList &params)
 {
-    TDMSession *session = Session();
     const TListUserValues user = ListServices().UserValues();
     params << QStringLiteral("DateWPeriodBegin") << session->DateToStrSession(user.PeriodBegin)
            << QStringLiteral("DateWPeriodEnd") << session->DateToStrSession(user.PeriodEnd)
@@ -820,17 +814,29 @@ bool TListController::CheckDeleteRows(const QList<int> &rows, QList<TVictim> &vi
     return true;
 }
 
-void TListController::DeleteQueryRows(const QList<TVictim> &victims, QStringList &refused)
+QString TListController::RefusedLine(const QVariant &id, const QString &reason)
+{
+    return IDToStr(IDFromValue(id)) + QStringLiteral(": ") + reason;
+}
+
+void TListController::ReportRefused(const QStringList &refused)
+{
+    if (!refused.isEmpty())
+        FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
+}
+
+void TListController::DeleteObjects(TDMSession *session, const QList<TPDObject *> &objects, bool autoCommit,
+                                    QStringList &refused)
 {
     // With automatic commit the rows go in one transaction: a failure
     // rolls it back and is reported with the rows that were refused.
     try {
         std::optional<TTransactionGuard> transaction;
-        if (AutoCommit())
-            transaction.emplace(Session());
-        for (const TVictim &victim : victims) {
-            victim.Object->BeforeDelete();
-            victim.Object->Delete();
+        if (autoCommit)
+            transaction.emplace(session);
+        for (TPDObject *object : objects) {
+            object->BeforeDelete();
+            object->Delete();
         }
         if (transaction)
             transaction->Commit();
@@ -839,6 +845,14 @@ void TListController::DeleteQueryRows(const QList<TVictim> &victims, QStringList
     } catch (const Exception &error) {
         refused << error.message();
     }
+}
+
+void TListController::DeleteQueryRows(const QList<TVictim> &victims, QStringList &refused)
+{
+    QList<TPDObject *> objects;
+    for (const TVictim &victim : victims)
+        objects << victim.Object;
+    DeleteObjects(Session(), objects, AutoCommit(), refused);
 }
 
 void TListController::DeleteListRows(const QList<TVictim> &victims)
@@ -884,10 +898,7 @@ void TListController::Delete()
     QList<TVictim> victims;
     QStringList refused;
     std::vector<TFWPtr<TPDObject>> loaded; // row objects created here (SQL mode)
-    auto report = [&refused] {
-        if (!refused.isEmpty())
-            FormMessage(sMs_Warning, QStringLiteral("Не удалены записи:\n") + refused.join(QLatin1Char('\n')));
-    };
+    auto report = [&refused] { ReportRefused(refused); };
     if (!CheckDeleteRows(rows, victims, refused, loaded))
         return;
     if (victims.isEmpty()) {

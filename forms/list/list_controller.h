@@ -179,7 +179,11 @@ public:
 
     // --- the condition and parameters ---
     QStringList BuildSQLParams();
-    void AddSessionSQLParams(QStringList &params);
+    void AddSessionSQLParams(QStringList &params) { AddSessionSQLParams(Session(), params); }
+    // The user's working period, date, organisation values and identifier as
+    // name/value lines of the scripts, dates in the session's form; frames
+    // use them without a list.
+    static void AddSessionSQLParams(TDMSession *session, QStringList &params);
     // Appends " or ( " + IDsCondition + " ) " and consumes it.
     void GetIDsCondition(QString &text);
     // A one-shot condition for the next load; user values named ":NAME" in it.
@@ -244,6 +248,15 @@ public:
     void Delete();
     // Called on the dataset's edit/insert start and end (the view's look).
     std::function<void(bool editing)> OnEditingChanged;
+    // Deletes checked objects (their before-delete step, then the delete);
+    // with autoCommit in one transaction of session, committed at the end: a
+    // failure rolls all of them back and is added to refused.
+    static void DeleteObjects(TDMSession *session, const QList<TPDObject *> &objects, bool autoCommit,
+                              QStringList &refused);
+    // "<id>: reason", a line of the report of rows that were not deleted.
+    static QString RefusedLine(const QVariant &id, const QString &reason);
+    // "Не удалены записи:" and the lines, when there are any.
+    static void ReportRefused(const QStringList &refused);
 
     // --- the selection ---
     void SetSelection(IListSelection *selection) { m_selection = selection; }

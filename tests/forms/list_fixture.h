@@ -11,6 +11,7 @@
 #include "forms_fixture.h"
 #include "list_fakes.h"
 #include "fw_user_dialogs.h"
+#include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"
 #include "list/list_dialogs.h"
 #include "list/list_services.h"
@@ -29,6 +30,15 @@
 
 #include <functional>
 #include <iostream>
+
+// Selects the grid's rows (whole rows, by view row), the others unselected.
+inline void SelectRows(TGridView *grid, const QList<int> &rows)
+{
+    grid->ClearSelection();
+    for (int row : rows)
+        grid->Table()->selectionModel()->select(grid->Model()->index(row, 1),
+                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
 
 // A list of test items (SQL mode when its definition files say so).
 class TListItemsForm : public TFormBaseCxGrid

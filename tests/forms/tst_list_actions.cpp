@@ -54,14 +54,6 @@ QByteArray ZipEntry(const QString &archive, const QString &name)
     return file.readAll();
 }
 
-void SelectRows(TGridView *grid, const QList<int> &rows)
-{
-    grid->ClearSelection();
-    for (int row : rows)
-        grid->Table()->selectionModel()->select(grid->Model()->index(row, 1),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 } // namespace
 
 class ListActionsTest : public ListFormTest

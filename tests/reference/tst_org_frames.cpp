@@ -102,6 +102,11 @@ TEST_F(OrgFrames, TheGroupsBookListsTheOrganisationsOfTheCurrentGroupAndMovesThe
               QStringLiteral("EVERYONE"))
         << "the access group's name shows";
     TFrameOrg *frame = groups->OrgFrame();
+    // Docked under the list and hidden until "Окно режимов" shows it.
+    ASSERT_NE(groups->OrgsAdapter(), nullptr);
+    EXPECT_EQ(groups->DetailAdapter, groups->OrgsAdapter());
+    EXPECT_FALSE(groups->OrgsAdapter()->DetailShown());
+    groups->OrgsAdapter()->ShowDetailItem()->trigger();
     EXPECT_EQ(frame->TreeID(), agents->GetID());
     EXPECT_EQ(Column(frame->Grid(), QStringLiteral("Name")),
               (QStringList{QStringLiteral("АЛЬФА"), QStringLiteral("БЕТА")}));
@@ -145,6 +150,8 @@ TEST_F(OrgFrames, TheOrganisationListShowsTheValuesOfTheCurrentOrganisationReadO
 
     TFormOrg *list = Open<TFormOrg>(6001);
     TFrameOrgParams *frame = list->ParamsFrame();
+    list->ParamsAdapter()->ShowDetailItem()->trigger();
+    ASSERT_TRUE(list->ParamsAdapter()->DetailShown());
     EXPECT_TRUE(frame->IsReadOnly());
     GoTo(list, QStringLiteral("Name"), QStringLiteral("БЕТА"));
     EXPECT_EQ(Column(frame->Grid(), QStringLiteral("Fvalue")), QStringList{QStringLiteral("200")})
