@@ -463,6 +463,13 @@ TGridView::TGridView(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TGridView::RememberSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TGridView::RestoreSelection);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGridView::CurrentChanged);
+    connect(m_model, &TGridModel::sourceRowsRemoved, this, [this] {
+        if (!m_currentMovedByRemoval)
+            return;
+        m_currentMovedByRemoval = false;
+        emit currentSourceRowChanged(CurrentSourceRow());
+        m_cardTimer.start();
+    });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         emit selectionChanged();
         for (TGridTable *t : {m_table, m_left, m_right})
@@ -1199,6 +1206,13 @@ void TGridView::CurrentChanged(const QModelIndex &current, const QModelIndex &pr
 {
     if (current.row() == previous.row() && current.isValid() == previous.isValid())
         return;
+    // Rows leaving the source move the current row along: the dataset is in
+    // the middle of its delete or cancel then, and moving its cursor would
+    // start another one on the same row. It places its cursor itself.
+    if (m_model->RemovingSourceRows()) {
+        m_currentMovedByRemoval = true;
+        return;
+    }
     const int sourceRow = m_model->SourceRowOf(current.row());
     if (TDataSet *dataSet = DataSet(); dataSet && sourceRow >= 0 && !m_syncingCursor && dataSet->Active()
         && dataSet->CurrentRow() != sourceRow) {

@@ -321,6 +321,7 @@ private:
     bool m_readOnly = false;
     bool m_arranging = false;
     bool m_syncingCursor = false;
+    bool m_currentMovedByRemoval = false; // the current row moved while source rows went
     int m_keptCurrent = -1;
     QList<int> m_keptSelection;
     // A header press that may end as a drop outside the header.
