@@ -335,20 +335,8 @@ bool TFrameBasecxGrid::LocateRowID(const QVariant &id)
 
 void TFrameBasecxGrid::SetList(TPDList *list)
 {
-    Dataset()->Close();
-    Dataset()->SetPDList(list);
+    TFrameGridBase::SetList(list);
     m_ownList.reset();
-    ShowDataSet(Dataset());
-    if (list)
-        Dataset()->Open();
-    UpdateMenuItems();
-}
-
-void TFrameBasecxGrid::SetDetailDataSet(TDataSet *dataSet)
-{
-    ShowDataSet(dataSet ? dataSet : Dataset());
-    m_detailDataSet.reset(dataSet);
-    UpdateMenuItems();
 }
 
 void TFrameBasecxGrid::RefreshExecute()
