@@ -364,7 +364,8 @@ QModelIndex TGridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
 
 QItemSelectionModel::SelectionFlags TGridTable::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
-    return m_grid->SelectionCommand(index, event, QTableView::selectionCommand(index, event));
+    return m_grid->AllowedSelection(index,
+                                    m_grid->SelectionCommand(index, event, QTableView::selectionCommand(index, event)));
 }
 
 void TGridTable::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -1673,4 +1674,23 @@ bool TGridView::DropColumnOnGroupPanel(int column)
         return false;
     GroupBy(column);
     return true;
+}
+
+TGridView::CanSelectHook TGridView::SetCanSelectRow(CanSelectHook hook)
+{
+    return std::exchange(m_canSelect, std::move(hook));
+}
+
+QItemSelectionModel::SelectionFlags TGridView::AllowedSelection(const QModelIndex &index,
+                                                                QItemSelectionModel::SelectionFlags command) const
+{
+    if (!m_canSelect || !index.isValid() || !(command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)))
+        return command;
+    const int sourceRow = m_model->SourceRowOf(index.row());
+    if (sourceRow < 0 || CanSelectRow(sourceRow))
+        return command;
+    // A refused row that is selected may still be toggled off.
+    if ((command & QItemSelectionModel::Toggle) && m_table->selectionModel()->isRowSelected(index.row()))
+        return command;
+    return command & ~(QItemSelectionModel::Select | QItemSelectionModel::Toggle);
 }
