@@ -1,10 +1,9 @@
 #include "fw_object_pool.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -70,29 +69,11 @@ void Unlink(TSizeClass &c, TSlab *slab)
     slab->Listed = false;
 }
 
-// A slab straight from the system, aligned to its size: twice its size is
-// mapped and the parts around the aligned middle given back. Slabs taken
-// from the C heap (aligned_alloc) left split chunks around each one, which
-// kept about an eighth more memory resident than the objects used.
-void *MapSlab()
-{
-    const std::size_t span = 2 * SlabSize;
-    void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + SlabSize - 1) & ~(SlabSize - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + span;
-    if (end > aligned + SlabSize)
-        munmap(reinterpret_cast<void *>(aligned + SlabSize), end - aligned - SlabSize);
-    return reinterpret_cast<void *>(aligned);
-}
-
 TSlab *NewSlab(TSizeClass &c)
 {
-    void *memory = MapSlab();
+    void *memory = std::aligned_alloc(SlabSize, SlabSize);
+    if (!memory)
+        throw std::bad_alloc();
     auto *slab = new (memory) TSlab();
     slab->Class = &c;
     slab->Unused = static_cast<char *>(memory) + sizeof(TSlab);
@@ -148,7 +129,7 @@ void FreePooledObject(void *object, std::size_t size)
         if (slab->Listed)
             Unlink(c, slab);
         slab->~TSlab();
-        munmap(slab, SlabSize);
+        std::free(slab);
         return;
     }
     if (!slab->Listed)
