@@ -530,9 +530,11 @@ bool TFormEmployesDlg::ApplyChanges()
     person->Save();
     if (employee->PeopleID().isNull()) {
         employee->SetPeopleID(person->GetID());
+        // Reloading replaces the person's list, and the person with it.
         LoadPerson();
+        person = Person();
     }
-    if (employee->PeopleID() == person->GetID() && employee->People())
+    if (person && employee->PeopleID() == person->GetID() && employee->People())
         employee->People()->SetModified(false);
     employee->SetModified(true);
     if (!TFormNsiDlg::ApplyChanges())

@@ -245,7 +245,7 @@ TEST_F(StaffForms, ThePeopleDialogGivesAnEmptyCodeTheIdentifierAndKeepsTheSex)
 
 // The employee dialog still crashes on opening in this offscreen run; kept
 // here, switched off, until it is mended.
-TEST_F(StaffForms, DISABLED_TheEmployeeDialogSavesNeitherObjectWithoutASurnameAndBothWithIt)
+TEST_F(StaffForms, TheEmployeeDialogSavesNeitherObjectWithoutASurnameAndBothWithIt)
 {
     TFWPtr<TpdEmployes> employee(New<TpdEmployes>());
     Run<TFormEmployesDlg>(employee.get(), emAdd, [&](TFormEmployesDlg *d) {
@@ -273,7 +273,7 @@ TEST_F(StaffForms, DISABLED_TheEmployeeDialogSavesNeitherObjectWithoutASurnameAn
     EXPECT_EQ(Rows(QStringLiteral("people"), QStringLiteral("Surname = 'Павлов'")), 1);
 }
 
-TEST_F(StaffForms, DISABLED_TheEmployeePhotoIsShownWhenReadableAndAnUnreadableOneIsReported)
+TEST_F(StaffForms, TheEmployeePhotoIsShownWhenReadableAndAnUnreadableOneIsReported)
 {
     QTemporaryDir dir;
     const QString picture = dir.filePath(QStringLiteral("photo.png"));
