@@ -116,12 +116,19 @@ TEST_F(StaffForms, ADepartmentGetsTheOwnOrganisationItsNumberAndAUniqueOne)
     data->Insert();
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Магазин"));
     data->FieldByName(QStringLiteral("Num"))->SetAsInteger(first->Num());
-    EXPECT_THROW(data->Post(), Exception);
+    QString refused;
+    try {
+        data->Post();
+    } catch (const Exception &e) {
+        refused = e.message();
+    }
+    EXPECT_EQ(refused, QStringLiteral("Запись не уникальна."));
     EXPECT_TRUE(data->IsEditing()) << "the row stays in edit state";
     data->Cancel();
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("pdr")), 1);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Запись не уникальна.")});
+    // The refusal goes to whoever posted; cancelling the row reports it no second time.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(StaffForms, DepartmentListsFindByNameAndTakeConditionsFromTheProgramOnly)
