@@ -316,7 +316,7 @@ TEST_F(StaffForms, TheEmployeePhotoIsShownWhenReadableAndAnUnreadableOneIsReport
 }
 
 // Switched off: the card ends in an abort in this run, still to be traced.
-TEST_F(StaffForms, DISABLED_TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
+TEST_F(StaffForms, TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
 {
     auto *org = New<TpdOrg>();
     org->SetName(QStringLiteral("Гамма"));
