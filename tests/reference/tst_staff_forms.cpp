@@ -250,8 +250,6 @@ TEST_F(StaffForms, ThePeopleDialogGivesAnEmptyCodeTheIdentifierAndKeepsTheSex)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// The employee dialog still crashes on opening in this offscreen run; kept
-// here, switched off, until it is mended.
 TEST_F(StaffForms, TheEmployeeDialogSavesNeitherObjectWithoutASurnameAndBothWithIt)
 {
     TFWPtr<TpdEmployes> employee(New<TpdEmployes>());
@@ -331,6 +329,7 @@ TEST_F(StaffForms, TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
         QStringLiteral("insert into org_tree_ref (id, tree_id, org_id) values (77, -1, %1)").arg(org->GetID().toInt()));
 
     // The root group keeps people (People = 1): the page shows.
+    QString edited;
     Run<TFormOrgDlg>(org, emEdit, [&](TFormOrgDlg *d) {
         TFramePeople *frame = d->PeopleFrame();
         ASSERT_NE(frame, nullptr);
@@ -340,8 +339,46 @@ TEST_F(StaffForms, TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
         ASSERT_TRUE(frame->Dataset()->Active());
         EXPECT_EQ(frame->Dataset()->RecordCount(), 1);
         EXPECT_EQ(frame->Dataset()->FieldByName(QStringLiteral("Surname"))->AsString(), QStringLiteral("Работник"));
+
+        // A person added and confirmed is stored for the organisation and
+        // shown; one added and cancelled is dropped.
+        RunWithModal<TFormPeopleDlg, bool>(
+            [&](TFormPeopleDlg *p) {
+                Type(p->findChild<TqrbDBEdit *>(QStringLiteral("edSurname")), QStringLiteral("Новикова"));
+                p->OkButton()->click();
+            },
+            [&] {
+                frame->InsertPerson();
+                return true;
+            });
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 2);
+        EXPECT_EQ(frame->Dataset()->FieldByName(QStringLiteral("Surname"))->AsString(), QStringLiteral("Новикова"));
+        RunWithModal<TFormPeopleDlg, bool>([&](TFormPeopleDlg *p) { p->CancelButton()->click(); },
+                                           [&] {
+                                               frame->InsertPerson();
+                                               return true;
+                                           });
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 2);
+
+        // An edit confirmed is stored and shown in place.
+        edited = frame->Dataset()->FieldByName(QStringLiteral("Surname"))->AsString();
+        RunWithModal<TFormPeopleDlg, bool>(
+            [&](TFormPeopleDlg *p) {
+                Type(p->findChild<TqrbDBEdit *>(QStringLiteral("edFirstName")), QStringLiteral("Анна"));
+                p->OkButton()->click();
+            },
+            [&] {
+                frame->EditPerson(emEdit);
+                return true;
+            });
+        EXPECT_EQ(frame->Dataset()->FieldByName(QStringLiteral("FirstName"))->AsString(), QStringLiteral("Анна"));
         dialogs.answers = {mrNo};
         d->CancelButton()->click();
     });
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from people where org_id = %1").arg(org->GetID().toInt())).toInt(),
+              2);
+    EXPECT_EQ(Scalar(QStringLiteral("select FirstName from people where Surname = '%1'").arg(edited)).toString(),
+              QStringLiteral("Анна"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     org->Free();
 }
