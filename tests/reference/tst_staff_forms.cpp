@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 namespace {
 
@@ -381,4 +382,63 @@ TEST_F(StaffForms, TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
               QStringLiteral("Анна"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     org->Free();
+}
+
+// The department and MOL filter frames of reports pick from their books and
+// give the chosen records as the identifier list their key column takes.
+TEST_F(StaffForms, FilterFramesPickFromTheirBooksAndGiveTheChosenKeys)
+{
+    FakePickers pickers;
+    SetReferenceFormServices(&pickers);
+
+    auto *pdr = New<TpdPdr>();
+    pdr->SetName(QStringLiteral("Склад"));
+    pdr->SetNum(5);
+    pdr->Save();
+    TFWPtr<TpdEmployes> employee(New<TpdEmployes>());
+    employee->SetTabNum(QStringLiteral("12"));
+    employee->Save();
+    session->Commit();
+
+    struct Case
+    {
+        std::unique_ptr<TFrameBaseFilter> frame;
+        QString title;
+        int book;
+        QString table;
+        TObjectID picked;
+        QString form;
+    };
+    Case cases[] = {
+        {std::make_unique<TFramePdrFilter>(), QStringLiteral("Подразделение"), 6002, QStringLiteral("pdr"),
+         pdr->GetID(), QStringLiteral("TFormPdr")},
+        {std::make_unique<TFrameMolFilter>(), QStringLiteral("МОЛы"), 6003, QStringLiteral("employes"),
+         employee->GetID(), QStringLiteral("TFormMol")},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        pickers.books.clear();
+        pickers.asked.clear();
+        pickers.book.form = c.form;
+        EXPECT_EQ(c.frame->title(), c.title);
+        pickers.answer = QVariantList{QVariant(c.picked.toInt())};
+        c.frame->pmInsertClick();
+        EXPECT_EQ(pickers.books, QList<int>{c.book});
+        ASSERT_EQ(c.frame->Tree()->topLevelItemCount(), 1);
+        EXPECT_TRUE(c.frame->Changed);
+        const QString ids = c.frame->GetIDList();
+        EXPECT_EQ(ids, QStringLiteral("(%1)").arg(IDToStr(c.picked)));
+        // The key column is the table's: a report's condition on it selects the chosen row.
+        EXPECT_EQ(
+            Scalar(
+                QStringLiteral("select count(*) from %1 where %2 in %3").arg(c.table, c.frame->GetKeyFieldName(), ids))
+                .toInt(),
+            1);
+        c.frame->Tree()->setCurrentItem(c.frame->Tree()->topLevelItem(0));
+        c.frame->pmDelClick();
+        EXPECT_EQ(c.frame->GetIDList(), QString());
+    }
+    EXPECT_EQ(cases[0].frame->Tree()->topLevelItemCount(), 0);
+    SetReferenceFormServices(nullptr);
+    pdr->Free();
 }
