@@ -2,6 +2,7 @@
 
 #include "tst_db_fixture.h"
 
+#include "fw_dm.h"
 #include "fw_services.h"
 #include "sql/sd_session.h"
 
@@ -31,6 +32,10 @@ protected:
         ASSERT_TRUE(m_programDir.isValid());
         SetProgramFolder(m_programDir.path());
         SetDBErrorUI(&ui);
+        // Every test has a database of its own: an identifier block reserved
+        // in an earlier test's database would hand out identifiers this
+        // database's sequence gives again.
+        ResetIDBlock();
         TDBConnection connection;
         connection.Open(params);
         TDBTransaction transaction(connection);

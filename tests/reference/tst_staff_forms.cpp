@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 namespace {
 
@@ -250,8 +251,6 @@ TEST_F(StaffForms, ThePeopleDialogGivesAnEmptyCodeTheIdentifierAndKeepsTheSex)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// The employee dialog still crashes on opening in this offscreen run; kept
-// here, switched off, until it is mended.
 TEST_F(StaffForms, TheEmployeeDialogSavesNeitherObjectWithoutASurnameAndBothWithIt)
 {
     TFWPtr<TpdEmployes> employee(New<TpdEmployes>());
@@ -316,7 +315,7 @@ TEST_F(StaffForms, TheEmployeePhotoIsShownWhenReadableAndAnUnreadableOneIsReport
 }
 
 // Switched off: the card ends in an abort in this run, still to be traced.
-TEST_F(StaffForms, DISABLED_TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
+TEST_F(StaffForms, TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeople)
 {
     auto *org = New<TpdOrg>();
     org->SetName(QStringLiteral("Гамма"));
@@ -331,6 +330,7 @@ TEST_F(StaffForms, DISABLED_TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeop
         QStringLiteral("insert into org_tree_ref (id, tree_id, org_id) values (77, -1, %1)").arg(org->GetID().toInt()));
 
     // The root group keeps people (People = 1): the page shows.
+    QString edited;
     Run<TFormOrgDlg>(org, emEdit, [&](TFormOrgDlg *d) {
         TFramePeople *frame = d->PeopleFrame();
         ASSERT_NE(frame, nullptr);
@@ -340,8 +340,105 @@ TEST_F(StaffForms, DISABLED_TheOrganisationCardShowsItsPeopleWhenAGroupKeepsPeop
         ASSERT_TRUE(frame->Dataset()->Active());
         EXPECT_EQ(frame->Dataset()->RecordCount(), 1);
         EXPECT_EQ(frame->Dataset()->FieldByName(QStringLiteral("Surname"))->AsString(), QStringLiteral("Работник"));
+
+        // A person added and confirmed is stored for the organisation and
+        // shown; one added and cancelled is dropped.
+        RunWithModal<TFormPeopleDlg, bool>(
+            [&](TFormPeopleDlg *p) {
+                Type(p->findChild<TqrbDBEdit *>(QStringLiteral("edSurname")), QStringLiteral("Новикова"));
+                p->OkButton()->click();
+            },
+            [&] {
+                frame->InsertPerson();
+                return true;
+            });
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 2);
+        EXPECT_EQ(frame->Dataset()->FieldByName(QStringLiteral("Surname"))->AsString(), QStringLiteral("Новикова"));
+        RunWithModal<TFormPeopleDlg, bool>([&](TFormPeopleDlg *p) { p->CancelButton()->click(); },
+                                           [&] {
+                                               frame->InsertPerson();
+                                               return true;
+                                           });
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 2);
+
+        // An edit confirmed is stored and shown in place.
+        edited = frame->Dataset()->FieldByName(QStringLiteral("Surname"))->AsString();
+        RunWithModal<TFormPeopleDlg, bool>(
+            [&](TFormPeopleDlg *p) {
+                Type(p->findChild<TqrbDBEdit *>(QStringLiteral("edFirstName")), QStringLiteral("Анна"));
+                p->OkButton()->click();
+            },
+            [&] {
+                frame->EditPerson(emEdit);
+                return true;
+            });
+        EXPECT_EQ(frame->Dataset()->FieldByName(QStringLiteral("FirstName"))->AsString(), QStringLiteral("Анна"));
         dialogs.answers = {mrNo};
         d->CancelButton()->click();
     });
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from people where org_id = %1").arg(org->GetID().toInt())).toInt(),
+              2);
+    EXPECT_EQ(Scalar(QStringLiteral("select FirstName from people where Surname = '%1'").arg(edited)).toString(),
+              QStringLiteral("Анна"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     org->Free();
+}
+
+// The department and MOL filter frames of reports pick from their books and
+// give the chosen records as the identifier list their key column takes.
+TEST_F(StaffForms, FilterFramesPickFromTheirBooksAndGiveTheChosenKeys)
+{
+    FakePickers pickers;
+    SetReferenceFormServices(&pickers);
+
+    auto *pdr = New<TpdPdr>();
+    pdr->SetName(QStringLiteral("Склад"));
+    pdr->SetNum(5);
+    pdr->Save();
+    TFWPtr<TpdEmployes> employee(New<TpdEmployes>());
+    employee->SetTabNum(QStringLiteral("12"));
+    employee->Save();
+    session->Commit();
+
+    struct Case
+    {
+        std::unique_ptr<TFrameBaseFilter> frame;
+        QString title;
+        int book;
+        QString table;
+        TObjectID picked;
+        QString form;
+    };
+    Case cases[] = {
+        {std::make_unique<TFramePdrFilter>(), QStringLiteral("Подразделение"), 6002, QStringLiteral("pdr"),
+         pdr->GetID(), QStringLiteral("TFormPdr")},
+        {std::make_unique<TFrameMolFilter>(), QStringLiteral("МОЛы"), 6003, QStringLiteral("employes"),
+         employee->GetID(), QStringLiteral("TFormMol")},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        pickers.books.clear();
+        pickers.asked.clear();
+        pickers.book.form = c.form;
+        EXPECT_EQ(c.frame->title(), c.title);
+        pickers.answer = QVariantList{QVariant(c.picked.toInt())};
+        c.frame->pmInsertClick();
+        EXPECT_EQ(pickers.books, QList<int>{c.book});
+        ASSERT_EQ(c.frame->Tree()->topLevelItemCount(), 1);
+        EXPECT_TRUE(c.frame->Changed);
+        const QString ids = c.frame->GetIDList();
+        EXPECT_EQ(ids, QStringLiteral("(%1)").arg(IDToStr(c.picked)));
+        // The key column is the table's: a report's condition on it selects the chosen row.
+        EXPECT_EQ(
+            Scalar(
+                QStringLiteral("select count(*) from %1 where %2 in %3").arg(c.table, c.frame->GetKeyFieldName(), ids))
+                .toInt(),
+            1);
+        c.frame->Tree()->setCurrentItem(c.frame->Tree()->topLevelItem(0));
+        c.frame->pmDelClick();
+        EXPECT_EQ(c.frame->GetIDList(), QString());
+    }
+    EXPECT_EQ(cases[0].frame->Tree()->topLevelItemCount(), 0);
+    SetReferenceFormServices(nullptr);
+    pdr->Free();
 }
