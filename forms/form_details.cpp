@@ -111,7 +111,8 @@ bool TdlgBaseDetails::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || watched != QApplication::focusWidget())
         return false;
     auto *edit = qobject_cast<TqrbDBButtonEdit *>(watched);
-    if (!edit || !isAncestorOf(edit) || edit->Buttons().isEmpty())
+    // A read-only edit hides its buttons: there is nothing to press.
+    if (!edit || !isAncestorOf(edit) || edit->Buttons().isEmpty() || edit->ReadOnly())
         return false;
     // The button edits' click key.
     const auto *key = static_cast<QKeyEvent *>(event);

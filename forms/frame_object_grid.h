@@ -32,7 +32,10 @@ public:
     // Shows list (null shows nothing); an owned list is freed when it is
     // replaced or the frame goes, another must outlive the frame or be
     // replaced first.
-    void SetList(TPDList *list, bool owned = false);
+    void SetList(TPDList *list, bool owned);
+    // The same for a list the frame does not own, also when reached through
+    // the base frame.
+    void SetList(TPDList *list) override { SetList(list, false); }
     TPDList *List() const { return m_list; }
     // Shows rows of another dataset (not owned) in the same columns, for a
     // frame that lists the rows of a query; null goes back to the objects.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when lines changed since the first parent of HEAD (and in the working
 # tree) are not formatted as .clang-format says. Untouched code is not
-# checked. Skipped, with a note, without git history or clang-format.
+# checked. Skipped, with a note, without git history or clang-format; a
+# failing formatter or git fails the check (exit status 2).
 # Usage: scripts/check_format.sh [base-commit]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,8 +36,26 @@ if ! git rev-parse --verify --quiet "$base^{commit}" >/dev/null; then
     exit 0
 fi
 
-out=$("$driver" --binary "$(command -v "$formatter")" --style file --extensions cpp,h --diff "$base" || true)
+# The driver answers 0 when nothing needs formatting and 1 after printing the
+# diff; anything else (a stale git lock, a formatter that crashed) is a tool
+# error, which must never pass for "formatted".
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+status=0
+out=$("$driver" --binary "$(command -v "$formatter")" --style file --extensions cpp,h --diff "$base" 2>"$errors") ||
+    status=$?
+unformatted=false
 if printf '%s\n' "$out" | grep -q '^diff '; then
+    unformatted=true
+fi
+# A Python error inside the driver also ends with status 1, without a diff.
+if [ "$status" -gt 1 ] || { [ "$status" -eq 1 ] && ! $unformatted; }; then
+    printf '%s\n' "$out"
+    cat "$errors" >&2
+    echo "check_format: $driver failed (exit status $status); the format was not checked" >&2
+    exit 2
+fi
+if $unformatted; then
     printf '%s\n' "$out"
     echo "check_format: the changed lines above are not formatted (fix with: $driver --binary $formatter $base)"
     exit 1

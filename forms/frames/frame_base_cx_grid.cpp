@@ -345,12 +345,13 @@ void TFrameBasecxGrid::RefreshExecute()
         return;
     TDataSet *data = DataSet();
     const QVariant key = CurrentRowID();
-    const bool filtered = Grid()->Model()->FilterActive();
-    if (!filtered)
-        data->DisableControls();
-    auto restore = qScopeGuard([&] {
-        if (!filtered)
-            data->EnableControls();
+    // The dataset held is the one let go, even when the rows move to the query.
+    TDataSet *held = Grid()->Model()->FilterActive() ? nullptr : data;
+    if (held)
+        held->DisableControls();
+    auto restore = qScopeGuard([held] {
+        if (held)
+            held->EnableControls();
     });
     const QString script = SQLFileName();
     if (SharedFilePresent(script)) {
@@ -381,9 +382,11 @@ void TFrameBasecxGrid::RefreshExecute()
             m_query->Close();
             OpenSQLFileByPathParams(session, GetPDObjectClass(), m_query.get(), &values, FilterValue,
                                     QStringLiteral("Filter"), script);
+            // The rows move to the query with the after-scroll event of the dataset shown so far.
+            if (data != m_query.get())
+                m_query->AfterScroll = data->AfterScroll;
             ShowDataSet(m_query.get());
         }
-        data = DataSet();
     } else if (Dataset()->PDList()) {
         ReopenAtCurrent();
     }

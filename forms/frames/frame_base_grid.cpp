@@ -363,10 +363,14 @@ void TFrameBaseGrid::ExportClick()
 
 void TFrameBaseGrid::ShowPDClick()
 {
+    // The lines' class is the current line's: without a line there is nothing to show.
+    if (!ListServices().IsAdministrator())
+        throw Exception(AdminOnlyText());
     TPDObject *current = CurrentObject();
-    ShowStoredData(
-        QVariantList{current ? QString::fromLatin1(current->GetClass().MetaObject()->className()) : QString(),
-                     QString::fromLatin1(metaObject()->className())});
+    if (!current)
+        return;
+    ShowStoredData(QVariantList{QString::fromLatin1(current->GetClass().MetaObject()->className()),
+                                QString::fromLatin1(metaObject()->className())});
 }
 
 // --- grid events -------------------------------------------------------------------------------------

@@ -262,8 +262,6 @@ void TFrameGridBase::ShowStoredData(const QVariant &filterValue)
 {
     if (!ListServices().IsAdministrator())
         throw Exception(AdminOnlyText());
-    if (!CurrentObject())
-        return;
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
     params.ReadOnly = true;

@@ -97,8 +97,9 @@ public:
     // The refresh of the list the frame is docked under (set by its adapter).
     std::function<void(QObject *sender)> ParentRefresh;
 
-    // The stored data of the current object in book 6113 (key "ID") with the
-    // filter value given; for members of ADMINISTRATORS only.
+    // The stored data in book 6113 (key "ID") with the filter value given
+    // (the rows' class and the frame's); for members of ADMINISTRATORS only.
+    // It needs no current row: a frame of query rows has no objects.
     void ShowStoredData(const QVariant &filterValue);
 
     // The message a non-administrator gets for the stored-data view.

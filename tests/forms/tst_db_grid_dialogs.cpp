@@ -324,7 +324,7 @@ TEST_F(DBGridDialogTest, DetailsApplyCommitsOnlyWithCommitOnSave)
 }
 
 // The click key (Alt+Down) of a focused button edit presses its button once;
-// other keys and other controls are left alone.
+// other keys, other controls and a read-only edit are left alone.
 TEST_F(DBGridDialogTest, DetailsClickKeyPressesTheFocusedButtonEditsButton)
 {
     QList<TReferencePickArgs> picks;
@@ -345,10 +345,17 @@ TEST_F(DBGridDialogTest, DetailsClickKeyPressesTheFocusedButtonEditsButton)
     QTest::keyClick(reference, Qt::Key_Down);
     QTest::keyClick(reference, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(picks.size(), 1) << "other keys";
+    // A read-only edit shows no button, so its click key presses none.
+    reference->SetReadOnly(true);
+    QTest::keyClick(reference, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(picks.size(), 1) << "a read-only edit";
+    reference->SetReadOnly(false);
+    QTest::keyClick(reference, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(picks.size(), 2) << "editable again";
     dialog.edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.edit; }));
     QTest::keyClick(dialog.edit, Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(picks.size(), 1) << "a plain editor has no button";
+    EXPECT_EQ(picks.size(), 2) << "a plain editor has no button";
     EXPECT_TRUE(dialog.isVisible());
 }
 

@@ -1,11 +1,15 @@
 #include "list_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "editors/qrb_reference_edits.h"
 #include "form_base.h"
 #include "frames/frame_base_grid.h"
 #include "fw_pdlist.h"
 #include "grid/db_grid.h"
 #include "rs_prop_saver.h"
+#include "select_builders.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
 
 #include <QAction>
 #include <QAbstractItemView>
@@ -13,6 +17,7 @@
 #include <QComboBox>
 #include <QClipboard>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -579,6 +584,61 @@ TEST_F(FrameBaseGridTest, AutoEditStartsOnEnterMouseAndArrowsAndTheHeaderShowsTh
     }
     frame->SetAutoEdit(false);
     session->Rollback();
+}
+
+// The reference editors anywhere inside the frame get their lists, through
+// the program's select runner in the program's session, once the lines have
+// rows; the current line's value is chosen. Editors outside the frame and a
+// frame without lines are left alone.
+TEST_F(FrameBaseGridTest, FillReferenceEditsFillsEveryReferenceEditorOfTheFrame)
+{
+    RegisterPDClass(TpdTestItem::Class(), QStringLiteral("Позиция"));
+    QList<TDMSession *> sessions;
+    SetSelectRunner([&sessions](TDMSession *s, const QString &sql) {
+        sessions << s;
+        auto *sqlSession = static_cast<TSQLSession *>(s);
+        std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
+        sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+        return std::unique_ptr<TDataSet>(query.release());
+    });
+    auto restore = qScopeGuard([] {
+        SetSelectRunner(nullptr);
+        UnregisterPDClass(TpdTestItem::Class());
+    });
+    auto reference = [](QWidget *parent) {
+        auto *edit = new TqrbDBNsiEdit(parent);
+        edit->SelectPDClass = QStringLiteral("TpdTestItem");
+        edit->SelectFieldName = QStringLiteral("a.Name");
+        edit->SelectFieldID = QStringLiteral("Amount");
+        return edit;
+    };
+    auto *inner = new QWidget(frame);
+    TqrbDBNsiEdit *nested = reference(new QWidget(inner));
+    TqrbDBNsiEdit *direct = reference(frame);
+    TqrbDBNsiEdit *outside = reference(form.get());
+    frame->Dataset()->SetRecNo(3);
+    frame->FillReferenceEdits();
+    for (TqrbDBNsiEdit *edit : {nested, direct}) {
+        ASSERT_EQ(edit->count(), 4);
+        EXPECT_EQ(edit->itemText(0), QStringLiteral("Item 1"));
+        EXPECT_EQ(edit->currentText(), QStringLiteral("Item 3")) << "the third line's amount 3 is item 3";
+    }
+    EXPECT_EQ(outside->count(), 0) << "only the frame's own editors";
+    EXPECT_EQ(sessions, (QList<TDMSession *>{MainSession, MainSession}));
+
+    // The editor follows the line it is bound to.
+    frame->Dataset()->SetRecNo(1);
+    EXPECT_EQ(nested->currentText(), QStringLiteral("Item 1"));
+
+    TPDListDataset *data = frame->Dataset();
+    data->Close();
+    list->Clear();
+    data->Open();
+    nested->clear();
+    sessions.clear();
+    frame->FillReferenceEdits();
+    EXPECT_EQ(nested->count(), 0) << "no lines, no lists";
+    EXPECT_TRUE(sessions.isEmpty());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "filter/filter_list.h"
 #include "frames/frame_base_cx_grid.h"
 #include "grid/grid_view.h"
+#include "reference_pickers.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -53,6 +55,28 @@ namespace {
 const QString AmountFilter = QStringLiteral("1\t1\tAMOUNT\tСумма от\t\t\t0\t\t0\t0\t0\t0\t0\t\t-1\t\n");
 const QString AmountFilterScript =
     QStringLiteral("Result := '';\nif AMOUNT <> 0 then Result := Result + ' and amount >= :AMOUNT';\n");
+
+// Notes the books asked for; it has none of them.
+class BookRequests : public IReferenceFormServices
+{
+public:
+    TFormTreeNode *FindTreeNode(int num, const QString &) override
+    {
+        books << num;
+        return nullptr;
+    }
+    bool SelectRecordEx(const TFormClass &, TSelectParams &) override { return false; }
+    std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override
+    {
+        return nullptr;
+    }
+    const TPDClass *GetPDObjectClass(const TFormClass &) override { return nullptr; }
+    void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
+    int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 0; }
+    void MarkDialogModified(QWidget *) override {}
+    bool Confirm(const QString &) override { return false; }
+    QList<int> books;
+};
 
 } // namespace
 
@@ -200,6 +224,40 @@ TEST_F(FrameCxGridTest, SqlModeLoadsFromItsFilesOnlyOnceRefreshIsAllowedAndPrefe
     frame->Reload(4);
     EXPECT_EQ(Ids(frame.get()), (QList<int>{4, 5}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The first refresh in SQL mode moves the rows from the frame's own dataset
+// to its query: the own dataset's controls come back on with the rest, the
+// query keeps the after-scroll event a module bound to the rows, and the
+// stored-data command works without objects behind the rows.
+TEST_F(FrameCxGridTest, SqlModeQueryRowsKeepTheScrollEventFreeTheControlsAndShowStoredData)
+{
+    FillItems(3);
+    WriteSqlFrame();
+    std::unique_ptr<TItemsSqlFrame> frame = NewSqlFrame();
+    int scrolls = 0;
+    frame->Dataset()->AfterScroll = [&scrolls](TDataSet *) { ++scrolls; };
+    frame->Reload(3);
+    ASSERT_NE(frame->QueryDataset(), nullptr);
+    ASSERT_EQ(frame->DataSet(), frame->QueryDataset());
+    EXPECT_FALSE(frame->Dataset()->ControlsDisabled()) << "the dataset let go";
+    EXPECT_FALSE(frame->QueryDataset()->ControlsDisabled());
+    scrolls = 0;
+    ASSERT_TRUE(frame->Grid()->SetCurrentSourceRow(2));
+    EXPECT_EQ(scrolls, 1);
+    frame->Reload(2);
+    EXPECT_FALSE(frame->QueryDataset()->ControlsDisabled()) << "a second refresh stays on the query";
+    EXPECT_EQ(Ids(frame.get()), (QList<int>{1, 2}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // Query rows have no objects: "Показать ПД" asks for its book all the same.
+    BookRequests books;
+    SetReferenceFormServices(&books);
+    auto restore = qScopeGuard([] { SetReferenceFormServices(nullptr); });
+    listServices.admin = true;
+    frame->Action("btShowPD")->trigger();
+    EXPECT_EQ(books.books, QList<int>{6113});
+    errors.clear();
 }
 
 TEST_F(FrameCxGridTest, FilterFrameAllowsAndRunsTheRefreshAndKeepsItsValues)

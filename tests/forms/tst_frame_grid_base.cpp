@@ -1,6 +1,7 @@
 #include "list_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "frame_object_grid.h"
 #include "frames/frame_grid_base.h"
 #include "fw_pdlist.h"
 #include "grid/grid_view.h"
@@ -150,6 +151,26 @@ TEST_F(FrameGridBaseTest, DeleteQuestionAndStoredDataAreGuarded)
     } catch (const Exception &error) {
         EXPECT_EQ(error.message(), TFrameGridBase::AdminOnlyText());
     }
+}
+
+// A list handed to a frame of objects through the base frame (as a docking
+// adapter hands it) becomes that frame's list: its refresh shows it, the
+// owned list it replaced goes, and the frame never frees the new one.
+TEST_F(FrameGridBaseTest, AnObjectFrameTakesAListGivenThroughTheBaseFrame)
+{
+    TFrameObjectGrid objects;
+    objects.AddColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
+    TPDList *owned = TPDList::CreateAll(session, &TpdTestItem::Class());
+    owned->Clear();
+    objects.SetList(owned, true);
+    EXPECT_EQ(objects.Dataset()->RecordCount(), 0);
+
+    TFrameGridBase &base = objects;
+    base.SetList(list.get());
+    EXPECT_EQ(objects.List(), list.get());
+    objects.RefreshExecute();
+    EXPECT_EQ(objects.Dataset()->RecordCount(), 3) << "the refresh shows the list given last";
+    EXPECT_EQ(objects.Dataset()->PDList(), list.get());
 }
 
 } // namespace

@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         OrgTest::SetUp();
+        // Installed once by the shell module: a test that replaces them must put them back.
+        ASSERT_NE(TreeRightsServices(), nullptr) << "an earlier test left the shell's tree rights uninstalled";
         ASSERT_TRUE(registryDir.isValid());
         rsSetRegistryFolder(registryDir.path());
         UserRegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\ADMINISTRATOR");

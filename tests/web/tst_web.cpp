@@ -1,6 +1,6 @@
 // The browser forms against a loopback web server: start addresses, the
 // auto-log POST, history buttons, the reload after an edit, new windows, the
-// right click of the auto-log browser and help on F1.
+// right click of the auto-log browser, help on F1, and find, preview and print.
 #include "forms_fixture.h"
 #include "web_fake_server.h"
 
@@ -9,15 +9,26 @@
 #include "form_registry.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QUrlQuery>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,6 +56,31 @@ public:
     bool developer = false;
     std::vector<std::unique_ptr<TFormBase>> opened;
 };
+
+// Acts once on the modal window of class W as soon as it shows: a print
+// preview paints its pages before it shows, running events meanwhile, so the
+// window is looked for until it is there. A window still open at the
+// deadline is hidden, so that the test ends.
+template<class W>
+void RunWhenModalShows(const std::function<void(W *)> &act, const std::function<void()> &run, int timeoutMs)
+{
+    bool acted = false;
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *window = qobject_cast<W *>(modal);
+        if (!acted && window && window->isVisible()) {
+            acted = true;
+            act(window);
+        } else if (deadline.hasExpired() && modal) {
+            modal->hide();
+        }
+    });
+    poll.start(20);
+    run();
+    EXPECT_TRUE(acted);
+}
 
 const QString Password = QStringLiteral("pa ss&wörd#1");
 
@@ -386,4 +422,69 @@ TEST_F(WebTest, F1OpensTheHelpBrowserOnTheFormsHelpAddress)
         60000);
     EXPECT_TRUE(checked);
     EXPECT_EQ(help.FilterName(), QStringLiteral("kept"));
+}
+
+// "Найти" finds the search box's text in the page, letter case aside; the
+// preview paints the page without asking; "Печать" prints it where the print
+// dialog says (a PDF file here, the test's stand-in for a printer), and a
+// cancelled print dialog prints nothing.
+TEST_F(WebTest, FindPreviewAndPrintWorkOnTheShownPage)
+{
+    server.pages["/doc"] = "<html><body><p>Счет номер один</p><p>Второй счет</p><p>Акт</p></body></html>";
+    plain.filterName = server.Url(QStringLiteral("/doc"));
+    auto form = Open<TFormBrowser>(plain);
+    ASSERT_TRUE(Loaded(form.get(), QStringLiteral("/doc")));
+
+    struct FindCase
+    {
+        const char *text;
+        int matches;
+    };
+    for (const FindCase &row : {FindCase{"счет", 2}, FindCase{"накладная", 0}}) {
+        std::optional<int> matches;
+        const auto connection = QObject::connect(
+            form->edBrowser->page(), &QWebEnginePage::findTextFinished, form.get(),
+            [&matches](const QWebEngineFindTextResult &result) { matches = result.numberOfMatches(); });
+        form->beSearch->setText(QString::fromUtf8(row.text));
+        form->bbFind->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return matches.has_value(); }, 20000)) << row.text;
+        QObject::disconnect(connection);
+        EXPECT_EQ(matches.value_or(-1), row.matches) << row.text;
+    }
+
+    int previewPages = 0;
+    RunWhenModalShows<QPrintPreviewDialog>(
+        [&](QPrintPreviewDialog *preview) {
+            if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                previewPages = widget->pageCount();
+            preview->reject();
+        },
+        [&] { form->bbPreview->trigger(); }, 60000);
+    EXPECT_EQ(previewPages, 1) << "the page painted into the preview";
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
+    RunWhenModalShows<QPrintDialog>(
+        [&](QPrintDialog *dialog) {
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            dialog->done(QDialog::Accepted);
+        },
+        [&] { form->bbPrint->trigger(); }, 60000);
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly)) << "the page was printed";
+    EXPECT_EQ(printed.read(5), QByteArray("%PDF-"));
+    EXPECT_GT(printed.size(), 1000);
+
+    const QString cancelled = folder.filePath(QStringLiteral("cancelled.pdf"));
+    RunWhenModalShows<QPrintDialog>(
+        [&](QPrintDialog *dialog) {
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(cancelled);
+            dialog->reject();
+        },
+        [&] { form->bbPrint->trigger(); }, 60000);
+    EXPECT_FALSE(QFile::exists(cancelled));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
