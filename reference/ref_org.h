@@ -12,6 +12,7 @@ class TpdOrgTreeRefList;
 class TpdOrgParamsList;
 class TpdOrgParamsValuesList;
 class TpdOrgList;
+class TpdPeopleList;
 
 // --- organisation tree ---
 
@@ -330,6 +331,10 @@ public:
     TpdOrgParamsValuesList *GetParamsValues();
     void ReloadParamsValues();
     TpdOrgTreeRefList *GetTreeRefs();
+    // The people whose organisation this is (loaded once, freed with the
+    // organisation); ReloadPeople reads them again.
+    TpdPeopleList *GetPeople();
+    void ReloadPeople();
     // The code made of the values of the key parameters (NumForKod order),
     // separated by blanks.
     void ComposeKod();
@@ -360,6 +365,7 @@ private:
     TpdOrgParamsList *m_paramsList = nullptr;
     TpdOrgParamsValuesList *m_paramsValues = nullptr;
     TpdOrgTreeRefList *m_treeRefs = nullptr;
+    TpdPeopleList *m_people = nullptr;
 };
 
 class TpdOrgList : public TTypedPDList<TpdOrg>

@@ -21,6 +21,7 @@ class TpdOrgTreeRefList;
 class TDMSession;
 class TpdOrgParamsAndTreeList;
 class TpdOrgParamsValues;
+class TFramePeople;
 
 // Picks a record of a reference book (TSelectParams as for
 // SelectFromReferenceBook, which is the default); tests replace it.
@@ -59,6 +60,9 @@ public:
     // it is not allowed.
     bool DeleteValueRow(int row);
     QTabWidget *Pages() const { return m_pages; }
+    // The page of the organisation's people, shown when one of its groups
+    // keeps people.
+    TFramePeople *PeopleFrame() const { return m_peopleFrame; }
     TpdOrgTreeRefList *TreeRefs() const { return m_refs.get(); }
 
     // The tree item of a group (null when not shown) and whether it is checked.
@@ -102,6 +106,9 @@ private:
     void CloseWithAbort();
     bool CheckMandatory();
     bool CheckUnique();
+    // Shows the people page when a referenced group keeps people (never
+    // hides it again).
+    void ShowPeoplePage();
 
     QLineEdit *m_nameEdit = nullptr;
     QTreeWidget *m_groupTree = nullptr;
@@ -115,6 +122,7 @@ private:
     // The value rows in grid order.
     QList<TpdOrgParamsValues *> m_rowValues;
     bool m_building = false;
+    TFramePeople *m_peopleFrame = nullptr;
 };
 
 void RegisterOrgDialogs();

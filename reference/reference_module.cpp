@@ -5,6 +5,7 @@
 #include "ref_report_values.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
+#include "ref_staff.h"
 
 void RegisterReferenceModule()
 {
@@ -12,5 +13,6 @@ void RegisterReferenceModule()
     RegisterSequences();
     RegisterSequencesForm();
     RegisterOrgModule();
+    RegisterStaffBooks();
     InstallReferenceReportValues();
 }
