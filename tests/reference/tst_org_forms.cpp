@@ -59,6 +59,9 @@ protected:
         // A form's message is kept, never shown in a window the test cannot close.
         SetFormMessageHook([this](const QString &text) { formMessages << text; });
         SetExceptionHandler([this](const QString &message) { errors << message; });
+        // The shell's own services are put back afterwards: the rights of
+        // later tests' lists go through them.
+        shellRights = TreeRightsServices();
         SetTreeRightsServices(&rights);
         SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
             hints << QStringLiteral("%1|%2|%3").arg(title, text).arg(icon);
@@ -78,7 +81,7 @@ protected:
         SetOrgXmlFileAsk(nullptr);
         SetSelectRunner(nullptr);
         SetTrayHintHandler(nullptr);
-        SetTreeRightsServices(nullptr);
+        SetTreeRightsServices(shellRights);
         SetExceptionHandler(nullptr);
         SetFormMessageHook(nullptr);
         FormFolder.clear();
@@ -132,6 +135,7 @@ protected:
 
     QTemporaryDir registryDir;
     FakeOrgRights rights;
+    ITreeRightsServices *shellRights = nullptr;
     QStringList errors;
     QStringList hints;
     QStringList formMessages;
