@@ -99,11 +99,13 @@ void TCompactText::Retain() const
 
 void TCompactText::Release() noexcept
 {
-    if (m_bits == 0 || IsInline())
-        return;
-    Block *block = Shared();
-    if (block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        FreePooledObject(block, Block::Bytes(block->size));
+    // An inline text owns nothing, but is cleared as well: assigning a null
+    // text releases the old value and must leave the member null.
+    if (m_bits != 0 && !IsInline()) {
+        Block *block = Shared();
+        if (block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            FreePooledObject(block, Block::Bytes(block->size));
+    }
     m_bits = 0;
 }
 

@@ -91,7 +91,7 @@ void TpdBaseNsi::CheckKodUnique()
         }
         SetKod(IDToStr(GetID()));
     }
-    if (MapperInterface<IDMBaseNsi>(this)->KodExists(m_kod, GetID()))
+    if (MapperInterface<IDMBaseNsi>(this)->KodExists(Kod(), GetID()))
         ShowTrayHint(QStringLiteral("Внимание"), QStringLiteral("Код не уникален."), 3);
 }
 

@@ -108,7 +108,7 @@ public:
     TObjectID LinkID() const { return m_linkID; }
     void SetLinkID(TObjectID value) { SetIDValue(m_linkID, value); }
 
-    QVariant GetKeyValue() const override { return m_kod; }
+    QVariant GetKeyValue() const override { return Kod(); }
     void SetKeyValue(const QVariant &value) override { SetKod(Variant::ToString(value)); }
     bool LoadByKeyValue(const QVariant &value) override;
     // Deletes only when the import links allow it.
@@ -126,8 +126,8 @@ protected:
     void StoreKod(const QString &value) { SetStringValue(m_kod, value); }
 
 private:
-    QString m_kod;
-    QString m_guid;
+    TCompactText m_kod;
+    TCompactText m_guid;
     TObjectID m_conditionID;
     TpdCondition *m_condition = nullptr;
     TObjectID m_linkID;

@@ -54,7 +54,7 @@ public:
     QString EDIZBaseNameShort() { return EDIZBaseID().isNull() ? QString() : EDIZBase()->NameShort(); }
     QString EDIZBaseNameFull() { return EDIZBaseID().isNull() ? QString() : EDIZBase()->NameFull(); }
 
-    QVariant GetKeyValue() const override { return m_nameShort; }
+    QVariant GetKeyValue() const override { return NameShort(); }
     void SetKeyValue(const QVariant &value) override { SetNameShort(Variant::ToString(value)); }
     bool LoadByKeyValue(const QVariant &value) override;
     // The unit's ratios go first, so that none points to a deleted unit.
@@ -70,10 +70,10 @@ private:
     TObjectID m_baseID;
     TpdEDIZRecalcList *m_recalcList = nullptr;
     int m_roundTo = 0;
-    QString m_nameFull;
-    QString m_nameShort;
-    QString m_flagDel;
-    QString m_inword1, m_inword3, m_inword5, m_inwordSum;
+    TCompactText m_nameFull;
+    TCompactText m_nameShort;
+    TCompactText m_flagDel;
+    TCompactText m_inword1, m_inword3, m_inword5, m_inwordSum;
 };
 
 class TpdEDIZList : public TTypedPDList<TpdEDIZ>

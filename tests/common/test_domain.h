@@ -31,7 +31,7 @@ public:
     QString Name() const { return m_name; }
     void SetName(const QString &value);
 
-    QVariant GetKeyValue() const override { return m_kod; }
+    QVariant GetKeyValue() const override { return Kod(); }
     void SetKeyValue(const QVariant &value) override { SetKod(Variant::ToString(value)); }
     bool LoadByKeyValue(const QVariant &value) override;
 
@@ -42,7 +42,8 @@ protected:
     TpdTestOrg() = default;
 
 private:
-    QString m_kod;
+    // Kept as the reference books keep their codes.
+    TCompactText m_kod;
     QString m_name;
 };
 

@@ -63,6 +63,30 @@ TEST(CompactText, CopiesAndReassignmentsKeepTheirOwnValues)
     EXPECT_TRUE(copy.isNull());
 }
 
+TEST(CompactText, EveryValueReplacesEveryOtherKindOfValue)
+{
+    // Null, empty, inline (ASCII and not), shared and long texts, each
+    // assigned over each: a setter clearing a code or a load of a record
+    // without one goes through these replacements.
+    const QString kinds[] = {QString(),
+                             QString(QLatin1StringView("")),
+                             QStringLiteral("01"),
+                             QStringLiteral("шт"),
+                             QStringLiteral("Единица измерения"),
+                             QString(100, QChar(u'ж'))};
+    for (const QString &from : kinds) {
+        for (const QString &to : kinds) {
+            TCompactText text(from);
+            const TCompactText kept = text;
+            text = to;
+            EXPECT_EQ(QString(text), to) << from.toStdString() << " -> " << to.toStdString();
+            EXPECT_EQ(text.isNull(), to.isNull()) << from.toStdString() << " -> " << to.toStdString();
+            EXPECT_EQ(QString(kept), from) << "a copy taken before keeps its value";
+            EXPECT_EQ(kept.isNull(), from.isNull());
+        }
+    }
+}
+
 TEST(CompactText, EqualTextsFromOneSharedStringShareTheirBytes)
 {
     // A column's repeated word reaches the setters as one shared QString.

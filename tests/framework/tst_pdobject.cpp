@@ -133,6 +133,23 @@ TEST_F(PDObject, LoadOfZeroEmptiesTheObject)
     EXPECT_FALSE(item->GetModified());
 }
 
+TEST_F(PDObject, AKeyCodeClearedBySetterOrByLoadingARecordWithoutOneReadsBackEmpty)
+{
+    auto *blank = StoredOrg(QString(), QStringLiteral("Без кода"));
+    // A code short enough to be kept inline and a longer one.
+    for (const QString &kod : {QStringLiteral("01"), QStringLiteral("Организация 01")}) {
+        auto *org = StoredOrg(kod, QStringLiteral("Альфа"));
+        org->SetKod(QString());
+        EXPECT_EQ(org->Kod(), QString()) << kod.toStdString();
+        EXPECT_TRUE(org->GetModified());
+
+        org->SetKod(kod);
+        org->Load(blank->GetID());
+        EXPECT_EQ(org->Kod(), QString()) << kod.toStdString() << ": the loaded record has no code";
+        EXPECT_EQ(org->Name(), QStringLiteral("Без кода"));
+    }
+}
+
 TEST_F(PDObject, SaveWritesOwnedObjectsFirstAndClearsTheFlag)
 {
     auto *doc = TFWObject::Create<TpdTestDoc>(session);
