@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -85,6 +86,8 @@ void TFormBaseSpr::BuildTree()
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
     layout->addWidget(m_splitter);
     m_treeModel = new TFolderTreeModel(this);
+    // Images by kind: an item, then a folder.
+    m_treeModel->SetImages({style()->standardIcon(QStyle::SP_FileIcon), style()->standardIcon(QStyle::SP_DirIcon)});
     m_tree = new QTreeView(m_splitter);
     m_tree->setObjectName(QStringLiteral("dxDBTree"));
     m_tree->setHeaderHidden(true);

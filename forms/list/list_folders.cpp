@@ -62,6 +62,11 @@ TFormBaseParent::TFormBaseParent(TFormBaseCxGrid *listForm) : m_listForm(listFor
     ReadHierarchyOn();
 }
 
+TGridView *TFormBaseParent::Grid() const
+{
+    return m_grid;
+}
+
 void TFormBaseParent::ReadHierarchyOn()
 {
     // The form loads its stored properties in its show, after this object

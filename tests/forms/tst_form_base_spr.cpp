@@ -217,20 +217,32 @@ TEST_F(FormBaseSprTest, OkOnAFolderKeepsThePickerOpen)
 TEST_F(FormBaseSprTest, ASelectionKeyPutsTheTreeOnTheRecordsFolder)
 {
     FillTree();
-    TParamsCxGrid params;
-    params.KeyField = QStringLiteral("ID");
-    params.KeyValue = 7;
-    std::unique_ptr<TSprFoldersForm> form(Open(&params));
-    EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(4));
-    EXPECT_EQ(form->CurrentID().toInt(), 7);
-    form.reset();
-
-    // A key naming no record leaves the tree at its first node.
-    TParamsCxGrid missing;
-    missing.KeyField = QStringLiteral("ID");
-    missing.KeyValue = 999;
-    std::unique_ptr<TSprFoldersForm> other(Open(&missing));
-    EXPECT_EQ(TreeNode(other.get()), TObjectID::fromInt(1));
+    struct Case
+    {
+        const char *name;
+        QVariant key;
+        int node;
+        bool keyKept;
+        int row; // the row the grid stands on (0: not asked)
+    };
+    const Case cases[] = {
+        {"an item in a folder", 7, 4, true, 7},
+        {"the first of an array", QVariantList{8, 5}, 2, true, 8},
+        // A record at the root: the tree stays at its first node, the key is dropped.
+        {"a record at the root", 3, 1, false, 0},
+        {"a key naming no record", 999, 1, true, 0},
+    };
+    for (const Case &c : cases) {
+        TParamsCxGrid params;
+        params.KeyField = QStringLiteral("ID");
+        params.KeyValue = c.key;
+        std::unique_ptr<TSprFoldersForm> form(Open(&params));
+        EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(c.node)) << c.name;
+        EXPECT_EQ(params.KeyValue.isValid(), c.keyKept) << c.name;
+        if (c.row != 0) {
+            EXPECT_EQ(form->CurrentID().toInt(), c.row) << c.name;
+        }
+    }
 }
 
 TEST_F(FormBaseSprTest, DroppedRowsMoveIntoTheFolderButNeverUnderThemselves)
