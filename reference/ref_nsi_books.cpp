@@ -7,6 +7,8 @@
 #include "ref_geo_list.h"
 #include "ref_units_list.h"
 #include "ref_posts.h"
+#include "ref_raboty.h"
+#include "ref_raboty_list.h"
 #include "ref_units.h"
 
 void RegisterReferenceBooks()
@@ -20,13 +22,16 @@ void RegisterReferenceBooks()
     RegisterPosts();
     RegisterGeo();
     RegisterUnits();
+    RegisterRaboty();
     RegisterCurrencySchema();
     RegisterNsiSchema();
     RegisterNsiTreeNodes();
+    RegisterRabotySchema();
     RegisterNsiDialogs();
     RegisterCurrencyForms();
     RegisterGeoLists();
     RegisterUnitLists();
+    RegisterRabotyForms();
     InstallNsiBeforePostCheck();
 }
 

@@ -497,6 +497,13 @@ TGridView::TGridView(QWidget *parent)
 
 TGridView::~TGridView()
 {
+    // A table being destroyed still sends events to its filters, while its
+    // own part is already gone: this view stops watching before the tables go.
+    for (TGridTable *t : {m_table, m_left, m_right}) {
+        t->removeEventFilter(this);
+        t->viewport()->removeEventFilter(this);
+        t->BandedHeader()->viewport()->removeEventFilter(this);
+    }
     // The tables go before the model they show.
     delete m_splitter;
     delete m_dataSetModel;

@@ -62,6 +62,11 @@ TFormBaseParent::TFormBaseParent(TFormBaseCxGrid *listForm) : m_listForm(listFor
     ReadHierarchyOn();
 }
 
+TGridView *TFormBaseParent::Grid() const
+{
+    return m_grid;
+}
+
 void TFormBaseParent::ReadHierarchyOn()
 {
     // The form loads its stored properties in its show, after this object
@@ -284,7 +289,6 @@ void TFormBaseParent::AttachToListForm()
     form->OnGetSelected = [this](QVariant &value) { value = SelectedValues(); };
     if (QTabBar *tabs = form->ListSet())
         connect(tabs, &QTabBar::currentChanged, this, [this] { Guarded([this] { SheetChanged(); }); });
-    form->installEventFilter(this);
 
     m_savedDelete = form->ActionHandler(A::Delete);
     m_savedInsert = form->ActionHandler(A::Insert);
@@ -297,8 +301,11 @@ void TFormBaseParent::AttachToListForm()
         form->SetActionHandler(A::Insert, [this](QObject *) { InsertRecord(); });
     }
 
-    m_grid->Table()->installEventFilter(this);
-    m_grid->Table()->viewport()->installEventFilter(this);
+    // The forms see every key before their controls through a filter on the
+    // application; the folder keys of the grid must come first, so this one
+    // watches the form, the grid and its viewport from the application too
+    // (installed later, asked first).
+    qApp->installEventFilter(this);
     m_savedRefresh = form->SetActionHandler(A::Refresh, [this](QObject *sender) {
         if (m_savedRefresh)
             m_savedRefresh(sender);

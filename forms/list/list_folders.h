@@ -88,7 +88,7 @@ public:
 
     // --- state ---
     TFormBaseCxGrid *ListForm() const { return m_listForm; }
-    TGridView *Grid() const { return m_grid; }
+    TGridView *Grid() const;
     QString BaseCaption() const { return m_baseCaption; }
     bool HierarchyOn() const { return m_hierarchyOn; }
     // The sheet whose state is used (a negative index counts as 0; a list without sheets uses 0).
@@ -167,7 +167,8 @@ private:
     TObjectID TopFolderOf(TObjectID id) const;
 
     TFormBaseCxGrid *m_listForm;
-    TGridView *m_grid = nullptr;
+    // Watched from the application: a grid gone before this object is seen as none.
+    QPointer<TGridView> m_grid;
     QString m_baseCaption;
     bool m_hierarchyOn = true;
     bool m_hierarchyKnown = false;

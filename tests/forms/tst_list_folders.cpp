@@ -5,7 +5,9 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "grid/db_grid.h"
+#include "form_registry.h"
 #include "list/folder_tree_model.h"
+#include "reference_pickers.h"
 #include "rs_storage.h"
 
 #include <QAction>
@@ -51,6 +53,37 @@ class TFolderItemDlg : public TFormBaseDB
 
 public:
     using TFormBaseDB::TFormBaseDB;
+};
+
+// The list's own book as the picker sees it: the node of the form's number,
+// the selection answered by the test and every request kept.
+class FolderBooks : public IReferenceFormServices
+{
+public:
+    TFormTreeNode *FindTreeNode(int num, const QString &) override { return num == node->Num() ? node : nullptr; }
+    bool SelectRecordEx(const TFormClass &formClass, TSelectParams &params) override
+    {
+        pickedFrom = formClass.ClassName();
+        requests.append(params);
+        if (!choice.isValid())
+            return false;
+        params.KeyValue = choice;
+        return true;
+    }
+    std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override
+    {
+        return nullptr;
+    }
+    const TPDClass *GetPDObjectClass(const TFormClass &) override { return &TpdTestFolder::Class(); }
+    void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
+    int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 2; }
+    void MarkDialogModified(QWidget *) override {}
+    bool Confirm(const QString &) override { return false; }
+
+    TFormTreeNode *node = nullptr;
+    QVariant choice;
+    QString pickedFrom;
+    QList<TSelectParams> requests;
 };
 
 } // namespace
@@ -111,6 +144,37 @@ TEST_F(ListFoldersTest, FoldersOpenAndCloseWithThePathInTheCaption)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    "));
     // At the root there is nowhere to go.
     EXPECT_FALSE(folders->GoUp());
+}
+
+TEST_F(ListFoldersTest, EnterOpensAFolderRowAndTheFormDoesNotTakeIt)
+{
+    FillTree();
+    TParamsCxGrid params;
+    std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
+    TFormBaseParent *folders = form->Folders();
+
+    // Enter on an item opens nothing.
+    ASSERT_TRUE(form->LocateID(3));
+    Key(form->Grid()->Table(), Qt::Key_Return);
+    EXPECT_EQ(Names(form.get()), (QStringList{"A", "B", "r1"}));
+    EXPECT_FALSE(folders->EnterHandled());
+
+    // Enter on a folder row opens it, the path follows.
+    ASSERT_TRUE(form->LocateID(1));
+    Key(form->Grid()->Table(), Qt::Key_Return);
+    EXPECT_EQ(Names(form.get()), (QStringList{"A1", "a1", "a2"}));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A"));
+    ASSERT_TRUE(folders->EnterHandled());
+    // The same key press reaching the form is swallowed once.
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &again);
+    EXPECT_FALSE(folders->EnterHandled());
+
+    // The keypad's Enter opens as well.
+    ASSERT_TRUE(form->LocateID(4));
+    Key(form->Grid()->Table(), Qt::Key_Enter);
+    EXPECT_EQ(Names(form.get()), QStringList{"x"});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A\\A1"));
 }
 
 TEST_F(ListFoldersTest, FolderModeOffShowsEveryItemAndIsStored)
@@ -372,6 +436,57 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
     form->Folders()->MoveToRoot();
     EXPECT_EQ(ParentOf(4), QStringLiteral("0"));
     EXPECT_EQ(moves.back(), std::make_pair(TObjectID(), TObjectID::fromInt(1)));
+}
+
+TEST_F(ListFoldersTest, MoveToFolderPicksAFolderOfTheListsOwnBook)
+{
+    FillTree();
+    listServices.admin = true;
+    RegisterFormClass(TFolderListForm::Class(), QStringLiteral("Папки"));
+    auto unregister = qScopeGuard([] { UnRegisterFormClass(TFolderListForm::Class()); });
+    FakeTreeNode node(1, 4242, nullptr);
+    node.form = QStringLiteral("TFolderListForm");
+    FolderBooks books;
+    books.node = &node;
+    SetReferenceFormServices(&books);
+    auto uninstall = qScopeGuard([] { SetReferenceFormServices(nullptr); });
+    TParamsCxGrid params;
+    params.TreeNode = &node;
+    std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
+    QAction *move = form->MainMenu()->findChild<QAction *>(QStringLiteral("pmAddToDefinedGroup"));
+    ASSERT_NE(move, nullptr);
+
+    // Cancelled: nothing moves.
+    ASSERT_TRUE(form->LocateID(3));
+    move->trigger();
+    ASSERT_EQ(books.requests.size(), 1);
+    EXPECT_EQ(books.pickedFrom, QStringLiteral("TFolderListForm"));
+    EXPECT_EQ(books.requests.first().Condition, QStringLiteral(" type_zap = 1 "));
+    EXPECT_EQ(books.requests.first().KeyField, QStringLiteral("ID"));
+    EXPECT_EQ(ParentOf(3), QStringLiteral("0"));
+
+    // The picked folder (as the picker gives it: an array) takes the row.
+    books.choice = QVariantList{2};
+    move->trigger();
+    EXPECT_EQ(ParentOf(3), QStringLiteral("2"));
+    EXPECT_EQ(Names(form.get()), (QStringList{"A", "B"}));
+
+    // A folder picked for itself is refused in the system's words.
+    ASSERT_TRUE(form->LocateID(1));
+    books.choice = 1;
+    errors.clear();
+    move->trigger();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Добавление записи в себя невозможно.")});
+    errors.clear();
+    EXPECT_EQ(ParentOf(1), QStringLiteral("0"));
+
+    // Without a node of its own the list cannot pick.
+    form.reset();
+    TParamsCxGrid bare;
+    std::unique_ptr<TFolderListForm> other(OpenFolders(&bare));
+    ASSERT_TRUE(other->LocateID(2));
+    EXPECT_THROW(other->Folders()->MoveToFolder(), Exception);
+    EXPECT_EQ(books.requests.size(), 3);
 }
 
 TEST_F(ListFoldersTest, FindInFoldersOpensTheFolderOfTheRecord)

@@ -276,6 +276,18 @@ TEST_F(NsiTest, TreeConditionsAndGroupMarks)
     session->Commit();
     EXPECT_EQ(Load<TpdTestArticle>(root->GetID())->TypeZap(), 1);
 
+    // The folder forms reach the tree through its hierarchy.
+    IPDHierarchy &tree = HierarchyOf(Load<TpdTestArticle>(root->GetID()));
+    EXPECT_EQ(tree.HierarchyKind(), 1);
+    EXPECT_EQ(tree.HierarchyName(), QStringLiteral("Доходы"));
+    EXPECT_TRUE(tree.HierarchyHasChildren());
+    EXPECT_EQ(tree.HierarchyTreeCondition(TObjectID()), QStringLiteral(" (parent_id = 0 or parent_id is null) "));
+    EXPECT_EQ(tree.HierarchyNotGroupCondition(), QStringLiteral("type_zap = 0 or type_zap is null"));
+    TFWPtr<TPDList> under(tree.CreateHierarchyChildren(session, QString(), root->GetID()));
+    EXPECT_EQ(under->GetCount(), 2);
+    TFWPtr<TPDList> folders(tree.CreateHierarchyList(session, QString()));
+    EXPECT_EQ(folders->GetCount(), 2); // the root and "Продажи", which holds "Розница"
+
     TpdObjectParentList *roots =
         TpdObjectParentList::CreateChildren(session, QString(), TObjectID(), &TpdTestArticle::Class());
     ASSERT_EQ(roots->GetCount(), 1);

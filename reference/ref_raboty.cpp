@@ -1,0 +1,76 @@
+#include "ref_raboty.h"
+
+#include "sql/sql_session.h"
+#include "txt/fw_codepage.h"
+
+#include <algorithm>
+
+int KodTail(const QString &kod)
+{
+    const qsizetype cut = std::max(kod.lastIndexOf(QLatin1Char(':')), kod.lastIndexOf(QLatin1Char('.')));
+    bool ok = false;
+    const int tail = kod.mid(cut + 1).trimmed().toInt(&ok);
+    return ok ? tail : 0;
+}
+
+QString TpdRaboty::NextChildKod()
+{
+    TpdObjectParentedList *children = GetChildren();
+    // An empty folder starts from 1, so its first child gets 02.
+    int last = children->GetCount() == 0 ? 1 : 0;
+    for (int i = 0; i < children->GetCount(); ++i) {
+        if (auto *child = dynamic_cast<TpdRaboty *>(children->GetItem(i)))
+            last = std::max(last, KodTail(child->Kod()));
+    }
+    const QString number = QStringLiteral("%1").arg(last + 1, 2, 10, QLatin1Char('0'));
+    return m_kod.isEmpty() ? number : m_kod + QLatin1Char(':') + number;
+}
+
+bool TpdRaboty::LoadByKod(const QString &kod)
+{
+    MapperInterface<IDMRaboty>(this)->SelectByKod(kod);
+    return GetDMInterface()->FetchObject(this);
+}
+
+TSQLRaboty::TSQLRaboty(TDMSession *session) : TSQLObject3(session)
+{
+    const QMetaObject *pd = &TpdRaboty::staticMetaObject;
+    CreateSyncedParam(pd, QStringLiteral("Kod"), 0, 20, QString(), QStringLiteral("kod"));
+    CreateSyncedParam(pd, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("Name"));
+    CreateSyncedParam(pd, QStringLiteral("ShortName"), 0, 20, QString(), QStringLiteral("short_name"));
+    CreateSyncedParam(pd, QStringLiteral("Sign"), 0, 9, QString(), QStringLiteral("znak"));
+    CreateSyncedParam(pd, QStringLiteral("EDIZID"), 0, 0, QStringLiteral("EDIZ"), QStringLiteral("ediz_id"));
+    CreateSyncedParam(pd, QStringLiteral("TypeZap"), 0, 9, QString(), QStringLiteral("type_zap"));
+    CreateSyncedParam(pd, QStringLiteral("ParentId"), 0, 0, QStringLiteral("FIN_RABOTY"), QStringLiteral("parent_id"));
+    CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("owner"));
+    CreateSyncedParam(pd, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("Changetime"));
+}
+
+void TSQLRaboty::SelectChildren(const QString &condition, TObjectID parentId)
+{
+    const QString where = condition.isEmpty() ? QStringLiteral("0=0") : QStringLiteral("(") + condition + ")";
+    OpenSelect(this,
+               GetSelectAllSQL() + QStringLiteral(" where ") + where + QStringLiteral(" and") +
+                   ParentCondition(parentId) + QStringLiteral(" order by kod"),
+               {});
+}
+
+void TSQLRaboty::SelectGroups(const QString &condition)
+{
+    OpenSelect(this,
+               GetSelectAllSQL() + QStringLiteral(" where type_zap = 1") +
+                   (condition.isEmpty() ? QString() : QStringLiteral(" and (") + condition + ")"),
+               {});
+}
+
+void TSQLRaboty::SelectByKod(const QString &kod)
+{
+    OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" where upper(kod) = :kod and type_zap = 0"),
+               {{QStringLiteral("kod"), UpperCp1251(kod)}});
+}
+
+void RegisterRaboty()
+{
+    RegisterPDClass(TpdRaboty::Class(), TpdRaboty::GetClassCaption());
+    TSQLObjectFactory::Instance()->RegisterClasses(TpdRaboty::Class(), TSQLRaboty::Class());
+}
