@@ -65,7 +65,7 @@ void RunConsoleCommand(const TConsoleCommand &command, QString &output)
         process.waitForFinished(5000);
     }
     bytes += process.readAll();
-    output = DecodeConsoleText(bytes);
+    output = command.Decode ? command.Decode(bytes) : DecodeConsoleText(bytes);
     if (!finished)
         throw Exception(QStringLiteral("Программа %1 не завершилась за %2 с и остановлена.")
                             .arg(QFileInfo(command.Program).fileName())

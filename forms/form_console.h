@@ -26,6 +26,9 @@ struct TConsoleCommand
     QProcessEnvironment Environment;
     // A tool still running after this many milliseconds is stopped; 0 or less waits without limit.
     int TimeoutMs = ConsoleCommandTimeoutMs;
+    // How the tool's output becomes text (a tool that writes another code
+    // page); none: the console's own code page.
+    std::function<QString(const QByteArray &bytes)> Decode;
 };
 
 // Runs a tool hidden in the folder of its program file and collects what it

@@ -35,7 +35,8 @@ int TMessageBoxDialogs::Ask(const QString &caption, const QString &text, TMsgKin
     const Pair pairs[] = {{mbYes, QMessageBox::Yes, mrYes},
                           {mbNo, QMessageBox::No, mrNo},
                           {mbOK, QMessageBox::Ok, mrOk},
-                          {mbCancel, QMessageBox::Cancel, mrCancel}};
+                          {mbCancel, QMessageBox::Cancel, mrCancel},
+                          {mbYesToAll, QMessageBox::YesToAll, mrYesToAll}};
     for (const Pair &p : pairs) {
         if (buttons & p.flag) {
             QPushButton *button = box.addButton(p.button);

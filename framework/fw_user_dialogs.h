@@ -10,6 +10,9 @@
 // platform's modal results).
 enum TMsgButton { mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8 };
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+// "Yes to all": a button that also answers the questions that follow.
+constexpr int mbYesToAll = 0x10;
+constexpr int mrYesToAll = 10;
 enum class TMsgKind { Information, Warning, Error, Confirmation };
 
 class IUserDialogs

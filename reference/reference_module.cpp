@@ -2,6 +2,7 @@
 
 #include "ref_nsi_books.h"
 #include "ref_org_list.h"
+#include "ref_rates_books.h"
 #include "ref_report_values.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
@@ -14,5 +15,6 @@ void RegisterReferenceModule()
     RegisterSequencesForm();
     RegisterOrgModule();
     RegisterStaffBooks();
+    RegisterRateBooks();
     InstallReferenceReportValues();
 }

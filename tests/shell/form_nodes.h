@@ -8,4 +8,6 @@ inline void UnregisterShippedFormNodes()
 {
     for (const char *forms : {"shell.forms.constants", "shell.forms.nsi", "shell.forms.reports", "shell.forms.tools"})
         UnregisterSchemaScripts(QString::fromLatin1(forms));
+    // The exchange-rate forms' nodes.
+    UnregisterSchemaScripts(QStringLiteral("reference.forms.rates"));
 }
