@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QWidget;
 class TFormBase;
 class TFormClass;
 class TFormTreeNode;
@@ -37,3 +39,28 @@ public:
 
 void SetBrowserServices(IBrowserServices *services);
 IBrowserServices *BrowserServices();
+
+// A page view for forms that live outside the browser windows' library:
+// the library installs the program's web view; without it the view is a
+// plain stand-in that keeps and shows the address it was given.
+class IPageView
+{
+public:
+    virtual ~IPageView() = default;
+    virtual QWidget *Widget() = 0;
+    virtual void Navigate(const QString &address) = 0;
+    // The location now shown (the address given, until the page says otherwise).
+    virtual QString Location() const = 0;
+    virtual void Back() = 0;
+    virtual void Forward() = 0;
+    virtual void Reload() = 0;
+
+    // Before each navigation and when one completes: the location.
+    std::function<void(const QString &location)> OnLocationChanged;
+    // The history moved: whether back and forward are possible.
+    std::function<void(bool back, bool forward)> OnHistoryChanged;
+};
+
+using TPageViewFactory = std::function<std::unique_ptr<IPageView>(QWidget *parent)>;
+void SetPageViewFactory(TPageViewFactory factory);
+std::unique_ptr<IPageView> CreatePageView(QWidget *parent);

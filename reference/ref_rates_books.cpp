@@ -1,5 +1,7 @@
 #include "ref_rates_books.h"
 
+#include "ref_rate_browser.h"
+#include "ref_rate_forms.h"
 #include "ref_rate_import_dlg.h"
 #include "ref_rates.h"
 
@@ -12,4 +14,6 @@ void RegisterRateBooks()
     RegisterRates();
     RegisterRatesSchema();
     RegisterRateImportForms();
+    RegisterRateForms();
+    RegisterRateBrowser();
 }

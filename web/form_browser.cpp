@@ -413,8 +413,47 @@ QString BrowserHelpPageName(const QString &location)
     return name;
 }
 
+namespace {
+
+// The program's web view for forms outside this library.
+class TWebPageView : public IPageView
+{
+public:
+    explicit TWebPageView(QWidget *parent) : m_view(new QWebEngineView(parent))
+    {
+        m_view->setObjectName(QStringLiteral("pageView"));
+        QObject::connect(m_view, &QWebEngineView::urlChanged, m_view, [this] { Tell(); });
+        QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this] { Tell(); });
+    }
+    QWidget *Widget() override { return m_view; }
+    void Navigate(const QString &address) override
+    {
+        if (OnLocationChanged)
+            OnLocationChanged(address);
+        m_view->setUrl(QUrl::fromUserInput(address));
+    }
+    QString Location() const override { return m_view->url().toString(); }
+    void Back() override { m_view->back(); }
+    void Forward() override { m_view->forward(); }
+    void Reload() override { m_view->reload(); }
+
+private:
+    void Tell()
+    {
+        if (OnLocationChanged)
+            OnLocationChanged(Location());
+        if (OnHistoryChanged)
+            OnHistoryChanged(m_view->history()->canGoBack(), m_view->history()->canGoForward());
+    }
+
+    QWebEngineView *m_view;
+};
+
+} // namespace
+
 void RegisterBrowserForms()
 {
+    SetPageViewFactory([](QWidget *parent) { return std::make_unique<TWebPageView>(parent); });
     const std::pair<const TFormClass *, const char *> forms[] = {
         {&TFormBrowser::Class(), "Браузер"},
         {&TFormBrowserAutoLog::Class(), "Браузер"},

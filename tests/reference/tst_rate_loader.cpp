@@ -4,12 +4,20 @@
 
 #include "login_fixture.h"
 
+#include "../forms/forms_fixture.h"
+
+#include "form_browser_services.h"
 #include "fw_services.h"
+#include "ref_rate_browser.h"
 #include "ref_rate_loader.h"
 #include "ref_rates.h"
 #include "scripted_dialogs.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QTextCodec>
 
 namespace {
@@ -161,4 +169,31 @@ TEST_F(RateLoaderTest, LoadersThatFail)
         EXPECT_TRUE(log.endsWith(QStringLiteral("Ошибка загрузки"))) << log.toStdString();
     }
     EXPECT_EQ(Rows(QStringLiteral("currency_kurs")), 0);
+}
+
+TEST_F(RateLoaderTest, BrowserFollowsTheDateAndLoads)
+{
+    FakeTreeNode node(6066, 6066, nullptr);
+    node.filterName = QStringLiteral("https://bank.example/rates?d=");
+    SetDateWork(Day(2008, 5, 14));
+    auto *form = static_cast<TFormBrowserKurs *>(TFormBrowserKurs::Class().CreateKeyed(nullptr, QString()));
+    form->SetTreeNode(&node);
+    form->show();
+    EXPECT_EQ(form->edUrl->text(), QStringLiteral("https://bank.example/rates?d=2008-05-14"));
+    EXPECT_EQ(form->edBrowser()->Location(), form->edUrl->text());
+    EXPECT_FALSE(form->btBack->isEnabled());
+    EXPECT_FALSE(form->btForward->isEnabled());
+    EXPECT_EQ(form->dxBarListKursTypes->currentIndex(), 0);
+    EXPECT_EQ(form->dxBarNewCurrency->currentIndex(), 0);
+
+    // Another date: the page of that date.
+    form->SetDate(Day(2008, 5, 15));
+    EXPECT_EQ(form->edBrowser()->Location(), QStringLiteral("https://bank.example/rates?d=2008-05-15"));
+    EXPECT_EQ(form->edUrl->text(), form->edBrowser()->Location());
+
+    SetConstStr(QStringLiteral("LoaderKursDailyPath"), Loader(QStringLiteral("daily"), Daily()));
+    EXPECT_TRUE(form->LoadExecute());
+    EXPECT_TRUE(form->mViewResult->toPlainText().endsWith(QStringLiteral("Курсы успешно загружены!")));
+    EXPECT_EQ(Rows(QStringLiteral("currency_kurs"), QStringLiteral("dat = '2008-05-15'")), 2);
+    delete form;
 }

@@ -1,0 +1,459 @@
+#include "ref_rate_forms.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "form_dialogs.h"
+#include "form_registry.h"
+#include "fw_ptr.h"
+#include "grid/grid_view.h"
+#include "list/list_params.h"
+#include "list/list_services.h"
+#include "ref_rate_import_dlg.h"
+#include "ref_rates.h"
+#include "ref_staff_forms.h"
+#include "reference_pickers.h"
+#include "shell_session.h"
+
+#include "editors/qrb_edits.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaProperty>
+#include <QToolButton>
+
+namespace {
+
+// A button column that picks a record of a book into the target field.
+void PickOnButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
+                  const QString &refreshField)
+{
+    TGridColumn button = form->Grid()->Column(column);
+    button.Kind = TGridColumnKind::Button;
+    form->Grid()->UpdateColumn(column, button);
+    QObject::connect(form->Grid(), &TGridView::columnButtonClicked, form, [=](int clicked, int) {
+        if (clicked != column || form->IsReadOnly())
+            return;
+        Guarded([&] {
+            PickReferenceValue(form->GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(), false);
+        });
+    });
+}
+
+QVariant FilterElement(const TFormBaseCxGrid *form, int index)
+{
+    const TParamsCxGrid *params = form->GridParams();
+    if (!params)
+        return QVariant();
+    const QVariant value = params->FilterValue;
+    if (value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList)
+        return value.toList().value(index);
+    return index == 0 ? value : QVariant();
+}
+
+TDateTime PeriodBound(TDateTime date)
+{
+    return date.value() > 0 ? date : TDateTime();
+}
+
+} // namespace
+
+// --- TFormCurrencyKurs ---
+
+TFormCurrencyKurs::TFormCurrencyKurs(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Курсы валют"));
+    DeclareListFields(Dataset(), &TpdCurrencyKurs::staticMetaObject,
+                      {QStringLiteral("KursType.Name"), QStringLiteral("KursType.Info")});
+    AddDesignedColumn(QStringLiteral("Код ISO"), QStringLiteral("CurrencyKod"));
+    AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("CurrencyName"));
+    AddDesignedColumn(QStringLiteral("Дата"), QStringLiteral("Dat"));
+    AddDesignedColumn(QStringLiteral("Коэф."), QStringLiteral("Koef"));
+    AddDesignedColumn(QStringLiteral("Курс в НДЕ"), QStringLiteral("Kurs"));
+    const int base = AddDesignedColumn(QStringLiteral("Курс к баз."), QStringLiteral("KursBase"));
+    TGridColumn hidden = Grid()->Column(base);
+    hidden.Visible = false;
+    Grid()->UpdateColumn(base, hidden);
+    AddDesignedColumn(QStringLiteral("Тип курса"), QStringLiteral("KursType.Name"));
+    AddDesignedColumn(QStringLiteral("Примечание"), QStringLiteral("KursType.Info"));
+    AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
+    AddDesignedColumn(QStringLiteral("Изменено"), QStringLiteral("ChangeTime"));
+}
+
+const TPDClass *TFormCurrencyKurs::GetPDObjectClass() const
+{
+    return &TpdCurrencyKurs::Class();
+}
+
+const TPDListClass *TFormCurrencyKurs::GetPDListClass() const
+{
+    return &TpdCurrencyKursList::Class();
+}
+
+void TFormCurrencyKurs::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    if (TreeNode() && !TreeNode()->Name().isEmpty())
+        setWindowTitle(TreeNode()->Name());
+    SetActionHandler(TListAction::Edit, {});
+    SetActionHandler(TListAction::Delete, {});
+    SetActionHandler(TListAction::Copy, {});
+    SetActionHandler(TListAction::Form, [this](QObject *) { DetailsExecute(); });
+    if (QAction *form = ListAction(TListAction::Form))
+        form->setText(QStringLiteral("Курсы по валюте"));
+    QAction *import = MainMenu()->addAction(QStringLiteral("Импорт курсов"));
+    import->setObjectName(QStringLiteral("aImportKurs"));
+    connect(import, &QAction::triggered, this, [this] { Guarded([this] { ImportExecute(); }); });
+    SetCxGridReadOnly(true);
+}
+
+void TFormCurrencyKurs::UpdateListActions()
+{
+    TFormBaseCxGrid::UpdateListActions();
+    for (TListAction action : {TListAction::Edit, TListAction::Delete, TListAction::Copy}) {
+        if (QAction *item = ListAction(action))
+            item->setEnabled(false);
+    }
+}
+
+TPDList *TFormCurrencyKurs::CreateDefaultList()
+{
+    const TDateTime work = GetDateWork();
+    return TpdCurrencyKursList::CreateLastOnDate(GetSession(), work.value() > 0 ? work : TDateTime(700000));
+}
+
+void TFormCurrencyKurs::InsertExecute(bool)
+{
+    TDMSession *session = GetSession();
+    // OK commits what the dialog stored; anything else rolls it back.
+    TTransactionGuard transaction(session);
+    if (!ExecuteDayRates(session))
+        return;
+    transaction.Commit();
+    RefreshExecute(false);
+}
+
+void TFormCurrencyKurs::DetailsExecute()
+{
+    auto *rate = dynamic_cast<TpdCurrencyKurs *>(CurrentObject());
+    if (!rate)
+        return;
+    const QVariant id = CurrentID();
+    TSelectParams params;
+    params.ListNumber = 1;
+    params.FilterValue = QVariantList{IDToStr(rate->CurrencyID()), rate->KursTypeKod()};
+    params.Session = GetSession();
+    SelectFromReferenceBook(TFormCurrencyDetails::GetTreeID(), params);
+    RefreshExecute(false);
+    LocateID(id);
+}
+
+void TFormCurrencyKurs::ImportExecute()
+{
+    auto *form = static_cast<TFormKursImport *>(TFormKursImport::Class().CreateKeyed(this, QString()));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->SetSession(GetSession());
+    form->exec();
+    RefreshExecute(false);
+}
+
+// --- TFormCurrencyDetails ---
+
+TFormCurrencyDetails::TFormCurrencyDetails(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Курсы валют"));
+    DeclareListFields(Dataset(), &TpdCurrencyKurs::staticMetaObject, {QStringLiteral("KursType.Name")});
+    AddDesignedColumn(QStringLiteral("Код ISO"), QStringLiteral("CurrencyKod"));
+    AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("CurrencyName"));
+    AddDesignedColumn(QStringLiteral("Дата"), QStringLiteral("Dat"));
+    const int koef = AddDesignedColumn(QStringLiteral("Коэф."), QStringLiteral("Koef"));
+    Grid()->SetColumnReadOnly(koef, true, true);
+    const int kurs = AddDesignedColumn(QStringLiteral("Курс"), QStringLiteral("Kurs"));
+    TGridColumn number = Grid()->Column(kurs);
+    number.Kind = TGridColumnKind::Number;
+    number.Format = QStringLiteral(",0.##");
+    Grid()->UpdateColumn(kurs, number);
+    PickOnButton(this, AddDesignedColumn(QStringLiteral("Тип курса"), QStringLiteral("KursType.Name")),
+                 TpdKursType::GetTreeNodeID(), QStringLiteral("KursTypeID"),
+                 QStringLiteral("KursType.Name;KursTypeKod"));
+    AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
+    AddDesignedColumn(QStringLiteral("Изменено"), QStringLiteral("ChangeTime"));
+}
+
+const TPDClass *TFormCurrencyDetails::GetPDObjectClass() const
+{
+    return &TpdCurrencyKurs::Class();
+}
+
+const TPDListClass *TFormCurrencyDetails::GetPDListClass() const
+{
+    return &TpdCurrencyKursList::Class();
+}
+
+TObjectID TFormCurrencyDetails::FilterCurrencyId() const
+{
+    return StrToID(Variant::ToString(FilterElement(this, 0)));
+}
+
+int TFormCurrencyDetails::FilterKursTypeKod() const
+{
+    return FilterElement(this, 1).toInt();
+}
+
+TPDList *TFormCurrencyDetails::CreateNumberedList()
+{
+    if (ListNumber != 1)
+        return nullptr;
+    const TListUserValues user = ListServices().UserValues();
+    return TpdCurrencyKursList::CreateForPeriod(GetSession(), FilterKursTypeKod(), PeriodBound(user.PeriodBegin),
+                                                PeriodBound(user.PeriodEnd), FilterCurrencyId());
+}
+
+QString TFormCurrencyDetails::GetWhereCondition()
+{
+    const TParamsCxGrid *params = GridParams();
+    if (params && !params->Condition.isEmpty())
+        return QStringLiteral("(") + params->Condition + QLatin1Char(')');
+    return QStringLiteral("0=0");
+}
+
+TDateTime TFormCurrencyDetails::NextKursDate()
+{
+    TFWPtr<TpdCurrencyKurs> probe(TFWObject::Create<TpdCurrencyKurs>(GetSession()));
+    probe->SetLoading(true);
+    probe->SetCurrencyID(FilterCurrencyId());
+    probe->SetKursTypeKod(FilterKursTypeKod());
+    probe->SetLoading(false);
+    probe->FindKursType();
+    TFWPtr<TpdCurrency> currency(TPDObject::CreateById<TpdCurrency>(GetSession(), FilterCurrencyId()));
+    return currency->GetNextKursDate(probe->KursTypeID());
+}
+
+void TFormCurrencyDetails::FormCreate()
+{
+    TFormBaseCxGrid::FormCreate();
+    auto beforePost = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, beforePost](TDataSet *data) {
+        if (auto *rate = dynamic_cast<TpdCurrencyKurs *>(CurrentObject()); rate && !rate->IsUnique())
+            throw Exception(QStringLiteral("На эту дату найден курс"));
+        if (beforePost)
+            beforePost(data);
+    };
+    auto afterInsert = Dataset()->AfterInsert;
+    Dataset()->AfterInsert = [this, afterInsert](TDataSet *data) {
+        if (afterInsert)
+            afterInsert(data);
+        auto *rate = dynamic_cast<TpdCurrencyKurs *>(CurrentObject());
+        if (!rate)
+            return;
+        TFWPtr<TpdCurrency> currency(TPDObject::CreateById<TpdCurrency>(GetSession(), FilterCurrencyId()));
+        rate->SetKursTypeKod(FilterKursTypeKod());
+        rate->SetCurrencyID(FilterCurrencyId());
+        rate->SetDat(NextKursDate());
+        rate->SetKoef(currency->Koef());
+        if (!currency->GetID().isNull() && currency->GetID() == GetBaseCurrencyId())
+            rate->SetKursBase(1);
+        data->Post();
+        data->Edit();
+    };
+    auto afterDelete = Dataset()->AfterDelete;
+    Dataset()->AfterDelete = [this, afterDelete](TDataSet *data) {
+        if (afterDelete)
+            afterDelete(data);
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { RefreshExecute(false); }); }, Qt::QueuedConnection);
+    };
+}
+
+void TFormCurrencyDetails::FormShow()
+{
+    TFormBaseCxGrid::FormShow();
+    if (ListNumber != 1)
+        SetCxGridReadOnly(true);
+}
+
+// --- TFormKursType ---
+
+TFormKursType::TFormKursType(QWidget *owner) : TFormBaseDBGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Типы курсов"));
+    DeclareListFields(
+        Dataset(), &TpdKursType::staticMetaObject,
+        {QStringLiteral("Currency.Kod"), QStringLiteral("TypeOper.Name"), QStringLiteral("TypeOperFin.Name")});
+    for (const QString &path : {QStringLiteral("TypeOper.Name"), QStringLiteral("TypeOperFin.Name")})
+        Dataset()->FieldByName(path)->SetReadOnly(false);
+    AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
+    PickOnButton(this, AddDesignedColumn(QStringLiteral("Валюта"), QStringLiteral("Currency.Kod")),
+                 TpdCurrency::GetTreeNodeID(), QStringLiteral("CurrencyId"), QStringLiteral("Currency.Kod"));
+    AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
+    AddDesignedColumn(QStringLiteral("Задача"), QStringLiteral("Task"));
+    AddDesignedColumn(QStringLiteral("Тип операции"), QStringLiteral("TypeOper.Name"));
+    AddDesignedColumn(QStringLiteral("Продажа/Покупка"), QStringLiteral("TypeOperFin.Name"));
+    AddDesignedColumn(QStringLiteral("Info"), QStringLiteral("Info"));
+}
+
+const TPDClass *TFormKursType::GetPDObjectClass() const
+{
+    return &TpdKursType::Class();
+}
+
+const TPDListClass *TFormKursType::GetPDListClass() const
+{
+    return &TpdKursTypeList::Class();
+}
+
+void TFormKursType::FormShow()
+{
+    TFormBaseDBGrid::FormShow();
+    // The two pick lists: their names, each list starting with the empty one.
+    for (const auto &[field, names] :
+         {std::pair{QStringLiteral("TypeOper.Name"), TpdKursType::TypeOperNames()},
+          std::pair{QStringLiteral("TypeOperFin.Name"), TpdKursType::TypeOperFinNames()}}) {
+        const int index = Grid()->FindColumn(field);
+        if (index < 0)
+            continue;
+        TGridColumn column = Grid()->Column(index);
+        column.Kind = TGridColumnKind::Lookup;
+        column.Items.clear();
+        for (const QString &name : names)
+            column.Items.append(TGridLookupItem{name, name});
+        Grid()->UpdateColumn(index, column);
+    }
+}
+
+// --- TFormCurrencyKursDayAdd ---
+
+TFormCurrencyKursDayAdd::TFormCurrencyKursDayAdd(QWidget *owner) : TFormBaseGridDetails(owner)
+{
+    setWindowTitle(QStringLiteral("Ежедневные курсы валют"));
+    auto *head = new QHBoxLayout(PanelHead());
+    head->addWidget(new QLabel(QStringLiteral("Курсы валют на"), PanelHead()));
+    EdDat = new TqrbDBDateEdit(PanelHead());
+    EdDat->setObjectName(QStringLiteral("EdDat"));
+    head->addWidget(EdDat);
+    head->addWidget(new QLabel(QStringLiteral("Тип курса"), PanelHead()));
+    edKursType = new QLineEdit(PanelHead());
+    edKursType->setObjectName(QStringLiteral("edKursType"));
+    edKursType->setReadOnly(true);
+    head->addWidget(edKursType, 1);
+    edKursTypeButton = new QToolButton(PanelHead());
+    edKursTypeButton->setObjectName(QStringLiteral("edKursTypeButton"));
+    edKursTypeButton->setText(QStringLiteral("..."));
+    head->addWidget(edKursTypeButton);
+    connect(edKursTypeButton, &QToolButton::clicked, this, [this] { Guarded([this] { PickKursType(); }); });
+
+    DeclareListFields(Dataset(), &TpdCurrencyKurs::staticMetaObject, {QStringLiteral("KursType.Kod")});
+    AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("CurrencyKod"));
+    AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("CurrencyName"));
+    const int kurs = AddDesignedColumn(QStringLiteral("Курс в НДЕ"), QStringLiteral("Kurs"));
+    TGridColumn number = Grid()->Column(kurs);
+    number.Kind = TGridColumnKind::Number;
+    number.Format = QStringLiteral(",0.#####");
+    Grid()->UpdateColumn(kurs, number);
+    const int type = AddDesignedColumn(QStringLiteral("Тип курса"), QStringLiteral("KursType.Kod"));
+    PickOnButton(this, type, TpdKursType::GetTreeNodeID(), QStringLiteral("KursTypeID"),
+                 QStringLiteral("KursType.Kod"));
+    TGridColumn hidden = Grid()->Column(type);
+    hidden.Visible = false;
+    Grid()->UpdateColumn(type, hidden);
+}
+
+const TPDClass *TFormCurrencyKursDayAdd::GetPDObjectClass() const
+{
+    return &TpdCurrencyKurs::Class();
+}
+
+const TPDListClass *TFormCurrencyKursDayAdd::GetPDListClass() const
+{
+    return &TpdCurrencyKursList::Class();
+}
+
+void TFormCurrencyKursDayAdd::FormCreate()
+{
+    TFormBaseGridDetails::FormCreate();
+    EdDat->SetDate(GetDateWork().value() > 0 ? GetDateWork() : TDateTime());
+    SetKursType(DefaultKursTypeId(GetSession()));
+    // A posted row is no longer told apart by its temporary number.
+    auto beforePost = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, beforePost](TDataSet *data) {
+        if (beforePost)
+            beforePost(data);
+        if (auto *row = dynamic_cast<TpdCurrencyKurs *>(CurrentObject());
+            row && m_rows && row->GetID().toInt() < m_rows->GetCount())
+            row->SetID(TObjectID());
+        MarkModified();
+    };
+}
+
+void TFormCurrencyKursDayAdd::AfterOpenEditing()
+{
+    TFormBaseGridDetails::AfterOpenEditing();
+    if (!m_rows)
+        LoadList();
+}
+
+TPDList *TFormCurrencyKursDayAdd::CreateDefaultList()
+{
+    if (!m_rows)
+        m_rows = CreateDayRateRows(GetSession(), m_kursTypeId);
+    return m_rows;
+}
+
+void TFormCurrencyKursDayAdd::SetKursType(TObjectID id)
+{
+    m_kursTypeId = id;
+    TFWPtr<TpdKursType> type(TPDObject::CreateById<TpdKursType>(GetSession(), id));
+    edKursType->setText(type->Name());
+    if (m_rows) {
+        for (int i = 0; i < m_rows->GetCount(); ++i)
+            m_rows->Item(i)->SetKursTypeID(id);
+    }
+}
+
+void TFormCurrencyKursDayAdd::PickKursType()
+{
+    TSelectParams params;
+    params.KeyValue = QVariant::fromValue(m_kursTypeId);
+    params.Session = GetSession();
+    if (!SelectFromReferenceBook(TpdKursType::GetTreeNodeID(), params))
+        return;
+    const QVariant value =
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0) : params.KeyValue;
+    SetKursType(StrToID(Variant::ToString(value)));
+    MarkModified();
+}
+
+bool TFormCurrencyKursDayAdd::ValidateInput()
+{
+    if (EdDat->Date().value() > 0)
+        return true;
+    FormMessage(QStringLiteral("Error"), QStringLiteral("Не введена дата!"), TMsgKind::Error);
+    return false;
+}
+
+bool TFormCurrencyKursDayAdd::ApplyChanges()
+{
+    if (Dataset()->State() != TDataSetState::Browse)
+        Dataset()->Post();
+    if (m_rows)
+        SaveDayRates(GetSession(), m_rows, EdDat->Date());
+    return true;
+}
+
+bool ExecuteDayRates(TDMSession *session)
+{
+    TFWPtr<TpdCurrencyKurs> rate(TFWObject::Create<TpdCurrencyKurs>(session));
+    TParamsKurs params;
+    params.EditObject = rate.get();
+    params.EditMode = emAdd;
+    params.Session = session;
+    return ExecuteEditDialog(TFormCurrencyKursDayAdd::Class(), &params) == erSaved;
+}
+
+void RegisterRateForms()
+{
+    RegisterFormClass(TFormCurrencyKurs::Class(), QStringLiteral("Курсы валют"));
+    RegisterFormClass(TFormCurrencyDetails::Class(), QStringLiteral("Курсы валют"));
+    RegisterFormClass(TFormKursType::Class(), QStringLiteral("Типы курсов"));
+}

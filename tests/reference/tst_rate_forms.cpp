@@ -1,0 +1,141 @@
+// The exchange-rate forms on the offscreen platform: the current rates with
+// their blank rows, a currency's rate history and the rate types.
+
+#include "dlg_fixture.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "grid/grid_view.h"
+#include "list/list_params.h"
+#include "list/list_services.h"
+#include "ref_rate_forms.h"
+#include "ref_rates.h"
+#include "shell_constants.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+TDateTime Day(int year, int month, int day)
+{
+    return TDateTime::fromDate(QDate(year, month, day));
+}
+
+class RateForms : public DlgTest
+{
+protected:
+    void SetUp() override
+    {
+        DlgTest::SetUp();
+        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
+        QDir().mkpath(FormFolder);
+        Direct(QStringLiteral("insert into kurs_types (id, name, currency_id, kod) "
+                              "values (1, 'USD НБ', -840, 2)"));
+        Direct(QStringLiteral("insert into kurs_types (id, name, currency_id, kod) "
+                              "values (2, 'EUR НБ', -978, 2)"));
+        Direct(QStringLiteral("insert into currency_kurs (id, dat, currency_id, kurs, kurs_base, "
+                              "koef, kurs_type_kod, "
+                              "kurs_type_id) values (900001, '2026-03-05', -840, 3.3, 1, 1, 2, 1)"));
+    }
+    void TearDown() override
+    {
+        for (TFormBaseDB *form : std::as_const(forms))
+            delete form;
+        SetSessionConstants(nullptr);
+        FormFolder.clear();
+        DlgTest::TearDown();
+    }
+
+    template<class F>
+    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant())
+    {
+        auto *params = new TParamsCxGridMDI;
+        params->ListNumber = listNumber;
+        params->FilterValue = filter;
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        static_cast<F *>(form)->ListNumber = listNumber;
+        forms << form;
+        form->show();
+        return static_cast<F *>(form);
+    }
+
+    static QStringList Column(TFormBaseCxGrid *form, const QString &field)
+    {
+        QStringList result;
+        TDataSet *data = form->GridDataSet();
+        const TField *f = data->FieldByName(field);
+        for (int row = 0; row < data->RecordCount(); ++row)
+            result << data->ValueAt(row, f).toString();
+        return result;
+    }
+
+    QList<TFormBaseDB *> forms;
+};
+
+} // namespace
+
+TEST_F(RateForms, CurrentRatesShowABlankRowPerTypeWithoutARate)
+{
+    TFormCurrencyKurs *list = OpenList<TFormCurrencyKurs>();
+    QStringList codes = Column(list, QStringLiteral("CurrencyKod"));
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("EUR"), QStringLiteral("USD")}));
+    EXPECT_EQ(Column(list, QStringLiteral("KursType.Name")).size(), 2);
+    EXPECT_FALSE(list->ListAction(TFormBaseCxGrid::TListAction::Edit)->isEnabled());
+    EXPECT_FALSE(list->ListAction(TFormBaseCxGrid::TListAction::Delete)->isEnabled());
+    EXPECT_EQ(list->ListAction(TFormBaseCxGrid::TListAction::Form)->text(), QStringLiteral("Курсы по валюте"));
+    QStringList menu;
+    for (QAction *action : list->MainMenu()->actions())
+        menu << action->text();
+    EXPECT_TRUE(menu.contains(QStringLiteral("Импорт курсов")));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RateForms, HistoryOfOneCurrencyInsertsTheNextDayAndRefusesADuplicate)
+{
+    SetConstant(QStringLiteral("BASE_CURRENCY"), QStringLiteral("-840"));
+    SetSessionConstants(TpdConstantsList::CreateCommon(session));
+    TFormCurrencyDetails *list = OpenList<TFormCurrencyDetails>(1, QVariantList{QStringLiteral("-840"), 2});
+    EXPECT_EQ(Column(list, QStringLiteral("Kurs")), (QStringList{QStringLiteral("3.3")}));
+    // The type of code 2 for USD is its own (id 1): its latest rate is the 5th.
+    EXPECT_EQ(list->NextKursDate(), Day(2026, 3, 6));
+
+    TPDListDataset *data = list->Dataset();
+    data->Insert();
+    auto *rate = dynamic_cast<TpdCurrencyKurs *>(list->CurrentObject());
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->Dat(), Day(2026, 3, 6));
+    EXPECT_EQ(rate->CurrencyID(), USD);
+    EXPECT_EQ(rate->KursTypeKod(), 2);
+    EXPECT_EQ(rate->KursTypeID(), TObjectID::fromInt(1));
+    EXPECT_DOUBLE_EQ(rate->KursBase(), 1); // the base currency
+    EXPECT_TRUE(data->IsEditing());        // posted at once, left in edit state
+    data->FieldByName(QStringLiteral("Dat"))->SetAsVariant(QVariant::fromValue(Day(2026, 3, 5)));
+    QString refused;
+    try {
+        data->Post();
+    } catch (const Exception &e) {
+        refused = e.message();
+    }
+    EXPECT_EQ(refused, QStringLiteral("На эту дату найден курс"));
+    data->Cancel();
+
+    // Opened another way, the history is read-only.
+    TFormCurrencyDetails *other = OpenList<TFormCurrencyDetails>(0);
+    EXPECT_TRUE(other->IsReadOnly() || other->Grid()->Column(0).ReadOnly);
+}
+
+TEST_F(RateForms, RateTypesOfferTheirPickLists)
+{
+    TFormKursType *list = OpenList<TFormKursType>();
+    const int column = list->Grid()->FindColumn(QStringLiteral("TypeOperFin.Name"));
+    ASSERT_GE(column, 0);
+    const TGridColumn pick = list->Grid()->Column(column);
+    QStringList names;
+    for (const TGridLookupItem &item : pick.Items)
+        names << item.Text;
+    EXPECT_EQ(names, TpdKursType::TypeOperFinNames());
+    EXPECT_EQ(Column(list, QStringLiteral("Name")).size(), 2);
+}
