@@ -12,6 +12,7 @@ class TpdOrgTreeRefList;
 class TpdOrgParamsList;
 class TpdOrgParamsValuesList;
 class TpdOrgList;
+class TpdOrgBankAccList;
 
 // --- organisation tree ---
 
@@ -330,6 +331,8 @@ public:
     TpdOrgParamsValuesList *GetParamsValues();
     void ReloadParamsValues();
     TpdOrgTreeRefList *GetTreeRefs();
+    // The organisation's bank accounts (loaded once).
+    TpdOrgBankAccList *GetBankAccs();
     // The code made of the values of the key parameters (NumForKod order),
     // separated by blanks.
     void ComposeKod();
@@ -360,6 +363,7 @@ private:
     TpdOrgParamsList *m_paramsList = nullptr;
     TpdOrgParamsValuesList *m_paramsValues = nullptr;
     TpdOrgTreeRefList *m_treeRefs = nullptr;
+    TpdOrgBankAccList *m_bankAccs = nullptr;
 };
 
 class TpdOrgList : public TTypedPDList<TpdOrg>

@@ -1,5 +1,7 @@
 #include "ref_org_dlg.h"
 
+#include "ref_bank_frame.h"
+
 #include "dataset/fw_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
@@ -158,6 +160,8 @@ void TFormOrgDlg::BuildHead()
     m_paramGrid->horizontalHeader()->setStretchLastSection(true);
     m_paramGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pages->addTab(m_paramGrid, QStringLiteral("Параметры"));
+    m_bankPage = std::make_unique<TOrgBankPage>(
+        m_pages, 1, [this] { return Org(); }, [this] { MarkModified(); });
     m_adminGrid = new QTableWidget(0, 4, m_pages);
     m_adminGrid->setObjectName(QStringLiteral("cxGridAdmin"));
     m_adminGrid->setHorizontalHeaderLabels(
@@ -245,6 +249,7 @@ void TFormOrgDlg::OpenOrganisation()
     if (adding && m_root->HasID() && !m_refs->Locate(QStringLiteral("TreeID"), QVariant::fromValue(m_root->GetID())))
         newRef(m_root->GetID());
     BuildGroupTree();
+    m_bankPage->Refresh();
     m_groupTree->setEnabled(mode != emView);
     if (mode == emView)
         m_groupTree->setStyleSheet(QStringLiteral("QTreeWidget { background: #FFFFE1; }"));
@@ -263,6 +268,7 @@ void TFormOrgDlg::AfterOpenEditing()
         if (TqrbDBEdit *edit = EditOf(QString::fromLatin1(field)))
             FormLayout()->setRowVisible(edit, admin);
     m_pages->setTabVisible(m_pages->indexOf(m_adminGrid), admin);
+    m_bankPage->UpdateVisibility(m_refs.get());
     BuildParamRows();
 }
 
@@ -971,6 +977,7 @@ bool TFormOrgDlg::ApplyChanges()
         org->ReloadParamsValues();
         m_rowValues.clear();
     }
+    m_bankPage->Post();
     org->SetModified(true);
     return TFormNsiDlg::ApplyChanges();
 }

@@ -10,6 +10,7 @@
 #include "reference_pickers.h"
 
 #include <functional>
+#include <memory>
 
 class QTableWidget;
 class QTabWidget;
@@ -21,6 +22,7 @@ class TpdOrgTreeRefList;
 class TDMSession;
 class TpdOrgParamsAndTreeList;
 class TpdOrgParamsValues;
+class TOrgBankPage;
 
 // Picks a record of a reference book (TSelectParams as for
 // SelectFromReferenceBook, which is the default); tests replace it.
@@ -60,6 +62,8 @@ public:
     bool DeleteValueRow(int row);
     QTabWidget *Pages() const { return m_pages; }
     TpdOrgTreeRefList *TreeRefs() const { return m_refs.get(); }
+    // The page of the organisation's bank accounts.
+    TOrgBankPage *BankPage() const { return m_bankPage.get(); }
 
     // The tree item of a group (null when not shown) and whether it is checked.
     QTreeWidgetItem *GroupItem(TObjectID treeId) const;
@@ -115,6 +119,7 @@ private:
     // The value rows in grid order.
     QList<TpdOrgParamsValues *> m_rowValues;
     bool m_building = false;
+    std::unique_ptr<TOrgBankPage> m_bankPage;
 };
 
 void RegisterOrgDialogs();

@@ -1,5 +1,7 @@
 #include "reference_module.h"
 
+#include "ref_bank_books.h"
+
 #include "ref_nsi_books.h"
 #include "ref_org_list.h"
 #include "ref_report_values.h"
@@ -12,5 +14,6 @@ void RegisterReferenceModule()
     RegisterSequences();
     RegisterSequencesForm();
     RegisterOrgModule();
+    RegisterBankBooks();
     InstallReferenceReportValues();
 }
