@@ -122,6 +122,11 @@ int TBenchReport::ExitCode() const
 
 void TBenchReport::Print(const QString &line)
 {
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    // The machine's load beside each figure: a loaded machine stretches them all.
+    QString load;
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    if (!line.startsWith(QLatin1String("==")) && loadAverage.open(QIODevice::ReadOnly))
+        load = QStringLiteral(" [load %1]").arg(QString::fromLatin1(loadAverage.readAll().split(' ').value(0)));
+    std::fprintf(stdout, "%s%s\n", line.toUtf8().constData(), load.toUtf8().constData());
     std::fflush(stdout);
 }

@@ -1,6 +1,9 @@
 // Exporting a query's rows into a DBF table against reading the same rows
 // through the session: 100 000 rows of ten columns (texts, numbers, dates, a
-// time stamp, a logical).
+// time stamp, a logical). Both run the same text the same way the export
+// form does (a forward-only query reading the engine's cursor); the plain
+// read takes every cell of every row as the export does, so the ratio is the
+// cost of writing the table. The read into a kept dataset is noted beside.
 
 #include "bench_common.h"
 
@@ -12,6 +15,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,26 +66,52 @@ int main(int argc, char **argv)
         const QString path = db.Folder() + QStringLiteral("/exp.dbf");
         int exported = 0;
 
-        const auto read = [&] {
+        const auto readKept = [&] {
             TSQLQuery query;
             session->ExecuteSQL(&query, sql, nullptr, nullptr);
+            session->Commit();
+        };
+        qint64 cells = 0;
+        const auto read = [&] {
+            TSQLQuery query;
+            query.SetForwardOnly(true);
+            session->ExecuteSQL(&query, sql, nullptr, nullptr);
+            while (query.HasRow()) {
+                for (int column = 0; column < query.ColumnCount(); ++column)
+                    cells += query.RawValue(column).isValid() ? 1 : 0;
+                query.NextRow();
+            }
             session->Commit();
         };
         const auto exportRows = [&] {
             TSQLQuery query;
+            query.SetForwardOnly(true);
             session->ExecuteSQL(&query, sql, nullptr, nullptr);
             ExportDataSetToDbf(&query, path);
-            exported = query.RecordCount();
             session->Commit();
+            // The header's count of records.
+            QFile table(path);
+            if (table.open(QIODevice::ReadOnly)) {
+                const QByteArray header = table.read(8);
+                exported = header.size() == 8 ? qFromLittleEndian<qint32>(header.constData() + 4) : 0;
+            }
         };
         read();
-        const double reading = BenchBestSeconds(3, read);
-        const double exporting = BenchBestSeconds(3, exportRows);
+        // Ratios within one run: each figure is the best of three, taken in turns.
+        double reading = 1e9;
+        double exporting = 1e9;
+        double readingKept = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            reading = std::min(reading, BenchSeconds(read));
+            exporting = std::min(exporting, BenchSeconds(exportRows));
+            readingKept = std::min(readingKept, BenchSeconds(readKept));
+        }
         if (exported != Rows || QFile(path).size() < qint64(Rows) * 100) {
             std::fprintf(stderr, "bench_dbf: the table lost rows\n");
             return 2;
         }
-        report.Note(QStringLiteral("reading 100k rows x 10 columns"), reading);
+        report.Note(QStringLiteral("reading 100k rows x 10 columns into a kept dataset"), readingKept);
+        report.Note(QStringLiteral("reading 100k rows x 10 columns, every cell, from the cursor"), reading);
         report.Ratio(QStringLiteral("export of 100k rows x 10 columns to DBF"), exporting, reading, 2.0);
         session->Free();
         TSDIBObjectFactory::ReleaseInstance();

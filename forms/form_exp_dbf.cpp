@@ -9,6 +9,7 @@
 #include "fw_dm.h"
 #include "script/korvel_bin.h"
 #include "script/script_engine.h"
+#include "sql/sql_query.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -204,7 +205,12 @@ void TFormBaseExpDbf::OpenScriptQuery()
     TDMSession *session = Session();
     if (!session)
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
-    m_source = session->GetDMObjectForClass(GetPDObjectClass())->OpenQuery(sql, m_scriptName);
+    if (!m_cursor) {
+        m_cursor = std::make_unique<TSQLQuery>();
+        m_cursor->SetForwardOnly(true);
+    }
+    session->GetDMObjectForClass(GetPDObjectClass())->ExecQuery(m_cursor.get(), sql, m_scriptName);
+    m_source = m_cursor.get();
 }
 
 void TFormBaseExpDbf::ExportScript(const QString &fileName)
@@ -230,6 +236,9 @@ void TFormBaseExpDbf::ExportScript(const QString &fileName)
     const QString target =
         folder.filePath(QFileInfo(fileName).completeBaseName() + GetPeriodSuffix() + QStringLiteral(".dbf"));
     ExportDataSetToDbf(m_source, target, m_hasTemplate ? &templateFields : nullptr);
+    // The cursor is released: the next script's text may be another.
+    if (m_source == m_cursor.get())
+        m_cursor->CloseResult();
 }
 
 void TFormBaseExpDbf::Export()

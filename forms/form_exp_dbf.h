@@ -5,12 +5,15 @@
 
 #include <QTreeView>
 
+#include <memory>
+
 class QCheckBox;
 class QFileSystemModel;
 class QListWidget;
 class QPushButton;
 class TDataSet;
 class TDMSession;
+class TSQLQuery;
 class TPDClass;
 class TScript;
 class TqrbDBDateEdit;
@@ -76,7 +79,8 @@ public:
     QString Folder() const { return dirExp->DirLabel(); }
     void SetFolder(const QString &folder) { dirExp->SetDirLabel(folder); }
     void RefreshFiles();
-    // The script being exported, the result of the last one and whether its
+    // The script being exported, the result of the last one (read row by row
+    // from the engine's cursor as the table is written) and whether its
     // folder holds a structure template.
     QString ScriptName() const { return m_scriptName; }
     TDataSet *Source() const { return m_source; }
@@ -100,6 +104,9 @@ private:
     TDMSession *m_session = nullptr;
     QString m_scriptName;
     TDataSet *m_source = nullptr;
+    // The scripts' results: the rows go from the cursor into the table,
+    // none is kept in memory.
+    std::unique_ptr<TSQLQuery> m_cursor;
     bool m_hasTemplate = false;
 };
 

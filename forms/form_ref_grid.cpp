@@ -558,6 +558,8 @@ bool TNsiGridForm<TListForm>::RunOperation(int mode)
     TParamsCxGrid *params = this->GridParams();
     operation.UseTransaction = !params || params->AutoCommit;
     GiveNewRecordState(operation.GetObject(), mode);
+    if (mode == emAdd || mode == emCopy)
+        PrepareNewRecord(operation.GetObject(), mode);
     // The list is read again: an added record must show.
     operation.RefreshAction = [this] {
         this->GetSession()->ClearCaches();

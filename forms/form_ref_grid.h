@@ -95,6 +95,13 @@ protected:
     // An object about to be added (emAdd) or copied (emCopy) through a
     // dialog takes the state the book gives such records, when it gives one.
     void GiveNewRecordState(TPDObject *object, int mode);
+    // A record about to be added or copied through the dialog, after it got
+    // its state: a book presets values from its list here.
+    virtual void PrepareNewRecord(TPDObject *object, int mode)
+    {
+        Q_UNUSED(object);
+        Q_UNUSED(mode);
+    }
 
 private:
     // The older generation's own look of the columns.

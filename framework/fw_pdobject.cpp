@@ -372,6 +372,18 @@ bool TPDObject::SetStringValue(QString &field, const QString &value, bool isKey)
     return SetPlainValue(field, value, isKey, QVariant(value));
 }
 
+bool TPDObject::SetStringValue(TCompactText &field, const QString &value, bool isKey)
+{
+    // As SetPlainValue, comparing without making a QString of the field.
+    if (field == value)
+        return false;
+    if (isKey && AssignKeyValue(QVariant(value)))
+        return true;
+    field = value;
+    SetModified(true);
+    return true;
+}
+
 bool TPDObject::SetDateTimeValue(TDateTime &field, TDateTime value, bool isKey)
 {
     return SetPlainValue(field, value, isKey, QVariant::fromValue(value));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fwobject.h"
+#include "fw_compact_text.h"
 #include "fw_variant.h"
 
 #include <QMetaObject>
@@ -233,6 +234,7 @@ protected:
     bool SetIntegerValue(int &field, int value, bool isKey = false);
     bool SetFloatValue(double &field, double value, bool isKey = false);
     bool SetStringValue(QString &field, const QString &value, bool isKey = false);
+    bool SetStringValue(TCompactText &field, const QString &value, bool isKey = false);
     bool SetDateTimeValue(TDateTime &field, TDateTime value, bool isKey = false);
     bool SetBooleanValue(bool &field, bool value, bool isKey = false);
     bool SetIDValue(TObjectID &field, TObjectID value);
@@ -269,7 +271,7 @@ private:
     TObjectID m_id;
     TDMSession *m_session = nullptr;
     mutable TDMObject *m_dm = nullptr;
-    QString m_owner;
+    TCompactText m_owner;
     mutable TDateTime m_changeTime;
     int m_countGeneration = 0;
     bool m_autoCreated = false;

@@ -188,9 +188,7 @@ TdmBaseBaseNsi::TdmBaseBaseNsi(TDMSession *session) : TSQLObject3(session)
 
 QString ParentCondition(TObjectID parentId)
 {
-    if (parentId.isNull())
-        return QStringLiteral(" (parent_id = 0 or parent_id is null) ");
-    return QStringLiteral(" parent_id = ") + IDToStr(parentId);
+    return HierarchyParentCondition(parentId);
 }
 
 namespace {
@@ -373,7 +371,62 @@ void TdmObjectParent::GetParentCondition(QString &condition, TObjectID parentId)
 
 void TdmObjectParent::GetNotGroupCondition(QString &condition)
 {
-    condition = QStringLiteral("type_zap = 0 or type_zap is null");
+    condition = HierarchyNotGroupText();
+}
+
+// --- the hierarchy of the folder forms ---
+
+bool TpdObjectParented::HierarchyHasChildren()
+{
+    return HasID() && GetChildren()->GetCount() > 0;
+}
+
+TPDList *TpdObjectParented::CreateHierarchyChildren(TFWObject *owner, const QString &condition, TObjectID parentId)
+{
+    return TpdObjectParentedList::CreateChildren(owner, condition, parentId, &GetClass());
+}
+
+TPDList *TpdObjectParented::CreateHierarchyList(TFWObject *owner, const QString &condition)
+{
+    return TpdObjectParentedList::CreateWhere(owner, condition, &GetClass());
+}
+
+QString TpdObjectParent::HierarchyName() const
+{
+    return GetPropValueByPath(const_cast<TpdObjectParent *>(this), QStringLiteral("Name")).toString();
+}
+
+bool TpdObjectParent::HierarchyHasChildren()
+{
+    return HasID() && GetChildren()->GetCount() > 0;
+}
+
+QString TpdObjectParent::HierarchyTreeCondition(TObjectID parentId)
+{
+    QString condition;
+    GetTreeFilter(GetSession(), condition, parentId);
+    return condition;
+}
+
+QString TpdObjectParent::HierarchyNotGroupCondition()
+{
+    QString condition;
+    GetTreeNotFilter(GetSession(), condition);
+    return condition;
+}
+
+TPDList *TpdObjectParent::CreateHierarchyChildren(TFWObject *owner, const QString &condition, TObjectID parentId)
+{
+    return TpdObjectParentList::CreateChildren(owner, condition, parentId, &GetClass());
+}
+
+TPDList *TpdObjectParent::CreateHierarchyList(TFWObject *owner, const QString &condition)
+{
+    // The folders, as the tree shows them.
+    const QString folders = QStringLiteral("type_zap = 1");
+    return TPDList::CreateByFilter(
+        owner, condition.isEmpty() ? folders : QStringLiteral("(") + condition + QStringLiteral(") and ") + folders,
+        &GetClass());
 }
 
 // --- registration ---

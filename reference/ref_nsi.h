@@ -7,6 +7,7 @@
 // the two parent/child bases of tree-shaped books.
 
 #include "fw_dm.h"
+#include "fw_hierarchy.h"
 #include "fw_ptr.h"
 #include "fw_typed_pdlist.h"
 #include "shell_session.h"
@@ -269,6 +270,9 @@ protected:
 
 // --- trees kept in one table by a parent column ---
 
+// " parent_id = <id>", or for 0 the condition that also takes NULL parents.
+QString ParentCondition(TObjectID parentId);
+
 // What the lists of TpdObjectParented classes ask of their mappers.
 class IDMObjectParented
 {
@@ -283,7 +287,7 @@ public:
 class TpdObjectParentedList;
 
 // A tree node with a name, whose parent is an object of its own class.
-class TpdObjectParented : public TPDObject
+class TpdObjectParented : public TPDObject, public IPDHierarchy
 {
     Q_GADGET
     FW_PD_CLASS(TpdObjectParented, TPDObject)
@@ -311,6 +315,19 @@ public:
     TpdObjectParentedList *GetChildren();
     // Deletes the whole subtree first.
     void Delete() override;
+
+    // --- the hierarchy the folder forms navigate ---
+    TObjectID HierarchyParentId() const override { return ParentId(); }
+    void SetHierarchyParentId(TObjectID parentId) override { SetParentId(parentId); }
+    int HierarchyKind() const override { return TypeZap(); }
+    void SetHierarchyKind(int kind) override { SetTypeZap(kind); }
+    QString HierarchyName() const override { return Name(); }
+    QString HierarchyKodFieldName() const override { return GetKodFieldName(); }
+    bool HierarchyHasChildren() override;
+    QString HierarchyTreeCondition(TObjectID parentId) override { return ParentCondition(parentId); }
+    QString HierarchyNotGroupCondition() override { return HierarchyNotGroupText(); }
+    TPDList *CreateHierarchyChildren(TFWObject *owner, const QString &condition, TObjectID parentId) override;
+    TPDList *CreateHierarchyList(TFWObject *owner, const QString &condition) override;
 
 protected:
     TpdObjectParented() = default;
@@ -351,7 +368,7 @@ class TpdObjectParentList;
 
 // A tree node without a name of its own; groups are kept marked as the
 // children come and go.
-class TpdObjectParent : public TPDObject
+class TpdObjectParent : public TPDObject, public IPDHierarchy
 {
     Q_GADGET
     FW_PD_CLASS(TpdObjectParent, TPDObject)
@@ -376,6 +393,19 @@ public:
     // Condition texts of the mapper the session holds for TpdObjectParent.
     static void GetTreeFilter(TDMSession *session, QString &condition, TObjectID parentId);
     static void GetTreeNotFilter(TDMSession *session, QString &condition);
+
+    // --- the hierarchy the folder forms navigate ---
+    TObjectID HierarchyParentId() const override { return ParentId(); }
+    void SetHierarchyParentId(TObjectID parentId) override { SetParentId(parentId); }
+    int HierarchyKind() const override { return TypeZap(); }
+    void SetHierarchyKind(int kind) override { SetTypeZap(kind); }
+    // Names are the books' own: the published "Name" when the class has one.
+    QString HierarchyName() const override;
+    bool HierarchyHasChildren() override;
+    QString HierarchyTreeCondition(TObjectID parentId) override;
+    QString HierarchyNotGroupCondition() override;
+    TPDList *CreateHierarchyChildren(TFWObject *owner, const QString &condition, TObjectID parentId) override;
+    TPDList *CreateHierarchyList(TFWObject *owner, const QString &condition) override;
 
 protected:
     TpdObjectParent() = default;
@@ -433,9 +463,6 @@ private:
     QString m_tableName;
     QString m_keyName;
 };
-
-// " parent_id = <id>", or for 0 the condition that also takes NULL parents.
-QString ParentCondition(TObjectID parentId);
 
 // Registration of the base classes and their mappers.
 void RegisterNsiBase();

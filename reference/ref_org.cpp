@@ -1,4 +1,6 @@
 #include "ref_org.h"
+#include "ref_people.h"
+#include "ref_queries.h"
 
 #include "fw_ptr.h"
 #include "shell_session.h"
@@ -13,39 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// A list of rows of a named query file of the class's table, with the
-// query's variables and, for "Params" files, the same values bound.
-template<class L>
-L *ListBySQLFile(TFWObject *owner, const TPDClass &pdClass, const QString &queryName, const QVariantMap &vars,
-                 bool withParams = false)
-{
-    QVariantList values;
-    QVariantList names;
-    for (auto it = vars.begin(); it != vars.end(); ++it) {
-        names << it.key();
-        values << it.value();
-    }
-    if (!withParams)
-        return TPDList::CreateBySQLFile<L>(owner, &pdClass, values, names, queryName);
-    SQLFileParams.Clear();
-    for (auto it = vars.begin(); it != vars.end(); ++it)
-        SQLFileParams.SetValue(it.key(), it.value());
-    // The shared parameters are emptied again on every way out.
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-    return TPDList::CreateBySQLFileParams<L>(owner, &pdClass, values, names, queryName);
-}
-
-// A new object of class T in the session loaded with the first row that
-// select opens through the mapper interface I (id 0 when there is none).
-template<class T, class I, class Select>
-T *CreateFetched(TDMSession *session, Select &&select)
-{
-    TFWPtr<T> object(TFWObject::Create<T>(session));
-    select(MapperInterface<I>(object.get()));
-    object->GetDMInterface()->FetchObject(object.get());
-    return object.release();
-}
 
 // The parameter of a value in another session: the one of the same code,
 // else a copy of the definition. 0 for a value without parameter.
@@ -342,6 +311,22 @@ TpdOrgParamsValuesList *TpdOrgParamsValuesList::CreateNotClosed(TFWObject *owner
 {
     return ListBySQLFile<TpdOrgParamsValuesList>(owner, TpdOrgParamsValues::Class(), QStringLiteral("CreateNotClosed"),
                                                  {{QStringLiteral("OrgID"), IDVar(orgId)}}, true);
+}
+
+TpdPeopleList *TpdOrg::GetPeople()
+{
+    if (!m_people)
+        ReloadPeople();
+    return m_people;
+}
+
+void TpdOrg::ReloadPeople()
+{
+    TpdPeopleList *fresh = TPDList::CreateByFilterValues<TpdPeopleList>(this, {QVariant::fromValue(GetID())},
+                                                                        QStringLiteral("OrgID"), &TpdPeople::Class());
+    if (m_people)
+        m_people->Free();
+    m_people = fresh;
 }
 
 TpdOrgTreeRefList *TpdOrg::GetTreeRefs()

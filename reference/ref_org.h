@@ -13,6 +13,7 @@ class TpdOrgParamsList;
 class TpdOrgParamsValuesList;
 class TpdOrgList;
 class TpdOrgBankAccList;
+class TpdPeopleList;
 
 // --- organisation tree ---
 
@@ -333,6 +334,10 @@ public:
     TpdOrgTreeRefList *GetTreeRefs();
     // The organisation's bank accounts (loaded once).
     TpdOrgBankAccList *GetBankAccs();
+    // The people whose organisation this is (loaded once, freed with the
+    // organisation); ReloadPeople reads them again.
+    TpdPeopleList *GetPeople();
+    void ReloadPeople();
     // The code made of the values of the key parameters (NumForKod order),
     // separated by blanks.
     void ComposeKod();
@@ -364,6 +369,7 @@ private:
     TpdOrgParamsValuesList *m_paramsValues = nullptr;
     TpdOrgTreeRefList *m_treeRefs = nullptr;
     TpdOrgBankAccList *m_bankAccs = nullptr;
+    TpdPeopleList *m_people = nullptr;
 };
 
 class TpdOrgList : public TTypedPDList<TpdOrg>

@@ -1,4 +1,5 @@
 #include "ref_org_dlg.h"
+#include "ref_people_frame.h"
 
 #include "ref_bank_frame.h"
 
@@ -162,6 +163,13 @@ void TFormOrgDlg::BuildHead()
     m_pages->addTab(m_paramGrid, QStringLiteral("Параметры"));
     m_bankPage = std::make_unique<TOrgBankPage>(
         m_pages, 1, [this] { return Org(); }, [this] { MarkModified(); });
+    m_peopleFrame = new TFramePeople(m_pages);
+    m_pages->addTab(m_peopleFrame, QStringLiteral("Сотрудники"));
+    m_pages->setTabVisible(m_pages->indexOf(m_peopleFrame), false);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0 && m_pages->widget(index) == m_peopleFrame)
+            Guarded([this] { m_peopleFrame->RefreshPeople(); });
+    });
     m_adminGrid = new QTableWidget(0, 4, m_pages);
     m_adminGrid->setObjectName(QStringLiteral("cxGridAdmin"));
     m_adminGrid->setHorizontalHeaderLabels(
@@ -269,7 +277,23 @@ void TFormOrgDlg::AfterOpenEditing()
             FormLayout()->setRowVisible(edit, admin);
     m_pages->setTabVisible(m_pages->indexOf(m_adminGrid), admin);
     m_bankPage->UpdateVisibility(m_refs.get());
+    m_peopleFrame->SetOrg(Org());
+    m_pages->setTabVisible(m_pages->indexOf(m_peopleFrame), false);
+    ShowPeoplePage();
     BuildParamRows();
+}
+
+void TFormOrgDlg::ShowPeoplePage()
+{
+    if (!m_refs)
+        return;
+    for (int i = 0; i < m_refs->GetCount(); ++i) {
+        TpdOrgTreeRef *ref = m_refs->Item(i);
+        if (!ref->TreeID().isNull() && ref->OrgTree()->People() == 1) {
+            m_pages->setTabVisible(m_pages->indexOf(m_peopleFrame), true);
+            return;
+        }
+    }
 }
 
 // --- the group tree ---
@@ -400,6 +424,7 @@ void TFormOrgDlg::ToggleGroup(TObjectID treeId)
     }
     SyncReferences();
     RemoveSurplusValues();
+    ShowPeoplePage();
     AddMissingValues();
     BuildParamRows();
 }

@@ -23,6 +23,7 @@ class TDMSession;
 class TpdOrgParamsAndTreeList;
 class TpdOrgParamsValues;
 class TOrgBankPage;
+class TFramePeople;
 
 // Picks a record of a reference book (TSelectParams as for
 // SelectFromReferenceBook, which is the default); tests replace it.
@@ -61,6 +62,9 @@ public:
     // it is not allowed.
     bool DeleteValueRow(int row);
     QTabWidget *Pages() const { return m_pages; }
+    // The page of the organisation's people, shown when one of its groups
+    // keeps people.
+    TFramePeople *PeopleFrame() const { return m_peopleFrame; }
     TpdOrgTreeRefList *TreeRefs() const { return m_refs.get(); }
     // The page of the organisation's bank accounts.
     TOrgBankPage *BankPage() const { return m_bankPage.get(); }
@@ -106,6 +110,9 @@ private:
     void CloseWithAbort();
     bool CheckMandatory();
     bool CheckUnique();
+    // Shows the people page when a referenced group keeps people (never
+    // hides it again).
+    void ShowPeoplePage();
 
     QLineEdit *m_nameEdit = nullptr;
     QTreeWidget *m_groupTree = nullptr;
@@ -120,6 +127,7 @@ private:
     QList<TpdOrgParamsValues *> m_rowValues;
     bool m_building = false;
     std::unique_ptr<TOrgBankPage> m_bankPage;
+    TFramePeople *m_peopleFrame = nullptr;
 };
 
 void RegisterOrgDialogs();

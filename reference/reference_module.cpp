@@ -7,6 +7,7 @@
 #include "ref_report_values.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
+#include "ref_staff.h"
 
 void RegisterReferenceModule()
 {
@@ -15,5 +16,6 @@ void RegisterReferenceModule()
     RegisterSequencesForm();
     RegisterOrgModule();
     RegisterBankBooks();
+    RegisterStaffBooks();
     InstallReferenceReportValues();
 }

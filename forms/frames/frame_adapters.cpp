@@ -1,6 +1,10 @@
 #include "frame_adapters.h"
 
 #include "fw_errors.h"
+#include "grid/grid_view.h"
+#include "list/form_base_db_grid.h"
+
+#include <QScopeGuard>
 
 #include <cxxabi.h>
 
@@ -27,12 +31,51 @@ TPDList *TFrameAdapterBase::GetDetailList()
                     QStringLiteral(": не задан список строк окна режимов (GetDetailList)"));
 }
 
-TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass)
-    : TFrameAdapterBase(listForm, readOnly)
+TFrameAdapterBase::TFrameAdapterBase(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass)
+    : TDetailAdapter(listForm, readOnly)
 {
     // The frame belongs to the list form.
     SetDetail(frameClass(listForm));
 }
+
+TFrameGridBase *TFrameAdapterBase::GridFrame() const
+{
+    return static_cast<TFrameGridBase *>(Detail());
+}
+
+void TFrameAdapterBase::RefreshTaken(const TFormBaseCxGrid::TListActionHandler &previous)
+{
+    GridFrame()->ParentRefresh = previous;
+}
+
+void TFrameAdapterBase::AfterAttach()
+{
+    GridFrame()->SetReadOnly(ReadOnly());
+    RefreshDetail();
+}
+
+void TFrameAdapterBase::RefreshDetail()
+{
+    TFrameGridBase *frame = GridFrame();
+    if (!frame || !frame->Grid() || !DetailShown())
+        return;
+    // The grid paints once, with the new rows.
+    TGridView *grid = frame->Grid();
+    const bool painting = grid->updatesEnabled();
+    grid->setUpdatesEnabled(false);
+    auto restore = qScopeGuard([&] { grid->setUpdatesEnabled(painting); });
+    // The frame lets go of the rows first: the adapter class may free the
+    // list it gave before as it makes the next one.
+    frame->SetList(nullptr);
+    if (TPDList *list = GetDetailList())
+        frame->SetList(list);
+    else if (TDataSet *dataSet = GetDetailDataset())
+        frame->SetDetailDataSet(dataSet);
+}
+
+TFormCxFrameAdapter::TFormCxFrameAdapter(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass)
+    : TFrameAdapterBase(listForm, readOnly, frameClass)
+{}
 
 TFormCxFrameAdapter::~TFormCxFrameAdapter()
 {
@@ -50,32 +93,26 @@ QList<TFormBaseCxGrid::TListAction> TFormCxFrameAdapter::TakenActions() const
     return {A::Delete, A::Insert, A::Edit, A::Form, A::Copy};
 }
 
-void TFormCxFrameAdapter::RefreshTaken(const TFormBaseCxGrid::TListActionHandler &previous)
-{
-    Frame()->ParentRefresh = previous;
-}
-
 void TFormCxFrameAdapter::DetailPlaced()
 {
     Frame()->AfterPlaced();
 }
 
-void TFormCxFrameAdapter::AfterAttach()
+TFormFrameAdapter::TFormFrameAdapter(TFormBaseDBGrid *listForm, bool readOnly, const TFrameFactory &frameClass)
+    : TFrameAdapterBase(listForm, readOnly, frameClass)
+{}
+
+TFormFrameAdapter::~TFormFrameAdapter()
 {
-    Frame()->SetReadOnly(ReadOnly());
-    RefreshDetail();
+    Detach();
 }
 
-void TFormCxFrameAdapter::RefreshDetail()
+TFrameBaseGrid *TFormFrameAdapter::Frame() const
 {
-    TFrameBasecxGrid *frame = Frame();
-    if (!frame || !DetailShown())
-        return;
-    // The frame lets go of the rows first: the adapter class may free the
-    // list it gave before as it makes the next one.
-    frame->SetList(nullptr);
-    if (TPDList *list = GetDetailList())
-        frame->SetList(list);
-    else if (TDataSet *dataSet = GetDetailDataset())
-        frame->SetDetailDataSet(dataSet);
+    return static_cast<TFrameBaseGrid *>(Detail());
+}
+
+void TFormFrameAdapter::DetailPlaced()
+{
+    Frame()->LoadGridLayout();
 }

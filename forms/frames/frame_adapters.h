@@ -4,19 +4,27 @@
 // the list's current row. A module derives its adapter from the frame
 // adapter of its list's generation and gives GetDetailList (for example the
 // parameters of the current organisation, the lines of the current document).
+// The two frame adapters differ only in the frame they dock, its start once
+// placed and the list actions they take over.
 
 #include "detail_adapter.h"
 #include "frame_base_cx_grid.h"
+#include "frame_base_grid.h"
 
 #include <functional>
 
 class TDataSet;
+class TFormBaseDBGrid;
 class TPDList;
 
-// What the frame adapters share: the list the frame shows for the current row.
+// What the frame adapters share: the frame (owned by the list form), the
+// list it shows for the current row, the list's refresh handed to the frame
+// as its ParentRefresh, the frame's read-only state and its first load.
 class TFrameAdapterBase : public TDetailAdapter
 {
 public:
+    using TFrameFactory = std::function<TFrameGridBase *(QWidget *owner)>;
+
     // The list the frame shows for the list's current row; null shows none.
     // The adapter does not free it: the adapter class that gives it does,
     // and then calls Detach first in its destructor, so that the frame lets
@@ -26,32 +34,55 @@ public:
     // A dataset to show when GetDetailList gives none (the frame owns it from then on).
     virtual TDataSet *GetDetailDataset() { return nullptr; }
 
+    TFrameGridBase *GridFrame() const;
+    // Nothing while hidden; otherwise the frame shows GetDetailList, else
+    // GetDetailDataset, with the grid's updates held meanwhile.
+    void RefreshDetail() override;
+
 protected:
-    using TDetailAdapter::TDetailAdapter;
+    TFrameAdapterBase(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass);
+    void RefreshTaken(const TFormBaseCxGrid::TListActionHandler &previous) override;
+    void AfterAttach() override;
 };
 
 // A grid frame under a grid list form (either generation's list, the one engine).
 class TFormCxFrameAdapter : public TFrameAdapterBase
 {
 public:
-    using TFrameFactory = std::function<TFrameBasecxGrid *(QWidget *owner)>;
     // The factory of frames of class F.
     template<class F>
     static TFrameFactory FrameOf()
     {
-        return [](QWidget *owner) -> TFrameBasecxGrid * { return TFrameBasecxGrid::Create<F>(owner); };
+        return [](QWidget *owner) -> TFrameGridBase * { return TFrameBasecxGrid::Create<F>(owner); };
     }
 
     TFormCxFrameAdapter(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass);
     ~TFormCxFrameAdapter() override;
 
     TFrameBasecxGrid *Frame() const;
-    // Nothing while hidden; otherwise the frame shows GetDetailList, else GetDetailDataset.
-    void RefreshDetail() override;
 
 protected:
     QList<TFormBaseCxGrid::TListAction> TakenActions() const override;
-    void RefreshTaken(const TFormBaseCxGrid::TListActionHandler &previous) override;
     void DetailPlaced() override;
-    void AfterAttach() override;
+};
+
+// A DB-grid frame of lines under a list form of the DB-grid generation; the
+// frame's grid layout is read from the user's store once it is placed.
+class TFormFrameAdapter : public TFrameAdapterBase
+{
+public:
+    // The factory of frames of class F.
+    template<class F>
+    static TFrameFactory FrameOf()
+    {
+        return [](QWidget *owner) -> TFrameGridBase * { return new F(owner); };
+    }
+
+    TFormFrameAdapter(TFormBaseDBGrid *listForm, bool readOnly, const TFrameFactory &frameClass);
+    ~TFormFrameAdapter() override;
+
+    TFrameBaseGrid *Frame() const;
+
+protected:
+    void DetailPlaced() override;
 };

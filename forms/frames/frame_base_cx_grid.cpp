@@ -335,20 +335,8 @@ bool TFrameBasecxGrid::LocateRowID(const QVariant &id)
 
 void TFrameBasecxGrid::SetList(TPDList *list)
 {
-    Dataset()->Close();
-    Dataset()->SetPDList(list);
+    TFrameGridBase::SetList(list);
     m_ownList.reset();
-    ShowDataSet(Dataset());
-    if (list)
-        Dataset()->Open();
-    UpdateMenuItems();
-}
-
-void TFrameBasecxGrid::SetDetailDataSet(TDataSet *dataSet)
-{
-    ShowDataSet(dataSet ? dataSet : Dataset());
-    m_detailDataSet.reset(dataSet);
-    UpdateMenuItems();
 }
 
 void TFrameBasecxGrid::RefreshExecute()
@@ -534,23 +522,8 @@ void TFrameBasecxGrid::DeleteSQLRows()
     QList<TPDObject *> victims;
     QStringList refused;
     for (const QVariant &id : std::as_const(ids)) {
-        loaded.emplace_back(GetPDObjectClass()->Create(session));
-        TPDObject *object = loaded.back().get();
-        try {
-            object->Load(IDFromValue(id));
-        } catch (const Exception &) {
-            object->Clear();
-        }
-        // A row another user deleted meanwhile reads as no record at all.
-        if (object->GetID().isNull()) {
-            refused << TListController::RefusedLine(id, sMs_Recod_Deleted);
-            continue;
-        }
-        if (!object->CanDelete()) {
-            refused << TListController::RefusedLine(id, QStringLiteral("удаление запрещено"));
-            continue;
-        }
-        victims << object;
+        if (TPDObject *object = TListController::LoadDeletable(GetPDObjectClass(), session, id, refused, loaded))
+            victims << object;
     }
     if (!victims.isEmpty()) {
         if (ConfirmDelete() &&

@@ -82,10 +82,9 @@ public:
     // in SQL mode an object of the row class loaded by "ID", in list mode
     // the list's object of the row.
     void ForEachSelected(const QVariant &value, bool keepSelection, bool refreshAfter, const TSelectedProc &proc);
-    // Shows list (not owned; null: none) in list mode, as a docking adapter does.
-    void SetList(TPDList *list);
-    // Shows rows of another dataset (owned from now on; the previous one is freed).
-    void SetDetailDataSet(TDataSet *dataSet);
+    // Shows list (not owned; null: none) in list mode, as a docking adapter
+    // does; a list the frame read itself goes.
+    void SetList(TPDList *list) override;
 
     // --- state ---
     bool RefreshAllowed = false;
@@ -94,8 +93,6 @@ public:
     bool FirstLoad = true;
     // Source rows of the marked rows.
     QList<int> MarkedRecords;
-    // The refresh of the list the frame is docked under (set by its adapter).
-    std::function<void(QObject *sender)> ParentRefresh;
     QString SettingsFolder() const { return m_settingsFolder; }
     bool SettingsLoaded() const { return m_settingsLoaded; }
 
@@ -158,7 +155,6 @@ private:
     void CreateOwnFilterFrame();
 
     std::unique_ptr<TSQLQuery> m_query;
-    std::unique_ptr<TDataSet> m_detailDataSet;
     TFWPtr<TPDList> m_ownList;
     TFWPtr<TpdReportColumnList> m_columnList;
     TFWPtr<TpdReportBandList> m_bandList;

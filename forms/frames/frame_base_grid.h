@@ -81,6 +81,8 @@ public:
     // fromGrid: the grid moved the focus (a button column then presses its
     // button only on an empty read-only field).
     void DBGridChangeColumn(bool fromGrid);
+    // Closes an open cell editor without writing its text back.
+    void CloseCellEditor();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,7 +96,6 @@ private:
     void FocusChanged(QWidget *old, QWidget *now);
     bool InGrid(const QWidget *widget) const;
     void CopyRowsAsText();
-    void CloseCellEditor();
     bool Editing() const;
 
     TrsRegData *m_regData;

@@ -32,7 +32,29 @@ TFrameGridBase::~TFrameGridBase()
     m_dataset->AfterDelete = nullptr;
     if (m_grid)
         m_grid->SetDataSet(nullptr);
+    m_detailDataSet.reset();
     delete m_dataset;
+}
+
+void TFrameGridBase::SetList(TPDList *list)
+{
+    m_dataset->Close();
+    m_dataset->SetPDList(list);
+    if (m_grid && m_grid->DataSet() != m_dataset)
+        m_grid->SetDataSet(m_dataset);
+    m_detailDataSet.reset();
+    if (list)
+        m_dataset->Open();
+    UpdateMenuItems();
+}
+
+void TFrameGridBase::SetDetailDataSet(TDataSet *dataSet)
+{
+    TDataSet *shown = dataSet ? dataSet : m_dataset;
+    if (m_grid && m_grid->DataSet() != shown)
+        m_grid->SetDataSet(shown);
+    m_detailDataSet.reset(dataSet);
+    UpdateMenuItems();
 }
 
 QString TFrameGridBase::AdminOnlyText()

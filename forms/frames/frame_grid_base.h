@@ -15,10 +15,13 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
+class TDataSet;
 class TGridView;
+class TPDList;
 class TPDListDataset;
 class TPDObject;
 
@@ -84,6 +87,16 @@ public:
     // With a list behind the dataset: closes and opens it and stands again
     // on the object that was current.
     void ReopenAtCurrent();
+    // Shows list (not owned; null: none) in the frame's own dataset, as a
+    // docking adapter does; the grid goes back to that dataset.
+    virtual void SetList(TPDList *list);
+    // Shows the rows of another dataset (owned from now on; the previous
+    // one is freed; null goes back to the frame's own dataset).
+    void SetDetailDataSet(TDataSet *dataSet);
+
+    // The refresh of the list the frame is docked under (set by its adapter).
+    std::function<void(QObject *sender)> ParentRefresh;
+
     // The stored data of the current object in book 6113 (key "ID") with the
     // filter value given; for members of ADMINISTRATORS only.
     void ShowStoredData(const QVariant &filterValue);
@@ -136,6 +149,7 @@ protected:
 private:
     TGridView *m_grid = nullptr;
     TPDListDataset *m_dataset;
+    std::unique_ptr<TDataSet> m_detailDataSet;
     QMenu *m_popup;
     QHash<QString, QAction *> m_actions;
     QHash<QString, std::function<void()>> m_handlers;

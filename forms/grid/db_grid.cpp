@@ -153,7 +153,10 @@ void TqrbDBGrid::ToggleCurrentRow()
     const QModelIndex current = Table()->currentIndex();
     if (!current.isValid() || Model()->IsGroupRow(current.row()))
         return;
-    Table()->selectionModel()->select(current, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    const auto command = AllowedSelection(current, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    if (!(command & QItemSelectionModel::Toggle))
+        return;
+    Table()->selectionModel()->select(current, command);
     Table()->viewport()->update();
 }
 

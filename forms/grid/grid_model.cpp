@@ -1517,6 +1517,7 @@ void TGridModel::SourceRowsAboutToBeRemoved(const QModelIndex &parent, int first
 {
     if (parent.isValid())
         return;
+    m_removingSourceRows = true;
     if (!m_groupColumns.isEmpty()) {
         SourceAboutToReset();
         return;
@@ -1548,16 +1549,18 @@ void TGridModel::SourceRowsRemoved(const QModelIndex &parent, int first, int las
 {
     if (parent.isValid())
         return;
+    m_removingSourceRows = false;
     if (m_resetting) {
         SourceReset();
-        return;
+    } else {
+        DropKeys();
+        ShiftSourceRows(last + 1, first - last - 1);
+        m_flat.assign(m_order.begin(), m_order.end());
+        m_rowOfSourceValid = false;
+        m_footerCache.clear();
+        emit summariesChanged();
     }
-    DropKeys();
-    ShiftSourceRows(last + 1, first - last - 1);
-    m_flat.assign(m_order.begin(), m_order.end());
-    m_rowOfSourceValid = false;
-    m_footerCache.clear();
-    emit summariesChanged();
+    emit sourceRowsRemoved();
 }
 
 void TGridModel::SourceHeaderChanged(Qt::Orientation orientation, int, int)

@@ -57,6 +57,11 @@ public:
     // from the dataset's field types.
     static QList<TGridColumn> DefaultColumns(const QAbstractItemModel *source);
 
+    // True from the source's announcement of removed rows until they are
+    // gone: the rows and the source's cursor are in motion then, and views
+    // must not move the cursor themselves.
+    bool RemovingSourceRows() const { return m_removingSourceRows; }
+
     // Sorting, grouping and filters at once, arranged once (layouts).
     void SetArrangement(const QList<SortKey> &keys, const QList<int> &groups, const QHash<int, QVariant> &filters);
 
@@ -170,6 +175,8 @@ signals:
     void summariesChanged();
     // Sorting, grouping or filtering changed.
     void arrangementChanged();
+    // Rows the source removed are gone from it and from this model.
+    void sourceRowsRemoved();
 
 private:
     struct Group
@@ -249,6 +256,7 @@ private:
     // Kept sort keys, the column sorted last at the back.
     mutable std::vector<std::pair<int, std::shared_ptr<ColumnKeys>>> m_keyCache;
     bool m_resetting = false;      // a source change is being taken as a reset
+    bool m_removingSourceRows = false;
     QList<QMetaObject::Connection> m_connections;
 };
 

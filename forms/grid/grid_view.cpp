@@ -364,7 +364,8 @@ QModelIndex TGridTable::moveCursor(CursorAction action, Qt::KeyboardModifiers mo
 
 QItemSelectionModel::SelectionFlags TGridTable::selectionCommand(const QModelIndex &index, const QEvent *event) const
 {
-    return m_grid->SelectionCommand(index, event, QTableView::selectionCommand(index, event));
+    return m_grid->AllowedSelection(index,
+                                    m_grid->SelectionCommand(index, event, QTableView::selectionCommand(index, event)));
 }
 
 void TGridTable::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -463,6 +464,13 @@ TGridView::TGridView(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TGridView::RememberSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TGridView::RestoreSelection);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGridView::CurrentChanged);
+    connect(m_model, &TGridModel::sourceRowsRemoved, this, [this] {
+        if (!m_currentMovedByRemoval)
+            return;
+        m_currentMovedByRemoval = false;
+        emit currentSourceRowChanged(CurrentSourceRow());
+        m_cardTimer.start();
+    });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         emit selectionChanged();
         for (TGridTable *t : {m_table, m_left, m_right})
@@ -1199,6 +1207,13 @@ void TGridView::CurrentChanged(const QModelIndex &current, const QModelIndex &pr
 {
     if (current.row() == previous.row() && current.isValid() == previous.isValid())
         return;
+    // Rows leaving the source move the current row along: the dataset is in
+    // the middle of its delete or cancel then, and moving its cursor would
+    // start another one on the same row. It places its cursor itself.
+    if (m_model->RemovingSourceRows()) {
+        m_currentMovedByRemoval = true;
+        return;
+    }
     const int sourceRow = m_model->SourceRowOf(current.row());
     if (TDataSet *dataSet = DataSet(); dataSet && sourceRow >= 0 && !m_syncingCursor && dataSet->Active()
         && dataSet->CurrentRow() != sourceRow) {
@@ -1659,4 +1674,23 @@ bool TGridView::DropColumnOnGroupPanel(int column)
         return false;
     GroupBy(column);
     return true;
+}
+
+TGridView::CanSelectHook TGridView::SetCanSelectRow(CanSelectHook hook)
+{
+    return std::exchange(m_canSelect, std::move(hook));
+}
+
+QItemSelectionModel::SelectionFlags TGridView::AllowedSelection(const QModelIndex &index,
+                                                                QItemSelectionModel::SelectionFlags command) const
+{
+    if (!m_canSelect || !index.isValid() || !(command & (QItemSelectionModel::Select | QItemSelectionModel::Toggle)))
+        return command;
+    const int sourceRow = m_model->SourceRowOf(index.row());
+    if (sourceRow < 0 || CanSelectRow(sourceRow))
+        return command;
+    // A refused row that is selected may still be toggled off.
+    if ((command & QItemSelectionModel::Toggle) && m_table->selectionModel()->isRowSelected(index.row()))
+        return command;
+    return command & ~(QItemSelectionModel::Select | QItemSelectionModel::Toggle);
 }

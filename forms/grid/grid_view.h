@@ -214,6 +214,16 @@ public:
         Q_UNUSED(event);
         return standard;
     }
+    // Whether a data row (a source row) may join the selection; a refused
+    // row is passed over by clicks and keys, and leaving it stays allowed.
+    // None: every row may.
+    using CanSelectHook = std::function<bool(int sourceRow)>;
+    // Gives the previous hook, which the new one may call.
+    CanSelectHook SetCanSelectRow(CanSelectHook hook);
+    bool CanSelectRow(int sourceRow) const { return !m_canSelect || m_canSelect(sourceRow); }
+    // The selection change a click or key asks for, with the refused rows left out.
+    QItemSelectionModel::SelectionFlags AllowedSelection(const QModelIndex &index,
+                                                         QItemSelectionModel::SelectionFlags command) const;
     // The ellipsis buttons of button columns show on every row, not only the current one.
     bool ButtonsAlwaysShown() const { return m_buttonsAlwaysShown; }
     void SetButtonsAlwaysShown(bool shown);
@@ -311,6 +321,7 @@ private:
     QHash<int, int> m_widths; // column -> last shown width
     QSet<int> m_readOnlyLook;
     RowColors m_rowColors;
+    CanSelectHook m_canSelect;
     QTimer m_cardTimer;
     bool m_showBands = true;
     bool m_showGroupPanel = false;
@@ -321,6 +332,7 @@ private:
     bool m_readOnly = false;
     bool m_arranging = false;
     bool m_syncingCursor = false;
+    bool m_currentMovedByRemoval = false; // the current row moved while source rows went
     int m_keptCurrent = -1;
     QList<int> m_keptSelection;
     // A header press that may end as a drop outside the header.

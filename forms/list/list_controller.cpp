@@ -30,6 +30,12 @@
 
 namespace {
 
+// The reason a row whose object refuses to be deleted is named with.
+QString DeletionRefused()
+{
+    return QStringLiteral("удаление запрещено");
+}
+
 // The condition with every ":NAME" of values (outside quoted texts and
 // comments) replaced by the value as a literal: numbers as they are,
 // everything else quoted.
@@ -777,22 +783,17 @@ bool TListController::CheckDeleteRows(const QList<int> &rows, QList<TVictim> &vi
     const bool single = rows.size() == 1;
     for (int row : rows) {
         const QVariant id = RowID(row);
-        TPDObject *object = nullptr;
-        if (sqlRows) {
-            object = RowClass()->Create(Session());
-            loaded.emplace_back(object);
-            try {
-                object->Load(IDFromValue(id));
-            } catch (const Exception &) {
-                refused << RefusedLine(id, sMs_Recod_Deleted);
+        // The row is read again even in object mode: the list's copy does not
+        // tell that another user deleted it meanwhile.
+        TPDObject *object = LoadDeletable(RowClass(), Session(), id, refused, loaded);
+        if (!object)
+            continue;
+        if (!sqlRows) {
+            object = m_dataset->PDList()->GetItem(row);
+            if (!object || !object->CanDelete()) {
+                refused << RefusedLine(id, DeletionRefused());
                 continue;
             }
-        } else {
-            object = m_dataset->PDList()->GetItem(row);
-        }
-        if (!object || !object->CanDelete()) {
-            refused << RefusedLine(id, QStringLiteral("удаление запрещено"));
-            continue;
         }
         if (checks && !HasRowRight(row)) {
             if (single)
@@ -812,6 +813,29 @@ bool TListController::CheckDeleteRows(const QList<int> &rows, QList<TVictim> &vi
         victims.append({id, object});
     }
     return true;
+}
+
+TPDObject *TListController::LoadDeletable(const TPDClass *rowClass, TDMSession *session, const QVariant &id,
+                                          QStringList &refused, std::vector<TFWPtr<TPDObject>> &loaded)
+{
+    loaded.emplace_back(rowClass->Create(session));
+    TPDObject *object = loaded.back().get();
+    const TObjectID wanted = IDFromValue(id);
+    try {
+        object->Load(wanted);
+    } catch (const Exception &) {
+        object->Clear();
+    }
+    // A missing record reads as no record at all, without an error.
+    if (wanted.isNull() || object->GetID() != wanted) {
+        refused << RefusedLine(id, sMs_Recod_Deleted);
+        return nullptr;
+    }
+    if (!object->CanDelete()) {
+        refused << RefusedLine(id, DeletionRefused());
+        return nullptr;
+    }
+    return object;
 }
 
 QString TListController::RefusedLine(const QVariant &id, const QString &reason)

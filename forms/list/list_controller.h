@@ -253,6 +253,11 @@ public:
     // failure rolls all of them back and is added to refused.
     static void DeleteObjects(TDMSession *session, const QList<TPDObject *> &objects, bool autoCommit,
                               QStringList &refused);
+    // A row's object read afresh from the database for a delete, kept in
+    // loaded; nullptr, with the row named in refused, when another user
+    // deleted the row meanwhile or its object may not be deleted.
+    static TPDObject *LoadDeletable(const TPDClass *rowClass, TDMSession *session, const QVariant &id,
+                                    QStringList &refused, std::vector<TFWPtr<TPDObject>> &loaded);
     // "<id>: reason", a line of the report of rows that were not deleted.
     static QString RefusedLine(const QVariant &id, const QString &reason);
     // "Не удалены записи:" and the lines, when there are any.

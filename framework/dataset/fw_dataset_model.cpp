@@ -48,6 +48,7 @@ void TDataSetModel::Link::RowsInserted(int first, int count)
 
 void TDataSetModel::Link::RowsAboutToBeRemoved(int first, int count)
 {
+    m_model->m_removingRows = true;
     m_model->beginRemoveRows(QModelIndex(), first, first + count - 1);
 }
 
@@ -56,6 +57,7 @@ void TDataSetModel::Link::RowsRemoved(int first, int count)
     Q_UNUSED(first);
     m_model->m_rowCount -= count;
     m_model->endRemoveRows();
+    m_model->m_removingRows = false;
 }
 
 void TDataSetModel::Link::RecordChanged(int row, TField *field)
@@ -219,8 +221,10 @@ void TDataSetModel::BindSelectionModel(QItemSelectionModel *selection)
     connect(selection, &QItemSelectionModel::currentRowChanged, this,
             [this, guard](const QModelIndex &current, const QModelIndex &) {
                 TDataSet *dataSet = DataSet();
-                if (m_syncing || !dataSet || !dataSet->Active() || !current.isValid()
-                    || current.row() == dataSet->CurrentRow())
+                // While rows go the dataset is in its own delete or cancel
+                // and places its cursor itself afterwards.
+                if (m_syncing || m_removingRows || !dataSet || !dataSet->Active() || !current.isValid() ||
+                    current.row() == dataSet->CurrentRow())
                     return;
                 m_syncing = true;
                 const bool moved = Guarded([&] { dataSet->SetRecNo(current.row() + 1); });

@@ -78,5 +78,6 @@ private:
     int m_rowCount = 0;
     bool m_autoPost = true;
     bool m_syncing = false;
+    bool m_removingRows = false; // between the dataset's announcement of removed rows and their removal
     ExceptionHandler m_errorHandler;
 };

@@ -9,12 +9,17 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <shapefil.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,13 +29,112 @@ namespace {
 thread_local bool t_writeFailed = false;
 thread_local QString t_libraryError;
 
-// The library seeks before every record it writes; a seek of a stdio stream
-// empties its buffer, so every record would cost a system call or two. The
-// file keeps its own position and a seek to where it already stands is none.
-struct TDbfFile
+// The library writes each record at its place and the end mark 0x1A after
+// it, then seeks back over the mark for the next record. A stdio stream
+// empties its buffer at every seek, so every record would cost a system call
+// or two. The file keeps one buffer of its own instead: writes land in it
+// wherever they fall inside or right after it, and only a write elsewhere, a
+// read, a flush or the close reaches the disk.
+class TDbfFile
 {
-    FILE *file;
-    SAOffset position;
+public:
+    explicit TDbfFile(int fd) : m_fd(fd) { m_buffer.reserve(BufferSize); }
+
+    SAOffset Read(void *data, SAOffset bytes)
+    {
+        if (!Flush())
+            return 0;
+        const ssize_t read = ::pread(m_fd, data, std::size_t(bytes), off_t(m_position));
+        if (read <= 0)
+            return 0;
+        m_position += SAOffset(read);
+        return SAOffset(read);
+    }
+
+    bool Write(const void *data, SAOffset bytes)
+    {
+        const auto *from = static_cast<const char *>(data);
+        // The buffer holds the bytes from m_bufferStart on; a write joins it
+        // when it starts inside it or right at its end.
+        if (m_position < m_bufferStart || m_position > m_bufferStart + m_buffer.size() ||
+            m_position - m_bufferStart + bytes > BufferSize) {
+            if (!Flush())
+                return false;
+            m_bufferStart = m_position;
+        }
+        if (bytes > BufferSize) {
+            if (!WriteAt(from, bytes, m_position))
+                return false;
+            m_position += bytes;
+            m_bufferStart = m_position;
+            return true;
+        }
+        const std::size_t at = std::size_t(m_position - m_bufferStart);
+        if (at + bytes > m_buffer.size())
+            m_buffer.resize(at + std::size_t(bytes));
+        std::memcpy(m_buffer.data() + at, from, std::size_t(bytes));
+        m_position += bytes;
+        return true;
+    }
+
+    bool Seek(SAOffset offset, int whence)
+    {
+        switch (whence) {
+        case SEEK_SET: m_position = offset; return true;
+        case SEEK_CUR: m_position += offset; return true;
+        case SEEK_END: {
+            struct stat info;
+            if (::fstat(m_fd, &info) != 0)
+                return false;
+            m_position = std::max(SAOffset(info.st_size), SAOffset(m_bufferStart + m_buffer.size())) + offset;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    SAOffset Tell() const { return m_position; }
+
+    bool Flush()
+    {
+        if (m_buffer.empty())
+            return true;
+        const bool written = WriteAt(m_buffer.data(), m_buffer.size(), m_bufferStart);
+        m_bufferStart += m_buffer.size();
+        m_buffer.clear();
+        return written;
+    }
+
+    // False when a byte did not reach the file: a full disk shows at the
+    // latest here.
+    bool Close()
+    {
+        const bool flushed = Flush();
+        return ::close(m_fd) == 0 && flushed;
+    }
+
+private:
+    static constexpr SAOffset BufferSize = 1 << 20;
+
+    bool WriteAt(const char *data, SAOffset bytes, SAOffset offset)
+    {
+        while (bytes > 0) {
+            const ssize_t written = ::pwrite(m_fd, data, std::size_t(bytes), off_t(offset));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            data += written;
+            bytes -= SAOffset(written);
+            offset += SAOffset(written);
+        }
+        return true;
+    }
+
+    int m_fd;
+    SAOffset m_position = 0;
+    SAOffset m_bufferStart = 0;
+    std::vector<char> m_buffer;
 };
 
 TDbfFile *FileOf(SAFile file)
@@ -40,61 +144,60 @@ TDbfFile *FileOf(SAFile file)
 
 SAFile OpenFile(const char *name, const char *access)
 {
-    FILE *file = std::fopen(name, access);
-    if (!file)
+    const bool update = std::strchr(access, '+') != nullptr;
+    int flags = O_CLOEXEC;
+    if (access[0] == 'w')
+        flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else
+        flags |= update ? O_RDWR : O_RDONLY;
+    const int fd = ::open(name, flags, 0666);
+    if (fd < 0)
         return nullptr;
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
-    return reinterpret_cast<SAFile>(new TDbfFile{file, 0});
+    return reinterpret_cast<SAFile>(new TDbfFile(fd));
 }
 
 SAOffset ReadFile(void *data, SAOffset size, SAOffset count, SAFile file)
 {
-    TDbfFile *f = FileOf(file);
-    const SAOffset read = SAOffset(std::fread(data, std::size_t(size), std::size_t(count), f->file));
-    f->position += read * size;
-    return read;
+    if (size == 0)
+        return 0;
+    return FileOf(file)->Read(data, size * count) / size;
 }
 
 SAOffset CheckedWrite(void *data, SAOffset size, SAOffset count, SAFile file)
 {
-    TDbfFile *f = FileOf(file);
-    const SAOffset written = SAOffset(std::fwrite(data, std::size_t(size), std::size_t(count), f->file));
-    if (written != count)
+    if (!FileOf(file)->Write(data, size * count)) {
         t_writeFailed = true;
-    f->position += written * size;
-    return written;
+        return 0;
+    }
+    return count;
 }
 
 SAOffset SeekFile(SAFile file, SAOffset offset, int whence)
 {
-    TDbfFile *f = FileOf(file);
-    if (whence == SEEK_SET && offset == f->position)
-        return 0;
-    if (std::fseek(f->file, long(offset), whence) != 0)
-        return SAOffset(-1);
-    f->position = SAOffset(std::ftell(f->file));
-    return 0;
+    return FileOf(file)->Seek(offset, whence) ? 0 : SAOffset(-1);
 }
 
 SAOffset TellFile(SAFile file)
 {
-    return FileOf(file)->position;
+    return FileOf(file)->Tell();
 }
 
 int FlushFile(SAFile file)
 {
-    return std::fflush(FileOf(file)->file);
+    if (FileOf(file)->Flush())
+        return 0;
+    t_writeFailed = true;
+    return -1;
 }
 
 int CheckedClose(SAFile file)
 {
     TDbfFile *f = FileOf(file);
-    // Buffered bytes reach the disk here: a full disk shows first at close.
-    const int result = std::fclose(f->file);
+    const bool closed = f->Close();
     delete f;
-    if (result != 0)
+    if (!closed)
         t_writeFailed = true;
-    return result;
+    return closed ? 0 : -1;
 }
 
 void KeepError(const char *message)
@@ -190,23 +293,70 @@ QDate DateOf(const QVariant &value)
     return value.toDate();
 }
 
-// The text a value gives in a text field: date-times in the program's fixed
-// format, never the machine's locale.
-QString TextOf(const QVariant &value)
+// Digits of a number into a fixed width, with leading zeros.
+char *PutDigits(char *to, int number, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        to[i] = char('0' + number % 10);
+        number /= 10;
+    }
+    return to + width;
+}
+
+// The program's fixed date and time texts, written without the locale's or
+// the time zone's machinery: "dd.MM.yyyy", "hh:mm:ss", both with a space.
+// Empty when the date is beyond four-digit years.
+QByteArray FixedDateTimeText(const QDate &date, const QTime &time, bool withDate, bool withTime)
+{
+    if (withDate && (!date.isValid() || date.year() < 1 || date.year() > 9999))
+        return QByteArray();
+    if (withTime && !time.isValid())
+        return QByteArray();
+    QByteArray text(19, ' ');
+    char *to = text.data();
+    if (withDate) {
+        to = PutDigits(to, date.day(), 2);
+        *to++ = '.';
+        to = PutDigits(to, date.month(), 2);
+        *to++ = '.';
+        to = PutDigits(to, date.year(), 4);
+        if (withTime)
+            *to++ = ' ';
+    }
+    if (withTime) {
+        to = PutDigits(to, time.hour(), 2);
+        *to++ = ':';
+        to = PutDigits(to, time.minute(), 2);
+        *to++ = ':';
+        to = PutDigits(to, time.second(), 2);
+    }
+    text.truncate(to - text.data());
+    return text;
+}
+
+// The Windows-1251 bytes a value gives in a text field: date-times in the
+// program's fixed format, never the machine's locale.
+QByteArray TextBytesOf(const QVariant &value)
 {
     const int type = value.userType();
-    if (type == qMetaTypeId<TDateTime>())
-        return FrameworkDateTime(value).toQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (type == qMetaTypeId<TDateTime>()) {
+        const TDateTime stamp = FrameworkDateTime(value);
+        return FixedDateTimeText(stamp.date(), stamp.time(), true, true);
+    }
     if (type == qMetaTypeId<TDate>())
-        return FrameworkDateTime(value).date().toString(QStringLiteral("dd.MM.yyyy"));
+        return FixedDateTimeText(FrameworkDateTime(value).date(), QTime(), true, false);
     if (type == qMetaTypeId<TTime>())
-        return FrameworkDateTime(value).time().toString(QStringLiteral("hh:mm:ss"));
+        return FixedDateTimeText(QDate(), FrameworkDateTime(value).time(), false, true);
     switch (type) {
-    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("hh:mm:ss"));
-    case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
-    default: return value.toString();
+    case QMetaType::QString: return ToCp1251(value.toString());
+    case QMetaType::QDateTime: {
+        const QDateTime stamp = value.toDateTime();
+        return FixedDateTimeText(stamp.date(), stamp.time(), true, true);
+    }
+    case QMetaType::QDate: return FixedDateTimeText(value.toDate(), QTime(), true, false);
+    case QMetaType::QTime: return FixedDateTimeText(QDate(), value.toTime(), false, true);
+    case QMetaType::QByteArray: return ToCp1251(QString::fromUtf8(value.toByteArray()));
+    default: return ToCp1251(value.toString());
     }
 }
 
@@ -332,9 +482,10 @@ void TDbfWriter::SetValue(int field, const QVariant &value)
     }
     switch (def.Type) {
     case 'C': {
-        QByteArray bytes = ToCp1251(TextOf(value));
-        bytes.replace('\0', ' ');
-        std::memcpy(target, bytes.constData(), std::size_t(qMin<qsizetype>(bytes.size(), def.Width)));
+        const QByteArray bytes = TextBytesOf(value);
+        const std::size_t size = std::size_t(qMin<qsizetype>(bytes.size(), def.Width));
+        std::memcpy(target, bytes.constData(), size);
+        std::replace(target, target + size, '\0', ' ');
         return;
     }
     case 'N':
@@ -343,14 +494,17 @@ void TDbfWriter::SetValue(int field, const QVariant &value)
         const QByteArray bytes = NumberBytes(value, def.Decimals, ok);
         if (!ok)
             throw Exception(QStringLiteral("Значение \"%1\" поля %2 не число (файл %3)")
-                                .arg(TextOf(value), def.Name, QDir::toNativeSeparators(m_path)));
+                                .arg(FromCp1251(TextBytesOf(value)), def.Name, QDir::toNativeSeparators(m_path)));
         PutRightAligned(field, bytes);
         return;
     }
     case 'D': {
         const QDate date = DateOf(value);
-        if (date.isValid())
-            std::memcpy(target, date.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
+        if (date.isValid() && date.year() >= 1 && date.year() <= 9999) {
+            target = PutDigits(target, date.year(), 4);
+            target = PutDigits(target, date.month(), 2);
+            PutDigits(target, date.day(), 2);
+        }
         return;
     }
     case 'L': *target = value.toBool() ? 'T' : 'F'; return;

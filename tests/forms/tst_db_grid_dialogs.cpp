@@ -1,6 +1,7 @@
 #include "edit_fixture.h"
 
 #include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
 #include "form_details.h"
 #include "form_head_db_grid.h"
 #include "grid/db_grid.h"
@@ -11,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -166,6 +168,33 @@ TEST_F(DBGridDialogTest, CtrlDMovesTheFocusAndCtrlEnterLeavesADialogWhoseGridKee
     EXPECT_EQ(result, int(erCancelled));
 }
 
+// Ctrl+Enter presses OK: the changed head is saved and the dialog closes,
+// unless the grid keeps its selection.
+TEST_F(DBGridDialogTest, CtrlEnterPressesOkAndSavesTheHeadUnlessTheGridKeepsItsSelection)
+{
+    TpdTestItem *item = StoredItem(QStringLiteral("Счет 1"));
+    bool keptOpen = false;
+    const int result = RunHead(item, emEdit, [&](TTestDBHeadDlg *dialog) {
+        QApplication::setActiveWindow(dialog);
+        dialog->edName->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->edName; }));
+        dialog->edName->setText(QStringLiteral("Счет 3"));
+        emit dialog->edName->textEdited(dialog->edName->text());
+        dialog->DBGrid()->SetNotDeleteSelection(true);
+        QTest::keyClick(dialog->edName, Qt::Key_Return, Qt::ControlModifier);
+        keptOpen = dialog->isVisible();
+        // The list's own handling of the key may have moved the focus on.
+        dialog->DBGrid()->SetNotDeleteSelection(false);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(keptOpen) << "the grid kept its selection";
+    EXPECT_EQ(result, int(erSaved));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    TFWPtr<TpdTestItem> stored(TPDObject::CreateById<TpdTestItem>(session, item->GetID()));
+    EXPECT_EQ(stored->Name(), QStringLiteral("Счет 3"));
+}
+
 // A details dialog whose save succeeds or not as the test says.
 class TTestDetails : public TdlgBaseDetails
 {
@@ -179,9 +208,10 @@ public:
     bool SaveDetails() override
     {
         ++saves;
-        return saveSucceeds;
+        return saveSucceeds && (!onSave || onSave());
     }
     QLineEdit *edit;
+    std::function<bool()> onSave;
     int saves = 0;
     bool saveSucceeds = true;
 };
@@ -264,6 +294,62 @@ TEST_F(DBGridDialogTest, DetailsOkConfirmsOnTheSecondPressAndAFailedSaveKeepsItO
     unchanged.btnOKClick();
     EXPECT_EQ(unchanged.result(), int(QDialog::Accepted));
     EXPECT_EQ(unchanged.saves, 0) << "nothing to save: the session rolls back";
+}
+
+// Apply saves through the descendant and commits the program's session only
+// with CommitOnSave; the dialog stays open either way.
+TEST_F(DBGridDialogTest, DetailsApplyCommitsOnlyWithCommitOnSave)
+{
+    TpdTestItem *item = StoredItem(QStringLiteral("Счет 1"));
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "CommitOnSave" : "no commit");
+        TTestDetails dialog;
+        dialog.show();
+        dialog.CommitOnSave = commit;
+        const QString name = commit ? QStringLiteral("Принято") : QStringLiteral("Не принято");
+        dialog.onSave = [&] {
+            item->SetName(name);
+            item->Save();
+            return true;
+        };
+        dialog.SetModified(true);
+        dialog.btnApply()->click();
+        EXPECT_EQ(dialog.saves, 1);
+        EXPECT_FALSE(dialog.Modified());
+        EXPECT_TRUE(dialog.isVisible());
+        session->Rollback(); // what Apply committed stays
+        TFWPtr<TpdTestItem> stored(TPDObject::CreateById<TpdTestItem>(session, item->GetID()));
+        EXPECT_EQ(stored->Name(), commit ? name : QStringLiteral("Счет 1"));
+    }
+}
+
+// The click key (Alt+Down) of a focused button edit presses its button once;
+// other keys and other controls are left alone.
+TEST_F(DBGridDialogTest, DetailsClickKeyPressesTheFocusedButtonEditsButton)
+{
+    QList<TReferencePickArgs> picks;
+    DBReferencePickHook = [&picks](const TReferencePickArgs &args) { picks.append(args); };
+    auto restore = qScopeGuard([] { DBReferencePickHook = nullptr; });
+    TTestDetails dialog;
+    auto *reference = new TqrbDBButtonEdit(dialog.tabMain());
+    reference->SelectTitle = QStringLiteral("Организации");
+    dialog.tabMain()->layout()->addWidget(reference);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    reference->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == reference; }));
+
+    QTest::keyClick(reference, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(picks.size(), 1) << "pressed once, not by the dialog and the editor both";
+    EXPECT_EQ(picks.first().SelectTitle, QStringLiteral("Организации"));
+    QTest::keyClick(reference, Qt::Key_Down);
+    QTest::keyClick(reference, Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(picks.size(), 1) << "other keys";
+    dialog.edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog.edit; }));
+    QTest::keyClick(dialog.edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(picks.size(), 1) << "a plain editor has no button";
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 } // namespace

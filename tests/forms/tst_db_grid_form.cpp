@@ -9,6 +9,7 @@
 #include "grid/db_grid.h"
 #include "grid/grid_layout_records.h"
 #include "grid/grid_record_card.h"
+#include "korvel_bar_factory.h"
 #include "list/form_base_db_grid.h"
 #include "list/list_bookmarks.h"
 #include "list/list_select.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -26,6 +28,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -651,6 +654,41 @@ TEST_F(DBGridFormTest, LockResultsAndTheChildWindowsParameters)
     EXPECT_FALSE(list->GridParams()->MultiSelect);
     EXPECT_EQ(list->GridDataSet()->RecordCount(), 2);
     form->parentWidget()->close();
+}
+
+TEST_F(DBGridFormTest, TheBarFactoryRefreshReloadsEveryOpenDBGridListOfTheWindowsBar)
+{
+    FillItems(2);
+    WriteDBItemsList();
+    TParamsDBGrid params;
+    std::unique_ptr<TDBItemsForm> list(OpenList<TDBItemsForm>(&params));
+    ASSERT_EQ(list->GridDataSet()->RecordCount(), 2);
+
+    // The main window as the shell builds it: the windows bar's buttons carry
+    // their windows; one button has none, one stands for another kind of window.
+    QMainWindow window;
+    auto *windowsBar = window.addToolBar(QStringLiteral("Окна"));
+    windowsBar->setObjectName(QStringLiteral("WindowsBar"));
+    windowsBar->addAction(QStringLiteral("без окна"));
+    QDialog other;
+    windowsBar->addAction(QStringLiteral("другое"))->setData(QVariant::fromValue<QObject *>(&other));
+    windowsBar->addAction(QStringLiteral("список"))->setData(QVariant::fromValue<QObject *>(list.get()));
+    auto *moduleBar = window.addToolBar(QStringLiteral("Модуль"));
+    QAction *refresh = moduleBar->addAction(QStringLiteral("Обновить"));
+    TKorvelBarFactory *factory = TKorvelBarFactory::Instance();
+    QObject::connect(refresh, &QAction::triggered, refresh,
+                     [factory, refresh] { factory->RefreshOpenListWindows(refresh); });
+
+    Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values "
+                          "(3, 'K3', 'Item 3', 3, 0, 'ANNA')"));
+    refresh->trigger();
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    // The sender may be the button's widget as well.
+    Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values "
+                          "(4, 'K4', 'Item 4', 4, 0, 'ANNA')"));
+    factory->RefreshOpenListWindows(moduleBar->widgetForAction(refresh));
+    EXPECT_EQ(list->GridDataSet()->RecordCount(), 4);
+    TKorvelBarFactory::ReleaseInstance();
 }
 
 #include "tst_db_grid_form.moc"

@@ -111,8 +111,9 @@ TEST_F(WaitWindow, ShowsTheOperationsNameInFullAtEitherFontSize)
         TFormProgress *form = WaitForm();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "a fixed size";
-        if (!larger)
+        if (!larger) {
             EXPECT_EQ(form->size(), QSize(449, 126)) << "the usual size where the font allows";
+        }
         form->ShowProgress(QStringLiteral("Загрузка справочника организаций"), 1250, 40);
         const QString suffix = larger ? QStringLiteral("_large") : QString();
         EXPECT_EQ(LayoutProblems(form, QStringLiteral("wait_form") + suffix), QStringList());

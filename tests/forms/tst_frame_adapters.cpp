@@ -7,10 +7,14 @@
 #include "dataset/pd_list_dataset.h"
 #include "frames/form_adapters.h"
 #include "frames/frame_adapters.h"
+#include "frames/frame_base_grid.h"
+#include "grid/db_grid.h"
 #include "grid/grid_view.h"
 #include "list/form_base_db_grid.h"
 #include "record_dataset.h"
 #include "rs_storage.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
 
 #include <QAction>
 #include <QMenu>
@@ -170,12 +174,103 @@ protected:
     }
 };
 
+// The older generation's frame of lines: the item names, its layout load counted.
+class TDBLinesFrame : public TFrameBaseGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TDBLinesFrame(QWidget *owner = nullptr) : TFrameBaseGrid(owner)
+    {
+        setObjectName(QStringLiteral("FrameLines"));
+        Dataset()->AddField(QStringLiteral("Name"), TFieldType::String);
+        TGridColumn name;
+        name.Caption = QStringLiteral("Name");
+        name.FieldName = QStringLiteral("Name");
+        DBGrid()->AddColumn(name);
+    }
+    void LoadGridLayout() override
+    {
+        ++layoutLoads;
+        TFrameBaseGrid::LoadGridLayout();
+    }
+    int layoutLoads = 0;
+};
+
+// The items up to the current one for the DB-grid frame; with byQuery the
+// same rows come as a query of their own instead of a list.
+class TDBLinesAdapter : public TFormFrameAdapter
+{
+public:
+    TDBLinesAdapter(TFormBaseDBGrid *form, bool readOnly, bool byQuery = false)
+        : TFormFrameAdapter(form, readOnly, FrameOf<TDBLinesFrame>()), m_byQuery(byQuery)
+    {}
+    ~TDBLinesAdapter() override { Detach(); }
+    TPDList *GetDetailList() override
+    {
+        ++reloads;
+        lines.reset();
+        const QVariant id = ListForm()->CurrentID();
+        if (id.isNull() || m_byQuery)
+            return nullptr;
+        lines.reset(TPDList::CreateFromDM<TPDList>(ListForm()->GetSession(), nullptr, &TpdTestItem::Class()));
+        lines->LoadByFilter(QStringLiteral("id <= ") + id.toString() + QStringLiteral(" order by id"),
+                            &TpdTestItem::Class());
+        return lines.get();
+    }
+    TDataSet *GetDetailDataset() override
+    {
+        const QVariant id = ListForm()->CurrentID();
+        if (id.isNull())
+            return nullptr;
+        auto *sql = static_cast<TSQLSession *>(ListForm()->GetSession());
+        std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+        sql->ExecuteSQL(query.get(),
+                        QStringLiteral("select id, name from testitem where id <= ") + id.toString() +
+                            QStringLiteral(" order by id"),
+                        nullptr, nullptr);
+        return query.release();
+    }
+    TFWPtr<TPDList> lines;
+    int reloads = 0;
+
+private:
+    bool m_byQuery;
+};
+
+// A DB-grid list of items with the DB-grid lines frame docked.
+class TDBItemsLinesListForm : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TDBItemsLinesListForm, TFormBaseDBGrid)
+
+public:
+    using TFormBaseDBGrid::TFormBaseDBGrid;
+    ~TDBItemsLinesListForm() override { adapter.reset(); }
+    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    std::unique_ptr<TDBLinesAdapter> adapter;
+    bool byQuery = false;
+
+protected:
+    void FormShow() override
+    {
+        TFormBaseDBGrid::FormShow();
+        if (!adapter) {
+            RememberShownHere();
+            adapter = TDetailAdapter::Create<TDBLinesAdapter>(this, IsReadOnly(), byQuery);
+        }
+    }
+
+private:
+    void RememberShownHere() { rsStorage->WriteBool(TDetailAdapter::CheckedPath(QStringLiteral("Лист 1")), true); }
+};
+
 namespace {
 
-QStringList FrameNames(TFrameBasecxGrid *frame)
+QStringList FrameNames(TFrameGridBase *frame)
 {
     QStringList names;
-    TDataSet *data = frame->DataSet();
+    TDataSet *data = frame->Grid()->DataSet();
     if (!data || !data->Active())
         return names;
     const TField *field = data->FindField(QStringLiteral("Name"));
@@ -200,6 +295,24 @@ class FrameAdaptersTest : public ListFormTest
 {
 protected:
     int Count() { return Scalar(QStringLiteral("select count(*) from testitem")).toInt(); }
+    // The list's refresh reloads the frame once, its view action viewReloads
+    // times; the frame's parent refresh runs the list's own (3 rows).
+    static void CheckListActionsReachTheFrame(TFormBaseCxGrid *form, TFrameGridBase *frame, int &reloads,
+                                              int viewReloads)
+    {
+        reloads = 0;
+        form->Action("aRefresh")->trigger();
+        EXPECT_EQ(reloads, 1);
+        int views = 0;
+        form->OnViewRecord = [&views] { ++views; };
+        reloads = 0;
+        form->RunAction(TFormBaseCxGrid::TListAction::Form, nullptr);
+        EXPECT_EQ(views, 1);
+        EXPECT_EQ(reloads, viewReloads);
+        form->OnViewRecord = nullptr;
+        frame->ParentRefresh(frame);
+        EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    }
     static TItemRecordForm *RecordOf(TRecordFormAdapter *adapter)
     {
         return static_cast<TItemRecordForm *>(adapter->DataForm());
@@ -383,20 +496,8 @@ TEST_F(FrameAdaptersTest, GridFrameFollowsTheListAndTheListsActionsReachTheFrame
     adapter->ShowDetailItem()->trigger();
     EXPECT_EQ(FrameNames(frame), (QStringList{"Item 1", "Item 2"}));
 
-    // The list's refresh reloads the frame once; the cx frame adapter also takes Form and Copy.
-    adapter->reloads = 0;
-    form->Action("aRefresh")->trigger();
-    EXPECT_EQ(adapter->reloads, 1);
-    int views = 0;
-    form->OnViewRecord = [&views] { ++views; };
-    adapter->reloads = 0;
-    form->RunAction(TFormBaseCxGrid::TListAction::Form, nullptr);
-    EXPECT_EQ(views, 1);
-    EXPECT_EQ(adapter->reloads, 1);
-
-    // The frame's parent refresh runs the list's own.
-    frame->ParentRefresh(frame);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    // The cx frame adapter also takes Form and Copy over.
+    CheckListActionsReachTheFrame(form.get(), frame, adapter->reloads, 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -416,6 +517,46 @@ TEST_F(FrameAdaptersTest, AnAdapterWithoutADetailListNamesItsClass)
     EXPECT_TRUE(errors.first().contains(QStringLiteral("TForgetfulAdapter"))) << errors.first().toStdString();
     EXPECT_TRUE(errors.first().contains(QStringLiteral("GetDetailList")));
     errors.clear();
+}
+
+TEST_F(FrameAdaptersTest, DBGridListDocksALinesFrameThatFollowsItsRowFromAListOrADataset)
+{
+    FillItems(3);
+    TParamsDBGrid params;
+    std::unique_ptr<TDBItemsLinesListForm> form(
+        OpenList<TDBItemsLinesListForm>(&params, [](TDBItemsLinesListForm *f) { f->SetReadOnly(true); }));
+    TDBLinesAdapter *adapter = form->adapter.get();
+    ASSERT_NE(adapter, nullptr);
+    auto *frame = static_cast<TDBLinesFrame *>(adapter->Frame());
+    EXPECT_EQ(frame->parent(), adapter->Splitter());
+    EXPECT_EQ(adapter->Splitter()->widget(1), frame);
+    EXPECT_EQ(frame->layoutLoads, 1);
+    EXPECT_TRUE(frame->IsReadOnly());
+    EXPECT_FALSE(frame->Action("aInsert")->isEnabled());
+    EXPECT_TRUE(bool(frame->ParentRefresh));
+    EXPECT_EQ(FrameNames(frame), QStringList{"Item 1"});
+    form->LocateID(2);
+    EXPECT_EQ(FrameNames(frame), (QStringList{"Item 1", "Item 2"}));
+
+    // The view action is not taken over here; gone, the adapter frees the frame.
+    CheckListActionsReachTheFrame(form.get(), frame, adapter->reloads, 0);
+    QPointer<QWidget> detail = frame;
+    form->adapter.reset();
+    EXPECT_TRUE(detail.isNull());
+    EXPECT_EQ(form->GridPanel()->parentWidget(), form->ClientArea());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // An adapter class that gives a dataset instead shows it; the next one replaces it.
+    TParamsDBGrid again;
+    std::unique_ptr<TDBItemsLinesListForm> byQuery(
+        OpenList<TDBItemsLinesListForm>(&again, [](TDBItemsLinesListForm *f) { f->byQuery = true; }));
+    TFrameGridBase *queried = byQuery->adapter->Frame();
+    EXPECT_NE(queried->Grid()->DataSet(), queried->Dataset());
+    EXPECT_EQ(FrameNames(queried), QStringList{"Item 1"});
+    byQuery->LocateID(3);
+    EXPECT_EQ(FrameNames(queried), (QStringList{"Item 1", "Item 2", "Item 3"}));
+    EXPECT_FALSE(queried->IsReadOnly());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 #include "tst_frame_adapters.moc"

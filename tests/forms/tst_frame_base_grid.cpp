@@ -8,6 +8,9 @@
 #include "rs_prop_saver.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QComboBox>
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
@@ -327,6 +330,255 @@ TEST_F(FrameBaseGridTest, StoredDataAndFilterCommands)
     EXPECT_EQ(frame->Action(QStringLiteral("btFilter"))->isChecked(), !before);
     frame->Action(QStringLiteral("btFilter"))->trigger();
     EXPECT_EQ(frame->DBGrid()->FilterActive(), before);
+}
+
+// A new line cancelled while its cell editor is open (Esc from the grid, or
+// the dataset cancelled by the code) leaves the lines as they were.
+TEST_F(FrameBaseGridTest, CancellingANewLineWithItsEditorOpenLeavesTheLinesAsTheyWere)
+{
+    const int name = frame->DBGrid()->FindColumn(QStringLiteral("Name"));
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Esc" : "Cancel");
+        FocusCell(1, name);
+        Key(Qt::Key_Insert);
+        ASSERT_EQ(frame->Dataset()->State(), TDataSetState::Insert);
+        Table()->edit(Table()->currentIndex());
+        ASSERT_TRUE(Table()->IsEditing());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("New"));
+        if (byKey)
+            Key(Qt::Key_Escape);
+        else
+            frame->Dataset()->Cancel();
+        QApplication::processEvents();
+        EXPECT_FALSE(frame->Dataset()->IsEditing());
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 4);
+        EXPECT_EQ(frame->DBGrid()->Model()->rowCount(), 4);
+        EXPECT_FALSE(Table()->IsEditing());
+        EXPECT_EQ(frame->DBGrid()->CurrentSourceRow(), frame->Dataset()->CurrentRow());
+    }
+    EXPECT_EQ(list->GetCount(), 4);
+}
+
+// aCopy appends a copy of the current line with the focus on its first
+// editable column; aInsert an empty one; no current line, no copy.
+TEST_F(FrameBaseGridTest, CopyAppendsTheCurrentLineAndFocusesItsFirstEditableColumn)
+{
+    const int name = frame->DBGrid()->FindColumn(QStringLiteral("Name"));
+    const int amount = frame->DBGrid()->FindColumn(QStringLiteral("Amount"));
+    QAction *copy = frame->Action(QStringLiteral("aCopy"));
+    EXPECT_FALSE(frame->RunHandler(QStringLiteral("aCopy"))) << "disabled until a module enables it";
+    copy->setEnabled(true);
+    FocusCell(2, amount);
+    ASSERT_TRUE(frame->RunHandler(QStringLiteral("aCopy")));
+    TPDListDataset *data = frame->Dataset();
+    ASSERT_EQ(data->State(), TDataSetState::Insert);
+    EXPECT_EQ(data->RecordCount(), 5);
+    EXPECT_EQ(data->RecNo(), 5) << "appended";
+    EXPECT_EQ(data->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Item 3"));
+    EXPECT_EQ(data->FieldByName(QStringLiteral("Amount"))->AsFloat(), 3.0);
+    EXPECT_EQ(Table()->currentIndex().column(), name) << "the code takes no tab stop";
+    EXPECT_EQ(frame->DBGrid()->CurrentSourceRow(), 4);
+    EXPECT_TRUE(data->GetCurrentObject()->GetID().isNull()) << "a new object, not the source";
+    data->Cancel();
+    EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(2))->Name(), QStringLiteral("Item 3"));
+
+    data->Close();
+    list->Clear();
+    data->Open();
+    EXPECT_TRUE(frame->RunHandler(QStringLiteral("aCopy")));
+    EXPECT_FALSE(data->IsEditing()) << "nothing to copy";
+}
+
+// The column kinds while editing: a plain column opens its cell editor, a
+// drop-down column its list, a button column presses its button when the
+// change does not come from the grid or its field is empty and read-only.
+// Alt+Down runs the column change for the focused column; a double click
+// edits only while editing (aForm's handler first).
+TEST_F(FrameBaseGridTest, ColumnChangesAltDownAndDoubleClickFollowTheColumnKinds)
+{
+    TPDListDataset *data = frame->Dataset();
+    data->Close();
+    frame->AddLineColumn(QStringLiteral("Qty"), true, TFieldType::Integer);
+    TqrbDBGrid *grid = frame->DBGrid();
+    const int name = grid->FindColumn(QStringLiteral("Name"));
+    const int kod = grid->FindColumn(QStringLiteral("Kod"));
+    const int qty = grid->FindColumn(QStringLiteral("Qty"));
+    TGridColumn qtyColumn = grid->Column(qty);
+    qtyColumn.Kind = TGridColumnKind::Lookup;
+    for (int value = 0; value < 7; ++value)
+        qtyColumn.Items.append({value, QStringLiteral("Кол-во %1").arg(value)});
+    grid->UpdateColumn(qty, qtyColumn);
+    TGridColumn kodColumn = grid->Column(kod);
+    kodColumn.Kind = TGridColumnKind::Button;
+    kodColumn.Focusable = true;
+    grid->UpdateColumn(kod, kodColumn);
+    data->Open();
+    QList<QPair<int, int>> clicks;
+    QObject::connect(grid, &TGridView::columnButtonClicked, [&clicks](int column, int sourceRow) {
+        clicks.append({column, sourceRow});
+    });
+    auto openEditor = [this] { return Table()->IsEditing(); };
+    auto openPopup = [this]() -> QComboBox * {
+        for (QComboBox *combo : Table()->viewport()->findChildren<QComboBox *>())
+            if (combo->isVisible() && combo->view()->isVisible())
+                return combo;
+        return nullptr;
+    };
+    const QPoint cell = Table()->visualRect(Table()->model()->index(1, name)).center();
+
+    // Browsing: double clicks and Alt+Down do nothing.
+    FocusCell(1, name);
+    QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    EXPECT_FALSE(openEditor());
+    EXPECT_FALSE(data->IsEditing());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(openEditor());
+    EXPECT_FALSE(data->IsEditing());
+
+    FocusCell(1, name);
+    frame->EditExecute();
+    ASSERT_TRUE(data->IsEditing());
+    EXPECT_TRUE(openEditor()) << "aEdit runs the column change";
+    frame->CloseCellEditor();
+    ASSERT_FALSE(openEditor());
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(openEditor()) << "Alt+Down on the focused column";
+    frame->CloseCellEditor();
+    QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    EXPECT_TRUE(openEditor()) << "a double click edits the cell";
+    frame->CloseCellEditor();
+    int viewed = 0;
+    frame->SetHandler(QStringLiteral("aForm"), [&viewed] { ++viewed; });
+    QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    EXPECT_EQ(viewed, 1) << "aForm's handler takes the double click";
+    frame->CloseCellEditor();
+
+    // A drop-down column opens its list.
+    FocusCell(1, qty);
+    QComboBox *combo = openPopup();
+    ASSERT_NE(combo, nullptr);
+    combo->hidePopup();
+    frame->CloseCellEditor();
+
+    // A button column: from the grid only when its field is empty and read-only.
+    clicks.clear();
+    FocusCell(1, kod);
+    EXPECT_TRUE(clicks.isEmpty()) << "the field holds a value";
+    EXPECT_FALSE(openEditor()) << "a button column shows no editor";
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(clicks, (QList<QPair<int, int>>{{kod, 1}})) << "Alt+Down presses the button";
+    FocusCell(1, name);
+    TField *kodField = data->FieldByName(QStringLiteral("Kod"));
+    kodField->Clear();
+    clicks.clear();
+    FocusCell(1, kod);
+    EXPECT_TRUE(clicks.isEmpty()) << "empty but writable";
+    FocusCell(1, name);
+    kodField->SetReadOnly(true);
+    FocusCell(1, kod);
+    EXPECT_EQ(clicks, (QList<QPair<int, int>>{{kod, 1}})) << "empty and read-only";
+    kodField->SetReadOnly(false);
+    data->Cancel();
+}
+
+// Enter on the last column with a group row next: the line is posted, the
+// focus goes on and aEdit runs.
+TEST_F(FrameBaseGridTest, EnterOnTheLastColumnBeforeAGroupRowPostsAndEditsOnward)
+{
+    Direct(QStringLiteral("update testitem set qty = iif(id > 2, 2, 1)"));
+    TPDListDataset *data = frame->Dataset();
+    data->Close();
+    list.reset(TPDList::CreateAll(session, &TpdTestItem::Class()));
+    frame->AddLineColumn(QStringLiteral("Qty"), false, TFieldType::Integer);
+    data->SetPDList(list.get());
+    data->Open();
+    TqrbDBGrid *grid = frame->DBGrid();
+    grid->GroupBy(grid->FindColumn(QStringLiteral("Qty")));
+    grid->Model()->ExpandAll();
+    TGridModel *model = grid->Model();
+    // Rows: group 1, items 1 and 2, group 2, items 3 and 4.
+    ASSERT_TRUE(model->IsGroupRow(0));
+    ASSERT_TRUE(model->IsGroupRow(3));
+    const int amount = grid->FindColumn(QStringLiteral("Amount"));
+    Table()->selectionModel()->setCurrentIndex(model->index(2, amount), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(grid->CurrentSourceRow(), 1);
+    frame->EditExecute();
+    ASSERT_TRUE(data->IsEditing());
+    data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Перед группой"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(1))->Name(), QStringLiteral("Перед группой"))
+        << "the line was posted";
+    EXPECT_GE(Table()->currentIndex().row(), 3) << "the focus went on past the group row";
+    EXPECT_TRUE(data->IsEditing()) << "aEdit ran";
+    EXPECT_FALSE(frame->ResumeEdit());
+    data->Cancel();
+    session->Rollback();
+}
+
+// AutoEdit: entering the grid, a mouse press or an arrow key (without Alt)
+// starts editing; the header is silver while the grid has the focus and
+// button face after it, and leaving the grid posts a pending edit.
+TEST_F(FrameBaseGridTest, AutoEditStartsOnEnterMouseAndArrowsAndTheHeaderShowsTheFocus)
+{
+    auto *outside = new QLineEdit(form->ClientArea());
+    form->ClientArea()->layout()->addWidget(outside);
+    outside->show();
+    TPDListDataset *data = frame->Dataset();
+    const QColor silver(0xC0, 0xC0, 0xC0), buttonFace(0xF0, 0xF0, 0xF0);
+    auto header = [this] { return frame->DBGrid()->Table()->BandedHeader()->palette().color(QPalette::Button); };
+    outside->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == outside; }));
+    EXPECT_EQ(header(), buttonFace);
+
+    // Without AutoEdit, entering the grid only colours the header.
+    Table()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header() == silver; }));
+    EXPECT_FALSE(data->IsEditing());
+    outside->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header() == buttonFace; }));
+
+    frame->SetAutoEdit(true);
+    Table()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data->IsEditing(); }));
+    data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("При выходе"));
+    const int row = data->CurrentRow();
+    outside->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !data->IsEditing(); }));
+    EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(row))->Name(), QStringLiteral("При выходе"))
+        << "the pending edit was posted on the way out";
+    EXPECT_EQ(header(), buttonFace);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        bool edits;
+    };
+    // A press on the current row: one on another row moves the dataset, which
+    // leaves the edit it would start.
+    auto currentCell = [this] { return Table()->visualRect(Table()->currentIndex()).center(); };
+    const Case cases[] = {
+        {"mouse", [&] { QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::NoModifier, currentCell()); }, true},
+        {"arrow", [&] { Key(Qt::Key_Down); }, true},
+        {"Alt+arrow", [&] { Key(Qt::Key_Up, Qt::AltModifier); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        outside->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == outside; }));
+        Table()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return data->IsEditing(); })); // entering starts it
+        data->Cancel();
+        ASSERT_FALSE(data->IsEditing());
+        c.act();
+        EXPECT_EQ(data->IsEditing(), c.edits);
+        frame->CloseCellEditor();
+        if (data->IsEditing())
+            data->Cancel();
+    }
+    frame->SetAutoEdit(false);
+    session->Rollback();
 }
 
 } // namespace

@@ -331,6 +331,75 @@ TEST_F(GridViewTest, ReadOnlyLookAndButtonColumns)
     EXPECT_EQ(clicks, (QList<QPair<int, int>>{{C("Name"), 2}}));
 }
 
+// A new row cancelled while a cell editor is open on it: the row, its editor
+// and nothing else go, whatever order the rows stand in and wherever the row
+// was made; the cursor lands on a remaining row of the dataset.
+TEST_F(GridViewTest, CancellingANewRowWithItsEditorOpenRemovesOnlyThatRow)
+{
+    struct Case
+    {
+        const char *name;
+        bool append;            // else inserted before record 3
+        const char *sortColumn; // nullptr: the dataset's order
+        Qt::SortOrder order;
+        const char *editColumn; // "Name" sits in the fixed pane
+    };
+    const Case cases[] = {
+        {"appended, unsorted", true, nullptr, Qt::AscendingOrder, "Sum"},
+        {"appended, in the fixed pane", true, nullptr, Qt::AscendingOrder, "Name"},
+        {"inserted in the middle", false, nullptr, Qt::AscendingOrder, "Sum"},
+        {"appended, sorted descending", true, "Num", Qt::DescendingOrder, "Sum"},
+        {"inserted, sorted by name", false, "Name", Qt::AscendingOrder, "Name"},
+    };
+    grid.activateWindow();
+    QApplication::setActiveWindow(&grid);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sortColumn)
+            grid.SortBy(C(c.sortColumn), c.order);
+        else
+            grid.Model()->ClearSort();
+        ds.SetRecNo(3);
+        if (c.append)
+            ds.Append();
+        else
+            ds.Insert();
+        ASSERT_EQ(grid.Model()->rowCount(), 7);
+        const int newRow = ds.CurrentRow();
+        ASSERT_EQ(grid.CurrentSourceRow(), newRow);
+        TGridTable *table = grid.LeftPane()->isColumnHidden(C(c.editColumn)) ? grid.Table() : grid.LeftPane();
+        const QModelIndex cell = grid.Model()->index(grid.Table()->currentIndex().row(), C(c.editColumn));
+        table->setFocus();
+        table->edit(cell);
+        ASSERT_TRUE(table->IsEditing());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+
+        ds.Cancel();
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+
+        EXPECT_EQ(ds.RecordCount(), 6);
+        EXPECT_EQ(grid.Model()->rowCount(), 6);
+        EXPECT_FALSE(table->IsEditing());
+        // Every remaining record stands once in the grid.
+        QList<int> shown;
+        for (int r = 0; r < grid.Model()->rowCount(); ++r)
+            shown << grid.Model()->SourceRowOf(r);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (QList<int>{0, 1, 2, 3, 4, 5}));
+        QList<int> nums;
+        ds.First();
+        while (!ds.Eof()) {
+            nums << ds.FieldByName(QStringLiteral("Num"))->AsInteger();
+            ds.Next();
+        }
+        EXPECT_EQ(nums, (QList<int>{1, 2, 3, 4, 5, 6}));
+        ds.SetRecNo(2);
+        EXPECT_EQ(grid.CurrentSourceRow(), 1);
+    }
+}
+
 TEST(GridViewSpeed, AHundredThousandRowsOpenScrollAndSortWithoutAPause)
 {
     TMemDataset ds;

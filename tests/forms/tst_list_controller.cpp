@@ -233,6 +233,49 @@ TEST_F(ListControllerTest, MultiRowDeleteKeepsTheRowsThatFailAndDeletesTheOthers
     }
 }
 
+// A row a second session deleted after the list was read is checked like
+// every other selected row: it is named in the one message, the others go.
+TEST_F(ListControllerTest, MultiRowDeleteNamesARowAnotherSessionDeletedMeanwhileInBothModes)
+{
+    FakeTreeNode node(1, 100, nullptr);
+    WriteItemsSQLList();
+    struct Case
+    {
+        bool sqlMode;
+        bool checks; // rights and locks checked (the list has its parameters)
+    };
+    for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}, Case{false, false}}) {
+        const std::string trace = "sql " + std::to_string(c.sqlMode) + " checks " + std::to_string(c.checks);
+        SCOPED_TRACE(trace);
+        Direct(QStringLiteral("delete from testitem"));
+        FillItems(5);
+        std::unique_ptr<TListController> list = MakeList(c.sqlMode, &node);
+        if (!c.checks) {
+            list->SetParams(nullptr);
+            list->SetMultiSelect(true);
+            ASSERT_FALSE(list->ChecksRights());
+        }
+        TSDSession *other = OpenSession(QStringLiteral("BORIS"));
+        {
+            TFWPtr<TpdTestItem> gone(TpdTestItem::CreateById<TpdTestItem>(other, TObjectID::fromInt(3)));
+            gone->Delete();
+            other->Commit();
+        }
+        selection.rows = {0, 1, 2, 3};
+        answers.messages.clear();
+        answers.answers = {mrYes};
+        list->Delete();
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_EQ(answers.messages.first(),
+                  QStringLiteral("Предупреждение: Не удалены записи:\n3: Запись удалена другим пользователем"));
+        if (c.checks) // committed only with the list's automatic commit
+            EXPECT_EQ(Scalar("select list(id) from testitem").toString(), QStringLiteral("5"));
+        else
+            session->Rollback();
+        other->Free();
+    }
+}
+
 TEST_F(ListControllerTest, SheetsAreNamedMovedRemovedAndKeptInTheirFile)
 {
     TListSheets sheets;

@@ -133,6 +133,49 @@ TEST(DbfTable, WritesExactHeaderFieldsRecordsAndEndMark)
     EXPECT_EQ(ReadDbfFields(path), fields);
 }
 
+// A table several times the writer's buffer: every record lands at its place,
+// once, with the end mark only after the last; date-times as fixed texts.
+TEST(DbfTable, LargeTableKeepsEveryRecordInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.dbf"));
+    const QVector<TDbfField> fields{{QStringLiteral("N"), 'N', 8, 0},
+                                    {QStringLiteral("TEXT"), 'C', 254, 0},
+                                    {QStringLiteral("TS"), 'C', 19, 0},
+                                    {QStringLiteral("T"), 'C', 8, 0},
+                                    {QStringLiteral("D"), 'D', 8, 0}};
+    const int records = 12000;
+    const QDate first(1999, 12, 25);
+    TDbfWriter writer(path, fields, first);
+    for (int i = 0; i < records; ++i) {
+        writer.AppendRecord();
+        writer.SetValue(0, i);
+        writer.SetValue(1, QStringLiteral("строка %1").arg(i));
+        const TDateTime stamp(TDateTime::fromDate(first.addDays(i)).value() + (i % 86400) / 86400.0);
+        writer.SetValue(2, QVariant::fromValue(stamp));
+        writer.SetValue(3, QVariant::fromValue(TTime(stamp)));
+        writer.SetValue(4, first.addDays(i));
+    }
+    writer.Finish();
+
+    const QByteArray bytes = ReadBytes(path);
+    ExpectHeader(bytes, fields, records, first);
+    const int length = 1 + 8 + 254 + 19 + 8 + 8;
+    for (int i : {0, 1, 3999, 4000, 6543, records - 1}) {
+        const QByteArray record = Record(bytes, int(fields.size()), length, i);
+        const QDate day = first.addDays(i);
+        const QTime time = QTime(0, 0).addSecs(i % 86400);
+        EXPECT_EQ(record.mid(1, 8), QByteArray::number(i).rightJustified(8, ' ')) << i;
+        EXPECT_EQ(record.mid(9, 254), ToCp1251(QStringLiteral("строка %1").arg(i)).leftJustified(254, ' ')) << i;
+        EXPECT_EQ(record.mid(263, 19),
+                  (day.toString(QStringLiteral("dd.MM.yyyy ")) + time.toString(QStringLiteral("hh:mm:ss"))).toLatin1())
+            << i;
+        EXPECT_EQ(record.mid(282, 8), time.toString(QStringLiteral("hh:mm:ss")).toLatin1()) << i;
+        EXPECT_EQ(record.mid(290, 8), day.toString(QStringLiteral("yyyyMMdd")).toLatin1()) << i;
+    }
+    EXPECT_EQ(bytes.count(char(0x1A)), 1) << "one end mark, after the last record";
+}
+
 TEST(DbfTable, FailedWriteKeepsTheEarlierTableAndLeavesNothing)
 {
     QTemporaryDir dir;

@@ -1,0 +1,515 @@
+#include "ref_staff_forms.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "form_dialogs.h"
+#include "form_registry.h"
+#include "fw_ptr.h"
+#include "grid/grid_view.h"
+#include "list/list_params.h"
+#include "list/list_services.h"
+#include "ref_employes.h"
+#include "ref_queries.h"
+#include "ref_staff_dlg.h"
+#include "reference_pickers.h"
+#include "shell_session.h"
+#include "txt/fw_codepage.h"
+
+#include <QMetaProperty>
+
+namespace {
+
+// Element index of a value that may be a list of values; a single value is
+// its own element 0.
+QVariant ElementOf(const QVariant &value, int index)
+{
+    if (value.metaType().id() == QMetaType::QVariantList || value.metaType().id() == QMetaType::QStringList) {
+        const QVariantList list = value.toList();
+        return list.value(index);
+    }
+    return index == 0 ? value : QVariant();
+}
+
+// An identifier given as an identifier, a number or its text.
+TObjectID IDOf(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<TObjectID>())
+        return value.value<TObjectID>();
+    return StrToID(Variant::ToString(value));
+}
+
+QVariant UpperText(const QVariant &value)
+{
+    return UpperCp1251(Variant::ToString(value));
+}
+
+// A date of the user's working period as a bound value; the unset date
+// becomes the empty one, which binds as NULL.
+QVariant PeriodDate(TDateTime date)
+{
+    return QVariant::fromValue(date.value() <= UnsetWorkDate ? TDateTime() : date);
+}
+
+// Chains a dataset event so that first runs before the handler already set.
+void RunFirst(TDataSet::TDataSetNotify &event, TDataSet::TDataSetNotify first)
+{
+    event = [first = std::move(first), previous = event](TDataSet *data) {
+        first(data);
+        if (previous)
+            previous(data);
+    };
+}
+
+// A button column that picks a record of a book into the target field.
+void PickOnButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
+                  const QString &refreshField)
+{
+    SetGridColumnKind(form->Grid(), column, TGridColumnKind::Button);
+    form->Grid()->SetColumnReadOnly(column, false, false);
+    QObject::connect(form->Grid(), &TGridView::columnButtonClicked, form, [=](int clicked, int) {
+        if (clicked != column || form->IsReadOnly())
+            return;
+        Guarded([&] {
+            PickReferenceValue(form->GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(), false);
+        });
+    });
+}
+
+void HideColumn(TGridView *grid, const QString &field)
+{
+    const int column = grid->FindColumn(field);
+    if (column < 0)
+        return;
+    TGridColumn hidden = grid->Column(column);
+    hidden.Visible = false;
+    grid->UpdateColumn(column, hidden);
+}
+
+template<class L>
+L *StaffList(TFWObject *owner, const TPDClass &pdClass, const QString &queryName, const QVariantMap &vars = {})
+{
+    return ListBySQLFile<L>(owner, pdClass, queryName, vars, true);
+}
+
+} // namespace
+
+void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStringList &paths)
+{
+    for (int i = 0; i < pdClass->propertyCount(); ++i) {
+        const QMetaProperty property = pdClass->property(i);
+        const TFieldType type = TPDListDataset::FieldTypeOf(property);
+        if (type == TFieldType::Unknown || dataset->FindField(QString::fromLatin1(property.name())))
+            continue;
+        dataset->AddField(QString::fromLatin1(property.name()), type)->SetReadOnly(!property.isWritable());
+    }
+    for (const QString &path : paths)
+        dataset->AddField(path, TFieldType::String)->SetReadOnly(true);
+}
+
+// --- people ---
+
+TFormPeople::TFormPeople(QWidget *owner)
+    : TFormBaseCxGridNSI(owner, &TpdPeople::Class(), &TpdPeopleList::Class(), &TFormPeopleDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Физические лица"));
+    DeclareListFields(Dataset(), &TpdPeople::staticMetaObject, {QStringLiteral("Org.Name")});
+    AddColumns({{QStringLiteral("Ф.И.О."), QStringLiteral("Name")},
+                {QStringLiteral("Адрес"), QStringLiteral("Address")},
+                {QStringLiteral("Телефон"), QStringLiteral("Telephone")},
+                {QStringLiteral("e-mail"), QStringLiteral("Email")},
+                {QStringLiteral("Паспортные данные"), QStringLiteral("Passport")},
+                {QStringLiteral("Организация"), QStringLiteral("Org.Name")}});
+}
+
+TPDList *TFormPeople::CreateNumberedList()
+{
+    if (ListNumber == 1)
+        return TPDList::CreateByFilterValues<TpdPeopleList>(GetSession(), {IDValue(IDOf(FilterValue()))},
+                                                            QStringLiteral("OrgID"), &TpdPeople::Class());
+    if (ListNumber == 2)
+        return FindByValue(2, FilterValue());
+    // The other numbers show the book's default list.
+    return nullptr;
+}
+
+TPDList *TFormPeople::FindByValue(int listNumber, const QVariant &value)
+{
+    if (listNumber != 2)
+        return TFormBaseCxGridNSI::FindByValue(listNumber, value);
+    return StaffList<TpdPeopleList>(GetSession(), TpdPeople::Class(), QStringLiteral("CreateLikeName"),
+                                    {{QStringLiteral("aName"), UpperText(ElementOf(value, 0))},
+                                     {QStringLiteral("OrgID"), IDValue(IDOf(ElementOf(value, 1)))}});
+}
+
+TObjectID TFormPeople::AddNotFoundValue(const QVariant &value, const QVariant &extraValue)
+{
+    const QString name = Variant::ToString(value);
+    if (FormAsk(QStringLiteral("Вопрос"), name + QStringLiteral(" не найден. Добавить?"), TMsgKind::Confirmation,
+                mbYes | mbNo) != mrYes)
+        return TObjectID();
+    TFWPtr<TpdPeople> person(TFWObject::Create<TpdPeople>(GetSession()));
+    person->SetName(name);
+    person->SetOrgID(IDOf(extraValue));
+    person->Save();
+    TParamsEdit params;
+    params.Session = GetSession();
+    params.EditObject = person.get();
+    params.EditMode = emAdd;
+    params.TreeNode = ListNode();
+    // The person stays stored whatever the dialog ends with.
+    ExecuteEditDialog(TFormPeopleDlg::Class(), &params);
+    return person->GetID();
+}
+
+void TFormPeople::PrepareNewRecord(TPDObject *object, int mode)
+{
+    if (mode != emAdd || ListNumber != 1)
+        return;
+    if (auto *person = dynamic_cast<TpdPeople *>(object))
+        person->SetOrgID(IDOf(FilterValue()));
+}
+
+// --- departments ---
+
+TFormPdr::TFormPdr(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdPdr::Class(), &TpdPdrList::Class(), nullptr)
+{
+    setWindowTitle(QStringLiteral("Подразделения"));
+    DeclareListFields(Dataset(), &TpdPdr::staticMetaObject, {QStringLiteral("Org.Name")});
+    PickOnButton(this, AddDesignedColumn(QStringLiteral("Принадлженость"), QStringLiteral("Org.Name")), 6001,
+                 QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
+    AddColumns({{QStringLiteral("Название"), QStringLiteral("Name")},
+                {QStringLiteral("Полное наименование"), QStringLiteral("NameFull")},
+                {QStringLiteral("Адрес"), QStringLiteral("Address")},
+                {QStringLiteral("Примечание"), QStringLiteral("Rem")}});
+    m_fiscalColumn = AddDesignedColumn(QStringLiteral("Фиск."), QStringLiteral("IsFiscal"));
+    TGridColumn check = Grid()->Column(m_fiscalColumn);
+    check.Kind = TGridColumnKind::Check;
+    check.CheckedValue = QStringLiteral("1");
+    check.UncheckedValue = QStringLiteral("0");
+    Grid()->UpdateColumn(m_fiscalColumn, check);
+    m_numColumn = AddDesignedColumn(QStringLiteral("Номер"), QStringLiteral("Num"));
+    SetGridColumnKind(Grid(), m_numColumn, TGridColumnKind::Number);
+}
+
+void TFormPdr::FormCreate()
+{
+    TFormBaseCxGridNSI::FormCreate();
+    RunFirst(Dataset()->BeforePost, [this](TDataSet *) {
+        if (auto *pdr = dynamic_cast<TpdPdr *>(CurrentObject()))
+            pdr->CheckNumUnique();
+    });
+    // A department added without an organisation belongs to the own one.
+    auto previous = Dataset()->AfterInsert;
+    Dataset()->AfterInsert = [this, previous](TDataSet *data) {
+        if (previous)
+            previous(data);
+        if (auto *pdr = dynamic_cast<TpdPdr *>(CurrentObject()); pdr && pdr->OrgId().isNull())
+            pdr->SetOrgId(GetOrgId());
+    };
+}
+
+void TFormPdr::FormShow()
+{
+    TFormBaseCxGridNSI::FormShow();
+    const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
+    Grid()->SetColumnReadOnly(m_numColumn, !admin);
+    Grid()->SetColumnReadOnly(m_fiscalColumn, !admin);
+}
+
+QString TFormPdr::GetWhereCondition()
+{
+    return TFormBaseCxGridNSI::GetWhereCondition() + QStringLiteral(" and ") + ListServices().OwnerFilter(ListNode());
+}
+
+TPDList *TFormPdr::CreateNumberedList()
+{
+    switch (ListNumber) {
+    case 9: return FindByValue(9, FilterValue());
+    case 12: {
+        // The condition comes from the program that opens the list, never
+        // from text a user typed.
+        const QString condition = Variant::ToString(FilterValue());
+        if (condition.trimmed().isEmpty())
+            return TFWObject::Create<TpdPdrList>(GetSession());
+        return TPDList::CreateByFilter<TpdPdrList>(GetSession(), condition, &TpdPdr::Class());
+    }
+    case 13: return StaffList<TpdPdrList>(GetSession(), TpdPdr::Class(), QStringLiteral("CreateForOpzBonus"));
+    default: return nullptr;
+    }
+}
+
+TPDList *TFormPdr::FindByValue(int listNumber, const QVariant &value)
+{
+    if (listNumber != 9)
+        return TFormBaseCxGridNSI::FindByValue(listNumber, value);
+    return StaffList<TpdPdrList>(GetSession(), TpdPdr::Class(), QStringLiteral("CreateLikeName"),
+                                 {{QStringLiteral("aName"), UpperText(value)}});
+}
+
+void TFormPdr::AfterPostRecord()
+{
+    TFormBaseCxGridNSI::AfterPostRecord();
+    auto *pdr = dynamic_cast<TpdPdr *>(CurrentObject());
+    if (!pdr || pdr->Num() != 0)
+        return;
+    pdr->SetNum(int(pdr->GetID().toInt()));
+    pdr->Save();
+    Dataset()->DisableControls();
+    Dataset()->EnableControls();
+}
+
+// --- employees ---
+
+TFormEmployesq::TFormEmployesq(QWidget *owner)
+    : TFormBaseCxGridNSI(owner, &TpdEmployes::Class(), &TpdEmployesList::Class(), &TFormEmployesDlg::Class())
+{
+    setWindowTitle(QStringLiteral("Сотрудники"));
+    DeclareListFields(Dataset(), &TpdEmployes::staticMetaObject, {QStringLiteral("People.SexName")});
+    AddColumns({{QStringLiteral("ФИО"), QStringLiteral("Name")},
+                {QStringLiteral("Подразделение"), QStringLiteral("PdrName")},
+                {QStringLiteral("*Таб. номер"), QStringLiteral("TabNum")},
+                {QStringLiteral("Должность"), QStringLiteral("PostName")},
+                {QStringLiteral("Пол"), QStringLiteral("People.SexName")},
+                {QStringLiteral("Принят"), QStringLiteral("DatIn")},
+                {QStringLiteral("Уволен"), QStringLiteral("DatOut")}});
+    HideColumn(Grid(), QStringLiteral("Kod"));
+}
+
+void TFormEmployesq::FormCreate()
+{
+    TFormBaseCxGridNSI::FormCreate();
+    RunFirst(Dataset()->BeforePost, [this](TDataSet *) {
+        auto *employee = dynamic_cast<TpdEmployes *>(CurrentObject());
+        if (employee && employee->TabNumExists() &&
+            FormAsk(QStringLiteral("Вопрос"),
+                    QStringLiteral("Введенный табельный номер не уникален. Сохранить введенное значение?"),
+                    TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
+            Abort();
+    });
+}
+
+TPDList *TFormEmployesq::CreateNumberedList()
+{
+    TDMSession *session = GetSession();
+    const QVariant filter = FilterValue();
+    const TPDClass &employes = TpdEmployes::Class();
+    switch (ListNumber) {
+    case 2:
+    case 3:
+        return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByIsMol"),
+                                          {{QStringLiteral("IsMol"), int(ListNumber)}});
+    case 6:
+        return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByOrgIdDat"),
+                                          {{QStringLiteral("OrgID"), IDValue(IDOf(ElementOf(filter, 0)))},
+                                           {QStringLiteral("Dat"), ElementOf(filter, 1)}});
+    case 7:
+        return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByOrgId"),
+                                          {{QStringLiteral("OrgID"), IDValue(IDOf(filter))}});
+    case 8:
+    case 14: return FindByValue(ListNumber, filter);
+    case 9: {
+        const TListUserValues user = ListServices().UserValues();
+        return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByWorkPeriod"),
+                                          {{QStringLiteral("DatBeg"), PeriodDate(user.PeriodBegin)},
+                                           {QStringLiteral("DatEnd"), PeriodDate(user.PeriodEnd)},
+                                           {QStringLiteral("DatWork"), PeriodDate(user.DateWork)}});
+    }
+    case 10: return TpdEmployesList::CreateAllEmployes(session);
+    case 11: return TpdEmployesList::CreateBySalaryOrg(session, IDOf(filter));
+    case 12: return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateForSamostNalet"));
+    case 13:
+        return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByPdrId"),
+                                          {{QStringLiteral("PdrID"), IDValue(IDOf(filter))}});
+    case 15:
+        return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByPdrPost"),
+                                          {{QStringLiteral("PdrID"), IDValue(IDOf(ElementOf(filter, 0)))},
+                                           {QStringLiteral("PostID"), IDValue(IDOf(ElementOf(filter, 1)))}});
+    default: return nullptr;
+    }
+}
+
+TPDList *TFormEmployesq::FindByValue(int listNumber, const QVariant &value)
+{
+    if (listNumber == 8)
+        return StaffList<TpdEmployesList>(GetSession(), TpdEmployes::Class(), QStringLiteral("CreateLikeName"),
+                                          {{QStringLiteral("aName"), UpperText(value)}});
+    if (listNumber == 14)
+        return StaffList<TpdEmployesList>(GetSession(), TpdEmployes::Class(), QStringLiteral("CreateLikeNameByPdr"),
+                                          {{QStringLiteral("aName"), UpperText(ElementOf(value, 0))},
+                                           {QStringLiteral("PdrID"), IDValue(IDOf(ElementOf(value, 1)))}});
+    return TFormBaseCxGridNSI::FindByValue(listNumber, value);
+}
+
+void TFormEmployesq::AfterPostRecord()
+{
+    TFormBaseCxGridNSI::AfterPostRecord();
+    auto *employee = dynamic_cast<TpdEmployes *>(CurrentObject());
+    if (!employee || !employee->TabNum().isEmpty())
+        return;
+    employee->SetTabNum(IDToStr(employee->GetID()));
+    employee->Save();
+    Dataset()->DisableControls();
+    Dataset()->EnableControls();
+}
+
+// --- MOLs ---
+
+TFormMol::TFormMol(QWidget *owner)
+    : TFormBaseCxGridNSI(owner, &TpdMol::Class(), &TpdMolList::Class(), &TFormEmployesDlg::Class())
+{
+    setWindowTitle(QStringLiteral("МОЛы"));
+    ListNumber = 10;
+    AddColumns({{QStringLiteral("Таб. номер"), QStringLiteral("TabNum")},
+                {QStringLiteral("ФИО"), QStringLiteral("Name")},
+                {QStringLiteral("Подразделение"), QStringLiteral("PdrName")},
+                {QStringLiteral("Должность"), QStringLiteral("PostName")},
+                {QStringLiteral("Принят"), QStringLiteral("DatIn")},
+                {QStringLiteral("Уволен"), QStringLiteral("DatOut")}});
+}
+
+TPDList *TFormMol::CreateNumberedList()
+{
+    TDMSession *session = GetSession();
+    const QVariant filter = FilterValue();
+    switch (ListNumber) {
+    case 9:
+        return StaffList<TpdMolList>(session, TpdMol::Class(), QStringLiteral("CreateLikeName"),
+                                     {{QStringLiteral("aName"), Variant::ToString(filter)}});
+    case 10: return TpdEmployesList::CreateMol<TpdMolList>(session);
+    case 11: return TpdEmployesList::CreateMolByPdr<TpdMolList>(session, IDOf(filter));
+    case 12: {
+        // The condition comes from the program that opens the list, never
+        // from text a user typed.
+        const QString condition = Variant::ToString(filter);
+        if (condition.trimmed().isEmpty())
+            return TFWObject::Create<TpdMolList>(session);
+        return TPDList::CreateByFilter<TpdMolList>(session, condition, &TpdMol::Class());
+    }
+    case 13:
+        return TpdEmployesList::CreateMolByPdrPost<TpdMolList>(session, IDOf(ElementOf(filter, 0)),
+                                                               IDOf(ElementOf(filter, 1)));
+    default: return nullptr;
+    }
+}
+
+TPDList *TFormMol::FindByValue(int listNumber, const QVariant &value)
+{
+    if (listNumber != 9)
+        return TFormBaseCxGridNSI::FindByValue(listNumber, value);
+    return StaffList<TpdMolList>(GetSession(), TpdMol::Class(), QStringLiteral("CreateLikeName"),
+                                 {{QStringLiteral("aName"), UpperText(value)}});
+}
+
+void TFormMol::InsertExecute(bool copy)
+{
+    Q_UNUSED(copy);
+    TSelectParams params;
+    params.ListNumber = 10;
+    params.ReadOnly = true;
+    params.Session = GetSession();
+    const bool chosen = SelectFromReferenceBook(TpdEmployes::GetTreeNodeID(), params);
+    RefreshExecute(true);
+    if (chosen)
+        LocateRecord(QStringLiteral("ID"), params.KeyValue);
+}
+
+void TFormMol::DeleteExecute()
+{
+    TFormBaseCxGridNSI::DeleteExecute();
+    GetSession()->Commit();
+    RefreshExecute(true);
+}
+
+// --- non-working days ---
+
+TFormEmployesSalaryFrez::TFormEmployesSalaryFrez(QWidget *owner) : TFormBaseDBGrid(owner)
+{
+    setWindowTitle(QStringLiteral("Нерабочие дни"));
+    DeclareListFields(Dataset(), &TpdEmployesSalaryFrez::staticMetaObject, {QStringLiteral("Employes.Name")});
+    AddDesignedColumn(QStringLiteral("С"), QStringLiteral("DatBeg"));
+    AddDesignedColumn(QStringLiteral("По"), QStringLiteral("DatEnd"));
+    PickOnButton(this, AddDesignedColumn(QStringLiteral("Сотрудник"), QStringLiteral("Employes.Name")), 6003,
+                 QStringLiteral("EmployesId"), QStringLiteral("Employes.Name"));
+    AddDesignedColumn(QStringLiteral("Примечание"), QStringLiteral("Info"));
+    for (const QString &hidden : {QStringLiteral("ID"), QStringLiteral("Owner"), QStringLiteral("ChangeTime")}) {
+        AddDesignedColumn(hidden, hidden);
+        HideColumn(Grid(), hidden);
+    }
+}
+
+const TPDClass *TFormEmployesSalaryFrez::GetPDObjectClass() const
+{
+    return &TpdEmployesSalaryFrez::Class();
+}
+
+const TPDListClass *TFormEmployesSalaryFrez::GetPDListClass() const
+{
+    return &TpdEmployesSalaryFrezList::Class();
+}
+
+TPDList *TFormEmployesSalaryFrez::CreateNumberedList()
+{
+    if (ListNumber == 1) {
+        TParamsCxGrid *params = GridParams();
+        return TPDList::CreateByFilterValues<TpdEmployesSalaryFrezList>(
+            GetSession(), {IDValue(IDOf(params ? params->FilterValue : QVariant()))}, QStringLiteral("EmployesId"),
+            &TpdEmployesSalaryFrez::Class());
+    }
+    return nullptr;
+}
+
+void TFormEmployesSalaryFrez::FormCreate()
+{
+    TFormBaseDBGrid::FormCreate();
+    // A period added to one employee's list is that employee's.
+    auto previous = Dataset()->AfterInsert;
+    Dataset()->AfterInsert = [this, previous](TDataSet *data) {
+        if (previous)
+            previous(data);
+        TParamsCxGrid *params = GridParams();
+        auto *period = dynamic_cast<TpdEmployesSalaryFrez *>(CurrentObject());
+        if (period && params && ListNumber == 1)
+            period->SetEmployesId(IDOf(params->FilterValue));
+    };
+}
+
+// --- filter frames ---
+
+TFramePdrFilter::TFramePdrFilter(QWidget *parent) : TFrameBaseFilter(parent)
+{
+    setTitle(QStringLiteral("Подразделение"));
+}
+
+const TPDListClass &TFramePdrFilter::GetPDListClass() const
+{
+    return TpdPdrList::Class();
+}
+
+const TPDClass &TFramePdrFilter::GetPDObjectClass() const
+{
+    return TpdPdr::Class();
+}
+
+TFrameMolFilter::TFrameMolFilter(QWidget *parent) : TFrameBaseFilter(parent)
+{
+    setTitle(QStringLiteral("МОЛы"));
+}
+
+const TPDListClass &TFrameMolFilter::GetPDListClass() const
+{
+    return TpdMolList::Class();
+}
+
+const TPDClass &TFrameMolFilter::GetPDObjectClass() const
+{
+    return TpdMol::Class();
+}
+
+void RegisterStaffForms()
+{
+    RegisterFormClass(TFormPeople::Class(), QStringLiteral("Физические лица"));
+    RegisterFormClass(TFormPdr::Class(), QStringLiteral("Подразделения"));
+    RegisterFormClass(TFormEmployesq::Class(), QStringLiteral("Сотрудники"));
+    RegisterFormClass(TFormMol::Class(), QStringLiteral("МОЛы"));
+    RegisterFormClass(TFormEmployesSalaryFrez::Class(), QStringLiteral("Нерабочие дни"));
+    RegisterStaffDialogs();
+}
