@@ -127,6 +127,7 @@ TdmOrgBankAcc::TdmOrgBankAcc(TDMSession *session)
                  &TpdOrgBankAcc::staticMetaObject)
 {
     const QMetaObject *pd = &TpdOrgBankAcc::staticMetaObject;
+    CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("owner"));
     CreateSyncedParam(pd, QStringLiteral("BankAcc"), 0, 50, QString(), QStringLiteral("bank_acc"));
     CreateSyncedParam(pd, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("Name"));
     CreateSyncedParam(pd, QStringLiteral("OrgId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_id"));

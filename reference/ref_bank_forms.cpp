@@ -106,18 +106,22 @@ std::optional<TObjectID> BankOfTypedText(TDMSession *session, const QString &que
     return IDFromValue(params.KeyValue);
 }
 
-void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths)
+void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths, const QStringList &typed)
 {
     if (data->FieldCount() > 0)
         return;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
+        // A property a class declares again (the bank's code) is one field:
+        // the most derived declaration's.
+        if (meta->indexOfProperty(property.name()) != i)
+            continue;
         const TFieldType type = TPDListDataset::FieldTypeOf(property);
         if (type != TFieldType::Unknown)
             data->AddField(QString::fromLatin1(property.name()), type)->SetReadOnly(!property.isWritable());
     }
     for (const QString &path : paths)
-        data->AddField(path, TFieldType::String);
+        data->AddField(path, TFieldType::String)->SetTag(typed.contains(path) ? 1 : 0);
 }
 
 void PlaceColumn(TGridView *grid, int column, int band, TGridColumnKind kind, bool readOnly, bool visible)
@@ -216,6 +220,10 @@ void TFormBankDlg::AfterOpenEditing()
 {
     TFormNsiDlg::AfterOpenEditing();
     if (auto *bank = dynamic_cast<TpdBanks *>(WorkingCopy())) {
+        // A bank opened to be added is stored already (saved for the card):
+        // OK keeps it even when nothing was changed, only Cancel takes it away.
+        if (GetEditMode() == emAdd)
+            bank->SetModified(true);
         auto *box = findChild<QCheckBox *>(QStringLiteral("cbIsKorrBank"));
         QSignalBlocker block(box);
         box->setChecked(bank->IsKorrBank() == 1);
@@ -507,7 +515,8 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *owner)
                 true, false);
     DeclareFields(Dataset(), &TpdOrgBankAcc::staticMetaObject,
                   {QStringLiteral("Bank.Kod"), QStringLiteral("Bank.Name"), QStringLiteral("Bank.ShortName"),
-                   QStringLiteral("Bank.Swift"), QStringLiteral("Bank.Adress")});
+                   QStringLiteral("Bank.Swift"), QStringLiteral("Bank.Adress")},
+                  {QStringLiteral("Bank.Kod"), QStringLiteral("Bank.Name")});
 }
 
 void TFormOrgBankAcc::FormCreate()

@@ -28,8 +28,11 @@ class TPDListDataset;
 
 // Declares the fields of a list dataset: every property of the class that
 // gets a field, then the text fields of the dotted paths the grid shows
-// (a dataset without declared fields has no dotted ones).
-void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths);
+// (a dataset without declared fields has no dotted ones). A dotted path is
+// shown only, unless it is among typed: then what is typed there reaches the
+// field's handler, which looks the value up instead of storing it.
+void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths,
+                   const QStringList &typed = {});
 
 // A column the form designs, put into a band and given a kind.
 void PlaceColumn(TGridView *grid, int column, int band, TGridColumnKind kind = TGridColumnKind::Text,

@@ -78,7 +78,8 @@ TFrameBankParams::TFrameBankParams(QWidget *owner) : TFrameBasecxGrid(owner)
     }
     paths << QStringLiteral("BankKorr.Name");
     paths.removeDuplicates();
-    DeclareFields(Dataset(), &TpdOrgBankAcc::staticMetaObject, paths);
+    DeclareFields(Dataset(), &TpdOrgBankAcc::staticMetaObject, paths,
+                  {QStringLiteral("Bank.Kod"), QStringLiteral("Bank.Name")});
 
     // The state pictures: one item per state of the status table.
     if (MainSession) {
@@ -339,6 +340,10 @@ TOrgBankPage::TOrgBankPage(QTabWidget *pages, int index, std::function<TpdOrg *(
 
 TOrgBankPage::~TOrgBankPage()
 {
+    // The frame outlives the page (the card's widgets go after its members):
+    // it lets go of the accounts before they are freed.
+    if (m_frame)
+        m_frame->SetList(nullptr);
     if (m_accounts)
         m_accounts->Free();
 }
@@ -358,12 +363,20 @@ void TOrgBankPage::Refresh()
     m_frame->SetReadOnly(false);
 }
 
-void TOrgBankPage::UpdateVisibility(TpdOrgTreeRefList *refs)
+void TOrgBankPage::ShowIfKept(TpdOrgTreeRefList *refs)
 {
-    bool shown = false;
-    for (int i = 0; refs && i < refs->GetCount() && !shown; ++i)
-        shown = refs->Item(i)->OrgTree()->SettAccount() == 1;
-    m_pages->setTabVisible(m_pages->indexOf(m_frame), shown);
+    for (int i = 0; refs && i < refs->GetCount(); ++i) {
+        TpdOrgTreeRef *ref = refs->Item(i);
+        if (!ref->TreeID().isNull() && ref->OrgTree()->SettAccount() == 1) {
+            m_pages->setTabVisible(m_pages->indexOf(m_frame), true);
+            return;
+        }
+    }
+}
+
+void TOrgBankPage::Hide()
+{
+    m_pages->setTabVisible(m_pages->indexOf(m_frame), false);
 }
 
 bool TOrgBankPage::IsShown() const

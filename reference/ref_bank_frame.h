@@ -5,6 +5,8 @@
 
 #include "frames/frame_base_cx_grid.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class TpdOrgBankAcc;
@@ -68,15 +70,17 @@ public:
     TpdOrgBankAccList *Accounts() const { return m_accounts; }
     // The accounts of the organisation anew, in the frame, editable.
     void Refresh();
-    // Shown when one of the organisation's groups keeps accounts (SettAccount = 1).
-    void UpdateVisibility(TpdOrgTreeRefList *refs);
+    // Shown when one of the organisation's groups keeps accounts
+    // (SettAccount = 1); never hidden here: the card hides it on opening.
+    void ShowIfKept(TpdOrgTreeRefList *refs);
+    void Hide();
     bool IsShown() const;
     // A pending edit of an account is posted with the card.
     void Post();
 
 private:
-    QTabWidget *m_pages;
-    TFrameBankParams *m_frame;
+    QPointer<QTabWidget> m_pages;
+    QPointer<TFrameBankParams> m_frame;
     std::function<TpdOrg *()> m_org;
     TpdOrgBankAccList *m_accounts = nullptr;
 };

@@ -23,6 +23,7 @@ TSQLpdBanks::TSQLpdBanks(TDMSession *session)
     : TdmBaseNsi(session, QStringLiteral("bank"), QStringLiteral("bank_id"), &TpdBanks::staticMetaObject)
 {
     const QMetaObject *pd = &TpdBanks::staticMetaObject;
+    CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("owner"));
     CreateSyncedParam(pd, QStringLiteral("Adress"), 0, 250, QString(), QStringLiteral("Adress"));
     CreateSyncedParam(pd, QStringLiteral("Name"), 0, 250, QString(), QStringLiteral("Name"));
     CreateSyncedParam(pd, QStringLiteral("Acc"), 0, 20, QString(), QStringLiteral("acc"));
@@ -87,6 +88,7 @@ TdmBankAccCorr::TdmBankAccCorr(TDMSession *session)
                  &TpdBankAccCorr::staticMetaObject)
 {
     const QMetaObject *pd = &TpdBankAccCorr::staticMetaObject;
+    CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 32, QString(), QStringLiteral("owner"));
     CreateSyncedParam(pd, QStringLiteral("BankID"), 0, 0, QStringLiteral("bank"), QStringLiteral("bank_id"));
     CreateSyncedParam(pd, QStringLiteral("BankAccID"), 0, 0, QStringLiteral("org_bank_acc"),
                       QStringLiteral("bank_acc_id"));

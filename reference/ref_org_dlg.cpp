@@ -276,17 +276,18 @@ void TFormOrgDlg::AfterOpenEditing()
         if (TqrbDBEdit *edit = EditOf(QString::fromLatin1(field)))
             FormLayout()->setRowVisible(edit, admin);
     m_pages->setTabVisible(m_pages->indexOf(m_adminGrid), admin);
-    m_bankPage->UpdateVisibility(m_refs.get());
     m_peopleFrame->SetOrg(Org());
+    m_bankPage->Hide();
     m_pages->setTabVisible(m_pages->indexOf(m_peopleFrame), false);
-    ShowPeoplePage();
+    ShowGroupPages();
     BuildParamRows();
 }
 
-void TFormOrgDlg::ShowPeoplePage()
+void TFormOrgDlg::ShowGroupPages()
 {
     if (!m_refs)
         return;
+    m_bankPage->ShowIfKept(m_refs.get());
     for (int i = 0; i < m_refs->GetCount(); ++i) {
         TpdOrgTreeRef *ref = m_refs->Item(i);
         if (!ref->TreeID().isNull() && ref->OrgTree()->People() == 1) {
@@ -424,7 +425,7 @@ void TFormOrgDlg::ToggleGroup(TObjectID treeId)
     }
     SyncReferences();
     RemoveSurplusValues();
-    ShowPeoplePage();
+    ShowGroupPages();
     AddMissingValues();
     BuildParamRows();
 }

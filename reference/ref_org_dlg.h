@@ -110,9 +110,9 @@ private:
     void CloseWithAbort();
     bool CheckMandatory();
     bool CheckUnique();
-    // Shows the people page when a referenced group keeps people (never
-    // hides it again).
-    void ShowPeoplePage();
+    // Shows the bank-accounts page when a referenced group keeps accounts and
+    // the people page when one keeps people (never hides them again).
+    void ShowGroupPages();
 
     QLineEdit *m_nameEdit = nullptr;
     QTreeWidget *m_groupTree = nullptr;

@@ -9,6 +9,7 @@
 #include "form_registry.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
+#include "lang_texts.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
 #include "modal_run.h"
@@ -183,13 +184,14 @@ TEST_F(BankForms, TheCardsCityBringsItsCountry)
         ASSERT_EQ(d->Pages()->count(), 2);
         EXPECT_EQ(d->Pages()->tabText(0), QStringLiteral("Реквизиты по русски"));
         EXPECT_EQ(d->Pages()->tabText(1), QStringLiteral("Реквизиты на латинице"));
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Карточка банка"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Карточка банка") + sfmEditCaption);
         d->SetCity(minsk->GetID());
         EXPECT_EQ(d->PageEdit(QStringLiteral("edCountryName"))->text(), QStringLiteral("Беларусь"));
         EXPECT_EQ(d->PageEdit(QStringLiteral("edCountryNameLat"))->text(), QStringLiteral("Belarus"));
         EXPECT_TRUE(d->PageEdit(QStringLiteral("edCityName"))->ReadOnly()) << "a typed city name is never stored";
         d->OkButton()->click();
     });
+    session->Commit();
     EXPECT_EQ(Scalar(QStringLiteral("select country_id from bank")).toLongLong(), by->GetID().toInt());
     EXPECT_EQ(Scalar(QStringLiteral("select city_id from bank")).toLongLong(), minsk->GetID().toInt());
 }
@@ -245,12 +247,11 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
     ASSERT_EQ(all->GridDataSet()->RecordCount(), 3);
     // The row without a bank is painted silver.
     TDataSet *data = all->GridDataSet();
+    ASSERT_TRUE(all->Grid()->RowColorsHook());
     for (int row = 0; row < data->RecordCount(); ++row) {
         const bool noBank =
             data->ValueAt(row, data->FieldByName(QStringLiteral("BankAcc"))).toString() == QLatin1String("ACC2");
-        const QModelIndex index = all->Grid()->Model()->index(row, 1);
-        const QVariant background = all->Grid()->Model()->data(index, Qt::BackgroundRole);
-        EXPECT_EQ(background.value<QColor>() == TFormOrgBankAcc::SilverColor, noBank) << row;
+        EXPECT_EQ(all->Grid()->RowColorsHook()(row).first == TFormOrgBankAcc::SilverColor, noBank) << row;
     }
 
     // A new row of list 2 takes the organisation and the currency; the three
@@ -293,6 +294,10 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
                .trimmed()
                .chopped(1));
     Direct(ConditionInsertSQL(902, 6046, QStringLiteral("Открыт"), QStringLiteral("OPEN"), 3, 2, 0, 0, 0, 0)
+               .trimmed()
+               .chopped(1));
+    // The state a new account starts in; a new database has none of that code.
+    Direct(ConditionInsertSQL(903, 6046, QStringLiteral("Действует"), QStringLiteral("NSI_OK"), 3, 2, 0, 0, 0, 0)
                .trimmed()
                .chopped(1));
 

@@ -128,9 +128,12 @@ TEST_F(Banks, AccountCodeFollowsNumberAndBankButNotNameOrCurrency)
     EXPECT_EQ(IDFromValue(key.at(1)), USD);
     account->Save();
 
-    // A loaded account keeps its stored code.
+    // A loaded account keeps its stored code (loaded in another session:
+    // this one's cached copy still holds the code as saved).
+    session->Commit();
     Direct(QStringLiteral("update org_bank_acc set Kod = 'stored' where bank_acc_id = ") + IDToStr(account->GetID()));
-    TFWPtr<TpdOrgBankAcc> loaded(TPDObject::CreateById<TpdOrgBankAcc>(session, account->GetID()));
+    TFWPtr<TpdOrgBankAcc> loaded(
+        TPDObject::CreateById<TpdOrgBankAcc>(OpenSession(QStringLiteral("BORIS")), account->GetID()));
     EXPECT_EQ(loaded->Kod(), QStringLiteral("stored"));
     EXPECT_FALSE(loaded->GetModified());
 }
