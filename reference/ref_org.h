@@ -12,6 +12,7 @@ class TpdOrgTreeRefList;
 class TpdOrgParamsList;
 class TpdOrgParamsValuesList;
 class TpdOrgList;
+class TpdOrgBankAccList;
 class TpdPeopleList;
 
 // --- organisation tree ---
@@ -331,6 +332,8 @@ public:
     TpdOrgParamsValuesList *GetParamsValues();
     void ReloadParamsValues();
     TpdOrgTreeRefList *GetTreeRefs();
+    // The organisation's bank accounts (loaded once).
+    TpdOrgBankAccList *GetBankAccs();
     // The people whose organisation this is (loaded once, freed with the
     // organisation); ReloadPeople reads them again.
     TpdPeopleList *GetPeople();
@@ -365,6 +368,7 @@ private:
     TpdOrgParamsList *m_paramsList = nullptr;
     TpdOrgParamsValuesList *m_paramsValues = nullptr;
     TpdOrgTreeRefList *m_treeRefs = nullptr;
+    TpdOrgBankAccList *m_bankAccs = nullptr;
     TpdPeopleList *m_people = nullptr;
 };
 

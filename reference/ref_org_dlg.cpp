@@ -1,6 +1,8 @@
 #include "ref_org_dlg.h"
 #include "ref_people_frame.h"
 
+#include "ref_bank_frame.h"
+
 #include "dataset/fw_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
@@ -159,6 +161,8 @@ void TFormOrgDlg::BuildHead()
     m_paramGrid->horizontalHeader()->setStretchLastSection(true);
     m_paramGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pages->addTab(m_paramGrid, QStringLiteral("Параметры"));
+    m_bankPage = std::make_unique<TOrgBankPage>(
+        m_pages, 1, [this] { return Org(); }, [this] { MarkModified(); });
     m_peopleFrame = new TFramePeople(m_pages);
     m_pages->addTab(m_peopleFrame, QStringLiteral("Сотрудники"));
     m_pages->setTabVisible(m_pages->indexOf(m_peopleFrame), false);
@@ -253,6 +257,7 @@ void TFormOrgDlg::OpenOrganisation()
     if (adding && m_root->HasID() && !m_refs->Locate(QStringLiteral("TreeID"), QVariant::fromValue(m_root->GetID())))
         newRef(m_root->GetID());
     BuildGroupTree();
+    m_bankPage->Refresh();
     m_groupTree->setEnabled(mode != emView);
     if (mode == emView)
         m_groupTree->setStyleSheet(QStringLiteral("QTreeWidget { background: #FFFFE1; }"));
@@ -272,15 +277,17 @@ void TFormOrgDlg::AfterOpenEditing()
             FormLayout()->setRowVisible(edit, admin);
     m_pages->setTabVisible(m_pages->indexOf(m_adminGrid), admin);
     m_peopleFrame->SetOrg(Org());
+    m_bankPage->Hide();
     m_pages->setTabVisible(m_pages->indexOf(m_peopleFrame), false);
-    ShowPeoplePage();
+    ShowGroupPages();
     BuildParamRows();
 }
 
-void TFormOrgDlg::ShowPeoplePage()
+void TFormOrgDlg::ShowGroupPages()
 {
     if (!m_refs)
         return;
+    m_bankPage->ShowIfKept(m_refs.get());
     for (int i = 0; i < m_refs->GetCount(); ++i) {
         TpdOrgTreeRef *ref = m_refs->Item(i);
         if (!ref->TreeID().isNull() && ref->OrgTree()->People() == 1) {
@@ -418,7 +425,7 @@ void TFormOrgDlg::ToggleGroup(TObjectID treeId)
     }
     SyncReferences();
     RemoveSurplusValues();
-    ShowPeoplePage();
+    ShowGroupPages();
     AddMissingValues();
     BuildParamRows();
 }
@@ -996,6 +1003,7 @@ bool TFormOrgDlg::ApplyChanges()
         org->ReloadParamsValues();
         m_rowValues.clear();
     }
+    m_bankPage->Post();
     org->SetModified(true);
     return TFormNsiDlg::ApplyChanges();
 }

@@ -10,6 +10,7 @@
 #include "reference_pickers.h"
 
 #include <functional>
+#include <memory>
 
 class QTableWidget;
 class QTabWidget;
@@ -21,6 +22,7 @@ class TpdOrgTreeRefList;
 class TDMSession;
 class TpdOrgParamsAndTreeList;
 class TpdOrgParamsValues;
+class TOrgBankPage;
 class TFramePeople;
 
 // Picks a record of a reference book (TSelectParams as for
@@ -64,6 +66,8 @@ public:
     // keeps people.
     TFramePeople *PeopleFrame() const { return m_peopleFrame; }
     TpdOrgTreeRefList *TreeRefs() const { return m_refs.get(); }
+    // The page of the organisation's bank accounts.
+    TOrgBankPage *BankPage() const { return m_bankPage.get(); }
 
     // The tree item of a group (null when not shown) and whether it is checked.
     QTreeWidgetItem *GroupItem(TObjectID treeId) const;
@@ -106,9 +110,9 @@ private:
     void CloseWithAbort();
     bool CheckMandatory();
     bool CheckUnique();
-    // Shows the people page when a referenced group keeps people (never
-    // hides it again).
-    void ShowPeoplePage();
+    // Shows the bank-accounts page when a referenced group keeps accounts and
+    // the people page when one keeps people (never hides them again).
+    void ShowGroupPages();
 
     QLineEdit *m_nameEdit = nullptr;
     QTreeWidget *m_groupTree = nullptr;
@@ -122,6 +126,7 @@ private:
     // The value rows in grid order.
     QList<TpdOrgParamsValues *> m_rowValues;
     bool m_building = false;
+    std::unique_ptr<TOrgBankPage> m_bankPage;
     TFramePeople *m_peopleFrame = nullptr;
 };
 

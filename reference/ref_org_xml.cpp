@@ -1,5 +1,7 @@
 #include "ref_org_xml.h"
 
+#include "ref_bank_xml.h"
+
 #include "fw_ptr.h"
 #include "ref_org.h"
 #include "shell_session.h"
@@ -196,6 +198,7 @@ std::unique_ptr<TXmlDocument> ExportOrgsXml(TDMSession *session, const QList<TOb
             XmlSetAttribute(tree, QStringLiteral("settaccount"), QString::number(group->SettAccount()));
             XmlSetAttribute(tree, QStringLiteral("group"), QString::number(group->Group()));
         }
+        ExportOrgBankAccs(org, item);
     }
     return document;
 }
@@ -224,7 +227,7 @@ TObjectID FindByName(TDMSession *session, const QString &name)
 class TOrgImporter
 {
 public:
-    explicit TOrgImporter(TDMSession *session) : m_session(session)
+    explicit TOrgImporter(TDMSession *session) : m_session(session), m_accounts(session)
     {
         m_condition = TpdCondition::GetForNsiImport(session, TpdOrg::GetTreeNodeID());
         m_root.reset(TpdOrgTree::CreateRoot(session));
@@ -288,6 +291,7 @@ public:
         for (const TXmlElement *treeref : item->Children(QStringLiteral("treeref")))
             for (const TXmlElement *tree : treeref->Children(QStringLiteral("tree")))
                 ImportGroup(org.get(), tree);
+        m_accounts.ImportItem(org.get(), item);
         return org->GetID();
     }
 
@@ -357,6 +361,7 @@ private:
     TFWPtr<TpdOrgTree> m_root;
     TFWPtr<TpdOrgTreeList> m_groups;
     TObjectID m_everyone;
+    TBankAccImporter m_accounts;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "reference_module.h"
 
+#include "ref_bank_books.h"
+
 #include "ref_nsi_books.h"
 #include "ref_org_list.h"
 #include "ref_rates_books.h"
@@ -14,6 +16,7 @@ void RegisterReferenceModule()
     RegisterSequences();
     RegisterSequencesForm();
     RegisterOrgModule();
+    RegisterBankBooks();
     RegisterStaffBooks();
     RegisterRateBooks();
     InstallReferenceReportValues();

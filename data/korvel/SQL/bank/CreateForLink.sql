@@ -1,0 +1,4 @@
+// Records that may be linked into the record MainId as its duplicates: the
+// other records of the book that are not linked anywhere yet.
+Result := 'select * from bank where bank_id <> ' + QuotedStr(VarToStr(MainId)) +
+  ' and link_id is null order by bank_id';

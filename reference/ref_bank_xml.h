@@ -1,0 +1,33 @@
+#pragma once
+
+// The bank accounts of an organisation in the organisation XML exchange.
+
+#include "fw_types.h"
+
+#include <QSet>
+#include <QString>
+
+class TDMSession;
+class TpdOrg;
+struct TXmlElement;
+
+// A "bankacc" element under the item with an "acc" per account of the
+// organisation (and its "bank" when it has one); nothing without accounts.
+void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item);
+
+// Imports the "acc" elements of an item for an organisation: an account
+// number present anywhere (the accounts of every organisation and those
+// this import added) is skipped with all below it; a bank is found by its
+// code, else created with its city and country found by name.
+class TBankAccImporter
+{
+public:
+    explicit TBankAccImporter(TDMSession *session);
+    void ImportItem(TpdOrg *org, const TXmlElement *item);
+
+private:
+    TObjectID ImportBank(const TXmlElement *bank);
+
+    TDMSession *m_session;
+    QSet<QString> m_numbers;
+};
