@@ -9,6 +9,7 @@
 #include "ref_rates.h"
 #include "editors/qrb_edits.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -436,9 +437,17 @@ TEST_F(RateImportTest, ImportDialog)
     EXPECT_EQ(pickers.asked.value(0), QStringLiteral("kod list 0 filter  commit no"));
     EXPECT_EQ(form->edKod->text(), QStringLiteral("1"));
 
+    // Enter moves on to the next control instead of closing the dialog.
+    form->activateWindow();
+    form->edKod->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edKod; }));
+    QTest::keyClick(form->edKod, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_NE(QApplication::focusWidget(), form->edKod);
+
     // F9 runs the import; JPY is skipped without a question (no "Заводить новые").
     asked.messages.clear();
-    QTest::keyClick(form->edKod, Qt::Key_F9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
     EXPECT_EQ(asked.messages, (QStringList{QStringLiteral("Сообщение: Импорт курсов завершён успешно")}));
     EXPECT_TRUE(choices.isEmpty());
     EXPECT_EQ(Stored(), (QStringList{QStringLiteral("USD 2150 1 1/1")}));
