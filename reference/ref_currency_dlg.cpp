@@ -1,13 +1,16 @@
 #include "ref_currency_dlg.h"
 
 #include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "ref_currency.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QRegularExpressionValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 
 namespace {
 
@@ -32,28 +35,53 @@ QCheckBox *AddFlag(TFormNsiDlg *dialog, QFormLayout *layout, const QString &capt
 TFormCurrencyDlg::TFormCurrencyDlg(QWidget *owner) : TFormNsiDlg(owner)
 {
     setWindowTitle(QStringLiteral("Валюты-(редактирование)"));
-    TqrbDBEdit *digital = AddEdit(QStringLiteral("Код цифр."), QStringLiteral("KodDigital"));
-    digital->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), digital));
+    auto *digital =
+        static_cast<TqrbDBMaskEdit *>(CreateEdit(QStringLiteral("KodDigital"), new TqrbcxDBMaskEdit(ClientArea())));
+    // Up to three digits, the blanks dropped.
+    digital->setInputMask(QStringLiteral("000;_"));
+    FormLayout()->addRow(QStringLiteral("Код цифр."), digital);
     TqrbDBEdit *kod = AddEdit(QStringLiteral("Код(ISO)"), QStringLiteral("Kod"));
     kod->setValidator(new TLatinCapitalsValidator(kod));
     kod->setMaxLength(3);
     AddEdit(QStringLiteral("Наименование"), QStringLiteral("Name"));
-    AddEdit(QStringLiteral("Прописью: 1..."), QStringLiteral("Inword1"));
-    AddEdit(QStringLiteral("Прописью: 3..."), QStringLiteral("Inword3"));
-    AddEdit(QStringLiteral("Прописью: 5..."), QStringLiteral("Inword5"));
-    AddEdit(QStringLiteral("Прописью: Сумма в..."), QStringLiteral("InwordSum"));
-    AddEdit(QStringLiteral("1/100: 1..."), QStringLiteral("Inword1_100"));
-    AddEdit(QStringLiteral("1/100: 3..."), QStringLiteral("Inword3_100"));
-    AddEdit(QStringLiteral("1/100: 5..."), QStringLiteral("Inword5_100"));
-    AddEdit(QStringLiteral("1/100: Сумма в..."), QStringLiteral("InwordSum_100"));
-    AddEdit(QStringLiteral("Округлять до (знаков после запятой)"), QStringLiteral("RoundTo"));
-    AddEdit(QStringLiteral("Округлять по сумме: до"), QStringLiteral("RoundD1"))->setProperty("floatField", true);
-    AddEdit(QStringLiteral("ед. если  меньше"), QStringLiteral("RoundBound"));
-    AddEdit(QStringLiteral("до"), QStringLiteral("RoundD2"))->setProperty("floatField", true);
+
+    // The words of amounts: for 1, 3 and 5 units and "сумма в ..." of the
+    // currency beside those of its hundredths.
+    QGridLayout *words = AddGroup(QStringLiteral("Прописью"));
+    words->addWidget(new QLabel(QStringLiteral("1/100"), ClientArea()), 0, 2);
+    int row = 1;
+    for (const char *suffix : {"1", "3", "5", "Sum"}) {
+        const QString field = QStringLiteral("Inword") + QString::fromLatin1(suffix);
+        const QString caption = qstrcmp(suffix, "Sum") == 0 ? QStringLiteral("Сумма в...")
+                                                            : QString::fromLatin1(suffix) + QStringLiteral("...");
+        words->addWidget(new QLabel(caption, ClientArea()), row, 0);
+        words->addWidget(CreateEdit(field), row, 1);
+        words->addWidget(CreateEdit(field + QStringLiteral("_100")), row, 2);
+        ++row;
+    }
+
+    auto *roundTo = new QHBoxLayout;
+    roundTo->addWidget(CreateEdit(QStringLiteral("RoundTo")));
+    roundTo->addWidget(new QLabel(QStringLiteral("знаков после запятой"), ClientArea()));
+    FormLayout()->addRow(QStringLiteral("Округлять до"), roundTo);
+
+    QGridLayout *bySum = AddGroup(QStringLiteral("Округлять по сумме"));
+    bySum->addWidget(new QLabel(QStringLiteral("до"), ClientArea()), 0, 0);
+    for (const QString &field : {QStringLiteral("RoundD1"), QStringLiteral("RoundD2")})
+        CreateEdit(field)->setProperty("floatField", true);
+    bySum->addWidget(EditOf(QStringLiteral("RoundD1")), 0, 1);
+    bySum->addWidget(new QLabel(QStringLiteral("ед. если  меньше"), ClientArea()), 0, 2);
+    bySum->addWidget(CreateEdit(QStringLiteral("RoundBound")), 0, 3);
+    bySum->addWidget(new QLabel(QStringLiteral("до"), ClientArea()), 1, 0);
+    bySum->addWidget(EditOf(QStringLiteral("RoundD2")), 1, 1);
+    bySum->addWidget(new QLabel(QStringLiteral("ед. если больше"), ClientArea()), 1, 2);
+
     AddFlag(this, FormLayout(), QStringLiteral("Пересчёт в баз."), "ToBase");
     AddFlag(this, FormLayout(), QStringLiteral("Добавить в шаблон"), "IsModel");
     AddEdit(QStringLiteral("Коэффициент"), QStringLiteral("Koef"));
-    AddAdminRows();
+    // The currency this one stands for, picked from the currencies.
+    AddAdminRow(QStringLiteral("Ссылка"),
+                CreatePickEdit(QStringLiteral("LinkID"), QStringLiteral("LinkID"), TFormCurrency::GetTreeID()));
 }
 
 void TFormCurrencyDlg::AfterOpenEditing()
@@ -98,6 +126,8 @@ TPDList *TFormCurrency::CreateNumberedList()
         return TpdCurrencyList::CreateExcluding(GetSession(), FilterValue().toString());
     if (ListNumber == 2)
         return TPDList::CreateAll<TpdCurrencyList>(GetSession(), &TpdCurrency::Class());
+    if (ListNumber == 9)
+        return FindByValue(ListNumber, FilterValue());
     return TFormBaseCxGridNSI::CreateNumberedList();
 }
 

@@ -14,6 +14,8 @@
 #include "ref_units_dlg.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -61,13 +63,38 @@ TFormNsiDlg::TFormNsiDlg(QWidget *owner) : TFormBaseDB(owner)
 
 TqrbDBEdit *TFormNsiDlg::AddEdit(const QString &caption, const QString &field)
 {
-    auto *edit = new TqrbcxDBEdit(ClientArea());
+    TqrbDBEdit *edit = CreateEdit(field);
+    m_layout->addRow(caption, edit);
+    return edit;
+}
+
+TqrbDBEdit *TFormNsiDlg::CreateEdit(const QString &field, TqrbDBEdit *edit)
+{
+    if (!edit)
+        edit = new TqrbcxDBEdit(ClientArea());
     edit->setObjectName(QStringLiteral("ed") + field);
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
     KeepEditorRoom(edit);
-    m_layout->addRow(caption, edit);
     m_edits.insert(field.toUpper(), edit);
+    return edit;
+}
+
+QGridLayout *TFormNsiDlg::AddGroup(const QString &title)
+{
+    auto *group = new QGroupBox(title, ClientArea());
+    auto *grid = new QGridLayout(group);
+    m_layout->addRow(group);
+    return grid;
+}
+
+TqrbDBButtonEdit *TFormNsiDlg::CreatePickEdit(const QString &idField, const QString &shownField, int bookNum)
+{
+    auto *edit = new TqrbcxDBButtonEdit(ClientArea());
+    edit->SetSelectFieldID(idField);
+    edit->SelectTreeNum = bookNum;
+    edit->SetSelectFieldRefresh(shownField);
+    CreateEdit(shownField, edit);
     return edit;
 }
 
@@ -100,8 +127,14 @@ void TFormNsiDlg::AddAdminRows()
 {
     TqrbDBEdit *id = AddEdit(QStringLiteral("ID"), QStringLiteral("ID"));
     id->SetReadOnly(true);
-    TqrbDBEdit *link = AddEdit(QStringLiteral("Link ID"), QStringLiteral("LinkID"));
-    m_adminRows = {id, link};
+    m_adminRows << id;
+    AddAdminRow(QStringLiteral("Link ID"), CreateEdit(QStringLiteral("LinkID")));
+}
+
+void TFormNsiDlg::AddAdminRow(const QString &caption, QWidget *editor)
+{
+    m_layout->addRow(caption, editor);
+    m_adminRows << editor;
 }
 
 bool TFormNsiDlg::AdminRowsShown() const

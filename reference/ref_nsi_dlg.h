@@ -9,7 +9,9 @@
 #include <QHash>
 
 class QFormLayout;
+class QGridLayout;
 class QLabel;
+class TqrbDBButtonEdit;
 class TqrbDBEdit;
 class TqrbDBLookupEdit;
 
@@ -59,6 +61,14 @@ protected:
     bool UserIsAdministrator() const;
     QFormLayout *FormLayout() const { return m_layout; }
     TqrbDBEdit *AddEdit(const QString &caption, const QString &field);
+    // An editor bound to the field that the dialog places itself (in a group).
+    TqrbDBEdit *CreateEdit(const QString &field, TqrbDBEdit *edit = nullptr);
+    // A titled frame across the dialog's column; its grid takes the editors
+    // and captions of the group.
+    QGridLayout *AddGroup(const QString &title);
+    // A button editor showing shownField; its button picks a record of book
+    // bookNum into idField.
+    TqrbDBButtonEdit *CreatePickEdit(const QString &idField, const QString &shownField, int bookNum);
     // A drop-down choice writing idField of the record and showing nameField.
     TqrbDBLookupEdit *AddLookup(const QString &caption, const QString &idField, const QString &nameField);
     // Rows of a drop-down over a reference book's table: the columns shown
@@ -67,6 +77,8 @@ protected:
                               const QString &captions, const QString &widths, const QString &filter = QString());
     // "ID" (read-only) and "Link ID", shown to administrators only.
     void AddAdminRows();
+    // A row that only administrators (of all or of the dialog's node) see.
+    void AddAdminRow(const QString &caption, QWidget *editor);
 
 private:
     QFormLayout *m_layout;

@@ -384,6 +384,26 @@ void TFormCurrencyKursDayAdd::FormCreate()
             row->SetID(TObjectID());
         MarkModified();
     };
+    // A typed value marks the dialog at once, before its row is posted.
+    for (int i = 0; i < Dataset()->FieldCount(); ++i) {
+        TField *field = Dataset()->Field(i);
+        field->OnChange = [this, onChange = field->OnChange](TField *changed) {
+            if (onChange)
+                onChange(changed);
+            MarkModified();
+        };
+    }
+}
+
+bool TFormCurrencyKursDayAdd::IsModified() const
+{
+    return m_rowsChanged || TFormBaseGridDetails::IsModified();
+}
+
+void TFormCurrencyKursDayAdd::MarkModified()
+{
+    m_rowsChanged = true;
+    TFormBaseGridDetails::MarkModified();
 }
 
 void TFormCurrencyKursDayAdd::AfterOpenEditing()

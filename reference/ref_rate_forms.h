@@ -126,6 +126,10 @@ public:
     bool ApplyChanges() override;
     // The rows are shown as the dialog opens.
     void AfterOpenEditing() override;
+    // The rows, not the rate handed in, are what the dialog edits: a change
+    // in them (or another type) is what OK saves.
+    bool IsModified() const override;
+    void MarkModified() override;
 
     // The type button: a rate type from book 6065 for every row.
     void PickKursType();
@@ -143,6 +147,7 @@ protected:
 private:
     TObjectID m_kursTypeId;
     TpdCurrencyKursList *m_rows = nullptr;
+    bool m_rowsChanged = false;
 };
 
 // The day's rates dialog for a new rate in the session; true for OK.

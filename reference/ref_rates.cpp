@@ -380,7 +380,9 @@ TObjectID DefaultKursTypeId(TDMSession *session)
 
 TpdCurrencyKursList *CreateDayRateRows(TFWObject *owner, TObjectID kursTypeId)
 {
-    TFWPtr<TpdCurrencyKursList> rows(TFWObject::Create<TpdCurrencyKursList>(owner));
+    // The rows' class goes with the list: the grid binds its fields through it.
+    TFWPtr<TpdCurrencyKursList> rows(
+        TPDList::CreateFromDM<TpdCurrencyKursList>(owner, nullptr, &TpdCurrencyKursDayRow::Class()));
     TFWPtr<TpdCurrencyList> model(TpdCurrencyList::CreateModel(rows->GetSession()));
     for (int i = 0; i < model->GetCount(); ++i) {
         TpdCurrency *currency = model->Item(i);

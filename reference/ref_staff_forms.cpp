@@ -101,8 +101,16 @@ void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStr
             continue;
         dataset->AddField(QString::fromLatin1(property.name()), type)->SetReadOnly(!property.isWritable());
     }
-    for (const QString &path : paths)
-        dataset->AddField(path, TFieldType::String)->SetReadOnly(true);
+    // A path shows a property of a referenced record with that property's type.
+    for (const QString &path : paths) {
+        TFieldType type = TFieldType::Unknown;
+        try {
+            type = TPDListDataset::FieldTypeOf(GetPropInfoByPath(pdClass, path));
+        } catch (const Exception &) {
+            // Not a property path: shown as text.
+        }
+        dataset->AddField(path, type == TFieldType::Unknown ? TFieldType::String : type)->SetReadOnly(true);
+    }
 }
 
 // --- people ---

@@ -348,6 +348,11 @@ const TPDClass *TFormBaseCxGrid::GetPDObjectClass() const
     return &TPDObject::Class();
 }
 
+TPDList *TFormBaseCxGrid::FindByValue(int, const QVariant &)
+{
+    return GetPDListClass()->Create(GetSession(), GetPDObjectClass());
+}
+
 const TPDListClass *TFormBaseCxGrid::GetPDListClass() const
 {
     return &TPDList::Class();

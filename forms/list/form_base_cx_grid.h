@@ -64,6 +64,9 @@ public:
     // The domain class of the rows and the list class of object mode.
     virtual const TPDClass *GetPDObjectClass() const;
     virtual const TPDListClass *GetPDListClass() const;
+    // Nothing found: an empty list of the rows' class, so that a list built
+    // from it still has the rows' fields.
+    TPDList *FindByValue(int listNumber, const QVariant &value) override;
     // True makes the saved layouts be ignored.
     virtual bool IgnoreSavedLayout() const { return false; }
 

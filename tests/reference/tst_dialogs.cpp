@@ -3,6 +3,7 @@
 // the unit dialog with its ratios.
 
 #include "dlg_fixture.h"
+#include "nsi_form_fixture.h"
 
 #include "grid/grid_view.h"
 #include "layout_check.h"
@@ -16,6 +17,7 @@
 #include "ref_units_dlg.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -90,6 +92,59 @@ TEST_F(DialogTest, CityTakesTheCountryOfItsContextAndCapitalCodes)
         EXPECT_EQ(d->EditOf(QStringLiteral("ID"))->text(), IDToStr(stored->GetID()));
         d->CancelButton()->click();
     });
+}
+
+// The words and the rounding by sum are framed groups; the link to another
+// currency is an administrator's row whose button picks from the currencies.
+// A currency saved under its own code again is no duplicate.
+TEST_F(DialogTest, CurrencyDialogGroupsItsFieldsAndShowsTheLinkToAdministratorsOnly)
+{
+    FakePickers pickers;
+    pickers.book.form = QStringLiteral("TFormCurrency");
+    pickers.answer = QVariantList{IDToStr(USD)};
+    SetReferenceFormServices(&pickers);
+    InstallReferencePickHook();
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin ? "administrator" : "user");
+        DeveloperMode = admin;
+        TpdCurrency *eur = Load<TpdCurrency>(EUR);
+        const int result = Run<TFormCurrencyDlg>(eur, emEdit, [&](TFormCurrencyDlg *d) {
+            QHash<QString, QGroupBox *> groups;
+            for (QGroupBox *group : d->findChildren<QGroupBox *>())
+                groups.insert(group->title(), group);
+            ASSERT_TRUE(groups.contains(QStringLiteral("Прописью")));
+            ASSERT_TRUE(groups.contains(QStringLiteral("Округлять по сумме")));
+            for (const char *field : {"Inword1", "Inword5_100", "InwordSum", "InwordSum_100"})
+                EXPECT_TRUE(groups[QStringLiteral("Прописью")]->isAncestorOf(d->EditOf(QString::fromLatin1(field))))
+                    << field;
+            for (const char *field : {"RoundD1", "RoundBound", "RoundD2"})
+                EXPECT_TRUE(
+                    groups[QStringLiteral("Округлять по сумме")]->isAncestorOf(d->EditOf(QString::fromLatin1(field))))
+                    << field;
+            EXPECT_EQ(d->EditOf(QStringLiteral("KodDigital"))->text(), QStringLiteral("978"));
+
+            auto *link = qobject_cast<TqrbDBButtonEdit *>(d->EditOf(QStringLiteral("LinkID")));
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(d->AdminRowsShown(), admin);
+            EXPECT_EQ(link->isVisible(), admin);
+            if (admin)
+                link->ButtonClick();
+            Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("EUR"));
+            Type(d->EditOf(QStringLiteral("Name")), admin ? QStringLiteral("Евро ЕС") : QStringLiteral("Евро (EUR)"));
+            d->OkButton()->click();
+            EXPECT_FALSE(d->isVisible()) << "its own code is no duplicate";
+        });
+        EXPECT_EQ(result, erSaved);
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    session->Commit();
+    EXPECT_EQ(pickers.books, QList<int>{6009});
+    EXPECT_EQ(Scalar(QStringLiteral("select link_id from currency where currency_id = -978")).toInt(), USD.toInt());
+    EXPECT_EQ(Scalar(QStringLiteral("select name from currency where currency_id = -978")).toString(),
+              QStringLiteral("Евро ЕС"));
+    RemoveReferencePickHook();
+    SetReferenceFormServices(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DialogTest, CountryChoosesItsCurrencyFromTheList)

@@ -237,6 +237,21 @@ TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
     EXPECT_EQ(rub->IsModel(), 1);
     EXPECT_EQ(rub->Name(), QStringLiteral("Второй доллар"));
     EXPECT_DOUBLE_EQ(rub->RoundSum(1.005), 1.01);
+
+    // The numbered lists: 1 leaves out the filter's identifiers, 2 is all, 9 the find by value.
+    struct Case
+    {
+        int list;
+        QVariant filter;
+        int rows;
+    };
+    for (const Case &c : {Case{1, IDToStr(USD) + QLatin1Char(',') + IDToStr(EUR), 2}, Case{2, QVariant(), 4},
+                          Case{9, QStringLiteral("Евро"), 0}}) {
+        TFormCurrency *numbered = OpenList<TFormCurrency>(c.list, c.filter);
+        EXPECT_EQ(numbered->GridDataSet()->RecordCount(), c.rows) << c.list;
+        EXPECT_GE(numbered->GridDataSet()->FieldCount(), 2) << c.list;
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ListTest, StatesOfRecordsGuideTheList)

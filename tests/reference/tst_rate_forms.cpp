@@ -2,6 +2,7 @@
 // their blank rows, a currency's rate history and the rate types.
 
 #include "dlg_fixture.h"
+#include "nsi_form_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "grid/grid_view.h"
@@ -12,6 +13,7 @@
 #include "shell_constants.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -138,4 +140,89 @@ TEST_F(RateForms, RateTypesOfferTheirPickLists)
         names << item.Text;
     EXPECT_EQ(names, TpdKursType::TypeOperFinNames());
     EXPECT_EQ(Column(list, QStringLiteral("Name")).size(), 2);
+}
+
+// The day's rates as a person enters them from the current rates: the date
+// is required, the type button sets every row's type, typed rates are
+// stored, a rate already stored for the date asks before it is replaced, a
+// rate left at 0 stores nothing, and only OK commits.
+TEST_F(RateForms, DayRatesAreTypedIntoTheGridAndStoredOnOk)
+{
+    Direct(QStringLiteral("insert into kurs_types (id, name, kod) values (3, 'Коммерческий', 1)"));
+    Direct(QStringLiteral("insert into currency_kurs (id, dat, currency_id, kurs, kurs_base, koef, kurs_type_kod, "
+                          "kurs_type_id) values (900002, '2026-03-05', -978, 3.9, 1, 1, 1, 3)"));
+    SetConstant(QStringLiteral("DEFAULT_KURS_TYPE"), QStringLiteral("1"));
+    FakePickers pickers;
+    pickers.book.form = QStringLiteral("TFormKursType");
+    SetReferenceFormServices(&pickers);
+    TFormCurrencyKurs *list = OpenList<TFormCurrencyKurs>();
+
+    // Types a rate into the row of a currency, as the grid's cell editor does.
+    const auto type = [](TFormCurrencyKursDayAdd *d, const QString &kod, double kurs) {
+        const int row = Column(d, QStringLiteral("CurrencyKod")).indexOf(kod);
+        ASSERT_GE(row, 0) << kod.toStdString();
+        TGridView *grid = d->Grid();
+        const QModelIndex cell = grid->Model()->index(row, grid->FindColumn(QStringLiteral("Kurs")));
+        ASSERT_TRUE(grid->Model()->flags(cell) & Qt::ItemIsEditable);
+        ASSERT_TRUE(grid->Model()->setData(cell, kurs, Qt::EditRole));
+    };
+    const auto enter = [&](const std::function<void(TFormCurrencyKursDayAdd *)> &act) {
+        RunWithModal<TFormCurrencyKursDayAdd, int>(act, [&] {
+            list->InsertExecute();
+            return 0;
+        });
+    };
+    // "KOD kurs*100 type" of the committed rates of a day.
+    const auto committed = [&](const char *date) {
+        return Scalar(QStringLiteral("select list(r, ', ') from (select c.kod || ' ' || cast(k.kurs * 100 as integer) "
+                                     "|| ' ' || k.kurs_type_id as r from currency_kurs k join currency c on "
+                                     "c.currency_id = k.currency_id where k.dat = '%1' order by 1)")
+                          .arg(QString::fromLatin1(date)))
+            .toString();
+    };
+
+    enter([&](TFormCurrencyKursDayAdd *d) {
+        EXPECT_EQ(d->edKursType->text(), QStringLiteral("USD НБ")) << "the constant's type";
+        EXPECT_EQ(Column(d, QStringLiteral("CurrencyKod")).size(), 2) << "the model currencies";
+        pickers.answer = QVariantList{QStringLiteral("3")};
+        d->edKursTypeButton->click();
+        EXPECT_EQ(pickers.books, QList<int>{6065});
+        EXPECT_EQ(d->edKursType->text(), QStringLiteral("Коммерческий"));
+        type(d, QStringLiteral("USD"), 3.45);
+        type(d, QStringLiteral("EUR"), 4.1);
+        EXPECT_TRUE(d->windowTitle().startsWith(QStringLiteral("*Ежедневные")));
+        // Without a date the dialog stays.
+        d->OkButton()->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Error: Не введена дата!")});
+
+        d->EdDat->SetDate(Day(2026, 3, 5));
+        dialogs.answers = {mrYes};
+        d->OkButton()->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(dialogs.questions, (QStringList{QStringLiteral("Подтверждение: По валюте Евро\r\n найден курс на "
+                                                             "указанную дату. Заменить?")}));
+    EXPECT_EQ(committed("2026-03-05"), QStringLiteral("EUR 410 3, USD 330 1, USD 345 3"));
+
+    // A new day with EUR left at 0: only USD is stored, nothing is asked.
+    dialogs.questions.clear();
+    enter([&](TFormCurrencyKursDayAdd *d) {
+        d->EdDat->SetDate(Day(2026, 3, 6));
+        type(d, QStringLiteral("USD"), 3.5);
+        d->OkButton()->click();
+    });
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_EQ(committed("2026-03-06"), QStringLiteral("USD 350 1"));
+
+    // Cancel rolls back.
+    enter([&](TFormCurrencyKursDayAdd *d) {
+        d->EdDat->SetDate(Day(2026, 3, 7));
+        type(d, QStringLiteral("USD"), 3.6);
+        dialogs.answers = {mrNo}; // "save the changes?"
+        d->CancelButton()->click();
+    });
+    EXPECT_EQ(Rows(QStringLiteral("currency_kurs"), QStringLiteral("dat = '2026-03-07'")), 0);
+    SetReferenceFormServices(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -9,6 +9,7 @@
 #include "ref_rates.h"
 #include "editors/qrb_edits.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -425,10 +426,28 @@ TEST_F(RateImportTest, ImportDialog)
     EXPECT_EQ(asked.messages, (QStringList{QStringLiteral("Сообщение: Не указан тип курсов")}));
     EXPECT_EQ(Rows(QStringLiteral("currency_kurs")), 0);
 
+    // The code is picked from the rate types by its "kod"; a cancelled pick
+    // leaves it as it was.
+    pickers.book.form = QStringLiteral("TFormKursType");
+    form->edKodButton->click();
+    EXPECT_TRUE(form->edKod->text().isEmpty());
+    pickers.answer = QVariantList{QStringLiteral("1")};
+    form->edKodButton->click();
+    EXPECT_EQ(pickers.books, (QList<int>{6065, 6065}));
+    EXPECT_EQ(pickers.asked.value(0), QStringLiteral("kod list 0 filter  commit no"));
+    EXPECT_EQ(form->edKod->text(), QStringLiteral("1"));
+
+    // Enter moves on to the next control instead of closing the dialog.
+    form->activateWindow();
+    form->edKod->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->edKod; }));
+    QTest::keyClick(form->edKod, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_NE(QApplication::focusWidget(), form->edKod);
+
     // F9 runs the import; JPY is skipped without a question (no "Заводить новые").
-    form->edKod->setText(QStringLiteral("1"));
     asked.messages.clear();
-    QTest::keyClick(form->edKod, Qt::Key_F9);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
     EXPECT_EQ(asked.messages, (QStringList{QStringLiteral("Сообщение: Импорт курсов завершён успешно")}));
     EXPECT_TRUE(choices.isEmpty());
     EXPECT_EQ(Stored(), (QStringList{QStringLiteral("USD 2150 1 1/1")}));
