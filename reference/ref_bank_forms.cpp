@@ -11,6 +11,7 @@
 #include "ref_banks.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "sql/sql_file_list.h"
 #include "sql/sql_object.h"
 #include "txt/fw_codepage.h"
 
@@ -444,10 +445,11 @@ TPDList *TFormBankAccCorr::FindByValue(int listNumber, const QVariant &value)
 {
     if (listNumber != 1)
         return TFormBaseCxGridNSI::FindByValue(listNumber, value);
-    return TPDList::CreateBySQLFile<TpdBankAccCorrList>(
-        GetSession(), &TpdBankAccCorr::Class(),
-        QVariantList{UpperCp1251(Variant::ToString(Element(value, 0))), IDVar(IDFromValue(Element(value, 1)))},
-        QVariantList{QStringLiteral("aName"), QStringLiteral("aBankID")}, QStringLiteral("CreateLikeNameBankID"));
+    return ListBySQLFile<TpdBankAccCorrList>(
+        GetSession(), TpdBankAccCorr::Class(), QStringLiteral("CreateLikeNameBankID"),
+        {{QStringLiteral("aName"), UpperCp1251(Variant::ToString(Element(value, 0)))},
+         {QStringLiteral("aBankID"), IDVar(IDFromValue(Element(value, 1)))}},
+        true);
 }
 
 void TFormBankAccCorr::InsertExecute(bool copy)
@@ -640,12 +642,12 @@ TPDList *TFormOrgBankAcc::FindByValue(int listNumber, const QVariant &value)
 {
     if (listNumber != 6 && listNumber != 7)
         return TFormBaseCxGridNSI::FindByValue(listNumber, value);
-    return TPDList::CreateBySQLFile<TpdOrgBankAccList>(
-        GetSession(), &TpdOrgBankAcc::Class(),
-        QVariantList{UpperCp1251(Variant::ToString(Element(value, 0))), Variant::ToString(Element(value, 1)),
-                     IDVar(IDFromValue(Element(value, 2)))},
-        QVariantList{QStringLiteral("BankAcc"), QStringLiteral("BankKod"), QStringLiteral("OrgID")},
-        QStringLiteral("CreateLikeBankAcc"));
+    return ListBySQLFile<TpdOrgBankAccList>(
+        GetSession(), TpdOrgBankAcc::Class(), QStringLiteral("CreateLikeBankAcc"),
+        {{QStringLiteral("BankAcc"), UpperCp1251(Variant::ToString(Element(value, 0)))},
+         {QStringLiteral("BankKod"), Variant::ToString(Element(value, 1))},
+         {QStringLiteral("OrgID"), IDVar(IDFromValue(Element(value, 2)))}},
+        true);
 }
 
 void TFormOrgBankAcc::InsertExecute(bool copy)

@@ -6,6 +6,7 @@
 #include "org_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "db/db_monitor.h"
 #include "form_registry.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
@@ -23,6 +24,7 @@
 #include "shell_schema.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QDir>
 #include <QTabWidget>
 
@@ -223,6 +225,80 @@ TEST_F(BankForms, CorrespondentAccountsByBankAndTheirInsertPresets)
     ASSERT_NE(added, nullptr);
     EXPECT_FALSE(added->HasID());
     EXPECT_EQ(added->BankID(), bank->GetID());
+}
+
+TEST_F(BankForms, LookUpsBindNumbersCodesAndNamesWithApostrophes)
+{
+    const TObjectID org = AddOrg(QStringLiteral("РОГА"));
+    TpdBanks *bank = AddBank(QStringLiteral("Q'Z-1"), QStringLiteral("Банк Q'Z"));
+    bank->SetSwift(QStringLiteral("Q'ZSWIFT"));
+    bank->Save();
+    TpdBanks *plain = AddBank(QStringLiteral("200"), QStringLiteral("Бета"));
+    TpdOrgBankAcc *account = AddAccount(org, QStringLiteral("ACC-Q'Z"), USD, bank->GetID());
+    AddAccount(org, QStringLiteral("ACC-2"), USD, plain->GetID());
+    auto *corr = New<TpdBankAccCorr>();
+    corr->SetBankAccID(account->GetID());
+    corr->SetAccCorr(QStringLiteral("400-Q'Z"));
+    corr->Save();
+    session->Commit();
+
+    // The searched texts travel as parameters: no SQL text carries them.
+    QStringList sql;
+    SQLMonitorProc = [&](TFWObject *, const QString &text, const QString &, const TSQLMonitorParams *, TFWObject *) {
+        sql << text;
+    };
+    const auto stopMonitor = qScopeGuard([] { SQLMonitorProc = nullptr; });
+    struct Case
+    {
+        const char *what;
+        std::function<TPDList *()> list;
+        QString field;
+        QString found;
+    };
+    const QList<Case> cases{
+        {"bank code", [&] { return OpenList<TFormBanks>(2, QStringLiteral("q'z"))->LoadedList(); },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
+        {"bank name", [&] { return OpenList<TFormBanks>(3, QStringLiteral("к q'z"))->LoadedList(); },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
+        {"SWIFT", [&] { return OpenList<TFormBanks>(4, QStringLiteral("q'zs"))->LoadedList(); }, QStringLiteral("Kod"),
+         QStringLiteral("Q'Z-1")},
+        {"code of a value",
+         [&] {
+             return OpenList<TFormBanks>(9, QVariantList{QStringLiteral("q'z"), QString()})->LoadedList();
+         },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
+        {"correspondent number",
+         [&] {
+             return OpenList<TFormBankAccCorr>(1,
+                                               QVariantList{QStringLiteral("-q'z"), QVariant::fromValue(bank->GetID())})
+                 ->LoadedList();
+         },
+         QStringLiteral("AccCorr"), QStringLiteral("400-Q'Z")},
+        {"account number and bank code",
+         [&] {
+             return OpenList<TFormOrgBankAcc>(
+                        6, QVariantList{QStringLiteral("c-q'z"), QStringLiteral("Q'Z-1"), QVariant::fromValue(org)})
+                 ->LoadedList();
+         },
+         QStringLiteral("BankAcc"), QStringLiteral("ACC-Q'Z")},
+    };
+    for (const Case &c : cases) {
+        sql.clear();
+        TPDList *list = c.list();
+        ASSERT_NE(list, nullptr) << c.what;
+        ASSERT_EQ(list->GetCount(), 1) << c.what;
+        EXPECT_EQ(GetPropValueByPath(list->GetItem(0), c.field).toString(), c.found) << c.what;
+        for (const QString &text : std::as_const(sql))
+            EXPECT_FALSE(text.contains(QStringLiteral("Q''Z"), Qt::CaseInsensitive))
+                << c.what << ": " << text.toStdString();
+    }
+    TFWPtr<TpdOrgBankAcc> byKod(New<TpdOrgBankAcc>());
+    EXPECT_TRUE(byKod->LoadByBankAccAndBankKod(QStringLiteral(" acc-q'z "), QStringLiteral("Q'Z-1"), USD));
+    EXPECT_EQ(byKod->GetID(), account->GetID());
+
+    // The duplicates offered for linking: the other banks, not the bank itself.
+    TFormBanks *link = OpenList<TFormBanks>(100, QVariant::fromValue(IDToStr(bank->GetID())));
+    EXPECT_EQ(Column(link, QStringLiteral("Kod")), QStringList{QStringLiteral("200")});
 }
 
 TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
