@@ -564,8 +564,12 @@ TEST_F(BankOrg, AccountsTravelWithTheirBanksThroughTheXmlExchange)
     EXPECT_TRUE(second->CurrencyId().isNull()) << "an unknown currency code imports no currency";
     EXPECT_TRUE(second->BankId().isNull());
 
-    // Present account numbers are skipped; a known bank code is reused.
+    // Present account numbers are skipped, hidden ones too; a known bank
+    // code is reused.
     ImportOrgsXml(other, data);
+    Direct(QStringLiteral("insert into flow_condition (flow_condition_id, name, icon_index, type_condition, "
+                          "type_object) values (777, 'Скрыт', 1, 1, 2)"));
+    Direct(QStringLiteral("update org_bank_acc set condition_id = 777 where bank_acc = 'ACC1'"));
     ImportOrgsXml(session, data);
     TSDSession *third = other;
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from org_bank_acc")).toInt(), 2);
