@@ -88,23 +88,23 @@ void OpenBankRecord(TDMSession *session, TObjectID bankId)
 
 } // namespace
 
-std::optional<TObjectID> BankOfTypedText(TDMSession *session, const QString &query, const QString &text,
-                                         const QString &notFound, int listNum)
+TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QString &text, const QString &notFound,
+                           int listNum)
 {
     TFWPtr<TpdBanksList> banks(TpdBanksList::CreateLike(session, query, text));
     if (banks->GetCount() == 0) {
         FormMessage(QStringLiteral("Предупреждение"), notFound, TMsgKind::Warning);
-        return std::nullopt;
+        return {};
     }
     if (banks->GetCount() == 1)
-        return banks->GetItem(0)->GetID();
+        return {TTypedBank::Chosen, banks->GetItem(0)->GetID()};
     TSelectParams params;
     params.ListNumber = listNum;
     params.FilterValue = text;
     params.Session = session;
     if (!SelectFromReferenceBook(BanksBook, params))
-        return std::nullopt;
-    return IDFromValue(params.KeyValue);
+        return {TTypedBank::Cancelled, TObjectID()};
+    return {TTypedBank::Chosen, IDFromValue(params.KeyValue)};
 }
 
 void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths, const QStringList &typed)
@@ -556,8 +556,18 @@ void TFormOrgBankAcc::FormCreate()
         return static_cast<TpdOrg *>(o)->Name() + QLatin1Char(' ') + static_cast<TpdOrg *>(o)->Kod();
     });
 
-    connect(Grid(), &TGridView::columnButtonClicked, this,
-            [this](int column, int) { Guarded([&] { ColumnButton(column); }); });
+    // A button acts on the row it was pressed on.
+    connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int row) {
+        Guarded([&] {
+            Grid()->SetCurrentSourceRow(row);
+            ColumnButton(column);
+        });
+    });
+    // Text typed on a row that is left no longer feeds the buttons.
+    connect(Grid(), &TGridView::currentSourceRowChanged, this, [this] {
+        if (CurrentAccount() != m_typedFor)
+            ForgetTypedKod();
+    });
     for (const auto &[name, caption, handler] :
          {std::tuple{"pmEditBank", "Редактировать банк", &TFormOrgBankAcc::EditBankByKod},
           std::tuple{"pmAddBank", "Добавить банк", &TFormOrgBankAcc::AddBankByKod},
@@ -572,6 +582,7 @@ void TFormOrgBankAcc::FormCreate()
         // What is typed here only feeds the buttons: the bank is never renamed.
         kod->OnValidate = [this](TField *, const QVariant &value) {
             m_typedKod = value.toString();
+            m_typedFor = CurrentAccount();
             Abort();
         };
     if (TField *name = Dataset()->FindField(QStringLiteral("Bank.Name")))
@@ -590,6 +601,7 @@ void TFormOrgBankAcc::FormCreate()
 
 void TFormOrgBankAcc::LoadList()
 {
+    ForgetTypedKod();
     TFormBaseCxGridNSI::LoadList();
     PaintRowsWithoutBank();
 }
@@ -693,10 +705,26 @@ void TFormOrgBankAcc::WarnBeforePost()
         FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Не заполнен банк"), TMsgKind::Warning);
 }
 
+void TFormOrgBankAcc::ForgetTypedKod()
+{
+    m_typedKod.clear();
+    m_typedFor = nullptr;
+}
+
+QString TFormOrgBankAcc::BankKodCellText()
+{
+    TpdOrgBankAcc *account = CurrentAccount();
+    if (!account)
+        return QString();
+    if (account == m_typedFor)
+        return m_typedKod;
+    return account->BankId().isNull() ? QString() : account->Bank()->Kod();
+}
+
 void TFormOrgBankAcc::PickBankByKod()
 {
     PickInto(GridDataSet(), BanksBook, QStringLiteral("BankId"), QStringLiteral("Bank.ShortName;Bank.Name"), 2,
-             m_typedKod);
+             BankKodCellText());
 }
 
 void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
@@ -704,7 +732,7 @@ void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
     TpdOrgBankAcc *account = CurrentAccount();
     if (!account)
         return;
-    bank->SetKod(m_typedKod);
+    bank->SetKod(BankKodCellText());
     bank->SetModified(true);
     bank->Save();
     TParamsEdit params;
@@ -716,7 +744,9 @@ void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
     if (!data->IsEditing())
         data->Edit();
     account->SetBankId(bank->GetID());
-    account->Bank();
+    // The row shows what the card left of the bank, not what it held before.
+    account->Bank()->Load(bank->GetID());
+    ForgetTypedKod();
     RefreshRow();
 }
 
@@ -743,13 +773,12 @@ void TFormOrgBankAcc::BankNameTyped(const QString &text)
     TpdOrgBankAcc *account = CurrentAccount();
     if (!account)
         return;
-    const std::optional<TObjectID> bank =
-        BankOfTypedText(GetSession(), QStringLiteral("CreateLikeName"), text,
-                        QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 2);
-    // Nothing found leaves the account's bank as it was.
-    if (!bank)
+    const TTypedBank bank = BankOfTypedText(GetSession(), QStringLiteral("CreateLikeName"), text,
+                                            QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 2);
+    // Nothing found or nothing picked leaves the account's bank as it was.
+    if (bank.Outcome != TTypedBank::Chosen)
         return;
-    account->SetBankId(*bank);
+    account->SetBankId(bank.ID);
     account->SetModified(true);
     RefreshRow();
 }

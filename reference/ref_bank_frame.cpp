@@ -202,11 +202,13 @@ void TFrameBankParams::BankNameTyped(const QString &text)
     TpdOrgBankAcc *account = EditedAccount();
     if (!account)
         return;
-    const std::optional<TObjectID> bank =
-        BankOfTypedText(Session(), QStringLiteral("CreateLikeName"), text,
-                        QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 3);
-    // Nothing found leaves the account without a bank.
-    account->SetBankId(bank.value_or(TObjectID()));
+    const TTypedBank bank = BankOfTypedText(Session(), QStringLiteral("CreateLikeName"), text,
+                                            QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 3);
+    // Nothing found leaves the account without a bank; a cancelled pick
+    // keeps the bank it had.
+    if (bank.Outcome == TTypedBank::Cancelled)
+        return;
+    account->SetBankId(bank.ID);
     Changed();
     RefreshRow();
 }
@@ -216,13 +218,12 @@ void TFrameBankParams::BankKodTyped(const QString &text)
     TpdOrgBankAcc *account = EditedAccount();
     if (!account)
         return;
-    const std::optional<TObjectID> bank =
-        BankOfTypedText(Session(), QStringLiteral("CreateLikeKod"), text,
-                        QStringLiteral("Банк с кодом ") + text + QStringLiteral(" не найден"), 2);
-    // Nothing found keeps the account's bank.
-    if (!bank)
+    const TTypedBank bank = BankOfTypedText(Session(), QStringLiteral("CreateLikeKod"), text,
+                                            QStringLiteral("Банк с кодом ") + text + QStringLiteral(" не найден"), 2);
+    // Nothing found or nothing picked keeps the account's bank.
+    if (bank.Outcome != TTypedBank::Chosen)
         return;
-    account->SetBankId(*bank);
+    account->SetBankId(bank.ID);
     Changed();
     RefreshRow();
 }

@@ -39,11 +39,14 @@ protected:
         FormFolder = registryDir.filePath(QStringLiteral("Forms"));
         QDir().mkpath(FormFolder);
         SetListServices(&services);
+        pickers.book.form = QStringLiteral("TFormBanks");
+        SetReferenceFormServices(&pickers);
     }
     void TearDown() override
     {
         for (TFormBaseDB *form : std::as_const(forms))
             delete form;
+        SetReferenceFormServices(nullptr);
         SetListServices(nullptr);
         FormFolder.clear();
         DlgTest::TearDown();
@@ -107,6 +110,8 @@ protected:
 
     QList<TFormBaseDB *> forms;
     NsiListServices services;
+    // The bank book every pick opens; nothing is chosen unless a test answers.
+    FakePickers pickers;
 };
 
 } // namespace
@@ -301,6 +306,71 @@ TEST_F(BankForms, LookUpsBindNumbersCodesAndNamesWithApostrophes)
     EXPECT_EQ(Column(link, QStringLiteral("Kod")), QStringList{QStringLiteral("200")});
 }
 
+TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
+{
+    const TObjectID org = AddOrg(QStringLiteral("РОГА"));
+    TpdBanks *first = AddBank(QStringLiteral("AKB"), QStringLiteral("Первый"));
+    TpdBanks *second = AddBank(QStringLiteral("BKB"), QStringLiteral("Второй"));
+    AddAccount(org, QStringLiteral("ACC1"), USD, first->GetID());
+    AddAccount(org, QStringLiteral("ACC2"), USD, second->GetID());
+
+    TFormOrgBankAcc *list = OpenList<TFormOrgBankAcc>(1, QVariant::fromValue(org));
+    TDataSet *data = list->GridDataSet();
+    const auto rowOf = [&](const char *number) {
+        return data->FindRow(QStringLiteral("BankAcc"), QString::fromLatin1(number));
+    };
+    const auto account = [&] { return dynamic_cast<TpdOrgBankAcc *>(list->CurrentObject()); };
+    ASSERT_TRUE(list->Grid()->SetCurrentSourceRow(rowOf("ACC1")));
+    data->Edit();
+    EXPECT_THROW(data->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("NEW")), EAbort);
+    EXPECT_EQ(list->BankKodCellText(), QStringLiteral("NEW"));
+
+    // The pick pressed on the second row is filtered by that row's code, not
+    // by what was typed on the first.
+    emit list->Grid()->columnButtonClicked(list->Grid()->FindColumn(QStringLiteral("Bank.Kod")), rowOf("ACC2"));
+    EXPECT_EQ(pickers.asked.value(0), QStringLiteral("ID list 2 filter BKB commit no"));
+    ASSERT_EQ(account()->BankAcc(), QStringLiteral("ACC2"));
+
+    // "Редактировать банк" opens the row's own bank and keeps its code.
+    RunWithModal<TFormBankDlg, int>(
+        [&](TFormBankDlg *d) {
+            EXPECT_EQ(d->GetEditMode(), int(emEdit));
+            EXPECT_EQ(d->EditParams()->EditObject->GetID(), second->GetID());
+            d->OkButton()->click();
+        },
+        [&] {
+            list->EditBankByKod();
+            return 0;
+        });
+    EXPECT_EQ(account()->BankId(), second->GetID());
+    EXPECT_EQ(Scalar(QStringLiteral("select Kod from bank where bank_id = ") + IDToStr(second->GetID())).toString(),
+              QStringLiteral("BKB"));
+
+    // "Добавить банк" takes the code typed on this row for the new bank.
+    EXPECT_THROW(data->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("CKB")), EAbort);
+    RunWithModal<TFormBankDlg, int>(
+        [&](TFormBankDlg *d) {
+            EXPECT_EQ(d->GetEditMode(), int(emAdd));
+            d->OkButton()->click();
+        },
+        [&] {
+            list->AddBankByKod();
+            return 0;
+        });
+    EXPECT_EQ(account()->Bank()->Kod(), QStringLiteral("CKB"));
+    EXPECT_EQ(data->FieldByName(QStringLiteral("Bank.Kod"))->AsString(), QStringLiteral("CKB"));
+    data->Post();
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select b.Kod from org_bank_acc a join bank b on b.bank_id = a.bank_id "
+                                    "where a.bank_acc = 'ACC1'"))
+                  .toString(),
+              QStringLiteral("AKB"));
+    EXPECT_EQ(Scalar(QStringLiteral("select b.Kod from org_bank_acc a join bank b on b.bank_id = a.bank_id "
+                                    "where a.bank_acc = 'ACC2'"))
+                  .toString(),
+              QStringLiteral("CKB"));
+}
+
 TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
 {
     const TObjectID org = AddOrg(QStringLiteral("РОГА"));
@@ -357,7 +427,7 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
     // What is typed into the code column never renames the bank.
     EXPECT_THROW(list->GridDataSet()->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("ZZZ")),
                  EAbort);
-    EXPECT_EQ(list->TypedBankKod(), QStringLiteral("ZZZ"));
+    EXPECT_EQ(list->BankKodCellText(), QStringLiteral("ZZZ"));
     EXPECT_EQ(account->Bank()->Kod(), QStringLiteral("AKB"));
 }
 
@@ -365,6 +435,7 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
 {
     const TObjectID org = AddOrg(QStringLiteral("РОГА"));
     TpdBanks *bank = AddBank(QStringLiteral("AKB"), QStringLiteral("Первый"));
+    TpdBanks *second = AddBank(QStringLiteral("BKB"), QStringLiteral("Первая касса"));
     AddAccount(org, QStringLiteral("ACC1"), USD, bank->GetID());
     Direct(ConditionInsertSQL(901, 6046, QStringLiteral("Закрыт"), QStringLiteral("CLOSED"), 3, 2, 0, 1, 0, 0)
                .trimmed()
@@ -398,6 +469,15 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
     EXPECT_TRUE(account->BankId().isNull()) << "an unknown name leaves no bank";
     frame->BankKodTyped(QStringLiteral("ak"));
     EXPECT_EQ(account->BankId(), bank->GetID());
+    // A name of several banks: a cancelled pick keeps the bank.
+    frame->BankNameTyped(QStringLiteral("перв"));
+    EXPECT_EQ(pickers.asked.value(0), QStringLiteral("ID list 3 filter перв commit no"));
+    EXPECT_EQ(account->BankId(), bank->GetID()) << "a cancelled pick keeps the bank";
+    pickers.answer = QVariant::fromValue(second->GetID());
+    frame->BankNameTyped(QStringLiteral("перв"));
+    EXPECT_EQ(account->BankId(), second->GetID());
+    EXPECT_EQ(dialogs.messages.size(), 2) << "a pick warns nothing";
+    frame->BankKodTyped(QStringLiteral("ak"));
     frame->Dataset()->Post();
 
     // A blocked state refuses a change; nothing is saved.
