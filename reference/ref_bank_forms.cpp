@@ -20,12 +20,17 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QFrame>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -64,6 +69,37 @@ protected:
             painter.drawText(rect.adjusted(3, 3, 0, 0), Qt::AlignLeft | Qt::AlignTop, tabText(i));
         }
     }
+};
+
+// A drop-down box that hands its text over when it closes.
+class TMemoDropDown : public QFrame
+{
+public:
+    TMemoDropDown(QWidget *owner, const QString &text, std::function<void(const QString &)> onClose)
+        : QFrame(owner, Qt::Popup), m_onClose(std::move(onClose))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFrameShape(QFrame::Box);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        m_memo = new QPlainTextEdit(this);
+        m_memo->setObjectName(QStringLiteral("mmDropDown"));
+        m_memo->setPlainText(text);
+        layout->addWidget(m_memo);
+        setFocusProxy(m_memo);
+    }
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        if (m_onClose)
+            std::exchange(m_onClose, nullptr)(m_memo->toPlainText());
+        QFrame::hideEvent(event);
+    }
+
+private:
+    QPlainTextEdit *m_memo;
+    std::function<void(const QString &)> m_onClose;
 };
 
 class TOwnerDrawnTabs : public QTabWidget
@@ -185,18 +221,24 @@ TqrbDBEdit *TFormBankDlg::AddPageEdit(QWidget *page, const QString &caption, con
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
     QWidget *row = edit;
-    if (field.startsWith(QLatin1String("City."))) {
-        // The city is chosen with the button; what is typed is never stored.
+    // An edit with a button beside it.
+    const auto withButton = [&](const std::function<void()> &onClick) {
         row = new QWidget(page);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         edit->setParent(row);
         layout->addWidget(edit);
         auto *button = new QToolButton(row);
-        button->setText(QStringLiteral("..."));
         button->setObjectName(QStringLiteral("bt") + edit->objectName());
         layout->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this] { Guarded([this] { PickCity(); }); });
+        connect(button, &QToolButton::clicked, this, [this, onClick] { Guarded(onClick); });
+        return button;
+    };
+    if (field == QLatin1String("Name") || field == QLatin1String("NameEng")) {
+        withButton([this, edit] { DropDownMemo(edit); })->setArrowType(Qt::DownArrow);
+    } else if (field.startsWith(QLatin1String("City."))) {
+        // The city is chosen with the button; what is typed is never stored.
+        withButton([this] { PickCity(); })->setText(QStringLiteral("..."));
     }
     if (readOnly) {
         edit->SetReadOnly(true);
@@ -229,6 +271,24 @@ void TFormBankDlg::AfterOpenEditing()
         QSignalBlocker block(box);
         box->setChecked(bank->IsKorrBank() == 1);
     }
+}
+
+QWidget *TFormBankDlg::DropDownMemo(TqrbDBEdit *edit)
+{
+    if (edit->ReadOnly() || GetEditMode() == emView)
+        return nullptr;
+    QPointer<TqrbDBEdit> target(edit);
+    auto *popup = new TMemoDropDown(edit, edit->text(), [target](const QString &text) {
+        if (!target || text == target->text())
+            return;
+        target->setText(text);
+        emit target->textEdited(text);
+    });
+    popup->resize(MemoDropDownWidth, 120);
+    popup->move(edit->mapToGlobal(QPoint(0, edit->height())));
+    popup->show();
+    popup->setFocus();
+    return popup;
 }
 
 void TFormBankDlg::PickCity()

@@ -65,6 +65,10 @@ public:
     // The chosen city brings its country; the head shows both again.
     void SetCity(TObjectID cityId);
     void AfterOpenEditing() override;
+    // The memo drop-down of a name: a wider box for a long text, whose text
+    // goes into the field as typed when it closes.
+    QWidget *DropDownMemo(TqrbDBEdit *edit);
+    static constexpr int MemoDropDownWidth = 400;
 
 private:
     TqrbDBEdit *AddPageEdit(QWidget *page, const QString &caption, const QString &field, bool readOnly = false);

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QScopeGuard>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 namespace {
@@ -196,9 +197,17 @@ TEST_F(BankForms, TheCardsCityBringsItsCountry)
         EXPECT_EQ(d->PageEdit(QStringLiteral("edCountryName"))->text(), QStringLiteral("Беларусь"));
         EXPECT_EQ(d->PageEdit(QStringLiteral("edCountryNameLat"))->text(), QStringLiteral("Belarus"));
         EXPECT_TRUE(d->PageEdit(QStringLiteral("edCityName"))->ReadOnly()) << "a typed city name is never stored";
+        // A long name is written in the wider memo that drops down.
+        QWidget *memo = d->DropDownMemo(d->PageEdit(QStringLiteral("edName")));
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->width(), TFormBankDlg::MemoDropDownWidth);
+        memo->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("Первый 'банк' с длинным именем"));
+        memo->close();
         d->OkButton()->click();
     });
     session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select Name from bank")).toString(),
+              QStringLiteral("Первый 'банк' с длинным именем"));
     EXPECT_EQ(Scalar(QStringLiteral("select country_id from bank")).toLongLong(), by->GetID().toInt());
     EXPECT_EQ(Scalar(QStringLiteral("select city_id from bank")).toLongLong(), minsk->GetID().toInt());
 }
