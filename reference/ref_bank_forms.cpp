@@ -108,13 +108,6 @@ public:
     explicit TOwnerDrawnTabs(QWidget *parent) : QTabWidget(parent) { setTabBar(new TOwnerDrawnTabBar(this)); }
 };
 
-// Picks from a book into a field of the grid's current row.
-void PickInto(TDataSet *data, int book, const QString &target, const QString &refresh, int listNum,
-              const QVariant &filter)
-{
-    PickReferenceValueFiltered(data, book, target, refresh, listNum, filter, QString(), false);
-}
-
 // The bank a row refers to, opened through the bank book.
 void OpenBankRecord(TDMSession *session, TObjectID bankId)
 {
@@ -141,6 +134,13 @@ TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QStr
     if (!SelectFromReferenceBook(BanksBook, params))
         return {TTypedBank::Cancelled, TObjectID()};
     return {TTypedBank::Chosen, IDFromValue(params.KeyValue)};
+}
+
+void PickIntoRow(TDataSet *data, int book, const QString &target, int listNum, const QVariant &filter)
+{
+    // No refresh list: writing the shown values back would run the look-up
+    // of a typed bank name or code, and the other paths are read only.
+    PickReferenceValueFiltered(data, book, target, QString(), listNum, filter, QString(), false);
 }
 
 void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths, const QStringList &typed)
@@ -529,14 +529,13 @@ void TFormBankAccCorr::InsertExecute(bool copy)
 
 void TFormBankAccCorr::PickAccount()
 {
-    PickInto(GridDataSet(), 6046, QStringLiteral("BankAccID"), QStringLiteral("BankAcc.BankAcc;Bank.Name"), 3,
-             QVariant());
+    PickIntoRow(GridDataSet(), 6046, QStringLiteral("BankAccID"), 3, QVariant());
 }
 
 void TFormBankAccCorr::PickBank()
 {
     if (!Grid()->Column(Grid()->FindColumn(QStringLiteral("Bank.Name"))).ReadOnly)
-        PickInto(GridDataSet(), BanksBook, QStringLiteral("BankID"), QStringLiteral("Bank.Name"), 0, QVariant());
+        PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenBank()
@@ -548,7 +547,7 @@ void TFormBankAccCorr::OpenBank()
 
 void TFormBankAccCorr::PickCorrBank()
 {
-    PickInto(GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), QStringLiteral("BankCorr.Name"), 0, QVariant());
+    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenCorrBank()
@@ -783,8 +782,7 @@ QString TFormOrgBankAcc::BankKodCellText()
 
 void TFormOrgBankAcc::PickBankByKod()
 {
-    PickInto(GridDataSet(), BanksBook, QStringLiteral("BankId"), QStringLiteral("Bank.ShortName;Bank.Name"), 2,
-             BankKodCellText());
+    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankId"), 2, BankKodCellText());
 }
 
 void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
@@ -845,8 +843,7 @@ void TFormOrgBankAcc::BankNameTyped(const QString &text)
 
 void TFormOrgBankAcc::PickBankByName()
 {
-    PickInto(GridDataSet(), BanksBook, QStringLiteral("BankID"),
-             QStringLiteral("Bank.Swift;Bank.ShortName;Bank.Kod;Bank.Adress"), 0, QVariant());
+    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
     if (TpdOrgBankAcc *account = CurrentAccount())
         account->SetModified(true);
     RefreshRow();

@@ -9,6 +9,7 @@
 #include <QColor>
 
 class QTabWidget;
+class TDataSet;
 class TGridView;
 class TpdBanks;
 class TpdOrgBankAcc;
@@ -33,6 +34,10 @@ struct TTypedBank
 // from book 6021 filtered by the text (list listNum), which may be cancelled.
 TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QString &text, const QString &notFound,
                            int listNum);
+
+// Picks from a book (list listNum, filtered by filter) into a field of the
+// current row; the row shows the referenced record's fields live.
+void PickIntoRow(TDataSet *data, int book, const QString &target, int listNum, const QVariant &filter);
 
 class TPDListDataset;
 

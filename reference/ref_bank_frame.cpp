@@ -193,8 +193,7 @@ void TFrameBankParams::ColumnButton(int column)
     else if (field == QLatin1String("BankAccKor"))
         PickKorrAccount();
     else if (field == QLatin1String("Currency.Kod"))
-        PickReferenceValueFiltered(Dataset(), 6009, QStringLiteral("currencyid"),
-                                   QStringLiteral("currencyid;currency.kod"), 0, QVariant(), QString(), false);
+        PickIntoRow(Dataset(), 6009, QStringLiteral("currencyid"), 0, QVariant());
 }
 
 void TFrameBankParams::BankNameTyped(const QString &text)
@@ -232,10 +231,7 @@ void TFrameBankParams::PickBank()
 {
     if (!EditedAccount())
         return;
-    PickReferenceValueFiltered(Dataset(), BanksBook, QStringLiteral("BankID"),
-                               QStringLiteral("Bank.City.Country.Name;Bank.City.Name;Bank.Swift;Bank.Name;Bank.Kod;"
-                                              "Bank.Adress"),
-                               0, QVariant(), QString(), false);
+    PickIntoRow(Dataset(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
     Changed();
     RefreshRow();
 }
@@ -251,8 +247,7 @@ void TFrameBankParams::PickKorrBank()
 {
     if (!EditedAccount())
         return;
-    PickReferenceValueFiltered(Dataset(), BanksBook, QStringLiteral("BankKorrID"),
-                               QStringLiteral("BankKorr.Kod;BankKorr.Name"), 1, QVariant(), QString(), false);
+    PickIntoRow(Dataset(), BanksBook, QStringLiteral("BankKorrID"), 1, QVariant());
     Changed();
     RefreshRow();
 }

@@ -336,7 +336,8 @@ TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
 
     // The pick pressed on the second row is filtered by that row's code, not
     // by what was typed on the first.
-    emit list->Grid()->columnButtonClicked(list->Grid()->FindColumn(QStringLiteral("Bank.Kod")), rowOf("ACC2"));
+    const int kodColumn = list->Grid()->FindColumn(QStringLiteral("Bank.Kod"));
+    emit list->Grid()->columnButtonClicked(kodColumn, rowOf("ACC2"));
     EXPECT_EQ(pickers.asked.value(0), QStringLiteral("ID list 2 filter BKB commit no"));
     ASSERT_EQ(account()->BankAcc(), QStringLiteral("ACC2"));
 
@@ -369,11 +370,18 @@ TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
     EXPECT_EQ(account()->Bank()->Kod(), QStringLiteral("CKB"));
     EXPECT_EQ(data->FieldByName(QStringLiteral("Bank.Kod"))->AsString(), QStringLiteral("CKB"));
     data->Post();
+
+    // A bank picked on the first row goes into that row.
+    pickers.answer = QVariant::fromValue(second->GetID());
+    emit list->Grid()->columnButtonClicked(kodColumn, rowOf("ACC1"));
+    ASSERT_EQ(account()->BankAcc(), QStringLiteral("ACC1"));
+    EXPECT_EQ(account()->BankId(), second->GetID());
+    data->Post();
     session->Commit();
     EXPECT_EQ(Scalar(QStringLiteral("select b.Kod from org_bank_acc a join bank b on b.bank_id = a.bank_id "
                                     "where a.bank_acc = 'ACC1'"))
                   .toString(),
-              QStringLiteral("AKB"));
+              QStringLiteral("BKB"));
     EXPECT_EQ(Scalar(QStringLiteral("select b.Kod from org_bank_acc a join bank b on b.bank_id = a.bank_id "
                                     "where a.bank_acc = 'ACC2'"))
                   .toString(),
@@ -487,7 +495,19 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
     EXPECT_EQ(account->BankId(), second->GetID());
     EXPECT_EQ(dialogs.messages.size(), 2) << "a pick warns nothing";
     frame->BankKodTyped(QStringLiteral("ak"));
+    // The correspondent: the chosen account is kept by its number, the bank
+    // by its identifier; both survive the save.
+    pickers.answer = QVariant::fromValue(
+        AddAccount(AddOrg(QStringLiteral("КОРР")), QStringLiteral("KOR-1"), USD, second->GetID())->GetID());
+    frame->PickKorrAccount();
+    pickers.answer = QVariant::fromValue(second->GetID());
+    frame->PickKorrBank();
+    EXPECT_EQ(account->BankAccKor(), QStringLiteral("KOR-1"));
+    EXPECT_EQ(account->BankKorrId(), second->GetID());
     frame->Dataset()->Post();
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select bank_korr_id from org_bank_acc where bank_acc = 'ACC1'")).toLongLong(),
+              second->GetID().toInt());
 
     // A blocked state refuses a change; nothing is saved.
     account->SetConditionID(TObjectID::fromInt(901));
