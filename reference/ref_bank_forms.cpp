@@ -797,7 +797,12 @@ void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
     params.Session = GetSession();
     params.EditObject = bank;
     params.EditMode = mode;
-    ExecuteEditDialog(TFormBankDlg::Class(), &params);
+    if (ExecuteEditDialog(TFormBankDlg::Class(), &params) != erSaved && mode == emAdd) {
+        // A bank added for the card and then cancelled is taken away again;
+        // the account keeps the bank it had.
+        bank->Delete();
+        return;
+    }
     TDataSet *data = GridDataSet();
     if (!data->IsEditing())
         data->Edit();

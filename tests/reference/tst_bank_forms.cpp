@@ -356,8 +356,16 @@ TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
     EXPECT_EQ(Scalar(QStringLiteral("select Kod from bank where bank_id = ") + IDToStr(second->GetID())).toString(),
               QStringLiteral("BKB"));
 
-    // "Добавить банк" takes the code typed on this row for the new bank.
+    // "Добавить банк" takes the code typed on this row for the new bank; a
+    // cancelled card leaves no bank behind.
     EXPECT_THROW(data->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("CKB")), EAbort);
+    RunWithModal<TFormBankDlg, int>([&](TFormBankDlg *d) { d->CancelButton()->click(); },
+                                    [&] {
+                                        list->AddBankByKod();
+                                        return 0;
+                                    });
+    EXPECT_EQ(MakeOwned(TPDList::CreateAll<TpdBanksList>(list->GetSession(), &TpdBanks::Class()))->GetCount(), 2);
+    EXPECT_EQ(account()->BankId(), second->GetID());
     RunWithModal<TFormBankDlg, int>(
         [&](TFormBankDlg *d) {
             EXPECT_EQ(d->GetEditMode(), int(emAdd));
