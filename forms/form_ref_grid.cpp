@@ -10,6 +10,7 @@
 #include "proc_operations_params.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
+#include "sql/sql_file_list.h"
 #include "sql/sql_files.h"
 #include "txt/fw_codepage.h"
 
@@ -215,8 +216,10 @@ TPDList *TNsiGridForm<TListForm>::CreateNumberedList()
 {
     if (this->ListNumber != 100)
         return nullptr;
-    return TPDList::CreateBySQLFile(this->GetSession(), GetPDObjectClass(), FilterValue(), QStringLiteral("MainId"),
-                                    QStringLiteral("CreateForLink"));
+    // The record the duplicates are sought for is bound as :MainId.
+    const TObjectID mainId = StrToID(Variant::ToString(FilterValue()));
+    return ListBySQLFile<TPDList>(this->GetSession(), *GetPDObjectClass(), QStringLiteral("CreateForLink"),
+                                  {{QStringLiteral("MainId"), QVariant(qlonglong(mainId.toInt()))}}, true);
 }
 
 template<class TListForm>

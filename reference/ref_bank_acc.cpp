@@ -1,5 +1,7 @@
 #include "ref_bank_acc.h"
 
+#include "fw_ptr.h"
+#include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 
@@ -32,6 +34,12 @@ TpdOrgBankAcc *TpdOrgBankAcc::CreateByOrgCurrency(TDMSession *session, TObjectID
     TFWPtr<TpdOrgBankAcc> account(TFWObject::Create<TpdOrgBankAcc>(session));
     FetchFirst(account.get(), [&](IDMOrgBankAcc *dm) { dm->SelectByOrgCurrency(orgId, currencyId); });
     return account.release();
+}
+
+bool TpdOrgBankAcc::NumberExists(TDMSession *session, const QString &bankAcc)
+{
+    TFWPtr<TpdOrgBankAcc> probe(TFWObject::Create<TpdOrgBankAcc>(session));
+    return MapperInterface<IDMOrgBankAcc>(probe.get())->BankAccExists(bankAcc);
 }
 
 QString TpdOrgBankAcc::DerivedKod(const QString &bankAcc)
@@ -215,6 +223,16 @@ void TdmOrgBankAcc::SelectByCurrencyBankKod(const QString &bankKod, TObjectID cu
         values.insert(QStringLiteral("org"), IDValue(orgId));
     }
     SelectWhere(condition, values);
+}
+
+bool TdmOrgBankAcc::BankAccExists(const QString &bankAcc)
+{
+    // An empty number may be stored as NULL.
+    const QString condition =
+        bankAcc.isEmpty() ? QStringLiteral("(bank_acc is null or bank_acc = '')") : QStringLiteral("bank_acc = :acc");
+    return !SelectApart(this, QStringLiteral("select bank_acc_id from org_bank_acc where ") + condition,
+                        {{QStringLiteral("acc"), bankAcc}})
+                ->IsEmpty();
 }
 
 // --- TpdOrg ---

@@ -27,6 +27,9 @@ public:
     // An account filled from the first account of the organisation in the
     // currency (identifier 0 when there is none).
     static TpdOrgBankAcc *CreateByOrgCurrency(TDMSession *session, TObjectID orgId, TObjectID currencyId);
+    // Whether an account of any organisation, in any state (hidden ones
+    // too), has exactly this number.
+    static bool NumberExists(TDMSession *session, const QString &bankAcc);
 
     TpdOrg *Org() { return GetRefObject(m_org, m_orgId); }
     TpdCurrency *Currency() { return GetRefObject(m_currency, m_currencyId); }
@@ -111,6 +114,8 @@ public:
     virtual void SelectByBankAccCurrency(const QString &bankAcc, TObjectID currencyId) = 0;
     virtual void SelectByBankAccBankKod(const QString &bankAcc, const QString &bankKod, TObjectID currencyId) = 0;
     virtual void SelectByCurrencyBankKod(const QString &bankKod, TObjectID currencyId, TObjectID orgId) = 0;
+    // Not a selection: the status filter does not apply.
+    virtual bool BankAccExists(const QString &bankAcc) = 0;
 };
 
 class TdmOrgBankAcc : public TdmBaseNsi, public IDMOrgBankAcc
@@ -126,6 +131,7 @@ public:
     void SelectByBankAccCurrency(const QString &bankAcc, TObjectID currencyId) override;
     void SelectByBankAccBankKod(const QString &bankAcc, const QString &bankKod, TObjectID currencyId) override;
     void SelectByCurrencyBankKod(const QString &bankKod, TObjectID currencyId, TObjectID orgId) override;
+    bool BankAccExists(const QString &bankAcc) override;
 
 protected:
     explicit TdmOrgBankAcc(TDMSession *session);

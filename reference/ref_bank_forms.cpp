@@ -11,6 +11,7 @@
 #include "ref_banks.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "sql/sql_file_list.h"
 #include "sql/sql_object.h"
 #include "txt/fw_codepage.h"
 
@@ -19,12 +20,17 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QFrame>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -65,18 +71,42 @@ protected:
     }
 };
 
+// A drop-down box that hands its text over when it closes.
+class TMemoDropDown : public QFrame
+{
+public:
+    TMemoDropDown(QWidget *owner, const QString &text, std::function<void(const QString &)> onClose)
+        : QFrame(owner, Qt::Popup), m_onClose(std::move(onClose))
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFrameShape(QFrame::Box);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        m_memo = new QPlainTextEdit(this);
+        m_memo->setObjectName(QStringLiteral("mmDropDown"));
+        m_memo->setPlainText(text);
+        layout->addWidget(m_memo);
+        setFocusProxy(m_memo);
+    }
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        if (m_onClose)
+            std::exchange(m_onClose, nullptr)(m_memo->toPlainText());
+        QFrame::hideEvent(event);
+    }
+
+private:
+    QPlainTextEdit *m_memo;
+    std::function<void(const QString &)> m_onClose;
+};
+
 class TOwnerDrawnTabs : public QTabWidget
 {
 public:
     explicit TOwnerDrawnTabs(QWidget *parent) : QTabWidget(parent) { setTabBar(new TOwnerDrawnTabBar(this)); }
 };
-
-// Picks from a book into a field of the grid's current row.
-void PickInto(TDataSet *data, int book, const QString &target, const QString &refresh, int listNum,
-              const QVariant &filter)
-{
-    PickReferenceValueFiltered(data, book, target, refresh, listNum, filter, QString(), false);
-}
 
 // The bank a row refers to, opened through the bank book.
 void OpenBankRecord(TDMSession *session, TObjectID bankId)
@@ -87,23 +117,30 @@ void OpenBankRecord(TDMSession *session, TObjectID bankId)
 
 } // namespace
 
-std::optional<TObjectID> BankOfTypedText(TDMSession *session, const QString &query, const QString &text,
-                                         const QString &notFound, int listNum)
+TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QString &text, const QString &notFound,
+                           int listNum)
 {
     TFWPtr<TpdBanksList> banks(TpdBanksList::CreateLike(session, query, text));
     if (banks->GetCount() == 0) {
         FormMessage(QStringLiteral("Предупреждение"), notFound, TMsgKind::Warning);
-        return std::nullopt;
+        return {};
     }
     if (banks->GetCount() == 1)
-        return banks->GetItem(0)->GetID();
+        return {TTypedBank::Chosen, banks->GetItem(0)->GetID()};
     TSelectParams params;
     params.ListNumber = listNum;
     params.FilterValue = text;
     params.Session = session;
     if (!SelectFromReferenceBook(BanksBook, params))
-        return std::nullopt;
-    return IDFromValue(params.KeyValue);
+        return {TTypedBank::Cancelled, TObjectID()};
+    return {TTypedBank::Chosen, IDFromValue(params.KeyValue)};
+}
+
+void PickIntoRow(TDataSet *data, int book, const QString &target, int listNum, const QVariant &filter)
+{
+    // No refresh list: writing the shown values back would run the look-up
+    // of a typed bank name or code, and the other paths are read only.
+    PickReferenceValueFiltered(data, book, target, QString(), listNum, filter, QString(), false);
 }
 
 void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths, const QStringList &typed)
@@ -184,18 +221,24 @@ TqrbDBEdit *TFormBankDlg::AddPageEdit(QWidget *page, const QString &caption, con
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
     QWidget *row = edit;
-    if (field.startsWith(QLatin1String("City."))) {
-        // The city is chosen with the button; what is typed is never stored.
+    // An edit with a button beside it.
+    const auto withButton = [&](const std::function<void()> &onClick) {
         row = new QWidget(page);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         edit->setParent(row);
         layout->addWidget(edit);
         auto *button = new QToolButton(row);
-        button->setText(QStringLiteral("..."));
         button->setObjectName(QStringLiteral("bt") + edit->objectName());
         layout->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this] { Guarded([this] { PickCity(); }); });
+        connect(button, &QToolButton::clicked, this, [this, onClick] { Guarded(onClick); });
+        return button;
+    };
+    if (field == QLatin1String("Name") || field == QLatin1String("NameEng")) {
+        withButton([this, edit] { DropDownMemo(edit); })->setArrowType(Qt::DownArrow);
+    } else if (field.startsWith(QLatin1String("City."))) {
+        // The city is chosen with the button; what is typed is never stored.
+        withButton([this] { PickCity(); })->setText(QStringLiteral("..."));
     }
     if (readOnly) {
         edit->SetReadOnly(true);
@@ -228,6 +271,24 @@ void TFormBankDlg::AfterOpenEditing()
         QSignalBlocker block(box);
         box->setChecked(bank->IsKorrBank() == 1);
     }
+}
+
+QWidget *TFormBankDlg::DropDownMemo(TqrbDBEdit *edit)
+{
+    if (edit->ReadOnly() || GetEditMode() == emView)
+        return nullptr;
+    QPointer<TqrbDBEdit> target(edit);
+    auto *popup = new TMemoDropDown(edit, edit->text(), [target](const QString &text) {
+        if (!target || text == target->text())
+            return;
+        target->setText(text);
+        emit target->textEdited(text);
+    });
+    popup->resize(MemoDropDownWidth, 120);
+    popup->move(edit->mapToGlobal(QPoint(0, edit->height())));
+    popup->show();
+    popup->setFocus();
+    return popup;
 }
 
 void TFormBankDlg::PickCity()
@@ -444,10 +505,11 @@ TPDList *TFormBankAccCorr::FindByValue(int listNumber, const QVariant &value)
 {
     if (listNumber != 1)
         return TFormBaseCxGridNSI::FindByValue(listNumber, value);
-    return TPDList::CreateBySQLFile<TpdBankAccCorrList>(
-        GetSession(), &TpdBankAccCorr::Class(),
-        QVariantList{UpperCp1251(Variant::ToString(Element(value, 0))), IDVar(IDFromValue(Element(value, 1)))},
-        QVariantList{QStringLiteral("aName"), QStringLiteral("aBankID")}, QStringLiteral("CreateLikeNameBankID"));
+    return ListBySQLFile<TpdBankAccCorrList>(
+        GetSession(), TpdBankAccCorr::Class(), QStringLiteral("CreateLikeNameBankID"),
+        {{QStringLiteral("aName"), UpperCp1251(Variant::ToString(Element(value, 0)))},
+         {QStringLiteral("aBankID"), IDVar(IDFromValue(Element(value, 1)))}},
+        true);
 }
 
 void TFormBankAccCorr::InsertExecute(bool copy)
@@ -467,14 +529,13 @@ void TFormBankAccCorr::InsertExecute(bool copy)
 
 void TFormBankAccCorr::PickAccount()
 {
-    PickInto(GridDataSet(), 6046, QStringLiteral("BankAccID"), QStringLiteral("BankAcc.BankAcc;Bank.Name"), 3,
-             QVariant());
+    PickIntoRow(GridDataSet(), 6046, QStringLiteral("BankAccID"), 3, QVariant());
 }
 
 void TFormBankAccCorr::PickBank()
 {
     if (!Grid()->Column(Grid()->FindColumn(QStringLiteral("Bank.Name"))).ReadOnly)
-        PickInto(GridDataSet(), BanksBook, QStringLiteral("BankID"), QStringLiteral("Bank.Name"), 0, QVariant());
+        PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenBank()
@@ -486,7 +547,7 @@ void TFormBankAccCorr::OpenBank()
 
 void TFormBankAccCorr::PickCorrBank()
 {
-    PickInto(GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), QStringLiteral("BankCorr.Name"), 0, QVariant());
+    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenCorrBank()
@@ -554,8 +615,18 @@ void TFormOrgBankAcc::FormCreate()
         return static_cast<TpdOrg *>(o)->Name() + QLatin1Char(' ') + static_cast<TpdOrg *>(o)->Kod();
     });
 
-    connect(Grid(), &TGridView::columnButtonClicked, this,
-            [this](int column, int) { Guarded([&] { ColumnButton(column); }); });
+    // A button acts on the row it was pressed on.
+    connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int row) {
+        Guarded([&] {
+            Grid()->SetCurrentSourceRow(row);
+            ColumnButton(column);
+        });
+    });
+    // Text typed on a row that is left no longer feeds the buttons.
+    connect(Grid(), &TGridView::currentSourceRowChanged, this, [this] {
+        if (CurrentAccount() != m_typedFor)
+            ForgetTypedKod();
+    });
     for (const auto &[name, caption, handler] :
          {std::tuple{"pmEditBank", "Редактировать банк", &TFormOrgBankAcc::EditBankByKod},
           std::tuple{"pmAddBank", "Добавить банк", &TFormOrgBankAcc::AddBankByKod},
@@ -570,6 +641,7 @@ void TFormOrgBankAcc::FormCreate()
         // What is typed here only feeds the buttons: the bank is never renamed.
         kod->OnValidate = [this](TField *, const QVariant &value) {
             m_typedKod = value.toString();
+            m_typedFor = CurrentAccount();
             Abort();
         };
     if (TField *name = Dataset()->FindField(QStringLiteral("Bank.Name")))
@@ -588,6 +660,7 @@ void TFormOrgBankAcc::FormCreate()
 
 void TFormOrgBankAcc::LoadList()
 {
+    ForgetTypedKod();
     TFormBaseCxGridNSI::LoadList();
     PaintRowsWithoutBank();
 }
@@ -640,12 +713,12 @@ TPDList *TFormOrgBankAcc::FindByValue(int listNumber, const QVariant &value)
 {
     if (listNumber != 6 && listNumber != 7)
         return TFormBaseCxGridNSI::FindByValue(listNumber, value);
-    return TPDList::CreateBySQLFile<TpdOrgBankAccList>(
-        GetSession(), &TpdOrgBankAcc::Class(),
-        QVariantList{UpperCp1251(Variant::ToString(Element(value, 0))), Variant::ToString(Element(value, 1)),
-                     IDVar(IDFromValue(Element(value, 2)))},
-        QVariantList{QStringLiteral("BankAcc"), QStringLiteral("BankKod"), QStringLiteral("OrgID")},
-        QStringLiteral("CreateLikeBankAcc"));
+    return ListBySQLFile<TpdOrgBankAccList>(
+        GetSession(), TpdOrgBankAcc::Class(), QStringLiteral("CreateLikeBankAcc"),
+        {{QStringLiteral("BankAcc"), UpperCp1251(Variant::ToString(Element(value, 0)))},
+         {QStringLiteral("BankKod"), Variant::ToString(Element(value, 1))},
+         {QStringLiteral("OrgID"), IDVar(IDFromValue(Element(value, 2)))}},
+        true);
 }
 
 void TFormOrgBankAcc::InsertExecute(bool copy)
@@ -691,10 +764,25 @@ void TFormOrgBankAcc::WarnBeforePost()
         FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Не заполнен банк"), TMsgKind::Warning);
 }
 
+void TFormOrgBankAcc::ForgetTypedKod()
+{
+    m_typedKod.clear();
+    m_typedFor = nullptr;
+}
+
+QString TFormOrgBankAcc::BankKodCellText()
+{
+    TpdOrgBankAcc *account = CurrentAccount();
+    if (!account)
+        return QString();
+    if (account == m_typedFor)
+        return m_typedKod;
+    return account->BankId().isNull() ? QString() : account->Bank()->Kod();
+}
+
 void TFormOrgBankAcc::PickBankByKod()
 {
-    PickInto(GridDataSet(), BanksBook, QStringLiteral("BankId"), QStringLiteral("Bank.ShortName;Bank.Name"), 2,
-             m_typedKod);
+    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankId"), 2, BankKodCellText());
 }
 
 void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
@@ -702,19 +790,26 @@ void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
     TpdOrgBankAcc *account = CurrentAccount();
     if (!account)
         return;
-    bank->SetKod(m_typedKod);
+    bank->SetKod(BankKodCellText());
     bank->SetModified(true);
     bank->Save();
     TParamsEdit params;
     params.Session = GetSession();
     params.EditObject = bank;
     params.EditMode = mode;
-    ExecuteEditDialog(TFormBankDlg::Class(), &params);
+    if (ExecuteEditDialog(TFormBankDlg::Class(), &params) != erSaved && mode == emAdd) {
+        // A bank added for the card and then cancelled is taken away again;
+        // the account keeps the bank it had.
+        bank->Delete();
+        return;
+    }
     TDataSet *data = GridDataSet();
     if (!data->IsEditing())
         data->Edit();
     account->SetBankId(bank->GetID());
-    account->Bank();
+    // The row shows what the card left of the bank, not what it held before.
+    account->Bank()->Load(bank->GetID());
+    ForgetTypedKod();
     RefreshRow();
 }
 
@@ -741,21 +836,19 @@ void TFormOrgBankAcc::BankNameTyped(const QString &text)
     TpdOrgBankAcc *account = CurrentAccount();
     if (!account)
         return;
-    const std::optional<TObjectID> bank =
-        BankOfTypedText(GetSession(), QStringLiteral("CreateLikeName"), text,
-                        QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 2);
-    // Nothing found leaves the account's bank as it was.
-    if (!bank)
+    const TTypedBank bank = BankOfTypedText(GetSession(), QStringLiteral("CreateLikeName"), text,
+                                            QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 2);
+    // Nothing found or nothing picked leaves the account's bank as it was.
+    if (bank.Outcome != TTypedBank::Chosen)
         return;
-    account->SetBankId(*bank);
+    account->SetBankId(bank.ID);
     account->SetModified(true);
     RefreshRow();
 }
 
 void TFormOrgBankAcc::PickBankByName()
 {
-    PickInto(GridDataSet(), BanksBook, QStringLiteral("BankID"),
-             QStringLiteral("Bank.Swift;Bank.ShortName;Bank.Kod;Bank.Adress"), 0, QVariant());
+    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
     if (TpdOrgBankAcc *account = CurrentAccount())
         account->SetModified(true);
     RefreshRow();

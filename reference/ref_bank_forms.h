@@ -8,21 +8,36 @@
 
 #include <QColor>
 
-#include <optional>
-
 class QTabWidget;
+class TDataSet;
 class TGridView;
 class TpdBanks;
 class TpdOrgBankAcc;
 class TqrbDBEdit;
 
+// What a typed bank text came to.
+struct TTypedBank
+{
+    enum TOutcome
+    {
+        NotFound,
+        Cancelled,
+        Chosen
+    };
+    TOutcome Outcome = NotFound;
+    TObjectID ID; // the bank, when chosen
+};
+
 // The bank a typed text names through a named query of table bank
 // ("CreateLikeName", "CreateLikeKod") with the text upper-cased: one hit
-// gives it; none shows the warning notFound and gives nothing; several let
-// the user pick from book 6021 filtered by the text (list listNum), nothing
-// when the pick is cancelled.
-std::optional<TObjectID> BankOfTypedText(TDMSession *session, const QString &query, const QString &text,
-                                         const QString &notFound, int listNum);
+// is chosen; none shows the warning notFound; several let the user pick
+// from book 6021 filtered by the text (list listNum), which may be cancelled.
+TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QString &text, const QString &notFound,
+                           int listNum);
+
+// Picks from a book (list listNum, filtered by filter) into a field of the
+// current row; the row shows the referenced record's fields live.
+void PickIntoRow(TDataSet *data, int book, const QString &target, int listNum, const QVariant &filter);
 
 class TPDListDataset;
 
@@ -55,6 +70,10 @@ public:
     // The chosen city brings its country; the head shows both again.
     void SetCity(TObjectID cityId);
     void AfterOpenEditing() override;
+    // The memo drop-down of a name: a wider box for a long text, whose text
+    // goes into the field as typed when it closes.
+    QWidget *DropDownMemo(TqrbDBEdit *edit);
+    static constexpr int MemoDropDownWidth = 400;
 
 private:
     TqrbDBEdit *AddPageEdit(QWidget *page, const QString &caption, const QString &field, bool readOnly = false);
@@ -134,9 +153,10 @@ public:
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
     void InsertExecute(bool copy = false) override;
 
-    // The bank-code column: what was typed last feeds its three buttons.
-    QString TypedBankKod() const { return m_typedKod; }
-    void SetTypedBankKod(const QString &text) { m_typedKod = text; }
+    // The text of the current row's bank-code cell, which feeds the column's
+    // three buttons: what was typed into it last, else the code of the row's
+    // bank.
+    QString BankKodCellText();
     void PickBankByKod();
     // "Редактировать банк" and "Добавить банк".
     void EditBankByKod();
@@ -161,7 +181,11 @@ private:
     void ColumnButton(int column);
     void PaintRowsWithoutBank();
 
+    void ForgetTypedKod();
+
+    // What was typed into the bank-code cell and the row it was typed on.
     QString m_typedKod;
+    const TpdOrgBankAcc *m_typedFor = nullptr;
 };
 
 void RegisterBankForms();

@@ -193,8 +193,7 @@ void TFrameBankParams::ColumnButton(int column)
     else if (field == QLatin1String("BankAccKor"))
         PickKorrAccount();
     else if (field == QLatin1String("Currency.Kod"))
-        PickReferenceValueFiltered(Dataset(), 6009, QStringLiteral("currencyid"),
-                                   QStringLiteral("currencyid;currency.kod"), 0, QVariant(), QString(), false);
+        PickIntoRow(Dataset(), 6009, QStringLiteral("currencyid"), 0, QVariant());
 }
 
 void TFrameBankParams::BankNameTyped(const QString &text)
@@ -202,11 +201,13 @@ void TFrameBankParams::BankNameTyped(const QString &text)
     TpdOrgBankAcc *account = EditedAccount();
     if (!account)
         return;
-    const std::optional<TObjectID> bank =
-        BankOfTypedText(Session(), QStringLiteral("CreateLikeName"), text,
-                        QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 3);
-    // Nothing found leaves the account without a bank.
-    account->SetBankId(bank.value_or(TObjectID()));
+    const TTypedBank bank = BankOfTypedText(Session(), QStringLiteral("CreateLikeName"), text,
+                                            QStringLiteral("Банк ") + text + QStringLiteral(" не найден"), 3);
+    // Nothing found leaves the account without a bank; a cancelled pick
+    // keeps the bank it had.
+    if (bank.Outcome == TTypedBank::Cancelled)
+        return;
+    account->SetBankId(bank.ID);
     Changed();
     RefreshRow();
 }
@@ -216,13 +217,12 @@ void TFrameBankParams::BankKodTyped(const QString &text)
     TpdOrgBankAcc *account = EditedAccount();
     if (!account)
         return;
-    const std::optional<TObjectID> bank =
-        BankOfTypedText(Session(), QStringLiteral("CreateLikeKod"), text,
-                        QStringLiteral("Банк с кодом ") + text + QStringLiteral(" не найден"), 2);
-    // Nothing found keeps the account's bank.
-    if (!bank)
+    const TTypedBank bank = BankOfTypedText(Session(), QStringLiteral("CreateLikeKod"), text,
+                                            QStringLiteral("Банк с кодом ") + text + QStringLiteral(" не найден"), 2);
+    // Nothing found or nothing picked keeps the account's bank.
+    if (bank.Outcome != TTypedBank::Chosen)
         return;
-    account->SetBankId(*bank);
+    account->SetBankId(bank.ID);
     Changed();
     RefreshRow();
 }
@@ -231,10 +231,7 @@ void TFrameBankParams::PickBank()
 {
     if (!EditedAccount())
         return;
-    PickReferenceValueFiltered(Dataset(), BanksBook, QStringLiteral("BankID"),
-                               QStringLiteral("Bank.City.Country.Name;Bank.City.Name;Bank.Swift;Bank.Name;Bank.Kod;"
-                                              "Bank.Adress"),
-                               0, QVariant(), QString(), false);
+    PickIntoRow(Dataset(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
     Changed();
     RefreshRow();
 }
@@ -250,8 +247,7 @@ void TFrameBankParams::PickKorrBank()
 {
     if (!EditedAccount())
         return;
-    PickReferenceValueFiltered(Dataset(), BanksBook, QStringLiteral("BankKorrID"),
-                               QStringLiteral("BankKorr.Kod;BankKorr.Name"), 1, QVariant(), QString(), false);
+    PickIntoRow(Dataset(), BanksBook, QStringLiteral("BankKorrID"), 1, QVariant());
     Changed();
     RefreshRow();
 }

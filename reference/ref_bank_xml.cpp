@@ -43,19 +43,15 @@ void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item)
     }
 }
 
-TBankAccImporter::TBankAccImporter(TDMSession *session) : m_session(session)
-{
-    const TFWPtr<TpdOrgBankAccList> all(TPDList::CreateAll<TpdOrgBankAccList>(session, &TpdOrgBankAcc::Class()));
-    for (int i = 0; i < all->GetCount(); ++i)
-        m_numbers.insert(all->Item(i)->BankAcc());
-}
+TBankAccImporter::TBankAccImporter(TDMSession *session) : m_session(session) {}
 
 void TBankAccImporter::ImportItem(TpdOrg *org, const TXmlElement *item)
 {
     for (const TXmlElement *bankacc : item->Children(QStringLiteral("bankacc"))) {
         for (const TXmlElement *acc : bankacc->Children(QStringLiteral("acc"))) {
             const QString number = XmlGetAttribute(acc, QStringLiteral("kod"));
-            if (m_numbers.contains(number))
+            // The session sees the accounts this import saved as well.
+            if (TpdOrgBankAcc::NumberExists(m_session, number))
                 continue;
             TFWPtr<TpdOrgBankAcc> account(TFWObject::Create<TpdOrgBankAcc>(m_session));
             account->SetBankAcc(number);
@@ -73,7 +69,6 @@ void TBankAccImporter::ImportItem(TpdOrg *org, const TXmlElement *item)
                 account->SetBankId(ImportBank(banks.first()));
             account->SetModified(true);
             account->Save();
-            m_numbers.insert(number);
         }
     }
 }

@@ -4,7 +4,6 @@
 
 #include "fw_types.h"
 
-#include <QSet>
 #include <QString>
 
 class TDMSession;
@@ -16,8 +15,8 @@ struct TXmlElement;
 void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item);
 
 // Imports the "acc" elements of an item for an organisation: an account
-// number present anywhere (the accounts of every organisation and those
-// this import added) is skipped with all below it; a bank is found by its
+// number present anywhere (the accounts of every organisation in every
+// state and those this import added) is skipped with all below it; a bank is found by its
 // code, else created with its city and country found by name.
 class TBankAccImporter
 {
@@ -29,5 +28,4 @@ private:
     TObjectID ImportBank(const TXmlElement *bank);
 
     TDMSession *m_session;
-    QSet<QString> m_numbers;
 };

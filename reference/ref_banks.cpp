@@ -2,6 +2,7 @@
 
 #include "ref_bank_acc.h"
 
+#include "sql/sql_file_list.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 
@@ -15,8 +16,8 @@ void TpdBanks::SetCityId(TObjectID value)
 
 TpdBanksList *TpdBanksList::CreateLike(TFWObject *owner, const QString &query, const QString &text)
 {
-    return TPDList::CreateBySQLFile<TpdBanksList>(owner, &TpdBanks::Class(), QVariantList{UpperCp1251(text)},
-                                                  QVariantList{QStringLiteral("aName")}, query);
+    return ListBySQLFile<TpdBanksList>(owner, TpdBanks::Class(), query, {{QStringLiteral("aName"), UpperCp1251(text)}},
+                                       true);
 }
 
 TSQLpdBanks::TSQLpdBanks(TDMSession *session)

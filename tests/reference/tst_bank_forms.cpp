@@ -6,6 +6,7 @@
 #include "org_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "db/db_monitor.h"
 #include "form_registry.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
@@ -23,7 +24,9 @@
 #include "shell_schema.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 
 namespace {
@@ -37,11 +40,14 @@ protected:
         FormFolder = registryDir.filePath(QStringLiteral("Forms"));
         QDir().mkpath(FormFolder);
         SetListServices(&services);
+        pickers.book.form = QStringLiteral("TFormBanks");
+        SetReferenceFormServices(&pickers);
     }
     void TearDown() override
     {
         for (TFormBaseDB *form : std::as_const(forms))
             delete form;
+        SetReferenceFormServices(nullptr);
         SetListServices(nullptr);
         FormFolder.clear();
         DlgTest::TearDown();
@@ -105,6 +111,8 @@ protected:
 
     QList<TFormBaseDB *> forms;
     NsiListServices services;
+    // The bank book every pick opens; nothing is chosen unless a test answers.
+    FakePickers pickers;
 };
 
 } // namespace
@@ -189,9 +197,17 @@ TEST_F(BankForms, TheCardsCityBringsItsCountry)
         EXPECT_EQ(d->PageEdit(QStringLiteral("edCountryName"))->text(), QStringLiteral("Беларусь"));
         EXPECT_EQ(d->PageEdit(QStringLiteral("edCountryNameLat"))->text(), QStringLiteral("Belarus"));
         EXPECT_TRUE(d->PageEdit(QStringLiteral("edCityName"))->ReadOnly()) << "a typed city name is never stored";
+        // A long name is written in the wider memo that drops down.
+        QWidget *memo = d->DropDownMemo(d->PageEdit(QStringLiteral("edName")));
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->width(), TFormBankDlg::MemoDropDownWidth);
+        memo->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("Первый 'банк' с длинным именем"));
+        memo->close();
         d->OkButton()->click();
     });
     session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select Name from bank")).toString(),
+              QStringLiteral("Первый 'банк' с длинным именем"));
     EXPECT_EQ(Scalar(QStringLiteral("select country_id from bank")).toLongLong(), by->GetID().toInt());
     EXPECT_EQ(Scalar(QStringLiteral("select city_id from bank")).toLongLong(), minsk->GetID().toInt());
 }
@@ -223,6 +239,161 @@ TEST_F(BankForms, CorrespondentAccountsByBankAndTheirInsertPresets)
     ASSERT_NE(added, nullptr);
     EXPECT_FALSE(added->HasID());
     EXPECT_EQ(added->BankID(), bank->GetID());
+}
+
+TEST_F(BankForms, LookUpsBindNumbersCodesAndNamesWithApostrophes)
+{
+    const TObjectID org = AddOrg(QStringLiteral("РОГА"));
+    TpdBanks *bank = AddBank(QStringLiteral("Q'Z-1"), QStringLiteral("Банк Q'Z"));
+    bank->SetSwift(QStringLiteral("Q'ZSWIFT"));
+    bank->Save();
+    TpdBanks *plain = AddBank(QStringLiteral("200"), QStringLiteral("Бета"));
+    TpdOrgBankAcc *account = AddAccount(org, QStringLiteral("ACC-Q'Z"), USD, bank->GetID());
+    AddAccount(org, QStringLiteral("ACC-2"), USD, plain->GetID());
+    auto *corr = New<TpdBankAccCorr>();
+    corr->SetBankAccID(account->GetID());
+    corr->SetAccCorr(QStringLiteral("400-Q'Z"));
+    corr->Save();
+    session->Commit();
+
+    // The searched texts travel as parameters: no SQL text carries them.
+    QStringList sql;
+    SQLMonitorProc = [&](TFWObject *, const QString &text, const QString &, const TSQLMonitorParams *, TFWObject *) {
+        sql << text;
+    };
+    const auto stopMonitor = qScopeGuard([] { SQLMonitorProc = nullptr; });
+    struct Case
+    {
+        const char *what;
+        std::function<TPDList *()> list;
+        QString field;
+        QString found;
+    };
+    const QList<Case> cases{
+        {"bank code", [&] { return OpenList<TFormBanks>(2, QStringLiteral("q'z"))->LoadedList(); },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
+        {"bank name", [&] { return OpenList<TFormBanks>(3, QStringLiteral("к q'z"))->LoadedList(); },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
+        {"SWIFT", [&] { return OpenList<TFormBanks>(4, QStringLiteral("q'zs"))->LoadedList(); }, QStringLiteral("Kod"),
+         QStringLiteral("Q'Z-1")},
+        {"code of a value",
+         [&] {
+             return OpenList<TFormBanks>(9, QVariantList{QStringLiteral("q'z"), QString()})->LoadedList();
+         },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
+        {"correspondent number",
+         [&] {
+             return OpenList<TFormBankAccCorr>(1,
+                                               QVariantList{QStringLiteral("-q'z"), QVariant::fromValue(bank->GetID())})
+                 ->LoadedList();
+         },
+         QStringLiteral("AccCorr"), QStringLiteral("400-Q'Z")},
+        {"account number and bank code",
+         [&] {
+             return OpenList<TFormOrgBankAcc>(
+                        6, QVariantList{QStringLiteral("c-q'z"), QStringLiteral("Q'Z-1"), QVariant::fromValue(org)})
+                 ->LoadedList();
+         },
+         QStringLiteral("BankAcc"), QStringLiteral("ACC-Q'Z")},
+    };
+    for (const Case &c : cases) {
+        sql.clear();
+        TPDList *list = c.list();
+        ASSERT_NE(list, nullptr) << c.what;
+        ASSERT_EQ(list->GetCount(), 1) << c.what;
+        EXPECT_EQ(GetPropValueByPath(list->GetItem(0), c.field).toString(), c.found) << c.what;
+        for (const QString &text : std::as_const(sql))
+            EXPECT_FALSE(text.contains(QStringLiteral("Q''Z"), Qt::CaseInsensitive))
+                << c.what << ": " << text.toStdString();
+    }
+    TFWPtr<TpdOrgBankAcc> byKod(New<TpdOrgBankAcc>());
+    EXPECT_TRUE(byKod->LoadByBankAccAndBankKod(QStringLiteral(" acc-q'z "), QStringLiteral("Q'Z-1"), USD));
+    EXPECT_EQ(byKod->GetID(), account->GetID());
+
+    // The duplicates offered for linking: the other banks, not the bank itself.
+    TFormBanks *link = OpenList<TFormBanks>(100, QVariant::fromValue(IDToStr(bank->GetID())));
+    EXPECT_EQ(Column(link, QStringLiteral("Kod")), QStringList{QStringLiteral("200")});
+}
+
+TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
+{
+    const TObjectID org = AddOrg(QStringLiteral("РОГА"));
+    TpdBanks *first = AddBank(QStringLiteral("AKB"), QStringLiteral("Первый"));
+    TpdBanks *second = AddBank(QStringLiteral("BKB"), QStringLiteral("Второй"));
+    AddAccount(org, QStringLiteral("ACC1"), USD, first->GetID());
+    AddAccount(org, QStringLiteral("ACC2"), USD, second->GetID());
+
+    TFormOrgBankAcc *list = OpenList<TFormOrgBankAcc>(1, QVariant::fromValue(org));
+    TDataSet *data = list->GridDataSet();
+    const auto rowOf = [&](const char *number) {
+        return data->FindRow(QStringLiteral("BankAcc"), QString::fromLatin1(number));
+    };
+    const auto account = [&] { return dynamic_cast<TpdOrgBankAcc *>(list->CurrentObject()); };
+    ASSERT_TRUE(list->Grid()->SetCurrentSourceRow(rowOf("ACC1")));
+    data->Edit();
+    EXPECT_THROW(data->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("NEW")), EAbort);
+    EXPECT_EQ(list->BankKodCellText(), QStringLiteral("NEW"));
+
+    // The pick pressed on the second row is filtered by that row's code, not
+    // by what was typed on the first.
+    const int kodColumn = list->Grid()->FindColumn(QStringLiteral("Bank.Kod"));
+    emit list->Grid()->columnButtonClicked(kodColumn, rowOf("ACC2"));
+    EXPECT_EQ(pickers.asked.value(0), QStringLiteral("ID list 2 filter BKB commit no"));
+    ASSERT_EQ(account()->BankAcc(), QStringLiteral("ACC2"));
+
+    // "Редактировать банк" opens the row's own bank and keeps its code.
+    RunWithModal<TFormBankDlg, int>(
+        [&](TFormBankDlg *d) {
+            EXPECT_EQ(d->GetEditMode(), int(emEdit));
+            EXPECT_EQ(d->EditParams()->EditObject->GetID(), second->GetID());
+            d->OkButton()->click();
+        },
+        [&] {
+            list->EditBankByKod();
+            return 0;
+        });
+    EXPECT_EQ(account()->BankId(), second->GetID());
+    EXPECT_EQ(Scalar(QStringLiteral("select Kod from bank where bank_id = ") + IDToStr(second->GetID())).toString(),
+              QStringLiteral("BKB"));
+
+    // "Добавить банк" takes the code typed on this row for the new bank; a
+    // cancelled card leaves no bank behind.
+    EXPECT_THROW(data->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("CKB")), EAbort);
+    RunWithModal<TFormBankDlg, int>([&](TFormBankDlg *d) { d->CancelButton()->click(); },
+                                    [&] {
+                                        list->AddBankByKod();
+                                        return 0;
+                                    });
+    EXPECT_EQ(MakeOwned(TPDList::CreateAll<TpdBanksList>(list->GetSession(), &TpdBanks::Class()))->GetCount(), 2);
+    EXPECT_EQ(account()->BankId(), second->GetID());
+    RunWithModal<TFormBankDlg, int>(
+        [&](TFormBankDlg *d) {
+            EXPECT_EQ(d->GetEditMode(), int(emAdd));
+            d->OkButton()->click();
+        },
+        [&] {
+            list->AddBankByKod();
+            return 0;
+        });
+    EXPECT_EQ(account()->Bank()->Kod(), QStringLiteral("CKB"));
+    EXPECT_EQ(data->FieldByName(QStringLiteral("Bank.Kod"))->AsString(), QStringLiteral("CKB"));
+    data->Post();
+
+    // A bank picked on the first row goes into that row.
+    pickers.answer = QVariant::fromValue(second->GetID());
+    emit list->Grid()->columnButtonClicked(kodColumn, rowOf("ACC1"));
+    ASSERT_EQ(account()->BankAcc(), QStringLiteral("ACC1"));
+    EXPECT_EQ(account()->BankId(), second->GetID());
+    data->Post();
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select b.Kod from org_bank_acc a join bank b on b.bank_id = a.bank_id "
+                                    "where a.bank_acc = 'ACC1'"))
+                  .toString(),
+              QStringLiteral("BKB"));
+    EXPECT_EQ(Scalar(QStringLiteral("select b.Kod from org_bank_acc a join bank b on b.bank_id = a.bank_id "
+                                    "where a.bank_acc = 'ACC2'"))
+                  .toString(),
+              QStringLiteral("CKB"));
 }
 
 TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
@@ -281,7 +452,7 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
     // What is typed into the code column never renames the bank.
     EXPECT_THROW(list->GridDataSet()->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("ZZZ")),
                  EAbort);
-    EXPECT_EQ(list->TypedBankKod(), QStringLiteral("ZZZ"));
+    EXPECT_EQ(list->BankKodCellText(), QStringLiteral("ZZZ"));
     EXPECT_EQ(account->Bank()->Kod(), QStringLiteral("AKB"));
 }
 
@@ -289,6 +460,7 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
 {
     const TObjectID org = AddOrg(QStringLiteral("РОГА"));
     TpdBanks *bank = AddBank(QStringLiteral("AKB"), QStringLiteral("Первый"));
+    TpdBanks *second = AddBank(QStringLiteral("BKB"), QStringLiteral("Первая касса"));
     AddAccount(org, QStringLiteral("ACC1"), USD, bank->GetID());
     Direct(ConditionInsertSQL(901, 6046, QStringLiteral("Закрыт"), QStringLiteral("CLOSED"), 3, 2, 0, 1, 0, 0)
                .trimmed()
@@ -322,7 +494,28 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
     EXPECT_TRUE(account->BankId().isNull()) << "an unknown name leaves no bank";
     frame->BankKodTyped(QStringLiteral("ak"));
     EXPECT_EQ(account->BankId(), bank->GetID());
+    // A name of several banks: a cancelled pick keeps the bank.
+    frame->BankNameTyped(QStringLiteral("перв"));
+    EXPECT_EQ(pickers.asked.value(0), QStringLiteral("ID list 3 filter перв commit no"));
+    EXPECT_EQ(account->BankId(), bank->GetID()) << "a cancelled pick keeps the bank";
+    pickers.answer = QVariant::fromValue(second->GetID());
+    frame->BankNameTyped(QStringLiteral("перв"));
+    EXPECT_EQ(account->BankId(), second->GetID());
+    EXPECT_EQ(dialogs.messages.size(), 2) << "a pick warns nothing";
+    frame->BankKodTyped(QStringLiteral("ak"));
+    // The correspondent: the chosen account is kept by its number, the bank
+    // by its identifier; both survive the save.
+    pickers.answer = QVariant::fromValue(
+        AddAccount(AddOrg(QStringLiteral("КОРР")), QStringLiteral("KOR-1"), USD, second->GetID())->GetID());
+    frame->PickKorrAccount();
+    pickers.answer = QVariant::fromValue(second->GetID());
+    frame->PickKorrBank();
+    EXPECT_EQ(account->BankAccKor(), QStringLiteral("KOR-1"));
+    EXPECT_EQ(account->BankKorrId(), second->GetID());
     frame->Dataset()->Post();
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select bank_korr_id from org_bank_acc where bank_acc = 'ACC1'")).toLongLong(),
+              second->GetID().toInt());
 
     // A blocked state refuses a change; nothing is saved.
     account->SetConditionID(TObjectID::fromInt(901));
@@ -488,8 +681,12 @@ TEST_F(BankOrg, AccountsTravelWithTheirBanksThroughTheXmlExchange)
     EXPECT_TRUE(second->CurrencyId().isNull()) << "an unknown currency code imports no currency";
     EXPECT_TRUE(second->BankId().isNull());
 
-    // Present account numbers are skipped; a known bank code is reused.
+    // Present account numbers are skipped, hidden ones too; a known bank
+    // code is reused.
     ImportOrgsXml(other, data);
+    Direct(QStringLiteral("insert into flow_condition (flow_condition_id, name, icon_index, type_condition, "
+                          "type_object) values (777, 'Скрыт', 1, 1, 2)"));
+    Direct(QStringLiteral("update org_bank_acc set condition_id = 777 where bank_acc = 'ACC1'"));
     ImportOrgsXml(session, data);
     TSDSession *third = other;
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from org_bank_acc")).toInt(), 2);

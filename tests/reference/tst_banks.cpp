@@ -4,7 +4,7 @@
 
 #include "ref_bank_acc.h"
 #include "ref_banks.h"
-#include "sql/sql_files.h"
+#include "sql/sql_file_list.h"
 
 namespace {
 
@@ -234,10 +234,12 @@ TEST_F(Banks, SelectionsOfAccounts)
     EXPECT_EQ(Ids(holder->GetBankAccs()), Sorted({usd->GetID(), none->GetID(), eur->GetID()}));
 
     // The named look-up of the accounts list.
-    TFWPtr<TpdOrgBankAccList> like(TPDList::CreateBySQLFile<TpdOrgBankAccList>(
-        session, &TpdOrgBankAcc::Class(), QVariantList{QStringLiteral("ACC'"), QStringLiteral("AKB"), 0.0},
-        QVariantList{QStringLiteral("BankAcc"), QStringLiteral("BankKod"), QStringLiteral("OrgID")},
-        QStringLiteral("CreateLikeBankAcc")));
+    TFWPtr<TpdOrgBankAccList> like(
+        ListBySQLFile<TpdOrgBankAccList>(session, TpdOrgBankAcc::Class(), QStringLiteral("CreateLikeBankAcc"),
+                                         {{QStringLiteral("BankAcc"), QStringLiteral("ACC'")},
+                                          {QStringLiteral("BankKod"), QStringLiteral("AKB")},
+                                          {QStringLiteral("OrgID"), 0.0}},
+                                         true));
     EXPECT_EQ(Ids(like.get()), QList<TObjectID>{usd->GetID()});
 }
 
@@ -295,8 +297,9 @@ TEST_F(Banks, CorrespondentAccountCodeAndBeneficiaryBank)
     TFWPtr<TpdBankAccCorr> loaded(TPDObject::CreateById<TpdBankAccCorr>(session, corr->GetID()));
     EXPECT_EQ(loaded->BankCorr()->Name(), QStringLiteral("Дойче"));
     EXPECT_EQ(loaded->BankAcc()->BankAcc(), QStringLiteral("ACC01"));
-    TFWPtr<TPDList> like(TPDList::CreateBySQLFile<TpdBankAccCorrList>(
-        session, &TpdBankAccCorr::Class(), QVariantList{QStringLiteral("40"), double(bank->GetID().toInt())},
-        QVariantList{QStringLiteral("aName"), QStringLiteral("aBankID")}, QStringLiteral("CreateLikeNameBankID")));
+    TFWPtr<TPDList> like(ListBySQLFile<TpdBankAccCorrList>(
+        session, TpdBankAccCorr::Class(), QStringLiteral("CreateLikeNameBankID"),
+        {{QStringLiteral("aName"), QStringLiteral("40")}, {QStringLiteral("aBankID"), double(bank->GetID().toInt())}},
+        true));
     EXPECT_EQ(like->GetCount(), 1);
 }

@@ -1,4 +1,5 @@
-// Banks whose name, short name or latin name contains the upper-cased text aName.
-Result := 'select * from bank where upper(Name) like ' + QuotedStr('%' + aName + '%') +
-  ' or upper(short_name) like ' + QuotedStr('%' + aName + '%') +
-  ' or upper(NameEng) like ' + QuotedStr('%' + aName + '%') + ' order by Name';
+// Banks whose name, short name or latin name contains the upper-cased text
+// aName (bound as :aName).
+Result := 'select * from bank where upper(Name) like ''%'' || cast(:aName as varchar(250)) || ''%''' +
+  ' or upper(short_name) like ''%'' || cast(:aName as varchar(250)) || ''%''' +
+  ' or upper(NameEng) like ''%'' || cast(:aName as varchar(250)) || ''%'' order by Name';

@@ -1,2 +1,2 @@
-// Banks whose SWIFT code begins with the upper-cased text aName.
-Result := 'select * from bank where upper(Swift) like ' + QuotedStr(aName + '%') + ' order by Swift';
+// Banks whose SWIFT code begins with the upper-cased text aName (bound as :aName).
+Result := 'select * from bank where upper(Swift) like cast(:aName as varchar(250)) || ''%'' order by Swift';

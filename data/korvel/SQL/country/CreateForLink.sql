@@ -1,4 +1,3 @@
-// Records that may be linked into the record MainId as its duplicates: the
+// Records that may be linked into the record :MainId as its duplicates: the
 // other records of the book that are not linked anywhere yet.
-Result := 'select * from country where country_id <> ' + QuotedStr(VarToStr(MainId)) +
-  ' and link_id is null order by country_id';
+Result := 'select * from country where country_id <> :MainId and link_id is null order by country_id';

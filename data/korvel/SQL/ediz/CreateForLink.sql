@@ -1,4 +1,3 @@
-// Records that may be linked into the record MainId as its duplicates: the
+// Records that may be linked into the record :MainId as its duplicates: the
 // other records of the book that are not linked anywhere yet.
-Result := 'select * from ediz where ediz_id <> ' + QuotedStr(VarToStr(MainId)) +
-  ' and link_id is null order by ediz_id';
+Result := 'select * from ediz where ediz_id <> :MainId and link_id is null order by ediz_id';

@@ -1,4 +1,3 @@
-// Records that may be linked into the record MainId as its duplicates: the
+// Records that may be linked into the record :MainId as its duplicates: the
 // other records of the book that are not linked anywhere yet.
-Result := 'select * from ediz_recalc where ed_iz_recalc_id <> ' + QuotedStr(VarToStr(MainId)) +
-  ' and link_id is null order by ed_iz_recalc_id';
+Result := 'select * from ediz_recalc where ed_iz_recalc_id <> :MainId and link_id is null order by ed_iz_recalc_id';

@@ -1,4 +1,3 @@
-// Records that may be linked into the record MainId as its duplicates: the
+// Records that may be linked into the record :MainId as its duplicates: the
 // other records of the book that are not linked anywhere yet.
-Result := 'select * from org_bank_acc where bank_acc_id <> ' + QuotedStr(VarToStr(MainId)) +
-  ' and link_id is null order by bank_acc_id';
+Result := 'select * from org_bank_acc where bank_acc_id <> :MainId and link_id is null order by bank_acc_id';
