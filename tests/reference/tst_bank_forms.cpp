@@ -164,7 +164,10 @@ TEST_F(BankForms, AddingABankThatWasNotFoundAndCancellingItsCard)
         },
         [&] { return list->AddNotFoundValue(value, QVariant()); });
     EXPECT_EQ(cancelled, TObjectID());
-    EXPECT_EQ(Rows(QStringLiteral("bank")), 0) << "the bank saved for the card is taken away again";
+    // Counted in the list's own session: the bank saved for the card is not committed, so another
+    // connection would not see it either way.
+    EXPECT_EQ(MakeOwned(TPDList::CreateAll<TpdBanksList>(list->GetSession(), &TpdBanks::Class()))->GetCount(), 0)
+        << "the bank saved for the card is taken away again";
 
     dialogs.answers = {mrYes};
     const TObjectID added = RunWithModal<TFormBankDlg, TObjectID>(
