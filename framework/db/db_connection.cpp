@@ -114,6 +114,18 @@ void TDBConnection::Open(const TDBConnectParams &params)
     Attach(params, false, 0);
 }
 
+void TDBConnection::Defer(const TDBConnectParams &params)
+{
+    Close();
+    m_params = params;
+}
+
+void TDBConnection::OpenOnDemand()
+{
+    if (!m_attachment && !m_params.database.isEmpty())
+        Open(m_params);
+}
+
 void TDBConnection::CreateDatabase(const TDBConnectParams &params, int pageSize)
 {
     Attach(params, true, pageSize);

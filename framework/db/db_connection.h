@@ -50,6 +50,11 @@ public:
 
     // Attaches (closing first when open). Raises EDBError on refusal.
     void Open(const TDBConnectParams &params);
+    // Closes when open and keeps params for an attachment on first use
+    // (OpenOnDemand): a refusal then reaches the first user, not the caller.
+    void Defer(const TDBConnectParams &params);
+    // Attaches with the kept parameters when closed and they name a database.
+    void OpenOnDemand();
     // Rolls back the open transactions and detaches. A broken link is dropped
     // without an error, so that a session can always reconnect afterwards.
     void Close();

@@ -44,10 +44,8 @@ TDBSequences::~TDBSequences() = default;
 template<class F>
 void TDBSequences::InTransaction(F &&f)
 {
-    TDBConnection *connection = m_service.Connection();
-    if (connection && !connection->IsOpen() && !connection->Params().database.isEmpty()) {
-        connection->Open(connection->Params());
-    }
+    if (TDBConnection *connection = m_service.Connection())
+        connection->OpenOnDemand();
     try {
         m_service.Start();
         TDBQuery query(m_service);
@@ -123,24 +121,42 @@ void TDBSequences::SetValue(const QString &name, TObjectID value)
     });
 }
 
+namespace {
+
+bool RowExists(TDBQuery &query, const QString &sql)
+{
+    query.SetSQL(sql);
+    query.Open();
+    const bool found = !query.Eof();
+    query.Close();
+    return found;
+}
+
+bool LacksUniqueSequenceNames(TDBQuery &query)
+{
+    return RowExists(query, QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'SEQUENCES'")) &&
+           !RowExists(query, QStringLiteral("select 1 from rdb$indices where rdb$relation_name = 'SEQUENCES' "
+                                            "and rdb$unique_flag = 1 and rdb$expression_source containing 'name'"));
+}
+
+} // namespace
+
+bool SequenceNamesNeedUniqueIndex(TDBConnection &connection)
+{
+    TDBTransaction transaction(connection, TDBTransactionOptions::Service());
+    TDBQuery query(transaction);
+    const bool needed = LacksUniqueSequenceNames(query);
+    transaction.Commit();
+    return needed;
+}
+
 void EnsureUniqueSequenceNames(TDBConnection &connection)
 {
     // Destroying the transaction rolls back whatever did not commit.
     TDBTransaction transaction(connection, TDBTransactionOptions::Service());
     TDBQuery query(transaction);
-    const auto exists = [&](const QString &sql) {
-        query.SetSQL(sql);
-        query.Open();
-        const bool found = !query.Eof();
-        query.Close();
-        return found;
-    };
-    if (!exists(QStringLiteral("select 1 from rdb$relations where rdb$relation_name = 'SEQUENCES'")))
+    if (!LacksUniqueSequenceNames(query))
         return;
-    if (exists(QStringLiteral("select 1 from rdb$indices where rdb$relation_name = 'SEQUENCES' "
-                              "and rdb$unique_flag = 1 and rdb$expression_source containing 'name'"))) {
-        return;
-    }
     // Two clients that created the same row at once both handed out its
     // values: the merged row keeps the highest of them. Rows of the sequence
     // book (a positive id) may share a name with an identifier row and stay.
@@ -152,7 +168,8 @@ void EnsureUniqueSequenceNames(TDBConnection &connection)
     query.SetSQL(QStringLiteral("delete from sequences s where coalesce(s.id, 0) <= 0 and exists (select 1 from "
                                 "sequences d where ") + same + QStringLiteral(" and d.rdb$db_key < s.rdb$db_key)"));
     query.Execute();
-    const bool plainIndex = exists(QStringLiteral("select 1 from rdb$indices where rdb$index_name = 'SEQUENCES_NAME'"));
+    const bool plainIndex =
+        RowExists(query, QStringLiteral("select 1 from rdb$indices where rdb$index_name = 'SEQUENCES_NAME'"));
     transaction.Commit();
 
     if (plainIndex) {

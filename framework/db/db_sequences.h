@@ -58,6 +58,8 @@ inline constexpr const char *SequenceNameIndexSQL =
 // out, and the plain name index is replaced. Does nothing when the table is
 // missing or the index is there.
 void EnsureUniqueSequenceNames(TDBConnection &connection);
+// Whether EnsureUniqueSequenceNames has anything to do: two reads, no change.
+bool SequenceNamesNeedUniqueIndex(TDBConnection &connection);
 
 // Record lock results.
 enum TDBLockResult : quint8 {

@@ -94,7 +94,10 @@ void TSDSession::Connect()
         }
         m_workTransaction.Commit();
     }
-    m_serviceConnection.Open(params);
+    // The service connection attaches at its first use (an identifier
+    // block, an autonomous statement, the structure check): a log-in needs
+    // none of them, and every attachment costs the start.
+    m_serviceConnection.Defer(params);
     TSQLSession::Connect();
 }
 
@@ -161,8 +164,18 @@ TObjectID TSDSession::GetSequenceValue(const QString &name, int increment)
 
 void TSDSession::EnsureUniqueSequenceNames()
 {
-    if (m_serviceConnection.IsOpen())
-        ::EnsureUniqueSequenceNames(m_serviceConnection);
+    // The check reads on the work connection; only a change needs the
+    // service connection.
+    if (!m_workConnection.IsOpen() || !SequenceNamesNeedUniqueIndex(m_workConnection))
+        return;
+    OpenServiceConnection();
+    ::EnsureUniqueSequenceNames(m_serviceConnection);
+}
+
+void TSDSession::OpenServiceConnection()
+{
+    if (!m_serviceConnection.IsOpen())
+        m_serviceConnection.Open(TDBConnectParams::FromList(Params));
 }
 
 void TSDSession::ReleaseSequenceValue(const QString &name, TObjectID value, int increment)
@@ -301,8 +314,7 @@ void TSDSession::Reconnect()
 void TSDSession::RunOnService(const QString &sql)
 {
     try {
-        if (!m_serviceConnection.IsOpen())
-            m_serviceConnection.Open(TDBConnectParams::FromList(Params));
+        OpenServiceConnection();
         m_serviceTransaction.Start();
         TDBQuery query(m_serviceTransaction);
         query.SetSQL(sql);

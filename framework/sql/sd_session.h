@@ -53,9 +53,10 @@ public:
     const TSQLDialect &Dialect() const { return *m_dialect; }
 
     // Disconnects when connected, then opens the work connection (running
-    // the dialect's after-connect statements) and the service connection
-    // with the parameters of Params ("USER NAME", "PASSWORD", "REMOTE
-    // DATABASE"). A kind this build cannot reach raises a clear error.
+    // the dialect's after-connect statements) with the parameters of Params
+    // ("USER NAME", "PASSWORD", "REMOTE DATABASE"); the service connection
+    // attaches with them at its first use. A kind this build cannot reach
+    // raises a clear error.
     void Connect() override;
     void Disconnect() override;
     void EnsureTransaction() override;
@@ -160,6 +161,9 @@ private:
     // Runs one statement in a transaction of the service connection and
     // commits; on an error rolls back and raises it again.
     void RunOnService(const QString &sql);
+    // Attaches the service connection with the parameters of Params unless
+    // it is open.
+    void OpenServiceConnection();
     void Reconnect();
 
     std::unique_ptr<TSQLDialect> m_dialect;

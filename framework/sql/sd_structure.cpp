@@ -253,8 +253,7 @@ QString TSDSession::CreateTableScript(TSQLObjectBase *mapper) const
 void TSDSession::ReadTableMetadata(const QString &table, QList<TColumnMeta> &columns,
                                    QList<QPair<QString, QString>> &keys)
 {
-    if (!m_serviceConnection.IsOpen())
-        m_serviceConnection.Open(TDBConnectParams::FromList(Params));
+    OpenServiceConnection();
     try {
         m_serviceTransaction.Start();
         TDBQuery query(m_serviceTransaction);

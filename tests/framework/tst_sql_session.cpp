@@ -254,6 +254,68 @@ TEST_F(SDTest, SequencesAndTransactionsGoThroughTheSession)
     EXPECT_EQ(Scalar(QStringLiteral("select list(id) from t")).toString(), QStringLiteral("2"));
 }
 
+// The attachments to the test's database other than the one asking.
+const QString OtherAttachmentsSQL = QStringLiteral(
+    "select count(*) from mon$attachments where mon$system_flag = 0 and mon$attachment_id <> current_connection");
+
+TEST_F(SDTest, TheServiceConnectionAttachesAtItsFirstUse)
+{
+    const auto attachments = [this] { return Scalar(OtherAttachmentsSQL).toInt(); };
+    TSDSession *session = OpenSession();
+    EXPECT_EQ(attachments(), 1) << "a log-in attaches the work connection alone";
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("objectid"), 10), TObjectID::fromInt(10));
+    EXPECT_EQ(attachments(), 2) << "an identifier block attaches the service connection";
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("objectid"), 10), TObjectID::fromInt(11));
+    EXPECT_EQ(attachments(), 2) << "and keeps it";
+
+    // A reconnect drops both; the service connection waits for its next use.
+    session->Connect();
+    EXPECT_EQ(attachments(), 1);
+    Direct(QStringLiteral("create table t (id integer)"));
+    session->ExecAutonomous(QStringLiteral("insert into t values (1)"));
+    EXPECT_EQ(attachments(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t")).toInt(), 1);
+
+    // The database refuses new attachments when the service connection is
+    // first needed: the caller gets the engine's error, the work connection
+    // goes on, and the next use attaches once they are let in again.
+    Direct(QStringLiteral("create table refuse (id integer)"));
+    Direct(QStringLiteral("create exception refused 'no new attachments'"));
+    Direct(QStringLiteral("create trigger refuse_new on connect as begin "
+                          "if (exists(select 1 from refuse)) then exception refused; end"));
+    session->Connect();
+    Direct(QStringLiteral("insert into refuse values (1)"));
+    try {
+        session->GetSequenceValue(QStringLiteral("objectid"), 10);
+        ADD_FAILURE() << "the refusal must reach the caller";
+    } catch (const EDBError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("no new attachments"))) << error.what();
+    }
+    auto query = Query(session);
+    session->ExecuteSQL(query.get(), QStringLiteral("delete from refuse"), nullptr, nullptr);
+    session->Commit();
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("objectid"), 10), TObjectID::fromInt(21));
+    EXPECT_TRUE(ui.dialogs.isEmpty());
+}
+
+TEST_F(SDTest, SequenceNamesBecomeUniqueAtALogInThatFindsThemPlain)
+{
+    const auto attachments = [this] { return Scalar(OtherAttachmentsSQL).toInt(); };
+    Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'OBJECTID', 5)"));
+    Direct(QStringLiteral("insert into sequences (id, name, fvalue) values (-1, 'objectid', 9)"));
+    TSDSession *first = OpenSession();
+    first->EnsureUniqueSequenceNames();
+    EXPECT_EQ(Scalar(QStringLiteral("select list(fvalue) from sequences")).toString(), QStringLiteral("9"));
+    EXPECT_EQ(attachments(), 2) << "the change runs on the service connection";
+
+    // The next log-in only reads that nothing is left to do.
+    first->Disconnect();
+    TSDSession *next = OpenSession();
+    next->EnsureUniqueSequenceNames();
+    EXPECT_EQ(attachments(), 1);
+    EXPECT_EQ(next->GetSequenceValue(QStringLiteral("OBJECTID"), 1), TObjectID::fromInt(10));
+}
+
 TEST_F(SDTest, ANewEmptyDatabaseCanBeCreatedFromTheProgram)
 {
     const QString path = ProgramFile(QStringLiteral("first.fdb"));
