@@ -42,6 +42,9 @@ protected:
         // Every book opens as a list form of the registry.
         pickers.book.form = QStringLiteral("TFormKursType");
         SetReferenceFormServices(&pickers);
+        SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
+            hints << QStringLiteral("%1|%2|%3").arg(title, text).arg(icon);
+        });
         SetSettingsChooser([this](TSettingsChoice kind, const QString &current) {
             chooserAsked << QStringLiteral("%1 %2").arg(kind == TSettingsChoice::Folder ? "folder" : "file", current);
             return chosen;
@@ -53,6 +56,7 @@ protected:
         for (TFormBase *form : std::as_const(forms))
             delete form;
         SetSettingsChooser(nullptr);
+        SetTrayHintHandler(nullptr);
         SetReferenceFormServices(shellPickers);
         SetUserDialogs(nullptr);
         ReportsFolder.clear();
@@ -117,6 +121,7 @@ protected:
     SettingsPickers pickers;
     ScriptedDialogs dialogs;
     QStringList chooserAsked;
+    QStringList hints;
     QString chosen;
     QList<TFormBase *> forms;
 };
@@ -381,4 +386,29 @@ TEST_F(SettingsForms, BothFormsHaveTheirNodesInANewDatabase)
               QStringLiteral("TFormConstantsBso"));
     EXPECT_EQ(TFormConstantsGlobal::Class().GetRevision(),
               TFormBaseConstants::Class().GetRevision() + QStringLiteral("$Revision:1.2$"));
+}
+
+TEST_F(SettingsForms, AnUnreadableOrganisationMovesTheReportsFolderWithTwoNotices)
+{
+    TFWPtr<TpdOrg> org(NewOrg(QStringLiteral("Своя")));
+    SetOrg(session, org.get());
+    SetReportsFolder(QStringLiteral("/nowhere/"));
+    session->Commit();
+    // The name the organisation is read with can no longer be read.
+    Direct(QStringLiteral("alter table org alter column name to name_gone"));
+    Direct(QStringLiteral("alter table org add name computed by (cast('x' || name_gone as integer))"));
+    session->SetConnected(false);
+    session->SetConnected(true);
+    ObjectCacheClear();
+    LogIn(QStringLiteral("ADMINISTRATOR"));
+
+    auto *form = Open<TFormConstantsGlobal>();
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints[0], QStringLiteral("Ошибка|Директория /nowhere/ не найдена|3"));
+    const QString folder = WithTrailingSeparator(QDir(ProgramFolder()).filePath(QStringLiteral("Reports")));
+    EXPECT_EQ(Stored(QStringLiteral("REPORTS_FOLDER")), folder);
+    EXPECT_EQ(form->edReportsFolder->text(), folder);
+    EXPECT_TRUE(form->isVisible()) << "the window is not held up";
+    QTRY_COMPARE_WITH_TIMEOUT(hints.size(), 2, 8000);
+    EXPECT_EQ(hints[1], QStringLiteral("Внимание|Директория для сохранения отчетов изменена на ") + folder + "|2");
 }
