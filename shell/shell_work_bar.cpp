@@ -85,7 +85,8 @@ void TShellStartup::ConnectWorkBars()
             connect(edit, &QDateEdit::dateChanged, this, [this] { Guarded([this] { FilterDateChanged(); }); });
     }
     if (auto *year = m_window->findChild<QLineEdit *>(QStringLiteral("dxBarFilterYear")))
-        connect(year, &QLineEdit::textChanged, this, [this] { Guarded([this] { FilterYearChanged(); }); });
+        // The year counts once typed, not at every digit.
+        connect(year, &QLineEdit::editingFinished, this, [this] { Guarded([this] { FilterYearChanged(); }); });
     if (auto *quarter = m_window->findChild<QComboBox *>(QStringLiteral("dxBarFilterQuarter")))
         connect(quarter, &QComboBox::currentIndexChanged, this,
                 [this] { Guarded([this] { FilterQuarterChanged(); }); });

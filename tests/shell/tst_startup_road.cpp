@@ -567,6 +567,8 @@ TEST_F(StartupRoadTest, FilterToolbarSetsItsPeriodByYearQuarterOrMonthAndKeepsIt
     auto period = [&] { return from->date().toString(u"dd.MM.yyyy") + u'-' + to->date().toString(u"dd.MM.yyyy"); };
 
     year->setText(QStringLiteral("2012"));
+    EXPECT_EQ(period(), QStringLiteral("01.01.0100-01.01.0100")) << "not while typing";
+    emit year->editingFinished();
     EXPECT_EQ(period(), QStringLiteral("01.01.2012-31.12.2012"));
     EXPECT_EQ(stored("BAR_FILTER_FROM"), QStringLiteral("01.01.2012"));
     EXPECT_EQ(stored("BAR_FILTER_TO"), QStringLiteral("31.12.2012"));
@@ -584,6 +586,7 @@ TEST_F(StartupRoadTest, FilterToolbarSetsItsPeriodByYearQuarterOrMonthAndKeepsIt
 
     // A year that is not a number counts as 0: the year of "Период с" is used.
     year->setText(QStringLiteral("20x"));
+    emit year->editingFinished();
     EXPECT_EQ(period(), QStringLiteral("01.10.2012-31.12.2012"));
 
     // A date changed directly is kept and clears year, quarter and month,
