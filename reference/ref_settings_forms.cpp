@@ -59,8 +59,8 @@ bool MemberOfAdministrators(TDMSession *session)
 {
     if (!SessionUser())
         return false;
-    TFWPtr<TpdUserGroup> group(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(AdministratorsGroupID)));
-    return group->HasID() && SessionUser()->IsMemberOf(group.get());
+    TFWPtr<TPDObject> group(LoadedOrEmpty(TpdUserGroup::Class(), session, TObjectID::fromInt(AdministratorsGroupID)));
+    return group->HasID() && SessionUser()->IsMemberOf(static_cast<TpdUserGroup *>(group.get()));
 }
 
 // A number box's whole number, def when the text is none.
