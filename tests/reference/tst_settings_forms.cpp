@@ -1,6 +1,7 @@
 // The common and personal settings forms on the offscreen platform, and the
 // department and employee values the shell takes from the reference books.
 
+#include "layout_check.h"
 #include "login_fixture.h"
 #include "nsi_form_fixture.h"
 
@@ -15,6 +16,8 @@
 #include <QKeyEvent>
 #include <QSpinBox>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -411,4 +414,21 @@ TEST_F(SettingsForms, AnUnreadableOrganisationMovesTheReportsFolderWithTwoNotice
     EXPECT_TRUE(form->isVisible()) << "the window is not held up";
     QTRY_COMPARE_WITH_TIMEOUT(hints.size(), 2, 8000);
     EXPECT_EQ(hints[1], QStringLiteral("Внимание|Директория для сохранения отчетов изменена на ") + folder + "|2");
+}
+
+TEST_F(SettingsForms, BothFormsShowEveryTextAndEditorInFullAtEitherFontSize)
+{
+    for (const bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger font" : "default font");
+        std::optional<TLargerFont> font;
+        if (larger)
+            font.emplace();
+        auto *common = Open<TFormConstantsGlobal>();
+        EXPECT_EQ(LayoutProblems(common,
+                                 larger ? QStringLiteral("settings_common_large") : QStringLiteral("settings_common")),
+                  QStringList());
+        auto *own = Open<TFormConstantsBso>();
+        EXPECT_EQ(LayoutProblems(own, larger ? QStringLiteral("settings_own_large") : QStringLiteral("settings_own")),
+                  QStringList());
+    }
 }
