@@ -4,6 +4,7 @@
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
+#include "ref_employes.h"
 #include "ref_sequences.h"
 #include "reference_module.h"
 #include "shell_module.h"
@@ -21,6 +22,9 @@ void StartReferenceModule()
 {
     RegisterReferenceModule();
     StartupHooks().ResetSequencesForNewPeriod = [] { TpdSequences::ResetForNewPeriod(MainSession); };
+    StartupHooks().Departments = [] { return DepartmentsByName(MainSession); };
+    StartupHooks().FindDepartment = [](const QString &name) { return FindDepartmentByName(MainSession, name); };
+    StartupHooks().SetMolFromUser = [] { StoreUserMol(MainSession); };
 }
 
 // Modules a line of "login.ini" selects.

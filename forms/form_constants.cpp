@@ -108,20 +108,38 @@ void TFormBaseConstants::SaveExecute()
     TDMSession *session = ConstantsSession();
     if (!session)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    // A failed save leaves the database as it was.
-    TTransactionGuard transaction(session);
-    SaveConstants(session);
-    transaction.Commit();
+    // A failed save leaves the database as it was, and the values the
+    // program keeps of the constants as the database holds them.
+    try {
+        TTransactionGuard transaction(session);
+        SaveConstants(session);
+        transaction.Commit();
+    } catch (...) {
+        if (g_store) {
+            try {
+                g_store->Committed();
+            } catch (...) {
+                // The failure of the save is the one to report.
+            }
+        }
+        throw;
+    }
     if (g_store)
         g_store->Committed();
     SetModified(false);
+    AfterSave();
+}
+
+QString TFormBaseConstants::CloseQuestion() const
+{
+    return SaveQuestion;
 }
 
 void TFormBaseConstants::done(int result)
 {
     if (m_modified) {
-        const int answer = FormAsk(QStringLiteral("Сообщение"), SaveQuestion, TMsgKind::Information,
-                                   mbYes | mbNo | mbCancel);
+        const int answer =
+            FormAsk(QStringLiteral("Сообщение"), CloseQuestion(), TMsgKind::Information, mbYes | mbNo | mbCancel);
         if (answer == mrCancel || answer == mrNone)
             return;
         if (answer == mrYes && !Guarded([this] { SaveExecute(); }))

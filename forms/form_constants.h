@@ -74,6 +74,10 @@ public:
 protected:
     void FormCreate() override;
     TDMSession *ConstantsSession() const;
+    // The question asked on closing with the flag set.
+    virtual QString CloseQuestion() const;
+    // After a save was committed.
+    virtual void AfterSave() {}
 
 private:
     QWidget *m_client;

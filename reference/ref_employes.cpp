@@ -1,5 +1,6 @@
 #include "ref_employes.h"
 
+#include "fw_ptr.h"
 #include "ref_queries.h"
 
 #include "shell_session.h"
@@ -198,6 +199,16 @@ void TdmEmployesSalaryFrez::SelectByEmployeePeriod(TObjectID employeeId, TDateTi
                {{QStringLiteral("employes_id"), IDValue(employeeId)},
                 {QStringLiteral("first_day"), QVariant::fromValue(first)},
                 {QStringLiteral("last_day"), QVariant::fromValue(last)}});
+}
+
+void StoreUserMol(TDMSession *session)
+{
+    if (!SessionUser() || SessionUser()->MolID().isNull())
+        return;
+    TFWPtr<TpdMol> mol(TFWObject::Create<TpdMol>(session));
+    mol->Load(SessionUser()->MolID());
+    if (mol->HasID())
+        SetMol(session, mol.get());
 }
 
 void RegisterEmployes()

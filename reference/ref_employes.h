@@ -311,4 +311,8 @@ protected:
     explicit TdmEmployesSalaryFrez(TDMSession *session);
 };
 
+// The logged-in user's employee (his MolID) stored as his constant "MOL",
+// when he has one that exists.
+void StoreUserMol(TDMSession *session);
+
 void RegisterEmployes();

@@ -1,11 +1,15 @@
 #include "ref_pdr.h"
 
+#include "fw_ptr.h"
 #include "ref_queries.h"
 
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 
+#include <QPair>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -91,6 +95,23 @@ bool TSQLpdPdr::NumExists(int num, TObjectID id)
     return !SelectApart(this, GetSelectAllSQL() + QStringLiteral(" where num = :num and pdr_id <> :id"),
                         {{QStringLiteral("num"), num}, {QStringLiteral("id"), IDValue(id)}})
                 ->IsEmpty();
+}
+
+QList<QPair<TObjectID, QString>> DepartmentsByName(TDMSession *session)
+{
+    TFWPtr<TpdPdrList> list(TPDList::CreateAll<TpdPdrList>(session, &TpdPdr::Class()));
+    QList<QPair<TObjectID, QString>> departments;
+    for (int i = 0; i < list->GetCount(); ++i)
+        departments << qMakePair(list->GetItem(i)->GetID(), list->GetItem(i)->Name());
+    std::stable_sort(departments.begin(), departments.end(),
+                     [](const auto &a, const auto &b) { return a.second.compare(b.second, Qt::CaseInsensitive) < 0; });
+    return departments;
+}
+
+TObjectID FindDepartmentByName(TDMSession *session, const QString &name)
+{
+    TFWPtr<TpdPdr> department(TpdPdr::CreateByName(session, name));
+    return department->GetID();
 }
 
 void RegisterPdr()

@@ -102,4 +102,10 @@ protected:
     explicit TSQLpdPdr(TDMSession *session);
 };
 
+// Every department as identifier and name, sorted by name (the status
+// bar's "Подразделение").
+QList<QPair<TObjectID, QString>> DepartmentsByName(TDMSession *session);
+// The identifier of the department of that name (CreateByName); 0 when none.
+TObjectID FindDepartmentByName(TDMSession *session, const QString &name);
+
 void RegisterPdr();

@@ -8,6 +8,7 @@
 #include "ref_report_values.h"
 #include "ref_sequences.h"
 #include "ref_sequences_form.h"
+#include "ref_settings_forms.h"
 #include "ref_staff.h"
 
 void RegisterReferenceModule()
@@ -19,5 +20,6 @@ void RegisterReferenceModule()
     RegisterBankBooks();
     RegisterStaffBooks();
     RegisterRateBooks();
+    RegisterSettingsForms();
     InstallReferenceReportValues();
 }

@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -30,6 +31,21 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A date field of the bars: the empty date shows as a blank (the field's
+// first day, the earliest Qt's date fields take), and a typed date counts
+// once the editing ends, not at every key.
+QDateEdit *NewBarDateEdit(QWidget *parent, const QString &name)
+{
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(name);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edit->setMinimumDate(QDate(100, 1, 1));
+    edit->setSpecialValueText(QStringLiteral(" "));
+    edit->setKeyboardTracking(false);
+    return edit;
+}
 
 QPointer<TMainForm> &instanceSlot()
 {
@@ -463,16 +479,30 @@ void TMainForm::CreateWindowBars(QMenu *windows)
         AddToolbar(QStringLiteral("BarWindowControl"), QStringLiteral("Управление окнами"), Qt::TopToolBarArea);
     windowControl->addActions(windows->actions().mid(0, 5));
     QToolBar *filter = AddToolbar(QStringLiteral("BarManagerBar9"), QStringLiteral("Фильтр"), Qt::TopToolBarArea);
+    filter->addWidget(new QLabel(QStringLiteral(" Год "), filter));
+    auto *year = new QLineEdit(filter);
+    year->setObjectName(QStringLiteral("dxBarFilterYear"));
+    year->setMaxLength(4);
+    year->setMaximumWidth(50);
+    filter->addWidget(year);
+    filter->addWidget(new QLabel(QStringLiteral(" Квартал "), filter));
+    auto *quarter = new QComboBox(filter);
+    quarter->setObjectName(QStringLiteral("dxBarFilterQuarter"));
+    quarter->addItems({QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    filter->addWidget(quarter);
+    filter->addWidget(new QLabel(QStringLiteral(" Месяц "), filter));
+    auto *month = new QComboBox(filter);
+    month->setObjectName(QStringLiteral("dxBarFilterMonth"));
+    month->addItems({QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
+                     QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"), QStringLiteral("июль"),
+                     QStringLiteral("август"), QStringLiteral("сентябрь"), QStringLiteral("октябрь"),
+                     QStringLiteral("ноябрь"), QStringLiteral("декабрь")});
+    month->setCurrentIndex(-1);
+    filter->addWidget(month);
     filter->addWidget(new QLabel(QStringLiteral(" Период с "), filter));
-    auto *from = new QDateEdit(filter);
-    from->setObjectName(QStringLiteral("BarFilterFrom"));
-    from->setCalendarPopup(true);
-    filter->addWidget(from);
+    filter->addWidget(NewBarDateEdit(filter, QStringLiteral("BarFilterFrom")));
     filter->addWidget(new QLabel(QStringLiteral(" по "), filter));
-    auto *to = new QDateEdit(filter);
-    to->setObjectName(QStringLiteral("BarFilterTo"));
-    to->setCalendarPopup(true);
-    filter->addWidget(to);
+    filter->addWidget(NewBarDateEdit(filter, QStringLiteral("BarFilterTo")));
     filter->hide();
 
     m_windowsBar = AddToolbar(QStringLiteral("WindowsBar"), QStringLiteral("Окна"), Qt::BottomToolBarArea);
@@ -519,14 +549,7 @@ void TMainForm::CreateStatusBar()
     bar->addWidget(m_globalObjects);
     auto addDate = [bar](const QString &name, const QString &caption) {
         bar->addPermanentWidget(new QLabel(caption, bar));
-        auto *edit = new QDateEdit(bar);
-        edit->setObjectName(name);
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        edit->setMinimumDate(QDate(1899, 12, 30).addDays(-700000));
-        edit->setSpecialValueText(QStringLiteral(" "));
-        bar->addPermanentWidget(edit);
-        return edit;
+        bar->addPermanentWidget(NewBarDateEdit(bar, name));
     };
     addDate(QStringLiteral("WorkDate"), QStringLiteral("Рабочая дата"));
     addDate(QStringLiteral("PeriodFrom"), QStringLiteral("Период c"));

@@ -7,6 +7,7 @@
 #include "shell_form_reports.h"
 #include "shell_form_states.h"
 #include "shell_form_tools.h"
+#include "shell_script_functions.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_users.h"
@@ -23,4 +24,5 @@ void RegisterShellModule()
     RegisterShellFormReports();
     RegisterShellFormTools();
     InstallShellRecordStates();
+    RegisterShellScriptFunctions();
 }

@@ -63,8 +63,8 @@ void runHook(const std::function<void()> &hook)
 }
 
 const QString RegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\");
-// The empty date of the date combos.
-const QDate EmptyDate = QDate(1899, 12, 30).addDays(-700000);
+// The empty date of the bars' date fields: their first day, shown blank.
+const QDate EmptyDate(100, 1, 1);
 
 QDate shownDate(TDateTime date)
 {
@@ -147,6 +147,7 @@ TShellStartup::TShellStartup(TMainForm *window)
         window->setProperty("moduleBarsBuilt", true);
         TKorvelBarFactory::Instance()->BuildBars(window);
     };
+    ConnectWorkBars();
     SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
         SetAdministratorPassword(session, password);
     });
@@ -705,6 +706,7 @@ void TShellStartup::WorkingDateChanged()
     auto *edit = m_window->findChild<QDateEdit *>(QStringLiteral("WorkDate"));
     const QDate date = GetDateWork().date();
     if (edit && edit->date() != date) {
+        const QSignalBlocker quiet(edit);
         edit->setDate(date);
         ShowNotice(QStringLiteral("Изменение рабочей даты"),
                    QStringLiteral("Рабочая дата изменена на ") + date.toString(QStringLiteral("dd.MM.yyyy")), 1);
@@ -713,10 +715,14 @@ void TShellStartup::WorkingDateChanged()
 
 void TShellStartup::PeriodChanged()
 {
-    if (auto *from = m_window->findChild<QDateEdit *>(QStringLiteral("PeriodFrom")))
-        from->setDate(shownDate(GetDateWPeriodBegin()));
-    if (auto *to = m_window->findChild<QDateEdit *>(QStringLiteral("PeriodTo")))
-        to->setDate(shownDate(GetDateWPeriodEnd()));
+    // The program's own updates of the fields are not the user's edits.
+    for (const auto &[name, date] :
+         {std::pair{"PeriodFrom", GetDateWPeriodBegin()}, std::pair{"PeriodTo", GetDateWPeriodEnd()}}) {
+        if (auto *edit = m_window->findChild<QDateEdit *>(QLatin1String(name))) {
+            const QSignalBlocker quiet(edit);
+            edit->setDate(shownDate(date));
+        }
+    }
 }
 
 void TShellStartup::FillDepartmentCombo()

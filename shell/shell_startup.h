@@ -47,8 +47,11 @@ struct TStartupHooks
     // Picks the user to change to (identifier 0: nothing picked); without it
     // the shell offers its own list of users.
     std::function<TObjectID()> PickUser;
-    // The departments of the combo "Подразделение": identifier and name.
+    // The departments of the combo "Подразделение": identifier and name,
+    // sorted by name.
     std::function<QList<QPair<TObjectID, QString>>()> Departments;
+    // The department of a name (upper-case trimmed match); 0 when none.
+    std::function<TObjectID(const QString &name)> FindDepartment;
 };
 TStartupHooks &StartupHooks();
 
@@ -64,6 +67,14 @@ struct TFiscalServerSettings
 extern TFiscalServerSettings FiscalServer;
 // The news page addresses of "settings.xml", in order.
 extern QStringList NewsAddresses;
+
+// The filter period of the year, quarter and month fields of the "Фильтр"
+// toolbar: the year of the field (0 when it is not a number), else the year
+// of the current "from" date, else of the "to" date; a quarter (an
+// unreadable one counts as 1) or a month (1 to 12, 0 for none) narrows the
+// year. False when no year can be found.
+bool FilterPeriodOf(const QString &yearText, const QString &quarterText, int month, const QDate &from, const QDate &to,
+                    QDate &periodFrom, QDate &periodTo);
 
 // Reads "settings.xml" of "settings.bin" in the program folder: the news
 // addresses (withNews) and the fiscal-register server. False when the
@@ -101,6 +112,23 @@ public:
     void WorkingDateChanged();
     void PeriodChanged();
     void FillDepartmentCombo();
+    TObjectID WorkstationDepartment() const { return m_settings.pdr; }
+
+    // The user's edits of the status bar: the working date and either end
+    // of the working period, kept consistent and committed.
+    void WorkDateEdited(const QDate &date);
+    void PeriodBeginEdited(const QDate &date);
+    void PeriodEndEdited(const QDate &date);
+    // The "Фильтр" toolbar: year, quarter and month set the two dates; the
+    // dates changed directly clear them. Both dates are kept in the user's
+    // constants "BAR_FILTER_FROM" and "BAR_FILTER_TO".
+    void FilterYearChanged();
+    void FilterQuarterChanged();
+    void FilterMonthChanged();
+    void FilterDateChanged();
+    // The department chosen in "Подразделение" by its name: a different one
+    // becomes the workstation's and is written to "Settings.ini".
+    void DepartmentChosen(const QString &name);
     // The main session's progress.
     void ShowSessionProgress(const QString &text, int position, int count);
 
@@ -140,6 +168,12 @@ private:
     void FinishLogin();
     void RunTimerProcedures();
     void ShowCurrencyRatesCaption(bool withHint);
+    void ConnectWorkBars();
+    void PeriodEdited(TDateTime begin, TDateTime end);
+    void StoreFilterPeriod();
+    // A quarter or month chosen: the other one is cleared (to otherCleared)
+    // and the filter period follows.
+    void FilterPartChosen(const QString &chosenName, const QString &otherName, int otherCleared);
     void ShowNotice(const QString &title, const QString &text, int iconKind);
     void SplashStep(const QString &text);
 

@@ -32,6 +32,8 @@
 #include <QBuffer>
 #include <optional>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -480,6 +482,163 @@ TEST_F(StartupRoadTest, WorkingDateFollowsTodayAndThePeriodFollowsIt)
     EXPECT_EQ(GetDateWork(), day(2));
     EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Изменение рабочей даты: Рабочая дата изменена на ")));
     MainSession->Rollback();
+}
+
+namespace {
+
+QDate Day(int year, int month, int day)
+{
+    return QDate(year, month, day);
+}
+
+const QDate BarEmptyDate(100, 1, 1);
+
+// The administrator's own constant as the database holds it.
+QString OwnConstant(const QString &database, const char *code)
+{
+    return ScalarIn(database, QStringLiteral("select fvalue from constants where indication = 1 and user_id = -3 "
+                                             "and kod = '") +
+                                  QLatin1String(code) + QLatin1Char('\''))
+        .toString();
+}
+
+} // namespace
+
+TEST_F(StartupRoadTest, StatusBarKeepsTheWorkingDateAndPeriodConsistentAndCommitsThem)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    auto *work = window->findChild<QDateEdit *>(QStringLiteral("WorkDate"));
+    auto *begin = window->findChild<QDateEdit *>(QStringLiteral("PeriodFrom"));
+    auto *end = window->findChild<QDateEdit *>(QStringLiteral("PeriodTo"));
+    ASSERT_TRUE(work && begin && end);
+    auto stored = [this](const char *code) { return OwnConstant(database, code); };
+
+    // A working date after the period: the period loses its end.
+    SetDateWPeriod(TDateTime::fromDate(Day(2012, 1, 1)), TDateTime::fromDate(Day(2012, 6, 30)));
+    work->setDate(Day(2012, 7, 15));
+    EXPECT_EQ(GetDateWork().date(), Day(2012, 7, 15));
+    EXPECT_LE(GetDateWPeriodEnd().value(), 0);
+    EXPECT_EQ(end->date(), BarEmptyDate) << "an end that is not set shows empty";
+    EXPECT_EQ(begin->date(), Day(2012, 1, 1));
+    EXPECT_EQ(stored("DATE_WORK"), QStringLiteral("15.07.2012")) << "committed";
+    EXPECT_EQ(stored("DATE_WPERIOD_BEGIN"), QStringLiteral("01.01.2012"));
+
+    // A working date before the period: the begin becomes the working date.
+    SetDateWPeriod(TDateTime::fromDate(Day(2012, 8, 1)), TDateTime::fromDate(Day(2012, 12, 31)));
+    work->setDate(Day(2012, 7, 16));
+    EXPECT_EQ(GetDateWPeriodBegin().date(), Day(2012, 7, 16));
+    EXPECT_EQ(begin->date(), Day(2012, 7, 16));
+    EXPECT_EQ(end->date(), Day(2012, 12, 31));
+    EXPECT_EQ(stored("DATE_WPERIOD_BEGIN"), QStringLiteral("16.07.2012"));
+
+    // An end before the working date brings the working date to it.
+    SetDateWPeriod(TDateTime::fromDate(Day(2012, 1, 1)), TDateTime(EmptyDateValue));
+    SetDateWork(TDateTime::fromDate(Day(2012, 3, 20)));
+    end->setDate(Day(2012, 3, 10));
+    EXPECT_EQ(GetDateWPeriodEnd().date(), Day(2012, 3, 10));
+    EXPECT_EQ(GetDateWork().date(), Day(2012, 3, 10));
+    EXPECT_EQ(work->date(), Day(2012, 3, 10));
+    EXPECT_EQ(stored("DATE_WPERIOD_END"), QStringLiteral("10.03.2012"));
+    EXPECT_EQ(stored("DATE_WORK"), QStringLiteral("10.03.2012")) << "the moved working date is kept too";
+
+    // A begin after the end is taken as it is; the working date follows the begin.
+    begin->setDate(Day(2012, 5, 1));
+    EXPECT_EQ(GetDateWPeriodBegin().date(), Day(2012, 5, 1));
+    EXPECT_EQ(GetDateWPeriodEnd().date(), Day(2012, 3, 10));
+    EXPECT_EQ(GetDateWork().date(), Day(2012, 5, 1));
+    EXPECT_EQ(stored("DATE_WPERIOD_BEGIN"), QStringLiteral("01.05.2012"));
+}
+
+TEST_F(StartupRoadTest, FilterToolbarSetsItsPeriodByYearQuarterOrMonthAndKeepsIt)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    auto *year = window->findChild<QLineEdit *>(QStringLiteral("dxBarFilterYear"));
+    auto *quarter = window->findChild<QComboBox *>(QStringLiteral("dxBarFilterQuarter"));
+    auto *month = window->findChild<QComboBox *>(QStringLiteral("dxBarFilterMonth"));
+    auto *from = window->findChild<QDateEdit *>(QStringLiteral("BarFilterFrom"));
+    auto *to = window->findChild<QDateEdit *>(QStringLiteral("BarFilterTo"));
+    ASSERT_TRUE(year && quarter && month && from && to);
+    EXPECT_EQ(year->maxLength(), 4);
+    auto stored = [this](const char *code) { return OwnConstant(database, code); };
+    auto period = [&] { return from->date().toString(u"dd.MM.yyyy") + u'-' + to->date().toString(u"dd.MM.yyyy"); };
+
+    year->setText(QStringLiteral("2012"));
+    EXPECT_EQ(period(), QStringLiteral("01.01.0100-01.01.0100")) << "not while typing";
+    emit year->editingFinished();
+    EXPECT_EQ(period(), QStringLiteral("01.01.2012-31.12.2012"));
+    EXPECT_EQ(stored("BAR_FILTER_FROM"), QStringLiteral("01.01.2012"));
+    EXPECT_EQ(stored("BAR_FILTER_TO"), QStringLiteral("31.12.2012"));
+
+    quarter->setCurrentIndex(quarter->findText(QStringLiteral("2")));
+    EXPECT_EQ(period(), QStringLiteral("01.04.2012-30.06.2012"));
+    // A month after a quarter clears the quarter, and the other way round.
+    month->setCurrentIndex(month->findText(QStringLiteral("февраль")));
+    EXPECT_EQ(quarter->currentText(), QString());
+    EXPECT_EQ(period(), QStringLiteral("01.02.2012-29.02.2012"));
+    quarter->setCurrentIndex(quarter->findText(QStringLiteral("4")));
+    EXPECT_EQ(month->currentIndex(), -1);
+    EXPECT_EQ(period(), QStringLiteral("01.10.2012-31.12.2012"));
+    EXPECT_EQ(stored("BAR_FILTER_TO"), QStringLiteral("31.12.2012"));
+
+    // A year that is not a number counts as 0: the year of "Период с" is used.
+    year->setText(QStringLiteral("20x"));
+    emit year->editingFinished();
+    EXPECT_EQ(period(), QStringLiteral("01.10.2012-31.12.2012"));
+
+    // A date changed directly is kept and clears year, quarter and month,
+    // whose handlers stay quiet meanwhile (the period stays as set).
+    from->setDate(Day(2013, 2, 5));
+    EXPECT_EQ(year->text(), QString());
+    EXPECT_EQ(quarter->currentText(), QString());
+    EXPECT_EQ(month->currentIndex(), -1);
+    EXPECT_EQ(period(), QStringLiteral("05.02.2013-31.12.2012"));
+    EXPECT_EQ(stored("BAR_FILTER_FROM"), QStringLiteral("05.02.2013"));
+    EXPECT_EQ(stored("BAR_FILTER_TO"), QStringLiteral("31.12.2012"));
+    MainSession->Rollback();
+}
+
+TEST_F(StartupRoadTest, ChoosingAnotherDepartmentWritesItToTheSettingsOnce)
+{
+    StartupHooks().Departments = [] {
+        return QList<QPair<TObjectID, QString>>{{TObjectID::fromInt(3), QStringLiteral("Касса")},
+                                                {TObjectID::fromInt(12), QStringLiteral("Склад")}};
+    };
+    QStringList asked;
+    StartupHooks().FindDepartment = [&asked](const QString &name) {
+        asked << name;
+        return name == QStringLiteral("Склад") ? TObjectID::fromInt(12) : TObjectID::fromInt(3);
+    };
+    const QString ini = dir.filePath(QStringLiteral("Settings.ini"));
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Main]\nPdr=3\nLocale=1049\n");
+    }
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    const bool started = startup->FormCreate();
+    auto *combo = window->findChild<QComboBox *>(QStringLiteral("Department"));
+    const bool shown = combo && combo->count() == 2 && combo->currentText() == QStringLiteral("Касса");
+
+    if (combo) {
+        // The workstation's department again: nothing is written.
+        QFile::remove(ini);
+        emit combo->textActivated(QStringLiteral("Касса"));
+        EXPECT_FALSE(QFile::exists(ini));
+        emit combo->textActivated(QStringLiteral("Склад"));
+    }
+    StartupHooks().Departments = nullptr;
+    StartupHooks().FindDepartment = nullptr;
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(shown) << "the listed departments with the workstation's one chosen";
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Касса"), QStringLiteral("Склад")}));
+    EXPECT_EQ(startup->WorkstationDepartment(), TObjectID::fromInt(12));
+    EXPECT_EQ(TIniFile(ini).ReadString(QStringLiteral("Main"), QStringLiteral("Pdr")), QStringLiteral("12"));
+    EXPECT_EQ(ReadShellSettings().pdr, TObjectID::fromInt(12));
 }
 
 TEST_F(StartupRoadTest, ProgramAndDatabaseVersionsAreComparedNumberByNumber)
