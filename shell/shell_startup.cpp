@@ -21,11 +21,13 @@
 #include "shell_first_start.h"
 #include "shell_form_glue.h"
 #include "shell_form_states.h"
+#include "shell_language.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
 #include "shell_signals.h"
 #include "shell_splash.h"
 #include "shell_state.h"
+#include "shell_window_features.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_tree_rights.h"
@@ -167,6 +169,7 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetBrowserServices(m_browserServices.get());
     SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
+    InstallWindowFeatures(this);
 }
 
 TShellStartup::~TShellStartup()
@@ -205,6 +208,7 @@ bool TShellStartup::FormCreate()
 {
     m_settings = ReadShellSettings();
     SetInterfaceLanguage(m_settings.locale);
+    Localize(m_window);
     if (LangResourceExists()) {
         if (QMenu *language = m_window->Menu(QStringLiteral("dxBarSubItemLanguage")))
             language->menuAction()->setVisible(true);
