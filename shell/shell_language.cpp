@@ -8,12 +8,14 @@
 
 #include "fw_dm.h"
 #include "fw_errors.h"
+#include "editors/qrb_base.h"
 #include "lang_texts.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
@@ -229,6 +231,14 @@ void Localize(TMainForm *window)
     LocalizeMessageTexts();
 }
 
+void SwitchKeyboardLayout(int value)
+{
+    if (value == 0)
+        ActivateNamedLayout(QStringLiteral("00000419"));
+    else if (value == 1)
+        ActivateNamedLayout(QStringLiteral("00000409"));
+}
+
 void InstallLanguageButtons(TMainForm *window)
 {
     QMenu *language = window->Menu(QStringLiteral("dxBarSubItemLanguage"));
@@ -251,4 +261,16 @@ void InstallLanguageButtons(TMainForm *window)
         });
     }
     SetButtonStates(window);
+
+    if (QToolBar *bar = window->Toolbar(QStringLiteral("BarTree"))) {
+        auto *combo = new QComboBox(bar);
+        combo->setObjectName(QStringLiteral("brLanguage"));
+        combo->setToolTip(QStringLiteral("Язык"));
+        combo->addItem(QStringLiteral("Русский"), 0);
+        combo->addItem(QStringLiteral("Английский"), 1);
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo](int index) {
+            Guarded([&] { SwitchKeyboardLayout(combo->itemData(index).toInt()); });
+        });
+        bar->addWidget(combo);
+    }
 }

@@ -31,5 +31,8 @@ void SetLanguage(TMainForm *window, int locale, bool keepData, const TLanguageSe
 // Russian falls back to the window's own captions), the toolbars taking
 // their buttons' new captions, then the shared message texts.
 void Localize(TMainForm *window);
-// The two language buttons of the menu "Язык".
+// The two language buttons of the menu "Язык" and the bar combo "Язык",
+// which only switches the keyboard layout.
 void InstallLanguageButtons(TMainForm *window);
+// The combo's value: 0 the Russian layout, 1 the US English one; others nothing.
+void SwitchKeyboardLayout(int value);

@@ -64,6 +64,16 @@ struct TFiscalServerSettings
 extern TFiscalServerSettings FiscalServer;
 // The news page addresses of "settings.xml", in order.
 extern QStringList NewsAddresses;
+// The same pages with their tabs: caption, image (-1 none) and whether the
+// page logs the user in ("autolog" "true").
+struct TNewsEntry
+{
+    QString url;
+    QString caption;
+    int image = -1;
+    bool autolog = false;
+};
+extern QList<TNewsEntry> NewsEntries;
 
 // Reads "settings.xml" of "settings.bin" in the program folder: the news
 // addresses (withNews) and the fiscal-register server. False when the

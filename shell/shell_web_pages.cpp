@@ -108,10 +108,7 @@ bool NewsNavigationStays(const QString &target, const QStringList &newsAddresses
     return newsAddresses.isEmpty() || activeTabLogsIn || newsAddresses.contains(target);
 }
 
-QUrlQuery NewsLoginForm(const QString &serverLogin, const QString &serverPass)
+QList<QPair<QString, QString>> NewsLoginForm(const QString &serverLogin, const QString &serverPass)
 {
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("autolognm"), serverLogin);
-    form.addQueryItem(QStringLiteral("autologpw"), serverPass);
-    return form;
+    return {{QStringLiteral("autolognm"), serverLogin}, {QStringLiteral("autologpw"), serverPass}};
 }

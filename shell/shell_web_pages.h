@@ -2,7 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrlQuery>
+#include <QList>
+#include <QPair>
 
 class QWidget;
 class TFormBase;
@@ -41,4 +42,4 @@ void OpenHelpPage(TMainForm *window);
 bool NewsNavigationStays(const QString &target, const QStringList &newsAddresses, bool activeTabLogsIn);
 // The form values that log the user in on a marked news tab; they are posted,
 // never put into the address.
-QUrlQuery NewsLoginForm(const QString &serverLogin, const QString &serverPass);
+QList<QPair<QString, QString>> NewsLoginForm(const QString &serverLogin, const QString &serverPass);

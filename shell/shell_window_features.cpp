@@ -4,6 +4,7 @@
 #include "shell_developer_mode.h"
 #include "shell_language.h"
 #include "shell_main_window.h"
+#include "shell_news_panel.h"
 #include "shell_startup.h"
 #include "shell_state.h"
 #include "shell_users.h"
@@ -111,6 +112,9 @@ void InstallWindowFeatures(TShellStartup *startup)
         StartupHooks().SaveOpenForms = nullptr;
         StartupHooks().RestoreOpenForms = nullptr;
     });
+    auto *news = new TShellNewsPanel(window);
+    StartupHooks().ShowNewsPage = [news](const QString &) { news->SetPages(NewsEntries); };
+    QObject::connect(news, &QObject::destroyed, [] { StartupHooks().ShowNewsPage = nullptr; });
     AddSettingsCommands(window);
     AddHelpCommand(window);
     InstallLanguageButtons(window);

@@ -2,6 +2,7 @@
 #include "shell_window_fixture.h"
 
 #include "fw_errors.h"
+#include "editors/qrb_base.h"
 #include "lang_texts.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
@@ -13,6 +14,8 @@
 #include "shell_users.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -149,6 +152,28 @@ TEST_F(LocalizeTest, CaptionsFollowTheLanguageAndTheToolbarsKeepTheirButtons)
     EXPECT_FALSE(window->Action(QStringLiteral("dxBarLargeButtonEnglish"))->isChecked());
     window->Action(QStringLiteral("dxBarLargeButtonRussian"))->trigger();
     EXPECT_EQ(exit->text(), russianExit);
+}
+
+TEST_F(LocalizeTest, TheLanguageComboSwitchesOnlyTheKeyboardLayout)
+{
+    struct RecordingLayouts : IKeyboardLayouts
+    {
+        TKeyboardLayout Active() override { return 0; }
+        void Activate(TKeyboardLayout) override {}
+        void ActivateEnglish() override { names << QStringLiteral("english"); }
+        void ActivateNamed(const QString &name) override { names << name; }
+        QStringList names;
+    } layouts;
+    SetKeyboardLayouts(&layouts);
+    const auto restore = qScopeGuard([] { SetKeyboardLayouts(nullptr); });
+    InstallLanguageButtons(window.get());
+    auto *combo = window->findChild<QComboBox *>(QStringLiteral("brLanguage"));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(1);
+    combo->setCurrentIndex(0);
+    SwitchKeyboardLayout(7);
+    EXPECT_EQ(layouts.names, (QStringList{QStringLiteral("00000409"), QStringLiteral("00000419")}));
+    EXPECT_EQ(InterfaceLocale, 1049) << "the interface language stays";
 }
 
 class DeveloperModeTest : public MainWindowTest

@@ -1,11 +1,17 @@
 #include "shell_window_fixture.h"
 
 #include "fw_services.h"
+#include "form_browser_services.h"
 #include "shell_config.h"
+#include "script/korvel_bin.h"
+#include "shell_news_panel.h"
 #include "shell_web_message.h"
 #include "shell_web_pages.h"
 
+#include <QLabel>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
+#include <QTabWidget>
 #include <QMenu>
 #include <QTest>
 
@@ -95,9 +101,35 @@ TEST(NewsPanel, NavigationStaysOnlyForNewsPagesOrLoggedInTabs)
     for (const auto &c : cases)
         EXPECT_EQ(NewsNavigationStays(c.target, c.news, c.marked), c.stays) << c.target.toStdString();
 
-    const QUrlQuery form = NewsLoginForm(QStringLiteral("ivanov"), QStringLiteral("p&w=1"));
-    EXPECT_EQ(form.queryItemValue(QStringLiteral("autolognm")), QStringLiteral("ivanov"));
-    EXPECT_EQ(form.queryItemValue(QStringLiteral("autologpw"), QUrl::FullyDecoded), QStringLiteral("p&w=1"));
+}
+
+TEST(NewsPanel, TheSettingsGiveEachPageItsTab)
+{
+    QTemporaryDir folder;
+    const QString container = folder.filePath(QStringLiteral("settings.bin"));
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><news>"
+        "<url caption=\"Новости\">http://news/a</url>"
+        "<url caption=\"Портал\" image=\"4\" autolog=\"true\"> http://portal/b </url>"
+        "<url image=\"x\" autolog=\"TRUE\">http://news/c</url>"
+        "</news></root>");
+    QFile file(container);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TKorvelBin::Pack({{QStringLiteral("settings.xml"), xml}}));
+    file.close();
+    ASSERT_TRUE(LoadSettingsXml(container, true));
+    ASSERT_EQ(NewsEntries.size(), 3);
+    EXPECT_EQ(NewsAddresses, (QStringList{QStringLiteral("http://news/a"), QStringLiteral("http://portal/b"),
+                                          QStringLiteral("http://news/c")}));
+    EXPECT_EQ(NewsEntries.at(0).caption, QStringLiteral("Новости"));
+    EXPECT_EQ(NewsEntries.at(0).image, -1);
+    EXPECT_FALSE(NewsEntries.at(0).autolog);
+    EXPECT_EQ(NewsEntries.at(1).image, 4);
+    EXPECT_TRUE(NewsEntries.at(1).autolog);
+    EXPECT_EQ(NewsEntries.at(2).image, -1) << "not a number";
+    EXPECT_FALSE(NewsEntries.at(2).autolog) << "only \"true\" exactly";
+    NewsEntries.clear();
+    NewsAddresses.clear();
 }
 
 class WebPagesTest : public MainWindowTest
@@ -186,6 +218,92 @@ TEST_F(WebPagesTest, HelpOpensThePageOfTheActiveWindow)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->addresses.value(0), QStringLiteral("6021.html")) << "no help root in this tree";
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Справка - Банки"));
+}
+
+// A page view that records what it was asked to show.
+class RecordingPageView : public IPageView
+{
+public:
+    explicit RecordingPageView(QWidget *parent, QStringList *log) : m_widget(new QLabel(parent)), m_log(log) {}
+    QWidget *Widget() override { return m_widget; }
+    void Navigate(const QString &address) override
+    {
+        m_location = address;
+        *m_log << QStringLiteral("GET ") + address;
+    }
+    void NavigatePost(const QString &address, const QList<QPair<QString, QString>> &form) override
+    {
+        m_location = address;
+        QStringList values;
+        for (const auto &[name, value] : form)
+            values << name + QLatin1Char('=') + value;
+        *m_log << QStringLiteral("POST ") + address + QLatin1Char(' ') + values.join(QLatin1Char('&'));
+    }
+    QString Location() const override { return m_location; }
+    void Back() override {}
+    void Forward() override {}
+    void Reload() override {}
+
+private:
+    QLabel *m_widget;
+    QStringList *m_log;
+    QString m_location;
+};
+
+class TestBrowserServices : public IBrowserServices
+{
+public:
+    TBrowserAccount Account() override
+    {
+        return {QStringLiteral("Иванов"), QString(), QStringLiteral("ivanov"), QStringLiteral("s3cret")};
+    }
+    bool IsAdministrator() override { return false; }
+    bool IsTreeNodeAdmin(TFormTreeNode *) override { return false; }
+    bool DeveloperMode() override { return false; }
+    TFormBase *OpenChildWindow(const TFormClass &, TFormTreeNode *, const std::function<void(TFormBase *)> &) override
+    {
+        return nullptr;
+    }
+};
+
+TEST_F(WebPagesTest, NewsTabsShareOneViewLogInByPostAndSendForeignLinksToTheBrowser)
+{
+    QStringList log;
+    SetPageViewFactory([&log](QWidget *parent) { return std::make_unique<RecordingPageView>(parent, &log); });
+    TestBrowserServices services;
+    SetBrowserServices(&services);
+    const auto restore = qScopeGuard([] {
+        SetPageViewFactory(nullptr);
+        SetBrowserServices(nullptr);
+    });
+    MemTreeNode *plain = Browser(10, PlainBrowserNode);
+
+    TShellNewsPanel panel(window.get());
+    panel.SetPages({{QStringLiteral("http://news/a"), QStringLiteral("Новости"), -1, false},
+                    {QStringLiteral("http://portal/b"), QStringLiteral("Портал"), 2, true}});
+    QTabWidget *tabs = panel.Tabs();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Портал"));
+    EXPECT_EQ(log, QStringList{QStringLiteral("GET http://news/a")});
+    EXPECT_EQ(panel.View()->Widget()->parentWidget(), tabs->widget(0));
+
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(panel.View()->Widget()->parentWidget(), tabs->widget(1)) << "the one view moved onto the tab";
+    EXPECT_EQ(log.value(1), QStringLiteral("POST http://portal/b autolognm=ivanov&autologpw=s3cret"));
+    EXPECT_EQ(panel.View()->Location(), QStringLiteral("http://portal/b")) << "no password in the address";
+
+    ASSERT_TRUE(panel.View()->OnBeforeNavigate);
+    EXPECT_TRUE(panel.View()->OnBeforeNavigate(QStringLiteral("http://portal/inside"))) << "a logged-in tab keeps it";
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(panel.View()->OnBeforeNavigate(QStringLiteral("http://portal/b"))) << "a news page stays";
+    EXPECT_FALSE(panel.View()->OnBeforeNavigate(QStringLiteral("http://elsewhere/x")));
+    ASSERT_NE(Recorder(plain), nullptr);
+    EXPECT_EQ(Recorder(plain)->addresses.value(0), QStringLiteral("http://elsewhere/x"));
+
+    // Read again with no news: the panel hides.
+    panel.SetPages({});
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_FALSE(tabs->isVisibleTo(window.get()));
 }
 
 class WebMessageTest : public MainWindowTest
