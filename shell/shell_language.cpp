@@ -146,6 +146,8 @@ void RunLocaleContainer(TMainForm *window, int locale, const TLanguageSession &s
                 session.runScript(bin.KeyAt(i), bin.ValueAt(i));
         }
         session.commit();
+        if (session.reloadTree)
+            session.reloadTree();
         if (window)
             window->LoadTaskTree(TObjectID());
     } catch (const Exception &error) {
@@ -239,7 +241,7 @@ void SwitchKeyboardLayout(int value)
         ActivateNamedLayout(QStringLiteral("00000409"));
 }
 
-void InstallLanguageButtons(TMainForm *window)
+void InstallLanguageButtons(TMainForm *window, const TLanguageSession &session)
 {
     QMenu *language = window->Menu(QStringLiteral("dxBarSubItemLanguage"));
     if (!language || window->Action(QStringLiteral("dxBarLargeButtonRussian")))
@@ -251,10 +253,10 @@ void InstallLanguageButtons(TMainForm *window)
         button->setCheckable(true);
         language->addAction(button);
         const int target = locale;
-        QObject::connect(button, &QAction::triggered, window, [window, target] {
+        QObject::connect(button, &QAction::triggered, window, [window, target, session] {
             Guarded([&] {
                 const TToolbarUpdateLock lock(window);
-                SetLanguage(window, target, false, ServiceLanguageSession());
+                SetLanguage(window, target, false, session);
                 SetButtonStates(window);
                 Localize(window);
             });

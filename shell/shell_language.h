@@ -14,6 +14,8 @@ struct TLanguageSession
     std::function<void(const QString &entry, const QString &script)> runScript;
     std::function<void()> commit;
     std::function<void()> rollback;
+    // After the commit: the tree's data-side texts read again (node names).
+    std::function<void()> reloadTree;
 };
 // The service session's runner (each script gives SQL that is executed with
 // the user-group class as context).
@@ -33,6 +35,6 @@ void SetLanguage(TMainForm *window, int locale, bool keepData, const TLanguageSe
 void Localize(TMainForm *window);
 // The two language buttons of the menu "Язык" and the bar combo "Язык",
 // which only switches the keyboard layout.
-void InstallLanguageButtons(TMainForm *window);
+void InstallLanguageButtons(TMainForm *window, const TLanguageSession &session = ServiceLanguageSession());
 // The combo's value: 0 the Russian layout, 1 the US English one; others nothing.
 void SwitchKeyboardLayout(int value);

@@ -2,10 +2,12 @@
 
 #include "shell_constants.h"
 #include "shell_developer_mode.h"
+#include "shell_form_glue.h"
 #include "shell_language.h"
 #include "shell_main_window.h"
 #include "shell_news_panel.h"
 #include "shell_startup.h"
+#include "shell_tree.h"
 #include "shell_state.h"
 #include "shell_users.h"
 #include "shell_web_message.h"
@@ -47,6 +49,24 @@ TWindowMemoryStore StartupStore(TShellStartup *startup)
     };
     store.userName = [] { return SessionUser() ? SessionUser()->Name() : QString(); };
     return store;
+}
+
+// Every node of the tree reads its record again in place: the windows
+// open on the nodes keep them.
+void RereadTreeNodes(ITaskTree *tree, TFormTreeNode *node)
+{
+    if (!node)
+        return;
+    if (TpdTree *record = ShellTreeNodeOf(node)) {
+        try {
+            record->Load(record->GetID());
+        } catch (const Exception &) {
+            // A node removed meanwhile keeps what it had.
+        }
+    }
+    const QList<TFormTreeNode *> children = tree->Children(node);
+    for (TFormTreeNode *child : children)
+        RereadTreeNodes(tree, child);
 }
 
 void AddSettingsCommands(TMainForm *window)
@@ -117,7 +137,12 @@ void InstallWindowFeatures(TShellStartup *startup)
     QObject::connect(news, &QObject::destroyed, [] { StartupHooks().ShowNewsPage = nullptr; });
     AddSettingsCommands(window);
     AddHelpCommand(window);
-    InstallLanguageButtons(window);
+    TLanguageSession language = ServiceLanguageSession();
+    language.reloadTree = [window] {
+        if (ITaskTree *tree = window->TaskTree())
+            RereadTreeNodes(tree, tree->Root());
+    };
+    InstallLanguageButtons(window, language);
     InstallDeveloperMode(window);
     // The web message window lives as long as the main window.
     auto *message = new TKorvelWebMessage(window);

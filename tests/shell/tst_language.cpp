@@ -81,7 +81,11 @@ TEST_F(LanguageSwitch, TheContainersScriptsRunAndCommitAndTheSameLocaleDoesNothi
                    {{QStringLiteral("1.SQL"), Update(1, QStringLiteral("Banks"))},
                     {QStringLiteral("readme.txt"), Update(2, QStringLiteral("never"))},
                     {QStringLiteral("2.SQL"), Update(2, QStringLiteral("Rates"))}});
-    SetLanguage(nullptr, 1033, false, ServiceLanguageSession());
+    TLanguageSession language = ServiceLanguageSession();
+    int reloads = 0;
+    language.reloadTree = [&] { ++reloads; };
+    SetLanguage(nullptr, 1033, false, language);
+    EXPECT_EQ(reloads, 1) << "the tree reads its texts again";
     EXPECT_EQ(InterfaceLocale, 1033);
     EXPECT_EQ(IniLocale(), 1033);
     EXPECT_EQ(Caption(1), QStringLiteral("Banks")) << "seen from another connection: committed";
@@ -102,8 +106,13 @@ TEST_F(LanguageSwitch, AFailingScriptRollsTheWholeContainerBackAndTellsIt)
 {
     WriteContainer(ProgramFilePath(QStringLiteral("1033.bin")),
                    {{QStringLiteral("1.SQL"), Update(1, QStringLiteral("Banks"))},
-                    {QStringLiteral("2.SQL"), QStringLiteral("Result := 'update no_such_table set x = 1';")}});
-    SetLanguage(nullptr, 1033, false, ServiceLanguageSession());
+                    {QStringLiteral("2.SQL"), QStringLiteral("Result := 'update no_such_table set x = 1';")},
+                    {QStringLiteral("3.SQL"), Update(2, QStringLiteral("Rates"))}});
+    TLanguageSession language = ServiceLanguageSession();
+    int reloads = 0;
+    language.reloadTree = [&] { ++reloads; };
+    SetLanguage(nullptr, 1033, false, language);
+    EXPECT_EQ(reloads, 0);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.first().startsWith(QStringLiteral("Изменение языка|Ошибка. \r\n")))
         << notices.first().toStdString();
@@ -112,6 +121,18 @@ TEST_F(LanguageSwitch, AFailingScriptRollsTheWholeContainerBackAndTellsIt)
 
     // Somebody's later commit on the service session must not carry the
     // scripts that ran before the failure.
+    session->Commit();
+    EXPECT_EQ(Caption(1), QStringLiteral("Банки"));
+    EXPECT_EQ(Caption(2), QStringLiteral("Курсы")) << "nothing after the failure ran";
+
+    // A script that does not even run leaves the earlier ones rolled back too.
+    notices.clear();
+    SetLanguage(nullptr, 1049, true, language);
+    WriteContainer(ProgramFilePath(QStringLiteral("1033.bin")),
+                   {{QStringLiteral("1.SQL"), Update(1, QStringLiteral("Banks"))},
+                    {QStringLiteral("2.SQL"), QStringLiteral("Result := ;")}});
+    SetLanguage(nullptr, 1033, false, language);
+    EXPECT_EQ(notices.size(), 1);
     session->Commit();
     EXPECT_EQ(Caption(1), QStringLiteral("Банки"));
 }
