@@ -478,8 +478,8 @@ private:
 bool TAskingPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     // What the program itself asked for (typed or loaded) always goes.
-    if (isMainFrame && type != NavigationTypeTyped && m_view->OnBeforeNavigate
-        && !m_view->OnBeforeNavigate(url.toString()))
+    if (isMainFrame && type != NavigationTypeTyped && m_view->OnBeforeNavigate &&
+        !m_view->OnBeforeNavigate(url.toString()))
         return false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

@@ -100,19 +100,17 @@ TEST(NewsPanel, NavigationStaysOnlyForNewsPagesOrLoggedInTabs)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NewsNavigationStays(c.target, c.news, c.marked), c.stays) << c.target.toStdString();
-
 }
 
 TEST(NewsPanel, TheSettingsGiveEachPageItsTab)
 {
     QTemporaryDir folder;
     const QString container = folder.filePath(QStringLiteral("settings.bin"));
-    const QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><news>"
-        "<url caption=\"Новости\">http://news/a</url>"
-        "<url caption=\"Портал\" image=\"4\" autolog=\"true\"> http://portal/b </url>"
-        "<url image=\"x\" autolog=\"TRUE\">http://news/c</url>"
-        "</news></root>");
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><news>"
+                                       "<url caption=\"Новости\">http://news/a</url>"
+                                       "<url caption=\"Портал\" image=\"4\" autolog=\"true\"> http://portal/b </url>"
+                                       "<url image=\"x\" autolog=\"TRUE\">http://news/c</url>"
+                                       "</news></root>");
     QFile file(container);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(TKorvelBin::Pack({{QStringLiteral("settings.xml"), xml}}));
