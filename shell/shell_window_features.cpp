@@ -109,7 +109,7 @@ void AddHelpCommand(TMainForm *window)
     auto *action = new QAction(QStringLiteral("Справка"), window);
     action->setObjectName(QStringLiteral("dxBarHelpMain"));
     action->setShortcut(QKeySequence(Qt::Key_F1));
-    action->setShortcutContext(Qt::ApplicationShortcut);
+    // The main window's own: a dialog over it keeps F1 for its own help.
     QObject::connect(action, &QAction::triggered, window, [window] { Guarded([window] { OpenHelpPage(window); }); });
     help->addAction(action);
     window->addAction(action);
