@@ -4,6 +4,7 @@
 #include "login/login_frame.h"
 #include "module_table.h"
 #include "shell_config.h"
+#include "shell_developer_mode.h"
 #include "shell_main_window.h"
 #include "shell_signals.h"
 #include "shell_startup.h"
@@ -51,6 +52,25 @@ int WriteAutoLogin(int argc, char *argv[])
     return 0;
 }
 
+// "--write-developer-code": keeps the installation's developer code, read
+// from the first line of standard input, as its salted hash in
+// "Settings.ini" beside the program.
+int WriteDeveloperCode(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream input(stdin);
+    const QString code = input.readLine().trimmed();
+    if (code.isEmpty()) {
+        std::fputs("usage: korvel --write-developer-code < code\n", stderr);
+        return 2;
+    }
+    TIniFile ini(ProgramFilePath(QStringLiteral("Settings.ini")));
+    ini.WriteString(QStringLiteral("Main"), QStringLiteral("DeveloperCode"), EncodeDeveloperCode(code));
+    ini.UpdateFile();
+    std::printf("%s\n", qPrintable(ini.FileName()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -58,6 +78,8 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--write-autologin") == 0)
             return WriteAutoLogin(argc, argv);
+        if (qstrcmp(argv[i], "--write-developer-code") == 0)
+            return WriteDeveloperCode(argc, argv);
     }
     // The browser windows' web engine shares its rendering contexts; it must
     // know before the application object exists.

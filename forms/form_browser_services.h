@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -49,6 +51,14 @@ public:
     virtual ~IPageView() = default;
     virtual QWidget *Widget() = 0;
     virtual void Navigate(const QString &address) = 0;
+    // Navigates with the form values in the body of a POST (log-in values
+    // that must not reach the address line or the history). A view that
+    // cannot post only navigates, sending no values at all.
+    virtual void NavigatePost(const QString &address, const QList<QPair<QString, QString>> &form)
+    {
+        Q_UNUSED(form);
+        Navigate(address);
+    }
     // The location now shown (the address given, until the page says otherwise).
     virtual QString Location() const = 0;
     virtual void Back() = 0;
@@ -57,6 +67,9 @@ public:
 
     // Before each navigation and when one completes: the location.
     std::function<void(const QString &location)> OnLocationChanged;
+    // A navigation the page itself starts (a link, a form, a redirect):
+    // false cancels it. Navigations asked through Navigate are not asked.
+    std::function<bool(const QString &target)> OnBeforeNavigate;
     // The history moved: whether back and forward are possible.
     std::function<void(bool back, bool forward)> OnHistoryChanged;
 };

@@ -21,11 +21,13 @@
 #include "shell_first_start.h"
 #include "shell_form_glue.h"
 #include "shell_form_states.h"
+#include "shell_language.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
 #include "shell_signals.h"
 #include "shell_splash.h"
 #include "shell_state.h"
+#include "shell_window_features.h"
 #include "shell_states.h"
 #include "shell_tree.h"
 #include "shell_tree_rights.h"
@@ -47,6 +49,7 @@
 bool FiscalMode = false;
 TFiscalServerSettings FiscalServer;
 QStringList NewsAddresses;
+QList<TNewsEntry> NewsEntries;
 
 TStartupHooks &StartupHooks()
 {
@@ -85,6 +88,7 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
                         + QStringLiteral(" повреждён: ") + error.message());
     }
     QStringList news;
+    QList<TNewsEntry> entries;
     TFiscalServerSettings fiscal = FiscalServer;
     QXmlStreamReader xml(container.GetText(QStringLiteral("settings.xml")));
     QStringList path;
@@ -94,7 +98,16 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
             path << xml.name().toString();
             const QString at = path.join(QLatin1Char('/'));
             if (at == QLatin1String("root/news/url")) {
-                news << xml.readElementText().trimmed();
+                TNewsEntry entry;
+                const QXmlStreamAttributes attributes = xml.attributes();
+                entry.caption = attributes.value(QLatin1String("caption")).toString();
+                bool number = false;
+                const int image = attributes.value(QLatin1String("image")).toInt(&number);
+                entry.image = number ? image : -1;
+                entry.autolog = attributes.value(QLatin1String("autolog")) == QLatin1String("true");
+                entry.url = xml.readElementText().trimmed();
+                news << entry.url;
+                entries << entry;
                 path.removeLast();
             } else if (at == QLatin1String("root/fr/frhost")) {
                 fiscal.host = xml.readElementText();
@@ -113,12 +126,16 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
     // A document that does not parse keeps the settings as they were; the
     // built-in start page shows instead of the news.
     if (xml.hasError()) {
-        if (withNews)
+        if (withNews) {
             NewsAddresses.clear();
+            NewsEntries.clear();
+        }
         return true;
     }
-    if (withNews)
+    if (withNews) {
         NewsAddresses = news;
+        NewsEntries = entries;
+    }
     FiscalServer = fiscal;
     return true;
 }
@@ -168,6 +185,7 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetBrowserServices(m_browserServices.get());
     SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
+    InstallWindowFeatures(this);
 }
 
 TShellStartup::~TShellStartup()
@@ -206,6 +224,7 @@ bool TShellStartup::FormCreate()
 {
     m_settings = ReadShellSettings();
     SetInterfaceLanguage(m_settings.locale);
+    Localize(m_window);
     if (LangResourceExists()) {
         if (QMenu *language = m_window->Menu(QStringLiteral("dxBarSubItemLanguage")))
             language->menuAction()->setVisible(true);

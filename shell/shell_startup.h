@@ -67,6 +67,16 @@ struct TFiscalServerSettings
 extern TFiscalServerSettings FiscalServer;
 // The news page addresses of "settings.xml", in order.
 extern QStringList NewsAddresses;
+// The same pages with their tabs: caption, image (-1 none) and whether the
+// page logs the user in ("autolog" "true").
+struct TNewsEntry
+{
+    QString url;
+    QString caption;
+    int image = -1;
+    bool autolog = false;
+};
+extern QList<TNewsEntry> NewsEntries;
 
 // The filter period of the year, quarter and month fields of the "Фильтр"
 // toolbar: the year of the field (0 when it is not a number), else the year

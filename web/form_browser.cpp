@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -415,6 +416,21 @@ QString BrowserHelpPageName(const QString &location)
 
 namespace {
 
+class TWebPageView;
+
+// Asks the view's owner before the page moves on by itself.
+class TAskingPage : public QWebEnginePage
+{
+public:
+    TAskingPage(TWebPageView *view, QObject *parent) : QWebEnginePage(parent), m_view(view) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    TWebPageView *m_view;
+};
+
 // The program's web view for forms outside this library.
 class TWebPageView : public IPageView
 {
@@ -422,6 +438,7 @@ public:
     explicit TWebPageView(QWidget *parent) : m_view(new QWebEngineView(parent))
     {
         m_view->setObjectName(QStringLiteral("pageView"));
+        m_view->setPage(new TAskingPage(this, m_view));
         QObject::connect(m_view, &QWebEngineView::urlChanged, m_view, [this] { Tell(); });
         QObject::connect(m_view, &QWebEngineView::loadFinished, m_view, [this] { Tell(); });
     }
@@ -431,6 +448,15 @@ public:
         if (OnLocationChanged)
             OnLocationChanged(address);
         m_view->setUrl(QUrl::fromUserInput(address));
+    }
+    void NavigatePost(const QString &address, const QList<QPair<QString, QString>> &form) override
+    {
+        if (OnLocationChanged)
+            OnLocationChanged(address);
+        QMap<QString, QString> values;
+        for (const auto &[name, value] : form)
+            values.insert(name, value);
+        m_view->load(QWebEngineHttpRequest::postRequest(QUrl::fromUserInput(address), values));
     }
     QString Location() const override { return m_view->url().toString(); }
     void Back() override { m_view->back(); }
@@ -448,6 +474,15 @@ private:
 
     QWebEngineView *m_view;
 };
+
+bool TAskingPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
+{
+    // What the program itself asked for (typed or loaded) always goes.
+    if (isMainFrame && type != NavigationTypeTyped && m_view->OnBeforeNavigate &&
+        !m_view->OnBeforeNavigate(url.toString()))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
 
 } // namespace
 

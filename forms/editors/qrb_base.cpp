@@ -56,6 +56,11 @@ void SwitchToEnglishLayout()
     LayoutsSlot()->ActivateEnglish();
 }
 
+void ActivateNamedLayout(const QString &name)
+{
+    LayoutsSlot()->ActivateNamed(name);
+}
+
 TKeyboardLayout GetKeyboardLayoutHandle()
 {
     return LayoutsSlot()->Active();

@@ -39,6 +39,13 @@ public:
     virtual void Activate(TKeyboardLayout layout) = 0;
     // Loads US English ("00000409") and makes it active.
     virtual void ActivateEnglish() = 0;
+    // Loads the layout of that name ("00000419" Russian, "00000409" US
+    // English) and makes it active; a platform without names knows English only.
+    virtual void ActivateNamed(const QString &name)
+    {
+        if (name == QLatin1String("00000409"))
+            ActivateEnglish();
+    }
 };
 
 // Null restores the default.
@@ -49,6 +56,8 @@ void SetKeyboardLayouts(IKeyboardLayouts *layouts);
 extern TKeyboardLayout SavedKeyboardLayout;
 
 void SwitchToEnglishLayout();
+// The named layout through the installed platform switch.
+void ActivateNamedLayout(const QString &name);
 TKeyboardLayout GetKeyboardLayoutHandle();
 void ActivateSavedLayout(TKeyboardLayout layout);
 
