@@ -9,7 +9,10 @@
 #include "shell_form_tools.h"
 #include "shell_states.h"
 #include "shell_tree.h"
+#include "shell_tree_rights_form.h"
 #include "shell_users.h"
+#include "shell_users_dialogs.h"
+#include "shell_users_forms.h"
 
 void RegisterShellModule()
 {
@@ -22,5 +25,8 @@ void RegisterShellModule()
     RegisterShellFormNsi();
     RegisterShellFormReports();
     RegisterShellFormTools();
+    RegisterShellUsersForms();
+    RegisterShellUsersDialogs();
+    RegisterShellTreeRightsForm();
     InstallShellRecordStates();
 }
