@@ -4,6 +4,8 @@
 // user's rights and the removal of a subtree's rights.
 #include "users_forms_fixture.h"
 
+#include "shell_tree_dlg.h"
+#include "shell_users_dialogs.h"
 #include "shell_tree_rights_form.h"
 
 #include <QTreeWidget>
@@ -209,4 +211,145 @@ TEST_F(RightsEditorTest, CopyingAUsersRightsAndRemovingASubtreesRights)
         EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = %1").arg(node)), 0) << node;
     EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 104")), 2) << "outside the subtree";
     EXPECT_EQ(Line(form.get(), 105).InheritedFrom, QStringLiteral("Задачи"));
+}
+
+namespace {
+
+// The node dialog on the same tree: its rights page, the copy of inherited
+// rows, the apply to the children and the number that takes another node's rights.
+class NodeDialogTest : public RightsEditorTest
+{
+protected:
+    std::unique_ptr<TFormTreeDlg> OpenDialog(int id)
+    {
+        node.reset(TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(id)));
+        params.EditObject = node.get();
+        params.EditMode = emEdit;
+        params.Session = session;
+        std::unique_ptr<TFormTreeDlg> dialog(static_cast<TFormTreeDlg *>(
+            TFormBaseDB::CreateWithParams(TFormTreeDlg::Class(), &params, QStringLiteral("DEF"))));
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->OpenEditing();
+        return dialog;
+    }
+
+    int RowsOf(int tree, const QString &more = QStringLiteral("0=0"))
+    {
+        return Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = %1 and %2").arg(tree).arg(more));
+    }
+
+    TFWPtr<TpdTree> node;
+    TParamsEdit params;
+};
+
+} // namespace
+
+TEST_F(NodeDialogTest, InheritedRowsAreCopiedOnTheFirstChangeWhenAskedTo)
+{
+    std::unique_ptr<TFormTreeDlg> dialog = OpenDialog(102);
+    EXPECT_TRUE(dialog->Inherited());
+    EXPECT_EQ(dialog->lblInherited->text(), QStringLiteral("Права наследованы от родительского узла:  Касса"))
+        << "the nearest ancestor with rows, two levels up";
+    ASSERT_EQ(dialog->Rights()->GetCount(), 1);
+
+    dialogs.answers = {mrYes};
+    dialog->EditRow(0, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"));
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions.first().contains(QStringLiteral("Скопировать права родительского узла?")));
+    EXPECT_FALSE(dialog->Inherited());
+    EXPECT_TRUE(dialog->lblInherited->text().isEmpty());
+    session->Commit();
+    EXPECT_EQ(RowsOf(102, QStringLiteral("group_id = 20 and fadmin = '1' and enabled = '1'")), 1)
+        << "the copy takes the change";
+    EXPECT_EQ(RowsOf(100, QStringLiteral("fadmin = '0'")), 1) << "the parent's row stays as it was";
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights_add"),
+                   QStringLiteral("group_id = 11 and parent_id in (select id from tree_rights where tree_id = 102)")),
+              1)
+        << "with its additional rights";
+
+    std::unique_ptr<TFormTreeDlg> other = OpenDialog(101);
+    dialogs.answers = {mrNo};
+    other->EditRow(0, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"));
+    EXPECT_FALSE(other->Inherited());
+    EXPECT_EQ(RowsOf(101), 0) << "No copies nothing";
+}
+
+TEST_F(NodeDialogTest, OwnersNeedAUserLineFirst)
+{
+    std::unique_ptr<TFormTreeDlg> dialog = OpenDialog(104);
+    ASSERT_EQ(dialog->Rights()->GetCount(), 1);
+    dialog->RemoveUsers({0});
+    EXPECT_EQ(dialog->Rights()->GetCount(), 0);
+    EXPECT_EQ(RaisedMessage([&] { dialog->AddOwners(-1); }), QStringLiteral("Добавьте вначале пользователей"));
+}
+
+TEST_F(NodeDialogTest, ApplyingToTheChildrenLeavesThemInheriting)
+{
+    std::unique_ptr<TFormTreeDlg> dialog = OpenDialog(100);
+    ASSERT_FALSE(dialog->Inherited());
+    dialog->EditRow(0, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1"));
+    EXPECT_TRUE(dialog->RightsChanged());
+
+    dialogs.answers = {mrCancel};
+    EXPECT_FALSE(dialog->ApplyChanges()) << "Cancel keeps the dialog";
+    EXPECT_TRUE(dialog->RightsChanged());
+
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(dialog->ApplyChanges());
+    session->Commit();
+    EXPECT_TRUE(
+        dialogs.questions.last().endsWith(QStringLiteral("Применить назначенные права ко всем дочерним узлам?")));
+    for (int child : {101, 102, 103, 105})
+        EXPECT_EQ(RowsOf(child), 0) << child;
+    EXPECT_EQ(RowsOf(100, QStringLiteral("only_own = '1'")), 1);
+}
+
+TEST_F(NodeDialogTest, ANumberOfAnotherNodeTakesItsRights)
+{
+    Direct(QStringLiteral("update tree set num = 8004 where tree_id = 104"));
+    std::unique_ptr<TFormTreeDlg> dialog = OpenDialog(102);
+    dialog->NumberEntered(QStringLiteral("0"));
+    EXPECT_TRUE(dialog->Inherited()) << "0 changes nothing";
+    dialog->NumberEntered(QStringLiteral("8004"));
+    EXPECT_EQ(dialog->lblInherited->text(), QStringLiteral("Права наследованы от родительского узла:  Банк"));
+    ASSERT_EQ(dialog->Rights()->GetCount(), 1);
+    EXPECT_EQ(dialog->Rights()->GetItem(0)->GroupId(), TObjectID::fromInt(10));
+    session->Commit();
+    EXPECT_EQ(RowsOf(102, QStringLiteral("group_id = 10")), 1);
+}
+
+TEST_F(NodeDialogTest, ThePickerSetsTheUsersAndOwnersOfTheNode)
+{
+    std::unique_ptr<TFormTreeDlg> dialog = OpenDialog(104);
+    const auto pick = [](const QString &add, const QString &remove) {
+        const auto select = [](QTreeWidget *view, const QString &name) {
+            for (int i = 0; i < view->topLevelItemCount(); ++i)
+                view->topLevelItem(i)->setSelected(view->topLevelItem(i)->text(0) == name);
+        };
+        return [=](TFormUserGroupSelect *picker) {
+            select(picker->lvAvailable, add);
+            picker->AddSelected();
+            select(picker->lvChosen, remove);
+            picker->RemoveSelected();
+            picker->accept();
+        };
+    };
+    RunModal<TFormUserGroupSelect>(pick(QStringLiteral("BORIS"), QStringLiteral("ALLA")), [&] {
+        dialog->AddUsers();
+        return 0;
+    });
+    ASSERT_EQ(dialog->Rights()->GetCount(), 1);
+    EXPECT_EQ(dialog->Rights()->GetItem(0)->GroupId(), TObjectID::fromInt(11));
+    RunModal<TFormUserGroupSelect>(pick(QStringLiteral("C"), QString()), [&] {
+        dialog->AddOwners(0);
+        return 0;
+    });
+    session->Commit();
+    EXPECT_EQ(RowsOf(104, QStringLiteral("group_id = 11 and enabled = '1' and fadmin = '0' and only_own = '0'")), 1);
+    EXPECT_EQ(RowsOf(104, QStringLiteral("group_id = 10")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights_add"),
+                   QStringLiteral("group_id = 22 and r = '1' and w = '0' and parent_id = %1")
+                       .arg(dialog->Rights()->GetItem(0)->GetID().toInt())),
+              1);
+    EXPECT_TRUE(dialog->RightsChanged());
 }
