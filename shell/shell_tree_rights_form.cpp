@@ -20,10 +20,17 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace {
 
 const QString One = QStringLiteral("1");
 const QString Zero = QStringLiteral("0");
+
+QString Flag(bool on)
+{
+    return on ? One : Zero;
+}
 
 // Whether the logged-in user's rights list reads a holder's rows as stored:
 // his own and his groups'; the others read Enabled "0" there.
@@ -280,6 +287,18 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     auto *lower = new QVBoxLayout(pnlLower);
     lblInherited = new QLabel(pnlLower);
     lower->addWidget(lblInherited);
+    auto *panelLists = new QHBoxLayout;
+    lvPanelUsers = new QTreeWidget(pnlLower);
+    lvPanelUsers->setObjectName(QStringLiteral("lvPanelUsers"));
+    lvPanelUsers->setHeaderLabels({QStringLiteral("Пользователи"), QStringLiteral("Включено"),
+                                   QStringLiteral("Администратор"), QStringLiteral("Только свои"),
+                                   QStringLiteral("GroupId")});
+    lvPanelOwners = new QTreeWidget(pnlLower);
+    lvPanelOwners->setObjectName(QStringLiteral("lvPanelOwners"));
+    lvPanelOwners->setHeaderLabels({QStringLiteral("Владельцы"), QStringLiteral("Чтение"), QStringLiteral("Запись")});
+    panelLists->addWidget(lvPanelUsers);
+    panelLists->addWidget(lvPanelOwners);
+    lower->addLayout(panelLists);
     layout->addWidget(splitter, 1);
 
     connect(tvRights, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
@@ -293,8 +312,25 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     connect(tvRights, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
             return;
-        const TRightsLine &line = m_columns.Lines().at(item->data(0, Qt::UserRole).toInt());
-        lblInherited->setText(line.InheritedID.isNull() ? QString() : QStringLiteral("Права наследованы!"));
+        Guarded([&] { ShowPanel(item->data(0, Qt::UserRole).toInt()); });
+    });
+    connect(lvPanelUsers, &QTreeWidget::currentItemChanged, this, [this] { ShowPanelOwners(); });
+    connect(lvPanelUsers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (m_filling || column < 1 || column > 3)
+            return;
+        const auto flag = [item](int c) { return Flag(item->checkState(c) == Qt::Checked); };
+        const int index = lvPanelUsers->indexOfTopLevelItem(item);
+        if (!Guarded([&] { EditPanelUser(m_panelLine, index, flag(1), flag(2), flag(3)); }))
+            ShowPanel(m_panelLine);
+    });
+    connect(lvPanelOwners, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (m_filling || column < 1)
+            return;
+        const auto flag = [item](int c) { return Flag(item->checkState(c) == Qt::Checked); };
+        const int user = lvPanelUsers->indexOfTopLevelItem(lvPanelUsers->currentItem());
+        const int owner = lvPanelOwners->indexOfTopLevelItem(item);
+        if (!Guarded([&] { EditPanelOwner(m_panelLine, user, owner, flag(1), flag(2)); }))
+            ShowPanel(m_panelLine);
     });
     connect(cbOnlyVisible, &QCheckBox::toggled, this, [this] { Guarded([this] { Rebuild(); }); });
     connect(cbExpanded, &QCheckBox::toggled, this, [this] { Guarded([this] { Rebuild(); }); });
@@ -448,6 +484,24 @@ void TFormKorvelTreeRights::MakeOwn(int index)
     m_columns.Recompute(index);
 }
 
+void TFormKorvelTreeRights::AddViewRow(TObjectID nodeId, TObjectID holder)
+{
+    auto *row = static_cast<TpdTreeRights *>(UserTreeRights()->Append());
+    row->SetTreeId(nodeId);
+    row->SetGroupId(holder);
+    row->SetEnabled(One);
+    row->SetOnlyOwn(Zero);
+    row->SetTreeAdmin(Zero);
+    row->Save();
+    TFWPtr<TpdTreeRightsAdd> add(TFWObject::Create<TpdTreeRightsAdd>(Session()));
+    add->SetParentId(row->GetID());
+    add->SetGroupId(TObjectID::fromInt(EveryoneGroupID));
+    add->SetCanRead(One);
+    add->SetCanWrite(One);
+    add->Save();
+    AsLoadedForSessionUser(row);
+}
+
 void TFormKorvelTreeRights::SetView(int index, bool view)
 {
     if (!m_user || !UserTreeRights())
@@ -457,20 +511,7 @@ void TFormKorvelTreeRights::SetView(int index, bool view)
     const TRightsLine &line = m_columns.Lines().at(index);
     TpdTreeRightsList *rights = UserTreeRights();
     if (view && !line.View) {
-        auto *row = static_cast<TpdTreeRights *>(rights->Append());
-        row->SetTreeId(line.Node->GetID());
-        row->SetGroupId(m_user->GetID());
-        row->SetEnabled(One);
-        row->SetOnlyOwn(Zero);
-        row->SetTreeAdmin(Zero);
-        row->Save();
-        TFWPtr<TpdTreeRightsAdd> add(TFWObject::Create<TpdTreeRightsAdd>(session));
-        add->SetParentId(row->GetID());
-        add->SetGroupId(TObjectID::fromInt(EveryoneGroupID));
-        add->SetCanRead(One);
-        add->SetCanWrite(One);
-        add->Save();
-        AsLoadedForSessionUser(row);
+        AddViewRow(line.Node->GetID(), m_user->GetID());
     } else if (!view && line.View) {
         const TObjectID rowId = line.RowID;
         bool found = false;
@@ -530,6 +571,174 @@ void TFormKorvelTreeRights::CopyUserRights(const std::function<TObjectID()> &pic
         CopyRightsRow(session, source->GetItem(i), TObjectID(), target, rights);
     scope.Done();
     Rebuild();
+}
+
+// --- the lower panel ---
+
+TpdTree *TFormKorvelTreeRights::PanelNode(int index) const
+{
+    const TRightsLine &line = m_columns.Lines().at(index);
+    // An inheriting node shows the rows of the node it inherits from.
+    const int from = line.InheritedID.isNull() ? index : m_columns.LineOf(line.InheritedID);
+    return m_columns.Lines().at(from < 0 ? index : from).Node;
+}
+
+void TFormKorvelTreeRights::ShowPanel(int index)
+{
+    m_panelLine = index;
+    if (index < 0 || index >= m_columns.Lines().size())
+        return;
+    const TRightsLine &line = m_columns.Lines().at(index);
+    lblInherited->setText(line.InheritedID.isNull() ? QString() : QStringLiteral("Права наследованы!"));
+    // The stored rows, not what the logged-in user's list reads for others.
+    m_panelRows.reset(TpdTreeRightsList::CreateForNode(Session(), PanelNode(index)));
+    const bool filling = std::exchange(m_filling, true);
+    lvPanelUsers->clear();
+    for (int i = 0; i < m_panelRows->GetCount(); ++i) {
+        TpdTreeRights *row = m_panelRows->GetItem(i);
+        auto *item = new QTreeWidgetItem(lvPanelUsers);
+        item->setText(0, row->Group() ? row->Group()->Name() : QString());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(1, row->Enabled() == One ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(2, row->TreeAdmin() == One ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(3, row->OnlyOwn() == One ? Qt::Checked : Qt::Unchecked);
+        item->setText(4, IDToStr(row->GroupId()));
+        item->setData(0, Qt::UserRole + 1, row->Group() && row->Group()->IsGroup() ? 1 : 0);
+    }
+    m_filling = filling;
+    ShowPanelOwners();
+}
+
+void TFormKorvelTreeRights::ShowPanelOwners()
+{
+    const bool filling = std::exchange(m_filling, true);
+    lvPanelOwners->clear();
+    const int user = lvPanelUsers->indexOfTopLevelItem(lvPanelUsers->currentItem());
+    if (m_panelRows && user >= 0 && user < m_panelRows->GetCount()) {
+        TpdTreeRightsAddList *owners = m_panelRows->GetItem(user)->TreeRightsAdd();
+        for (int i = 0; i < owners->GetCount(); ++i) {
+            TpdTreeRightsAdd *owner = owners->GetItem(i);
+            auto *item = new QTreeWidgetItem(lvPanelOwners);
+            item->setText(0, owner->Group() ? owner->Group()->Name() : QString());
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(1, owner->CanRead() == One ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(2, owner->CanWrite() == One ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_filling = filling;
+}
+
+TpdTreeRights *TFormKorvelTreeRights::OwnPanelRow(int index, int user)
+{
+    if (!m_panelRows || user < 0 || user >= m_panelRows->GetCount())
+        return nullptr;
+    const TObjectID holder = m_panelRows->GetItem(user)->GroupId();
+    MakeOwn(index);
+    ShowPanel(index);
+    for (int i = 0; i < m_panelRows->GetCount(); ++i)
+        if (m_panelRows->GetItem(i)->GroupId() == holder)
+            return m_panelRows->GetItem(i);
+    return nullptr;
+}
+
+void TFormKorvelTreeRights::PanelChanged(int index)
+{
+    m_columns.Recompute(index);
+    ShowLines();
+    ShowPanel(index);
+}
+
+void TFormKorvelTreeRights::AddPanelUser(int index, TObjectID holder)
+{
+    MakeOwn(index);
+    const TRightsLine &line = m_columns.Lines().at(index);
+    AddViewRow(line.Node->GetID(), holder);
+    PanelChanged(index);
+}
+
+void TFormKorvelTreeRights::RemovePanelUser(int index, int user)
+{
+    if (!m_panelRows || user < 0 || user >= m_panelRows->GetCount())
+        return;
+    const TObjectID holder = m_panelRows->GetItem(user)->GroupId();
+    MakeOwn(index);
+    const TObjectID node = m_columns.Lines().at(index).Node->GetID();
+    DeleteRows(UserTreeRights(), [&](TpdTreeRights *row) { return row->TreeId() == node && row->GroupId() == holder; });
+    PanelChanged(index);
+}
+
+void TFormKorvelTreeRights::EditPanelUser(int index, int user, const QString &enabled, const QString &treeAdmin,
+                                          const QString &onlyOwn)
+{
+    TpdTreeRights *row = OwnPanelRow(index, user);
+    if (!row)
+        return;
+    row->SetEnabled(enabled);
+    row->SetTreeAdmin(treeAdmin);
+    row->SetOnlyOwn(onlyOwn);
+    row->Save();
+    // The logged-in user's list takes the change as it reads such rows.
+    TpdTreeRightsList *rights = UserTreeRights();
+    for (int i = 0; i < rights->GetCount(); ++i) {
+        TpdTreeRights *loaded = rights->GetItem(i);
+        if (loaded->GetID() != row->GetID())
+            continue;
+        const bool loading = loaded->Loading();
+        loaded->SetLoading(true);
+        loaded->SetEnabled(SessionHolder(row->GroupId()) ? enabled : Zero);
+        loaded->SetTreeAdmin(treeAdmin);
+        loaded->SetOnlyOwn(onlyOwn);
+        loaded->SetLoading(loading);
+        loaded->SetModified(false);
+    }
+    Session()->Commit();
+    PanelChanged(index);
+}
+
+void TFormKorvelTreeRights::AddPanelOwner(int index, int user, TObjectID owner)
+{
+    TpdTreeRights *row = OwnPanelRow(index, user);
+    if (!row || owner.isNull())
+        return;
+    TFWPtr<TpdTreeRightsAdd> add(TFWObject::Create<TpdTreeRightsAdd>(Session()));
+    add->SetParentId(row->GetID());
+    add->SetGroupId(owner);
+    add->SetCanRead(One);
+    add->SetCanWrite(One);
+    add->Save();
+    ShowPanel(index);
+}
+
+void TFormKorvelTreeRights::RemovePanelOwner(int index, int user, int owner)
+{
+    TpdTreeRights *row =
+        m_panelRows && user >= 0 && user < m_panelRows->GetCount() ? m_panelRows->GetItem(user) : nullptr;
+    if (!row || owner < 0 || owner >= row->TreeRightsAdd()->GetCount())
+        return;
+    row->TreeRightsAdd()->DeleteAt(owner);
+    row->TreeRightsAdd()->SaveAll();
+    ShowPanel(index);
+}
+
+void TFormKorvelTreeRights::EditPanelOwner(int index, int user, int owner, const QString &canRead,
+                                           const QString &canWrite)
+{
+    if (!m_panelRows || user < 0 || user >= m_panelRows->GetCount())
+        return;
+    const TObjectID holder = m_panelRows->GetItem(user)->TreeRightsAdd()->GetItem(owner)->GroupId();
+    TpdTreeRights *row = OwnPanelRow(index, user);
+    if (!row)
+        return;
+    TpdTreeRightsAddList *owners = row->TreeRightsAdd();
+    for (int i = 0; i < owners->GetCount(); ++i) {
+        if (owners->GetItem(i)->GroupId() != holder)
+            continue;
+        owners->GetItem(i)->SetCanRead(canRead);
+        owners->GetItem(i)->SetCanWrite(canWrite);
+        owners->GetItem(i)->Save();
+    }
+    Session()->Commit();
+    ShowPanel(index);
 }
 
 void TFormKorvelTreeRights::OpenUsers()

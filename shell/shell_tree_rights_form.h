@@ -106,6 +106,18 @@ public:
     // "Пользователи": the list of users and groups in the main window.
     void OpenUsers();
 
+    // The lower panel: the stored rows of a line's node (or of the node it
+    // inherits from) and the owners of the chosen row; each change makes the
+    // node own its rights first. user and owner are the panel's line indexes.
+    void ShowPanel(int line);
+    void AddPanelUser(int line, TObjectID holder);
+    void RemovePanelUser(int line, int user);
+    void EditPanelUser(int line, int user, const QString &enabled, const QString &treeAdmin, const QString &onlyOwn);
+    void AddPanelOwner(int line, int user, TObjectID owner);
+    void RemovePanelOwner(int line, int user, int owner);
+    void EditPanelOwner(int line, int user, int owner, const QString &canRead, const QString &canWrite);
+    TpdTreeRightsList *PanelRows() const { return m_panelRows.get(); }
+
     const TTreeRightsColumns &Columns() const { return m_columns; }
     QTreeWidgetItem *ItemOf(int line) const { return m_items.value(line); }
 
@@ -117,6 +129,8 @@ public:
     QTreeWidget *tvRights;
     QWidget *pnlLower;
     QLabel *lblInherited;
+    QTreeWidget *lvPanelUsers;
+    QTreeWidget *lvPanelOwners;
 
 protected:
     void FormShow() override;
@@ -126,12 +140,20 @@ private:
     void ShowLine(int line);
     void ApplySimpleMode();
     TDMSession *Session() const;
+    void AddViewRow(TObjectID nodeId, TObjectID holder);
+    TpdTree *PanelNode(int line) const;
+    void ShowPanelOwners();
+    // The row of the user line's holder on the node once the node owns its rights.
+    TpdTreeRights *OwnPanelRow(int line, int user);
+    void PanelChanged(int line);
 
     TFWPtr<TpdUserGroup> m_user;
     TObjectID m_employeeId;
     TTreeRightsColumns m_columns;
     QHash<int, QTreeWidgetItem *> m_items;
     bool m_filling = false;
+    int m_panelLine = -1;
+    TFWPtr<TpdTreeRightsList> m_panelRows;
 };
 
 void RegisterShellTreeRightsForm();

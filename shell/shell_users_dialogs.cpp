@@ -110,6 +110,31 @@ void ExecWithID(TDMSession *session, const QString &text, TObjectID id)
     sql->ExecuteSQL(query.get(), text, &params, nullptr);
 }
 
+// The name of an employee's person; empty when there is none or the
+// database has no employees' books.
+QString EmployeeName(TDMSession *session, TObjectID employeeId)
+{
+    auto *sql = dynamic_cast<TSQLSession *>(session);
+    if (!sql)
+        return QString();
+    std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    TSQLParams params;
+    params.SetValue(QStringLiteral("id"), QVariant::fromValue(employeeId));
+    TFlagGuard silent(sql->SilentErrors);
+    try {
+        sql->ExecuteSQL(query.get(),
+                        QStringLiteral("select (select name from people where id=a.people_id) name "
+                                       "from employes a where a.id = :id"),
+                        &params, nullptr);
+    } catch (const Exception &) {
+        return QString();
+    }
+    if (query->IsEmpty())
+        return QString();
+    query->First();
+    return query->RawValue(0).toString();
+}
+
 } // namespace
 
 TpdUserGroup *FindEveryoneGroup(TDMSession *session)
@@ -412,27 +437,8 @@ void TFormUserGroupDetail::LoadDetails()
     edDescription->setText(m_object->Description());
     edServerLogin->setText(m_object->ServerLogin());
     cbCanChangePass->setChecked(m_object->CanChangePass() == 1);
-    if (!m_object->MolID().isNull()) {
-        std::unique_ptr<TSQLQuery> query;
-        if (auto *sql = dynamic_cast<TSQLSession *>(m_object->GetSession())) {
-            query = sql->CreateQuery();
-            TSQLParams params;
-            params.SetValue(QStringLiteral("id"), QVariant::fromValue(m_object->MolID()));
-            TFlagGuard silent(sql->SilentErrors);
-            try {
-                sql->ExecuteSQL(query.get(),
-                                QStringLiteral("select (select name from people where id=a.people_id) name "
-                                               "from employes a where a.id = :id"),
-                                &params, nullptr);
-                if (!query->IsEmpty()) {
-                    query->First();
-                    edEmployee->setText(query->RawValue(0).toString());
-                }
-            } catch (const Exception &) {
-                // A database without the employees' books shows no name.
-            }
-        }
-    }
+    if (!m_object->MolID().isNull())
+        edEmployee->setText(EmployeeName(m_object->GetSession(), m_object->MolID()));
     ShowLists();
     m_loading = false;
     SetModified(!m_existing);
@@ -540,7 +546,7 @@ void TFormUserGroupDetail::PickEmployee()
     m_employeeID = params.KeyValue.value<TObjectID>();
     if (m_employeeID.isNull())
         m_employeeID = StrToID(params.KeyValue.toString());
-    edEmployee->setText(IDToStr(m_employeeID));
+    edEmployee->setText(EmployeeName(m_object->GetSession(), m_employeeID));
     SetModified(true);
 }
 

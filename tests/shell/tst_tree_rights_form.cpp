@@ -213,6 +213,34 @@ TEST_F(RightsEditorTest, CopyingAUsersRightsAndRemovingASubtreesRights)
     EXPECT_EQ(Line(form.get(), 105).InheritedFrom, QStringLiteral("Задачи"));
 }
 
+TEST_F(RightsEditorTest, TheLowerPanelShowsAndWritesTheStoredRows)
+{
+    std::unique_ptr<TFormKorvelTreeRights> form(OpenEditor(10));
+    form->ShowPanel(LineOf(form.get(), 101));
+    EXPECT_EQ(form->lblInherited->text(), QStringLiteral("Права наследованы!"));
+    ASSERT_EQ(form->PanelRows()->GetCount(), 1);
+    EXPECT_EQ(form->PanelRows()->GetItem(0)->Enabled(), QStringLiteral("1"))
+        << "as stored, though the administrator's own list reads it disabled";
+    EXPECT_EQ(form->lvPanelUsers->topLevelItem(0)->checkState(1), Qt::Checked);
+
+    form->EditPanelUser(LineOf(form.get(), 101), 0, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"));
+    EXPECT_EQ(Enabled(20, 101), QStringLiteral("1")) << "the node took its own copy, committed";
+    EXPECT_EQ(Scalar(QStringLiteral("select fadmin from tree_rights where group_id = 20 and tree_id = 101")).toString(),
+              QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select fadmin from tree_rights where id = 1")).toString(), QStringLiteral("0"))
+        << "the parent's row stays";
+    EXPECT_TRUE(Line(form.get(), 101).InheritedFrom.isEmpty());
+
+    form->AddPanelUser(LineOf(form.get(), 101), TObjectID::fromInt(11));
+    session->Commit();
+    EXPECT_EQ(Enabled(11, 101), QStringLiteral("1"));
+    form->ShowPanel(LineOf(form.get(), 101));
+    ASSERT_EQ(form->PanelRows()->GetCount(), 2);
+    form->RemovePanelUser(LineOf(form.get(), 101), 0);
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 101")), 1);
+}
+
 namespace {
 
 // The node dialog on the same tree: its rights page, the copy of inherited

@@ -206,7 +206,10 @@ TEST_F(UsersDialogsTest, EveryoneStaysAndAGroupLosesOnlyItsOwnMembers)
     const qint64 alla = AddRow(QStringLiteral("ALLA"), false, {EveryoneGroupID, group});
     const qint64 boris = AddRow(QStringLiteral("BORIS"), false, {EveryoneGroupID, group});
 
+    Direct(QStringLiteral("update user_groups set employes_id = 7 where group_id = %1").arg(alla));
+    ObjectCacheClear();
     Properties(alla, [this](TFormUserGroupDetail *dialog) {
+        EXPECT_EQ(dialog->edEmployee->text(), QStringLiteral("Иванов И.И."));
         Select(dialog->lvGroups, {QStringLiteral("EVERYONE")});
         EXPECT_EQ(RaisedMessage([&] { dialog->RemoveGroups(); }), QString());
         EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Ошибка: Нельзя исключать из группы EVERYONE"));
