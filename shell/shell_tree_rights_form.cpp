@@ -299,6 +299,52 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     panelLists->addWidget(lvPanelUsers);
     panelLists->addWidget(lvPanelOwners);
     lower->addLayout(panelLists);
+    auto *panelButtons = new QHBoxLayout;
+    auto *addUser = new QPushButton(QStringLiteral("Добавить"), pnlLower);
+    auto *removeUser = new QPushButton(QStringLiteral("Удалить"), pnlLower);
+    auto *addOwner = new QPushButton(QStringLiteral("Добавить"), pnlLower);
+    auto *removeOwner = new QPushButton(QStringLiteral("Удалить"), pnlLower);
+    for (QPushButton *button : {addUser, removeUser})
+        panelButtons->addWidget(button);
+    panelButtons->addStretch();
+    for (QPushButton *button : {addOwner, removeOwner})
+        panelButtons->addWidget(button);
+    lower->addLayout(panelButtons);
+    // Users, groups and owners are picked from the users list.
+    const auto pickHolder = [] {
+        TSelectParams params;
+        return SelectFromReferenceBook(6060, params) ? StrToID(params.KeyValue.toString()) : TObjectID();
+    };
+    const auto panelUser = [this] { return lvPanelUsers->indexOfTopLevelItem(lvPanelUsers->currentItem()); };
+    connect(addUser, &QPushButton::clicked, this, [this, pickHolder] {
+        Guarded([&] {
+            if (m_panelLine < 0)
+                return;
+            if (const TObjectID holder = pickHolder(); !holder.isNull())
+                AddPanelUser(m_panelLine, holder);
+        });
+    });
+    connect(removeUser, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            const QList<QTreeWidgetItem *> selected = lvPanelUsers->selectedItems();
+            if (m_panelLine >= 0 && !selected.isEmpty())
+                RemovePanelUser(m_panelLine, lvPanelUsers->indexOfTopLevelItem(selected.first()));
+        });
+    });
+    connect(addOwner, &QPushButton::clicked, this, [this, pickHolder, panelUser] {
+        Guarded([&] {
+            if (m_panelLine < 0 || panelUser() < 0)
+                return;
+            if (const TObjectID owner = pickHolder(); !owner.isNull())
+                AddPanelOwner(m_panelLine, panelUser(), owner);
+        });
+    });
+    connect(removeOwner, &QPushButton::clicked, this, [this, panelUser] {
+        Guarded([&] {
+            if (QTreeWidgetItem *owner = lvPanelOwners->currentItem())
+                RemovePanelOwner(m_panelLine, panelUser(), lvPanelOwners->indexOfTopLevelItem(owner));
+        });
+    });
     layout->addWidget(splitter, 1);
 
     connect(tvRights, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {

@@ -239,6 +239,24 @@ TEST_F(RightsEditorTest, TheLowerPanelShowsAndWritesTheStoredRows)
     form->RemovePanelUser(LineOf(form.get(), 101), 0);
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 101")), 1);
+
+    // Owners of ALLA's own row on 104.
+    const int bank = LineOf(form.get(), 104);
+    form->ShowPanel(bank);
+    ASSERT_EQ(form->PanelRows()->GetCount(), 1);
+    form->AddPanelOwner(bank, 0, TObjectID::fromInt(22));
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights_add"),
+                   QStringLiteral("parent_id = 5 and group_id = 22 and r = '1' and w = '1'")),
+              1);
+    EXPECT_EQ(form->lvPanelOwners->topLevelItemCount(), 0) << "no user line chosen yet";
+    form->EditPanelOwner(bank, 0, 0, QStringLiteral("1"), QStringLiteral("0"));
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights_add"), QStringLiteral("parent_id = 5 and group_id = 22 and w = '0'")),
+              1);
+    form->ShowPanel(bank);
+    form->RemovePanelOwner(bank, 0, 0);
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights_add"), QStringLiteral("parent_id = 5")), 0);
 }
 
 namespace {
