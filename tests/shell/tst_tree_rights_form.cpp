@@ -4,6 +4,7 @@
 // user's rights and the removal of a subtree's rights.
 #include "users_forms_fixture.h"
 
+#include "form_console.h"
 #include "shell_tree_dlg.h"
 #include "shell_users_dialogs.h"
 #include "shell_tree_rights_form.h"
@@ -398,4 +399,21 @@ TEST_F(NodeDialogTest, ThePickerSetsTheUsersAndOwnersOfTheNode)
                        .arg(dialog->Rights()->GetItem(0)->GetID().toInt())),
               1);
     EXPECT_TRUE(dialog->RightsChanged());
+}
+
+TEST_F(NodeDialogTest, TheColumnSettingsFileIsChosenInTheSharedFolder)
+{
+    std::unique_ptr<TFormTreeDlg> dialog = OpenDialog(104);
+    QString filter;
+    SetFileNameHook([&](TFileDialogKind, const QString &f, const QString &) {
+        filter = f;
+        return QStringLiteral("/srv/reports/bank.column");
+    });
+    dialog->ChooseColumnSettings();
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.column")));
+    EXPECT_EQ(dialog->Node()->FormSettings(), QStringLiteral("/srv/reports/bank.column"));
+    SetFileNameHook([](TFileDialogKind, const QString &, const QString &) { return QString(); });
+    dialog->ChooseColumnSettings();
+    EXPECT_EQ(dialog->Node()->FormSettings(), QString()) << "a cancelled choice stores an empty name";
+    SetFileNameHook(nullptr);
 }

@@ -302,3 +302,66 @@ TEST_F(UsersDialogsTest, ThePasswordPromptChecksItsConfirmation)
         },
         [&] { return TFormChangePassword::Execute(password); });
 }
+
+TEST_F(UsersDialogsTest, BuiltInRowsKeepTheirMembershipPages)
+{
+    const auto readOnly = [](TFormUserGroupDetail *dialog) {
+        return std::tuple{dialog->btnAddGroup->isEnabled(), dialog->btnAddMember->isEnabled(),
+                          dialog->edDescription->isReadOnly()};
+    };
+    for (const auto &[id, groups, members] :
+         {std::tuple{EveryoneGroupID, false, false}, std::tuple{AdministratorUserID, false, false},
+          std::tuple{AdministratorsGroupID, false, true}}) {
+        Properties(id, [&](TFormUserGroupDetail *dialog) {
+            const auto [addGroup, addMember, description] = readOnly(dialog);
+            EXPECT_EQ(addGroup, groups) << id;
+            EXPECT_EQ(addMember, members) << id;
+            EXPECT_TRUE(description) << id;
+            dialog->btnCancelClick();
+        });
+    }
+    const qint64 alla = AddRow(QStringLiteral("ALLA"), false, {EveryoneGroupID});
+    Properties(
+        alla,
+        [](TFormUserGroupDetail *dialog) {
+            EXPECT_FALSE(dialog->btnAddGroup->isEnabled()) << "without the right to edit";
+            EXPECT_FALSE(dialog->cbCanChangePass->isEnabled());
+            EXPECT_FALSE(dialog->edServerLogin->isReadOnly()) << "the server log-in stays editable";
+            dialog->btnCancelClick();
+        },
+        false);
+}
+
+TEST_F(UsersDialogsTest, TheListAddsAGroupAndChangesAPassword)
+{
+    const qint64 alla = AddRow(QStringLiteral("ALLA"), false, {EveryoneGroupID});
+    std::unique_ptr<TFormUserGroupDetails> form(OpenDetails());
+    const int shown = form->lvUsers->topLevelItemCount();
+    RunModal<TFormUserGroupDetail>(
+        [](TFormUserGroupDetail *dialog) {
+            EXPECT_EQ(dialog->edName->text(), QStringLiteral("New group"));
+            EXPECT_FALSE(dialog->edPassword->isVisibleTo(dialog));
+            dialog->btnCancelClick();
+        },
+        [&] {
+            form->AddGroupExecute();
+            return 0;
+        });
+    EXPECT_EQ(form->List()->FindByName(QStringLiteral("New group")), nullptr) << "the list forgets a cancelled one";
+    EXPECT_EQ(Rows(QStringLiteral("user_groups"), QStringLiteral("name = 'New group'")), 0);
+    EXPECT_EQ(form->lvUsers->topLevelItemCount(), shown);
+
+    Select(form->lvUsers, {QStringLiteral("ALLA")});
+    RunModal<TFormChangePassword>(
+        [](TFormChangePassword *prompt) {
+            prompt->edPassword->setText(QStringLiteral("fresh"));
+            prompt->edConfirm->setText(QStringLiteral("fresh"));
+            prompt->OkClick();
+        },
+        [&] {
+            form->ChangePasswordExecute();
+            return 0;
+        });
+    EXPECT_TRUE(UserPasswordMatches(Stored(alla, QStringLiteral("fpassword")),
+                                    UserPasswordText(QStringLiteral("ALLA"), QStringLiteral("fresh"))));
+}
