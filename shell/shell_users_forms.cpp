@@ -82,7 +82,7 @@ void CheckPasswordChangeRight(TpdUserGroup *target, TpdUserGroup *current, bool 
     if (targetID < 0 && currentID > 0 && !admin)
         refuse();
     // One's own password as the main window's command allows it.
-    if (same && currentID > 0 && !admin && !nodeAdmin && current->CanChangePass() != 1)
+    if (same && currentID > 0 && !admin && current->CanChangePass() != 1)
         refuse();
 }
 

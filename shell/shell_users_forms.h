@@ -22,7 +22,7 @@ QString NoRightsMessage(const QString &operation);
 // message when not: a member of ADMINISTRATORS only by himself (or by a
 // built-in user), another user only by an administrator of the system or of
 // the list's node, a built-in row only by an administrator, and one's own
-// password only with CanChangePass 1 (unless an administrator).
+// password only with CanChangePass 1 (unless an administrator of the system).
 // nodeAdmin: current administers the list's task-tree node.
 void CheckPasswordChangeRight(TpdUserGroup *target, TpdUserGroup *current, bool nodeAdmin);
 

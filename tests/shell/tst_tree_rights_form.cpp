@@ -134,6 +134,12 @@ TEST_F(RightsEditorTest, ColumnsShowTheRowThatGivesTheRightAndTheAncestorInherit
     EXPECT_EQ(item->checkState(1), Qt::Checked);
     EXPECT_EQ(item->text(4), QStringLiteral("Касса"));
 
+    form->cbExpanded->setChecked(true);
+    EXPECT_TRUE(form->ItemOf(LineOf(form.get(), 101))->isExpanded());
+    form->cbExpanded->setChecked(false);
+    EXPECT_FALSE(form->ItemOf(LineOf(form.get(), 101))->isExpanded());
+    EXPECT_TRUE(form->tvRights->topLevelItem(0)->isExpanded()) << "the root open one level";
+
     form->cbOnlyVisible->setChecked(true);
     EXPECT_FALSE(Line(form.get(), 103).Shown);
     EXPECT_FALSE(Line(form.get(), 105).Shown) << "the subtree of an invisible node goes with it";

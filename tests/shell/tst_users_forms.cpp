@@ -229,6 +229,7 @@ TEST_F(UsersListTest, PasswordChangeRights)
         {"IVAN", EveryoneGroupID, true, false}, // a built-in row only by an administrator
         {"IVAN", ivan, false, true},
         {"PETR", petr, false, false}, // his own only with CanChangePass 1
+        {"PETR", petr, true, false},  // administering the node changes nothing there
     };
     for (const Case &c : cases) {
         LogIn(QString::fromLatin1(c.current));
