@@ -1,5 +1,7 @@
 #include "bench_common.h"
 
+#include "sql/sd_session.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -129,4 +131,15 @@ void TBenchReport::Print(const QString &line)
         load = QStringLiteral(" [load %1]").arg(QString::fromLatin1(loadAverage.readAll().split(' ').value(0)));
     std::fprintf(stdout, "%s%s\n", line.toUtf8().constData(), load.toUtf8().constData());
     std::fflush(stdout);
+}
+
+TSDSession *BenchOpenSession(const TDBConnectParams &params)
+{
+    auto *session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    session->Params = {QStringLiteral("USER NAME=") + params.userName, QStringLiteral("PASSWORD=") + params.password,
+                       QStringLiteral("REMOTE DATABASE=") + params.database, QStringLiteral("SQL Dialect=3"),
+                       QStringLiteral("LOCAL CHARSET=WIN1251")};
+    session->UserName = QStringLiteral("ADMINISTRATOR");
+    session->SetConnected(true);
+    return session;
 }

@@ -27,6 +27,12 @@ private:
     TDBConnectParams m_params;
 };
 
+class TSDSession;
+
+// A connected database session of the InterBase factory on the database, as
+// the administrator, with Windows-1251 texts.
+TSDSession *BenchOpenSession(const TDBConnectParams &params);
+
 // Seconds taken by one run of the work.
 double BenchSeconds(const std::function<void()> &work);
 

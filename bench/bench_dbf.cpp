@@ -55,13 +55,7 @@ int main(int argc, char **argv)
         TBenchDatabase db;
         SetProgramFolder(db.Folder());
         FillTable(db.Params());
-        auto *session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-        session->Params = {QStringLiteral("USER NAME=") + db.Params().userName,
-                           QStringLiteral("PASSWORD=") + db.Params().password,
-                           QStringLiteral("REMOTE DATABASE=") + db.Params().database, QStringLiteral("SQL Dialect=3"),
-                           QStringLiteral("LOCAL CHARSET=WIN1251")};
-        session->UserName = QStringLiteral("ADMINISTRATOR");
-        session->SetConnected(true);
+        TSDSession *session = BenchOpenSession(db.Params());
         const QString sql = QStringLiteral("select * from exp order by id");
         const QString path = db.Folder() + QStringLiteral("/exp.dbf");
         int exported = 0;

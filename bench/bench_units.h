@@ -59,13 +59,7 @@ public:
         SetProgramFolder(m_programDir.path());
         CreateUnitsTable(m_db.Params());
         RegisterUnitClasses();
-        m_session = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-        m_session->Params = {QStringLiteral("USER NAME=") + m_db.Params().userName,
-                             QStringLiteral("PASSWORD=") + m_db.Params().password,
-                             QStringLiteral("REMOTE DATABASE=") + m_db.Params().database,
-                             QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251")};
-        m_session->UserName = QStringLiteral("ADMINISTRATOR");
-        m_session->SetConnected(true);
+        m_session = BenchOpenSession(m_db.Params());
         SetMainSession(m_session);
     }
 

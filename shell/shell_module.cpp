@@ -10,7 +10,10 @@
 #include "shell_script_functions.h"
 #include "shell_states.h"
 #include "shell_tree.h"
+#include "shell_tree_rights_form.h"
 #include "shell_users.h"
+#include "shell_users_dialogs.h"
+#include "shell_users_forms.h"
 
 void RegisterShellModule()
 {
@@ -23,6 +26,9 @@ void RegisterShellModule()
     RegisterShellFormNsi();
     RegisterShellFormReports();
     RegisterShellFormTools();
+    RegisterShellUsersForms();
+    RegisterShellUsersDialogs();
+    RegisterShellTreeRightsForm();
     InstallShellRecordStates();
     RegisterShellScriptFunctions();
 }

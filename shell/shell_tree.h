@@ -15,6 +15,9 @@ class TpdTreeList;
 
 // Identifier of the root of every task tree.
 constexpr qint64 TreeRootID = -1;
+// Identifier of the folder "Администрирование" under the root, which every new
+// database has: the administration forms put their nodes into it.
+constexpr qint64 AdministrationFolderID = -1000100;
 
 // A task-tree node as the framework's rights routines see it.
 class TTreeNodeView final : public TTreeRightsNode

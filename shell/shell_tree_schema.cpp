@@ -89,13 +89,15 @@ void RegisterShellTreeSchema()
     // The root of the task tree, and the administrators' rights on it: every
     // node open to them, each administered, everyone's records seen and
     // changed. Other users see nothing until an administrator grants it.
-    RegisterSchemaScript(QStringLiteral("shell.tree"), 260,
-                         TreeNodeInsertSQL(TreeRootID, 0, QStringLiteral("Задачи"), QString(), QString(), 0)
-                             + QStringLiteral(
-                                 "INSERT INTO tree_rights (id, group_id, tree_id, enabled, fadmin, only_own, owner, "
-                                 "changetime) VALUES (-2, -2, -1, '1', '1', '0', 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n"
-                                 "INSERT INTO tree_rights_add (id, parent_id, group_id, r, w, owner, changetime) "
-                                 "VALUES (-2, -2, -1, '1', '1', 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n"));
+    RegisterSchemaScript(
+        QStringLiteral("shell.tree"), 260,
+        TreeNodeInsertSQL(TreeRootID, 0, QStringLiteral("Задачи"), QString(), QString(), 0) +
+            TreeNodeInsertSQL(AdministrationFolderID, TreeRootID, QStringLiteral("Администрирование"), QString(),
+                              QString(), 0, 1000) +
+            QStringLiteral("INSERT INTO tree_rights (id, group_id, tree_id, enabled, fadmin, only_own, owner, "
+                           "changetime) VALUES (-2, -2, -1, '1', '1', '0', 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n"
+                           "INSERT INTO tree_rights_add (id, parent_id, group_id, r, w, owner, changetime) "
+                           "VALUES (-2, -2, -1, '1', '1', 'ADMINISTRATOR', CURRENT_TIMESTAMP);\n"));
 }
 
 void RegisterShellTree()

@@ -246,6 +246,9 @@ bool TpdUserGroup::LoadByKeyValue(const QVariant &value)
 
 void TpdUserGroup::Delete()
 {
+    // A row never stored (a new row of a list given up) has nothing to mark.
+    if (!HasID())
+        return;
     Status()->SetValueIndex(1);
     Save();
 }

@@ -193,7 +193,8 @@ TEST_F(StartupRoadTest, FirstStartLogInTreeNodeAndClose)
 
     // The tree the administrator may see; the administration menus are on.
     EXPECT_EQ(treeTexts(window->TreeView()),
-              (QStringList{QStringLiteral("Задачи"), QStringLiteral("Документы"), QStringLiteral("Тестовая форма")}));
+              (QStringList{QStringLiteral("Задачи"), QStringLiteral("Документы"), QStringLiteral("Тестовая форма"),
+                           QStringLiteral("Администрирование")}));
     EXPECT_TRUE(window->Action(QStringLiteral("btEdit"))->isEnabled());
     EXPECT_TRUE(window->Menu(QStringLiteral("dxBarSubItemAdmin"))->menuAction()->isVisible());
 
@@ -756,7 +757,7 @@ TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
     TFormKorvelTreeSearchDlg search(startup->Tree().AllNodes());
     search.show();
     EXPECT_EQ(LayoutProblems(&search, QStringLiteral("tree_search")), QStringList());
-    EXPECT_EQ(search.VisibleRows(), 3);
+    EXPECT_EQ(search.VisibleRows(), 4);
     search.edFilter->setText(QStringLiteral("тестовая"));
     EXPECT_EQ(search.VisibleRows(), 1);
     EXPECT_EQ(search.CurrentID(), TObjectID::fromInt(7001));

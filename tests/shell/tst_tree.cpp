@@ -168,7 +168,7 @@ TEST_F(TreeTest, DeletingANodeDeletesItsSubtree)
     books->Delete();
     session->Commit();
     books->Free();
-    EXPECT_EQ(Rows(QStringLiteral("tree")), 1) << "only the root stays";
+    EXPECT_EQ(Rows(QStringLiteral("tree")), 2) << "only the root and the administration folder stay";
 }
 
 TEST_F(TreeTest, SchemaTablesAgreeWithTheMappers)
