@@ -150,6 +150,11 @@ struct TPrintEngine::TExpression
     TScript script;
     QString text;
     const TPrintObject *owner = nullptr;
+    // A bare "Dataset.FIELD" of a text or number field is read straight from
+    // the field: most parts of a report are such, and a script run costs far
+    // more than the read.
+    TDataSet *directSet = nullptr;
+    QString directField;
 };
 
 // One text broken into literal and expression parts.
@@ -265,6 +270,7 @@ struct TPrintEngine::TRun
     QHash<const TPrintObject *, QImage> pictures;
     // A group's outline text, kept as an object so it is parsed like a text.
     std::map<const TPrintBand *, TPrintObject> outlines;
+    QHash<const TPrintBand *, QHash<QString, QList<int>>> detailRows;
     const TPrintBand *pageHeader = nullptr;
     const TPrintBand *pageFooter = nullptr;
     const TPrintBand *columnHeader = nullptr;
@@ -286,6 +292,12 @@ struct TPrintEngine::TRun
     QVariant Value(TExpression &expression, const TPrintObject *owner, bool &ok)
     {
         ok = false;
+        if (expression.directSet) {
+            if (const TField *field = expression.directSet->FindField(expression.directField)) {
+                ok = true;
+                return field->IsNull() ? QVariant() : field->AsVariant();
+            }
+        }
         try {
             const auto system = [&](const QString &name, int value) {
                 if (!engine.m_variables.contains(name))
@@ -542,10 +554,20 @@ struct TPrintEngine::TRun
                 continue;
             const TField *masterField = masterSet ? masterSet->FindField(detail.masterField) : nullptr;
             const TField *detailField = ds->FindField(detail.detailField);
-            const QVariant key = masterField ? masterField->AsVariant() : QVariant();
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                if (masterField && detailField && detailField->AsVariant() != key)
-                    continue;
+            if (!masterField || !detailField) {
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    Emit(detail, sink);
+                continue;
+            }
+            // The detail rows by their link value, read once per report.
+            auto index = detailRows.find(&detail);
+            if (index == detailRows.end()) {
+                index = detailRows.insert(&detail, {});
+                for (ds->First(); !ds->Eof(); ds->Next())
+                    (*index)[detailField->AsVariant().toString()].append(ds->RecNo());
+            }
+            for (int recNo : index->value(masterField->AsVariant().toString())) {
+                ds->SetRecNo(recNo);
                 Emit(detail, sink);
             }
         }
@@ -789,6 +811,9 @@ void TPrintEngine::Compile()
 {
     // Every expression is compiled before the first row, so that an error
     // stops the report with its object's name instead of printing per row.
+    for (TDataSet *ds : std::as_const(m_datasets))
+        if (ds && !ds->Active())
+            ds->Open();
     for (auto &expression : m_expressions) {
         TScript &script = expression->script;
         script.Clear();
@@ -809,6 +834,18 @@ void TPrintEngine::Compile()
         }
         for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
             script.AddVariable(it.key(), QStringLiteral("Variant"), it.value());
+        expression->directSet = nullptr;
+        static const QRegularExpression fieldPath(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)\\s*$"));
+        const QRegularExpressionMatch path = fieldPath.match(expression->text);
+        if (TDataSet *ds = path.hasMatch() ? m_datasets.value(path.captured(1).toUpper()) : nullptr) {
+            const TField *field = ds->FindField(path.captured(2));
+            static const QList<TFieldType> direct{TFieldType::String,   TFieldType::Memo,  TFieldType::Integer,
+                                                  TFieldType::LargeInt, TFieldType::Float, TFieldType::Currency};
+            if (field && direct.contains(field->DataType())) {
+                expression->directSet = ds;
+                expression->directField = path.captured(2);
+            }
+        }
         if (!script.Compile()) {
             const QString pos = script.ErrorPos();
             const int line = pos.section(QLatin1Char(':'), 0, 0).toInt();

@@ -11,6 +11,7 @@
 #include "test_print.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,8 +232,9 @@ TEST(PrintEngine, GroupsSumsAndTotalPagesOnEveryPage)
             << text.toStdString();
         // Nothing reaches into the page footer's place.
         for (const TPreparedItem &item : report.pages[i].items) {
-            if (item.object->name == QLatin1String("Num"))
+            if (item.object->name == QLatin1String("Num")) {
                 EXPECT_LE(item.rect.bottom(), 297 - 10 - 8 + 0.001);
+            }
         }
     }
     // Sums of 1.5 * (1..20), (21..40), (41..60) and of all rows.
@@ -600,4 +602,47 @@ TEST_F(PrintOnFirebird, GroupsOverAQuery)
     EXPECT_TRUE(all.contains(QStringLiteral("Всего 2745")));
     EXPECT_TRUE(
         report.PageText(report.PageCount() - 1).contains(QStringLiteral("Страница %1 из %1").arg(report.PageCount())));
+}
+
+// Tens of thousands of rows with a detail band: one pass over the details per
+// report, not per master row, and pages that hold only what they print.
+TEST(PrintEngine, LargeMasterDetailReportPrepares)
+{
+    TMemDataset orders, lines;
+    orders.AddFieldDef(QStringLiteral("ID"), TFieldType::Integer);
+    lines.AddFieldDef(QStringLiteral("ORDER_ID"), TFieldType::Integer);
+    lines.AddFieldDef(QStringLiteral("QTY"), TFieldType::Integer);
+    QList<QVariantList> orderRows, lineRows;
+    const int count = 20000;
+    for (int i = 1; i <= count; ++i) {
+        orderRows.append(QVariantList{i});
+        lineRows.append(QVariantList{count + 1 - i, i % 7});
+    }
+    orders.SetRows(orderRows);
+    lines.SetRows(lineRows);
+    TPrintTemplate t;
+    t.bands.push_back(Band(TPrintBandKind::MasterData, QStringLiteral("Orders"), 5,
+                           {Text(QStringLiteral("Id"), QStringLiteral("[SQLDataset.ID]"), 0, 30)},
+                           QStringLiteral("SQLDataset")));
+    TPrintBand detail = Band(TPrintBandKind::DetailData, QStringLiteral("Lines"), 5,
+                             {Text(QStringLiteral("Qty"), QStringLiteral("[SQLDatasetDetail.QTY]"), 40, 30)},
+                             QStringLiteral("SQLDatasetDetail"));
+    detail.masterField = QStringLiteral("ID");
+    detail.detailField = QStringLiteral("ORDER_ID");
+    t.bands.push_back(detail);
+    t.bands.push_back(Band(TPrintBandKind::PageFooter, QStringLiteral("Footer"), 7,
+                           {Text(QStringLiteral("PageNo"), QStringLiteral("[Page]"), 0, 30)}));
+    TPrintEngine engine(t);
+    engine.SetDataset(QStringLiteral("SQLDataset"), &orders);
+    engine.SetDataset(QStringLiteral("SQLDatasetDetail"), &lines);
+    QElapsedTimer timer;
+    timer.start();
+    const TPreparedReport report = engine.Prepare();
+    // 54 bands of 5 mm on the 270 mm left above the footer: 27 orders a page.
+    EXPECT_EQ(report.PageCount(), (count + 26) / 27);
+    EXPECT_TRUE(report.PageText(0).startsWith(
+        QStringLiteral("1\n%1\n2\n%2\n").arg((count + 1 - 1) % 7).arg((count + 1 - 2) % 7)));
+    EXPECT_EQ(report.PageText(report.PageCount() - 1).split(QLatin1Char('\n')).last(),
+              QString::number(report.PageCount()));
+    EXPECT_LT(timer.elapsed(), 60000);
 }
