@@ -646,3 +646,59 @@ TEST(PrintEngine, LargeMasterDetailReportPrepares)
               QString::number(report.PageCount()));
     EXPECT_LT(timer.elapsed(), 60000);
 }
+
+// Page bands with their first-page option, column header and footer on every
+// page, a child band after each row and a picture read from a field.
+TEST(PrintEngine, PageBandsChildBandsAndFieldPictures)
+{
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("N"), TFieldType::Integer);
+    ds.AddFieldDef(QStringLiteral("PIC"), TFieldType::Blob);
+    QList<QVariantList> rows;
+    for (int n = 1; n <= 3; ++n)
+        rows.append(QVariantList{n, Picture(QString(), QSize(n * 10, 10), "PNG").pictureData});
+    ds.SetRows(rows);
+    TPrintTemplate t;
+    t.bands.push_back(Band(TPrintBandKind::PageHeader, QStringLiteral("Header"), 10,
+                           {Text(QStringLiteral("H"), QStringLiteral("Шапка [Page]"), 0, 60)}));
+    t.bands.back().printOnFirstPage = false;
+    t.bands.push_back(Band(TPrintBandKind::ColumnHeader, QStringLiteral("Columns"), 10,
+                           {Text(QStringLiteral("C"), QStringLiteral("Колонки"), 0, 60)}));
+    TPrintObject picture = Picture(QStringLiteral("Pic"), QSize(1, 1), "PNG");
+    picture.pictureData.clear();
+    picture.pictureField = QStringLiteral("SQLDataset.PIC");
+    picture.left = 100;
+    picture.width = 40;
+    picture.height = 20;
+    TPrintBand data = Band(TPrintBandKind::MasterData, QStringLiteral("Data"), 100,
+                           {Text(QStringLiteral("N"), QStringLiteral("[SQLDataset.N]"), 0, 60), picture},
+                           QStringLiteral("SQLDataset"));
+    data.child = QStringLiteral("Note");
+    t.bands.push_back(data);
+    t.bands.push_back(Band(TPrintBandKind::Child, QStringLiteral("Note"), 20,
+                           {Text(QStringLiteral("NoteText"), QStringLiteral("Примечание [SQLDataset.N]"), 0, 60)}));
+    t.bands.push_back(Band(TPrintBandKind::ColumnFooter, QStringLiteral("ColumnsEnd"), 8,
+                           {Text(QStringLiteral("CF"), QStringLiteral("Подвал колонок"), 0, 60)}));
+    t.bands.push_back(Band(TPrintBandKind::PageFooter, QStringLiteral("Footer"), 8,
+                           {Text(QStringLiteral("F"), QStringLiteral("Подвал [Page]"), 0, 60)}));
+    t.bands.back().printOnFirstPage = false;
+    TPrintEngine engine(t);
+    engine.SetDataset(QStringLiteral("SQLDataset"), &ds);
+    const TPreparedReport report = engine.Prepare();
+
+    ASSERT_EQ(report.PageCount(), 2);
+    EXPECT_EQ(report.PageText(0), QStringLiteral("Колонки\n1\nПримечание 1\n2\nПримечание 2\nПодвал колонок"));
+    EXPECT_EQ(report.PageText(1), QStringLiteral("Шапка 2\nКолонки\n3\nПримечание 3\nПодвал колонок\nПодвал 2"));
+    std::vector<int> widths;
+    for (const TPreparedPage &page : report.pages)
+        for (const TPreparedItem &item : page.items)
+            if (item.kind == TPreparedKind::Image)
+                widths.push_back(item.image.width());
+    EXPECT_EQ(widths, (std::vector<int>{10, 20, 30}));
+    // The column footer sits right above the page footer's place.
+    for (const TPreparedItem &item : report.pages[1].items) {
+        if (item.object->name == QLatin1String("CF")) {
+            EXPECT_DOUBLE_EQ(item.rect.top(), 297 - 10 - 8 - 8);
+        }
+    }
+}
