@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -517,6 +519,20 @@ TEST(PrintPreview, NavigatesZoomsFindsAndShowsTheOutline)
     EXPECT_TRUE(preview.Find(QStringLiteral("Итого 1515")));
     EXPECT_TRUE(preview.Report().PageText(preview.PageIndex()).contains(QStringLiteral("Итого 1515")));
     EXPECT_FALSE(preview.Find(QStringLiteral("нет такого")));
+
+    // With the whole page in view the wheel turns the pages.
+    const auto wheel = [&preview](int delta) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preview.PageView()->parentWidget(), &event);
+    };
+    preview.FirstPage();
+    wheel(-120);
+    EXPECT_EQ(preview.PageIndex(), 1);
+    wheel(120);
+    EXPECT_EQ(preview.PageIndex(), 0);
+    preview.SetThumbnailsVisible(true);
+    EXPECT_EQ(preview.Thumbnails()->count(), pages);
 
     ASSERT_EQ(preview.Outline()->topLevelItemCount(), 3);
     preview.SetOutlineVisible(true);
