@@ -155,6 +155,8 @@ struct TPrintEngine::TExpression
     // more than the read.
     TDataSet *directSet = nullptr;
     QString directField;
+    // The aggregates the part shows (indices into the run's aggregates).
+    std::vector<int> aggregates;
 };
 
 // One text broken into literal and expression parts.
@@ -276,7 +278,6 @@ struct TPrintEngine::TRun
     const TPrintBand *columnHeader = nullptr;
     const TPrintBand *columnFooter = nullptr;
     int currentScope = -1;
-    bool placingPageBands = false;
 
     TRun(TPrintEngine &e) : engine(e), t(*e.m_template) {}
 
@@ -313,11 +314,9 @@ struct TPrintEngine::TRun
                         engine.m_variableHandler(it.key(), value))
                         expression.script.SetVariable(it.key(), value);
                 }
-            for (int i = 0; i < int(aggregates.size()); ++i) {
-                const auto &scope = scopes.at(currentScope < 0 ? scopes.size() - 1 : currentScope);
-                if (expression.text.contains(aggregates[i].variable))
-                    expression.script.SetVariable(aggregates[i].variable, scope.at(i).Value(aggregates[i].kind));
-            }
+            const auto &scope = scopes.at(currentScope < 0 ? scopes.size() - 1 : size_t(currentScope));
+            for (int i : expression.aggregates)
+                expression.script.SetVariable(aggregates.at(i).variable, scope.at(i).Value(aggregates.at(i).kind));
             expression.script.Execute();
             ok = true;
             return expression.script.Value(QStringLiteral("Result")).toVariant();
@@ -426,7 +425,6 @@ struct TPrintEngine::TRun
             mark.items.push_back(item);
             Put(mark, t.page.marginTop);
         }
-        placingPageBands = true;
         if (page == 1)
             if (const TPrintBand *title = Find(TPrintBandKind::ReportTitle))
                 PlaceNow(*title);
@@ -434,13 +432,11 @@ struct TPrintEngine::TRun
             PlaceNow(*pageHeader);
         if (columnHeader)
             PlaceNow(*columnHeader);
-        placingPageBands = false;
         contentTop = y;
     }
 
     void EndPage()
     {
-        placingPageBands = true;
         const double footerTop = t.page.PageHeight() - t.page.marginBottom - PageBands(pageFooter);
         if (columnFooter) {
             TBandOut out = Build(*columnFooter);
@@ -450,7 +446,6 @@ struct TPrintEngine::TRun
             TBandOut out = Build(*pageFooter);
             Put(out, footerTop);
         }
-        placingPageBands = false;
     }
 
     void NewPage()
@@ -826,11 +821,11 @@ void TPrintEngine::Compile()
         script.AddVariable(QStringLiteral("Page"), QStringLiteral("Integer"), 0);
         script.AddVariable(QStringLiteral("TotalPages"), QStringLiteral("Integer"), 0);
         script.AddVariable(QStringLiteral("Line"), QStringLiteral("Integer"), 0);
-        for (int i = 1; expression->text.contains(QStringLiteral("PrintAggregate")) && i < 1000; ++i) {
-            const QString name = QStringLiteral("PrintAggregate%1").arg(i);
-            if (!expression->text.contains(name))
-                continue;
-            script.AddVariable(name, QStringLiteral("Variant"), 0);
+        static const QRegularExpression aggregateName(QStringLiteral("PrintAggregate\\d+"));
+        expression->aggregates.clear();
+        for (const QRegularExpressionMatch &match : aggregateName.globalMatch(expression->text)) {
+            script.AddVariable(match.captured(), QStringLiteral("Variant"), 0);
+            expression->aggregates.push_back(match.captured().mid(int(qstrlen("PrintAggregate"))).toInt() - 1);
         }
         for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
             script.AddVariable(it.key(), QStringLiteral("Variant"), it.value());

@@ -198,7 +198,7 @@ void TPrintPreview::SetTemplateFile(const QString &fileName)
 void TPrintPreview::SetPageIndex(int index)
 {
     index = std::clamp(index, 0, std::max(0, m_report.PageCount() - 1));
-    if (index == m_page && m_pageLabel->text().size())
+    if (index == m_page)
         return;
     m_page = index;
     UpdateView();

@@ -384,16 +384,23 @@ TEST(PrintEngine, ExpressionsSeeHostVariablesFormatsAndScriptFunctions)
         TPrintBandKind::MasterData, QStringLiteral("Data"), 5,
         {formatted, Text(QStringLiteral("Vars"), QStringLiteral("[param_Firm] [UpperCase('счет')] [2+3*4]"), 0, 60)},
         QStringLiteral("SQLDataset")));
+    // More than nine aggregates in one text keep their own values.
+    t.bands.push_back(
+        Band(TPrintBandKind::ReportSummary, QStringLiteral("Summary"), 5,
+             {Text(QStringLiteral("Many"),
+                   QStringLiteral("[COUNT()]").repeated(11) + QStringLiteral(" [SUM(SQLDataset.SUMMA)]"), 0, 60)}));
     TPrintEngine engine(t);
     engine.SetDataset(QStringLiteral("SQLDataset"), &ds);
     engine.SetVariables({{QStringLiteral("param_Firm"), QStringLiteral("ООО Ромашка")}});
-    EXPECT_EQ(engine.Prepare().PageText(0), QStringLiteral("1\u00a0234\u00a0567,89\nООО Ромашка СЧЕТ 14"));
+    EXPECT_EQ(engine.Prepare().PageText(0),
+              QStringLiteral("1\u00a0234\u00a0567,89\nООО Ромашка СЧЕТ 14\n11111111111 1234567.891"));
     // The host's handler answers first.
     engine.SetVariableHandler([](const QString &name, QVariant &value) {
         value = name + QStringLiteral("?");
         return name == QLatin1String("param_Firm");
     });
-    EXPECT_EQ(engine.Prepare().PageText(0), QStringLiteral("1\u00a0234\u00a0567,89\nparam_Firm? СЧЕТ 14"));
+    EXPECT_TRUE(
+        engine.Prepare().PageText(0).startsWith(QStringLiteral("1\u00a0234\u00a0567,89\nparam_Firm? СЧЕТ 14\n")));
 }
 
 TEST(PrintEngine, ExpressionErrorsAndMissingDatasetsAreReported)
