@@ -57,6 +57,9 @@ public:
 
     // Developer mode: the template file the editor opens.
     void SetTemplateFile(const QString &fileName);
+    // Opens the template's XML in the editor; a saved text is loaded into the
+    // engine and the pages are prepared again.
+    void EditTemplate();
 
     int PageIndex() const { return m_page; }
     void SetPageIndex(int index);
@@ -105,7 +108,6 @@ private:
     void FillThumbnails();
     void UpdateView();
     void PageSettings();
-    void EditTemplate();
 
     TPrintEngine *m_engine = nullptr;
     TPreparedReport m_report;

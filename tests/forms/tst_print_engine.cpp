@@ -11,6 +11,8 @@
 #include "test_print.h"
 
 #include <QBuffer>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -724,4 +726,28 @@ TEST(PrintEngine, PageBandsChildBandsAndFieldPictures)
             EXPECT_DOUBLE_EQ(item.rect.top(), 297 - 10 - 8 - 8);
         }
     }
+}
+
+TEST(PrintPreview, EditedTemplateRebuildsThePages)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Акт.fr3"));
+    GroupedTemplate().SaveToFile(file);
+    OrdersReport orders(TPrintTemplate::LoadFromFile(file), 3);
+    TPrintPreview preview;
+    preview.SetEngine(&orders.engine);
+    preview.SetTemplateFile(file);
+    preview.Rebuild();
+    RunModal<TPrintTemplateEditor>(
+        [](TPrintTemplateEditor *editor) {
+            editor->Editor()->setPlainText(
+                editor->Editor()->toPlainText().replace(QStringLiteral(">Шапка<"), QStringLiteral(">Акт сверки<")));
+            editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+        },
+        [&preview] {
+            preview.EditTemplate();
+            return 0;
+        });
+    EXPECT_TRUE(preview.Report().PageText(0).contains(QStringLiteral("\nАкт сверки\n")));
+    EXPECT_EQ(TPrintTemplate::LoadFromFile(file).bands[1].objects[0].text, QStringLiteral("Акт сверки"));
 }
