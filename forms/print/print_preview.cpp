@@ -210,9 +210,11 @@ double TPrintPreview::Zoom() const
     const double pageW = m_report.page.PageWidth(), pageH = m_report.page.PageHeight();
     const double screen = logicalDpiX() / 25.4;
     const QSize area = m_scroll->viewport()->size() - QSize(4, 4);
+    // A view not yet laid out still gets a page to show.
     switch (m_zoomMode) {
-    case TZoomMode::WholePage: return std::min(area.width() / (pageW * screen), area.height() / (pageH * screen));
-    case TZoomMode::PageWidth: return area.width() / (pageW * screen);
+    case TZoomMode::WholePage:
+        return std::max(0.05, std::min(area.width() / (pageW * screen), area.height() / (pageH * screen)));
+    case TZoomMode::PageWidth: return std::max(0.05, area.width() / (pageW * screen));
     case TZoomMode::Percent: break;
     }
     return m_zoom;

@@ -463,6 +463,8 @@ TEST(PrintOutput, PdfReadBackHasPagesTextAndAuthor)
     EXPECT_TRUE(text.contains(QStringLiteral("Отчет по заказам"))) << text.left(300).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Итого 1515 из 20")));
     EXPECT_TRUE(text.contains(QStringLiteral("Страница %1 из %1").arg(report.PageCount())));
+    EXPECT_TRUE(
+        RunTool(QStringLiteral("pdfinfo"), {file}).contains(QRegularExpression(QStringLiteral("Creator:\\s+Tellarn"))));
     const QString meta = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file});
     EXPECT_TRUE(meta.contains(QStringLiteral("Tellarn PDF export"))) << meta.toStdString();
     // Every font is embedded: the "emb" column of each font row says "yes".
