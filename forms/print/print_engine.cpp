@@ -361,6 +361,7 @@ struct TPrintEngine::TRun
         QString outline;
         int outlineLevel = 0;
         QString drillKey;
+        bool drillExpanded = true;
     };
 
     TBandOut Build(const TPrintBand &band)
@@ -405,6 +406,7 @@ struct TPrintEngine::TRun
         for (TPreparedItem &item : out.items) {
             item.rect.translate(t.page.marginLeft, top);
             item.drillKey = out.drillKey;
+            item.drillExpanded = out.drillExpanded;
             target.items.push_back(std::move(item));
         }
         if (!out.outline.isEmpty())
@@ -495,6 +497,7 @@ struct TPrintEngine::TRun
         out.outline = outline;
         out.outlineLevel = level;
         out.drillKey = drillKey;
+        out.drillExpanded = drillKey.isEmpty() || Expanded(band, drillKey);
         sink.push_back(std::move(out));
         QSet<const TPrintBand *> seen{&band};
         const TPrintBand *current = &band;

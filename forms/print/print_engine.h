@@ -31,8 +31,10 @@ struct TPreparedItem
     QString text;
     QImage image;
     const TPrintObject *object = nullptr;
-    // The drill-down group this item's band opens (empty for other bands).
+    // The drill-down group this item's band opens (empty for other bands)
+    // and whether it was prepared expanded.
     QString drillKey;
+    bool drillExpanded = true;
 };
 
 struct TPreparedPage

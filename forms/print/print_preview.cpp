@@ -78,6 +78,11 @@ protected:
             return;
         PaintPreparedPage(painter, m_owner->m_report, m_owner->m_page, m_owner->PixelsPerMM());
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            Guarded([&] { m_owner->ToggleGroupAt(event->position().toPoint()); });
+    }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
         Guarded([&] {
@@ -313,6 +318,21 @@ int TPrintPreview::ItemAt(const QPoint &viewPoint) const
         if (items[i].kind == TPreparedKind::Text && items[i].rect.contains(mm))
             return i;
     return -1;
+}
+
+bool TPrintPreview::ToggleGroupAt(const QPoint &viewPoint)
+{
+    if (!m_engine || m_report.pages.empty())
+        return false;
+    const double s = PixelsPerMM();
+    const QPointF mm(viewPoint.x() / s, viewPoint.y() / s);
+    for (const TPreparedItem &item : m_report.pages[m_page].items)
+        if (!item.drillKey.isEmpty() && item.rect.contains(mm)) {
+            m_engine->SetGroupExpanded(item.drillKey, !item.drillExpanded);
+            Rebuild();
+            return true;
+        }
+    return false;
 }
 
 bool TPrintPreview::eventFilter(QObject *watched, QEvent *event)

@@ -93,6 +93,9 @@ public:
     void EditItemText(int pageIndex, int itemIndex, const QString &text);
     // The item under a point of the page view, or -1.
     int ItemAt(const QPoint &viewPoint) const;
+    // A click on a drill-down group's header opens or closes that group;
+    // false when the point holds none.
+    bool ToggleGroupAt(const QPoint &viewPoint);
     double PixelsPerMM() const;
 
 signals:

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -565,6 +566,17 @@ TEST(PrintPreview, NavigatesZoomsFindsAndShowsTheOutline)
     preview.Rebuild();
     preview.CollapseAll();
     EXPECT_EQ(preview.Report().PageCount(), 1);
+    // A click on the second group's header opens that group alone.
+    const auto headerPoint = [&preview](const QString &text) {
+        for (const TPreparedItem &item : preview.Report().pages[0].items)
+            if (item.text == text)
+                return (item.rect.center() * preview.PixelsPerMM()).toPoint();
+        return QPoint(-1, -1);
+    };
+    QTest::mouseClick(preview.PageView(), Qt::LeftButton, Qt::NoModifier, headerPoint(QStringLiteral("Регион Юг")));
+    EXPECT_TRUE(AllText(preview.Report()).contains(QStringLiteral("Заказ 21\n")));
+    EXPECT_FALSE(AllText(preview.Report()).contains(QStringLiteral("Заказ 1\n")));
+    EXPECT_FALSE(preview.ToggleGroupAt(QPoint(1, 1)));
     preview.ExpandAll();
     EXPECT_EQ(preview.Report().PageCount(), pages);
 }
