@@ -21,6 +21,7 @@ packages=(
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libquazip1-qt6-dev libxlsxwriter-dev libshp-dev libzint-dev libcurl4-openssl-dev zlib1g-dev libjpeg-dev
     libssl-dev zip unzip clang-format-14
+    poppler-utils
 )
 # A machine that has them all is left alone: no apt-get, no network.
 source "$here/scripts/install_packages.sh"

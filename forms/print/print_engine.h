@@ -1,0 +1,124 @@
+#pragma once
+
+#include "print_template.h"
+
+#include <QHash>
+#include <QImage>
+#include <QRectF>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataSet;
+
+// A prepared page holds what is printed, positioned in millimetres from the
+// page's top left corner. Items point at their template object for the style,
+// so a long report costs its texts, not copies of the template.
+enum class TPreparedKind
+{
+    Text,
+    Line,
+    Rect,
+    Image
+};
+
+struct TPreparedItem
+{
+    TPreparedKind kind = TPreparedKind::Text;
+    QRectF rect;
+    QString text;
+    QImage image;
+    const TPrintObject *object = nullptr;
+    // The drill-down group this item's band opens (empty for other bands)
+    // and whether it was prepared expanded.
+    QString drillKey;
+    bool drillExpanded = true;
+};
+
+struct TPreparedPage
+{
+    std::vector<TPreparedItem> items;
+};
+
+struct TOutlineEntry
+{
+    QString text;
+    int page = 0;
+    double top = 0;
+    int level = 0;
+};
+
+struct TPreparedReport
+{
+    std::shared_ptr<const TPrintTemplate> source;
+    TPrintPageSettings page;
+    std::vector<TPreparedPage> pages;
+    std::vector<TOutlineEntry> outline;
+    // Run-time expression errors and missing datasets, each told once.
+    QStringList warnings;
+    bool modified = false;
+
+    int PageCount() const { return int(pages.size()); }
+    // Every text of a page, in print order, one per line.
+    QString PageText(int index) const;
+};
+
+// Lays a template over datasets into pages. Expressions in "[...]" run in the
+// project's script engine: dataset fields as Dataset.FIELD, the host's
+// variables, the system values Page, TotalPages and Line, the script library,
+// and SUM/COUNT/MIN/MAX/AVG over the master data band in group footers and the
+// report summary.
+class TPrintEngine
+{
+public:
+    static inline const QString ProgressPreparing = QStringLiteral("Формирование отчета");
+    static inline const QString ProgressDone = QStringLiteral("Отчет сформирован");
+
+    explicit TPrintEngine(TPrintTemplate printTemplate);
+    ~TPrintEngine();
+
+    const TPrintTemplate &Template() const { return *m_template; }
+    void SetTemplate(TPrintTemplate printTemplate);
+
+    // The host keeps the datasets alive while preparing.
+    void SetDataset(const QString &name, TDataSet *dataSet);
+    // Host variables, seen before the engine's own names (a host's "Page"
+    // hides the page number).
+    void SetVariables(const QVariantMap &variables);
+    // Asked for a host variable's current value each time an expression that
+    // names it runs; false keeps the value given to SetVariables.
+    void SetVariableHandler(std::function<bool(const QString &name, QVariant &value)> handler);
+    // Called with the rows done so far and the caption to show.
+    void SetProgress(std::function<void(int rows, const QString &caption)> progress);
+
+    // Drill-down groups: remembered states by group key ("Band=value"); the
+    // template's state counts for a group without one.
+    void SetGroupExpanded(const QString &key, bool expanded);
+    void SetAllGroupsExpanded(bool expanded);
+    void ClearDrillDownStates();
+
+    // Raises an Exception naming the object and "line:column" for an
+    // expression that does not compile.
+    TPreparedReport Prepare();
+
+    // A compiled "[...]" part (the engine's own).
+    struct TExpression;
+
+private:
+    struct TRun;
+    TExpression &Expression(const QString &text, const TPrintObject *owner);
+    void Compile();
+
+    std::shared_ptr<const TPrintTemplate> m_template;
+    QHash<QString, TDataSet *> m_datasets;
+    QVariantMap m_variables;
+    std::function<bool(const QString &, QVariant &)> m_variableHandler;
+    std::function<void(int, const QString &)> m_progress;
+    QHash<QString, bool> m_drillStates;
+    int m_drillAll = -1;
+    std::vector<std::unique_ptr<TExpression>> m_expressions;
+    QHash<QString, TExpression *> m_expressionByText;
+    bool m_compiled = false;
+};
