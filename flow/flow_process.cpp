@@ -191,11 +191,9 @@ void TpdProcessIn::Save()
 void TpdProcessIn::Delete()
 {
     TSaveScope scope(GetSession());
-    if (HasID()) {
-        TpdProcessOutList *entries = ProcessList();
-        entries->DeleteAll();
-        entries->SaveAll();
-    }
+    // Outgoing entries name check entries of the process: they go first.
+    if (HasID())
+        DeleteEntries({fekExport, -1});
     inherited::Delete();
     scope.Done();
 }

@@ -320,7 +320,8 @@ void TpdProcessIn::LoadFromXml(const TXmlElement *node, TObjectID treeID)
 {
     ReadHeader([&](const QString &key) { return XmlGetElementText(node, key); }, treeID);
     Save();
-    DeleteEntries({fekOpen, fekClose, fekCheck, fekExport, fekPrint});
+    // Outgoing entries name check entries: they go first.
+    DeleteEntries({fekOpen, fekClose, fekExport, fekCheck, fekPrint});
 
     auto text = [](const TXmlElement *element, const char *name) {
         return XmlGetElementText(element, QLatin1String(name));

@@ -152,7 +152,11 @@ TEST_F(FlowTest, DeletingAProcessDeletesItsEntries)
 {
     TpdProcessIn *process = NewProcess(QStringLiteral("DL"), 0, QStringLiteral("TpdPay"), QStringLiteral("F"));
     AddEntry(process, fekOpen, QStringLiteral("Open"));
-    AddEntry(process, fekClose, QStringLiteral("Close"));
+    TpdProcessOut *check = AddEntry(process, fekCheck, QStringLiteral("Check"));
+    TpdProcessOut *out = AddEntry(process, fekExport, QStringLiteral("Exp"));
+    process->Save();
+    // An outgoing entry that names a check entry of the same process.
+    out->SetCheckProcID(check->GetID());
     process->Save();
     const QString id = IDToStr(process->GetID());
     process->Delete();
