@@ -8,6 +8,7 @@
 
 #include "flow_module.h"
 #include "flow_process.h"
+#include "flow_registry.h"
 #include "fw_ptr.h"
 
 class FlowTest : public OrgTest

@@ -175,3 +175,123 @@ TEST_F(FlowTest, UnknownTreeNodeIsRefused)
     }
     EXPECT_EQ(process->TreeNum(), 0);
 }
+
+TEST_F(FlowTest, ChoosingANodeTakesTheDataFormsFacts)
+{
+    RegisterDataForm(QStringLiteral("TFormEDIZ"), QStringLiteral("TpdEDIZ"));
+    auto process = MakeOwned(New<TpdProcessIn>());
+    process->SetTreeNum(7011);
+    EXPECT_EQ(process->TreeID(), TObjectID::fromInt(-7011));
+    EXPECT_EQ(process->PDSClass(), QStringLiteral("TpdEDIZ"));
+    EXPECT_EQ(process->Name(), QStringLiteral("Единицы измерения"));
+    EXPECT_TRUE(process->Kod().isEmpty());
+
+    // A node chosen for an empty process also gives it its number as code.
+    auto fresh = MakeOwned(New<TpdProcessIn>());
+    fresh->SetTreeID(TObjectID::fromInt(-7011));
+    EXPECT_EQ(fresh->TreeNum(), 7011);
+    EXPECT_EQ(fresh->Kod(), QStringLiteral("7011"));
+    EXPECT_EQ(fresh->PDSClass(), QStringLiteral("TpdEDIZ"));
+
+    // A node whose form is no data form.
+    try {
+        process->SetTreeNum(6009);
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Форма TFormCurrencyне найдена"));
+    }
+    EXPECT_EQ(process->TreeNum(), 7011);
+    process->SetTreeNum(0);
+    EXPECT_TRUE(process->TreeID().isNull());
+}
+
+TEST_F(FlowTest, ServiceRulesSelectProcesses)
+{
+    Direct(QStringLiteral("create table scs_service (id numeric(18,0), flow_process_in_id numeric(18,0),"
+                          " bso_form_id numeric(18,0), scs_type_operation_id numeric(18,0), is_not_found numeric(1,0),"
+                          " is_for_sabre numeric(1,0), is_for_amadeus numeric(1,0), is_for_sirena numeric(1,0),"
+                          " is_for_galileo numeric(1,0), is_for_gabriel numeric(1,0))"));
+    Direct(QStringLiteral("create table scs_type_operation_rule (scs_type_operation_in_id numeric(18,0),"
+                          " scs_type_operation_out_id numeric(18,0))"));
+    QMap<QString, TObjectID> ids;
+    for (const char *kod : {"S1", "S2", "S3", "S4", "S5"})
+        ids[QLatin1String(kod)] =
+            MakeOwned(NewProcess(QLatin1String(kod), 0, QStringLiteral("TpdPay"), QStringLiteral("F")))->GetID();
+    session->Commit();
+    auto service = [&](const char *kod, const QString &bso, int op, int notFound, int sabre) {
+        static int row = 0;
+        Direct(QStringLiteral("insert into scs_service values (%1, %2, %3, %4, %5, %6, null, 0, null, null)")
+                   .arg(++row)
+                   .arg(IDToStr(ids[QLatin1String(kod)]), bso)
+                   .arg(op)
+                   .arg(notFound)
+                   .arg(sabre));
+    };
+    service("S1", QStringLiteral("10"), 1, 0, 0);
+    service("S2", QStringLiteral("null"), 1, 0, 0);
+    service("S3", QStringLiteral("10"), 1, 1, 0);
+    service("S4", QStringLiteral("10"), 1, 0, 1);
+    service("S5", QStringLiteral("10"), 2, 0, 0);
+    Direct(QStringLiteral("insert into scs_type_operation_rule values (2, 7)"));
+
+    auto kods = [&](int mode, int bso, int out, int op) {
+        return Kods(MakeOwned(TpdProcessInList::CreateForService(session, mode, TObjectID::fromInt(bso),
+                                                                 TObjectID::fromInt(out), TObjectID::fromInt(op)))
+                        .get());
+    };
+    // Reservation-system processes are left out.
+    EXPECT_EQ(kods(0, 10, 0, 1), (QStringList{"S1", "S3"}));
+    // No blank form selects the rows without one, not all rows.
+    EXPECT_EQ(kods(0, 0, 0, 1), QStringList{"S2"});
+    EXPECT_EQ(kods(1, 10, 0, 1), QStringList{"S3"});
+    EXPECT_EQ(kods(0, 10, 7, 2), QStringList{"S5"});
+    EXPECT_EQ(kods(2, 10, 0, 1), QStringList());
+}
+
+TEST_F(FlowTest, TasksOfAContact)
+{
+    Direct(QStringLiteral("create table pelmar_employes_korvel (id numeric(18,0), task_id numeric(18,0),"
+                          " pelmar_employes_fio_contact_id numeric(18,0))"));
+    QList<TObjectID> tasks;
+    for (const char *kod : {"1", "2", "3"}) {
+        auto task = MakeOwned(New<TpdTask>());
+        task->SetKod(QLatin1String(kod));
+        task->Save();
+        tasks << task->GetID();
+    }
+    session->Commit();
+    for (int row : {1, 2})
+        Direct(QStringLiteral("insert into pelmar_employes_korvel values (%1, %2, 50)")
+                   .arg(row)
+                   .arg(IDToStr(tasks.at(1))));
+
+    auto count = [](TpdTaskList *list) {
+        const int result = list->GetCount();
+        list->Free();
+        return result;
+    };
+    // A contact linked twice to one task gets it once.
+    EXPECT_EQ(count(TpdTaskList::CreateByContact(session, TObjectID::fromInt(50))), 1);
+    EXPECT_EQ(count(TpdTaskList::CreateByContactGrouped(session, TObjectID::fromInt(50))), 1);
+    // Without tasks of its own a contact is offered every task, but not in the grouped list.
+    EXPECT_EQ(count(TpdTaskList::CreateByContact(session, TObjectID::fromInt(51))), 3);
+    EXPECT_EQ(count(TpdTaskList::CreateByContactGrouped(session, TObjectID::fromInt(51))), 0);
+}
+
+TEST_F(FlowTest, FinancesInProcessesConstant)
+{
+    SetSessionValue(QStringLiteral("IS_FIN_PROCESS_IN"), QString());
+    EXPECT_FALSE(IsFinProcessIn(session));
+    SetIsFinProcessIn(session, true);
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from constants where kod = 'IS_FIN_PROCESS_IN'")).toString(),
+              QString());
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from constants where kod = 'IS_FIN_PROCESS_IN'")).toString(),
+              QStringLiteral("1"));
+    EXPECT_TRUE(IsFinProcessIn(session));
+    // Any other text than "1" is off, read afresh once the cache is empty.
+    Direct(QStringLiteral("update constants set fvalue = 'yes' where kod = 'IS_FIN_PROCESS_IN'"));
+    SetSessionValue(QStringLiteral("IS_FIN_PROCESS_IN"), QString());
+    EXPECT_FALSE(IsFinProcessIn(session));
+    SetSessionValue(QStringLiteral("IS_FIN_PROCESS_IN"), QString());
+}
