@@ -268,10 +268,15 @@ TpdProcessIn *TpdProcessOut::GetProcessIn()
         if (auto *process = dynamic_cast<TpdProcessIn *>(list->Parent()))
             return process;
     }
-    auto *process = TFWObject::Create<TpdProcessIn>(this);
-    if (!m_processInID.isNull())
-        process->Load(m_processInID);
-    return process;
+    // The entry keeps the process it loaded while its identifier holds.
+    if (!m_processIn || m_processIn->GetID() != m_processInID) {
+        if (m_processIn)
+            m_processIn->Free();
+        m_processIn = TFWObject::Create<TpdProcessIn>(this);
+        if (!m_processInID.isNull())
+            m_processIn->Load(m_processInID);
+    }
+    return m_processIn;
 }
 
 TPickObject *TpdProcessOut::TypeObject()

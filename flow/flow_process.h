@@ -335,6 +335,7 @@ private:
     TpdUserGroup *m_userGroup = nullptr;
     TObjectID m_conditionID;
     TpdCondition *m_condition = nullptr;
+    TpdProcessIn *m_processIn = nullptr;
 };
 
 class TpdProcessOutList : public TTypedPDList<TpdProcessOut>

@@ -50,6 +50,10 @@ TEST_F(FlowTest, EntriesAreListedByKindAndUserGroup)
     EXPECT_EQ(enabled->GetCount(), 6);
     auto closes = MakeOwned(TpdProcessOutList::CreateByKind(session, fekClose, process->GetID(), false));
     EXPECT_EQ(Procs(closes.get()), QStringList{"Close"});
+    // An entry in a process's list answers that process; a loose one loads it.
+    EXPECT_EQ(loaded->ProcessOpenList()->Item(0)->GetProcessIn(), loaded.get());
+    EXPECT_EQ(closes->Item(0)->GetProcessIn()->Kod(), QStringLiteral("PL1"));
+    EXPECT_EQ(closes->Item(0)->GetProcessIn(), closes->Item(0)->GetProcessIn());
 }
 
 TEST_F(FlowTest, FindersSelectTheirProcesses)
