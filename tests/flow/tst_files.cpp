@@ -235,6 +235,12 @@ TEST_F(FlowFileTest, XmlRoundTripKeepsChecksAndDisable)
                                  "PD", "Form", "ProcCreate", "ProcImport", "ProcOpen", "ProcClose", "ProcCheck",
                                  "ProcExport", "ProcessPrint"}));
 
+    // A file bringing a document type declaration (and so maybe entities) is refused.
+    TXmlDocument hostile;
+    EXPECT_FALSE(hostile.LoadFromData(QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e SYSTEM "
+                                                 "\"file:///etc/passwd\">]><processes><process><Code>&e;</Code>"
+                                                 "</process></processes>")));
+
     TSDSession *other = Other();
     TXmlDocument read;
     ASSERT_TRUE(read.LoadFromData(data));
