@@ -1,6 +1,7 @@
 #include "module_table.h"
 
 #include "form_browser.h"
+#include "flow_module.h"
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
@@ -30,6 +31,7 @@ void StartReferenceModule()
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &StartReferenceModule},
+    {"flow", &RegisterFlowModule},
 };
 
 } // namespace
@@ -50,4 +52,6 @@ void StartResidentModules()
     // records are numbered from: they start with the program, and their
     // line in "login.ini" finds them loaded.
     LoadFormLibrary(QStringLiteral("reference"));
+    // Every document module and the scheduler rest on the flow engine.
+    LoadFormLibrary(QStringLiteral("flow"));
 }

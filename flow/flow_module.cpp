@@ -1,0 +1,17 @@
+#include "flow_module.h"
+
+#include "flow_books.h"
+#include "flow_process.h"
+
+void RegisterFlowModule()
+{
+    // The module list may start the engine both as a resident module and by
+    // its line in "login.ini".
+    static const bool registered = [] {
+        RegisterFlowBooks();
+        RegisterFlowProcesses();
+        RegisterFlowSchema();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
