@@ -5,8 +5,13 @@
 
 #include "ref_fixture.h"
 
+#include "../forms/forms_fixture.h"
 #include "fw_ptr.h"
+#include "list/list_params.h"
+#include "list/list_services.h"
+#include "nsi_form_fixture.h"
 #include "ref_excel_import.h"
+#include "ref_excel_import_form.h"
 #include "ref_posts.h"
 #include "scripted_dialogs.h"
 #include "txt/fw_codepage.h"
@@ -272,6 +277,42 @@ TEST_F(ExcelImport, DbfRecordFailureLoggedOrAsked)
     ASSERT_EQ(dialogs.questions.size(), 1);
     EXPECT_TRUE(dialogs.questions.first().endsWith(QStringLiteral(" не может быть загружена. Продолжить?")));
     EXPECT_EQ(Posts(), QStringList{QStringLiteral("Кассир")});
+}
+
+// The template list opened for a class shows that class's templates; its
+// "Загрузить файл" asks for a file of the template's kind, loads it with the
+// current template and commits.
+TEST_F(ExcelImport, TemplateListLoadsAFileWithTheCurrentTemplate)
+{
+    QTemporaryDir forms;
+    FormFolder = forms.path();
+    NsiListServices services;
+    SetListServices(&services);
+    Template(true, 1, 0, {{QStringLiteral("Name"), 1, 0, QStringLiteral("NAME")}}, QStringLiteral("TpdCity"));
+    Template(false, 2, 0, {{QStringLiteral("Name"), 1, 1, {}}});
+    QStringList filters;
+    SetImportFileAsk([&](QWidget *, const QString &filter) {
+        filters << filter;
+        return Sheet();
+    });
+
+    auto *params = new TParamsCxGridMDI;
+    params->FilterValue = QStringLiteral("TpdPost");
+    TFormBaseDB *opened = TFormBaseDB::CreateWithParams(TFormImportExcel::Class(), params, QStringLiteral("DEF"));
+    opened->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto *form = static_cast<TFormImportExcel *>(opened);
+    form->show();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Загрузка из Excel"));
+    ASSERT_EQ(form->GridDataSet()->RecordCount(), 1);
+    form->LoadFileExecute();
+    session->Rollback();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("*.xls")});
+    EXPECT_EQ(Rows(QStringLiteral("post")), 3);
+
+    delete opened;
+    SetImportFileAsk(nullptr);
+    SetListServices(nullptr);
+    FormFolder.clear();
 }
 
 } // namespace
