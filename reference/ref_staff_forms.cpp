@@ -59,21 +59,6 @@ void RunFirst(TDataSet::TDataSetNotify &event, TDataSet::TDataSetNotify first)
     };
 }
 
-// A button column that picks a record of a book into the target field.
-void PickOnButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
-                  const QString &refreshField)
-{
-    SetGridColumnKind(form->Grid(), column, TGridColumnKind::Button);
-    form->Grid()->SetColumnReadOnly(column, false, false);
-    QObject::connect(form->Grid(), &TGridView::columnButtonClicked, form, [=](int clicked, int) {
-        if (clicked != column || form->IsReadOnly())
-            return;
-        Guarded([&] {
-            PickReferenceValue(form->GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(), false);
-        });
-    });
-}
-
 void HideColumn(TGridView *grid, const QString &field)
 {
     const int column = grid->FindColumn(field);
@@ -91,6 +76,25 @@ L *StaffList(TFWObject *owner, const TPDClass &pdClass, const QString &queryName
 }
 
 } // namespace
+
+void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
+                      const QString &refreshField, const std::function<QVariant()> &filter)
+{
+    SetGridColumnKind(form->Grid(), column, TGridColumnKind::Button);
+    form->Grid()->SetColumnReadOnly(column, false, false);
+    QObject::connect(form->Grid(), &TGridView::columnButtonClicked, form, [=](int clicked, int) {
+        if (clicked != column || form->IsReadOnly())
+            return;
+        Guarded([&] {
+            if (filter)
+                PickReferenceValueFiltered(form->GridDataSet(), bookNum, targetField, refreshField, 0, filter(),
+                                           QString(), false);
+            else
+                PickReferenceValue(form->GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(),
+                                   false);
+        });
+    });
+}
 
 void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStringList &paths)
 {
@@ -182,8 +186,8 @@ TFormPdr::TFormPdr(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdPdr::Class(),
 {
     setWindowTitle(QStringLiteral("Подразделения"));
     DeclareListFields(Dataset(), &TpdPdr::staticMetaObject, {QStringLiteral("Org.Name")});
-    PickOnButton(this, AddDesignedColumn(QStringLiteral("Принадлженость"), QStringLiteral("Org.Name")), 6001,
-                 QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
+    PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Принадлженость"), QStringLiteral("Org.Name")), 6001,
+                     QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
     AddColumns({{QStringLiteral("Название"), QStringLiteral("Name")},
                 {QStringLiteral("Полное наименование"), QStringLiteral("NameFull")},
                 {QStringLiteral("Адрес"), QStringLiteral("Address")},
@@ -435,8 +439,8 @@ TFormEmployesSalaryFrez::TFormEmployesSalaryFrez(QWidget *owner) : TFormBaseDBGr
     DeclareListFields(Dataset(), &TpdEmployesSalaryFrez::staticMetaObject, {QStringLiteral("Employes.Name")});
     AddDesignedColumn(QStringLiteral("С"), QStringLiteral("DatBeg"));
     AddDesignedColumn(QStringLiteral("По"), QStringLiteral("DatEnd"));
-    PickOnButton(this, AddDesignedColumn(QStringLiteral("Сотрудник"), QStringLiteral("Employes.Name")), 6003,
-                 QStringLiteral("EmployesId"), QStringLiteral("Employes.Name"));
+    PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Сотрудник"), QStringLiteral("Employes.Name")), 6003,
+                     QStringLiteral("EmployesId"), QStringLiteral("Employes.Name"));
     AddDesignedColumn(QStringLiteral("Примечание"), QStringLiteral("Info"));
     for (const QString &hidden : {QStringLiteral("ID"), QStringLiteral("Owner"), QStringLiteral("ChangeTime")}) {
         AddDesignedColumn(hidden, hidden);

@@ -158,4 +158,9 @@ public:
 // by itself) and the property paths given, read-only.
 void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStringList &paths);
 
+// A button column that picks a record of a book into the target field; with a
+// filter, from the book's node of the filter's value.
+void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
+                      const QString &refreshField, const std::function<QVariant()> &filter = {});
+
 void RegisterStaffForms();

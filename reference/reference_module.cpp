@@ -1,6 +1,7 @@
 #include "reference_module.h"
 
 #include "ref_bank_books.h"
+#include "ref_excel_import.h"
 
 #include "ref_nsi_books.h"
 #include "ref_org_list.h"
@@ -10,6 +11,7 @@
 #include "ref_sequences_form.h"
 #include "ref_settings_forms.h"
 #include "ref_staff.h"
+#include "ref_travel_books.h"
 
 void RegisterReferenceModule()
 {
@@ -20,6 +22,8 @@ void RegisterReferenceModule()
     RegisterBankBooks();
     RegisterStaffBooks();
     RegisterRateBooks();
+    RegisterTravelBooks();
+    RegisterExcelImport();
     RegisterSettingsForms();
     InstallReferenceReportValues();
 }
