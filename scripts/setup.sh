@@ -20,7 +20,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libquazip1-qt6-dev libxlsxwriter-dev libshp-dev libfreexl-dev libzint-dev libcurl4-openssl-dev zlib1g-dev
-    libjpeg-dev python3-xlwt
+    libjpeg-dev
     libssl-dev zip unzip clang-format-14
     poppler-utils
 )
