@@ -1,6 +1,7 @@
 #include "module_table.h"
 
 #include "form_browser.h"
+#include "flow_forms_module.h"
 #include "flow_module.h"
 #include "form_registry.h"
 #include "fw_dm.h"
@@ -28,10 +29,17 @@ void StartReferenceModule()
     StartupHooks().SetMolFromUser = [] { StoreUserMol(MainSession); };
 }
 
+// The flow engine and its forms are one module.
+void StartFlowModule()
+{
+    RegisterFlowModule();
+    RegisterFlowFormsModule();
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &StartReferenceModule},
-    {"flow", &RegisterFlowModule},
+    {"flow", &StartFlowModule},
 };
 
 } // namespace

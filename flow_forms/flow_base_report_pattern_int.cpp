@@ -1,0 +1,933 @@
+#include "flow_base_report_pattern_int.h"
+
+#include "flow_report_functions.h"
+
+#include "db/db_monitor.h"
+#include "fw_dm.h"
+#include "fw_errors.h"
+#include "fw_pdlist.h"
+#include "fw_pdobject.h"
+#include "ref_org.h"
+#include "list/list_services.h"
+#include "rs_prop_saver.h"
+#include "script/script_engine.h"
+#include "script/shared_data.h"
+#include "settings/fw_report_info.h"
+#include "shell_session.h"
+#include "sql/sql_params.h"
+#include "sql/sql_query.h"
+#include "sql/sd_session.h"
+#include "sql/sql_session.h"
+
+#include <QCoreApplication>
+#include <QAction>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QFile>
+#include <QRegularExpression>
+#include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QLocale>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <QScopeGuard>
+
+#include <map>
+
+namespace {
+
+// Keeps the text of a failed statement that the session turns into its
+// error dialog and the silent abort, so that the SQL monitor gets it too.
+class TCapturingErrorUI : public IDBErrorUI
+{
+public:
+    explicit TCapturingErrorUI(IDBErrorUI *next) : m_next(next) {}
+    void ShowDatabaseError(TSDSession *session, const Exception &error) override
+    {
+        Message = error.message();
+        m_next->ShowDatabaseError(session, error);
+    }
+    void FatalDatabaseError(const QString &message) override { m_next->FatalDatabaseError(message); }
+    QString Message;
+
+private:
+    IDBErrorUI *m_next;
+};
+
+TFormBaseReportPatternInt::TDeliveryHook &DeliveryHook()
+{
+    static TFormBaseReportPatternInt::TDeliveryHook hook;
+    return hook;
+}
+
+std::map<int, TFormBaseReportPatternInt::TPageHook> &PageHooks()
+{
+    static std::map<int, TFormBaseReportPatternInt::TPageHook> hooks;
+    return hooks;
+}
+
+struct TPageInfo
+{
+    const QString *caption;
+    int flag; // 0: always there; -1: developer mode only
+};
+
+QString IdText(const QVariant &value)
+{
+    if (value.canConvert<TObjectID>() && value.userType() == qMetaTypeId<TObjectID>())
+        return IDToStr(value.value<TObjectID>());
+    bool number = false;
+    const double id = value.toDouble(&number);
+    if (number)
+        return IDToStr(TObjectID::fromRaw(qint64(std::llround(id * double(TObjectID::Scale)))));
+    return value.toString();
+}
+
+bool IsKeyArray(const QVariant &key)
+{
+    return key.typeId() == QMetaType::QVariantList || key.typeId() == QMetaType::QStringList;
+}
+
+QString ShortDate(TDateTime date)
+{
+    return date.isEmpty() ? QString() : date.date().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+const QString TFormBaseReportPatternInt::PageSettings = QStringLiteral("Настройка");
+const QString TFormBaseReportPatternInt::PageGridCaption = QStringLiteral("Отчет");
+const QString TFormBaseReportPatternInt::PageReportCaption = QStringLiteral("Типовой отчет");
+const QString TFormBaseReportPatternInt::PageChartCaption = QStringLiteral("График");
+const QString TFormBaseReportPatternInt::PageWebCaption = QStringLiteral("Браузер");
+const QString TFormBaseReportPatternInt::PagePivotCaption = QStringLiteral("Анализ");
+const QString TFormBaseReportPatternInt::PageExcelCaption = QStringLiteral("Excel");
+const QString TFormBaseReportPatternInt::PageEditorCaption = QStringLiteral("Редактирование запросов");
+QString TFormBaseReportPatternInt::RecipientVariable;
+
+namespace {
+
+const TPageInfo Pages[] = {
+    {&TFormBaseReportPatternInt::PageSettings, 0},
+    {&TFormBaseReportPatternInt::PageGridCaption, TFormBaseReportPatternInt::PageGrid},
+    {&TFormBaseReportPatternInt::PageReportCaption, TFormBaseReportPatternInt::PageReport},
+    {&TFormBaseReportPatternInt::PageChartCaption, TFormBaseReportPatternInt::PageChart},
+    {&TFormBaseReportPatternInt::PageWebCaption, TFormBaseReportPatternInt::PageWeb},
+    {&TFormBaseReportPatternInt::PagePivotCaption, TFormBaseReportPatternInt::PagePivot},
+    {&TFormBaseReportPatternInt::PageExcelCaption, TFormBaseReportPatternInt::PageExcel},
+    {&TFormBaseReportPatternInt::PageEditorCaption, -1},
+};
+
+} // namespace
+
+TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBaseReportBase(owner)
+{
+    setWindowTitle(QStringLiteral("Базовая форма для отчетов"));
+    auto *layout = new QVBoxLayout(this);
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl"));
+    for (const TPageInfo &page : Pages) {
+        auto *widget = new QWidget(m_pages);
+        m_pages->addTab(widget, *page.caption);
+        if (page.flag == PageWeb) {
+            auto *form = new QFormLayout(widget);
+            edGet = new QLineEdit(widget);
+            edGet->setObjectName(QStringLiteral("edGet"));
+            edPost = new QLineEdit(widget);
+            edPost->setObjectName(QStringLiteral("edPost"));
+            form->addRow(QStringLiteral("Адрес Get"), edGet);
+            form->addRow(QStringLiteral("Адрес Post"), edPost);
+        }
+    }
+    auto *refresh = new QAction(QStringLiteral("Обновить"), this);
+    refresh->setObjectName(QStringLiteral("ActRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(refresh, &QAction::triggered, this, [this] { ActRefresh(); });
+    addAction(refresh);
+    layout->addWidget(m_pages);
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { PageControlChange(index); });
+}
+
+TFormBaseReportPatternInt::~TFormBaseReportPatternInt() = default;
+
+void TFormBaseReportPatternInt::SetDeliveryHook(TDeliveryHook hook)
+{
+    DeliveryHook() = std::move(hook);
+}
+
+void TFormBaseReportPatternInt::SetPageHook(int pageFlag, TPageHook hook)
+{
+    if (hook)
+        PageHooks()[pageFlag] = std::move(hook);
+    else
+        PageHooks().erase(pageFlag);
+}
+
+TFormBaseReportPatternInt *TFormBaseReportPatternInt::Create(QWidget *owner, const QString &reportCode,
+                                                             const QString &key)
+{
+    auto *form = static_cast<TFormBaseReportPatternInt *>(Class().CreateKeyed(owner, key));
+    form->Session = MainSession;
+    form->QuerySession = MainSession;
+    form->ReportCode = reportCode;
+    form->DataStale = true;
+    form->TemplateSuffix.clear();
+    form->FileSuffix.clear();
+    form->rsPropSaverList = new TrsPropSaver(form);
+    form->rsPropSaverList->SetStorage(form->rsStorage);
+    form->rsPropSaverList->SetRootSection(QString());
+    form->rsPropSaverList->SetProperties({QStringLiteral("edGet.Text"), QStringLiteral("edPost.Text")});
+    form->rsPropSaverList->SetWhenSave(wsOnClose);
+    form->rsPropSaverList->SetActive(true);
+    form->rsPropSaverList->LoadProperties();
+    return form;
+}
+
+TFormBaseReportPatternInt *TFormBaseReportPatternInt::CreateMDI(QWidget *owner, const QString &reportCode,
+                                                                TFormTreeNode *tree)
+{
+    auto *form = static_cast<TFormBaseReportPatternInt *>(Class().CreateMDI(owner, tree, QStringLiteral("MDI")));
+    form->SetTreeNode(tree);
+    form->ReportCode = reportCode;
+    form->Session = MainSession;
+    form->QuerySession = MainSession;
+    form->DataStale = true;
+    return form;
+}
+
+void TFormBaseReportPatternInt::FormCreate()
+{
+    TFormBaseReportBase::FormCreate();
+    MainDatasets.clear();
+    DetailDatasets.clear();
+    ScriptFiles.clear();
+    DataStale = true;
+}
+
+// --- catalogue ---
+
+TpdReportInfoList *TFormBaseReportPatternInt::GetReportInfoList()
+{
+    if (!m_infoList)
+        m_infoList.reset(TpdReportInfoList::CreateFromFile(GetSession(), GetReportsListFileName(GetSession())));
+    return m_infoList.get();
+}
+
+TpdReportInfo *TFormBaseReportPatternInt::GetReportInfo()
+{
+    if (m_infoSearched)
+        return m_info;
+    m_infoSearched = true;
+    TpdReportInfoList *list = GetReportInfoList();
+    QString notice;
+    if (TFormTreeNode *node = TreeNode()) {
+        m_info = list->FindByTreeNum(node->Num());
+        notice = node->Name() + QStringLiteral("(") + node->Form() + QStringLiteral(")");
+    } else {
+        m_info = list->FindByCode(ReportCode);
+        notice = ReportCode;
+    }
+    // A report missing from the catalogue is refused rather than run with
+    // another entry's scripts under this report's name.
+    if (!m_info)
+        ShowTrayHint(QStringLiteral("Ошибка"), QStringLiteral("Oтчет ") + notice + QStringLiteral(" не настроен"), 3);
+    return m_info;
+}
+
+TpdReportInfo &TFormBaseReportPatternInt::RequireReportInfo()
+{
+    if (TpdReportInfo *info = GetReportInfo())
+        return *info;
+    const QString name =
+        TreeNode() ? TreeNode()->Name() + QStringLiteral("(") + TreeNode()->Form() + QStringLiteral(")") : ReportCode;
+    throw Exception(QStringLiteral("Oтчет ") + name + QStringLiteral(" не настроен"));
+}
+
+int TFormBaseReportPatternInt::GetReportFlags()
+{
+    if (PageFlags == 0) {
+        if (TpdReportInfo *info = GetReportInfo()) {
+            if (info->IsGrid() == 1)
+                PageFlags |= PageGrid;
+            if (info->IsReport() == 1)
+                PageFlags |= PageReport;
+            if (info->IsChart() == 1)
+                PageFlags |= PageChart;
+            if (info->IsWeb() == 1)
+                PageFlags |= PageWeb;
+            if (info->IsPivotGrid() == 1)
+                PageFlags |= PagePivot;
+            if (info->IsDbf() == 1)
+                PageFlags |= PageExcel;
+        }
+    }
+    return PageFlags;
+}
+
+// --- files ---
+
+QString TFormBaseReportPatternInt::DialectEnding(const TDMSession *session)
+{
+    const QString kind = session ? session->ClassName() : QString();
+    if (kind == QLatin1String("TSDIBSession"))
+        return QStringLiteral("ib");
+    if (kind == QLatin1String("TSDOraSession"))
+        return QStringLiteral("ora");
+    if (kind == QLatin1String("TSDMSSession"))
+        return QStringLiteral("ms");
+    return QString();
+}
+
+QString TFormBaseReportPatternInt::ReportFolder()
+{
+    TpdReportInfo &info = RequireReportInfo();
+    QString root;
+    if (!PackedMode) {
+        root = ReportsFolder;
+        if (!root.endsWith(QLatin1Char('\\')) && !root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('\\');
+    }
+    if (!info.FolderName().isEmpty())
+        root += info.FolderName() + QLatin1Char('\\');
+    return root + info.FormName() + QLatin1Char('\\');
+}
+
+QString TFormBaseReportPatternInt::ScriptPath(bool detail, int n)
+{
+    QString path = ReportFolder() + RequireReportInfo().FormName() +
+                   (detail ? QStringLiteral("_detail.sql") : QStringLiteral(".sql")) + DialectEnding(GetQuerySession());
+    if (n > 0)
+        path += QString::number(n);
+    return path;
+}
+
+// --- datasets ---
+
+bool TFormBaseReportPatternInt::AddDataset(int n)
+{
+    const QString path = ScriptPath(false, n);
+    if (n > 0 && !FileOrPackExists(path))
+        return false;
+    ScriptFiles << path;
+    auto *session = dynamic_cast<TSQLSession *>(GetQuerySession());
+    if (!session)
+        throw Exception(QStringLiteral("Сессия отчета не умеет открывать запросы"));
+    MainDatasets.push_back(session->CreateQuery());
+    ReportDatasetNames << (n == 0 ? QStringLiteral("SQLDataset") : QStringLiteral("SQLDataset") + QString::number(n));
+    return true;
+}
+
+bool TFormBaseReportPatternInt::AddDetailDataset(int n)
+{
+    const QString path = ScriptPath(true, n);
+    if (!FileOrPackExists(path))
+        return false;
+    ScriptFiles << path;
+    auto *session = dynamic_cast<TSQLSession *>(GetQuerySession());
+    if (!session)
+        throw Exception(QStringLiteral("Сессия отчета не умеет открывать запросы"));
+    DetailDatasets.push_back(session->CreateQuery());
+    ReportDatasetNames << (n == 0 ? QStringLiteral("SQLDatasetDetail")
+                                  : QStringLiteral("SQLDatasetDetail") + QString::number(n));
+    if (n == 0)
+        DetailLevelVisible = true;
+    return true;
+}
+
+void TFormBaseReportPatternInt::InitReport()
+{
+    TpdReportInfo &info = RequireReportInfo();
+    setWindowTitle(info.Name());
+    AddDataset(0);
+    AddDetailDataset(0);
+    for (int n = 1; AddDataset(n); ++n) {}
+    for (int n = 1; AddDetailDataset(n); ++n) {}
+    if (!ScriptFiles.isEmpty() && FileOrPackExists(ScriptFiles.first()))
+        EditorText = ReadSharedText(ScriptFiles.first());
+    RestoreGridLayout();
+}
+
+QString TFormBaseReportPatternInt::CompileAndRun(TScript &script, const QString &path, bool withPrintVariables)
+{
+    AddScriptVariables(script);
+    AddWebVariables(script);
+    if (withPrintVariables)
+        SetPrintVariables();
+    if (!script.Compile())
+        throw Exception(script.ErrorMsg() + QStringLiteral("\r\n") + QStringLiteral("File: ") + path +
+                        QStringLiteral(" Position: ") + script.ErrorPos());
+    script.Execute();
+    return script.ResultText();
+}
+
+bool TFormBaseReportPatternInt::OpenScriptDataset(bool detail, int n, bool fromEditor)
+{
+    const QString path = ScriptPath(detail, n);
+    if (detail && !fromEditor && !FileOrPackExists(path)) {
+        DetailLevelVisible = false;
+        return false;
+    }
+    if (detail)
+        DetailLevelVisible = true;
+    TScript script;
+    script.SetText(fromEditor ? EditorText : ReadSharedText(path));
+    const QString sql = CompileAndRun(script, path, detail);
+    auto *session = dynamic_cast<TSQLSession *>(GetQuerySession());
+    TSQLQuery *dataset = (detail ? DetailDatasets : MainDatasets).at(std::size_t(n)).get();
+    session->EnsureTransaction();
+    const TSQLMonitorParams monitorParams = SQLFileParams.MonitorParams();
+    if (SQLMonitorAssigned())
+        SQLMonitorReport(session, sql, path, detail ? nullptr : &monitorParams);
+    IDBErrorUI *installed = DBErrorUI();
+    TCapturingErrorUI capture(installed);
+    SetDBErrorUI(&capture);
+    const auto restore = qScopeGuard([installed] { SetDBErrorUI(installed); });
+    try {
+        dataset->Close();
+        session->ExecuteSQL(dataset, sql, detail ? nullptr : &SQLFileParams, nullptr);
+    } catch (const EAbort &) {
+        if (SQLMonitorAssigned())
+            SQLMonitorReport(session,
+                             capture.Message.isEmpty() ? QStringLiteral("Ошибка выполнения запроса") : capture.Message,
+                             path);
+        throw;
+    } catch (const Exception &error) {
+        if (SQLMonitorAssigned())
+            SQLMonitorReport(session, error.message(), path);
+        Abort();
+    }
+    if (!detail && n == 0)
+        SetPrintVariables();
+    return true;
+}
+
+bool TFormBaseReportPatternInt::OpenDataset(int n, bool fromEditor)
+{
+    return OpenScriptDataset(false, n, fromEditor);
+}
+
+bool TFormBaseReportPatternInt::OpenDetailDataset(int n, bool fromEditor)
+{
+    return OpenScriptDataset(true, n, fromEditor);
+}
+
+QString TFormBaseReportPatternInt::RunScript(const QString &fileName)
+{
+    TScript script;
+    script.SetText(ReadSharedText(fileName));
+    return CompileAndRun(script, fileName, true);
+}
+
+// --- refresh and pages ---
+
+void TFormBaseReportPatternInt::ActRefresh()
+{
+    if (m_pages->currentWidget() && m_pages->tabText(m_pages->currentIndex()) == PageEditorCaption)
+        return;
+    if (!GetReportInfo())
+        return;
+    ++RefreshCount;
+    TDMSession *session = GetQuerySession();
+    bool cancel = false;
+    const int mainCount = int(MainDatasets.size());
+    for (int n = 0; n < mainCount; ++n) {
+        session->DoProgress(QStringLiteral("Выполнение SQL запроса"), n, quint16(n * 100 / mainCount), cancel);
+        OpenDataset(n, false);
+    }
+    const int detailCount = int(DetailDatasets.size());
+    for (int n = 0; n < detailCount; ++n) {
+        session->DoProgress(QStringLiteral("Выполнение SQL запроса"), n, quint16(n * 100 / detailCount), cancel);
+        OpenDetailDataset(n, false);
+    }
+    session->DoProgress(QString(), -1, 100, cancel);
+    if (isVisible()) {
+        const QString page = m_pages->tabText(m_pages->currentIndex());
+        for (const TPageInfo &info : Pages)
+            if (*info.caption == page && info.flag > 0) {
+                const auto hook = PageHooks().find(info.flag);
+                if (hook != PageHooks().end())
+                    hook->second(this);
+            }
+    }
+}
+
+void TFormBaseReportPatternInt::PageControlChange(int index)
+{
+    if (index < 0 || !m_showing)
+        return;
+    const QString page = m_pages->tabText(index);
+    if (page == PageSettings)
+        return;
+    if (DataStale && isVisible()) {
+        DataStale = false;
+        ActRefresh();
+    }
+}
+
+QStringList TFormBaseReportPatternInt::VisiblePages() const
+{
+    QStringList result;
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->isTabVisible(i))
+            result << m_pages->tabText(i);
+    return result;
+}
+
+void TFormBaseReportPatternInt::ActivatePage(const QString &caption)
+{
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->tabText(i) == caption)
+            m_pages->setCurrentIndex(i);
+}
+
+void TFormBaseReportPatternInt::FormShow()
+{
+    TFormBaseReportBase::FormShow();
+    m_showing = false;
+    m_pages->setCurrentIndex(0);
+    QuerySession = MainSession;
+    TpdReportInfo *info = GetReportInfo();
+    const int flags = GetReportFlags();
+    for (int i = 0; i < m_pages->count(); ++i) {
+        const int flag = Pages[i].flag;
+        m_pages->setTabVisible(i, flag == 0 || (flag < 0 ? ::DeveloperMode : (flags & flag) != 0));
+    }
+    if (!info) {
+        m_showing = true;
+        return;
+    }
+    if (info->TypeSession() && info->TypeSession()->ValueIndex() == 1) {
+        // The additional server session is not available in this build: the
+        // form says so and goes on with its session unconnected.
+        ShowMsg(QStringLiteral("Ошибка подключения: ") +
+                QStringLiteral("сессия Microsoft SQL Server в этой сборке не поддерживается"));
+    }
+    if (MainDatasets.empty())
+        InitReport();
+    DesignerVisible = ::DeveloperMode;
+    m_showing = true;
+    if (!m_pages->isTabVisible(0)) {
+        for (int i = 1; i < m_pages->count(); ++i)
+            if (m_pages->isTabVisible(i)) {
+                m_pages->setCurrentIndex(i);
+                break;
+            }
+    }
+    if (m_pages->tabText(m_pages->currentIndex()) != PageSettings) {
+        ActRefresh();
+        DataStale = false;
+    }
+}
+
+bool TFormBaseReportPatternInt::FormKey(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::AltModifier) {
+        if (event->key() == Qt::Key_PageUp && m_pages->currentIndex() < m_pages->count() - 1) {
+            m_pages->setCurrentIndex(m_pages->currentIndex() + 1);
+            return true;
+        }
+        if (event->key() == Qt::Key_PageDown && m_pages->currentIndex() > 0) {
+            m_pages->setCurrentIndex(m_pages->currentIndex() - 1);
+            return true;
+        }
+    }
+    return TFormBaseReportBase::FormKey(event);
+}
+
+// --- variables ---
+
+QString TFormBaseReportPatternInt::GetDocIdText() const
+{
+    if (ReportCode.isEmpty())
+        return QString();
+    if (IsKeyArray(ReportKey)) {
+        QStringList ids;
+        for (const QVariant &item : ReportKey.toList())
+            ids << IdText(item);
+        return ids.join(QStringLiteral(", "));
+    }
+    return IdText(ReportKey);
+}
+
+void TFormBaseReportPatternInt::AddScriptVariables(TScript &script)
+{
+    SQLFileParams.Clear();
+    auto param = [](TFieldType type, const QString &name, const QVariant &value) {
+        SQLFileParams.Ensure(type, name)->Value = value;
+    };
+    if (!ReportCode.isEmpty()) {
+        const QString docId = GetDocIdText();
+        const bool multi = IsKeyArray(ReportKey);
+        script.AddVariable(QStringLiteral("MultiSelect"), QStringLiteral("boolean"), multi);
+        script.AddVariable(QStringLiteral("DocID"), QStringLiteral("string"), docId);
+        if (multi)
+            param(TFieldType::String, QStringLiteral("DocID"), docId);
+        else
+            param(TFieldType::Float, QStringLiteral("DocID"), docId.toDouble());
+        param(TFieldType::Boolean, QStringLiteral("MultiSelect"), multi);
+    }
+    if (TFormTreeNode *node = TreeNode()) {
+        script.AddVariable(QStringLiteral("TreeFilter"), QStringLiteral("string"), node->FilterName());
+        param(TFieldType::String, QStringLiteral("TreeFilter"), node->FilterName());
+    }
+    TpdUserGroup *user = SessionUser();
+    const bool isAdmin = IsAdministrator();
+    const bool isTreeAdmin = TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode());
+    const TObjectID userId = user ? user->GetID() : TObjectID();
+    const TObjectID molId = GetMolId();
+    const TDateTime dateWork = GetDateWork();
+    const TObjectID orgId = GetOrgId();
+    const TObjectID currencyId = GetCurrencyId();
+    script.AddVariable(QStringLiteral("IsAdmin"), QStringLiteral("boolean"), isAdmin);
+    param(TFieldType::Boolean, QStringLiteral("IsAdmin"), isAdmin);
+    script.AddVariable(QStringLiteral("IsTreeAdmin"), QStringLiteral("boolean"), isTreeAdmin);
+    param(TFieldType::Boolean, QStringLiteral("IsTreeAdmin"), isTreeAdmin);
+    script.AddVariable(QStringLiteral("UserGroupID"), QStringLiteral("string"), IDToStr(userId));
+    param(TFieldType::Float, QStringLiteral("UserGroupID"), userId.toDouble());
+    script.AddVariable(QStringLiteral("UserID"), QStringLiteral("string"), IDToStr(molId));
+    param(TFieldType::Float, QStringLiteral("UserID"), molId.toDouble());
+    script.AddVariable(QStringLiteral("DateWork"), QStringLiteral("string"), GetSession()->DateToStrSession(dateWork));
+    param(TFieldType::DateTime, QStringLiteral("DateWork"), dateWork.toQDateTime());
+    script.AddVariable(QStringLiteral("FilterName"), QStringLiteral("string"), FilterName);
+    param(TFieldType::String, QStringLiteral("FilterName"), FilterName);
+    script.AddVariable(QStringLiteral("CurrentOrgID"), QStringLiteral("string"), IDToStr(orgId));
+    param(TFieldType::Float, QStringLiteral("CurrentOrgID"), orgId.toDouble());
+    script.AddVariable(QStringLiteral("CurrencyID"), QStringLiteral("string"), IDToStr(currencyId));
+    param(TFieldType::Float, QStringLiteral("CurrencyID"), currencyId.toDouble());
+}
+
+QByteArray ReportHttpGet(const QString &address, int timeoutMs)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(timeoutMs);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guard.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    if (!reply->isFinished()) {
+        reply->abort();
+        return QByteArray();
+    }
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+QList<QList<QPair<QString, QString>>> ReadChildLists(const QByteArray &xml, const QString &rootName,
+                                                     const QString &nodeName)
+{
+    QList<QList<QPair<QString, QString>>> nodes;
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    bool inRoot = false;
+    bool inNode = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        // A document type declaration could name outside entities: the
+        // source is refused whole.
+        if (reader.tokenType() == QXmlStreamReader::DTD)
+            return {};
+        if (reader.isStartElement()) {
+            ++depth;
+            if (depth == 1) {
+                inRoot = reader.name() == rootName;
+            } else if (depth == 2) {
+                inNode = inRoot && reader.name() == nodeName;
+                if (inNode)
+                    nodes.append(QList<QPair<QString, QString>>());
+            } else if (depth == 3 && inNode) {
+                const QString name = reader.name().toString();
+                const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                --depth;
+                nodes.last().append({name, value});
+            }
+        } else if (reader.isEndElement()) {
+            if (depth == 2)
+                inNode = false;
+            --depth;
+        }
+    }
+    return reader.hasError() ? QList<QList<QPair<QString, QString>>>() : nodes;
+}
+
+QList<QList<QPair<QString, QString>>> ReadFlights(const QByteArray &xml)
+{
+    return ReadChildLists(xml, QStringLiteral("flights"), QStringLiteral("flight"));
+}
+
+void TFormBaseReportPatternInt::AddWebVariables(TScript &script)
+{
+    const QString address = edGet->text().trimmed();
+    if (!(GetReportFlags() & PageWeb) || address.isEmpty())
+        return;
+    const auto flights = ReadFlights(ReportHttpGet(address, WebTimeoutMs));
+    for (int k = 0; k < flights.size(); ++k)
+        for (const auto &[name, value] : flights.at(k))
+            script.AddVariable(name + QString::number(k + 1), QStringLiteral("string"), value);
+    for (int k = int(flights.size()) + 1; k <= 30; ++k) {
+        script.AddVariable(QStringLiteral("date") + QString::number(k), QStringLiteral("string"), QString());
+        script.AddVariable(QStringLiteral("number") + QString::number(k), QStringLiteral("string"), QString());
+    }
+}
+
+void TFormBaseReportPatternInt::AddPrintVariable(const QString &name, const QString &value)
+{
+    PrintVariables.append({name, value});
+}
+
+void TFormBaseReportPatternInt::SetPrintVariables()
+{
+    PrintVariables.clear();
+    TDMSession *session = GetSession();
+    auto text = [](TFWObject *object, const char *path) {
+        return object ? GetPropValueByPath(object, QString::fromLatin1(path)).toString() : QString();
+    };
+    // The constants' objects are cached by the shell, not ours to free.
+    TPDObject *boss = GetBoss(session);
+    TPDObject *keeper = GetBookKeeper(session);
+    TpdUserGroup *user = SessionUser();
+    AddPrintVariable(QStringLiteral(" Параметры для печати"), QString());
+    AddPrintVariable(QStringLiteral("BossName"), text(boss, "Name"));
+    AddPrintVariable(QStringLiteral("BossNameTo"), text(boss, "People.NameTo"));
+    AddPrintVariable(QStringLiteral("BossPost"), text(boss, "Post.Name"));
+    AddPrintVariable(QStringLiteral("BookKeeperName"), text(keeper, "Name"));
+    AddPrintVariable(QStringLiteral("BookKeeperNameTo"), text(keeper, "People.NameTo"));
+    AddPrintVariable(QStringLiteral("BookKeeperPostName"), text(keeper, "Post.Name"));
+    AddPrintVariable(QStringLiteral("BookKeeperPostNameFull"), text(keeper, "Post.NameFull"));
+    AddPrintVariable(QStringLiteral("CurrentUser"), user ? user->Name() : QString());
+    AddPrintVariable(QStringLiteral("CurrentUserInfo"), text(user, "Description"));
+    AddPrintVariable(QStringLiteral("DateWork"), ShortDate(GetDateWork()));
+    AddPrintVariable(QStringLiteral("DatFrom"), ShortDate(GetDateFrom()));
+    AddPrintVariable(QStringLiteral("DatTo"), ShortDate(GetDateTo()));
+    AddPrintVariable(QStringLiteral("ReportsFolder"), GetReportsFolder());
+    AddPrintVariable(QStringLiteral("ApplicationPath"), QCoreApplication::applicationDirPath() + QLatin1Char('\\'));
+    if (TreeNode())
+        AddPrintVariable(QStringLiteral("TreeFilter"), TreeNode()->FilterName());
+    AddPrintVariable(QStringLiteral("FilterName"), FilterName);
+    AddPrintVariable(QStringLiteral("BaseCurrencyID"), IDToStr(GetBaseCurrencyId()));
+    AddPrintVariable(QStringLiteral("CurrencyID"), IDToStr(GetCurrencyId()));
+
+    TPDObject *mol = GetMol(session);
+    AddPrintVariable(QStringLiteral(" Параметры сотрудника"), QString());
+    const std::pair<const char *, const char *> molVariables[] = {
+        {"Mol", "Name"},
+        {"MolNameTo", "People.NameTo"},
+        {"MolRem", "People.Rem"},
+        {"MolEmail", "People.Email"},
+        {"MolSurname", "People.Surname"},
+        {"MolFirstName", "People.FirstName"},
+        {"MolSecondName", "People.SecondName"},
+        {"MolPostName", "Post.Name"},
+        {"MolPostNameFull", "Post.NameFull"},
+        {"MolPdrName", "Pdr.Name"},
+        {"MolPdrNameFull", "Pdr.NameFull"},
+        {"MolPdrAddress", "Pdr.Address"},
+        {"MolTelephone", "People.Telephone"},
+    };
+    for (const auto &[name, path] : molVariables)
+        AddPrintVariable(QString::fromLatin1(name), text(mol, path));
+
+    AddPrintVariable(QStringLiteral(" Параметры организации"), QString());
+    TPDObject *ownOrg = GetOrg(session);
+    if (auto *org = dynamic_cast<TpdOrg *>(ownOrg)) {
+        TpdOrgParamsList *params = org->GetParamsList();
+        for (int i = 0; i < params->GetCount(); ++i)
+            AddPrintVariable(params->Item(i)->Kod(), org->GetParamValue(params->Item(i)->Kod()));
+    }
+    AddPrintVariable(QStringLiteral("CityName"), text(ownOrg, "City.Name"));
+    AddPrintVariable(QStringLiteral("CityNameLat"), text(ownOrg, "City.NameLat"));
+    AddPrintVariable(QStringLiteral("CountryName"), text(ownOrg, "Country.Name"));
+    AddPrintVariable(QStringLiteral("CountryNameFull"), text(ownOrg, "Country.NameFull"));
+    AddPrintVariable(QStringLiteral("CountryNameLat"), text(ownOrg, "Country.NameLat"));
+    PreparePrintReportXml();
+}
+
+namespace {
+
+// The texts of the child elements of the first /root/<node>.
+QMap<QString, QString> ReadRootNode(const QByteArray &xml, const QString &node)
+{
+    QMap<QString, QString> result;
+    const auto nodes = ReadChildLists(xml, QStringLiteral("root"), node);
+    if (!nodes.isEmpty())
+        for (const auto &[name, value] : nodes.first())
+            result.insert(name, value);
+    return result;
+}
+
+} // namespace
+
+void TFormBaseReportPatternInt::PreparePrintReportXml()
+{
+    TpdReportInfo *info = GetReportInfo();
+    if (!info || MainDatasets.empty())
+        return;
+    QFile file(LocalFilePath(GetPrintReportFileName(info)));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray xml = file.readAll();
+    const QMap<QString, QString> orgNode = ReadRootNode(xml, QStringLiteral("org"));
+    TObjectID clientId;
+    try {
+        TSQLQuery *main = MainDatasets.front().get();
+        const QString fieldName = orgNode.value(QStringLiteral("Sql"));
+        if (!fieldName.isEmpty() && main->Active())
+            if (TField *field = main->FindField(fieldName))
+                clientId = StrToID(field->AsString());
+    } catch (const Exception &) {
+        // A client field that cannot be read means no client.
+        clientId = TObjectID();
+    }
+    TDMSession *session = GetSession();
+    if (!clientId.isNull()) {
+        auto client = MakeOwned(TPDObject::CreateById<TpdOrg>(session, clientId));
+        AddPrintVariable(QStringLiteral(" Параметры клиента"), QString());
+        TpdOrgParamsList *params = client->GetParamsList();
+        for (int i = 0; i < params->GetCount(); ++i)
+            AddPrintVariable(QStringLiteral("Client") + params->Item(i)->Kod(),
+                             client->GetParamValue(params->Item(i)->Kod()));
+        auto text = [&](const char *path) {
+            return GetPropValueByPath(client.get(), QString::fromLatin1(path)).toString();
+        };
+        AddPrintVariable(QStringLiteral("ClientCityName"), text("City.Name"));
+        AddPrintVariable(QStringLiteral("ClientCityNameLat"), text("City.NameLat"));
+        AddPrintVariable(QStringLiteral("ClientCountryName"), text("Country.Name"));
+        AddPrintVariable(QStringLiteral("ClientCountryNameLat"), text("Country.NameLat"));
+        RecipientVariable = QStringLiteral("Client") + orgNode.value(QStringLiteral("Email"));
+        return;
+    }
+    const QMap<QString, QString> sqlNode = ReadRootNode(xml, QStringLiteral("sql"));
+    const QString table = sqlNode.value(QStringLiteral("table_name")).trimmed().toUpper();
+    if (table.isEmpty())
+        return;
+    const QString field = sqlNode.value(QStringLiteral("field_name")).trimmed();
+    // The names come from a report's file and stand in the SQL as names:
+    // only plain identifiers are taken.
+    for (const QString &name : {table, field})
+        if (!IsPlainIdentifier(name))
+            throw Exception(QStringLiteral("Недопустимое имя в PrintReport.xml: ") + name);
+    const QString className = QStringLiteral("TpdFlowMailExport");
+    const QString mailTable = QStringLiteral("flow_mail_export");
+    const QStringList keys = TableQueryFirstFields(session, className, mailTable, QStringLiteral("GetPrimaryKeyColumn"),
+                                                   {{QStringLiteral("TableName"), table}});
+    if (keys.isEmpty())
+        return;
+    const QString primary = keys.first().trimmed();
+    if (!IsPlainIdentifier(primary))
+        throw Exception(QStringLiteral("Недопустимое имя в PrintReport.xml: ") + primary);
+    // DocID is spliced as a list: it is rebuilt from the key's numbers only.
+    const QString docId = GetDocIdText();
+    static const QRegularExpression numbers(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(, -?[0-9]+(\\.[0-9]+)?)*$"));
+    if (!numbers.match(docId).hasMatch())
+        return;
+    const QStringList addresses =
+        TableQueryFirstFields(session, className, mailTable, QStringLiteral("GetEmailAddress"),
+                              {{QStringLiteral("TableName"), table},
+                               {QStringLiteral("FieldName"), field},
+                               {QStringLiteral("PrimaryColumn"), primary},
+                               {QStringLiteral("DocID"), docId}});
+    if (addresses.isEmpty())
+        return;
+    AddPrintVariable(QStringLiteral("SentEmail"), addresses.join(QLatin1Char(',')));
+    RecipientVariable = QStringLiteral("SentEmail");
+}
+
+// --- class-level entries ---
+
+void TFormBaseReportPatternInt::ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal,
+                                              TFormTreeNode *tree, const QString &templateFile, int reportKind,
+                                              const QVariant &param, const QString &templateSuffix,
+                                              const QString &filterName, const QString &fileSuffix,
+                                              const QString &templatePath)
+{
+    Q_UNUSED(formClass);
+    Q_UNUSED(tree);
+    TFormBaseReportPatternInt *form =
+        modal ? Create(nullptr, templateFile, QStringLiteral("DEF")) : CreateMDI(nullptr, templateFile, nullptr);
+    form->AddDataReport = param;
+    form->ReportCode = templateFile;
+    form->ReportKind = reportKind;
+    form->ReportKey = key;
+    form->TemplatePath = templatePath;
+    form->TemplateSuffix = templateSuffix;
+    form->FileSuffix = fileSuffix;
+    form->FilterName = filterName;
+    form->TemplateFolder = PackedMode ? QStringLiteral("RepTemplates") : ReportsFolder + QStringLiteral("RepTemplates");
+    form->DesignerVisible = IsAdministrator() || (tree && ListServices().IsTreeNodeAdmin(tree));
+    if (modal) {
+        const std::unique_ptr<TFormBaseReportPatternInt> owned(form);
+        owned->exec();
+    } else {
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
+    }
+}
+
+namespace {
+
+// Builds a report without showing its form: datasets opened, variables set.
+void PrepareHidden(const QVariant &key, const QString &templateFile, int reportKind, const QVariant &param,
+                   const QString &templateSuffix, const QString &filterName, const QString &fileSuffix,
+                   const QString &templatePath, const std::function<void(TFormBaseReportPatternInt *)> &deliver)
+{
+    std::unique_ptr<TFormBaseReportPatternInt> form(
+        TFormBaseReportPatternInt::Create(nullptr, templateFile, QStringLiteral("DEF")));
+    form->AddDataReport = param;
+    form->ReportCode = templateFile;
+    form->ReportKind = reportKind;
+    form->ReportKey = key;
+    form->TemplateSuffix = templateSuffix;
+    form->FileSuffix = fileSuffix;
+    form->TemplatePath = templatePath;
+    form->RequireReportInfo();
+    form->InitReport();
+    form->FilterName = filterName;
+    form->ActRefresh();
+    deliver(form.get());
+}
+
+} // namespace
+
+void TFormBaseReportPatternInt::ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal,
+                                                TFormTreeNode *tree, const QString &templateFile, int reportKind,
+                                                const QVariant &param, int extra, const QString &templateSuffix,
+                                                const QString &filterName, const QString &fileSuffix,
+                                                const QString &templatePath)
+{
+    Q_UNUSED(formClass);
+    Q_UNUSED(modal);
+    Q_UNUSED(tree);
+    PrepareHidden(key, templateFile, reportKind, param, templateSuffix, filterName, fileSuffix, templatePath,
+                  [extra](TFormBaseReportPatternInt *form) {
+                      if (DeliveryHook())
+                          DeliveryHook()(form, extra < 0 || extra > 3 ? 0 : extra, QString(), QString(), false);
+                  });
+}
+
+void TFormBaseReportPatternInt::ExecutePatternReport(const TReportFormClass &formClass, const QVariant &key,
+                                                     const QString &pdfFileName, TFormTreeNode *tree,
+                                                     const QString &templateFile, int reportKind, const QVariant &param,
+                                                     int number, const QString &templateSuffix,
+                                                     const QString &filterName, const QString &fileSuffix,
+                                                     const QString &templatePath, bool showExportDialog,
+                                                     const QString &pdfFolder)
+{
+    Q_UNUSED(formClass);
+    Q_UNUSED(tree);
+    Q_UNUSED(number);
+    PrepareHidden(key, templateFile, reportKind, param, templateSuffix, filterName, fileSuffix, templatePath,
+                  [&](TFormBaseReportPatternInt *form) {
+                      if (DeliveryHook())
+                          DeliveryHook()(form, 1, pdfFolder, pdfFileName, showExportDialog);
+                  });
+}

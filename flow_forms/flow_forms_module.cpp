@@ -1,0 +1,17 @@
+#include "flow_forms_module.h"
+
+#include "flow_base_report_pattern_int.h"
+#include "flow_report_functions.h"
+#include "form_registry.h"
+
+void RegisterFlowFormsModule()
+{
+    RegisterReportScriptFunctions();
+    // The task tree opens report nodes through the runner by class name.
+    const QString name = TFormBaseReportPatternInt::Class().ClassName();
+    const QString caption = QStringLiteral("Базовая форма для отчетов");
+    if (!FindFormClass(name))
+        RegisterFormClass(TFormBaseReportPatternInt::Class(), caption);
+    if (!FindReportForm(name))
+        RegisterReportForm(TFormBaseReportPatternInt::Class(), caption);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// The document-flow forms: the report runner and its script functions,
+// registered once per program with the flow engine's module.
+void RegisterFlowFormsModule();

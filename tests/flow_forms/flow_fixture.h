@@ -1,0 +1,36 @@
+#pragma once
+
+// The document-flow forms on an embedded database with the whole schema of a
+// new database, logged in as the program does, with the flow module started.
+
+#include "login_fixture.h"
+
+#include "flow_forms_module.h"
+#include "ref_currency.h"
+
+class FlowTest : public LoggedInRefTest
+{
+protected:
+    void RegisterModules() override
+    {
+        LoggedInRefTest::RegisterModules();
+        RegisterFlowFormsModule();
+    }
+
+    // A stored currency with Russian words for its units and hundredths.
+    TObjectID NewCurrency(const QString &kod)
+    {
+        auto currency = MakeOwned(New<TpdCurrency>());
+        currency->SetName(kod);
+        currency->SetKod(kod);
+        currency->SetRoundTo(2);
+        currency->SetInword1(QStringLiteral("рубль"));
+        currency->SetInword3(QStringLiteral("рубля"));
+        currency->SetInword5(QStringLiteral("рублей"));
+        currency->SetInword1_100(QStringLiteral("копейка"));
+        currency->SetInword3_100(QStringLiteral("копейки"));
+        currency->SetInword5_100(QStringLiteral("копеек"));
+        currency->Save();
+        return currency->GetID();
+    }
+};
