@@ -2,7 +2,7 @@
 // organisations, the accounts frame on the organisation card and the accounts
 // in the organisation XML exchange, offscreen on an embedded database.
 
-#include "dlg_fixture.h"
+#include "list_form_fixture.h"
 #include "org_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
@@ -31,50 +31,20 @@
 
 namespace {
 
-class BankForms : public DlgTest
+class BankForms : public ListFormTest
 {
 protected:
     void SetUp() override
     {
-        DlgTest::SetUp();
-        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
-        QDir().mkpath(FormFolder);
-        SetListServices(&services);
+        ListFormTest::SetUp();
         pickers.book.form = QStringLiteral("TFormBanks");
         SetReferenceFormServices(&pickers);
     }
     void TearDown() override
     {
-        for (TFormBaseDB *form : std::as_const(forms))
-            delete form;
+        CloseForms();
         SetReferenceFormServices(nullptr);
-        SetListServices(nullptr);
-        FormFolder.clear();
-        DlgTest::TearDown();
-    }
-
-    template<class F>
-    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant())
-    {
-        auto *params = new TParamsCxGridMDI;
-        params->ListNumber = listNumber;
-        params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<F *>(form)->ListNumber = listNumber;
-        forms << form;
-        form->show();
-        return static_cast<F *>(form);
-    }
-
-    static QStringList Column(TFormBaseCxGrid *list, const QString &field)
-    {
-        QStringList texts;
-        TDataSet *data = list->GridDataSet();
-        for (int row = 0; row < data->RecordCount(); ++row)
-            texts << data->ValueAt(row, data->FieldByName(field)).toString();
-        texts.sort();
-        return texts;
+        ListFormTest::TearDown();
     }
 
     TpdBanks *AddBank(const QString &kod, const QString &name, int korr = 0)
@@ -109,8 +79,6 @@ protected:
         return account;
     }
 
-    QList<TFormBaseDB *> forms;
-    NsiListServices services;
     // The bank book every pick opens; nothing is chosen unless a test answers.
     FakePickers pickers;
 };
@@ -122,15 +90,18 @@ TEST_F(BankForms, BankListsFindByCodeOrNameAndTheTaskTreeReachesTheBooks)
     AddBank(QStringLiteral("153001"), QStringLiteral("Банк 'Речь'"), 1);
     AddBank(QStringLiteral("153002"), QStringLiteral("Альфа"));
     AddBank(QStringLiteral("200"), QStringLiteral("Бета"));
-    EXPECT_EQ(Column(OpenList<TFormBanks>(1), QStringLiteral("Name")), QStringList{QStringLiteral("Банк 'Речь'")});
-    EXPECT_EQ(Column(OpenList<TFormBanks>(2, QStringLiteral("1530")), QStringLiteral("Name")),
-              (QStringList{QStringLiteral("Альфа"), QStringLiteral("Банк 'Речь'")}));
-    EXPECT_EQ(Column(OpenList<TFormBanks>(3, QStringLiteral("'речь")), QStringLiteral("Name")),
+    EXPECT_EQ(SortedColumn(OpenList<TFormBanks>(1), QStringLiteral("Name")),
               QStringList{QStringLiteral("Банк 'Речь'")});
-    EXPECT_EQ(Column(OpenList<TFormBanks>(9, QVariantList{QStringLiteral("2"), QString()}), QStringLiteral("Name")),
-              QStringList{QStringLiteral("Бета")});
-    EXPECT_EQ(Column(OpenList<TFormBanks>(10, QVariantList{QString(), QStringLiteral("альф")}), QStringLiteral("Name")),
-              QStringList{QStringLiteral("Альфа")});
+    EXPECT_EQ(SortedColumn(OpenList<TFormBanks>(2, QStringLiteral("1530")), QStringLiteral("Name")),
+              (QStringList{QStringLiteral("Альфа"), QStringLiteral("Банк 'Речь'")}));
+    EXPECT_EQ(SortedColumn(OpenList<TFormBanks>(3, QStringLiteral("'речь")), QStringLiteral("Name")),
+              QStringList{QStringLiteral("Банк 'Речь'")});
+    EXPECT_EQ(
+        SortedColumn(OpenList<TFormBanks>(9, QVariantList{QStringLiteral("2"), QString()}), QStringLiteral("Name")),
+        QStringList{QStringLiteral("Бета")});
+    EXPECT_EQ(
+        SortedColumn(OpenList<TFormBanks>(10, QVariantList{QString(), QStringLiteral("альф")}), QStringLiteral("Name")),
+        QStringList{QStringLiteral("Альфа")});
 
     struct Node
     {
@@ -226,10 +197,10 @@ TEST_F(BankForms, CorrespondentAccountsByBankAndTheirInsertPresets)
     corr->Save();
     session->Commit();
 
-    EXPECT_EQ(
-        Column(OpenList<TFormBankAccCorr>(1, QVariantList{QStringLiteral("'1"), QVariant::fromValue(bank->GetID())}),
-               QStringLiteral("AccCorr")),
-        QStringList{QStringLiteral("400'1")});
+    EXPECT_EQ(SortedColumn(
+                  OpenList<TFormBankAccCorr>(1, QVariantList{QStringLiteral("'1"), QVariant::fromValue(bank->GetID())}),
+                  QStringLiteral("AccCorr")),
+              QStringList{QStringLiteral("400'1")});
     EXPECT_EQ(OpenList<TFormBankAccCorr>(
                   3, QVariantList{QVariant::fromValue(bank->GetID()), QVariant::fromValue(account->GetID())})
                   ->GridDataSet()
@@ -315,7 +286,7 @@ TEST_F(BankForms, LookUpsBindNumbersCodesAndNamesWithApostrophes)
 
     // The duplicates offered for linking: the other banks, not the bank itself.
     TFormBanks *link = OpenList<TFormBanks>(100, QVariant::fromValue(IDToStr(bank->GetID())));
-    EXPECT_EQ(Column(link, QStringLiteral("Kod")), QStringList{QStringLiteral("200")});
+    EXPECT_EQ(SortedColumn(link, QStringLiteral("Kod")), QStringList{QStringLiteral("200")});
 }
 
 TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
@@ -408,13 +379,15 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
     AddAccount(org, QStringLiteral("ACC2"), TObjectID(), TObjectID());
     AddAccount(org, QStringLiteral("ACC3"), EUR, first->GetID());
 
-    EXPECT_EQ(Column(OpenList<TFormOrgBankAcc>(2, QVariantList{QVariant::fromValue(org), QVariant::fromValue(USD)}),
+    EXPECT_EQ(
+        SortedColumn(OpenList<TFormOrgBankAcc>(2, QVariantList{QVariant::fromValue(org), QVariant::fromValue(USD)}),
                      QStringLiteral("BankAcc")),
-              (QStringList{QStringLiteral("ACC1"), QStringLiteral("ACC2")}));
-    EXPECT_EQ(Column(OpenList<TFormOrgBankAcc>(8, QVariant::fromValue(first->GetID())), QStringLiteral("BankAcc")),
-              (QStringList{QStringLiteral("ACC1"), QStringLiteral("ACC3")}));
-    EXPECT_EQ(Column(OpenList<TFormOrgBankAcc>(6, QVariantList{QStringLiteral("acc"), QStringLiteral("AKB"), 0}),
-                     QStringLiteral("BankAcc")),
+        (QStringList{QStringLiteral("ACC1"), QStringLiteral("ACC2")}));
+    EXPECT_EQ(
+        SortedColumn(OpenList<TFormOrgBankAcc>(8, QVariant::fromValue(first->GetID())), QStringLiteral("BankAcc")),
+        (QStringList{QStringLiteral("ACC1"), QStringLiteral("ACC3")}));
+    EXPECT_EQ(SortedColumn(OpenList<TFormOrgBankAcc>(6, QVariantList{QStringLiteral("acc"), QStringLiteral("AKB"), 0}),
+                           QStringLiteral("BankAcc")),
               (QStringList{QStringLiteral("ACC1"), QStringLiteral("ACC3")}));
 
     TFormOrgBankAcc *all = OpenList<TFormOrgBankAcc>(5, 0);

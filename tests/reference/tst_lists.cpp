@@ -2,7 +2,7 @@
 // dialogs, list numbers, duplicates hidden from ordinary users, and the
 // task-tree nodes of a new database.
 
-#include "dlg_fixture.h"
+#include "list_form_fixture.h"
 #include "nsi_form_fixture.h"
 
 #include "form_ref_grid.h"
@@ -27,50 +27,11 @@
 
 namespace {
 
-class ListTest : public DlgTest
+class ListTest : public ListFormTest
 {
 protected:
-    void SetUp() override
-    {
-        DlgTest::SetUp();
-        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
-        QDir().mkpath(FormFolder);
-        SetListServices(&services);
-    }
-    void TearDown() override
-    {
-        for (TFormBaseDB *form : std::as_const(forms))
-            delete form;
-        SetListServices(nullptr);
-        FormFolder.clear();
-        DlgTest::TearDown();
-    }
-
     // A shown list form of the class with a list number and filter value.
-    template<class F>
-    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant())
-    {
-        auto *params = new TParamsCxGridMDI;
-        params->ListNumber = listNumber;
-        params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<F *>(form)->ListNumber = listNumber; // as the task tree and the pickers set it
-        forms << form;
-        form->show();
-        return static_cast<F *>(form);
-    }
-
     // The texts of a column over the grid's rows.
-    static QStringList Column(TFormBaseCxGrid *list, const QString &field)
-    {
-        QStringList texts;
-        TDataSet *data = list->GridDataSet();
-        for (int row = 0; row < data->RecordCount(); ++row)
-            texts << data->ValueAt(row, data->FieldByName(field)).toString();
-        return texts;
-    }
-
     TpdCountry *AddCountry(const char *kod, const char *name, TObjectID link = TObjectID())
     {
         auto *country = New<TpdCountry>();
@@ -104,9 +65,6 @@ protected:
                    .trimmed()
                    .chopped(1));
     }
-
-    QList<TFormBaseDB *> forms;
-    NsiListServices services;
 };
 
 } // namespace
@@ -120,7 +78,8 @@ TEST_F(ListTest, PostsAreAddedAndEditedThroughTheirDialog)
     EXPECT_EQ(Rows(QStringLiteral("post")), 1) << "committed by the list";
     // The empty code became the identifier.
     const QString kod = Scalar(QStringLiteral("select Kod from post")).toString();
-    EXPECT_EQ(kod, IDToStr(TObjectID::fromRaw(qint64(Scalar(QStringLiteral("select post_id from post")).toDouble() * 10000))));
+    EXPECT_EQ(kod, IDToStr(TObjectID::fromRaw(
+                       qint64(Scalar(QStringLiteral("select post_id from post")).toDouble() * 10000))));
 
     RunWithModal<TFormPostDlg, int>(
         [&](TFormPostDlg *d) {
@@ -149,7 +108,8 @@ TEST_F(ListTest, ListNumbersChooseTheRows)
 {
     TpdCountry *belarus = AddCountry("BY", "Беларусь");
     TpdCountry *poland = AddCountry("PL", "Польша");
-    for (const auto &[name, country] : {std::pair{"Минск", belarus}, std::pair{"Брест", belarus}, std::pair{"Краков", poland}}) {
+    for (const auto &[name, country] :
+         {std::pair{"Минск", belarus}, std::pair{"Брест", belarus}, std::pair{"Краков", poland}}) {
         auto *city = New<TpdCity>();
         city->SetName(QString::fromUtf8(name));
         city->SetCountryID(country->GetID());
@@ -284,10 +244,11 @@ TEST_F(ListTest, StatesOfRecordsGuideTheList)
 
     AddPost(list, QStringLiteral("Кассир"));
     // The first state of kind 2 (inserted) of the node.
-    EXPECT_EQ(Scalar(QStringLiteral("select c.type_condition from post p join flow_condition c on "
-                                    "c.flow_condition_id = p.condition_id where p.Name = 'Кассир' and c.tree_num = 6023"))
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select c.type_condition from post p join flow_condition c on "
+                              "c.flow_condition_id = p.condition_id where p.Name = 'Кассир' and c.tree_num = 6023"))
+            .toInt(),
+        2);
 }
 
 TEST_F(ListTest, EveryBookHasTheReferenceGridColumnsAndCommands)
@@ -305,7 +266,8 @@ TEST_F(ListTest, EveryBookHasTheReferenceGridColumnsAndCommands)
         const int icons = grid->FindColumn(QStringLiteral("ConditionIconIndex"));
         ASSERT_GE(icons, 0);
         EXPECT_EQ(grid->Column(icons).Kind, TGridColumnKind::Image);
-        EXPECT_EQ(grid->Column(icons).Items.size(), Scalar(QStringLiteral("select count(*) from flow_condition")).toInt());
+        EXPECT_EQ(grid->Column(icons).Items.size(),
+                  Scalar(QStringLiteral("select count(*) from flow_condition")).toInt());
         EXPECT_NE(book->ShowAllAction(), nullptr);
         EXPECT_NE(book->ConditionAction(), nullptr);
         book->SetShowAllRecords(true);
@@ -329,8 +291,8 @@ TEST_F(ListTest, DuplicateCountriesAreListedForLinkingAndLinkedIntoTheMainOne)
     AddCountry("PL", "Польша");
     AddCountry("BLR", "Беларусь (старая)", belarus->GetID());
     // List 100: the other countries not linked anywhere yet.
-    QStringList candidates = Column(OpenList<TFormCountry>(100, QVariant(qlonglong(belarus->GetID().toInt()))),
-                                    QStringLiteral("Name"));
+    QStringList candidates =
+        Column(OpenList<TFormCountry>(100, QVariant(qlonglong(belarus->GetID().toInt()))), QStringLiteral("Name"));
     candidates.sort();
     EXPECT_EQ(candidates, (QStringList{QStringLiteral("Белоруссия"), QStringLiteral("Польша")}));
 

@@ -1,7 +1,7 @@
 // The exchange-rate forms on the offscreen platform: the current rates with
 // their blank rows, a currency's rate history and the rate types.
 
-#include "dlg_fixture.h"
+#include "list_form_fixture.h"
 #include "nsi_form_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
@@ -24,14 +24,14 @@ TDateTime Day(int year, int month, int day)
     return TDateTime::fromDate(QDate(year, month, day));
 }
 
-class RateForms : public DlgTest
+class RateForms : public ListFormTest
 {
 protected:
     void SetUp() override
     {
-        DlgTest::SetUp();
-        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
-        QDir().mkpath(FormFolder);
+        ListFormTest::SetUp();
+        // The rate forms are opened without the books' list services.
+        SetListServices(nullptr);
         Direct(QStringLiteral("insert into kurs_types (id, name, currency_id, kod) "
                               "values (1, 'USD НБ', -840, 2)"));
         Direct(QStringLiteral("insert into kurs_types (id, name, currency_id, kod) "
@@ -42,38 +42,10 @@ protected:
     }
     void TearDown() override
     {
-        for (TFormBaseDB *form : std::as_const(forms))
-            delete form;
+        CloseForms();
         SetSessionConstants(nullptr);
-        FormFolder.clear();
-        DlgTest::TearDown();
+        ListFormTest::TearDown();
     }
-
-    template<class F>
-    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant())
-    {
-        auto *params = new TParamsCxGridMDI;
-        params->ListNumber = listNumber;
-        params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<F *>(form)->ListNumber = listNumber;
-        forms << form;
-        form->show();
-        return static_cast<F *>(form);
-    }
-
-    static QStringList Column(TFormBaseCxGrid *form, const QString &field)
-    {
-        QStringList result;
-        TDataSet *data = form->GridDataSet();
-        const TField *f = data->FieldByName(field);
-        for (int row = 0; row < data->RecordCount(); ++row)
-            result << data->ValueAt(row, f).toString();
-        return result;
-    }
-
-    QList<TFormBaseDB *> forms;
 };
 
 } // namespace

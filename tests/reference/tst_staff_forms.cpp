@@ -2,7 +2,7 @@
 // non-working days on the offscreen platform with scripted answers; the
 // people page of the organisation card.
 
-#include "dlg_fixture.h"
+#include "list_form_fixture.h"
 #include "nsi_form_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
@@ -27,42 +27,15 @@
 
 namespace {
 
-class StaffForms : public DlgTest
+class StaffForms : public ListFormTest
 {
 protected:
-    void SetUp() override
-    {
-        DlgTest::SetUp();
-        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
-        QDir().mkpath(FormFolder);
-        SetListServices(&services);
-    }
     void TearDown() override
     {
-        for (TFormBaseDB *form : std::as_const(forms))
-            delete form;
+        CloseForms();
         SetPhotoFileAsk(nullptr);
         SetSessionConstants(nullptr);
-        SetListServices(nullptr);
-        FormFolder.clear();
-        DlgTest::TearDown();
-    }
-
-    // A shown list form; the list number is set as the pickers set it unless
-    // the form keeps its own.
-    template<class F>
-    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant(), bool ownNumber = false)
-    {
-        auto *params = new TParamsCxGridMDI;
-        params->ListNumber = listNumber;
-        params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        if (!ownNumber)
-            static_cast<F *>(form)->ListNumber = listNumber;
-        forms << form;
-        form->show();
-        return static_cast<F *>(form);
+        ListFormTest::TearDown();
     }
 
     // The organisation the program works for, as its common constant.
@@ -87,9 +60,6 @@ protected:
         session->Commit();
         return person;
     }
-
-    QList<TFormBaseDB *> forms;
-    NsiListServices services;
 };
 
 } // namespace

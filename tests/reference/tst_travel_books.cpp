@@ -3,7 +3,7 @@
 // the carrier list's clearing keys, the rate setting's operation names and
 // the building dialog.
 
-#include "dlg_fixture.h"
+#include "list_form_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "grid/grid_view.h"
@@ -19,39 +19,19 @@
 
 namespace {
 
-class TravelBooks : public DlgTest
+class TravelBooks : public ListFormTest
 {
 protected:
     void SetUp() override
     {
-        DlgTest::SetUp();
-        FormFolder = registryDir.filePath(QStringLiteral("Forms"));
-        QDir().mkpath(FormFolder);
-        SetListServices(&services);
+        ListFormTest::SetUp();
         SetUserDialogs(&dialogs);
     }
     void TearDown() override
     {
-        for (TFormBaseDB *form : std::as_const(forms))
-            delete form;
+        CloseForms();
         SetUserDialogs(nullptr);
-        SetListServices(nullptr);
-        FormFolder.clear();
-        DlgTest::TearDown();
-    }
-
-    template<class F>
-    F *OpenList(int listNumber = 0, const QVariant &filter = QVariant())
-    {
-        auto *params = new TParamsCxGridMDI;
-        params->ListNumber = listNumber;
-        params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<F *>(form)->ListNumber = listNumber;
-        forms << form;
-        form->show();
-        return static_cast<F *>(form);
+        ListFormTest::TearDown();
     }
 
     TObjectID NewOrg(const QString &name)
@@ -88,20 +68,7 @@ protected:
         return building->GetID();
     }
 
-    static QStringList Texts(TFormBaseCxGrid *form, const QString &field)
-    {
-        QStringList result;
-        TDataSet *data = form->GridDataSet();
-        const TField *f = data->FieldByName(field);
-        for (int row = 0; row < data->RecordCount(); ++row)
-            result << data->ValueAt(row, f).toString();
-        result.sort();
-        return result;
-    }
-
-    NsiListServices services;
     ScriptedDialogs dialogs;
-    QList<TFormBaseDB *> forms;
 };
 
 // A building keeps its columns; its country is only what the dialog derives
@@ -148,7 +115,7 @@ TEST_F(TravelBooks, BuildingsOfAContract)
 
     TFormBaseBuilding *byContract =
         OpenList<TFormBaseBuilding>(2, QVariantList{QStringLiteral("11"), QStringLiteral("20")});
-    EXPECT_EQ(Texts(byContract, QStringLiteral("Name")), QStringList{QStringLiteral("Second")});
+    EXPECT_EQ(SortedColumn(byContract, QStringLiteral("Name")), QStringList{QStringLiteral("Second")});
 }
 
 // The numbered building lists by name and city, and by city.
@@ -161,15 +128,15 @@ TEST_F(TravelBooks, BuildingListsByNameAndCity)
     NewBuilding(QStringLiteral("Hostel"), cairo->GetID());
 
     TFormBaseBuilding *like = OpenList<TFormBaseBuilding>(3, QVariantList{QStringLiteral("palace"), QVariant()});
-    EXPECT_EQ(Texts(like, QStringLiteral("Name")),
+    EXPECT_EQ(SortedColumn(like, QStringLiteral("Name")),
               (QStringList{QStringLiteral("Grand Palace"), QStringLiteral("Palace O'Hara")}));
     TFormBaseBuilding *likeInCity =
         OpenList<TFormBaseBuilding>(3, QVariantList{QStringLiteral("o'hara"), IDToStr(cairo->GetID())});
-    EXPECT_EQ(Texts(likeInCity, QStringLiteral("Name")), QStringList{QStringLiteral("Palace O'Hara")});
+    EXPECT_EQ(SortedColumn(likeInCity, QStringLiteral("Name")), QStringList{QStringLiteral("Palace O'Hara")});
     TFormBaseBuilding *byCity = OpenList<TFormBaseBuilding>(4, IDToStr(cairo->GetID()));
-    EXPECT_EQ(Texts(byCity, QStringLiteral("Name")),
+    EXPECT_EQ(SortedColumn(byCity, QStringLiteral("Name")),
               (QStringList{QStringLiteral("Hostel"), QStringLiteral("Palace O'Hara")}));
-    EXPECT_EQ(Texts(byCity, QStringLiteral("City.CountryName")),
+    EXPECT_EQ(SortedColumn(byCity, QStringLiteral("City.CountryName")),
               (QStringList{QStringLiteral("Egypt"), QStringLiteral("Egypt")}));
 
     // The hint of the grid is the description of the current building.
@@ -253,9 +220,9 @@ TEST_F(TravelBooks, ListsFallBackToTheCommonRows)
     };
     for (const Case &c : {Case{own, QStringLiteral("Для перепродажи")}, Case{other, QStringLiteral("Общая")}}) {
         TFormObjectPriobretenia *purposes = OpenList<TFormObjectPriobretenia>(1, IDToStr(c.org));
-        EXPECT_EQ(Texts(purposes, QStringLiteral("Name")), QStringList{c.expected});
+        EXPECT_EQ(SortedColumn(purposes, QStringLiteral("Name")), QStringList{c.expected});
         TFormOwnerAuto *owners = OpenList<TFormOwnerAuto>(1, IDToStr(c.org));
-        EXPECT_EQ(Texts(owners, QStringLiteral("Automobile")), QStringList{c.expected});
+        EXPECT_EQ(SortedColumn(owners, QStringLiteral("Automobile")), QStringList{c.expected});
     }
 }
 
