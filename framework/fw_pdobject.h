@@ -268,11 +268,8 @@ private:
 
     void StampChangeTime() const;
 
-    TObjectID m_id;
-    TDMSession *m_session = nullptr;
-    mutable TDMObject *m_dm = nullptr;
-    TCompactText m_owner;
-    mutable TDateTime m_changeTime;
+    // The small members first: they fill the room TFWObject leaves after its
+    // flags, which saves eight bytes in every object of a loaded list.
     int m_countGeneration = 0;
     bool m_autoCreated = false;
     mutable bool m_changeTimeDue = false;
@@ -281,6 +278,11 @@ private:
     bool m_saving = false;
     bool m_importing = false;
     bool m_inList = false; // an item of a TPDList, which hears its notifications
+    TObjectID m_id;
+    TDMSession *m_session = nullptr;
+    mutable TDMObject *m_dm = nullptr;
+    TCompactText m_owner;
+    mutable TDateTime m_changeTime;
 };
 
 // The nearest session at or above start in the ownership tree, or null.
