@@ -1,7 +1,9 @@
 #include "fw_object_pool.h"
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <new>
 
 #include <sys/mman.h>
@@ -20,11 +22,30 @@ constexpr std::size_t SlabSize = std::size_t(1) << 16;
 
 struct TSlab;
 
+// The lock of a size: held for a few instructions, and almost never asked
+// for by two threads (the objects of lists are made on the main thread), so a
+// flag costs less than a mutex on every object and text of a load.
+class TSpinLock
+{
+public:
+    void lock() noexcept
+    {
+        while (m_held.test_and_set(std::memory_order_acquire)) {
+            while (m_held.test(std::memory_order_relaxed))
+                std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { m_held.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_held;
+};
+
 struct TSizeClass
 {
     std::size_t Size = 0;
     TSlab *WithRoom = nullptr; // slabs that have a free object, in a list
-    std::mutex Lock;
+    TSpinLock Lock;
 };
 
 struct alignas(ObjectAlignment) TSlab
@@ -123,7 +144,7 @@ void *Allocate(std::size_t size)
     if (size == 0 || size > MaxPooledObjectSize)
         return ::operator new(size);
     TSizeClass &c = Classes()[size / Granule];
-    std::lock_guard<std::mutex> guard(c.Lock);
+    std::lock_guard<TSpinLock> guard(c.Lock);
     TSlab *slab = c.WithRoom ? c.WithRoom : NewSlab(c);
     void *object = nullptr;
     if (slab->Free) {
@@ -149,7 +170,7 @@ void Free(void *object, std::size_t size)
     }
     auto *slab = reinterpret_cast<TSlab *>(reinterpret_cast<std::uintptr_t>(object) & ~(SlabSize - 1));
     TSizeClass &c = *slab->Class;
-    std::lock_guard<std::mutex> guard(c.Lock);
+    std::lock_guard<TSpinLock> guard(c.Lock);
     *static_cast<void **>(object) = slab->Free;
     slab->Free = object;
     --slab->Live;
