@@ -57,8 +57,7 @@ public:
 
 private:
     struct Block;
-    void Assign(QStringView text, bool isNull);
-    void Assign(const QString &text) { Assign(QStringView(text), text.isNull()); }
+    void Assign(const QString &text);
     // Sets a null member to the text, inline when its UTF-8 bytes fit.
     void Make(QStringView text);
     bool Equals(QStringView text) const;
