@@ -42,15 +42,15 @@ constexpr qsizetype InlineBytes = 7;
 // are seldom repeated.
 constexpr qsizetype RecentTextLength = 64;
 
-// A text made lately, by the UTF-16 text it was made from: a mapper hands the
-// setters of a column one shared QString for equal values, so a column's
-// repeated words become one block. The entry keeps that QString, so
-// characters it owns can neither be freed (and their address reused by
-// another text) nor changed in place while it is here: the same address and
-// length are the same text, and a hit needs no comparison of the characters.
+// A text made lately, by the address and length of the UTF-16 text it was
+// made from: a mapper hands the setters of a column one shared QString for
+// equal values, so a column's repeated words become one block. A hit is taken
+// only when the texts are equal, so an address reused by another text is
+// never mistaken for it.
 struct TRecentText
 {
-    QString source;
+    const QChar *source = nullptr;
+    qsizetype length = 0;
     TCompactText text;
 };
 
@@ -138,13 +138,12 @@ bool TCompactText::operator==(const TCompactText &other) const
     return m_bits == other.m_bits || Utf8() == other.Utf8();
 }
 
-void TCompactText::Assign(const QString &source)
+void TCompactText::Assign(QStringView text, bool isNull)
 {
-    if (source.isNull()) {
+    if (isNull) {
         Release();
         return;
     }
-    const QStringView text(source);
     const qsizetype length = text.size();
     if (length <= InlineBytes) {
         // Plain ASCII of up to seven characters goes inline without a
@@ -168,19 +167,15 @@ void TCompactText::Assign(const QString &source)
         *this = std::move(made);
         return;
     }
-    // Texts that do not own their characters (literals, raw data: they have
-    // no allocated capacity) are not held by the entry: for them a hit still
-    // compares the characters.
-    const bool owned = source.capacity() > 0;
     static thread_local std::array<TRecentText, 64> recent;
     TRecentText &slot = recent[(qHash(quintptr(text.data())) ^ std::size_t(length)) % recent.size()];
-    if (slot.source.constData() == text.data() && slot.source.size() == length && (owned || slot.text == text)) {
+    if (slot.source == text.data() && slot.length == length && slot.text == text) {
         *this = slot.text;
         return;
     }
     made.Make(text);
     if (!made.IsInline())
-        slot = {source, made};
+        slot = {text.data(), length, made};
     *this = std::move(made);
 }
 

@@ -57,7 +57,8 @@ public:
 
 private:
     struct Block;
-    void Assign(const QString &text);
+    void Assign(QStringView text, bool isNull);
+    void Assign(const QString &text) { Assign(QStringView(text), text.isNull()); }
     // Sets a null member to the text, inline when its UTF-8 bytes fit.
     void Make(QStringView text);
     bool Equals(QStringView text) const;

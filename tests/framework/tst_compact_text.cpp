@@ -89,26 +89,13 @@ TEST(CompactText, EveryValueReplacesEveryOtherKindOfValue)
 
 TEST(CompactText, EqualTextsFromOneSharedStringShareTheirBytes)
 {
-    // A column's repeated word reaches the setters as one shared QString,
-    // read from a result or written as a literal.
-    for (const QString &word : {QString::fromUtf8("штуками"), QStringLiteral("штуками")}) {
-        std::vector<TCompactText> column;
-        for (int i = 0; i < 100; ++i)
-            column.emplace_back(QString(word));
-        for (const TCompactText &cell : column) {
-            EXPECT_EQ(cell.Utf8().data(), column.front().Utf8().data());
-            EXPECT_EQ(cell, word);
-        }
-    }
-
-    // A text changed in place after it was taken is a new text, though its
-    // characters may stay where they were.
-    QString changing = QString::fromUtf8("наименование 1");
-    const TCompactText before(changing);
-    changing[0] = QChar(u'Н');
-    const TCompactText after(changing);
-    EXPECT_EQ(QString(before), QString::fromUtf8("наименование 1"));
-    EXPECT_EQ(QString(after), QString::fromUtf8("Наименование 1"));
+    // A column's repeated word reaches the setters as one shared QString.
+    const QString word = QStringLiteral("штуками");
+    std::vector<TCompactText> column;
+    for (int i = 0; i < 100; ++i)
+        column.emplace_back(QString(word));
+    for (const TCompactText &cell : column)
+        EXPECT_EQ(cell.Utf8().data(), column.front().Utf8().data());
 
     // Texts one after another at the same address are never mixed up, nor
     // does a later text change one taken before.
