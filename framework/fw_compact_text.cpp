@@ -27,7 +27,7 @@ struct TCompactText::Block
     static std::size_t Bytes(qsizetype size) { return sizeof(Block) + std::size_t(size); }
     static Block *Make(const char *bytes, qsizetype size)
     {
-        auto *block = static_cast<Block *>(AllocatePooledObject(Bytes(size)));
+        auto *block = static_cast<Block *>(AllocatePooledBytes(Bytes(size)));
         new (&block->ref) std::atomic<int>(1);
         block->size = quint32(size);
         std::memcpy(block->Data(), bytes, std::size_t(size));
@@ -104,7 +104,7 @@ void TCompactText::Release() noexcept
     if (m_bits != 0 && !IsInline()) {
         Block *block = Shared();
         if (block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            FreePooledObject(block, Block::Bytes(block->size));
+            FreePooledBytes(block, Block::Bytes(block->size));
     }
     m_bits = 0;
 }

@@ -1,9 +1,12 @@
 #include "fw_object_pool.h"
 
 #include <cstdint>
-#include <cstdlib>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -11,19 +14,41 @@ namespace {
 // SlabSize bytes aligned to their size, so that an object finds its slab by
 // its address. A slab keeps its own free objects and is given back when its
 // last object goes, unless it is the only slab of its size with room.
-constexpr std::size_t Granule = 16;
+constexpr std::size_t Granule = 8;
+// What operator new promises; objects are cut in multiples of it, so that
+// every one of them starts at such an address after the slab's header.
+constexpr std::size_t ObjectAlignment = 16;
 constexpr std::size_t SlabSize = std::size_t(1) << 16;
 
 struct TSlab;
+
+// The lock of a size: held for a few instructions, and almost never asked
+// for by two threads (the objects of lists are made on the main thread), so a
+// flag costs less than a mutex on every object and text of a load.
+class TSpinLock
+{
+public:
+    void lock() noexcept
+    {
+        while (m_held.test_and_set(std::memory_order_acquire)) {
+            while (m_held.test(std::memory_order_relaxed))
+                std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { m_held.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_held;
+};
 
 struct TSizeClass
 {
     std::size_t Size = 0;
     TSlab *WithRoom = nullptr; // slabs that have a free object, in a list
-    std::mutex Lock;
+    TSpinLock Lock;
 };
 
-struct alignas(Granule) TSlab
+struct alignas(ObjectAlignment) TSlab
 {
     TSizeClass *Class = nullptr;
     void *Free = nullptr;   // freed objects, linked through their first bytes
@@ -69,11 +94,33 @@ void Unlink(TSizeClass &c, TSlab *slab)
     slab->Listed = false;
 }
 
+// A slab straight from the system, aligned to its size. Through the C heap's
+// aligned_alloc every slab cost its 64 KB and a page or two more that the
+// heap's own bookkeeping around the aligned block wrote (an eighth more
+// memory for every loaded object); mapping twice the size and giving back
+// the unaligned ends costs nothing beyond the slab.
+void *MapSlab()
+{
+    void *mapped = mmap(nullptr, 2 * SlabSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + SlabSize - 1) & ~(SlabSize - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::uintptr_t tail = start + 2 * SlabSize - (aligned + SlabSize))
+        munmap(reinterpret_cast<void *>(aligned + SlabSize), tail);
+#ifdef MADV_POPULATE_WRITE
+    // All of a slab is used; one call makes its pages instead of a fault for
+    // each (older kernels refuse, and the pages come with the faults).
+    madvise(reinterpret_cast<void *>(aligned), SlabSize, MADV_POPULATE_WRITE);
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+
 TSlab *NewSlab(TSizeClass &c)
 {
-    void *memory = std::aligned_alloc(SlabSize, SlabSize);
-    if (!memory)
-        throw std::bad_alloc();
+    void *memory = MapSlab();
     auto *slab = new (memory) TSlab();
     slab->Class = &c;
     slab->Unused = static_cast<char *>(memory) + sizeof(TSlab);
@@ -87,14 +134,17 @@ bool HasRoom(const TSlab *slab)
     return slab->Free || std::size_t(slab->End - slab->Unused) >= slab->Class->Size;
 }
 
-} // namespace
+std::size_t RoundUp(std::size_t size, std::size_t step)
+{
+    return (size + step - 1) / step * step;
+}
 
-void *AllocatePooledObject(std::size_t size)
+void *Allocate(std::size_t size)
 {
     if (size == 0 || size > MaxPooledObjectSize)
         return ::operator new(size);
-    TSizeClass &c = Classes()[(size + Granule - 1) / Granule];
-    std::lock_guard<std::mutex> guard(c.Lock);
+    TSizeClass &c = Classes()[size / Granule];
+    std::lock_guard<TSpinLock> guard(c.Lock);
     TSlab *slab = c.WithRoom ? c.WithRoom : NewSlab(c);
     void *object = nullptr;
     if (slab->Free) {
@@ -110,7 +160,7 @@ void *AllocatePooledObject(std::size_t size)
     return object;
 }
 
-void FreePooledObject(void *object, std::size_t size)
+void Free(void *object, std::size_t size)
 {
     if (!object)
         return;
@@ -120,7 +170,7 @@ void FreePooledObject(void *object, std::size_t size)
     }
     auto *slab = reinterpret_cast<TSlab *>(reinterpret_cast<std::uintptr_t>(object) & ~(SlabSize - 1));
     TSizeClass &c = *slab->Class;
-    std::lock_guard<std::mutex> guard(c.Lock);
+    std::lock_guard<TSpinLock> guard(c.Lock);
     *static_cast<void **>(object) = slab->Free;
     slab->Free = object;
     --slab->Live;
@@ -129,9 +179,31 @@ void FreePooledObject(void *object, std::size_t size)
         if (slab->Listed)
             Unlink(c, slab);
         slab->~TSlab();
-        std::free(slab);
+        munmap(slab, SlabSize);
         return;
     }
     if (!slab->Listed)
         Link(c, slab);
+}
+
+} // namespace
+
+void *AllocatePooledObject(std::size_t size)
+{
+    return Allocate(RoundUp(size, ObjectAlignment));
+}
+
+void FreePooledObject(void *object, std::size_t size)
+{
+    Free(object, RoundUp(size, ObjectAlignment));
+}
+
+void *AllocatePooledBytes(std::size_t size)
+{
+    return Allocate(RoundUp(size, Granule));
+}
+
+void FreePooledBytes(void *bytes, std::size_t size)
+{
+    Free(bytes, RoundUp(size, Granule));
 }

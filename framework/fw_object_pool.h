@@ -9,6 +9,13 @@
 // and gives back whole. Larger objects come from the C++ heap.
 constexpr std::size_t MaxPooledObjectSize = 1024;
 
+// Aligned as operator new aligns (16 bytes).
 void *AllocatePooledObject(std::size_t size);
 // size: what was asked for when the object was allocated.
 void FreePooledObject(void *object, std::size_t size);
+
+// Small blocks of plain bytes that need no more than pointer alignment (the
+// texts of compact text members): cut to 8 bytes instead of 16, which a
+// million objects with a few texts each feel.
+void *AllocatePooledBytes(std::size_t size);
+void FreePooledBytes(void *bytes, std::size_t size);

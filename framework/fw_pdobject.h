@@ -216,9 +216,6 @@ public:
         return ref;
     }
 
-    TLazyEvent<void(TFWObject *sender, TPDObject *object, int kind)> OnNotify;
-    TLazyEvent<void()> OnKeyValueAssigned;
-
 protected:
     TPDObject() = default;
     friend class TFWObject;
@@ -268,11 +265,9 @@ private:
 
     void StampChangeTime() const;
 
-    TObjectID m_id;
-    TDMSession *m_session = nullptr;
-    mutable TDMObject *m_dm = nullptr;
-    TCompactText m_owner;
-    mutable TDateTime m_changeTime;
+    // The small members are the first of the class: they fill the room
+    // TFWObject leaves after its flags, eight bytes less in every object of a
+    // loaded list (the events are declared after them for that reason).
     int m_countGeneration = 0;
     bool m_autoCreated = false;
     mutable bool m_changeTimeDue = false;
@@ -281,6 +276,15 @@ private:
     bool m_saving = false;
     bool m_importing = false;
     bool m_inList = false; // an item of a TPDList, which hears its notifications
+    TObjectID m_id;
+    TDMSession *m_session = nullptr;
+    mutable TDMObject *m_dm = nullptr;
+    TCompactText m_owner;
+    mutable TDateTime m_changeTime;
+
+public:
+    TLazyEvent<void(TFWObject *sender, TPDObject *object, int kind)> OnNotify;
+    TLazyEvent<void()> OnKeyValueAssigned;
 };
 
 // The nearest session at or above start in the ownership tree, or null.

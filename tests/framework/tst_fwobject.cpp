@@ -140,6 +140,13 @@ TEST(ObjectPool, ObjectsStayApartAndIntactWhileOthersComeAndGo)
         unsigned char *at;
         std::size_t size;
         unsigned char mark;
+        bool bytes; // plain bytes (8-aligned) rather than an object (16-aligned)
+    };
+    const auto allocate = [](std::size_t size, bool bytes) {
+        return static_cast<unsigned char *>(bytes ? AllocatePooledBytes(size) : AllocatePooledObject(size));
+    };
+    const auto release = [](unsigned char *at, std::size_t size, bool bytes) {
+        bytes ? FreePooledBytes(at, size) : FreePooledObject(at, size);
     };
     std::vector<Held> held;
     const auto fill = [](const Held &h) { std::memset(h.at, h.mark, h.size); };
@@ -151,19 +158,23 @@ TEST(ObjectPool, ObjectsStayApartAndIntactWhileOthersComeAndGo)
         return true;
     };
     unsigned char mark = 0;
-    for (const std::size_t size :
-         {std::size_t(1), std::size_t(24), std::size_t(432), MaxPooledObjectSize, MaxPooledObjectSize + 1}) {
-        for (int i = 0; i < 400; ++i) {
-            Held h{static_cast<unsigned char *>(AllocatePooledObject(size)), size, ++mark};
-            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(h.at) % 16, 0u);
-            fill(h);
-            held.push_back(h);
+    // Objects and byte blocks of the same rounded size share a pool; a byte
+    // block of 20 lies between objects of 16 and 32.
+    for (const bool bytes : {false, true}) {
+        for (const std::size_t size : {std::size_t(1), std::size_t(20), std::size_t(24), std::size_t(432),
+                                       MaxPooledObjectSize, MaxPooledObjectSize + 1}) {
+            for (int i = 0; i < 400; ++i) {
+                Held h{allocate(size, bytes), size, ++mark, bytes};
+                ASSERT_EQ(reinterpret_cast<std::uintptr_t>(h.at) % (bytes ? 8 : 16), 0u);
+                fill(h);
+                held.push_back(h);
+            }
         }
     }
     // Every other object goes, and as many come back in the holes.
     for (std::size_t i = 0; i < held.size(); i += 2) {
-        FreePooledObject(held[i].at, held[i].size);
-        held[i].at = static_cast<unsigned char *>(AllocatePooledObject(held[i].size));
+        release(held[i].at, held[i].size, held[i].bytes);
+        held[i].at = allocate(held[i].size, held[i].bytes);
         held[i].mark = ++mark;
         fill(held[i]);
     }
@@ -173,7 +184,7 @@ TEST(ObjectPool, ObjectsStayApartAndIntactWhileOthersComeAndGo)
         EXPECT_TRUE(places.insert(h.at).second) << "two live objects share a place";
     }
     for (const Held &h : held)
-        FreePooledObject(h.at, h.size);
+        release(h.at, h.size, h.bytes);
 
     // Made and freed by the framework's own calls, objects keep their values
     // while others of their class go.
