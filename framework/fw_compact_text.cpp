@@ -54,6 +54,36 @@ struct TRecentText
     TCompactText text;
 };
 
+// The UTF-8 bytes of the text a reader is handing to a setter (see
+// TCompactText::TUtf8Source): found by the address and length of its
+// characters, which stay the same while the reader holds the string.
+struct TStagedUtf8
+{
+    const QChar *text = nullptr;
+    qsizetype length = 0;
+    QByteArrayView utf8;
+    // Checked on first use: a text that goes to a QString member never is.
+    bool checked = false;
+    bool valid = false;
+};
+
+thread_local TStagedUtf8 staged;
+
+// The bytes a text was decoded from, or nullptr when it is not the staged one
+// or its bytes would not come back from it.
+const QByteArrayView *StagedBytes(QStringView text)
+{
+    if (staged.text == nullptr || staged.text != text.data() || staged.length != text.size())
+        return nullptr;
+    if (!staged.checked) {
+        // Invalid sequences were replaced by the decoder, and a leading
+        // byte-order mark is the one valid sequence a decoder may drop.
+        staged.valid = !staged.utf8.startsWith("\xef\xbb\xbf") && staged.utf8.isValidUtf8();
+        staged.checked = true;
+    }
+    return staged.valid ? &staged.utf8 : nullptr;
+}
+
 // UTF-8 of a text into out (room for three bytes a character): the byte
 // count, or -1 for an unpaired surrogate, which is left to QString's rule.
 qsizetype EncodeUtf8(QStringView text, char *out)
@@ -128,8 +158,24 @@ QString TCompactText::toString() const
     return QString::fromUtf8(bytes);
 }
 
+TCompactText::TUtf8Source::TUtf8Source(const QString &text, QByteArrayView utf8)
+    : m_previousText(staged.text), m_previousLength(staged.length), m_previousUtf8(staged.utf8)
+{
+    if (text.isNull())
+        staged = {};
+    else
+        staged = {text.constData(), text.size(), utf8};
+}
+
+TCompactText::TUtf8Source::~TUtf8Source()
+{
+    staged = {m_previousText, m_previousLength, m_previousUtf8};
+}
+
 bool TCompactText::Equals(QStringView text) const
 {
+    if (const QByteArrayView *utf8 = StagedBytes(text))
+        return Utf8() == *utf8;
     return QAnyStringView::equal(QUtf8StringView(Utf8()), text);
 }
 
@@ -181,6 +227,10 @@ void TCompactText::Assign(QStringView text, bool isNull)
 
 void TCompactText::Make(QStringView text)
 {
+    if (const QByteArrayView *utf8 = StagedBytes(text)) {
+        MakeFromUtf8(*utf8);
+        return;
+    }
     // Short texts (nearly all of a domain object's) are encoded on the stack
     // and copied once into their block; others through a QByteArray.
     char buffer[3 * RecentTextLength];
@@ -193,6 +243,11 @@ void TCompactText::Make(QStringView text)
         longer = text.toUtf8();
         utf8 = longer;
     }
+    MakeFromUtf8(utf8);
+}
+
+void TCompactText::MakeFromUtf8(QByteArrayView utf8)
+{
     if (utf8.size() <= InlineBytes) {
         quintptr bits = 1 | (quintptr(utf8.size()) << 1);
         std::memcpy(reinterpret_cast<char *>(&bits) + 1, utf8.data(), std::size_t(utf8.size()));

@@ -55,12 +55,34 @@ public:
     bool operator==(QStringView text) const { return Equals(text); }
     bool operator==(const TCompactText &other) const;
 
+    // Readers that decode a text from UTF-8 and hand it to a setter keep one
+    // of these alive around the call: a compact text assigned or compared
+    // with that very string (or a copy sharing its characters) then takes
+    // the bytes it was decoded from instead of encoding it again. Bytes that
+    // are not valid UTF-8 are left alone, as the decoder replaced them.
+    class TUtf8Source
+    {
+    public:
+        TUtf8Source(const QString &text, QByteArrayView utf8);
+        ~TUtf8Source();
+        TUtf8Source(const TUtf8Source &) = delete;
+        TUtf8Source &operator=(const TUtf8Source &) = delete;
+
+    private:
+        // A setter may load another object on the way: the outer source
+        // comes back when this one ends.
+        const QChar *m_previousText;
+        qsizetype m_previousLength;
+        QByteArrayView m_previousUtf8;
+    };
+
 private:
     struct Block;
     void Assign(QStringView text, bool isNull);
     void Assign(const QString &text) { Assign(QStringView(text), text.isNull()); }
     // Sets a null member to the text, inline when its UTF-8 bytes fit.
     void Make(QStringView text);
+    void MakeFromUtf8(QByteArrayView utf8);
     bool Equals(QStringView text) const;
     bool IsInline() const { return (m_bits & 1) != 0; }
     Block *Shared() const { return reinterpret_cast<Block *>(m_bits); }

@@ -276,6 +276,12 @@ public:
     bool SilentErrors = false;
 
     bool Connected() const { return m_connected; }
+    // What a session holds lives in it.
+    bool SessionOfChildren(TDMSession *&session) const override
+    {
+        session = const_cast<TDMSession *>(this);
+        return true;
+    }
 
     virtual void Connect();
     // Disconnects, clears every mapper's cache and frees the program-wide

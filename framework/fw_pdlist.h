@@ -133,6 +133,11 @@ public:
                            const QString &filePath);
 
     void SetParent(TFWObject *newParent) override;
+    bool SessionOfChildren(TDMSession *&session) const override
+    {
+        session = m_session;
+        return true;
+    }
     void ChildAdded(TFWObject *child) override;
     void ChildRemoved(TFWObject *child) override;
 

@@ -116,12 +116,9 @@ void TPDObject::Notify(int kind)
 
 TDMSession *FindSession(TFWObject *start)
 {
+    TDMSession *session = nullptr;
     for (TFWObject *p = start; p; p = p->Parent()) {
-        if (auto *object = dynamic_cast<TPDObject *>(p))
-            return object->SessionOrNull();
-        if (auto *list = dynamic_cast<TPDList *>(p))
-            return list->SessionOrNull();
-        if (auto *session = dynamic_cast<TDMSession *>(p))
+        if (p->SessionOfChildren(session))
             return session;
     }
     return nullptr;

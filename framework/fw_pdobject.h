@@ -162,6 +162,11 @@ public:
 
     void SetParent(TFWObject *newParent) override;
     void SetModified(bool value) override;
+    bool SessionOfChildren(TDMSession *&session) const override
+    {
+        session = m_session;
+        return true;
+    }
 
     // --- non-virtual operations ---
     TDMSession *GetSession() const;

@@ -111,6 +111,7 @@ private:
 };
 
 class TFWObject;
+class TDMSession;
 using TListIterator = TListIteratorOf<TFWObject>;
 
 // An event handler that takes one pointer while no handler is set: most
@@ -209,6 +210,15 @@ public:
     virtual TFWObject *AddChild(TFWObject *child);
     virtual TFWObject *RemoveChild(TFWObject *child);
     virtual void SetModified(bool value);
+    // The session an object's children live in: true (and the session, which
+    // may be null) for objects that decide it, false for those that leave it
+    // to their parent. Asked up the parent chain once per object a list
+    // adopts, so it is one virtual call instead of a cast per kind.
+    virtual bool SessionOfChildren(TDMSession *&session) const
+    {
+        Q_UNUSED(session);
+        return false;
+    }
 
     int GetChildCount() const { return m_kids ? int(m_kids->list.size()) : 0; }
     TFWObject *GetChild(int index) const;

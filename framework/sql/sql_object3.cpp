@@ -342,8 +342,15 @@ bool TSQLObject3::ReadTypedColumn(TPDObject *object, const TPropertyStep &step, 
     switch (step.Kind) {
     case TValueKind::Text: {
         QString text;
-        if (!query.RawText(column, text) && !query.RawIsNull(column))
-            return false;
+        QByteArrayView utf8;
+        if (!query.RawText(column, text, &utf8)) {
+            if (!query.RawIsNull(column))
+                return false;
+            PutValue(object, step, text);
+            return true;
+        }
+        // Compact text members copy the column's bytes rather than encode the text again.
+        const TCompactText::TUtf8Source source(text, utf8);
         PutValue(object, step, text);
         return true;
     }

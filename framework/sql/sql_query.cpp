@@ -285,13 +285,15 @@ public:
 
     // The text of a text column in the current row of a cursor, shared with
     // equal ones read before; false for NULL and for other columns.
-    bool CursorText(const TDBQuery &query, int column, QString &text)
+    bool CursorText(const TDBQuery &query, int column, QString &text, QByteArrayView *utf8 = nullptr)
     {
         ColumnData &c = m_columns[std::size_t(column)];
         const char *data = nullptr;
         qsizetype size = 0;
         if (c.Kind != TCellKind::Text || !query.TextBytes(column, data, size))
             return false;
+        if (utf8)
+            *utf8 = QByteArrayView(data, size);
         if (size > 0xffff) {
             text = QString::fromUtf8(data, size);
             return true;
@@ -323,12 +325,15 @@ public:
     // Typed reads of a kept row; false for NULL and for columns kept as
     // another kind.
     bool IsNull(int row, int column) const { return m_columns[std::size_t(column)].Null[std::size_t(row)]; }
-    bool Text(int row, int column, QString &text) const
+    bool Text(int row, int column, QString &text, QByteArrayView *utf8 = nullptr) const
     {
         const ColumnData &c = m_columns[std::size_t(column)];
         if (c.Kind != TCellKind::Text || c.Null[std::size_t(row)])
             return false;
-        text = QString::fromUtf8(m_arena.At(c.Positions[std::size_t(row)]), c.Sizes[std::size_t(row)]);
+        const QByteArrayView bytes(m_arena.At(c.Positions[std::size_t(row)]), c.Sizes[std::size_t(row)]);
+        text = QString::fromUtf8(bytes);
+        if (utf8)
+            *utf8 = bytes;
         return true;
     }
     bool Integer(int row, int column, qint64 &value) const
@@ -503,13 +508,13 @@ bool TSQLQuery::RawIsNull(int column) const
     return row < 0 || m_rows->IsNull(row, column);
 }
 
-bool TSQLQuery::RawText(int column, QString &text) const
+bool TSQLQuery::RawText(int column, QString &text, QByteArrayView *utf8) const
 {
     if (m_streaming)
         return column >= 0 && column < m_columns.size() && HasRow() &&
-               m_cursorTexts->CursorText(*m_engine, column, text);
+               m_cursorTexts->CursorText(*m_engine, column, text, utf8);
     const int row = KeptRow(column);
-    return row >= 0 && m_rows->Text(row, column, text);
+    return row >= 0 && m_rows->Text(row, column, text, utf8);
 }
 
 bool TSQLQuery::RawInteger(int column, qint64 &value) const

@@ -57,8 +57,10 @@ public:
     // for NULL, no row, no column, or a column of another kind (which
     // RawValue then reads).
     bool RawIsNull(int column) const;
-    // CHAR and VARCHAR columns; equal texts of a cursor come shared.
-    bool RawText(int column, QString &text) const;
+    // CHAR and VARCHAR columns; equal texts of a cursor come shared. utf8,
+    // when given, receives the bytes the text was decoded from, valid until
+    // the row moves.
+    bool RawText(int column, QString &text, QByteArrayView *utf8 = nullptr) const;
     // Integer columns without decimals.
     bool RawInteger(int column, qint64 &value) const;
     // TIMESTAMP columns.

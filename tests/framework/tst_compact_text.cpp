@@ -107,3 +107,26 @@ TEST(CompactText, EqualTextsFromOneSharedStringShareTheirBytes)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(QString(distinct[std::size_t(i)]), QStringLiteral("наименование %1").arg(i % 10 == 0 ? 0 : i));
 }
+
+TEST(CompactText, TakesTheBytesATextWasDecodedFromOnlyWhenTheyGiveThatText)
+{
+    // What a reader hands over: the decoded text and the column's bytes.
+    const QByteArray valid = QByteArrayLiteral("Единица измерения № 7");
+    const QByteArray invalid = QByteArrayLiteral("bad \xff\xfe bytes in a name");
+    const QByteArray withMark = QByteArrayLiteral("\xef\xbb\xbfmarked text here");
+    for (const QByteArray &bytes : {valid, invalid, withMark}) {
+        const QString text = QString::fromUtf8(bytes);
+        const TCompactText::TUtf8Source source(text, bytes);
+        TCompactText member;
+        EXPECT_FALSE(member == text);
+        member = text;
+        EXPECT_EQ(QString(member), text) << bytes.toStdString();
+        EXPECT_EQ(member.Utf8(), QByteArrayView(text.toUtf8())) << bytes.toStdString();
+        EXPECT_TRUE(member == text);
+        // Another text of the same length is encoded from its own characters.
+        const QString other(text.size(), QChar(u'ж'));
+        member = other;
+        EXPECT_EQ(QString(member), other);
+        EXPECT_FALSE(member == text);
+    }
+}
