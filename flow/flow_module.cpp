@@ -11,6 +11,7 @@ void RegisterFlowModule()
         RegisterFlowBooks();
         RegisterFlowProcesses();
         RegisterFlowSchema();
+        InstallFlowBrowserRegistry();
         return true;
     }();
     Q_UNUSED(registered);
