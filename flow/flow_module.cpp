@@ -1,6 +1,7 @@
 #include "flow_module.h"
 
 #include "flow_books.h"
+#include "flow_dm_doc.h"
 #include "flow_process.h"
 
 void RegisterFlowModule()
@@ -10,7 +11,9 @@ void RegisterFlowModule()
     static const bool registered = [] {
         RegisterFlowBooks();
         RegisterFlowProcesses();
+        RegisterFlowDocMappers();
         RegisterFlowSchema();
+        InstallFlowBrowserRegistry();
         return true;
     }();
     Q_UNUSED(registered);
