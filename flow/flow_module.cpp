@@ -13,7 +13,6 @@ void RegisterFlowModule()
         RegisterFlowProcesses();
         RegisterFlowDocMappers();
         RegisterFlowSchema();
-        InstallFlowBrowserRegistry();
         return true;
     }();
     Q_UNUSED(registered);

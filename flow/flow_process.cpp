@@ -6,8 +6,17 @@
 
 QStringList FlowEntryKindNames()
 {
-    // The same names as the kinds of the registered-items browsers.
-    return KorvelKindNames();
+    return {QStringLiteral("Процедура экспорта"),
+            QStringLiteral("Диалоговая форма"),
+            QStringLiteral("PD класс"),
+            QStringLiteral("Процедура открытия"),
+            QStringLiteral("Процедура закрытия"),
+            QStringLiteral("Процедура импорта"),
+            QStringLiteral("Форма"),
+            QStringLiteral("Процедура создания"),
+            QStringLiteral("Печатная форма"),
+            QStringLiteral("Процедура проверки"),
+            QStringLiteral("Процедура изменения")};
 }
 
 QStringList FlowCheckOperationNames()
@@ -34,8 +43,7 @@ void RegisterDataForm(const QString &formClassName, const QString &pdClassName)
 
 QString DataFormPDClass(const QString &formClassName)
 {
-    // A document's dialog is a data form of its class as its journal is.
-    if (!FindFormClass(formClassName) && !FindDocDialogForm(formClassName, true))
+    if (!FindFormClass(formClassName))
         return QString();
     return DataForms().value(formClassName.toUpper());
 }

@@ -1,7 +1,6 @@
 #include "shell_module.h"
 
 #include "filter/filter_list.h"
-#include "shell_browsers.h"
 #include "shell_constants.h"
 #include "shell_form_constants.h"
 #include "shell_form_nsi.h"
@@ -32,5 +31,4 @@ void RegisterShellModule()
     RegisterShellTreeRightsForm();
     InstallShellRecordStates();
     RegisterShellScriptFunctions();
-    RegisterShellBrowsers();
 }

@@ -11,7 +11,6 @@
 
 #include "../shell_constants.h"
 #include "../shell_register.h"
-#include "../shell_registry_items.h"
 #include "../shell_schema.h"
 #include "../shell_state.h"
 #include "../shell_states.h"
