@@ -13,6 +13,7 @@ void RegisterFlowModule()
         RegisterFlowProcesses();
         RegisterFlowDocMappers();
         RegisterFlowSchema();
+        InstallFlowBrowserRegistry();
         return true;
     }();
     Q_UNUSED(registered);

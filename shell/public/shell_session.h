@@ -11,6 +11,7 @@
 
 #include "../shell_constants.h"
 #include "../shell_register.h"
+#include "../shell_registry_items.h"
 #include "../shell_schema.h"
 #include "../shell_state.h"
 #include "../shell_states.h"
