@@ -25,6 +25,15 @@ const TSQLParam *MappedParam(const TSQLObject3 *mapper, const QString &property)
     return nullptr;
 }
 
+// The rows are never stored: kept marked as changed, a list never asks a
+// mapper (there is none) to refresh them from its cache.
+TpdKorvelInfo *NewRow(TpdKorvelInfoList *list)
+{
+    auto *row = static_cast<TpdKorvelInfo *>(list->Append());
+    row->SetModified(true);
+    return row;
+}
+
 TpdKorvelInfo *FindRow(TpdKorvelInfoList *list, const QString &name)
 {
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -43,7 +52,7 @@ void AddPropertyRows(TpdKorvelInfoList *list, TDMSession *session, const TPDClas
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         const QString name = QString::fromLatin1(property.name());
-        auto *row = static_cast<TpdKorvelInfo *>(list->Append());
+        auto *row = NewRow(list);
         row->SetID(TObjectID::fromInt(i));
         row->SetName(name);
         QString caption;
@@ -69,7 +78,7 @@ void AddDatasetValues(TpdKorvelInfoList *list, TDMSession *session, const TPDCla
         const QVariant value = field->AsVariant();
         TpdKorvelInfo *row = FindRow(list, field->FieldName());
         if (!row) {
-            row = static_cast<TpdKorvelInfo *>(list->Append());
+            row = NewRow(list);
             row->SetID(TObjectID::fromInt(next++));
             row->SetName(field->FieldName());
             row->SetIsDataset(true);

@@ -185,7 +185,7 @@ TEST_F(AdminBrowsers, GridBrowsersListAndView)
     EXPECT_EQ(pds->NotInUseAction()->text(), QStringLiteral("Только неиспользуемые документы"));
 }
 
-TEST_F(AdminBrowsers, DISABLED_ClassDescriptionWindow)
+TEST_F(AdminBrowsers, ClassDescriptionWindow)
 {
     errors.clear();
     OpenList<TFormKorvelPdInfo>(2);

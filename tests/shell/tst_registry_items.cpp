@@ -476,7 +476,7 @@ TpdKorvelInfo *InfoRow(TpdKorvelInfoList *list, const QString &name)
 
 } // namespace
 
-TEST_F(RegistryItems, DISABLED_DescriptionRowsFollowTheMapper)
+TEST_F(RegistryItems, DescriptionRowsFollowTheMapper)
 {
     TFWPtr<TpdKorvelInfoList> rows(
         TpdKorvelInfoList::CreateForClass(session, &TpdBrowseDoc::Class(), (TDataSet *)nullptr));
@@ -510,7 +510,7 @@ TEST_F(RegistryItems, DISABLED_DescriptionRowsFollowTheMapper)
     EXPECT_EQ(none->GetCount(), 0);
 }
 
-TEST_F(RegistryItems, DISABLED_DescriptionValuesFromTheRecordUnderTheCursor)
+TEST_F(RegistryItems, DescriptionValuesFromTheRecordUnderTheCursor)
 {
     {
         TFWPtr<TpdBrowseDoc> doc(TFWObject::Create<TpdBrowseDoc>(session));
