@@ -1,6 +1,7 @@
 #include "flow_module.h"
 
 #include "flow_books.h"
+#include "flow_dm_update.h"
 #include "flow_process.h"
 
 void RegisterFlowModule()
@@ -11,6 +12,7 @@ void RegisterFlowModule()
         RegisterFlowBooks();
         RegisterFlowProcesses();
         RegisterFlowSchema();
+        RegisterFlowUpdates();
         return true;
     }();
     Q_UNUSED(registered);
