@@ -2,6 +2,7 @@
 
 #include "flow_books.h"
 #include "flow_dm_doc.h"
+#include "flow_dm_update.h"
 #include "flow_process.h"
 
 void RegisterFlowModule()
@@ -14,6 +15,7 @@ void RegisterFlowModule()
         RegisterFlowDocMappers();
         RegisterFlowSchema();
         InstallFlowBrowserRegistry();
+        RegisterFlowUpdates();
         return true;
     }();
     Q_UNUSED(registered);

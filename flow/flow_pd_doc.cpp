@@ -1,5 +1,7 @@
 #include "flow_pd_doc.h"
 
+#include "flow_pd_update.h"
+
 #include "fw_errors.h"
 #include "sql/sql_object.h"
 #include "sql/sql_session.h"
@@ -18,6 +20,12 @@ double TpdFlowDoc::GetNextNumber()
 {
     const QString sequence = FlowProcessIn()->SequenceName();
     return GetSession()->GetSequenceValue(sequence, 1).toDouble();
+}
+
+void TpdFlowDoc::RunProcessUpdates()
+{
+    if (!FlowProcessInID().isNull())
+        ::RunProcessUpdates(this, FlowProcessInID());
 }
 
 void TpdFlowDoc::ReleaseNumber()

@@ -97,7 +97,8 @@ public:
         return false;
     }
     virtual bool HasManualExports() { return false; }
-    virtual void RunProcessUpdates() {}
+    // Runs the update jobs the document's process names, in their order.
+    virtual void RunProcessUpdates();
     virtual void RunCheckAllSql() {}
     virtual void WriteDocLog(int changeType, const QString &text, int status, const QString &condition)
     {
