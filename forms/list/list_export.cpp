@@ -7,6 +7,7 @@
 #include "grid/grid_view.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -27,6 +28,9 @@ struct TXlsxApi
     decltype(&workbook_add_worksheet) AddWorksheet = nullptr;
     decltype(&workbook_add_format) AddFormat = nullptr;
     decltype(&format_set_bold) SetBold = nullptr;
+    decltype(&format_set_italic) SetItalic = nullptr;
+    decltype(&format_set_align) SetAlign = nullptr;
+    decltype(&format_set_num_format) SetNumFormat = nullptr;
     decltype(&worksheet_write_string) WriteString = nullptr;
     decltype(&worksheet_write_number) WriteNumber = nullptr;
     decltype(&workbook_close) Close = nullptr;
@@ -49,6 +53,9 @@ const TXlsxApi &XlsxApi()
         take(a.AddWorksheet, "workbook_add_worksheet");
         take(a.AddFormat, "workbook_add_format");
         take(a.SetBold, "format_set_bold");
+        take(a.SetItalic, "format_set_italic");
+        take(a.SetAlign, "format_set_align");
+        take(a.SetNumFormat, "format_set_num_format");
         take(a.WriteString, "worksheet_write_string");
         take(a.WriteNumber, "worksheet_write_number");
         take(a.Close, "workbook_close");
@@ -102,36 +109,21 @@ QVariant CellValue(TGridView *grid, int sourceRow, int column)
 
 void WriteXlsx(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows, const QString &fileName)
 {
-    const TXlsxApi &x = XlsxApi();
-    if (!x.WorkbookNew || !x.AddWorksheet || !x.AddFormat || !x.SetBold || !x.WriteString || !x.WriteNumber
-        || !x.Close || !x.StrError)
-        throw Exception(QStringLiteral("Не найдена библиотека libxlsxwriter для записи файлов Excel"));
-    const QByteArray name = QFile::encodeName(fileName);
-    lxw_workbook *workbook = x.WorkbookNew(name.constData());
-    if (!workbook)
-        throw Exception(QStringLiteral("Не удалось создать файл ") + fileName);
-    lxw_worksheet *sheet = x.AddWorksheet(workbook, nullptr);
-    lxw_format *bold = x.AddFormat(workbook);
-    x.SetBold(bold);
+    QList<TXlsxCell> cells;
     for (int c = 0; c < columns.size(); ++c)
-        x.WriteString(sheet, 0, lxw_col_t(c), columns.at(c).Caption.toUtf8().constData(), bold);
+        cells.append({0, c, columns.at(c).Caption, QString(), true});
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant value = CellValue(grid, rows.at(r), columns.at(c).Column);
             bool number = false;
             const double d = value.toDouble(&number);
             if (columns.at(c).Numeric && number && !value.isNull())
-                x.WriteNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), d, nullptr);
+                cells.append({r + 1, c, d});
             else
-                x.WriteString(sheet, lxw_row_t(r + 1), lxw_col_t(c),
-                                       CellText(grid, rows.at(r), columns.at(c).Column).toUtf8().constData(),
-                                       nullptr);
+                cells.append({r + 1, c, CellText(grid, rows.at(r), columns.at(c).Column)});
         }
     }
-    const lxw_error error = x.Close(workbook);
-    if (error != LXW_NO_ERROR)
-        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ")
-                        + QString::fromUtf8(x.StrError(error)));
+    WriteXlsxCells(fileName, cells);
 }
 
 QString HtmlEscaped(const QString &text)
@@ -203,6 +195,61 @@ void WriteWhole(const QString &fileName, const QByteArray &bytes)
 }
 
 } // namespace
+
+void WriteXlsxCells(const QString &fileName, const QList<TXlsxCell> &cells)
+{
+    const TXlsxApi &x = XlsxApi();
+    if (!x.WorkbookNew || !x.AddWorksheet || !x.AddFormat || !x.SetBold || !x.SetItalic || !x.SetAlign ||
+        !x.SetNumFormat || !x.WriteString || !x.WriteNumber || !x.Close || !x.StrError)
+        throw Exception(QStringLiteral("Не найдена библиотека libxlsxwriter для записи файлов Excel"));
+    const QByteArray name = QFile::encodeName(fileName);
+    lxw_workbook *workbook = x.WorkbookNew(name.constData());
+    if (!workbook)
+        throw Exception(QStringLiteral("Не удалось создать файл ") + fileName);
+    lxw_worksheet *sheet = x.AddWorksheet(workbook, nullptr);
+    // One format per look: the workbook owns them.
+    QHash<QString, lxw_format *> formats;
+    auto formatOf = [&](const TXlsxCell &cell) -> lxw_format * {
+        if (!cell.Bold && !cell.Italic && cell.Align == TXlsxAlign::General && cell.NumberFormat.isEmpty())
+            return nullptr;
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(int(cell.Bold))
+                                .arg(int(cell.Italic))
+                                .arg(int(cell.Align))
+                                .arg(cell.NumberFormat);
+        lxw_format *&format = formats[key];
+        if (!format) {
+            format = x.AddFormat(workbook);
+            if (cell.Bold)
+                x.SetBold(format);
+            if (cell.Italic)
+                x.SetItalic(format);
+            if (cell.Align == TXlsxAlign::Left)
+                x.SetAlign(format, LXW_ALIGN_LEFT);
+            else if (cell.Align == TXlsxAlign::Center)
+                x.SetAlign(format, LXW_ALIGN_CENTER);
+            else if (cell.Align == TXlsxAlign::Right)
+                x.SetAlign(format, LXW_ALIGN_RIGHT);
+            if (!cell.NumberFormat.isEmpty())
+                x.SetNumFormat(format, cell.NumberFormat.toUtf8().constData());
+        }
+        return format;
+    };
+    for (const TXlsxCell &cell : cells) {
+        lxw_format *format = formatOf(cell);
+        const int type = cell.Value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong ||
+            type == QMetaType::Float || type == QMetaType::UInt || type == QMetaType::ULongLong)
+            x.WriteNumber(sheet, lxw_row_t(cell.Row), lxw_col_t(cell.Column), cell.Value.toDouble(), format);
+        else
+            x.WriteString(sheet, lxw_row_t(cell.Row), lxw_col_t(cell.Column),
+                          cell.Value.toString().toUtf8().constData(), format);
+    }
+    const lxw_error error = x.Close(workbook);
+    if (error != LXW_NO_ERROR)
+        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ") +
+                        QString::fromUtf8(x.StrError(error)));
+}
 
 QByteArray GridRowsHtml(TGridView *grid, const QList<int> &sourceRows)
 {
