@@ -98,6 +98,36 @@ QString SheetFileNamePart(const QString &sheet)
     return name;
 }
 
+const QString ReportSaveFilter = QStringLiteral("Excel файл (*.xlsx)|*.xlsx|HTML файл (*.html)|*.html|"
+                                                "XML файл (*.xml)|*.xml|Текстовый файл (*.txt)|*.txt");
+
+QString AskWorkbookFileName(QWidget *owner)
+{
+    int filter = 1;
+    QString file = ListFileDialogs().SaveFile(owner, sSave_Dialog_Title, ReportSaveFilter, filter);
+    if (file.isEmpty())
+        return file;
+    if (!file.contains(QLatin1String(".xls")))
+        file += QStringLiteral(".xls");
+    return ExportFileName(file, TListExportKind::Excel);
+}
+
+void OfferToOpenFile(const QString &fileName)
+{
+    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Открыть файл ?"), TMsgKind::Confirmation,
+                mbYes | mbNo | mbCancel) == mrYes)
+        ListFileDialogs().OpenFile(fileName);
+}
+
+void PreviewPrintout(QWidget *owner, const std::function<void(QPrinter *)> &print)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, owner);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, owner,
+                     [&print](QPrinter *target) { Guarded([&] { print(target); }); });
+    preview.exec();
+}
+
 // --- print settings ---
 
 QByteArray TReportPageSettings::ToText() const
@@ -623,9 +653,7 @@ void TReportGridPage::SaveAllSheets()
 void TReportGridPage::SaveToFile()
 {
     int filter = 1;
-    const QString filters = QStringLiteral("Excel файл (*.xlsx)|*.xlsx|HTML файл (*.html)|*.html|"
-                                           "XML файл (*.xml)|*.xml|Текстовый файл (*.txt)|*.txt");
-    QString file = ListFileDialogs().SaveFile(this, sSave_Dialog_Title, filters, filter);
+    QString file = ListFileDialogs().SaveFile(this, sSave_Dialog_Title, ReportSaveFilter, filter);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty()) {
@@ -713,11 +741,7 @@ void TReportGridPage::Print(QPrinter *printer)
 
 void TReportGridPage::Preview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *target) { Guarded([&] { Print(target); }); });
-    preview.exec();
+    PreviewPrintout(this, [this](QPrinter *printer) { Print(printer); });
 }
 
 void TReportGridPage::PrintWithDialog()

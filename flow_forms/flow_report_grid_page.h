@@ -72,6 +72,16 @@ struct TReportPrinterSettings
     bool operator==(const TReportPrinterSettings &) const = default;
 };
 
+// The save dialog's filter of the grid, pivot and spreadsheet pages.
+extern const QString ReportSaveFilter;
+// The save dialog for a workbook: ".xls" added when the name lacks it, the
+// name as the workbook is written; empty when cancelled.
+QString AskWorkbookFileName(QWidget *owner);
+// "Открыть файл ?": Yes opens the file with its program.
+void OfferToOpenFile(const QString &fileName);
+// The print preview of a printout.
+void PreviewPrintout(QWidget *owner, const std::function<void(QPrinter *)> &print);
+
 // Prints an HTML text page by page with the footer line at the bottom of
 // every page.
 void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer);

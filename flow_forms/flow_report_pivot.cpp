@@ -544,20 +544,11 @@ void TReportPivotPage::BestFit()
 
 void TReportPivotPage::SaveToFile()
 {
-    int filter = 1;
-    QString file = ListFileDialogs().SaveFile(this, sSave_Dialog_Title,
-                                              QStringLiteral("Excel файл (*.xlsx)|*.xlsx|HTML файл (*.html)|*.html|"
-                                                             "XML файл (*.xml)|*.xml|Текстовый файл (*.txt)|*.txt"),
-                                              filter);
+    const QString file = AskWorkbookFileName(this);
     if (file.isEmpty())
         return;
-    if (!file.contains(QLatin1String(".xls")))
-        file += QStringLiteral(".xls");
-    file = ExportFileName(file, TListExportKind::Excel);
     ExportTo(file);
-    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Открыть файл ?"), TMsgKind::Confirmation,
-                mbYes | mbNo | mbCancel) == mrYes)
-        ListFileDialogs().OpenFile(file);
+    OfferToOpenFile(file);
 }
 
 void TReportPivotPage::ExportTo(const QString &fileName)
@@ -578,11 +569,7 @@ void TReportPivotPage::Print(QPrinter *printer)
 
 void TReportPivotPage::Preview()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter *target) { Guarded([&] { Print(target); }); });
-    preview.exec();
+    PreviewPrintout(this, [this](QPrinter *printer) { Print(printer); });
 }
 
 void TReportPivotPage::PrintWithDialog()

@@ -87,6 +87,21 @@ bool CellReference(const QString &ref, int &row, int &column)
     return ok && i > 0 && row >= 0 && column >= 0 && column < 16384 && row < 1048576;
 }
 
+// The value's format, font and alignment of a cell shown by an item.
+void ShowLook(QTableWidgetItem *item, const TXlsxCell &cell)
+{
+    item->setData(NumberFormatRole, cell.NumberFormat);
+    item->setData(AlignRole, int(cell.Align));
+    QFont font = item->font();
+    font.setBold(cell.Bold);
+    font.setItalic(cell.Italic);
+    item->setFont(font);
+    const Qt::Alignment align = cell.Align == TXlsxAlign::Center  ? Qt::AlignHCenter
+                                : cell.Align == TXlsxAlign::Right ? Qt::AlignRight
+                                                                  : Qt::AlignLeft;
+    item->setTextAlignment(align | Qt::AlignVCenter);
+}
+
 struct TCellStyle
 {
     QString NumberFormat;
@@ -246,17 +261,7 @@ void TReportSheet::SetCells(const QList<TXlsxCell> &cells)
     for (const TXlsxCell &cell : cells) {
         auto *item = new QTableWidgetItem();
         item->setData(Qt::EditRole, cell.Value);
-        item->setData(NumberFormatRole, cell.NumberFormat);
-        item->setData(AlignRole, int(cell.Align));
-        QFont font = item->font();
-        font.setBold(cell.Bold);
-        font.setItalic(cell.Italic);
-        item->setFont(font);
-        const Qt::Alignment align = cell.Align == TXlsxAlign::Left     ? Qt::AlignLeft
-                                    : cell.Align == TXlsxAlign::Center ? Qt::AlignHCenter
-                                    : cell.Align == TXlsxAlign::Right  ? Qt::AlignRight
-                                                                       : Qt::AlignLeft;
-        item->setTextAlignment(int(align | Qt::AlignVCenter));
+        ShowLook(item, cell);
         setItem(cell.Row, cell.Column, item);
     }
 }
@@ -306,16 +311,7 @@ void TReportSheet::ApplyFormat(const TSheetFormat &format)
         cell.Bold = format.Bold;
         cell.Italic = format.Italic;
         cell.Align = format.Align;
-        it->setData(NumberFormatRole, cell.NumberFormat);
-        it->setData(AlignRole, int(cell.Align));
-        QFont font = it->font();
-        font.setBold(cell.Bold);
-        font.setItalic(cell.Italic);
-        it->setFont(font);
-        const Qt::Alignment align = cell.Align == TXlsxAlign::Center  ? Qt::AlignHCenter
-                                    : cell.Align == TXlsxAlign::Right ? Qt::AlignRight
-                                                                      : Qt::AlignLeft;
-        it->setTextAlignment(int(align | Qt::AlignVCenter));
+        ShowLook(it, cell);
     }
 }
 
@@ -405,18 +401,9 @@ void TReportSheetPage::ExportGridToSheet()
 
 void TReportSheetPage::SaveSheet()
 {
-    int filter = 1;
-    QString file = ListFileDialogs().SaveFile(this, sSave_Dialog_Title,
-                                              QStringLiteral("Excel файл (*.xlsx)|*.xlsx|HTML файл (*.html)|*.html|"
-                                                             "XML файл (*.xml)|*.xml|Текстовый файл (*.txt)|*.txt"),
-                                              filter);
+    const QString file = AskWorkbookFileName(this);
     if (file.isEmpty())
         return;
-    if (!file.contains(QLatin1String(".xls")))
-        file += QStringLiteral(".xls");
-    file = ExportFileName(file, TListExportKind::Excel);
     m_sheet->SaveToFile(file);
-    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Открыть файл ?"), TMsgKind::Confirmation,
-                mbYes | mbNo | mbCancel) == mrYes)
-        ListFileDialogs().OpenFile(file);
+    OfferToOpenFile(file);
 }
