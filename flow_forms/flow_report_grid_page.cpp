@@ -24,6 +24,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -540,11 +541,21 @@ void TReportGridPage::LoadListSettings(const QString &sheet)
     if (!storage)
         return;
     const QString section = SheetSection(sheet);
+    auto stored = [storage, &section](const char *name) {
+        QByteArray bytes;
+        const QString path = section + QLatin1String(name);
+        if (storage->ValueExists(path)) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            storage->ReadBinaryData(path, buffer);
+        }
+        return bytes;
+    };
     TReportPageSettings page;
-    if (page.FromText(storage->ReadVariant(section + QStringLiteral("\\dxPrintStyleManager")).toByteArray()))
+    if (page.FromText(stored("\\dxPrintStyleManager")))
         PageSettings = page;
     TReportPrinterSettings printer;
-    if (printer.FromText(storage->ReadVariant(section + QStringLiteral("\\dxComponentPrinter")).toByteArray()))
+    if (printer.FromText(stored("\\dxComponentPrinter")))
         PrinterSettings = printer;
 }
 
