@@ -1,6 +1,8 @@
 #include "flow_module.h"
 
 #include "flow_books.h"
+#include "flow_dm_doc.h"
+#include "flow_dm_update.h"
 #include "flow_process.h"
 
 void RegisterFlowModule()
@@ -10,7 +12,10 @@ void RegisterFlowModule()
     static const bool registered = [] {
         RegisterFlowBooks();
         RegisterFlowProcesses();
+        RegisterFlowDocMappers();
         RegisterFlowSchema();
+        InstallFlowBrowserRegistry();
+        RegisterFlowUpdates();
         return true;
     }();
     Q_UNUSED(registered);

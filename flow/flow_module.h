@@ -4,3 +4,6 @@
 // scripts, registered once per program.
 void RegisterFlowModule();
 void RegisterFlowSchema();
+// Gives the shell's browsers of registered items the engine's procedure
+// registries, data forms and processes.
+void InstallFlowBrowserRegistry();

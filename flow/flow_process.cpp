@@ -6,17 +6,8 @@
 
 QStringList FlowEntryKindNames()
 {
-    return {QStringLiteral("Процедура экспорта"),
-            QStringLiteral("Диалоговая форма"),
-            QStringLiteral("PD класс"),
-            QStringLiteral("Процедура открытия"),
-            QStringLiteral("Процедура закрытия"),
-            QStringLiteral("Процедура импорта"),
-            QStringLiteral("Форма"),
-            QStringLiteral("Процедура создания"),
-            QStringLiteral("Печатная форма"),
-            QStringLiteral("Процедура проверки"),
-            QStringLiteral("Процедура изменения")};
+    // The same names as the kinds of the registered-items browsers.
+    return KorvelKindNames();
 }
 
 QStringList FlowCheckOperationNames()
@@ -43,7 +34,8 @@ void RegisterDataForm(const QString &formClassName, const QString &pdClassName)
 
 QString DataFormPDClass(const QString &formClassName)
 {
-    if (!FindFormClass(formClassName))
+    // A document's dialog is a data form of its class as its journal is.
+    if (!FindFormClass(formClassName) && !FindDocDialogForm(formClassName, true))
         return QString();
     return DataForms().value(formClassName.toUpper());
 }

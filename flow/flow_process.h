@@ -32,8 +32,8 @@ enum TFlowEntryKind
 QStringList FlowEntryKindNames();
 QStringList FlowCheckOperationNames();
 
-// What the engine knows of a data form (the journal of a kind of documents):
-// the domain class of its records. The document journals enter themselves
+// What the engine knows of a data form (the journal of a kind of documents,
+// or a document's dialog): the domain class of its records. The document journals enter themselves
 // when their module starts; a form registered without it is no data form.
 void RegisterDataForm(const QString &formClassName, const QString &pdClassName);
 // The domain class name of a registered data form; empty for any other form.

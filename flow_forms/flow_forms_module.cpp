@@ -3,6 +3,7 @@
 #include "flow_base_report_pattern_int.h"
 #include "flow_report_functions.h"
 #include "form_registry.h"
+#include "print/print_qr.h"
 
 void RegisterFlowFormsModule()
 {
@@ -14,4 +15,11 @@ void RegisterFlowFormsModule()
         RegisterFormClass(TFormBaseReportPatternInt::Class(), caption);
     if (!FindReportForm(name))
         RegisterReportForm(TFormBaseReportPatternInt::Class(), caption);
+    // Templates of the printed forms may place QR codes while the runner runs.
+    RegisterQRCodeObject();
+}
+
+void UnregisterFlowFormsModule()
+{
+    UnregisterQRCodeObject();
 }

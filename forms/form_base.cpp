@@ -136,6 +136,11 @@ TFormBase *TFormClass::CreateMDI(QWidget *owner, TFormTreeNode *node, const QStr
     return form;
 }
 
+TFormBase *TFormClass::CreateBare(QWidget *owner) const
+{
+    return NewInstance(owner);
+}
+
 QString TFormClass::ReadCaption() const
 {
     TFormBase *form = CreateKeyed(nullptr, TempForCaptionKey);
@@ -224,7 +229,7 @@ void TFormBase::FormCreate()
 void TFormBase::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (event->spontaneous() || m_formShown)
+    if (event->spontaneous() || m_formShown || m_handlersDetached)
         return;
     m_formShown = true;
     ApplyFormIcons(this);

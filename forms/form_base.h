@@ -114,6 +114,8 @@ public:
     // The key handling applied before the focused control sees a key: true
     // when the key was used.
     bool PreviewKey(QKeyEvent *event);
+    // Showing the form no longer runs its show handler.
+    void DetachShowHandler() { m_handlersDetached = true; }
 
     TrsStorage *rsStorage;
     TrsRegData *rsRegData;
@@ -149,6 +151,7 @@ private:
     // FormShow ran for the current opening: restoring a child window's state
     // shows it again from inside FormShow, and that must not restart it.
     bool m_formShown = false;
+    bool m_handlersDetached = false;
     TFormTreeNode *m_treeNode = nullptr;
     const TEditStyleController *m_styleController;
     double m_scale = 1.0;

@@ -32,6 +32,9 @@ public:
     TFormBase *CreateMDI(QWidget *owner, TFormTreeNode *node, const QString &key = QString()) const;
     // The caption of a form of the class, read from a temporary form.
     QString ReadCaption() const;
+    // A form as its constructor builds it: no state bound, no creation
+    // handler run (the browsers show such a form for a look at its controls).
+    TFormBase *CreateBare(QWidget *owner) const;
 
 protected:
     // The bare widget, before its state is bound.

@@ -148,8 +148,10 @@ void TFormBaseDBGridDlg::ShowPDClick()
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
     params.ReadOnly = true;
+    params.ListNumber = 1;
     params.FilterValue = QVariantList{QString::fromLatin1(line->GetClass().MetaObject()->className()),
                                       QString::fromLatin1(metaObject()->className())};
+    TDescribedGridScope described(Grid());
     SelectFromReferenceBook(6113, params);
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class TDMSession;
 class TDMObjectFactory;
@@ -160,6 +161,10 @@ public:
     virtual void PrepareRelated() {}
     virtual QString GetTableName() = 0;
     virtual QString GetIDFieldName() { return QStringLiteral("ID"); }
+    // The step after the constructor of the mapper's real class, when virtual
+    // calls reach that class: mapper bases whose columns depend on what a
+    // derived mapper answers declare them here.
+    virtual void AfterConstruction() {}
 
     void CacheObject(TPDObject *object);
     // Puts the object itself into the cache (the cache owns it from then on).
@@ -412,7 +417,9 @@ TDMObject *TDMClassOf<T>::Create(TDMSession *session) const
 {
     if (!session)
         throw Exception(ClassName() + QStringLiteral(".Create: no Session assigned!"));
-    return new T(session);
+    std::unique_ptr<TDMObject> mapper(new T(session));
+    mapper->AfterConstruction();
+    return mapper.release();
 }
 
 template<class T>

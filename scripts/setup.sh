@@ -20,9 +20,9 @@ packages=(
     libgtest-dev libgmock-dev googletest
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libquazip1-qt6-dev libxlsxwriter-dev libshp-dev libfreexl-dev libzint-dev libcurl4-openssl-dev zlib1g-dev
-    libjpeg-dev
+    libjpeg-dev libqrencode-dev libqpdf-dev qt6-image-formats-plugins
     libssl-dev zip unzip clang-format-14
-    poppler-utils
+    poppler-utils zbar-tools unrtf
 )
 # A machine that has them all is left alone: no apt-get, no network.
 source "$here/scripts/install_packages.sh"

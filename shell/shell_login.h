@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell_state.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -91,7 +93,6 @@ void AutoLogin(TFormInternalLogin *window, const TAutoLoginSettings &settings);
 void CompleteLogin(TDMSession *session, const QString &userName, TDMObjectFactory *factory, const QString &password);
 // Replaces the service session.
 void InstallServiceSession(TDMSession *session);
-TDMSession *ServiceSession();
 
 // Writes the log-in facts into the current user's row; every failure is
 // swallowed.

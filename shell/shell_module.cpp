@@ -1,6 +1,7 @@
 #include "shell_module.h"
 
 #include "filter/filter_list.h"
+#include "shell_browsers.h"
 #include "shell_constants.h"
 #include "shell_form_constants.h"
 #include "shell_form_nsi.h"
@@ -31,4 +32,5 @@ void RegisterShellModule()
     RegisterShellTreeRightsForm();
     InstallShellRecordStates();
     RegisterShellScriptFunctions();
+    RegisterShellBrowsers();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+class TDMSession;
 class TpdTree;
 class TpdTreeRightsAddList;
 class TpdTreeRightsList;
@@ -78,3 +79,8 @@ bool IsFrPowerUser();
 // character.
 QString EncodeConstValue(const QString &text);
 QString DecodeConstValue(const QString &text);
+
+// The job session: the second session of the log-in, on its own connection,
+// in which update jobs, exchange procedures and internal messages run and
+// commit apart from the user's open transaction. Null before log-in.
+TDMSession *ServiceSession();

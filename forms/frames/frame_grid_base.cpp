@@ -7,6 +7,7 @@
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "grid/grid_view.h"
+#include "list/list_params.h"
 #include "list/list_services.h"
 #include "reference_pickers.h"
 
@@ -265,7 +266,9 @@ void TFrameGridBase::ShowStoredData(const QVariant &filterValue)
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
     params.ReadOnly = true;
+    params.ListNumber = 1;
     params.FilterValue = filterValue;
+    TDescribedGridScope described(Grid());
     SelectFromReferenceBook(6113, params);
 }
 

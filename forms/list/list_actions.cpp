@@ -683,7 +683,27 @@ void TFormBaseCxGrid::ShowPDExecute()
     params.ListNumber = 1;
     params.FilterValue = QVariantList{GetPDObjectClass()->MetaObject()->className(),
                                       QString::fromLatin1(metaObject()->className()), FormClass().GetTreeID()};
+    TDescribedGridScope described(Grid());
     SelectFromReferenceBook(6113, params);
+}
+
+namespace {
+TGridView *g_describedGrid = nullptr;
+} // namespace
+
+TDescribedGridScope::TDescribedGridScope(TGridView *grid) : m_previous(g_describedGrid)
+{
+    g_describedGrid = grid;
+}
+
+TDescribedGridScope::~TDescribedGridScope()
+{
+    g_describedGrid = m_previous;
+}
+
+TGridView *TDescribedGridScope::Current()
+{
+    return g_describedGrid;
 }
 
 TPDList *TFormBaseCxGrid::SelectedObjectsCopy(bool withSubObjects)

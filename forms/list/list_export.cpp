@@ -4,6 +4,7 @@
 #include "fw_errors.h"
 #include "lang_texts.h"
 #include "list_dialogs.h"
+#include "list_xlsx.h"
 #include "grid/grid_view.h"
 
 #include <QFile>
@@ -12,58 +13,63 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
-#include <xlsxwriter.h>
-
 #include <dlfcn.h>
 
-namespace {
+#include <optional>
 
 // libxlsxwriter zips through the system's minizip, whose function names the
 // zip library of our archives exports as well: linked normally, one of them
 // would call the other's functions. The library is therefore opened with its
 // own dependencies bound first, and only its entry points are taken.
-struct TXlsxApi
-{
-    decltype(&workbook_new) WorkbookNew = nullptr;
-    decltype(&workbook_add_worksheet) AddWorksheet = nullptr;
-    decltype(&workbook_add_format) AddFormat = nullptr;
-    decltype(&format_set_bold) SetBold = nullptr;
-    decltype(&format_set_italic) SetItalic = nullptr;
-    decltype(&format_set_align) SetAlign = nullptr;
-    decltype(&format_set_num_format) SetNumFormat = nullptr;
-    decltype(&worksheet_write_string) WriteString = nullptr;
-    decltype(&worksheet_write_number) WriteNumber = nullptr;
-    decltype(&workbook_close) Close = nullptr;
-    decltype(&lxw_strerror) StrError = nullptr;
-};
-
 const TXlsxApi &XlsxApi()
 {
-    static const TXlsxApi api = [] {
+    static const std::optional<TXlsxApi> api = []() -> std::optional<TXlsxApi> {
         TXlsxApi a;
         void *library = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
         if (!library)
             library = dlopen("libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
         if (!library)
-            return a;
-        auto take = [library](auto &slot, const char *name) {
+            return std::nullopt;
+        bool complete = true;
+        auto take = [library, &complete](auto &slot, const char *name) {
             slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+            complete = complete && slot;
         };
         take(a.WorkbookNew, "workbook_new");
         take(a.AddWorksheet, "workbook_add_worksheet");
         take(a.AddFormat, "workbook_add_format");
         take(a.SetBold, "format_set_bold");
         take(a.SetItalic, "format_set_italic");
+        take(a.SetFontName, "format_set_font_name");
+        take(a.SetFontSize, "format_set_font_size");
+        take(a.SetFontColor, "format_set_font_color");
+        take(a.SetBgColor, "format_set_bg_color");
         take(a.SetAlign, "format_set_align");
+        take(a.SetTextWrap, "format_set_text_wrap");
+        take(a.SetBorder, "format_set_border");
         take(a.SetNumFormat, "format_set_num_format");
         take(a.WriteString, "worksheet_write_string");
         take(a.WriteNumber, "worksheet_write_number");
+        take(a.MergeRange, "worksheet_merge_range");
+        take(a.SetColumn, "worksheet_set_column");
+        take(a.SetRow, "worksheet_set_row");
+        take(a.InsertImageBuffer, "worksheet_insert_image_buffer_opt");
+        take(a.SetHPageBreaks, "worksheet_set_h_pagebreaks");
+        take(a.SetLandscape, "worksheet_set_landscape");
+        take(a.SetPaper, "worksheet_set_paper");
+        take(a.SetMargins, "worksheet_set_margins");
         take(a.Close, "workbook_close");
         take(a.StrError, "lxw_strerror");
+        if (!complete)
+            return std::nullopt;
         return a;
     }();
-    return api;
+    if (!api)
+        throw Exception(QStringLiteral("Не найдена библиотека libxlsxwriter для записи файлов Excel"));
+    return *api;
 }
+
+namespace {
 
 struct TExportColumn
 {
@@ -199,9 +205,6 @@ void WriteWhole(const QString &fileName, const QByteArray &bytes)
 void WriteXlsxCells(const QString &fileName, const QList<TXlsxCell> &cells)
 {
     const TXlsxApi &x = XlsxApi();
-    if (!x.WorkbookNew || !x.AddWorksheet || !x.AddFormat || !x.SetBold || !x.SetItalic || !x.SetAlign ||
-        !x.SetNumFormat || !x.WriteString || !x.WriteNumber || !x.Close || !x.StrError)
-        throw Exception(QStringLiteral("Не найдена библиотека libxlsxwriter для записи файлов Excel"));
     const QByteArray name = QFile::encodeName(fileName);
     lxw_workbook *workbook = x.WorkbookNew(name.constData());
     if (!workbook)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class TFormBaseCxGrid;
+class TGridView;
 
 // Open parameters of a grid list form: what a picker or the task tree asks
 // of it, and the picked value afterwards.
@@ -47,4 +48,21 @@ public:
 // A list opened as a child window from the task tree; the form owns it.
 class TParamsCxGridMDI : public TParamsCxGrid
 {
+};
+
+// The grid whose current record a class description opened from a list
+// describes (its values, dataset fields and column captions): set by the
+// list's information command while the description is open.
+class TDescribedGridScope
+{
+public:
+    explicit TDescribedGridScope(TGridView *grid);
+    ~TDescribedGridScope();
+    TDescribedGridScope(const TDescribedGridScope &) = delete;
+    TDescribedGridScope &operator=(const TDescribedGridScope &) = delete;
+    // The grid of the innermost scope; null outside any.
+    static TGridView *Current();
+
+private:
+    TGridView *m_previous;
 };

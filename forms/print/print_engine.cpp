@@ -18,6 +18,8 @@ namespace {
 // Text is measured on one fixed resolution so that the preview, the printer and
 // the PDF break lines in the same places.
 constexpr double MeasureDpi = 720;
+// Pixel-sized pictures (QR codes) are as large at scale 1 as on a screen.
+constexpr double ScreenDpi = 96;
 
 QFont ObjectFont(const TPrintObject &o)
 {
@@ -352,6 +354,50 @@ struct TPrintEngine::TRun
         return field ? QImage::fromData(field->AsVariant().toByteArray()) : QImage();
     }
 
+    // The text of an offered object: its own, or the bound field's value of
+    // the current row as text.
+    QString CodeTextOf(const TPrintObject &o)
+    {
+        if (o.dataSet.isEmpty() || o.dataField.isEmpty())
+            return o.text;
+        TDataSet *ds = engine.m_datasets.value(o.dataSet.toUpper());
+        const TField *field = ds ? ds->FindField(o.dataField) : nullptr;
+        if (!field) {
+            Warn(&o, QStringLiteral("Поле \"%1.%2\" объекта \"%3\" не найдено").arg(o.dataSet, o.dataField, o.name));
+            return QString();
+        }
+        return field->IsNull() ? QString() : field->AsVariant().toString();
+    }
+
+    // The picture is sized in screen pixels (96 per inch) at scale 1, so the
+    // item takes the picture's size; an empty text keeps the object's size.
+    void BuildCode(const TPrintObject &o, TPreparedItem &item)
+    {
+        item.kind = TPreparedKind::Code;
+        item.text = CodeTextOf(o);
+        if (item.text.isEmpty())
+            return;
+        const TPrintObjectClass *objectClass = FindPrintObjectClass(o.kind);
+        if (objectClass && objectClass->picture)
+            item.image = objectClass->picture(o, item.text);
+        if (item.image.isNull()) {
+            Warn(&o, QStringLiteral("Код объекта \"%1\" не построен для текста длиной %2")
+                         .arg(o.name)
+                         .arg(item.text.size()));
+            return;
+        }
+        item.rect.setSize(QSizeF(item.image.width(), item.image.height()) * (25.4 / ScreenDpi));
+    }
+
+    // A problem of an object, told once per report.
+    void Warn(const TPrintObject *owner, const QString &message)
+    {
+        if (reported.contains(owner))
+            return;
+        reported.insert(owner);
+        report.warnings << message;
+    }
+
     // A band laid out at band-relative positions.
     struct TBandOut
     {
@@ -390,6 +436,7 @@ struct TPrintEngine::TRun
                 item.kind = TPreparedKind::Image;
                 item.image = PictureOf(o);
                 break;
+            case TPrintObjectKind::QRCode: BuildCode(o, item); break;
             }
             if (band.stretch || o.stretch)
                 out.height = std::max(out.height, item.rect.bottom());

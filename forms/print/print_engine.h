@@ -21,7 +21,10 @@ enum class TPreparedKind
     Text,
     Line,
     Rect,
-    Image
+    Image,
+    // An offered object's picture (a QR code), drawn stretched into the
+    // item after the frame and background; the text is what it encodes.
+    Code
 };
 
 struct TPreparedItem

@@ -99,6 +99,11 @@ void PaintPreparedPage(QPainter &painter, const TPreparedReport &report, int pag
             painter.drawRect(r);
             break;
         }
+        case TPreparedKind::Code: {
+            const double scale = s * 25.4 / 96;
+            PaintCodeObject(painter, o, item.image, r, scale, scale);
+            break;
+        }
         case TPreparedKind::Image:
             if (!item.image.isNull()) {
                 // Large pictures are scaled into their object, keeping the aspect.
@@ -110,6 +115,27 @@ void PaintPreparedPage(QPainter &painter, const TPreparedReport &report, int pag
         }
     }
     painter.restore();
+}
+
+QRectF PaintCodeObject(QPainter &painter, const TPrintObject &object, const QImage &picture, const QRectF &rect,
+                       double scaleX, double scaleY)
+{
+    const QRectF target =
+        picture.isNull()
+            ? rect
+            : QRectF(rect.topLeft(), QSizeF(qRound(picture.width() * scaleX), qRound(picture.height() * scaleY)));
+    if (object.fill.isValid())
+        painter.fillRect(target, object.fill);
+    PaintFrame(painter, object, target, std::max(scaleX, scaleY) * 96 / 25.4);
+    if (!picture.isNull()) {
+        painter.save();
+        // Modules stay sharp: no smoothing when the picture is stretched.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.drawImage(target, picture);
+        painter.restore();
+    }
+    return target;
 }
 
 TPdfInfo TPdfInfo::Default()

@@ -10,6 +10,13 @@ class QWidget;
 // painter's origin is the page's top left corner.
 void PaintPreparedPage(QPainter &painter, const TPreparedReport &report, int pageIndex, double pixelsPerMM);
 
+// Draws an offered object (a QR code) as a view does at the scales given: the
+// frame and background, then the picture stretched to its pixel size times
+// the scales. Answers the rectangle the object takes: with no picture the
+// frame and background alone, in the object's own rectangle.
+QRectF PaintCodeObject(QPainter &painter, const TPrintObject &object, const QImage &picture, const QRectF &rect,
+                       double scaleX, double scaleY);
+
 // The document information of exported PDF files. The creator and producer are
 // the maker's name and its web address (a build setting).
 struct TPdfInfo

@@ -9,6 +9,12 @@
 
 namespace {
 
+std::vector<TPrintObjectClass> &ObjectClasses()
+{
+    static std::vector<TPrintObjectClass> classes;
+    return classes;
+}
+
 struct TKindName
 {
     TPrintBandKind kind;
@@ -36,6 +42,7 @@ const char *ObjectTag(TPrintObjectKind kind)
     case TPrintObjectKind::Line: return "line";
     case TPrintObjectKind::Rect: return "rect";
     case TPrintObjectKind::Picture: return "picture";
+    case TPrintObjectKind::QRCode: return "qrcode";
     }
     return "text";
 }
@@ -146,6 +153,17 @@ private:
             Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(text, QLatin1String(name)));
         return value;
     }
+    int IntAttr(const char *name, int def, int min, int max)
+    {
+        const QString text = Attr(name);
+        if (text.isEmpty())
+            return def;
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < min || value > max)
+            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(text, QLatin1String(name)));
+        return value;
+    }
     bool BoolAttr(const char *name, bool def) const
     {
         const QString text = Attr(name);
@@ -249,6 +267,7 @@ private:
         return band;
     }
 
+public:
     TPrintObject ReadObject()
     {
         TPrintObject o;
@@ -261,8 +280,15 @@ private:
             o.kind = TPrintObjectKind::Rect;
         else if (tag == QLatin1String("picture"))
             o.kind = TPrintObjectKind::Picture;
-        else
-            Fail(QStringLiteral("неизвестный объект \"%1\"").arg(tag.toString()));
+        else {
+            const TPrintObjectClass *offered = nullptr;
+            for (const TPrintObjectClass &c : ObjectClasses())
+                if (tag == c.tag)
+                    offered = &c;
+            if (!offered)
+                Fail(QStringLiteral("неизвестный объект \"%1\"").arg(tag.toString()));
+            o.kind = offered->kind;
+        }
         o.name = Attr("name");
         o.left = NumAttr("left", 0);
         o.top = NumAttr("top", 0);
@@ -282,6 +308,12 @@ private:
         o.frameColor = ColorAttr("frameColor", o.frameColor);
         o.fill = ColorAttr("fill", QColor());
         o.pictureField = Attr("field");
+        if (o.kind == TPrintObjectKind::QRCode) {
+            o.codeMargin = IntAttr("margin", o.codeMargin, 0, 100);
+            o.codePixelSize = IntAttr("pixelSize", o.codePixelSize, 1, 100);
+            o.dataSet = Attr("dataset");
+            o.dataField = Attr("datafield");
+        }
         const QStringList align = Attr("align").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         int h = Qt::AlignLeft, v = Qt::AlignTop;
         for (const QString &a : align) {
@@ -321,6 +353,7 @@ private:
         return o;
     }
 
+private:
     QXmlStreamReader &m_xml;
     QString m_source;
 };
@@ -363,18 +396,20 @@ void WriteObject(QXmlStreamWriter &w, const TPrintObject &o)
         w.writeAttribute(QStringLiteral("fill"), o.fill.name(QColor::HexArgb));
     if (!o.pictureField.isEmpty())
         w.writeAttribute(QStringLiteral("field"), o.pictureField);
+    if (o.kind == TPrintObjectKind::QRCode) {
+        if (o.codeMargin != d.codeMargin)
+            w.writeAttribute(QStringLiteral("margin"), QString::number(o.codeMargin));
+        if (o.codePixelSize != d.codePixelSize)
+            w.writeAttribute(QStringLiteral("pixelSize"), QString::number(o.codePixelSize));
+        if (!o.dataSet.isEmpty())
+            w.writeAttribute(QStringLiteral("dataset"), o.dataSet);
+        if (!o.dataField.isEmpty())
+            w.writeAttribute(QStringLiteral("datafield"), o.dataField);
+    }
     if (o.kind == TPrintObjectKind::Picture)
         w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
-    else if (!o.text.isEmpty()) {
-        // A reader turns a bare carriage return into a line feed; written as a
-        // character reference it comes back as it was.
-        const QStringList pieces = o.text.split(QLatin1Char('\r'));
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            if (i > 0)
-                w.writeEntityReference(QStringLiteral("#13"));
-            w.writeCharacters(pieces[i]);
-        }
-    }
+    else
+        WritePrintText(w, o.text);
     w.writeEndElement();
 }
 
@@ -515,6 +550,52 @@ const TPrintBand *TPrintTemplate::FindBand(const QString &name) const
         if (band.name.compare(name, Qt::CaseInsensitive) == 0)
             return &band;
     return nullptr;
+}
+
+void RegisterPrintObjectClass(TPrintObjectClass objectClass)
+{
+    UnregisterPrintObjectClass(objectClass.kind);
+    ObjectClasses().push_back(std::move(objectClass));
+}
+
+void UnregisterPrintObjectClass(TPrintObjectKind kind)
+{
+    std::erase_if(ObjectClasses(), [kind](const TPrintObjectClass &c) { return c.kind == kind; });
+}
+
+const TPrintObjectClass *FindPrintObjectClass(TPrintObjectKind kind)
+{
+    for (const TPrintObjectClass &c : ObjectClasses())
+        if (c.kind == kind)
+            return &c;
+    return nullptr;
+}
+
+void WritePrintText(QXmlStreamWriter &writer, const QString &text)
+{
+    // A reader turns a bare carriage return into a line feed; written as a
+    // character reference it comes back as it was. Other control characters
+    // XML cannot hold at all; they become "?" so the file stays readable.
+    QString clean = text;
+    for (QChar &c : clean)
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            c = QLatin1Char('?');
+    const QStringList pieces = clean.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            writer.writeEntityReference(QStringLiteral("#13"));
+        writer.writeCharacters(pieces[i]);
+    }
+}
+
+void WritePrintObject(QXmlStreamWriter &writer, const TPrintObject &object)
+{
+    WriteObject(writer, object);
+}
+
+TPrintObject ReadPrintObject(QXmlStreamReader &reader, const QString &sourceName)
+{
+    return TReader(reader, sourceName).ReadObject();
 }
 
 TPrintObject MakeFileNotFoundMark(const QString &path, double pageWidth)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The printed-form template: a page, the datasets it reads and its bands in
@@ -35,7 +36,9 @@ enum class TPrintObjectKind
     Text,
     Line,
     Rect,
-    Picture
+    Picture,
+    // A QR code; offered only while a module has registered its class.
+    QRCode
 };
 
 // Frame sides of a text or rectangle.
@@ -75,6 +78,12 @@ struct TPrintObject
     // A picture: PNG or JPEG bytes, or a field ("Dataset.FIELD") holding them.
     QByteArray pictureData;
     QString pictureField;
+    // A QR code: its quiet zone in modules and the pixels of one module. With
+    // a data binding its text is the field's value of the current row.
+    int codeMargin = 4;
+    int codePixelSize = 3;
+    QString dataSet;
+    QString dataField;
 
     bool operator==(const TPrintObject &) const = default;
 };
@@ -149,6 +158,35 @@ public:
 
     const TPrintBand *FindBand(const QString &name) const;
 };
+
+// Objects beyond the engine's own kinds that a module offers to templates
+// while it runs. A template naming a class nobody offers is refused.
+struct TPrintObjectClass
+{
+    TPrintObjectKind kind = TPrintObjectKind::QRCode;
+    // The element name in templates and the description a designer shows.
+    QString tag;
+    QString description;
+    // The picture of an object for its text; a null image when none can be
+    // made (the engine then draws the frame and background alone).
+    std::function<QImage(const TPrintObject &object, const QString &text)> picture;
+};
+
+void RegisterPrintObjectClass(TPrintObjectClass objectClass);
+void UnregisterPrintObjectClass(TPrintObjectKind kind);
+// The class offered for a kind, or null.
+const TPrintObjectClass *FindPrintObjectClass(TPrintObjectKind kind);
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+// One object as a template's element; prepared-report files keep the styles
+// of their items the same way.
+void WritePrintObject(QXmlStreamWriter &writer, const TPrintObject &object);
+// A text as element content, carriage returns kept.
+void WritePrintText(QXmlStreamWriter &writer, const QString &text);
+// Reads the object element the reader stands on; a refusal names the source
+// and "line:column".
+TPrintObject ReadPrintObject(QXmlStreamReader &reader, const QString &sourceName);
 
 // The mark a host puts across the page when a report's template is missing:
 // "FILE NOT FOUND:\r\n" and the path, bold, red, 25 points.

@@ -12,12 +12,12 @@ public:
     QString ServerName() const override { return QStringLiteral("InterBase"); }
     QString SequenceReadSQL(const QString &name) const override
     {
-        return QStringLiteral("select fvalue from sequences where name='") + SequenceName(name)
-               + QStringLiteral("' for update with lock");
+        return QStringLiteral("select fvalue from sequences where name=") + SequenceName(name) +
+               QStringLiteral(" for update with lock");
     }
     QString SequenceCondition(const QString &name) const override
     {
-        return QStringLiteral(" where name='") + SequenceName(name) + QLatin1Char('\'');
+        return QStringLiteral(" where name=") + SequenceName(name);
     }
 };
 
@@ -31,7 +31,7 @@ public:
     bool CanConnect() const override { return false; }
     QString SequenceReadSQL(const QString &name) const override
     {
-        return QStringLiteral("select fvalue from sequences where name='") + SequenceName(name) + QLatin1Char('\'');
+        return QStringLiteral("select fvalue from sequences where name=") + SequenceName(name);
     }
 };
 
@@ -101,18 +101,18 @@ QString TSQLDialect::LockRecordSQL(const QString &table, const QString &keyColum
 
 QString TSQLDialect::SequenceName(const QString &name)
 {
-    return CheckSQLName(name).toUpper();
+    return SQLQuoted(name.toUpper());
 }
 
 QString TSQLDialect::SequenceReadSQL(const QString &name) const
 {
-    return QStringLiteral("select fvalue from sequences where Upper(name)='") + SequenceName(name)
-           + QStringLiteral("' for update");
+    return QStringLiteral("select fvalue from sequences where Upper(name)=") + SequenceName(name) +
+           QStringLiteral(" for update");
 }
 
 QString TSQLDialect::SequenceCondition(const QString &name) const
 {
-    return QStringLiteral(" where Upper(name)='") + SequenceName(name) + QLatin1Char('\'');
+    return QStringLiteral(" where Upper(name)=") + SequenceName(name);
 }
 
 QString TSQLDialect::SequenceUpdateSQL(const QString &name, TObjectID value) const
@@ -133,23 +133,23 @@ QString TSQLDialect::SequenceValueSQL(const QString &name) const
 QString TSQLDialect::SequenceInsertSQL(const QString &name, int separateID) const
 {
     if (separateID != 0) {
-        return QStringLiteral("insert into sequences (name, fvalue) values('") + SequenceName(name)
-               + QStringLiteral("',1)");
+        return QStringLiteral("insert into sequences (name, fvalue) values(") + SequenceName(name) +
+               QStringLiteral(",1)");
     }
-    return QStringLiteral("insert into sequences (id, name, fvalue) values(-1, '") + SequenceName(name)
-           + QStringLiteral("',1)");
+    return QStringLiteral("insert into sequences (id, name, fvalue) values(-1, ") + SequenceName(name) +
+           QStringLiteral(",1)");
 }
 
 QString TSQLDialect::SequenceSetReadSQL(const QString &name) const
 {
-    return QStringLiteral("select fvalue from sequences where name='") + SequenceName(name)
-           + QStringLiteral("' for update");
+    return QStringLiteral("select fvalue from sequences where name=") + SequenceName(name) +
+           QStringLiteral(" for update");
 }
 
 QString TSQLDialect::SequenceSetUpdateSQL(const QString &name, TObjectID value) const
 {
-    return QStringLiteral("update sequences set fvalue=") + IDToStr(value) + QStringLiteral(" where name='")
-           + SequenceName(name) + QLatin1Char('\'');
+    return QStringLiteral("update sequences set fvalue=") + IDToStr(value) + QStringLiteral(" where name=") +
+           SequenceName(name);
 }
 
 QString IDSequenceName(int mode, const QString &table)

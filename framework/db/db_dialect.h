@@ -9,9 +9,10 @@
 
 // The statement texts in which the database kinds differ: date literals,
 // record locks and the reads and writes of the shared `sequences` table.
-// Every name written into a statement is checked to be a plain SQL name
-// (CheckSQLName), and sequence names are upper-cased; values are written
-// with IDToStr.
+// Table and column names written into a statement are checked to be plain
+// SQL names (CheckSQLName). Sequence names are texts of the sequence book
+// (Cyrillic ones too): they are upper-cased and written as string literals
+// with their quotes doubled. Values are written with IDToStr.
 class TSQLDialect
 {
 public:
@@ -59,7 +60,7 @@ public:
     QString SequenceSetUpdateSQL(const QString &name, TObjectID value) const;
 
 protected:
-    // The sequence name upper-cased, refused unless it is a plain SQL name.
+    // The sequence name upper-cased, as a quoted literal (quotes doubled).
     static QString SequenceName(const QString &name);
 };
 

@@ -70,7 +70,7 @@ TObjectID TDBSequences::GetValue(const QString &name, qint64 increment, int sepa
     if (name.isEmpty()) {
         return TObjectID::fromInt(1);
     }
-    Statements &statements = StatementsOf(CheckSQLName(name).toUpper());
+    Statements &statements = StatementsOf(name.toUpper());
     for (int attempt = 1;; ++attempt) {
         QElapsedTimer waited;
         waited.start();

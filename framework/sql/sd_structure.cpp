@@ -32,11 +32,16 @@ void DefaultPrecision(TSQLParam *param)
     }
 }
 
+// A number declared without a precision stands for (18,6), the type it is
+// given, so a column made that way matches it on every later check.
 bool PrecisionMatches(const TSQLParam *param, int precision, int scale)
 {
-    if (precision != 0)
-        return qMin(precision, 18) == param->Precision && scale == param->NumericScale;
-    return param->Precision == 0 || (param->Precision == 18 && param->NumericScale == 6);
+    const bool declared = param->Precision != 0;
+    if (precision != 0) {
+        return qMin(precision, 18) == (declared ? param->Precision : 18) &&
+               scale == (declared ? param->NumericScale : 6);
+    }
+    return !declared || (param->Precision == 18 && param->NumericScale == 6);
 }
 
 void AppendAlterLog(const QString &text)

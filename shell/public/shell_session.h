@@ -11,7 +11,9 @@
 
 #include "../shell_constants.h"
 #include "../shell_register.h"
+#include "../shell_registry_items.h"
 #include "../shell_schema.h"
+#include "../shell_secret.h"
 #include "../shell_state.h"
 #include "../shell_states.h"
 #include "../shell_tree.h"

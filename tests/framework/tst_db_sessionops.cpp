@@ -66,8 +66,14 @@ TEST(SQLDialect, StatementTextsOfEachKind)
 TEST(SQLDialect, NamesFromOutsideNeverReachTheStatement)
 {
     const auto ib = TSQLDialect::Create(TSQLDialect::InterBase);
-    EXPECT_THROW(ib->SequenceReadSQL(QStringLiteral("X' or '1'='1")), Exception);
-    EXPECT_THROW(ib->SequenceInsertSQL(QStringLiteral("a b"), 1), Exception);
+    const auto generic = TSQLDialect::Create(TSQLDialect::Generic);
+    // Sequence names are texts of the sequence book: any text is a literal.
+    EXPECT_EQ(ib->SequenceReadSQL(QStringLiteral("X' or 1=1 --")),
+              QStringLiteral("select fvalue from sequences where name='X'' OR 1=1 --' for update with lock"));
+    EXPECT_EQ(generic->SequenceAddSQL(QStringLiteral("пко")),
+              QStringLiteral("update sequences set fvalue=coalesce(fvalue,0)+:increment where Upper(name)='ПКО'"));
+    EXPECT_EQ(ib->SequenceInsertSQL(QStringLiteral("a'b"), 1),
+              QStringLiteral("insert into sequences (name, fvalue) values('A''B',1)"));
     EXPECT_THROW(ib->LockRecordSQL(QStringLiteral("doc; drop table doc"), QStringLiteral("ID"), TObjectID()), Exception);
     EXPECT_THROW(ib->LockRecordSQL(QStringLiteral("doc"), QStringLiteral("ID--"), TObjectID()), Exception);
 }

@@ -230,7 +230,10 @@ TEST_F(SDTest, SequencesAndTransactionsGoThroughTheSession)
     EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'OBJECTID_DOC'")).toLongLong(), 1);
     session->SetSequenceValue(QStringLiteral("objectid_doc"), TObjectID::fromInt(50));
     EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'OBJECTID_DOC'")).toLongLong(), 50);
-    EXPECT_THROW(session->GetSequenceValue(QStringLiteral("x' or 1=1 --"), 1), Exception);
+    // A name is a text of the sequence book, never part of the statement.
+    EXPECT_EQ(session->GetSequenceValue(QStringLiteral("x' or 1=1 --"), 1), TObjectID::fromInt(1));
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'X'' OR 1=1 --'")).toLongLong(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select fvalue from sequences where name = 'OBJECTID_DOC'")).toLongLong(), 50);
     UseSeparateID = 0;
 
     session->Commit();

@@ -10,6 +10,7 @@
 #include "dataset/pd_list_dataset.h"
 #include "list/form_base_cx_grid.h"
 #include "list/list_params.h"
+#include "list_form_columns.h"
 
 #include <QDir>
 
@@ -57,15 +58,7 @@ protected:
     }
 
     // The texts of a column over the grid's rows, in row order.
-    static QStringList Column(TFormBaseCxGrid *list, const QString &field)
-    {
-        QStringList texts;
-        TDataSet *data = list->GridDataSet();
-        const TField *f = data->FieldByName(field);
-        for (int row = 0; row < data->RecordCount(); ++row)
-            texts << data->ValueAt(row, f).toString();
-        return texts;
-    }
+    static QStringList Column(TFormBaseCxGrid *list, const QString &field) { return GridFieldTexts(list, field); }
 
     // The same texts sorted, where the grid's order is not the point.
     static QStringList SortedColumn(TFormBaseCxGrid *list, const QString &field)
