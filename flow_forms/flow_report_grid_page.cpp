@@ -27,6 +27,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPageSetupDialog>
@@ -34,6 +36,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -251,6 +254,61 @@ void TReportSheetTabs::SetTabIndex(int index)
         setCurrentIndex(index);
 }
 
+// --- filter row ---
+
+TReportFilterRow::TReportFilterRow(TGridView *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+{
+    setObjectName(QStringLiteral("FilterRow"));
+    setToolTip(QStringLiteral("Нажмите для ввода фильтра"));
+    setFixedHeight(QLineEdit().sizeHint().height());
+    TGridTable *table = grid->Table();
+    QHeaderView *header = table->BandedHeader();
+    auto relayout = [this] { Relayout(); };
+    connect(header, &QHeaderView::sectionResized, this, relayout);
+    connect(header, &QHeaderView::sectionMoved, this, relayout);
+    connect(header, &QHeaderView::geometriesChanged, this, relayout);
+    connect(header, &QHeaderView::sectionCountChanged, this, relayout);
+    connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, relayout);
+    connect(grid->Model(), &QAbstractItemModel::modelReset, this, relayout);
+    connect(grid->Model(), &TGridModel::arrangementChanged, this, relayout);
+}
+
+QLineEdit *TReportFilterRow::Editor(int column) const
+{
+    QLineEdit *editor = m_editors.value(column);
+    return editor && !editor->isHidden() ? editor : nullptr;
+}
+
+void TReportFilterRow::Relayout()
+{
+    TGridTable *table = m_grid->Table();
+    QHeaderView *header = table->BandedHeader();
+    const int columns = m_grid->ColumnCount();
+    while (m_editors.size() > columns)
+        delete m_editors.takeLast();
+    // The table's cells start this far right of the row.
+    const int offset = table->viewport()->mapTo(window(), QPoint()).x() - mapTo(window(), QPoint()).x();
+    for (int c = 0; c < columns; ++c) {
+        if (c == m_editors.size()) {
+            auto *editor = new QLineEdit(this);
+            editor->setToolTip(toolTip());
+            connect(editor, &QLineEdit::textEdited, this, [this, c](const QString &text) {
+                m_grid->Model()->SetColumnFilter(c, text.isEmpty() ? QVariant() : QVariant(text));
+            });
+            m_editors << editor;
+        }
+        QLineEdit *editor = m_editors.at(c);
+        const bool shown = c > 0 && m_grid->Column(c).Kind != TGridColumnKind::RowNumber &&
+                           m_grid->IsColumnShown(c) && !header->isSectionHidden(c);
+        editor->setVisible(shown);
+        if (!shown)
+            continue;
+        editor->setGeometry(offset + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
+        if (!editor->hasFocus())
+            editor->setText(m_grid->Model()->ColumnFilter(c).toString());
+    }
+}
+
 // --- the page ---
 
 TReportGridPage::TReportGridPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
@@ -280,6 +338,8 @@ TReportGridPage::TReportGridPage(TFormBaseReportPatternInt *form, QWidget *paren
     m_grid = new TGridView(gridBox);
     m_grid->setObjectName(QStringLiteral("cxGrid"));
     m_grid->SetShowRowNumbers(true);
+    m_filterRow = new TReportFilterRow(m_grid, gridBox);
+    gridLayout->addWidget(m_filterRow);
     gridLayout->addWidget(m_grid, 3);
     m_detailTabs = new QTabWidget(gridBox);
     m_detail = new TGridView(m_detailTabs);
@@ -382,7 +442,10 @@ void TReportGridPage::CreateActions()
                            QStringLiteral("Включение/выключения режима фильтра."), QKeySequence(Qt::Key_F11), {});
     filter->setCheckable(true);
     filter->setChecked(true);
-    connect(filter, &QAction::toggled, this, [this](bool on) { m_grid->Model()->SetFiltersEnabled(on); });
+    connect(filter, &QAction::toggled, this, [this](bool on) {
+        m_grid->Model()->SetFiltersEnabled(on);
+        m_filterRow->setEnabled(on);
+    });
     QAction *grouping = make("ToolButtonGrouping", QString(), QStringLiteral("Поле для группировки"), {}, {});
     grouping->setCheckable(true);
     connect(grouping, &QAction::toggled, this, [this](bool on) { m_grid->SetShowGroupPanel(on); });

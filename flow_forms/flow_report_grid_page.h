@@ -17,6 +17,7 @@
 #include <functional>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QPrinter;
 class QSplitter;
@@ -101,6 +102,25 @@ public:
     void SetTabIndex(int index);
 };
 
+// The filter row over the main view: a box under every shown column's header;
+// a typed value filters the rows at once (an empty box clears its column's
+// filter).
+class TReportFilterRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TReportFilterRow(TGridView *grid, QWidget *parent);
+    // The box of a column; null while the column is not shown.
+    QLineEdit *Editor(int column) const;
+    // Boxes placed under their columns again, with the filters the grid has.
+    void Relayout();
+
+private:
+    TGridView *m_grid;
+    QList<QLineEdit *> m_editors; // by column
+};
+
 class TReportGridPage : public QWidget
 {
     Q_OBJECT
@@ -113,6 +133,7 @@ public:
     QTabWidget *DetailTabs() const { return m_detailTabs; }
     QTextEdit *Memo() const { return m_memo; }
     QWidget *TitlePanel() const { return m_titlePanel; }
+    TReportFilterRow *FilterRow() const { return m_filterRow; }
     TReportSheetTabs *ListSet() const { return m_listSet; }
     QMenu *ContextMenu() const { return m_menu; }
     QMenu *AdminMenu() const { return m_adminMenu; }
@@ -169,6 +190,7 @@ private:
     QTextEdit *m_memo;
     QSplitter *m_splitter;
     TGridView *m_grid;
+    TReportFilterRow *m_filterRow;
     QTabWidget *m_detailTabs;
     TGridView *m_detail;
     TReportSheetTabs *m_listSet;

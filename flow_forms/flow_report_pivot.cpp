@@ -15,6 +15,7 @@
 #include "settings/fw_report_info.h"
 #include "sql/sql_query.h"
 
+#include <QAction>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -414,6 +415,17 @@ QString TPivotModel::Html(const QString &title) const
     if (!title.isEmpty())
         html += QStringLiteral("<p align=\"center\">") + title.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>") +
                 QStringLiteral("</p>");
+    // The filter fields with the values they let through.
+    for (const TPivotField &field : m_fields) {
+        if (!field.Visible || field.Area != TPivotArea::Filter)
+            continue;
+        const QSet<QString> values = m_filters.value(field.FieldName.toUpper());
+        QStringList shown(values.begin(), values.end());
+        shown.sort();
+        html += QStringLiteral("<p>") + field.Caption.toHtmlEscaped() + QStringLiteral(": ") +
+                (shown.isEmpty() ? QStringLiteral("(Все)") : shown.join(QStringLiteral(", ")).toHtmlEscaped()) +
+                QStringLiteral("</p>");
+    }
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">");
     const QList<QStringList> rows = TableRows();
     for (int r = 0; r < rows.size(); ++r) {
@@ -434,6 +446,16 @@ TReportPivotPage::TReportPivotPage(TFormBaseReportPatternInt *form, QWidget *par
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
+    // The saving, printing and folding commands are the grid page's: they act
+    // on the page shown, and their shortcuts work here as well.
+    if (form->GridPage) {
+        for (const char *name :
+             {"ActSave", "ActPreview", "ActPageSetup", "ActPrintSetup", "ActFullCollaps", "ActFullExpand"}) {
+            QAction *shared = form->GridPage->Action(QString::fromLatin1(name));
+            bar->addAction(shared);
+            addAction(shared);
+        }
+    }
     auto *bestFit = bar->addAction(QStringLiteral("Автоподбор"));
     bestFit->setObjectName(QStringLiteral("ToolButton37"));
     connect(bestFit, &QAction::triggered, this, [this] { BestFit(); });

@@ -124,9 +124,9 @@ void WriteXlsx(TGridView *grid, const QList<TExportColumn> &columns, const QList
             bool number = false;
             const double d = value.toDouble(&number);
             if (columns.at(c).Numeric && number && !value.isNull())
-                cells.append({r + 1, c, d});
+                cells.append({r + 1, c, d, QString()});
             else
-                cells.append({r + 1, c, CellText(grid, rows.at(r), columns.at(c).Column)});
+                cells.append({r + 1, c, CellText(grid, rows.at(r), columns.at(c).Column), QString()});
         }
     }
     WriteXlsxCells(fileName, cells);

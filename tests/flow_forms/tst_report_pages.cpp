@@ -12,6 +12,7 @@
 #include "scripted_dialogs.h"
 
 #include "fw_user_dialogs.h"
+#include "txt/fw_codepage.h"
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
 #include "rs_storage.h"
@@ -25,10 +26,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QValueAxis>
 
@@ -104,6 +107,7 @@ protected:
         savedFolder = ReportsFolder;
         PackedMode = false;
         ReportsFolder = reports.path();
+        CopyTree(QStringLiteral(KORVEL_SQL_DIR), reports.filePath(QStringLiteral("SQL")));
         Write(QStringLiteral("Reports.list"), Entry(1, QStringLiteral("Sales"), QStringLiteral("SALES")) + "\r\n" +
                                                   Entry(2, QStringLiteral("NoProc"), QStringLiteral("NOPROC")) +
                                                   "\r\n");
@@ -130,13 +134,14 @@ protected:
         FlowTest::TearDown();
     }
 
+    // Scripts are UTF-8; column lists are Windows-1251 like every settings list.
     void Write(const QString &relative, const QString &text)
     {
         const QString path = reports.filePath(relative);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
+        file.write(relative.endsWith(QLatin1String(".column")) ? ToCp1251(text) : text.toUtf8());
     }
 
     std::unique_ptr<TFormBaseReportPatternInt> Form(const QString &code = QStringLiteral("SALES"))
@@ -581,6 +586,24 @@ TEST_F(ReportPages, ActionsMenuAndHelpAddresses)
     EXPECT_EQ(page->Action(QStringLiteral("ActFilter"))->shortcut(), QKeySequence(Qt::Key_F11));
     EXPECT_EQ(page->Action(QStringLiteral("ActFilter"))->toolTip(),
               QStringLiteral("Включение/выключения режима фильтра."));
+    // The filter row filters at once; "Фильтр" switches it off and on.
+    TGridView *filtered = page->Grid();
+    page->FilterRow()->Relayout();
+    const int group = filtered->FindColumn(QStringLiteral("GRP"));
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(page->FilterRow()->Editor(0), nullptr) << "the row number is not filtered";
+    QLineEdit *box = page->FilterRow()->Editor(group);
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, QStringLiteral("a"));
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 2);
+    page->Action(QStringLiteral("ActFilter"))->trigger();
+    EXPECT_FALSE(page->Action(QStringLiteral("ActFilter"))->isChecked());
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 3);
+    page->Action(QStringLiteral("ActFilter"))->trigger();
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 2);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 3);
     // Group footers follow their button.
     TGridView *grid = page->Grid();
     grid->AddGroupSummary(TGridGroupSummary{});
