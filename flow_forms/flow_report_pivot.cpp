@@ -21,7 +21,10 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -205,6 +208,32 @@ void TPivotModel::Rebuild()
                 m_nodes[n].Children << child;
     }
     endResetModel();
+}
+
+QStringList TPivotModel::FieldValues(const QString &fieldName) const
+{
+    QStringList values;
+    TField *field = m_dataSet && m_dataSet->Active() ? m_dataSet->FindField(fieldName) : nullptr;
+    if (!field)
+        return values;
+    QSet<QString> seen;
+    for (int r = 0; r < m_dataSet->RecordCount(); ++r) {
+        const QString text = m_dataSet->ValueAt(r, field).toString();
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            values << text;
+        }
+    }
+    values.sort();
+    return values;
+}
+
+QStringList TPivotModel::FilterValues(const QString &fieldName) const
+{
+    const QSet<QString> values = m_filters.value(fieldName.toUpper());
+    QStringList sorted(values.begin(), values.end());
+    sorted.sort();
+    return sorted;
 }
 
 double TPivotModel::CellSum(const TNode &node, int column) const
@@ -419,9 +448,7 @@ QString TPivotModel::Html(const QString &title) const
     for (const TPivotField &field : m_fields) {
         if (!field.Visible || field.Area != TPivotArea::Filter)
             continue;
-        const QSet<QString> values = m_filters.value(field.FieldName.toUpper());
-        QStringList shown(values.begin(), values.end());
-        shown.sort();
+        const QStringList shown = FilterValues(field.FieldName);
         html += QStringLiteral("<p>") + field.Caption.toHtmlEscaped() + QStringLiteral(": ") +
                 (shown.isEmpty() ? QStringLiteral("(Все)") : shown.join(QStringLiteral(", ")).toHtmlEscaped()) +
                 QStringLiteral("</p>");
@@ -471,6 +498,12 @@ TReportPivotPage::TReportPivotPage(TFormBaseReportPatternInt *form, QWidget *par
     titleLayout->addWidget(m_memo);
     m_titlePanel->hide();
     layout->addWidget(m_titlePanel);
+    m_filterBar = new QWidget(this);
+    m_filterBar->setObjectName(QStringLiteral("PivotFilterBar"));
+    auto *filterLayout = new QHBoxLayout(m_filterBar);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->addStretch();
+    layout->addWidget(m_filterBar);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_view = new QTreeView(m_splitter);
     m_view->setObjectName(QStringLiteral("cxPivotGrid"));
@@ -533,8 +566,51 @@ void TReportPivotPage::Refresh()
 {
     if (!m_form->MainDatasets.empty())
         m_model->SetDataSet(m_form->MainDatasets.front().get());
+    UpdateFilterBar();
     m_model->Rebuild();
     UpdateChart();
+}
+
+QComboBox *TReportPivotPage::FilterBox(const QString &fieldName) const
+{
+    return m_filterBar->findChild<QComboBox *>(QStringLiteral("PivotFilter") + fieldName);
+}
+
+void TReportPivotPage::UpdateFilterBar()
+{
+    // One choice per shown filter field, rebuilt with the data; the values
+    // chosen stay as long as the data still has them.
+    for (QWidget *old : m_filterBar->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    auto *layout = static_cast<QHBoxLayout *>(m_filterBar->layout());
+    int at = 0;
+    for (const TPivotField &field : m_model->Fields()) {
+        if (!field.Visible || field.Area != TPivotArea::Filter)
+            continue;
+        auto *caption = new QLabel(field.Caption + QLatin1Char(':'), m_filterBar);
+        auto *box = new QComboBox(m_filterBar);
+        box->setObjectName(QStringLiteral("PivotFilter") + field.FieldName);
+        box->addItem(QStringLiteral("(Все)"));
+        box->addItems(m_model->FieldValues(field.FieldName));
+        const QStringList chosen = m_model->FilterValues(field.FieldName);
+        bool present = false;
+        for (const QString &value : chosen)
+            present = present || box->findText(value) > 0;
+        if (!present)
+            m_model->SetFilterValues(field.FieldName, {});
+        box->setCurrentIndex(present && chosen.size() == 1 ? box->findText(chosen.first()) : 0);
+        const QString name = field.FieldName;
+        connect(box, &QComboBox::activated, this, [this, box, name](int index) {
+            Guarded([&] {
+                m_model->SetFilterValues(name, index <= 0 ? QStringList() : QStringList{box->itemText(index)});
+                m_model->Rebuild();
+                UpdateChart();
+            });
+        });
+        layout->insertWidget(at++, caption);
+        layout->insertWidget(at++, box);
+    }
+    m_filterBar->setVisible(at > 0);
 }
 
 void TReportPivotPage::Enter()

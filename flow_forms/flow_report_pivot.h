@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class QChartView;
+class QComboBox;
 class QPrinter;
 class QSplitter;
 class QTextEdit;
@@ -64,6 +65,9 @@ public:
     void SetFilterValues(const QString &fieldName, const QStringList &values);
     // Reads the dataset again.
     void Rebuild();
+    // The values a field has in the dataset, sorted, each once.
+    QStringList FieldValues(const QString &fieldName) const;
+    QStringList FilterValues(const QString &fieldName) const;
 
     // The column keys (one text per combination of the column fields) and the
     // data field captions under them.
@@ -123,6 +127,8 @@ public:
     QTextEdit *Memo() const { return m_memo; }
     QWidget *TitlePanel() const { return m_titlePanel; }
     QChartView *Chart() const { return m_chart; }
+    // The choice of a shown filter field: "(Все)" and the field's values.
+    QComboBox *FilterBox(const QString &fieldName) const;
 
     void BuildPivotFields();
     // The chart view under the pivot shows its sums.
@@ -145,12 +151,14 @@ public:
 
 private:
     void UpdateChart();
+    void UpdateFilterBar();
 
     TFormBaseReportPatternInt *m_form;
     QWidget *m_titlePanel;
     QTextEdit *m_memo;
     QSplitter *m_splitter;
     QTreeView *m_view;
+    QWidget *m_filterBar;
     QChartView *m_chart = nullptr;
     TPivotModel *m_model;
 };

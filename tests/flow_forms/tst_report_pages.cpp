@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -119,7 +120,8 @@ protected:
                           Column(2, QStringLiteral("Вид"), QStringLiteral("KIND"), 0, 1, 1, 1),
                           Column(3, QStringLiteral("Сумма"), QStringLiteral("SUMMA"), 1, 1, 1, 4),
                           Column(4, QStringLiteral("Док"), QStringLiteral("DOC_ID"), 0, 0, 0, 0),
-                          Column(5, QStringLiteral("Процесс"), QStringLiteral("FLOW_PROC_IN_ID"), 0, 1, 0, 7)}
+                          Column(5, QStringLiteral("Процесс"), QStringLiteral("FLOW_PROC_IN_ID"), 0, 1, 1, 7),
+                          Column(6, QStringLiteral("Номер"), QStringLiteral("ID"), 0, 1, 0, 3)}
                   .join(QStringLiteral("\r\n")));
         SetListFileDialogs(&files);
         SetUserDialogs(&dialogs);
@@ -299,6 +301,17 @@ TEST_F(ReportPages, LayoutFolderErrorsFailSavesAndAreIgnoredOnLoad)
             << error.message().toStdString();
     }
     FormFolder = saved;
+    // A damaged layout file gives way to the designed layout, as in the lists.
+    const QString layout = page->GetLayoutFileName(QStringLiteral("Все"));
+    {
+        QFile damaged(layout);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x01 not a layout");
+    }
+    const int columns = page->Grid()->ColumnCount();
+    EXPECT_NO_THROW(page->LoadListSettings(QStringLiteral("Все")));
+    EXPECT_EQ(page->Grid()->ColumnCount(), columns);
+    EXPECT_FALSE(QFile::exists(layout));
     // Damaged stored print settings leave the designed ones.
     form->rsStorage->WriteBinary(QStringLiteral("\\Config\\Все\\dxPrintStyleManager"), "garbage");
     form->rsStorage->WriteBinary(QStringLiteral("\\Config\\Все\\dxComponentPrinter"), "copies=-3\n");
@@ -393,11 +406,13 @@ TEST_F(ReportPages, PivotFieldsComeFromTheColumnList)
     TpdReportColumnList *columns = form->GetColumnList();
     ASSERT_NE(columns, nullptr);
     const QList<TPivotField> fields = BuildPivotFields(columns);
-    ASSERT_EQ(fields.size(), 4) << "DOC_ID is not added";
+    ASSERT_EQ(fields.size(), 5) << "DOC_ID is not added";
     EXPECT_EQ(fields.at(0), (TPivotField{"GRP", "Группа", true, TPivotArea::Row, QString()}));
     EXPECT_EQ(fields.at(1), (TPivotField{"KIND", "Вид", true, TPivotArea::Column, QString()}));
     EXPECT_EQ(fields.at(2), (TPivotField{"SUMMA", "Сумма", true, TPivotArea::Data, ",0.######"}));
-    EXPECT_EQ(fields.at(3), (TPivotField{"FLOW_PROC_IN_ID", "Процесс", false, TPivotArea::Filter, QString()}));
+    EXPECT_EQ(fields.at(3), (TPivotField{"FLOW_PROC_IN_ID", "Процесс", true, TPivotArea::Filter, QString()}))
+        << "an area of another value stays the filter area";
+    EXPECT_EQ(fields.at(4), (TPivotField{"ID", "Номер", false, TPivotArea::Filter, QString()}));
     EXPECT_EQ(FormatPivotNumber(1234.5, QStringLiteral(",0.######")),
               QLocale(QLocale::Russian).toString(1234.5, 'f', 1));
     EXPECT_EQ(FormatPivotNumber(2, QStringLiteral(",0.######")), QStringLiteral("2"));
@@ -419,11 +434,19 @@ TEST_F(ReportPages, PivotSumsFiltersExportsAndFeedsTheChart)
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Общий итог"));
     EXPECT_FALSE(form->PivotPage->Chart()->chart()->series().isEmpty());
 
-    model->SetFilterValues(QStringLiteral("FLOW_PROC_IN_ID"), {QStringLiteral("7")});
-    model->Rebuild();
+    // The shown filter field offers its values; a choice filters the sums.
+    EXPECT_EQ(form->PivotPage->FilterBox(QStringLiteral("ID")), nullptr) << "a hidden field offers nothing";
+    QComboBox *process = form->PivotPage->FilterBox(QStringLiteral("FLOW_PROC_IN_ID"));
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(process->count(), 3);
+    EXPECT_EQ(process->itemText(0), QStringLiteral("(Все)"));
+    process->setCurrentIndex(process->findText(QStringLiteral("7")));
+    emit process->activated(process->currentIndex());
     EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 12.5);
-    model->SetFilterValues(QStringLiteral("FLOW_PROC_IN_ID"), {});
-    model->Rebuild();
+    EXPECT_TRUE(form->PivotPage->Model()->Html(QString()).contains(QStringLiteral("Процесс: 7")));
+    process->setCurrentIndex(0);
+    emit process->activated(0);
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 16.5);
 
     files.saveName = output.filePath(QStringLiteral("pivot"));
     dialogs.answers = {mrNo};
