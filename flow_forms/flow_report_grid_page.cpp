@@ -298,8 +298,8 @@ void TReportFilterRow::Relayout()
             m_editors << editor;
         }
         QLineEdit *editor = m_editors.at(c);
-        const bool shown = c > 0 && m_grid->Column(c).Kind != TGridColumnKind::RowNumber &&
-                           m_grid->IsColumnShown(c) && !header->isSectionHidden(c);
+        const bool shown = c > 0 && m_grid->Column(c).Kind != TGridColumnKind::RowNumber && m_grid->IsColumnShown(c) &&
+                           !header->isSectionHidden(c);
         editor->setVisible(shown);
         if (!shown)
             continue;
