@@ -1,6 +1,10 @@
 #include "flow_base_report_pattern_int.h"
 
+#include "flow_report_chart_page.h"
 #include "flow_report_functions.h"
+#include "flow_report_grid_page.h"
+#include "flow_report_pivot.h"
+#include "flow_report_sheet.h"
 
 #include "db/db_monitor.h"
 #include "flow_pd_mail_export.h"
@@ -8,13 +12,16 @@
 #include "fw_errors.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
+#include "form_services.h"
 #include "ref_org.h"
 #include "list/list_services.h"
 #include "ref_nsi.h"
 #include "rs_prop_saver.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
+#include "settings/fw_report_column.h"
 #include "settings/fw_report_info.h"
+#include "grid/grid_view.h"
 #include "shell_session.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
@@ -36,6 +43,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QLocale>
+#include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -135,9 +143,19 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
     auto *layout = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl"));
+    auto *refresh = new QAction(QStringLiteral("Обновить"), this);
+    refresh->setObjectName(QStringLiteral("ActRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(refresh, &QAction::triggered, this, [this] { ActRefresh(); });
+    addAction(refresh);
     for (const TPageInfo &page : Pages) {
         auto *widget = new QWidget(m_pages);
         m_pages->addTab(widget, *page.caption);
+        auto host = [widget](QWidget *content) {
+            auto *box = new QVBoxLayout(widget);
+            box->setContentsMargins(0, 0, 0, 0);
+            box->addWidget(content);
+        };
         if (page.flag == PageWeb) {
             auto *form = new QFormLayout(widget);
             edGet = new QLineEdit(widget);
@@ -151,13 +169,16 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
             cbFromMail = new QComboBox(widget);
             cbFromMail->setObjectName(QStringLiteral("cbFromMail"));
             form->addRow(QStringLiteral("Отправитель"), cbFromMail);
+        } else if (page.flag == PageGrid) {
+            host(GridPage = new TReportGridPage(this, widget));
+        } else if (page.flag == PagePivot) {
+            host(PivotPage = new TReportPivotPage(this, widget));
+        } else if (page.flag == PageChart) {
+            host(ChartPage = new TReportChartPage(widget));
+        } else if (page.flag == PageExcel) {
+            host(SheetPage = new TReportSheetPage(this, widget));
         }
     }
-    auto *refresh = new QAction(QStringLiteral("Обновить"), this);
-    refresh->setObjectName(QStringLiteral("ActRefresh"));
-    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(refresh, &QAction::triggered, this, [this] { ActRefresh(); });
-    addAction(refresh);
     layout->addWidget(m_pages);
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { PageControlChange(index); });
 }
@@ -195,7 +216,8 @@ TFormBaseReportPatternInt *TFormBaseReportPatternInt::Create(QWidget *owner, con
     form->rsPropSaverList = new TrsPropSaver(form);
     form->rsPropSaverList->SetStorage(form->rsStorage);
     form->rsPropSaverList->SetRootSection(QString());
-    form->rsPropSaverList->SetProperties({QStringLiteral("edGet.Text"), QStringLiteral("edPost.Text")});
+    form->rsPropSaverList->SetProperties({QStringLiteral("ListSet.Tabs"), QStringLiteral("ListSet.TabIndex"),
+                                          QStringLiteral("edGet.Text"), QStringLiteral("edPost.Text")});
     form->rsPropSaverList->SetWhenSave(wsOnClose);
     form->rsPropSaverList->SetActive(true);
     form->rsPropSaverList->LoadProperties();
@@ -387,7 +409,103 @@ void TFormBaseReportPatternInt::InitReport()
     for (int n = 1; AddDetailDataset(n); ++n) {}
     if (!ScriptFiles.isEmpty() && FileOrPackExists(ScriptFiles.first()))
         EditorText = ReadSharedText(ScriptFiles.first());
+    const int flags = GetReportFlags();
+    if (flags & PageGrid) {
+        GridPage->BindDatasets();
+        GridPage->SetDetailVisible(DetailLevelVisible);
+    }
     RestoreGridLayout();
+    if (flags & PagePivot) {
+        PivotPage->BuildPivotFields();
+        if (flags & PageChart)
+            PivotPage->ConnectChart();
+    }
+}
+
+void TFormBaseReportPatternInt::RestoreGridLayout()
+{
+    if (GetReportFlags() & PageGrid)
+        GridPage->RestoreGridLayout();
+}
+
+QString TFormBaseReportPatternInt::GetSettingsBase()
+{
+    TpdReportInfo &info = RequireReportInfo();
+    return ReportFolder() + (info.FormSettings().isEmpty() ? info.FormName() : info.FormSettings());
+}
+
+TpdReportColumnList *TFormBaseReportPatternInt::GetColumnList()
+{
+    if (!m_columnsRead) {
+        m_columnsRead = true;
+        const QString file = GetSettingsBase() + QStringLiteral(".column");
+        if (FileOrPackExists(file)) {
+            m_columns.reset(TpdReportColumnList::CreateFromFile(GetSession(), LocalFilePath(file)));
+            m_columns->Sort(QStringLiteral("Num"));
+        }
+    }
+    return m_columns.get();
+}
+
+QString TFormBaseReportPatternInt::CurrentPageCaption() const
+{
+    return m_pages->currentIndex() < 0 ? QString() : m_pages->tabText(m_pages->currentIndex());
+}
+
+void TFormBaseReportPatternInt::UpdateChartPage()
+{
+    ChartPage->UpdateChartPage();
+}
+
+void TFormBaseReportPatternInt::ExportGridToSheet()
+{
+    SheetPage->ExportGridToSheet();
+}
+
+void TFormBaseReportPatternInt::SaveListSettings(const QString &sheet)
+{
+    if (GetReportFlags() & PageGrid)
+        GridPage->SaveListSettings(sheet);
+}
+
+void TFormBaseReportPatternInt::LoadListSettings(const QString &sheet)
+{
+    if (GetReportFlags() & PageGrid)
+        GridPage->LoadListSettings(sheet);
+}
+
+void TFormBaseReportPatternInt::OpenDocument(int kind)
+{
+    GridPage->OpenDocument(kind);
+}
+
+QString TFormBaseReportPatternInt::GetHelpURL() const
+{
+    static const std::pair<const QString *, const char *> files[] = {
+        {&PageGridCaption, "Report.html"},       {&PagePivotCaption, "PivotReport.html"},
+        {&PageReportCaption, "FastReport.html"}, {&PageChartCaption, "Chart.html"},
+        {&PageWebCaption, "WebBrowser.html"},    {&PageExcelCaption, "Dbf.html"},
+    };
+    const QString page = CurrentPageCaption();
+    auto *self = const_cast<TFormBaseReportPatternInt *>(this);
+    for (const auto &[caption, file] : files) {
+        if (*caption != page || !self->GetReportInfo())
+            continue;
+        IFormServices *services = FormServices();
+        TFormTreeNode *root = services ? services->RootTreeNode() : nullptr;
+        TpdReportInfo *info = self->GetReportInfo();
+        const QString name = info->FormName().isEmpty() ? info->Name() : info->FormName();
+        return (root ? root->HelpURL() : QString()) + name + QString::fromLatin1(file);
+    }
+    return TFormBaseReportBase::GetHelpURL();
+}
+
+void TFormBaseReportPatternInt::done(int result)
+{
+    // Every sheet keeps its layout when the form closes.
+    if (GetReportInfo() && (GetReportFlags() & PageGrid))
+        Guarded([this] { GridPage->SaveAllSheets(); });
+    TFormBaseReportBase::done(result);
 }
 
 QString TFormBaseReportPatternInt::CompileAndRun(TScript &script, const QString &path, bool withPrintVariables)
@@ -483,8 +601,20 @@ void TFormBaseReportPatternInt::ActRefresh()
         OpenDetailDataset(n, false);
     }
     session->DoProgress(QString(), -1, 100, cancel);
+    if (GetReportFlags() & PageGrid)
+        GridPage->SetDetailVisible(DetailLevelVisible);
     if (isVisible()) {
         const QString page = m_pages->tabText(m_pages->currentIndex());
+        if (page == PageGridCaption) {
+            GridPage->Grid()->Model()->ExpandAll();
+            GridPage->UpdateDocumentActions();
+        } else if (page == PagePivotCaption) {
+            PivotPage->Refresh();
+        } else if (page == PageChartCaption) {
+            UpdateChartPage();
+        } else if (page == PageExcelCaption) {
+            ExportGridToSheet();
+        }
         for (const TPageInfo &info : Pages)
             if (*info.caption == page && info.flag > 0) {
                 const auto hook = PageHooks().find(info.flag);
@@ -504,16 +634,24 @@ void TFormBaseReportPatternInt::PageControlChange(int index)
     if (DataStale && isVisible()) {
         DataStale = false;
         ActRefresh();
-        return;
+    } else {
+        // Fresh data: the printed form is prepared again and the chart redrawn.
+        for (const TPageInfo &info : Pages)
+            if (*info.caption == page && (info.flag == PageReport || info.flag == PageChart) &&
+                (GetReportFlags() & info.flag)) {
+                const auto hook = PageHooks().find(info.flag);
+                if (hook != PageHooks().end())
+                    hook->second(this);
+            }
+        if (page == PageChartCaption)
+            UpdateChartPage();
+        else if (page == PagePivotCaption)
+            PivotPage->Refresh();
     }
-    // Fresh data: the printed form is prepared again and the chart redrawn.
-    for (const TPageInfo &info : Pages)
-        if (*info.caption == page && (info.flag == PageReport || info.flag == PageChart) &&
-            (GetReportFlags() & info.flag)) {
-            const auto hook = PageHooks().find(info.flag);
-            if (hook != PageHooks().end())
-                hook->second(this);
-        }
+    if (page == PageGridCaption)
+        GridPage->Enter();
+    else if (page == PagePivotCaption)
+        PivotPage->Enter();
 }
 
 QStringList TFormBaseReportPatternInt::VisiblePages() const
@@ -556,6 +694,7 @@ void TFormBaseReportPatternInt::FormShow()
     const bool treeAdmin = TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode());
     DocEditEnabled = treeAdmin;
     AdminMenuVisible = IsAdministrator() || treeAdmin;
+    GridPage->AdminMenu()->menuAction()->setVisible(AdminMenuVisible);
     const TObjectID sender = GetUserConstId(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"));
     if (!sender.isNull()) {
         const int at = cbFromMail->findData(IDToStr(sender));

@@ -26,6 +26,11 @@ class TSQLQuery;
 class TpdReportInfo;
 class TpdReportInfoList;
 class TpdFlowMailExportList;
+class TpdReportColumnList;
+class TReportGridPage;
+class TReportPivotPage;
+class TReportChartPage;
+class TReportSheetPage;
 
 // The body of an HTTP GET; empty on any failure or after timeoutMs.
 QByteArray ReportHttpGet(const QString &address, int timeoutMs);
@@ -103,7 +108,7 @@ public:
     // --- virtual operations ---
     virtual TpdReportInfoList *GetReportInfoList();
     virtual void InitReport();
-    virtual void RestoreGridLayout() {}
+    virtual void RestoreGridLayout();
     virtual void AddScriptVariables(TScript &script);
     virtual void AddWebVariables(TScript &script);
     virtual void SetPrintVariables();
@@ -113,6 +118,20 @@ public:
         return QString();
     }
     virtual QString RunScript(const QString &fileName);
+    virtual void UpdateChartPage();
+    virtual void ExportGridToSheet();
+
+    // The sheets of the grid page.
+    void SaveListSettings(const QString &sheet) override;
+    void LoadListSettings(const QString &sheet) override;
+    QString GetHelpURL() const override;
+    // The document of the grid's current row: 1 edit, 2 view.
+    void OpenDocument(int kind);
+    // "<folder>\<FormSettings or FormName>" of the column and band lists.
+    QString GetSettingsBase();
+    // The column list, sorted by Num, read once; null without one.
+    TpdReportColumnList *GetColumnList();
+    QString CurrentPageCaption() const;
 
     // The catalogue entry of the report, found once; null (after the notice)
     // when the catalogue has none.
@@ -184,6 +203,11 @@ public:
     QList<QPair<QString, QString>> PrintVariables;
     // The printed-form variable holding the recipient's e-mail address.
     static QString RecipientVariable;
+    // The output pages (made with the form, shown by the entry's flags).
+    TReportGridPage *GridPage = nullptr;
+    TReportPivotPage *PivotPage = nullptr;
+    TReportChartPage *ChartPage = nullptr;
+    TReportSheetPage *SheetPage = nullptr;
     // Refreshes run (the scripts' runs are counted by the tests of staleness).
     int RefreshCount = 0;
 
@@ -191,6 +215,7 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     bool FormKey(QKeyEvent *event) override;
+    void done(int result) override;
 
 private:
     void AddPrintVariable(const QString &name, const QString &value);
@@ -202,6 +227,8 @@ private:
 
     QTabWidget *m_pages = nullptr;
     TFWPtr<TpdReportInfoList> m_infoList;
+    TFWPtr<TpdReportColumnList> m_columns;
+    bool m_columnsRead = false;
     TpdReportInfo *m_info = nullptr;
     bool m_infoSearched = false;
     bool m_showing = false;

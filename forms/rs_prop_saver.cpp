@@ -279,22 +279,20 @@ bool TrsPropSaver::eventFilter(QObject *watched, QEvent *event)
             SaveHook();
         break;
     case QEvent::Hide:
-        if (m_whenSave == wsOnHide && !event->spontaneous())
+        if (event->spontaneous())
+            break;
+        if (m_whenSave == wsOnHide || (m_whenSave == wsOnClose && m_closing)) {
+            m_closing = false;
             SaveHook();
+        }
         break;
     case QEvent::Close:
         if (m_whenSave == wsOnClose) {
-            // The form decides first; a refused close saves nothing.
-            QPointer<QObject> owner = m_owner;
-            QPointer<TrsPropSaver> self = this;
-            owner->removeEventFilter(this);
-            static_cast<QObject *>(owner.data())->event(event);
-            if (!self || !owner)
-                return true;
-            owner->installEventFilter(this);
-            if (event->isAccepted())
-                SaveHook();
-            return true;
+            // The form decides first: an accepted close hides it, and the
+            // save follows then; a refused close saves nothing. The event
+            // goes on to the form's other watchers untouched.
+            m_closing = true;
+            QTimer::singleShot(0, this, [this] { m_closing = false; });
         }
         break;
     default:

@@ -139,6 +139,7 @@ private:
     TrsPropSaverSave m_whenSave = wsManual;
     bool m_polished = false;
     bool m_filtering = false;
+    bool m_closing = false; // a close was asked for and not yet answered by a hide
     TrsProperty m_line;
 };
 

@@ -8,6 +8,7 @@
 #include "grid/grid_view.h"
 
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -46,6 +47,7 @@ const TXlsxApi &XlsxApi()
         take(a.SetAlign, "format_set_align");
         take(a.SetTextWrap, "format_set_text_wrap");
         take(a.SetBorder, "format_set_border");
+        take(a.SetNumFormat, "format_set_num_format");
         take(a.WriteString, "worksheet_write_string");
         take(a.WriteNumber, "worksheet_write_number");
         take(a.MergeRange, "worksheet_merge_range");
@@ -113,33 +115,21 @@ QVariant CellValue(TGridView *grid, int sourceRow, int column)
 
 void WriteXlsx(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows, const QString &fileName)
 {
-    const TXlsxApi &x = XlsxApi();
-    const QByteArray name = QFile::encodeName(fileName);
-    lxw_workbook *workbook = x.WorkbookNew(name.constData());
-    if (!workbook)
-        throw Exception(QStringLiteral("Не удалось создать файл ") + fileName);
-    lxw_worksheet *sheet = x.AddWorksheet(workbook, nullptr);
-    lxw_format *bold = x.AddFormat(workbook);
-    x.SetBold(bold);
+    QList<TXlsxCell> cells;
     for (int c = 0; c < columns.size(); ++c)
-        x.WriteString(sheet, 0, lxw_col_t(c), columns.at(c).Caption.toUtf8().constData(), bold);
+        cells.append({0, c, columns.at(c).Caption, QString(), true});
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant value = CellValue(grid, rows.at(r), columns.at(c).Column);
             bool number = false;
             const double d = value.toDouble(&number);
             if (columns.at(c).Numeric && number && !value.isNull())
-                x.WriteNumber(sheet, lxw_row_t(r + 1), lxw_col_t(c), d, nullptr);
+                cells.append({r + 1, c, d, QString()});
             else
-                x.WriteString(sheet, lxw_row_t(r + 1), lxw_col_t(c),
-                                       CellText(grid, rows.at(r), columns.at(c).Column).toUtf8().constData(),
-                                       nullptr);
+                cells.append({r + 1, c, CellText(grid, rows.at(r), columns.at(c).Column), QString()});
         }
     }
-    const lxw_error error = x.Close(workbook);
-    if (error != LXW_NO_ERROR)
-        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ")
-                        + QString::fromUtf8(x.StrError(error)));
+    WriteXlsxCells(fileName, cells);
 }
 
 QString HtmlEscaped(const QString &text)
@@ -211,6 +201,58 @@ void WriteWhole(const QString &fileName, const QByteArray &bytes)
 }
 
 } // namespace
+
+void WriteXlsxCells(const QString &fileName, const QList<TXlsxCell> &cells)
+{
+    const TXlsxApi &x = XlsxApi();
+    const QByteArray name = QFile::encodeName(fileName);
+    lxw_workbook *workbook = x.WorkbookNew(name.constData());
+    if (!workbook)
+        throw Exception(QStringLiteral("Не удалось создать файл ") + fileName);
+    lxw_worksheet *sheet = x.AddWorksheet(workbook, nullptr);
+    // One format per look: the workbook owns them.
+    QHash<QString, lxw_format *> formats;
+    auto formatOf = [&](const TXlsxCell &cell) -> lxw_format * {
+        if (!cell.Bold && !cell.Italic && cell.Align == TXlsxAlign::General && cell.NumberFormat.isEmpty())
+            return nullptr;
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(int(cell.Bold))
+                                .arg(int(cell.Italic))
+                                .arg(int(cell.Align))
+                                .arg(cell.NumberFormat);
+        lxw_format *&format = formats[key];
+        if (!format) {
+            format = x.AddFormat(workbook);
+            if (cell.Bold)
+                x.SetBold(format);
+            if (cell.Italic)
+                x.SetItalic(format);
+            if (cell.Align == TXlsxAlign::Left)
+                x.SetAlign(format, LXW_ALIGN_LEFT);
+            else if (cell.Align == TXlsxAlign::Center)
+                x.SetAlign(format, LXW_ALIGN_CENTER);
+            else if (cell.Align == TXlsxAlign::Right)
+                x.SetAlign(format, LXW_ALIGN_RIGHT);
+            if (!cell.NumberFormat.isEmpty())
+                x.SetNumFormat(format, cell.NumberFormat.toUtf8().constData());
+        }
+        return format;
+    };
+    for (const TXlsxCell &cell : cells) {
+        lxw_format *format = formatOf(cell);
+        const int type = cell.Value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong ||
+            type == QMetaType::Float || type == QMetaType::UInt || type == QMetaType::ULongLong)
+            x.WriteNumber(sheet, lxw_row_t(cell.Row), lxw_col_t(cell.Column), cell.Value.toDouble(), format);
+        else
+            x.WriteString(sheet, lxw_row_t(cell.Row), lxw_col_t(cell.Column),
+                          cell.Value.toString().toUtf8().constData(), format);
+    }
+    const lxw_error error = x.Close(workbook);
+    if (error != LXW_NO_ERROR)
+        throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ") +
+                        QString::fromUtf8(x.StrError(error)));
+}
 
 QByteArray GridRowsHtml(TGridView *grid, const QList<int> &sourceRows)
 {

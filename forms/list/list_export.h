@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 class QWidget;
 class TGridView;
@@ -16,6 +17,31 @@ enum class TListExportKind { Excel = 1, Html = 2, Text = 3, Xml = 4 };
 // the extension asked for), text ".txt", XML ".xml".
 QString ExportFileName(const QString &fileName, TListExportKind kind,
                        const QString &htmlExtension = QStringLiteral(".html"));
+
+enum class TXlsxAlign
+{
+    General,
+    Left,
+    Center,
+    Right
+};
+
+// One cell of a workbook's first sheet (row and column from 0). Numbers are
+// written as numbers, every other value as its text.
+struct TXlsxCell
+{
+    int Row = 0;
+    int Column = 0;
+    QVariant Value;
+    QString NumberFormat;
+    bool Bold = false;
+    bool Italic = false;
+    TXlsxAlign Align = TXlsxAlign::General;
+};
+
+// Writes the cells as an .xlsx workbook of one sheet; raises with the file
+// name when it cannot be written.
+void WriteXlsxCells(const QString &fileName, const QList<TXlsxCell> &cells);
 
 // Writes the visible columns of the grid, in the order they show, for the
 // source rows given (all rows in display order when empty). Raises with the

@@ -19,6 +19,7 @@ struct TXlsxApi
     decltype(&format_set_align) SetAlign = nullptr;
     decltype(&format_set_text_wrap) SetTextWrap = nullptr;
     decltype(&format_set_border) SetBorder = nullptr;
+    decltype(&format_set_num_format) SetNumFormat = nullptr;
     decltype(&worksheet_write_string) WriteString = nullptr;
     decltype(&worksheet_write_number) WriteNumber = nullptr;
     decltype(&worksheet_merge_range) MergeRange = nullptr;

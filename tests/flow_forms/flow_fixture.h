@@ -9,9 +9,27 @@
 #include "flow_module.h"
 #include "ref_currency.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 class FlowTest : public LoggedInRefTest
 {
 protected:
+    // Copies a folder with everything below it (in disk mode the books' own
+    // named queries are read beside the reports).
+    static void CopyTree(const QString &from, const QString &to)
+    {
+        QDir().mkpath(to);
+        const QDir source(from);
+        for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (entry.isDir())
+                CopyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+            else
+                QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+        }
+    }
+
     void RegisterModules() override
     {
         LoggedInRefTest::RegisterModules();

@@ -119,18 +119,6 @@ protected:
         FlowTest::TearDown();
     }
 
-    static void CopyTree(const QString &from, const QString &to)
-    {
-        QDir().mkpath(to);
-        const QDir source(from);
-        for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (entry.isDir())
-                CopyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-            else
-                QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-        }
-    }
-
     void Write(const QString &relative, const QString &text)
     {
         const QString path = reports.filePath(relative);

@@ -311,6 +311,40 @@ TEST(TrsPropSaver, RefusedCloseSavesNothing)
     EXPECT_EQ(f.storage->ReadString(QStringLiteral("\\Edit1.Text"), QString()), QStringLiteral("typed"));
 }
 
+TEST(TrsPropSaver, CloseReachesTheFormsOtherWatchers)
+{
+    // Two savers and a page watching the form: each hears the close once.
+    struct Watcher : QObject
+    {
+        int closes = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            closes += event->type() == QEvent::Close;
+            return false;
+        }
+    };
+    Fixture f;
+    Watcher before;
+    f.form.installEventFilter(&before);
+    f.saver->SetProperties({QStringLiteral("Edit1.Text")});
+    f.saver->SetWhenSave(wsOnClose);
+    TrsPropSaver second(&f.form);
+    second.SetStorage(f.storage);
+    second.SetRootSection(QStringLiteral("Second"));
+    second.SetProperties({QStringLiteral("Edit1.Text")});
+    second.SetWhenSave(wsOnClose);
+    Watcher after;
+    f.form.installEventFilter(&after);
+    f.form.refuse = false;
+    f.form.show();
+    f.edit->setText(QStringLiteral("typed"));
+    EXPECT_TRUE(f.form.close());
+    EXPECT_EQ(before.closes, 1);
+    EXPECT_EQ(after.closes, 1);
+    EXPECT_EQ(f.storage->ReadString(QStringLiteral("\\Edit1.Text"), QString()), QStringLiteral("typed"));
+    EXPECT_EQ(f.storage->ReadString(QStringLiteral("\\Second\\Edit1.Text"), QString()), QStringLiteral("typed"));
+}
+
 TEST(TrsPropSaver, FormPlacement)
 {
     Fixture f;

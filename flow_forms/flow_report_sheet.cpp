@@ -1,0 +1,409 @@
+#include "flow_report_sheet.h"
+
+#include "flow_base_report_pattern_int.h"
+#include "flow_report_grid_page.h"
+
+#include "form_dialogs.h"
+#include "fw_errors.h"
+#include "grid/grid_view.h"
+#include "lang_texts.h"
+#include "list/list_dialogs.h"
+#include "script/shared_data.h"
+#include "settings/fw_report_info.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+namespace {
+
+constexpr int NumberFormatRole = Qt::UserRole + 1;
+constexpr int AlignRole = Qt::UserRole + 2;
+// No part of a workbook we write comes near this.
+constexpr qint64 MaxPartSize = 64 * 1024 * 1024;
+
+QByteArray ReadPart(QuaZip &zip, const QString &name, bool required)
+{
+    if (!zip.setCurrentFile(name)) {
+        if (required)
+            throw Exception(QStringLiteral("В книге Excel нет части ") + name);
+        return QByteArray();
+    }
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly) || file.usize() > MaxPartSize)
+        throw Exception(QStringLiteral("Не удалось прочитать часть ") + name + QStringLiteral(" книги Excel"));
+    const QByteArray bytes = file.read(MaxPartSize + 1);
+    if (bytes.size() > MaxPartSize || file.getZipError() != 0)
+        throw Exception(QStringLiteral("Не удалось прочитать часть ") + name + QStringLiteral(" книги Excel"));
+    return bytes;
+}
+
+void CheckXml(const QXmlStreamReader &xml, const QString &part)
+{
+    if (xml.hasError())
+        throw Exception(QStringLiteral("Часть ") + part + QStringLiteral(" книги Excel повреждена: ") +
+                        xml.errorString());
+}
+
+QString BuiltinNumberFormat(int id)
+{
+    switch (id) {
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 14: return QStringLiteral("mm-dd-yy");
+    default: return QString();
+    }
+}
+
+// "B12" -> row 11, column 1.
+bool CellReference(const QString &ref, int &row, int &column)
+{
+    column = 0;
+    qsizetype i = 0;
+    while (i < ref.size() && ref.at(i).isLetter()) {
+        column = column * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    bool ok = false;
+    row = ref.mid(i).toInt(&ok) - 1;
+    --column;
+    return ok && i > 0 && row >= 0 && column >= 0 && column < 16384 && row < 1048576;
+}
+
+// The value's format, font and alignment of a cell shown by an item.
+void ShowLook(QTableWidgetItem *item, const TXlsxCell &cell)
+{
+    item->setData(NumberFormatRole, cell.NumberFormat);
+    item->setData(AlignRole, int(cell.Align));
+    QFont font = item->font();
+    font.setBold(cell.Bold);
+    font.setItalic(cell.Italic);
+    item->setFont(font);
+    const Qt::Alignment align = cell.Align == TXlsxAlign::Center  ? Qt::AlignHCenter
+                                : cell.Align == TXlsxAlign::Right ? Qt::AlignRight
+                                                                  : Qt::AlignLeft;
+    item->setTextAlignment(align | Qt::AlignVCenter);
+}
+
+struct TCellStyle
+{
+    QString NumberFormat;
+    bool Bold = false;
+    bool Italic = false;
+    TXlsxAlign Align = TXlsxAlign::General;
+};
+
+} // namespace
+
+QList<TXlsxCell> ReadXlsxCells(const QString &fileName)
+{
+    QuaZip zip(fileName);
+    if (!zip.open(QuaZip::mdUnzip))
+        throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не является книгой Excel"));
+    // Shared texts.
+    QStringList strings;
+    {
+        QXmlStreamReader xml(ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), false));
+        QString current;
+        bool inItem = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.tokenType() == QXmlStreamReader::DTD)
+                throw Exception(QStringLiteral("Книга Excel с объявлением типа документа не читается"));
+            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+                inItem = true;
+                current.clear();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("t") && inItem) {
+                current += xml.readElementText();
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("si")) {
+                inItem = false;
+                strings << current;
+            }
+        }
+        CheckXml(xml, QStringLiteral("sharedStrings"));
+    }
+    // Styles: number formats, fonts, cell formats.
+    QList<TCellStyle> styles;
+    {
+        QHash<int, QString> numberFormats;
+        QList<QPair<bool, bool>> fonts;
+        QXmlStreamReader xml(ReadPart(zip, QStringLiteral("xl/styles.xml"), false));
+        bool inFonts = false, inCellXfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.tokenType() == QXmlStreamReader::DTD)
+                throw Exception(QStringLiteral("Книга Excel с объявлением типа документа не читается"));
+            if (xml.isStartElement()) {
+                const auto name = xml.name();
+                const QXmlStreamAttributes attributes = xml.attributes();
+                if (name == QLatin1String("numFmt"))
+                    numberFormats.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
+                                         attributes.value(QLatin1String("formatCode")).toString());
+                else if (name == QLatin1String("fonts"))
+                    inFonts = true;
+                else if (name == QLatin1String("font") && inFonts)
+                    fonts.append({false, false});
+                else if (name == QLatin1String("b") && inFonts && !fonts.isEmpty())
+                    fonts.last().first = true;
+                else if (name == QLatin1String("i") && inFonts && !fonts.isEmpty())
+                    fonts.last().second = true;
+                else if (name == QLatin1String("cellXfs"))
+                    inCellXfs = true;
+                else if (name == QLatin1String("xf") && inCellXfs) {
+                    TCellStyle style;
+                    const int numFmt = attributes.value(QLatin1String("numFmtId")).toInt();
+                    style.NumberFormat = numberFormats.value(numFmt, BuiltinNumberFormat(numFmt));
+                    const int font = attributes.value(QLatin1String("fontId")).toInt();
+                    if (font >= 0 && font < fonts.size()) {
+                        style.Bold = fonts.at(font).first;
+                        style.Italic = fonts.at(font).second;
+                    }
+                    styles << style;
+                } else if (name == QLatin1String("alignment") && inCellXfs && !styles.isEmpty()) {
+                    const auto horizontal = attributes.value(QLatin1String("horizontal"));
+                    styles.last().Align = horizontal == QLatin1String("left")     ? TXlsxAlign::Left
+                                          : horizontal == QLatin1String("center") ? TXlsxAlign::Center
+                                          : horizontal == QLatin1String("right")  ? TXlsxAlign::Right
+                                                                                  : TXlsxAlign::General;
+                }
+            } else if (xml.isEndElement()) {
+                if (xml.name() == QLatin1String("fonts"))
+                    inFonts = false;
+                else if (xml.name() == QLatin1String("cellXfs"))
+                    inCellXfs = false;
+            }
+        }
+        CheckXml(xml, QStringLiteral("styles"));
+    }
+    // The cells of the first sheet.
+    QList<TXlsxCell> cells;
+    QXmlStreamReader xml(ReadPart(zip, QStringLiteral("xl/worksheets/sheet1.xml"), true));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.tokenType() == QXmlStreamReader::DTD)
+            throw Exception(QStringLiteral("Книга Excel с объявлением типа документа не читается"));
+        if (!xml.isStartElement() || xml.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        TXlsxCell cell;
+        if (!CellReference(attributes.value(QLatin1String("r")).toString(), cell.Row, cell.Column))
+            throw Exception(QStringLiteral("Книга Excel повреждена: неверная ссылка на ячейку"));
+        const QString type = attributes.value(QLatin1String("t")).toString();
+        const int style = attributes.value(QLatin1String("s")).toInt();
+        if (style >= 0 && style < styles.size()) {
+            cell.NumberFormat = styles.at(style).NumberFormat;
+            cell.Bold = styles.at(style).Bold;
+            cell.Italic = styles.at(style).Italic;
+            cell.Align = styles.at(style).Align;
+        }
+        QString value;
+        bool hasValue = false;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
+                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                hasValue = true;
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (!hasValue)
+            continue;
+        if (type == QLatin1String("s")) {
+            const int k = value.toInt();
+            if (k < 0 || k >= strings.size())
+                throw Exception(QStringLiteral("Книга Excel повреждена: нет текста ") + value);
+            cell.Value = strings.at(k);
+        } else if (type.isEmpty() || type == QLatin1String("n")) {
+            cell.Value = value.toDouble();
+        } else {
+            cell.Value = value;
+        }
+        cells << cell;
+    }
+    CheckXml(xml, QStringLiteral("sheet1"));
+    return cells;
+}
+
+// --- sheet ---
+
+TReportSheet::TReportSheet(QWidget *parent) : QTableWidget(20, 10, parent)
+{
+    setObjectName(QStringLiteral("Spreadsheet"));
+}
+
+void TReportSheet::SetCells(const QList<TXlsxCell> &cells)
+{
+    clearContents();
+    int rows = 20, columns = 10;
+    for (const TXlsxCell &cell : cells) {
+        rows = qMax(rows, cell.Row + 1);
+        columns = qMax(columns, cell.Column + 1);
+    }
+    setRowCount(rows);
+    setColumnCount(columns);
+    for (const TXlsxCell &cell : cells) {
+        auto *item = new QTableWidgetItem();
+        item->setData(Qt::EditRole, cell.Value);
+        ShowLook(item, cell);
+        setItem(cell.Row, cell.Column, item);
+    }
+}
+
+TXlsxCell TReportSheet::CellAt(int row, int column) const
+{
+    TXlsxCell cell;
+    cell.Row = row;
+    cell.Column = column;
+    if (QTableWidgetItem *it = item(row, column)) {
+        cell.Value = it->data(Qt::EditRole);
+        // A typed number is kept as a number.
+        if (cell.Value.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double number = cell.Value.toString().toDouble(&ok);
+            if (ok)
+                cell.Value = number;
+        }
+        cell.NumberFormat = it->data(NumberFormatRole).toString();
+        cell.Bold = it->font().bold();
+        cell.Italic = it->font().italic();
+        cell.Align = TXlsxAlign(it->data(AlignRole).toInt());
+    }
+    return cell;
+}
+
+QList<TXlsxCell> TReportSheet::Cells() const
+{
+    QList<TXlsxCell> cells;
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem *it = item(r, c); it && !it->data(Qt::EditRole).toString().isEmpty())
+                cells << CellAt(r, c);
+    return cells;
+}
+
+void TReportSheet::ApplyFormat(const TSheetFormat &format)
+{
+    for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
+        QTableWidgetItem *it = item(index.row(), index.column());
+        if (!it) {
+            it = new QTableWidgetItem();
+            setItem(index.row(), index.column(), it);
+        }
+        TXlsxCell cell = CellAt(index.row(), index.column());
+        cell.NumberFormat = format.NumberFormat;
+        cell.Bold = format.Bold;
+        cell.Italic = format.Italic;
+        cell.Align = format.Align;
+        ShowLook(it, cell);
+    }
+}
+
+void TReportSheet::FormatSelection()
+{
+    const QModelIndex current = currentIndex();
+    const TXlsxCell now = CellAt(current.row(), current.column());
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Формат ячеек"));
+    auto *layout = new QFormLayout(&dialog);
+    auto *number = new QLineEdit(now.NumberFormat, &dialog);
+    auto *bold = new QCheckBox(&dialog);
+    bold->setChecked(now.Bold);
+    auto *italic = new QCheckBox(&dialog);
+    italic->setChecked(now.Italic);
+    auto *align = new QComboBox(&dialog);
+    align->addItems({QStringLiteral("Общее"), QStringLiteral("По левому краю"), QStringLiteral("По центру"),
+                     QStringLiteral("По правому краю")});
+    align->setCurrentIndex(int(now.Align));
+    layout->addRow(QStringLiteral("Числовой формат"), number);
+    layout->addRow(QStringLiteral("Полужирный"), bold);
+    layout->addRow(QStringLiteral("Курсив"), italic);
+    layout->addRow(QStringLiteral("Выравнивание"), align);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    ApplyFormat({number->text(), bold->isChecked(), italic->isChecked(), TXlsxAlign(align->currentIndex())});
+}
+
+void TReportSheet::SaveToFile(const QString &fileName)
+{
+    WriteXlsxCells(fileName, Cells());
+}
+
+void TReportSheet::LoadFromFile(const QString &fileName)
+{
+    SetCells(ReadXlsxCells(fileName));
+}
+
+// --- page ---
+
+TReportSheetPage::TReportSheetPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("SheetPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(this);
+    QAction *save = bar->addAction(QStringLiteral("Сохранить"));
+    save->setObjectName(QStringLiteral("tbSaveExcel"));
+    save->setToolTip(QStringLiteral("Сохранить файл"));
+    connect(save, &QAction::triggered, this, [this] { Guarded([this] { SaveSheet(); }); });
+    QAction *format = bar->addAction(QStringLiteral("Формат"));
+    format->setObjectName(QStringLiteral("ToolButton9"));
+    format->setToolTip(QStringLiteral("Форматирование"));
+    connect(format, &QAction::triggered, this, [this] { Guarded([this] { m_sheet->FormatSelection(); }); });
+    layout->addWidget(bar);
+    m_sheet = new TReportSheet(this);
+    layout->addWidget(m_sheet, 1);
+    m_status = new QLabel(QStringLiteral("Обычный режим"), this);
+    m_status->setObjectName(QStringLiteral("dxStatusBar"));
+    layout->addWidget(m_status);
+}
+
+QString TReportSheetPage::ExportFile() const
+{
+    TpdReportInfo &info = m_form->RequireReportInfo();
+    QString path = ReportsFolder;
+    if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    if (!info.FolderName().isEmpty())
+        path += SheetFileNamePart(info.FolderName()) + QLatin1Char('/');
+    return ExportFileName(path + SheetFileNamePart(info.FormName()) + QStringLiteral(".xls"), TListExportKind::Excel);
+}
+
+void TReportSheetPage::ExportGridToSheet()
+{
+    if (!m_form->GridPage)
+        return;
+    const QString file = ExportFile();
+    QDir().mkpath(QFileInfo(file).path());
+    m_form->GridPage->ExportTo(file);
+    m_sheet->LoadFromFile(file);
+}
+
+void TReportSheetPage::SaveSheet()
+{
+    const QString file = AskWorkbookFileName(this);
+    if (file.isEmpty())
+        return;
+    m_sheet->SaveToFile(file);
+    OfferToOpenFile(file);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+// The spreadsheet page "Excel" of the report runner: a table of cells the
+// user edits and formats (number format, bold, italic, alignment), written
+// as an .xlsx workbook and read back from the workbooks it writes.
+
+#include "list/list_export.h"
+
+#include <QTableWidget>
+
+class QLabel;
+class TFormBaseReportPatternInt;
+
+// The cells of the first sheet of an .xlsx workbook with their formats;
+// raises a clear error for a file that is no such workbook.
+QList<TXlsxCell> ReadXlsxCells(const QString &fileName);
+
+struct TSheetFormat
+{
+    QString NumberFormat;
+    bool Bold = false;
+    bool Italic = false;
+    TXlsxAlign Align = TXlsxAlign::General;
+};
+
+class TReportSheet : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TReportSheet(QWidget *parent = nullptr);
+
+    void SetCells(const QList<TXlsxCell> &cells);
+    QList<TXlsxCell> Cells() const;
+    // The format of the selected cells.
+    void ApplyFormat(const TSheetFormat &format);
+    TXlsxCell CellAt(int row, int column) const;
+    // The format dialog for the selection.
+    void FormatSelection();
+
+    void SaveToFile(const QString &fileName);
+    void LoadFromFile(const QString &fileName);
+};
+
+class TReportSheetPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TReportSheetPage(TFormBaseReportPatternInt *form, QWidget *parent);
+
+    TReportSheet *Sheet() const { return m_sheet; }
+    QLabel *Status() const { return m_status; }
+    // "<reports folder>\<FolderName>\<FormName>" as a workbook.
+    QString ExportFile() const;
+    void ExportGridToSheet();
+    void SaveSheet();
+
+private:
+    TFormBaseReportPatternInt *m_form;
+    TReportSheet *m_sheet;
+    QLabel *m_status;
+};

@@ -1,0 +1,645 @@
+// The grid, pivot, chart and spreadsheet pages of the report runner against
+// a reports folder on disk and the embedded database: sheets and their
+// files, the settings version, exports read back, the pivot, the chart's
+// pages, the spreadsheet's round trip and opening a document from a row.
+
+#include "flow_base_report_pattern_int.h"
+#include "flow_fixture.h"
+#include "flow_report_chart_page.h"
+#include "flow_report_grid_page.h"
+#include "flow_report_pivot.h"
+#include "flow_report_sheet.h"
+#include "scripted_dialogs.h"
+
+#include "fw_user_dialogs.h"
+#include "txt/fw_codepage.h"
+#include "grid/grid_view.h"
+#include "list/list_dialogs.h"
+#include "rs_storage.h"
+#include "script/shared_data.h"
+#include "settings/fw_report_column.h"
+#include "sql/sql_query.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeFileDialogs : public IListFileDialogs
+{
+public:
+    bool InputText(QWidget *, const QString &caption, const QString &prompt, QString &value) override
+    {
+        inputs << caption + QStringLiteral(": ") + prompt + QStringLiteral(": ") + value;
+        if (answers.isEmpty())
+            return false;
+        value = answers.takeFirst();
+        return true;
+    }
+    QString SaveFile(QWidget *, const QString &, const QString &filter, int &filterIndex) override
+    {
+        filters << filter;
+        filterIndex = saveFilter;
+        return saveName;
+    }
+    QString OpenZip(QWidget *) override { return QString(); }
+    void OpenFile(const QString &fileName) override { opened << fileName; }
+
+    QStringList answers;
+    QStringList inputs;
+    QString saveName;
+    int saveFilter = 1;
+    QStringList filters;
+    QStringList opened;
+};
+
+// id, FormName, Name, Info, IsGrid, IsReport, PDClass, FolderName, IsWeb,
+// Kod, FrfPath, IsBin, IsPivotGrid, IsChart, TypeSession, IsCanEdit,
+// Version, FormSettings, IsDbf.
+QString Entry(int id, const QString &formName, const QString &kod)
+{
+    return QStringLiteral("%1\t%2\t%2 name\t\t1\t0\t\tFin\t0\t%3\t\t0\t1\t1\t0\t0\t1.0\t\t1")
+        .arg(id)
+        .arg(formName, kod);
+}
+
+// A column line: name, field, column type, AddToPivot, ShowInPivot, pivot area.
+QString Column(int num, const QString &name, const QString &field, int type, int add, int show, int area)
+{
+    return QStringLiteral("%1\t%2\t%3\t80\t\t0\t%1\t%4\t0\t0\t\t\t0\t0\t0\t2\t%5\t%6\t%7")
+        .arg(num)
+        .arg(name, field)
+        .arg(type)
+        .arg(add)
+        .arg(show)
+        .arg(area);
+}
+
+const char *const SalesRows = "Result := 'select 1 as ID, ''A'' as GRP, ''X'' as KIND, 10.5 as SUMMA, 5 as DOC_ID, "
+                              "7 as FLOW_PROC_IN_ID from rdb$database union all "
+                              "select 2, ''A'', ''Y'', 2, 0, 7 from rdb$database union all "
+                              "select 3, ''B'', ''X'', 4, 6, 8 from rdb$database';";
+
+} // namespace
+
+class ReportPages : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        ASSERT_TRUE(reports.isValid());
+        savedPacked = PackedMode;
+        savedFolder = ReportsFolder;
+        PackedMode = false;
+        ReportsFolder = reports.path();
+        CopyTree(QStringLiteral(KORVEL_SQL_DIR), reports.filePath(QStringLiteral("SQL")));
+        Write(QStringLiteral("Reports.list"), Entry(1, QStringLiteral("Sales"), QStringLiteral("SALES")) + "\r\n" +
+                                                  Entry(2, QStringLiteral("NoProc"), QStringLiteral("NOPROC")) +
+                                                  "\r\n");
+        Write(QStringLiteral("Fin/Sales/Sales.sqlib"), QString::fromUtf8(SalesRows));
+        Write(QStringLiteral("Fin/NoProc/NoProc.sqlib"),
+              QStringLiteral("Result := 'select 1 as ID, 5 as DOC_ID from rdb$database';"));
+        Write(QStringLiteral("Fin/Sales/Sales.column"),
+              QStringList{Column(1, QStringLiteral("Группа"), QStringLiteral("GRP"), 0, 1, 1, 2),
+                          Column(2, QStringLiteral("Вид"), QStringLiteral("KIND"), 0, 1, 1, 1),
+                          Column(3, QStringLiteral("Сумма"), QStringLiteral("SUMMA"), 1, 1, 1, 4),
+                          Column(4, QStringLiteral("Док"), QStringLiteral("DOC_ID"), 0, 0, 0, 0),
+                          Column(5, QStringLiteral("Процесс"), QStringLiteral("FLOW_PROC_IN_ID"), 0, 1, 1, 7),
+                          Column(6, QStringLiteral("Номер"), QStringLiteral("ID"), 0, 1, 0, 3)}
+                  .join(QStringLiteral("\r\n")));
+        SetListFileDialogs(&files);
+        SetUserDialogs(&dialogs);
+    }
+    void TearDown() override
+    {
+        SetReportOpenDocumentHook(nullptr);
+        SetUserDialogs(nullptr);
+        SetListFileDialogs(nullptr);
+        PackedMode = savedPacked;
+        ReportsFolder = savedFolder;
+        FlowTest::TearDown();
+    }
+
+    // Scripts are UTF-8; column lists are Windows-1251 like every settings list.
+    void Write(const QString &relative, const QString &text)
+    {
+        const QString path = reports.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(relative.endsWith(QLatin1String(".column")) ? ToCp1251(text) : text.toUtf8());
+    }
+
+    std::unique_ptr<TFormBaseReportPatternInt> Form(const QString &code = QStringLiteral("SALES"))
+    {
+        return std::unique_ptr<TFormBaseReportPatternInt>(
+            TFormBaseReportPatternInt::Create(nullptr, code, QStringLiteral("DEF")));
+    }
+    // A shown form on its grid page with the data loaded.
+    std::unique_ptr<TFormBaseReportPatternInt> ShownOnGrid(const QString &code = QStringLiteral("SALES"))
+    {
+        auto form = Form(code);
+        form->show();
+        form->ActivatePage(TFormBaseReportPatternInt::PageGridCaption);
+        return form;
+    }
+    QString LayoutFolder() const
+    {
+        return FormFolder + QStringLiteral("/Form/") + CurrentUserName() + QStringLiteral("/Sales");
+    }
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The sheet XML of a workbook as another program reads it.
+    static QString UnzipSheet(const QString &workbook)
+    {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), workbook, QStringLiteral("xl/worksheets/sheet1.xml"),
+                     QStringLiteral("xl/sharedStrings.xml")});
+        unzip.waitForFinished(30000);
+        return QString::fromUtf8(unzip.readAllStandardOutput());
+    }
+
+    QTemporaryDir reports;
+    QTemporaryDir output;
+    FakeFileDialogs files;
+    ScriptedDialogs dialogs;
+    bool savedPacked = true;
+    QString savedFolder;
+};
+
+TEST(ReportSheetNames, ASheetNameNeverSteersThePath)
+{
+    const struct
+    {
+        const char *sheet;
+        const char *file;
+    } cases[] = {
+        {"Все", "Все"},      {"../../etc", ".._.._etc"},    {"..", "__"}, {".", "_"},
+        {"a/b\\c", "a_b_c"}, {"a:b*c?\"<>|", "a_b_c_____"}, {"  ", "__"}, {"tab\tx", "tab_x"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SheetFileNamePart(QString::fromUtf8(c.sheet)), QString::fromUtf8(c.file)) << c.sheet;
+    EXPECT_LE(SheetFileNamePart(QString(400, QLatin1Char('x'))).toUtf8().size(), 250);
+}
+
+TEST_F(ReportPages, SheetCommandsFollowTheirRules)
+{
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    EXPECT_EQ(page->ListSet()->Tabs(), QStringList{QStringLiteral("Все")});
+    // An empty name is asked again silently, a duplicate with a message.
+    files.answers = {QStringLiteral("  "), QStringLiteral(" Все "), QStringLiteral(" Второй ")};
+    page->NewSheet();
+    EXPECT_EQ(files.inputs.size(), 3);
+    EXPECT_TRUE(files.inputs.at(0).startsWith(QStringLiteral("Новый лист: Название нового листа")));
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Ошибка: Лист с таким названием уже существует")});
+    EXPECT_EQ(page->ListSet()->Tabs(), (QStringList{QStringLiteral("Все"), QStringLiteral("Второй")}));
+    EXPECT_EQ(page->ListSet()->currentIndex(), 1);
+    // Switching saved the sheet left.
+    EXPECT_TRUE(QFile::exists(LayoutFolder() + QStringLiteral("/Все.grid")));
+
+    files.inputs.clear();
+    files.answers = {QStringLiteral("../Третий")};
+    page->RenameSheet();
+    EXPECT_EQ(files.inputs, QStringList{QStringLiteral("Изменение названия листа: Новое название листа: Второй")});
+    EXPECT_EQ(page->ListSet()->tabText(1), QStringLiteral("../Третий"));
+    EXPECT_TRUE(page->IsSheetNameFree(QStringLiteral("../Третий"), 1));
+    // The renamed sheet writes inside the form's folder.
+    page->SaveListSettings(QStringLiteral("../Третий"));
+    EXPECT_TRUE(QFile::exists(LayoutFolder() + QStringLiteral("/.._Третий.grid")));
+    EXPECT_FALSE(
+        QFile::exists(FormFolder + QStringLiteral("/Form/") + CurrentUserName() + QStringLiteral("/Третий.grid")));
+
+    // Delete asks; No keeps the sheet, Yes erases its stored values.
+    EXPECT_TRUE(form->rsStorage->ValueExists(QStringLiteral("\\Config\\Все\\dxPrintStyleManager")));
+    page->ListSet()->setCurrentIndex(0);
+    dialogs.answers = {mrNo};
+    page->DeleteSheet();
+    EXPECT_EQ(page->ListSet()->count(), 2);
+    EXPECT_EQ(dialogs.questions.last(), QStringLiteral("Вопрос: Удалить лист?"));
+    dialogs.answers = {mrYes};
+    page->DeleteSheet();
+    EXPECT_EQ(page->ListSet()->Tabs(), QStringList{QStringLiteral("../Третий")});
+    EXPECT_FALSE(form->rsStorage->ValueExists(QStringLiteral("\\Config\\Все\\dxPrintStyleManager")));
+    EXPECT_TRUE(QFile::exists(LayoutFolder() + QStringLiteral("/Все.grid"))) << "the file stays on disk";
+    // The last sheet goes nowhere, without a question.
+    const int asked = int(dialogs.questions.size());
+    page->DeleteSheet();
+    EXPECT_EQ(page->ListSet()->count(), 1);
+    EXPECT_EQ(dialogs.questions.size(), asked);
+}
+
+TEST_F(ReportPages, EverySheetKeepsItsLayoutAfterReopening)
+{
+    {
+        auto form = ShownOnGrid();
+        TReportGridPage *page = form->GridPage;
+        TGridView *grid = page->Grid();
+        const int summa = grid->FindColumn(QStringLiteral("SUMMA"));
+        ASSERT_GT(summa, 0);
+        grid->SetColumnWidth(summa, 123);
+        files.answers = {QStringLiteral("Узкий")};
+        page->NewSheet();
+        grid->SetColumnWidth(summa, 45);
+        page->ListSet()->moveTab(1, 0); // dragged to the front
+        EXPECT_EQ(page->ShownSheet(), QStringLiteral("Узкий"));
+        form->close();
+    }
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    EXPECT_EQ(page->ListSet()->Tabs(), (QStringList{QStringLiteral("Узкий"), QStringLiteral("Все")}));
+    EXPECT_EQ(page->ListSet()->currentIndex(), 0);
+    const int summa = page->Grid()->FindColumn(QStringLiteral("SUMMA"));
+    EXPECT_EQ(page->Grid()->ColumnWidth(summa), 45);
+    page->ListSet()->setCurrentIndex(1);
+    EXPECT_EQ(page->Grid()->ColumnWidth(summa), 123);
+}
+
+TEST_F(ReportPages, LayoutFolderErrorsFailSavesAndAreIgnoredOnLoad)
+{
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    const QString saved = FormFolder;
+    FormFolder = output.filePath(QStringLiteral("missing"));
+    try {
+        page->SaveListSettings(QStringLiteral("Все"));
+        ADD_FAILURE() << "saved without a folder";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Не задана директория ") + FormFolder);
+    }
+    EXPECT_NO_THROW(page->LoadListSettings(QStringLiteral("Все")));
+    // A file where the user's folder should be.
+    FormFolder = output.path();
+    QFile blocker(output.filePath(QStringLiteral("Form")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        page->SaveListSettings(QStringLiteral("Все"));
+        ADD_FAILURE() << "saved through a file";
+    } catch (const Exception &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Невозможно создать директорию ")))
+            << error.message().toStdString();
+    }
+    FormFolder = saved;
+    // A damaged layout file gives way to the designed layout, as in the lists.
+    const QString layout = page->GetLayoutFileName(QStringLiteral("Все"));
+    {
+        QFile damaged(layout);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("\x01 not a layout");
+    }
+    const int columns = page->Grid()->ColumnCount();
+    EXPECT_NO_THROW(page->LoadListSettings(QStringLiteral("Все")));
+    EXPECT_EQ(page->Grid()->ColumnCount(), columns);
+    EXPECT_FALSE(QFile::exists(layout));
+    // Damaged stored print settings leave the designed ones.
+    form->rsStorage->WriteBinary(QStringLiteral("\\Config\\Все\\dxPrintStyleManager"), "garbage");
+    form->rsStorage->WriteBinary(QStringLiteral("\\Config\\Все\\dxComponentPrinter"), "copies=-3\n");
+    page->LoadListSettings(QStringLiteral("Все"));
+    EXPECT_EQ(page->PageSettings, TReportPageSettings());
+    EXPECT_EQ(page->PrinterSettings, TReportPrinterSettings());
+    TReportPageSettings a4{QPageSize::A4, true, QMarginsF(5, 6, 7, 8)};
+    TReportPageSettings read;
+    ASSERT_TRUE(read.FromText(a4.ToText()));
+    EXPECT_EQ(read, a4);
+}
+
+TEST_F(ReportPages, ANewRevisionErasesTheStoredSettings)
+{
+    {
+        auto form = Form();
+        form->rsStorage->WriteString(QStringLiteral("\\Config\\Version"), QStringLiteral("$Revision:0.1$"));
+        form->rsStorage->WriteBinary(QStringLiteral("\\Config\\Все\\dxPrintStyleManager"), "paper=A4\n");
+        form->show();
+        EXPECT_FALSE(form->rsStorage->ValueExists(QStringLiteral("\\Config\\Все\\dxPrintStyleManager")));
+        EXPECT_EQ(form->rsStorage->ReadString(QStringLiteral("\\Config\\Version"), QString()),
+                  GetRevisionNumber(TFormBaseReportPatternInt::GetRevision()).trimmed());
+    }
+}
+
+TEST_F(ReportPages, GridSavesInFourFormatsAndNothingElse)
+{
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    // ".xls" typed: written as a workbook all the same.
+    files.saveName = output.filePath(QStringLiteral("grid.xls"));
+    dialogs.answers = {mrYes};
+    page->SaveToFile();
+    EXPECT_TRUE(files.filters.last().contains(QStringLiteral("*.xlsx")));
+    const QString workbook = output.filePath(QStringLiteral("grid.xlsx"));
+    ASSERT_TRUE(QFile::exists(workbook));
+    EXPECT_EQ(dialogs.questions.last(), QStringLiteral("Вопрос: Открыть файл ?"));
+    EXPECT_EQ(files.opened, QStringList{workbook});
+    const QList<TXlsxCell> cells = ReadXlsxCells(workbook);
+    QStringList texts;
+    for (const TXlsxCell &cell : cells)
+        if (cell.Row == 0)
+            texts << cell.Value.toString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Сумма")));
+    bool sum = false;
+    for (const TXlsxCell &cell : cells)
+        sum = sum || (cell.Value.typeId() == QMetaType::Double && cell.Value.toDouble() == 10.5);
+    EXPECT_TRUE(sum);
+    const QString xml = UnzipSheet(workbook);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<v>10.5</v>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("Сумма")));
+
+    // Text: "|" at both ends, tabs between; no question answered: nothing opened.
+    const QString text = output.filePath(QStringLiteral("grid.txt"));
+    ASSERT_TRUE(page->ExportTo(text));
+    const QStringList lines = QString::fromUtf8(ReadAll(text)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(1).startsWith(QLatin1Char('|')) && lines.at(1).endsWith(QLatin1Char('|')));
+    EXPECT_TRUE(lines.at(1).contains(QLatin1Char('\t')));
+    ASSERT_TRUE(page->ExportTo(output.filePath(QStringLiteral("grid.html"))));
+    EXPECT_TRUE(ReadAll(output.filePath(QStringLiteral("grid.html"))).contains("<table"));
+    ASSERT_TRUE(page->ExportTo(output.filePath(QStringLiteral("grid.xml"))));
+    EXPECT_TRUE(ReadAll(output.filePath(QStringLiteral("grid.xml"))).contains("<table>"));
+    // Another or differently written extension writes nothing.
+    for (const char *name : {"grid.csv", "grid.TXT", "grid"}) {
+        EXPECT_FALSE(page->ExportTo(output.filePath(QString::fromLatin1(name)))) << name;
+        EXPECT_FALSE(QFile::exists(output.filePath(QString::fromLatin1(name)))) << name;
+    }
+}
+
+TEST_F(ReportPages, PrintoutsTakeTheTitleBandsAndUserName)
+{
+    Write(QStringLiteral("Fin/Sales/Sales.memo"), QStringLiteral("Result := 'Продажи за год';"));
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    EXPECT_TRUE(page->TitlePanel()->isVisibleTo(form.get()));
+    EXPECT_EQ(page->Memo()->toPlainText(), QStringLiteral("Продажи за год"));
+    const QString html = page->PrintHtml();
+    EXPECT_TRUE(html.contains(QStringLiteral("Продажи за год")));
+    EXPECT_EQ(page->PageSettings.Paper, QPageSize::Letter);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output.filePath(QStringLiteral("grid.pdf")));
+    page->Print(&printer);
+    EXPECT_TRUE(ReadAll(output.filePath(QStringLiteral("grid.pdf"))).startsWith("%PDF"));
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+}
+
+TEST_F(ReportPages, PivotFieldsComeFromTheColumnList)
+{
+    auto form = Form();
+    TpdReportColumnList *columns = form->GetColumnList();
+    ASSERT_NE(columns, nullptr);
+    const QList<TPivotField> fields = BuildPivotFields(columns);
+    ASSERT_EQ(fields.size(), 5) << "DOC_ID is not added";
+    EXPECT_EQ(fields.at(0), (TPivotField{"GRP", "Группа", true, TPivotArea::Row, QString()}));
+    EXPECT_EQ(fields.at(1), (TPivotField{"KIND", "Вид", true, TPivotArea::Column, QString()}));
+    EXPECT_EQ(fields.at(2), (TPivotField{"SUMMA", "Сумма", true, TPivotArea::Data, ",0.######"}));
+    EXPECT_EQ(fields.at(3), (TPivotField{"FLOW_PROC_IN_ID", "Процесс", true, TPivotArea::Filter, QString()}))
+        << "an area of another value stays the filter area";
+    EXPECT_EQ(fields.at(4), (TPivotField{"ID", "Номер", false, TPivotArea::Filter, QString()}));
+    EXPECT_EQ(FormatPivotNumber(1234.5, QStringLiteral(",0.######")),
+              QLocale(QLocale::Russian).toString(1234.5, 'f', 1));
+    EXPECT_EQ(FormatPivotNumber(2, QStringLiteral(",0.######")), QStringLiteral("2"));
+}
+
+TEST_F(ReportPages, PivotSumsFiltersExportsAndFeedsTheChart)
+{
+    auto form = Form();
+    form->show();
+    form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+    TPivotModel *model = form->PivotPage->Model();
+    ASSERT_NE(form->PivotPage->Chart(), nullptr) << "the chart page is on";
+    EXPECT_EQ(model->ColumnKeys(), (QStringList{QStringLiteral("X"), QStringLiteral("Y")}));
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 16.5);
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("A")}, QString(), 0), 12.5);
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("A")}, QStringLiteral("Y"), 0), 2);
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("B")}, QStringLiteral("Y"), 0), 0);
+    EXPECT_EQ(model->rowCount(), 3) << "A, B and the grand total";
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Общий итог"));
+    EXPECT_FALSE(form->PivotPage->Chart()->chart()->series().isEmpty());
+
+    // The shown filter field offers its values; a choice filters the sums.
+    EXPECT_EQ(form->PivotPage->FilterBox(QStringLiteral("ID")), nullptr) << "a hidden field offers nothing";
+    QComboBox *process = form->PivotPage->FilterBox(QStringLiteral("FLOW_PROC_IN_ID"));
+    ASSERT_NE(process, nullptr);
+    ASSERT_EQ(process->count(), 3);
+    EXPECT_EQ(process->itemText(0), QStringLiteral("(Все)"));
+    process->setCurrentIndex(process->findText(QStringLiteral("7")));
+    emit process->activated(process->currentIndex());
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 12.5);
+    EXPECT_TRUE(form->PivotPage->Model()->Html(QString()).contains(QStringLiteral("Процесс: 7")));
+    process->setCurrentIndex(0);
+    emit process->activated(0);
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 16.5);
+
+    files.saveName = output.filePath(QStringLiteral("pivot"));
+    dialogs.answers = {mrNo};
+    form->PivotPage->SaveToFile();
+    const QString workbook = output.filePath(QStringLiteral("pivot.xlsx"));
+    ASSERT_TRUE(QFile::exists(workbook));
+    EXPECT_TRUE(files.opened.isEmpty());
+    bool total = false;
+    for (const TXlsxCell &cell : ReadXlsxCells(workbook))
+        total = total || (cell.Value.toString() == QStringLiteral("Общий итог") && cell.Column == 0);
+    EXPECT_TRUE(total);
+    EXPECT_TRUE(UnzipSheet(workbook).contains(QStringLiteral("<v>16.5</v>")));
+}
+
+TEST_F(ReportPages, ChartPagesAndPrintsEveryPage)
+{
+    auto form = Form();
+    TReportChartPage *chart = form->ChartPage;
+    ASSERT_NE(chart, nullptr);
+    form->UpdateChartPage();
+    EXPECT_EQ(chart->PageLabel()->text(), QStringLiteral("  Страница 1 из 1 "));
+    for (const char *name : {"tbChartFirst", "tbChartPrev", "tbChartNext", "tbChartLast"})
+        EXPECT_FALSE(chart->Action(QString::fromLatin1(name))->isEnabled()) << name;
+
+    auto *series = new QLineSeries();
+    for (int k = 0; k < 25; ++k)
+        series->append(k, k * k);
+    chart->Chart()->addSeries(series);
+    auto *axis = new QValueAxis();
+    chart->Chart()->addAxis(axis, Qt::AlignBottom);
+    series->attachAxis(axis);
+    chart->SetPointsPerPage(10);
+    EXPECT_EQ(chart->PageCount(), 3);
+    EXPECT_FALSE(chart->Action(QStringLiteral("tbChartPrev"))->isEnabled());
+    EXPECT_TRUE(chart->Action(QStringLiteral("tbChartNext"))->isEnabled());
+    chart->Action(QStringLiteral("tbChartNext"))->trigger();
+    EXPECT_EQ(chart->PageLabel()->text(), QStringLiteral("  Страница 2 из 3 "));
+    EXPECT_DOUBLE_EQ(axis->min(), 10);
+    EXPECT_TRUE(chart->Action(QStringLiteral("tbChartFirst"))->isEnabled());
+    chart->Action(QStringLiteral("tbChartLast"))->trigger();
+    EXPECT_EQ(chart->Page(), 3);
+    EXPECT_FALSE(chart->Action(QStringLiteral("tbChartLast"))->isEnabled());
+    chart->SetPage(2);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(output.filePath(QStringLiteral("chart.pdf")));
+    chart->Print(&printer);
+    EXPECT_EQ(chart->Page(), 2) << "back to the page shown";
+    EXPECT_EQ(ReadAll(output.filePath(QStringLiteral("chart.pdf"))).count("/Type /Page\n") +
+                  ReadAll(output.filePath(QStringLiteral("chart.pdf"))).count("/Type /Page\r"),
+              3);
+}
+
+TEST_F(ReportPages, SpreadsheetRoundTripWithFormats)
+{
+    auto form = Form();
+    form->show();
+    form->ActivatePage(TFormBaseReportPatternInt::PageExcelCaption);
+    TReportSheetPage *page = form->SheetPage;
+    EXPECT_EQ(page->Status()->text(), QStringLiteral("Обычный режим"));
+    // The grid went to "<reports folder>\Fin\Sales" as a workbook and came back.
+    EXPECT_EQ(page->ExportFile(), reports.path() + QStringLiteral("/Fin/Sales.xlsx"));
+    ASSERT_TRUE(QFile::exists(page->ExportFile()));
+    EXPECT_EQ(page->Sheet()->CellAt(1, 2).Value.toDouble(), 10.5);
+    EXPECT_TRUE(page->Sheet()->CellAt(0, 0).Bold);
+
+    TReportSheet *sheet = page->Sheet();
+    sheet->setItem(5, 1, new QTableWidgetItem(QStringLiteral("1234.5")));
+    sheet->setItem(5, 2, new QTableWidgetItem(QStringLiteral("Итог")));
+    sheet->clearSelection();
+    sheet->setRangeSelected(QTableWidgetSelectionRange(5, 1, 5, 1), true);
+    sheet->ApplyFormat({QStringLiteral("#,##0.00"), true, false, TXlsxAlign::Right});
+    sheet->clearSelection();
+    sheet->setRangeSelected(QTableWidgetSelectionRange(5, 2, 5, 2), true);
+    sheet->ApplyFormat({QString(), false, true, TXlsxAlign::Center});
+
+    files.saveName = output.filePath(QStringLiteral("sheet"));
+    dialogs.answers = {mrYes};
+    page->SaveSheet();
+    const QString file = output.filePath(QStringLiteral("sheet.xlsx"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(files.opened, QStringList{file});
+    TReportSheet again;
+    again.LoadFromFile(file);
+    const TXlsxCell number = again.CellAt(5, 1);
+    EXPECT_EQ(number.Value.toDouble(), 1234.5);
+    EXPECT_EQ(number.NumberFormat, QStringLiteral("#,##0.00"));
+    EXPECT_TRUE(number.Bold);
+    EXPECT_FALSE(number.Italic);
+    EXPECT_EQ(number.Align, TXlsxAlign::Right);
+    const TXlsxCell text = again.CellAt(5, 2);
+    EXPECT_EQ(text.Value.toString(), QStringLiteral("Итог"));
+    EXPECT_TRUE(text.Italic);
+    EXPECT_EQ(text.Align, TXlsxAlign::Center);
+    const QString xml = UnzipSheet(file);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<v>1234.5</v>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("Итог")));
+
+    // Not a workbook: a clear error.
+    QFile broken(output.filePath(QStringLiteral("broken.xlsx")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a zip");
+    broken.close();
+    EXPECT_THROW(ReadXlsxCells(broken.fileName()), Exception);
+}
+
+TEST_F(ReportPages, OpenDocumentGoesThroughTheControllerHook)
+{
+    QList<TReportDocumentRequest> opened;
+    SetReportOpenDocumentHook([&](const TReportDocumentRequest &request) { opened << request; });
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    EXPECT_TRUE(page->Action(QStringLiteral("aShowDoc"))->isEnabled());
+    EXPECT_EQ(page->Action(QStringLiteral("aShowDoc"))->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(page->Action(QStringLiteral("aEditDoc"))->shortcut(), QKeySequence(Qt::Key_F4));
+    TDataSet *data = page->Grid()->DataSet();
+    data->First();
+    page->OpenDocument(2);
+    page->OpenDocument(1);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].Kind, 2);
+    EXPECT_EQ(opened[0].DocumentID, TObjectID::fromInt(5));
+    EXPECT_EQ(opened[0].ProcessInID, TObjectID::fromInt(7));
+    EXPECT_FALSE(opened[0].AutoCommit);
+    EXPECT_TRUE(opened[0].NoCloseAfterEdit);
+    EXPECT_EQ(opened[1].Kind, 1);
+    EXPECT_TRUE(opened[1].AutoCommit);
+    EXPECT_FALSE(opened[1].NoCloseAfterEdit);
+    // A row with DOC_ID 0 opens nothing.
+    data->Next();
+    page->OpenDocument(2);
+    EXPECT_EQ(opened.size(), 2);
+    // Not on the grid page: nothing.
+    data->First();
+    form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+    page->OpenDocument(2);
+    EXPECT_EQ(opened.size(), 2);
+
+    auto noProcess = ShownOnGrid(QStringLiteral("NOPROC"));
+    EXPECT_FALSE(noProcess->GridPage->Action(QStringLiteral("aShowDoc"))->isEnabled());
+    EXPECT_FALSE(noProcess->GridPage->Action(QStringLiteral("aShowDoc"))->isVisible());
+    emit noProcess->GridPage->Grid()->rowDoubleClicked(0, 1);
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(ReportPages, ActionsMenuAndHelpAddresses)
+{
+    auto form = ShownOnGrid();
+    TReportGridPage *page = form->GridPage;
+    QStringList items;
+    for (QAction *action : page->ContextMenu()->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{"Просмотр", "Просмотр док-та", "Редактирование докта", "Настойка страниц",
+                                  "Настройка принтера", "-", "Автоподбор всех колонок", "-", "Обновить", "-",
+                                  "Свернуть таблицу", "Развернуть таблицу", "-", "Фильтр", "-", "Сохранить",
+                                  "Администратор"}));
+    EXPECT_TRUE(page->AdminMenu()->menuAction()->isVisible()) << "the fixture's user is an administrator";
+    EXPECT_EQ(page->Action(QStringLiteral("ActPreview"))->shortcut(), QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(page->Action(QStringLiteral("ActFilter"))->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(page->Action(QStringLiteral("ActFilter"))->toolTip(),
+              QStringLiteral("Включение/выключения режима фильтра."));
+    // The filter row filters at once; "Фильтр" switches it off and on.
+    TGridView *filtered = page->Grid();
+    page->FilterRow()->Relayout();
+    const int group = filtered->FindColumn(QStringLiteral("GRP"));
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(page->FilterRow()->Editor(0), nullptr) << "the row number is not filtered";
+    QLineEdit *box = page->FilterRow()->Editor(group);
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, QStringLiteral("a"));
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 2);
+    page->Action(QStringLiteral("ActFilter"))->trigger();
+    EXPECT_FALSE(page->Action(QStringLiteral("ActFilter"))->isChecked());
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 3);
+    page->Action(QStringLiteral("ActFilter"))->trigger();
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 2);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(filtered->Model()->DataRowCount(), 3);
+    // Group footers follow their button.
+    TGridView *grid = page->Grid();
+    grid->AddGroupSummary(TGridGroupSummary{});
+    page->Action(QStringLiteral("ToolButtonGroupSum"))->setChecked(false);
+    EXPECT_TRUE(grid->Model()->GroupSummaries().isEmpty());
+    page->Action(QStringLiteral("ToolButtonGroupSum"))->setChecked(true);
+    EXPECT_EQ(grid->Model()->GroupSummaries().size(), 1);
+
+    EXPECT_TRUE(form->GetHelpURL().endsWith(QStringLiteral("SalesReport.html")));
+    form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+    EXPECT_TRUE(form->GetHelpURL().endsWith(QStringLiteral("SalesPivotReport.html")));
+    form->ActivatePage(TFormBaseReportPatternInt::PageChartCaption);
+    EXPECT_TRUE(form->GetHelpURL().endsWith(QStringLiteral("SalesChart.html")));
+    form->ActivatePage(TFormBaseReportPatternInt::PageExcelCaption);
+    EXPECT_TRUE(form->GetHelpURL().endsWith(QStringLiteral("SalesDbf.html")));
+}
