@@ -7,6 +7,7 @@
 #include "flow_report_sheet.h"
 
 #include "db/db_monitor.h"
+#include "flow_pd_mail_export.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
@@ -14,6 +15,7 @@
 #include "form_services.h"
 #include "ref_org.h"
 #include "list/list_services.h"
+#include "ref_nsi.h"
 #include "rs_prop_saver.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
@@ -28,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QAction>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -161,6 +164,11 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
             edPost->setObjectName(QStringLiteral("edPost"));
             form->addRow(QStringLiteral("Адрес Get"), edGet);
             form->addRow(QStringLiteral("Адрес Post"), edPost);
+        } else if (page.flag == PageReport) {
+            auto *form = new QFormLayout(widget);
+            cbFromMail = new QComboBox(widget);
+            cbFromMail->setObjectName(QStringLiteral("cbFromMail"));
+            form->addRow(QStringLiteral("Отправитель"), cbFromMail);
         } else if (page.flag == PageGrid) {
             host(GridPage = new TReportGridPage(this, widget));
         } else if (page.flag == PagePivot) {
@@ -175,7 +183,12 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { PageControlChange(index); });
 }
 
-TFormBaseReportPatternInt::~TFormBaseReportPatternInt() = default;
+TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
+{
+    // The datasets go before the session they were made by.
+    MainDatasets.clear();
+    DetailDatasets.clear();
+}
 
 void TFormBaseReportPatternInt::SetDeliveryHook(TDeliveryHook hook)
 {
@@ -229,7 +242,31 @@ void TFormBaseReportPatternInt::FormCreate()
     MainDatasets.clear();
     DetailDatasets.clear();
     ScriptFiles.clear();
+    LoadMailExports();
     DataStale = true;
+}
+
+void TFormBaseReportPatternInt::LoadMailExports()
+{
+    cbFromMail->clear();
+    TDMSession *session = GetSession();
+    if (!session)
+        return;
+    MailExports.reset(TFWObject::Create<TpdFlowMailExportList>(session));
+    auto *mapper = dynamic_cast<TSQLObjectBase *>(MailExports->GetDMInterface(&TpdFlowMailExport::Class()));
+    if (!mapper)
+        return;
+    TpdUserGroup *user = SessionUser();
+    OpenSelect(mapper,
+               mapper->GetSelectAllSQL() +
+                   QStringLiteral(" where (user_group_id is null or user_group_id in"
+                                  " (select group_id from user_group_members where member_id = :member))"),
+               {{QStringLiteral("member"), IDValue(user ? user->GetID() : TObjectID())}});
+    MailExports->LoadItems(&TpdFlowMailExport::Class(), mapper);
+    for (int i = 0; i < MailExports->GetCount(); ++i) {
+        TpdFlowMailExport *mail = MailExports->Item(i);
+        cbFromMail->addItem(mail->FromMail(), IDToStr(mail->GetID()));
+    }
 }
 
 // --- catalogue ---
@@ -597,10 +634,19 @@ void TFormBaseReportPatternInt::PageControlChange(int index)
     if (DataStale && isVisible()) {
         DataStale = false;
         ActRefresh();
-    } else if (page == PageChartCaption) {
-        UpdateChartPage();
-    } else if (page == PagePivotCaption) {
-        PivotPage->Refresh();
+    } else {
+        // Fresh data: the printed form is prepared again and the chart redrawn.
+        for (const TPageInfo &info : Pages)
+            if (*info.caption == page && (info.flag == PageReport || info.flag == PageChart) &&
+                (GetReportFlags() & info.flag)) {
+                const auto hook = PageHooks().find(info.flag);
+                if (hook != PageHooks().end())
+                    hook->second(this);
+            }
+        if (page == PageChartCaption)
+            UpdateChartPage();
+        else if (page == PagePivotCaption)
+            PivotPage->Refresh();
     }
     if (page == PageGridCaption)
         GridPage->Enter();
@@ -640,17 +686,21 @@ void TFormBaseReportPatternInt::FormShow()
         m_showing = true;
         return;
     }
-    if (info->TypeSession() && info->TypeSession()->ValueIndex() == 1) {
-        // The additional server session is not available in this build: the
-        // form says so and goes on with its session unconnected.
-        ShowMsg(QStringLiteral("Ошибка подключения: ") +
-                QStringLiteral("сессия Microsoft SQL Server в этой сборке не поддерживается"));
-    }
+    if (info->TypeSessionIndex() == 1)
+        UseServerSession();
     if (MainDatasets.empty())
         InitReport();
     DesignerVisible = ::DeveloperMode;
-    GridPage->AdminMenu()->menuAction()->setVisible(IsAdministrator() ||
-                                                    (TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode())));
+    const bool treeAdmin = TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode());
+    DocEditEnabled = treeAdmin;
+    AdminMenuVisible = IsAdministrator() || treeAdmin;
+    GridPage->AdminMenu()->menuAction()->setVisible(AdminMenuVisible);
+    const TObjectID sender = GetUserConstId(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"));
+    if (!sender.isNull()) {
+        const int at = cbFromMail->findData(IDToStr(sender));
+        if (at >= 0)
+            cbFromMail->setCurrentIndex(at);
+    }
     m_showing = true;
     if (!m_pages->isTabVisible(0)) {
         for (int i = 1; i < m_pages->count(); ++i)
@@ -665,17 +715,33 @@ void TFormBaseReportPatternInt::FormShow()
     }
 }
 
+void TFormBaseReportPatternInt::UseServerSession()
+{
+    // The report runs on the Microsoft SQL Server session; when it cannot be
+    // connected the user is told and the form goes on with it unconnected.
+    if (!m_serverSession)
+        m_serverSession.reset(TSDMSObjectFactory::Instance()->CreateSession());
+    QuerySession = m_serverSession.get();
+    if (m_serverSession->Connected())
+        return;
+    try {
+        m_serverSession->Connect();
+    } catch (const Exception &error) {
+        ShowMsg(QStringLiteral("Ошибка подключения: ") + error.message());
+    }
+}
+
 bool TFormBaseReportPatternInt::FormKey(QKeyEvent *event)
 {
-    if (event->modifiers() == Qt::AltModifier) {
-        if (event->key() == Qt::Key_PageUp && m_pages->currentIndex() < m_pages->count() - 1) {
-            m_pages->setCurrentIndex(m_pages->currentIndex() + 1);
-            return true;
-        }
-        if (event->key() == Qt::Key_PageDown && m_pages->currentIndex() > 0) {
-            m_pages->setCurrentIndex(m_pages->currentIndex() - 1);
-            return true;
-        }
+    if (event->modifiers() == Qt::AltModifier && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        // The next (PageUp) or previous (PageDown) page that is shown.
+        const int step = event->key() == Qt::Key_PageUp ? 1 : -1;
+        for (int i = m_pages->currentIndex() + step; i >= 0 && i < m_pages->count(); i += step)
+            if (m_pages->isTabVisible(i)) {
+                m_pages->setCurrentIndex(i);
+                break;
+            }
+        return true;
     }
     return TFormBaseReportBase::FormKey(event);
 }

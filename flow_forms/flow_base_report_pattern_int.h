@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QLineEdit;
 class QTabWidget;
 class TrsPropSaver;
@@ -24,6 +25,7 @@ class TScript;
 class TSQLQuery;
 class TpdReportInfo;
 class TpdReportInfoList;
+class TpdFlowMailExportList;
 class TpdReportColumnList;
 class TReportGridPage;
 class TReportPivotPage;
@@ -187,6 +189,15 @@ public:
     bool DetailLevelVisible = false;
     // The template designer button.
     bool DesignerVisible = false;
+    // "Редактирование докта" (node administrators) and the grid's
+    // "Администратор" submenu (administrators and node administrators).
+    bool DocEditEnabled = false;
+    bool AdminMenuVisible = false;
+    // The mailing lists the user may send from (those of no group or of one
+    // of the user's groups) and the printed-form page's sender box, one item
+    // per list with its identifier as the item's data.
+    TFWPtr<TpdFlowMailExportList> MailExports;
+    QComboBox *cbFromMail = nullptr;
     // The printed form's variables: a category is a name starting with a
     // blank and no value; the variables that follow belong to it.
     QList<QPair<QString, QString>> PrintVariables;
@@ -209,6 +220,8 @@ protected:
 private:
     void AddPrintVariable(const QString &name, const QString &value);
     void PreparePrintReportXml();
+    void LoadMailExports();
+    void UseServerSession();
     QString CompileAndRun(TScript &script, const QString &path, bool withPrintVariables);
     bool OpenScriptDataset(bool detail, int n, bool fromEditor);
 
@@ -219,4 +232,7 @@ private:
     TpdReportInfo *m_info = nullptr;
     bool m_infoSearched = false;
     bool m_showing = false;
+    // The Microsoft SQL Server session a report of that session kind runs
+    // on; made when the form is shown.
+    TFWPtr<TDMSession> m_serverSession;
 };

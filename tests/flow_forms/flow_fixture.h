@@ -6,6 +6,7 @@
 #include "login_fixture.h"
 
 #include "flow_forms_module.h"
+#include "flow_module.h"
 #include "ref_currency.h"
 
 #include <QDir>
@@ -32,6 +33,8 @@ protected:
     void RegisterModules() override
     {
         LoggedInRefTest::RegisterModules();
+        // The engine and its forms start together, as in the program.
+        RegisterFlowModule();
         RegisterFlowFormsModule();
     }
 

@@ -7,16 +7,20 @@
 
 #include "db/db_monitor.h"
 #include "form_registry.h"
+#include "script/korvel_bin.h"
 #include "fw_services.h"
 #include "settings/fw_report_info.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,7 @@ protected:
     {
         PackedMode = savedPacked;
         ReportsFolder = savedFolder;
+        KorvelBin().Clear();
         SQLMonitorProc = nullptr;
         FlowTest::TearDown();
     }
@@ -245,8 +250,9 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
     EXPECT_EQ(main->FieldByName(QStringLiteral("FILT"))->AsString(), QStringLiteral("flt"));
     EXPECT_EQ(main->FieldByName(QStringLiteral("DW"))->AsString(), session->DateToStrSession(GetDateWork()));
     EXPECT_EQ(form->MainDatasets.at(1)->Field(0)->AsString(), QStringLiteral("1"));
-    ASSERT_FALSE(monitored.empty());
-    EXPECT_TRUE(monitored.front().startsWith(Folder("Fin\\Sales\\Sales.sqlib") + "|select org_id"));
+    const QString script = Folder("Fin\\Sales\\Sales.sqlib") + "|select org_id";
+    EXPECT_TRUE(std::any_of(monitored.begin(), monitored.end(),
+                            [&](const QString &entry) { return entry.startsWith(script); }));
     EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::Float);
     EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DateWork"))->DataType, TFieldType::DateTime);
     EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("IsTreeAdmin"))->DataType, TFieldType::Boolean);
@@ -315,19 +321,41 @@ TEST_F(ReportRunner, CompileAndSqlErrors)
 TEST_F(ReportRunner, ShowsThePagesOfItsFlagsAndRefreshesOnlyStaleData)
 {
     Write(QStringLiteral("Plain/Plain.sqlib"), QStringLiteral("Result := 'select 1 from rdb$database';"));
+    int prepared = 0;
+    TFormBaseReportPatternInt::SetPageHook(TFormBaseReportPatternInt::PageReport,
+                                           [&](TFormBaseReportPatternInt *) { ++prepared; });
     auto form = Form(QStringLiteral("PLAINCODE"));
     form->show();
     EXPECT_EQ(form->VisiblePages(), (QStringList{"Настройка", "Типовой отчет"}));
     EXPECT_EQ(form->RefreshCount, 0);
     form->ActivatePage(QStringLiteral("Типовой отчет"));
     EXPECT_EQ(form->RefreshCount, 1);
+    EXPECT_EQ(prepared, 1);
     form->ActivatePage(QStringLiteral("Настройка"));
     form->ActivatePage(QStringLiteral("Типовой отчет"));
     EXPECT_EQ(form->RefreshCount, 1);
+    // Fresh data are not run again, but the printed form is prepared again.
+    EXPECT_EQ(prepared, 2);
     form->InvalidateData();
     form->ActivatePage(QStringLiteral("Настройка"));
     form->ActivatePage(QStringLiteral("Типовой отчет"));
     EXPECT_EQ(form->RefreshCount, 2);
+    EXPECT_EQ(prepared, 3);
+    TFormBaseReportPatternInt::SetPageHook(TFormBaseReportPatternInt::PageReport, nullptr);
+    // Alt+PageDown goes back a shown page, Alt+PageUp forward (the hidden
+    // grid page between them is passed over); neither goes past the ends.
+    auto press = [&](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form.get(), key, Qt::AltModifier);
+    };
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(form->PageControl()->currentIndex(), 2);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(form->PageControl()->currentIndex(), 2);
     form->hide();
 
     // In developer mode the SQL editor page is there; entering it while the
@@ -513,9 +541,23 @@ TEST_F(ReportRunner, AServerSessionThatCannotConnectIsReportedAndTheFormGoesOn)
     form->show();
     SetShowMsgHandler(nullptr);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Ошибка подключения: "))) << shown.first().toStdString();
+    // The server session's own refusal follows the caption.
+    EXPECT_TRUE(
+        shown.first().startsWith(QStringLiteral("Ошибка подключения: Соединение с сервером Microsoft SQL Server")))
+        << shown.first().toStdString();
+    // The report stays on that session: its scripts are those of its dialect,
+    // and a refresh says there is no connection rather than run elsewhere.
+    EXPECT_EQ(form->GetQuerySession()->ClassName(), QStringLiteral("TSDMSSession"));
+    EXPECT_EQ(form->ScriptFiles, QStringList{Folder("Server\\Server.sqlms")});
     EXPECT_EQ(form->ReportDatasetNames, QStringList{"SQLDataset"});
     EXPECT_EQ(form->VisiblePages(), (QStringList{"Настройка", "Отчет"}));
+    Write(QStringLiteral("Server/Server.sqlms"), QStringLiteral("Result := 'select 1';"));
+    try {
+        form->ActRefresh();
+        ADD_FAILURE() << "a report ran on a session that is not connected";
+    } catch (const Exception &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("нет соединения"))) << error.message().toStdString();
+    }
     form->hide();
 }
 
@@ -577,4 +619,55 @@ TEST_F(ReportRunner, FormsMadeByCreateKeepTheWebAddresses)
     auto child = std::unique_ptr<TFormBaseReportPatternInt>(
         TFormBaseReportPatternInt::CreateMDI(nullptr, QStringLiteral("WEB"), nullptr));
     EXPECT_TRUE(child->edGet->text().isEmpty());
+}
+
+TEST_F(ReportRunner, OffersTheMailingListsOfTheUsersGroupsAndPresetsTheSender)
+{
+    const QString user = IDToStr(SessionUser()->GetID());
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype) values (7701, 'REP_IN', '8')"));
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype) values (7702, 'REP_OUT', '8')"));
+    Direct(
+        QStringLiteral("insert into user_group_members (id, group_id, member_id) values (7701, 7701, %1)").arg(user));
+    Direct(QStringLiteral("insert into flow_mail_export (flow_mail_exp_id, frommail) values (11, 'all@example.org')"));
+    Direct(QStringLiteral("insert into flow_mail_export (flow_mail_exp_id, frommail, user_group_id)"
+                          " values (12, 'mine@example.org', 7701)"));
+    Direct(QStringLiteral("insert into flow_mail_export (flow_mail_exp_id, frommail, user_group_id)"
+                          " values (13, 'other@example.org', 7702)"));
+    SetUserConstValue(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"), QStringLiteral("12"));
+    session->Commit();
+    Write(QStringLiteral("Plain/Plain.sqlib"), QStringLiteral("Result := 'select 1 from rdb$database';"));
+
+    auto form = Form(QStringLiteral("PLAINCODE"));
+    QStringList senders;
+    for (int i = 0; i < form->cbFromMail->count(); ++i)
+        senders << form->cbFromMail->itemText(i) + "=" + form->cbFromMail->itemData(i).toString();
+    senders.sort();
+    EXPECT_EQ(senders, (QStringList{"all@example.org=11", "mine@example.org=12"}));
+    form->show();
+    EXPECT_EQ(form->cbFromMail->currentText(), QStringLiteral("mine@example.org"));
+    // The administrator of the program sees the grid's administration items.
+    EXPECT_TRUE(form->AdminMenuVisible);
+    form->hide();
+}
+
+TEST_F(ReportRunner, RunsAReportFromThePackStore)
+{
+    Write(QStringLiteral("Fin/Sales/Sales.sqlib"),
+          QStringLiteral("Result := 'select ''packed '' || ' + QuotedStr(DocID) + ' from rdb$database';"));
+    const QString container = reports.filePath(QStringLiteral("korvel.bin"));
+    {
+        QFile file(container);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TKorvelBin::Pack(TKorvelBin::FolderRecords(reports.path())));
+    }
+    KorvelBin().LoadFromFile(container);
+    // What lies on disk is not read in packed mode.
+    Write(QStringLiteral("Fin/Sales/Sales.sqlib"), QStringLiteral("Result := 'select ''disk'' from rdb$database';"));
+    PackedMode = true;
+    auto form = Form(QStringLiteral("SALES"));
+    form->ReportKey = QVariant::fromValue(TObjectID::fromInt(3));
+    form->InitReport();
+    EXPECT_EQ(form->ScriptFiles, QStringList{QStringLiteral("Fin\\Sales\\Sales.sqlib")});
+    form->ActRefresh();
+    EXPECT_EQ(form->MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("packed 3"));
 }
