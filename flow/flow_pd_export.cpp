@@ -69,6 +69,7 @@ void TpdExportLog::Save()
     SaveLoaded(m_processOut);
     SaveLoaded(m_export);
     inherited::Save();
+    scope.Done();
 }
 
 // --- import log ---
@@ -79,6 +80,7 @@ void TpdImportLog::Save()
     SaveLoaded(m_processIn);
     SaveLoaded(m_import);
     inherited::Save();
+    scope.Done();
 }
 
 // --- document log ---
