@@ -112,7 +112,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TBenchReport report(QStringLiteral("Закрытие документов: 2 000 документов с процедурой закрытия, экспортом и логом"));
+    TBenchReport report(
+        QStringLiteral("Закрытие документов: 2 000 документов с процедурой закрытия, экспортом и логом"));
     QTemporaryDir programDir;
     SetProgramFolder(programDir.path());
     RegisterShellModule();
@@ -163,3 +164,5 @@ int main(int argc, char **argv)
     SetMainSession(nullptr);
     return report.ExitCode();
 }
+
+#include "bench_flow_close.moc"

@@ -47,8 +47,8 @@ bool TpdFlowDoc::RunChecks(int typeCheck, QString &messages)
             continue;
         ran = true;
         // A failed check stays failed: a later passing one does not lift it.
-        if (!TFlowCheckFactory::Instance()->RunCheckProc(entry->ProcExport(), GetSession(), messages, entry->Info(),
-                                                         id, this, entry, entry->NotStartAntiExport() == 1))
+        if (!TFlowCheckFactory::Instance()->RunCheckProc(entry->ProcExport(), GetSession(), messages, entry->Info(), id,
+                                                         this, entry, entry->NotStartAntiExport() == 1))
             passed = false;
     }
     return ran && passed;
@@ -195,8 +195,8 @@ void TpdFlowDoc::UndoExports()
     TFWPtr<TpdProcessOutList> outgoing(
         TpdProcessOutList::CreateByKind(GetSession(), fekExport, FlowProcessInID(), false));
     for (TpdProcessOut *entry : Entries(outgoing.get())) {
-        if (entry->NotStartAntiExport() == 1 || entry->Disable() == 1 || entry->InExt() != 1
-            || entry->KodNextProcess().isEmpty())
+        if (entry->NotStartAntiExport() == 1 || entry->Disable() == 1 || entry->InExt() != 1 ||
+            entry->KodNextProcess().isEmpty())
             continue;
         TFWPtr<TpdProcessIn> next(TpdProcessIn::CreateByKod(GetSession(), entry->KodNextProcess()));
         if (!next->HasID())
@@ -207,15 +207,15 @@ void TpdFlowDoc::UndoExports()
         if (!docClass)
             throw Exception(QStringLiteral("Класс ") + next->PDSClass() + QStringLiteral(" не найден"));
         if (!docClass->MetaObject()->inherits(&TpdFlowDoc::staticMetaObject))
-            throw Exception(QStringLiteral("Класс ") + next->PDSClass()
-                            + QStringLiteral(" должен наследоваться от TpdFlowDoc."));
+            throw Exception(QStringLiteral("Класс ") + next->PDSClass() +
+                            QStringLiteral(" должен наследоваться от TpdFlowDoc."));
 
         TFWPtr<TpdFlowDocList> made(TpdFlowDocList::Create(GetSession(), GetID(), *docClass));
         const QList<TpdFlowDoc *> docs = Entries(made.get());
         for (TpdFlowDoc *doc : docs) {
             if (doc->ProcessStatusID() != FlowStatus::Imported)
-                throw Exception(QStringLiteral("Документ ") + doc->FlowProcessName()
-                                + QStringLiteral(" имеет статус отличный от импортирован."));
+                throw Exception(QStringLiteral("Документ ") + doc->FlowProcessName() +
+                                QStringLiteral(" имеет статус отличный от импортирован."));
         }
         for (TpdFlowDoc *doc : docs) {
             doc->Open();
@@ -247,8 +247,8 @@ void TpdFlowDoc::RunCheckAllSql()
     const QString path = ClassSQLFileBase(GetDMObject()->TableName(), QStringLiteral("CheckAll"));
     if (!FileOrPackExists(path))
         return;
-    TDataSet *rows = OpenSQLFileByPath(GetSession(), &GetClass(), nullptr, nullptr, IDToStr(GetID()),
-                                       QStringLiteral("DocID"), path);
+    TDataSet *rows =
+        OpenSQLFileByPath(GetSession(), &GetClass(), nullptr, nullptr, IDToStr(GetID()), QStringLiteral("DocID"), path);
     if (!rows)
         return;
     QString text;

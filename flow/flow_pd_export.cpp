@@ -10,11 +10,20 @@
 
 QStringList FlowDocLogChangeNames()
 {
-    return {QStringLiteral("Добавление"), QStringLiteral("Изменение"),   QString(),
-            QStringLiteral("Копирование"), QStringLiteral("Закрытие"),   QStringLiteral("Открытие"),
-            QStringLiteral("Удаление"),    QString(),                    QStringLiteral("Импорт"),
-            QStringLiteral("Печать"),      QStringLiteral("Экспорт"),    QStringLiteral("Оплата"),
-            QStringLiteral("Печать чека"), QStringLiteral("Аннулирование")};
+    return {QStringLiteral("Добавление"),
+            QStringLiteral("Изменение"),
+            QString(),
+            QStringLiteral("Копирование"),
+            QStringLiteral("Закрытие"),
+            QStringLiteral("Открытие"),
+            QStringLiteral("Удаление"),
+            QString(),
+            QStringLiteral("Импорт"),
+            QStringLiteral("Печать"),
+            QStringLiteral("Экспорт"),
+            QStringLiteral("Оплата"),
+            QStringLiteral("Печать чека"),
+            QStringLiteral("Аннулирование")};
 }
 
 namespace {

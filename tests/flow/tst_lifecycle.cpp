@@ -144,7 +144,8 @@ TEST_F(FlowLifeTest, CloseExportsQueuesAndLogsThenReopenUndoesAll)
     EXPECT_EQ(Rows(QStringLiteral("test_flow_doc"), QStringLiteral("status = 3")), 1);
     EXPECT_EQ(Rows(QStringLiteral("flow_export")), 1);
 
-    TFWPtr<TpdFlowDocLogList> log(TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
+    TFWPtr<TpdFlowDocLogList> log(
+        TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
     ASSERT_EQ(log->GetCount(), 1);
     TpdFlowDocLog *record = log->Item(0);
     EXPECT_EQ(record->UserName(), QStringLiteral("ANNA"));
@@ -418,7 +419,8 @@ TEST_F(FlowLifeTest, ConditionChangeOnIdleDocumentIsLogged)
     TpdFlowDocLog::AddForDoc(other.get(), 9, QStringLiteral("печать"));
     TpdFlowDocLog::AddForDoc(doc.get(), 9, QStringLiteral("печать"));
 
-    TFWPtr<TpdFlowDocLogList> log(TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
+    TFWPtr<TpdFlowDocLogList> log(
+        TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
     ASSERT_EQ(log->GetCount(), 2);
     EXPECT_EQ(log->Item(0)->ChangeType()->ValueIndex(), 1);
     EXPECT_EQ(log->Item(0)->Condition(), QStringLiteral("Оплачен"));
@@ -426,14 +428,16 @@ TEST_F(FlowLifeTest, ConditionChangeOnIdleDocumentIsLogged)
     EXPECT_EQ(log->Item(1)->Info(), QStringLiteral("печать"));
     EXPECT_EQ(log->Item(1)->Status(), 1);
     EXPECT_EQ(log->Item(1)->TableName(), QStringLiteral("TEST_FLOW_DOC"));
-    TFWPtr<TpdFlowDocLogList> none(TpdFlowDocLogList::CreateByDoc(session, other->GetID(), QStringLiteral("TEST_FLOW_DOC")));
+    TFWPtr<TpdFlowDocLogList> none(
+        TpdFlowDocLogList::CreateByDoc(session, other->GetID(), QStringLiteral("TEST_FLOW_DOC")));
     EXPECT_EQ(none->GetCount(), 0);
 
     // Without a log-in the user name stays empty.
     SetSessionUser(nullptr);
     user = nullptr;
     doc->WriteDocLog(5, QStringLiteral("x"), 1, QString());
-    TFWPtr<TpdFlowDocLogList> after(TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
+    TFWPtr<TpdFlowDocLogList> after(
+        TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
     ASSERT_EQ(after->GetCount(), 3);
     EXPECT_TRUE(after->Item(2)->UserName().isEmpty());
 }
@@ -461,8 +465,8 @@ TEST_F(FlowLifeTest, CheckAllScriptShowsItsRows)
 {
     TFWPtr<TpdProcessIn> a(LifeProcess(QStringLiteral("A")));
     TFWPtr<TpdLifeDoc> doc(NewDoc(a->GetID(), QStringLiteral("без суммы")));
-    const QString script = QStringLiteral(
-        "Result := 'select info, num from test_flow_doc where test_flow_doc_id = ' + DocID;");
+    const QString script =
+        QStringLiteral("Result := 'select info, num from test_flow_doc where test_flow_doc_id = ' + DocID;");
 
     // Without the script nothing is shown.
     PackedMode = false;
@@ -537,21 +541,11 @@ TEST(FlowConditionTest, MatchConditionRules)
         bool match;
     };
     const Case cases[] = {
-        {"", "anything", true},
-        {"[Name]=abc", "abc", true},
-        {"[Name]=abc", "ABC", false},
-        {"[Name]=abc", "abcd", false},
-        {"[Name]=x;abc;y", "abc", true},
-        {"[Name]=x;y", "abc", false},
-        {"[Name]=ab*", "xabz", true},
-        {"[Name]=ab*zz", "xab", true},
-        {"[Name]=*ab", "ab", false},
-        {"[Name]!=abc", "abc", false},
-        {"[Name]!=abc", "abd", true},
-        {"[Name]!=", "", false},
-        {"[Name]!=", "x", true},
-        {"[Name]=", "", true},
-        {"[Name]=x;ab*", "cab", true},
+        {"", "anything", true},        {"[Name]=abc", "abc", true},     {"[Name]=abc", "ABC", false},
+        {"[Name]=abc", "abcd", false}, {"[Name]=x;abc;y", "abc", true}, {"[Name]=x;y", "abc", false},
+        {"[Name]=ab*", "xabz", true},  {"[Name]=ab*zz", "xab", true},   {"[Name]=*ab", "ab", false},
+        {"[Name]!=abc", "abc", false}, {"[Name]!=abc", "abd", true},    {"[Name]!=", "", false},
+        {"[Name]!=", "x", true},       {"[Name]=", "", true},           {"[Name]=x;ab*", "cab", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.condition);
