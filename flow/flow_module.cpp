@@ -2,6 +2,8 @@
 
 #include "flow_books.h"
 #include "flow_dm_doc.h"
+#include "flow_dm_export.h"
+#include "flow_pd_export.h"
 #include "flow_dm_update.h"
 #include "flow_process.h"
 
@@ -16,6 +18,7 @@ void RegisterFlowModule()
         RegisterFlowSchema();
         InstallFlowBrowserRegistry();
         RegisterFlowUpdates();
+        RegisterFlowExports();
         return true;
     }();
     Q_UNUSED(registered);

@@ -22,12 +22,6 @@ double TpdFlowDoc::GetNextNumber()
     return GetSession()->GetSequenceValue(sequence, 1).toDouble();
 }
 
-void TpdFlowDoc::RunProcessUpdates()
-{
-    if (!FlowProcessInID().isNull())
-        ::RunProcessUpdates(this, FlowProcessInID());
-}
-
 void TpdFlowDoc::ReleaseNumber()
 {
     const double number = GetNumberValue();

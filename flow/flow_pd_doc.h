@@ -81,32 +81,32 @@ public:
     // Documents refuse a re-open (raising their own message) or undo their
     // own side effects here.
     virtual bool CanReopen() { return true; }
-    // Runs the close procedures and exports; false when one aborted.
-    virtual bool Close() { return true; }
-    virtual void Open() {}
-    virtual bool RunChecks(int typeCheck, QString &messages)
-    {
-        Q_UNUSED(typeCheck);
-        Q_UNUSED(messages);
-        return false;
-    }
-    virtual bool RunUpdateDocProcs(int typeCheck, const QVariant &params)
-    {
-        Q_UNUSED(typeCheck);
-        Q_UNUSED(params);
-        return false;
-    }
-    virtual bool HasManualExports() { return false; }
+    // Runs the close procedures, the automatic exports into the next
+    // processes' documents and queues the manual ones; false when a close
+    // procedure aborted (nothing else is done then). Nothing is committed.
+    virtual bool Close();
+    // Runs the open procedures, removes the queued exports and re-opens and
+    // deletes the documents the automatic exports made; status 1.
+    virtual void Open();
+    // The check procedures of an operation; true only when every check that
+    // ran passed, false when none ran.
+    virtual bool RunChecks(int typeCheck, QString &messages);
+    // The change procedures of an operation; the last one's result, false
+    // when none ran.
+    virtual bool RunUpdateDocProcs(int typeCheck, const QVariant &params);
+    // Whether the process has an enabled manual export.
+    virtual bool HasManualExports();
     // Runs the update jobs the document's process names, in their order.
     virtual void RunProcessUpdates();
-    virtual void RunCheckAllSql() {}
-    virtual void WriteDocLog(int changeType, const QString &text, int status, const QString &condition)
-    {
-        Q_UNUSED(changeType);
-        Q_UNUSED(text);
-        Q_UNUSED(status);
-        Q_UNUSED(condition);
-    }
+    // Shows the rows of "SQL\<table>\CheckAll.sql" when the file exists.
+    virtual void RunCheckAllSql();
+    // A record of the document log when the process keeps one.
+    virtual void WriteDocLog(int changeType, const QString &text, int status, const QString &condition);
+    // Queues the manual exports of entries (the user picks when two or more
+    // qualify); queued tells whether anything was queued.
+    void QueueExports(TpdProcessOutList *entries, bool &queued);
+    // Re-opens and deletes the documents the automatic exports made.
+    void UndoExports();
     // The text describing the document in the export queue.
     virtual QString GetDocCaption() { return QString(); }
     virtual QString GetDocInfo() { return QString(); }
@@ -133,11 +133,16 @@ public:
     virtual void CopyFrom(TPDObject *source);
     // The number goes back first.
     void Delete() override;
+    // An imported copy takes no process of the source and starts at status
+    // 5 ("Импортирован", the row made when missing).
+    void CopySubObjects(TPDObject *source, const QMetaObject *typeInfo, bool skipLists, bool assignNew) override;
 
 protected:
     TpdFlowDoc() = default;
 
 private:
+    void QueueExportsOf(const QList<TpdProcessOut *> &entries, bool &queued);
+
     TObjectID m_processID;
     TpdProcessIn *m_process = nullptr;
     TObjectID m_statusID;

@@ -1,0 +1,36 @@
+#include "flow_ui.h"
+
+#include "fw_services.h"
+
+namespace {
+IFlowUI *&Installed()
+{
+    static IFlowUI *ui = nullptr;
+    return ui;
+}
+} // namespace
+
+void SetFlowUI(IFlowUI *ui)
+{
+    Installed() = ui;
+}
+
+IFlowUI *FlowUI()
+{
+    return Installed();
+}
+
+bool FlowPickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked)
+{
+    picked.clear();
+    IFlowUI *ui = FlowUI();
+    return ui && ui->PickManualExports(doc, processInID, picked);
+}
+
+void FlowShowCheckMessage(const QString &text)
+{
+    if (IFlowUI *ui = FlowUI())
+        ui->ShowCheckMessage(text);
+    else
+        ShowMsg(text);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the engine asks of the user goes through one interface, installed by
+// the module's forms when they start and by tests with scripted answers.
+// Without one (a console run, a bare test) a pick counts as cancelled and a
+// message goes to ShowMsg. Background procedures never come here.
+
+#include "fw_errors.h"
+#include "fw_types.h"
+
+#include <QList>
+#include <QString>
+
+class TpdFlowDoc;
+
+// A cancelled choice of the document operation; ends it silently.
+class TFlowCancelException : public Exception
+{
+public:
+    TFlowCancelException() : Exception(QString()) {}
+};
+
+class IFlowUI
+{
+public:
+    virtual ~IFlowUI() = default;
+    // The manual outgoing entries of the process to queue for the document
+    // (the selection list of outgoing entries, several rows); false when the
+    // user cancels.
+    virtual bool PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked) = 0;
+    // The result of the document-check script.
+    virtual void ShowCheckMessage(const QString &text) = 0;
+};
+
+// Installs the implementation (not owned); null removes it.
+void SetFlowUI(IFlowUI *ui);
+IFlowUI *FlowUI();
+
+// The pick through the installed interface; false (cancelled) without one.
+bool FlowPickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked);
+// The message through the installed interface, else ShowMsg.
+void FlowShowCheckMessage(const QString &text);
