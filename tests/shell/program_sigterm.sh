@@ -17,15 +17,19 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 [ -f "$KORVEL_DATABASE" ] || { echo "no database was created"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
-# The new database is filled before the log-in window opens: wait until the
-# file has stopped growing for a second.
+# The new database is filled before the log-in window opens. On a loaded
+# machine the file may pause for a second while it is still being filled, so
+# the window must also have been shown: the offscreen platform notes that on
+# the program's output.
 last=-1
 for _ in $(seq 1 300); do
     size=$(stat -c %s "$KORVEL_DATABASE")
-    [ "$size" = "$last" ] && break
+    [ "$size" = "$last" ] && grep -q "This plugin does not support" "$work/out.log" && break
     last=$size
     sleep 1
 done
+grep -q "This plugin does not support" "$work/out.log" ||
+    { echo "the log-in window never opened"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
 kill -TERM "$pid"
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
