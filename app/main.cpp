@@ -1,3 +1,4 @@
+#include "db/db_connection.h"
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "fw_services.h"
@@ -102,6 +103,7 @@ int main(int argc, char *argv[])
     TMainForm window;
     TShellStartup startup(&window);
     // SIGTERM and SIGINT close the window without its question.
+    PrepareDatabaseClient();
     InstallTerminationHandler([&window](int) {
         window.CloseWithoutQuestion();
         QCoreApplication::exit(0);

@@ -12,7 +12,6 @@
 #include "script/shared_data.h"
 #include "shell_config.h"
 #include "shell_first_start.h"
-#include "shell_signals.h"
 #include "shell_state.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
@@ -327,8 +326,6 @@ void TFormInternalLogin::DoLogin(const QString &userName, const QString &passwor
     TSDSession *serviceSession = nullptr;
     try {
         serviceSession = m_frame->Connect();
-        // The embedded engine puts in its own signal handlers when it loads.
-        ReinstallTerminationSignals();
         CompleteLogin(mainSession, userName, m_frame->GetObjectFactory(), password);
     } catch (...) {
         // A step after the user check (the program's archives) may fail

@@ -24,12 +24,8 @@ extern "C" void onTerminationSignal(int signal)
         [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
-} // namespace
-
-void ReinstallTerminationSignals()
+void installSignalHandlers()
 {
-    if (signalPipe[0] < 0 || !terminationHandler())
-        return;
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -37,6 +33,8 @@ void ReinstallTerminationSignals()
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+} // namespace
 
 void InstallTerminationHandler(std::function<void(int signal)> handler)
 {
@@ -53,7 +51,7 @@ void InstallTerminationHandler(std::function<void(int signal)> handler)
                 terminationHandler()(int(byte));
         });
     }
-    ReinstallTerminationSignals();
+    installSignalHandlers();
 }
 
 void RemoveTerminationHandler()

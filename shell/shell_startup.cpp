@@ -24,7 +24,6 @@
 #include "shell_language.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
-#include "shell_signals.h"
 #include "shell_splash.h"
 #include "shell_state.h"
 #include "shell_window_features.h"
@@ -319,9 +318,6 @@ bool TShellStartup::CreateDatabaseOnFirstStart()
         m_splash->hide();
     bool ok = false;
     const bool done = Guarded([&] { ok = RunFirstStart(m_settings.database, m_window); });
-    // The embedded engine, loaded by the new database, puts in signal
-    // handlers of its own.
-    ReinstallTerminationSignals();
     return done && ok;
 }
 

@@ -31,6 +31,19 @@ TDBConnectParams TDBConnectParams::FromList(const QStringList &nameValueLines)
     return params;
 }
 
+void PrepareDatabaseClient()
+{
+    static const bool prepared = [] {
+        // An empty name is refused at once; the attempt alone does the set-up.
+        Firebird::CheckStatusWrapper status(dbfb::Master()->getStatus());
+        if (IAttachment *attachment = dbfb::Provider()->attachDatabase(&status, "", 0, nullptr))
+            attachment->detach(&status);
+        status.dispose();
+        return true;
+    }();
+    Q_UNUSED(prepared);
+}
+
 bool IsLocalDatabase(const QString &database)
 {
     const qsizetype colon = database.indexOf(QLatin1Char(':'));

@@ -38,6 +38,13 @@ struct TDBConnectParams
 // engine opens it. "host:path" and "host/port:path" name a server.
 bool IsLocalDatabase(const QString &database);
 
+// Makes the database client library set up its process-wide state now. On its
+// first attachment, even a refused one, it installs SIGTERM and SIGINT handlers
+// of its own, which shut the engine down from a thread of theirs while the
+// program goes on and exits over it. A program that handles those signals calls
+// this once before installing its handlers, so that they stay the only ones.
+void PrepareDatabaseClient();
+
 // One attachment to a database. Not copyable; transactions and queries made on
 // it must not outlive it, and closing it ends them (open transactions roll back).
 class TDBConnection

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The program, with the embedded database engine loaded (a first start has
-# just created its database) and its log-in window open, ends cleanly on
-# SIGTERM. Usage: program_sigterm.sh <path to korvel>
+# The program ends cleanly on SIGTERM that comes while a first start fills
+# its new database: the embedded engine is loaded then, and the signal must
+# reach the program's own handler alone (the engine's would shut itself down
+# in a thread while the program exits over it). The program finishes the
+# database, then closes. Usage: program_sigterm.sh <path to korvel>
 set -u
 program=$1
 work=$(mktemp -d)
@@ -17,21 +19,9 @@ for _ in $(seq 1 200); do
     sleep 0.1
 done
 [ -f "$KORVEL_DATABASE" ] || { echo "no database was created"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
-# The new database is filled before the log-in window opens. On a loaded
-# machine the file may pause for a second while it is still being filled, so
-# the window must also have been shown: the offscreen platform notes that on
-# the program's output.
-last=-1
-for _ in $(seq 1 300); do
-    size=$(stat -c %s "$KORVEL_DATABASE")
-    [ "$size" = "$last" ] && grep -q "This plugin does not support" "$work/out.log" && break
-    last=$size
-    sleep 1
-done
-grep -q "This plugin does not support" "$work/out.log" ||
-    { echo "the log-in window never opened"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
 kill -TERM "$pid"
-for _ in $(seq 1 100); do
+# Filling the database may take a while on a loaded machine.
+for _ in $(seq 1 1200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
