@@ -1,75 +1,7 @@
 // The engine's own procedures: documents made and loaded through
 // CreateFlowDoc, and the check and change procedures driven by scripts.
 
-#include "life_fixture.h"
-
-#include "flow_procedures.h"
-#include "script/shared_data.h"
-#include "script/korvel_bin.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-namespace {
-
-TpdFlowDoc *g_made = nullptr;
-
-// A create procedure that makes nothing and does not abort.
-void CreateNothing(TpdFlowDoc *&doc, bool &abort, TObjectID, TObjectID)
-{
-    doc = g_made;
-    abort = false;
-}
-
-} // namespace
-
-class FlowProceduresTest : public FlowLifeTest
-{
-protected:
-    void RegisterModules() override
-    {
-        FlowLifeTest::RegisterModules();
-        static const bool registered = [] {
-            TFlowCreateFactory::Instance()->RegisterProc(QStringLiteral("CreateNothing"), CreateNothing);
-            return true;
-        }();
-        Q_UNUSED(registered);
-    }
-    void SetUp() override
-    {
-        FlowLifeTest::SetUp();
-        g_made = nullptr;
-        savedFolder = ReportsFolder;
-        ReportsFolder = folder.path();
-        PackedMode = false;
-    }
-    void TearDown() override
-    {
-        PackedMode = true;
-        ReportsFolder = savedFolder;
-        FlowLifeTest::TearDown();
-    }
-
-    // A script file of the test folder; its path.
-    QString Script(const QString &name, const QString &text)
-    {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        return path;
-    }
-
-    QString StoredInfo(TObjectID id)
-    {
-        return Scalar(QStringLiteral("select info from test_flow_doc where test_flow_doc_id = ") + IDToStr(id))
-            .toString();
-    }
-
-    QTemporaryDir folder;
-    QString savedFolder;
-};
+#include "procedures_fixture.h"
 
 // --- CreateFlowDoc and the default create procedure ---
 
@@ -84,9 +16,9 @@ TEST_F(FlowProceduresTest, NewDocumentIsSavedInWorkWithItsProcess)
     EXPECT_TRUE(doc->HasID());
     EXPECT_EQ(doc->GetSession(), MainSession);
     session->Commit();
-    EXPECT_EQ(Rows(QStringLiteral("test_flow_doc"),
-                    QStringLiteral("test_flow_doc_id = ") + IDToStr(doc->GetID()) +
-                        QStringLiteral(" and process_status_id = 1 and flow_process_in_id = ") + IDToStr(a->GetID())),
+    EXPECT_EQ(Rows(QStringLiteral("test_flow_doc"), QStringLiteral("test_flow_doc_id = ") + IDToStr(doc->GetID()) +
+                                                        QStringLiteral(" and status = 1 and flow_process_in_id = ") +
+                                                        IDToStr(a->GetID())),
               1);
 }
 
@@ -184,6 +116,7 @@ TEST_F(FlowProceduresTest, DefaultCreateStopsSilentlyWhenDocumentIsHeld)
 
 TEST_F(FlowProceduresTest, CheckScriptBuildsItsMessageFromFirstColumns)
 {
+    // Each select as the script's text literal holds it, its quotes doubled.
     struct Case
     {
         QString select;
@@ -194,19 +127,20 @@ TEST_F(FlowProceduresTest, CheckScriptBuildsItsMessageFromFirstColumns)
     TpdProcessOut *entry = Check(a.get(), fekCheck, QStringLiteral("CheckDoc"), 0);
     const QList<Case> cases{
         {QStringLiteral("select info from test_flow_doc where test_flow_doc_id = 0"), QString()},
-        {QStringLiteral("select cast(null as varchar(10)) from rdb$database union all select '' from rdb$database"),
+        {QStringLiteral("select cast(null as varchar(10)) from rdb$database union all select '''' from rdb$database"),
          QString()},
         // The float parameter and the macro name the same document.
         {QStringLiteral("select info from test_flow_doc where test_flow_doc_id = :DocID "
-                        "union all select num from test_flow_doc where test_flow_doc_id = ' + DocID + '"),
+                        "union all select cast(cast(num as integer) as varchar(20)) from test_flow_doc "
+                        "where test_flow_doc_id = ' + DocID + '"),
          QStringLiteral("без суммы\r\n7")},
-        {QStringLiteral("select '' from rdb$database union all select 'a' from rdb$database "
-                        "union all select '' from rdb$database union all select 'b' from rdb$database"),
+        {QStringLiteral("select '''' from rdb$database union all select ''a'' from rdb$database "
+                        "union all select '''' from rdb$database union all select ''b'' from rdb$database"),
          QStringLiteral("a\r\n\r\nb")},
     };
     for (const Case &c : cases) {
-        entry->SetFileName(Script(QStringLiteral("check.sql"), QStringLiteral("Result := '") + c.select +
-                                                                   QStringLiteral("';")));
+        entry->SetFileName(
+            Script(QStringLiteral("check.sql"), QStringLiteral("Result := '") + c.select + QStringLiteral("';")));
         QString messages = QStringLiteral("старое");
         EXPECT_EQ(CheckDoc(session, messages, QString(), doc->GetID(), doc.get(), entry, true), c.message.isEmpty())
             << c.select.toStdString();
@@ -304,21 +238,45 @@ TEST_F(FlowProceduresTest, ChangeScriptRunsInTheCallersTransaction)
     }
 }
 
-TEST_F(FlowProceduresTest, BuiltInProceduresAreRegistered)
+TEST_F(FlowProceduresTest, BuiltInProceduresAreRegisteredInOrder)
 {
-    EXPECT_GE(TFlowCreateFactory::Instance()->IndexOf(QStringLiteral("DefaultProcCreate")), 0);
-    const TFlowCheckFactory *checks = TFlowCheckFactory::Instance();
-    const TFlowItem *check = checks->Item(checks->IndexOf(QStringLiteral("CheckDoc")));
-    EXPECT_EQ(check->Caption, QStringLiteral("Проверка документа"));
-    EXPECT_EQ(check->PDClass, &TpdFlowDoc::Class());
-    EXPECT_EQ(check->Revision, QStringLiteral("$Revision:1.12$"));
-    const TFlowUpdateDocFactory *changes = TFlowUpdateDocFactory::Instance();
-    EXPECT_EQ(changes->Item(changes->IndexOf(QStringLiteral("UpdateDoc")))->Caption,
-              QStringLiteral("Изменение документа"));
-    const TFlowExportFactory *exports = TFlowExportFactory::Instance();
-    EXPECT_EQ(exports->Item(exports->IndexOf(QStringLiteral("ExportToXml")))->Caption,
-              QStringLiteral("Экспорт в Xml"));
-    EXPECT_EQ(exports->RunExportProc(QStringLiteral("ExportToXml"), session, QString(), nullptr,
-                                     TObjectID::fromInt(5), TObjectID::fromInt(6), nullptr),
+    struct Case
+    {
+        const TFlowProcFactory *registry;
+        QString name;
+        QString caption;
+        const TPDClass *pdClass;
+        QString revision;
+    };
+    const QString revision = QStringLiteral("$Revision:1.12$");
+    const QList<Case> cases{
+        {TFlowCreateFactory::Instance(), QStringLiteral("DefaultProcCreate"), QString(), nullptr, QString()},
+        {TFlowExportFactory::Instance(), QStringLiteral("ExportToExpImpSession"), QStringLiteral("Экспорт в EmptyDB"),
+         &TPDObject::Class(), QString()},
+        {TFlowExportFactory::Instance(), QStringLiteral("ExportToDbf"), QStringLiteral("Экспорт в Dbf"),
+         &TPDObject::Class(), QString()},
+        {TFlowExportFactory::Instance(), QStringLiteral("ExportToXml"), QStringLiteral("Экспорт в Xml"),
+         &TPDObject::Class(), QString()},
+        {TFlowImportFactory::Instance(), QStringLiteral("ImportFromExpImpSession"), QString(), nullptr, QString()},
+        {TFlowCheckFactory::Instance(), QStringLiteral("CheckDoc"), QStringLiteral("Проверка документа"),
+         &TpdFlowDoc::Class(), revision},
+        {TFlowUpdateDocFactory::Instance(), QStringLiteral("UpdateDoc"), QStringLiteral("Изменение документа"),
+         &TpdFlowDoc::Class(), revision},
+    };
+    QMap<const TFlowProcFactory *, int> last;
+    for (const Case &c : cases) {
+        const int index = c.registry->IndexOf(c.name);
+        ASSERT_GE(index, 0) << c.name.toStdString();
+        EXPECT_GT(index, last.value(c.registry, -1)) << c.name.toStdString();
+        last[c.registry] = index;
+        const TFlowItem *item = c.registry->Item(index);
+        EXPECT_EQ(item->Caption, c.caption) << c.name.toStdString();
+        EXPECT_EQ(item->PDClass, c.pdClass) << c.name.toStdString();
+        EXPECT_EQ(item->Revision, c.revision) << c.name.toStdString();
+    }
+    // The XML export of the engine writes nothing.
+    EXPECT_EQ(TFlowExportFactory::Instance()->RunExportProc(QStringLiteral("ExportToXml"), session, QString(), nullptr,
+                                                            TObjectID::fromInt(5), TObjectID::fromInt(6), nullptr),
               TObjectID());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
