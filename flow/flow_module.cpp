@@ -5,6 +5,7 @@
 #include "flow_dm_export.h"
 #include "flow_pd_export.h"
 #include "flow_dm_update.h"
+#include "flow_procedures.h"
 #include "flow_process.h"
 
 void RegisterFlowModule()
@@ -19,6 +20,7 @@ void RegisterFlowModule()
         InstallFlowBrowserRegistry();
         RegisterFlowUpdates();
         RegisterFlowExports();
+        RegisterFlowProcedures();
         return true;
     }();
     Q_UNUSED(registered);

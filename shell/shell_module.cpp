@@ -8,6 +8,7 @@
 #include "shell_form_reports.h"
 #include "shell_form_states.h"
 #include "shell_form_tools.h"
+#include "shell_messages.h"
 #include "shell_script_functions.h"
 #include "shell_states.h"
 #include "shell_tree.h"
@@ -20,6 +21,7 @@ void RegisterShellModule()
 {
     RegisterShellUsers();
     RegisterShellConstants();
+    RegisterShellMessages();
     RegisterShellStates();
     RegisterShellTree();
     InstallListFilterFrames();

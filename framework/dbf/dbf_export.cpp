@@ -24,8 +24,16 @@ int StorageDigits(TDBFieldType type)
         QStringLiteral("Колонка %1 содержит двоичные данные: в таблицу DBF её выгрузить нельзя").arg(column));
 }
 
-TDbfField FieldOfEngineColumn(const TDBFieldInfo &info)
+TDbfField FieldOfEngineColumn(const TDBFieldInfo &info, bool datesAsText)
 {
+    if (datesAsText) {
+        switch (info.type) {
+        case TDBFieldType::Date: return {info.name, 'C', 10, 0};
+        case TDBFieldType::BinaryBlob:
+        case TDBFieldType::Unknown: return {info.name, 'C', 254, 0};
+        default: break;
+        }
+    }
     switch (info.type) {
     case TDBFieldType::Char:
     case TDBFieldType::VarChar: return {info.name, 'C', qBound(1, info.size, 254), 0};
@@ -51,9 +59,18 @@ TDbfField FieldOfEngineColumn(const TDBFieldInfo &info)
     }
 }
 
-TDbfField FieldOfDataSetField(const TField *field)
+TDbfField FieldOfDataSetField(const TField *field, bool datesAsText)
 {
     const TFieldDef def{field->FieldName(), field->DataType(), field->Size()};
+    if (datesAsText) {
+        switch (def.DataType) {
+        case TFieldType::Date: return {def.Name, 'C', 10, 0};
+        case TFieldType::Blob:
+        case TFieldType::Graphic:
+        case TFieldType::Unknown: return {def.Name, 'C', 254, 0};
+        default: break;
+        }
+    }
     switch (def.DataType) {
     case TFieldType::String: return {def.Name, 'C', def.Size > 0 ? qMin(def.Size, 254) : 254, 0};
     case TFieldType::Memo: return {def.Name, 'C', 254, 0};
@@ -76,14 +93,15 @@ QString CutName(const QString &name)
 
 } // namespace
 
-QVector<TDbfField> DbfFieldsOf(TDataSet *source)
+QVector<TDbfField> DbfFieldsOf(TDataSet *source, bool datesAsText)
 {
     QVector<TDbfField> fields;
     auto *query = dynamic_cast<TSQLQuery *>(source);
     const int count = query ? query->ColumnCount() : source->FieldCount();
     QStringList taken;
     for (int i = 0; i < count; ++i) {
-        TDbfField field = query ? FieldOfEngineColumn(query->ColumnInfo(i)) : FieldOfDataSetField(source->Field(i));
+        TDbfField field = query ? FieldOfEngineColumn(query->ColumnInfo(i), datesAsText)
+                                : FieldOfDataSetField(source->Field(i), datesAsText);
         field.Name = UniqueDbfFieldName(field.Name, taken);
         fields << field;
     }
@@ -91,9 +109,9 @@ QVector<TDbfField> DbfFieldsOf(TDataSet *source)
 }
 
 void ExportDataSetToDbf(TDataSet *source, const QString &path, const QVector<TDbfField> *templateFields,
-                        const QDate &lastUpdate)
+                        const QDate &lastUpdate, bool datesAsText)
 {
-    const QVector<TDbfField> fields = templateFields ? *templateFields : DbfFieldsOf(source);
+    const QVector<TDbfField> fields = templateFields ? *templateFields : DbfFieldsOf(source, datesAsText);
     auto *query = dynamic_cast<TSQLQuery *>(source);
     const int columns = query ? query->ColumnCount() : source->FieldCount();
     // The source column of each field (-1: the field stays empty).

@@ -205,6 +205,17 @@ protected:
     {
         FlowTest::SetUp();
         TpdTestFlowDoc::OwnsItsLines = true;
+        for (const QString &statement : TestDocTables())
+            Direct(statement);
+        LoadSessionConstants(session);
+        SetBaseCurrencyId(USD);
+        session->Commit();
+    }
+
+    // The tables of the test documents and lines, for any database of the schema.
+    static QStringList TestDocTables()
+    {
+        QStringList statements;
         for (const char *statement :
              {"CREATE TABLE test_flow_doc (test_flow_doc_id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), "
               "flow_process_in_id NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, "
@@ -225,10 +236,8 @@ protected:
               "ALTER TABLE test_flow_line ADD CONSTRAINT test_flow_line_doc FOREIGN KEY (test_flow_doc_id) "
               "REFERENCES test_flow_doc",
               "ALTER TABLE test_flow_line ADD FOREIGN KEY (line_condition_id) REFERENCES flow_condition"})
-            Direct(QString::fromLatin1(statement));
-        LoadSessionConstants(session);
-        SetBaseCurrencyId(USD);
-        session->Commit();
+            statements << QString::fromLatin1(statement);
+        return statements;
     }
 
     // A stored sequence of the book with its validity period; committed, as

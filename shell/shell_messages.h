@@ -1,0 +1,159 @@
+#pragma once
+
+// Internal messages: one row of korvel_message, addressed to a user or a
+// group, and one korvel_message_recipient row for every user who is to read
+// it, which records when he read it.
+
+#include "fw_typed_pdlist.h"
+#include "shell_users.h"
+#include "sql/sql_checked_mapper.h"
+#include "sql/sql_object3.h"
+
+class TpdKorvelMessage : public TPDObject
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdKorvelMessage, TPDObject)
+    Q_PROPERTY(TDateTime DatProc READ DatProc WRITE SetDatProc)
+    Q_PROPERTY(QString FilePath READ FilePath WRITE SetFilePath)
+    Q_PROPERTY(int Sign READ Sign WRITE SetSign)
+    Q_PROPERTY(TObjectID UserGetId READ UserGetId WRITE SetUserGetId)
+    Q_PROPERTY(TpdUserGroup *UserGet READ UserGet)
+    Q_PROPERTY(TDateTime DatReceive READ DatReceive WRITE SetDatReceive)
+    Q_PROPERTY(TObjectID StatusId READ StatusId WRITE SetStatusId)
+    Q_PROPERTY(QString Content READ Content WRITE SetContent)
+    Q_PROPERTY(QString Info READ Info WRITE SetInfo)
+    Q_PROPERTY(int Gtype READ Gtype WRITE SetGtype)
+    Q_PROPERTY(TDateTime Dat READ Dat WRITE SetDat)
+
+public:
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    static QString GetClassCaption() { return QStringLiteral("Сообщения"); }
+
+    TDateTime DatProc() const { return m_datProc; }
+    void SetDatProc(TDateTime value) { SetDateTimeValue(m_datProc, value); }
+    QString FilePath() const { return m_filePath; }
+    void SetFilePath(const QString &value) { SetStringValue(m_filePath, value); }
+    int Sign() const { return m_sign; }
+    void SetSign(int value) { SetIntegerValue(m_sign, value); }
+    TObjectID UserGetId() const { return m_userGet ? m_userGet->GetID() : m_userGetId; }
+    void SetUserGetId(TObjectID value) { SetRefIDValue(m_userGetId, m_userGet, value); }
+    TpdUserGroup *UserGet() { return GetRefObject(m_userGet, m_userGetId); }
+    TDateTime DatReceive() const { return m_datReceive; }
+    void SetDatReceive(TDateTime value) { SetDateTimeValue(m_datReceive, value); }
+    TObjectID StatusId() const { return m_statusId; }
+    void SetStatusId(TObjectID value) { SetIDValue(m_statusId, value); }
+    QString Content() const { return m_content; }
+    void SetContent(const QString &value) { SetStringValue(m_content, value); }
+    QString Info() const { return m_info; }
+    void SetInfo(const QString &value) { SetStringValue(m_info, value); }
+    int Gtype() const { return m_gtype; }
+    void SetGtype(int value) { SetIntegerValue(m_gtype, value); }
+    TDateTime Dat() const { return m_dat; }
+    void SetDat(TDateTime value) { SetDateTimeValue(m_dat, value); }
+
+protected:
+    TpdKorvelMessage() = default;
+
+private:
+    TpdUserGroup *m_userGet = nullptr;
+    int m_sign = 0;
+    int m_gtype = 0;
+    TDateTime m_datProc;
+    QString m_filePath;
+    TObjectID m_userGetId;
+    TDateTime m_datReceive;
+    TObjectID m_statusId;
+    QString m_content;
+    QString m_info;
+    TDateTime m_dat;
+};
+
+class TpdKorvelMessageList : public TTypedPDList<TpdKorvelMessage>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdKorvelMessageList, TPDList)
+
+protected:
+    TpdKorvelMessageList() = default;
+};
+
+class TpdKorvelMessageRecipient : public TPDObject
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdKorvelMessageRecipient, TPDObject)
+    Q_PROPERTY(TObjectID UserRecipientId READ UserRecipientId WRITE SetUserRecipientId)
+    Q_PROPERTY(TpdUserGroup *UserRecipient READ UserRecipient)
+    Q_PROPERTY(TDateTime DatProc READ DatProc WRITE SetDatProc)
+    Q_PROPERTY(TDateTime Dat READ Dat WRITE SetDat)
+    Q_PROPERTY(TObjectID KorvelMessageId READ KorvelMessageId WRITE SetKorvelMessageId)
+    Q_PROPERTY(TpdKorvelMessage *KorvelMessage READ KorvelMessage)
+
+public:
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    static QString GetClassCaption() { return QStringLiteral("Сообщения для пользователя"); }
+
+    TObjectID UserRecipientId() const { return m_userRecipient ? m_userRecipient->GetID() : m_userRecipientId; }
+    void SetUserRecipientId(TObjectID value) { SetRefIDValue(m_userRecipientId, m_userRecipient, value); }
+    TpdUserGroup *UserRecipient() { return GetRefObject(m_userRecipient, m_userRecipientId); }
+    TDateTime DatProc() const { return m_datProc; }
+    void SetDatProc(TDateTime value) { SetDateTimeValue(m_datProc, value); }
+    TDateTime Dat() const { return m_dat; }
+    void SetDat(TDateTime value) { SetDateTimeValue(m_dat, value); }
+    TObjectID KorvelMessageId() const { return m_korvelMessage ? m_korvelMessage->GetID() : m_korvelMessageId; }
+    void SetKorvelMessageId(TObjectID value) { SetRefIDValue(m_korvelMessageId, m_korvelMessage, value); }
+    TpdKorvelMessage *KorvelMessage() { return GetRefObject(m_korvelMessage, m_korvelMessageId); }
+
+    // The owner of a row is its reader: the logged-in user once the row is
+    // read (Dat set), nobody while it is unread.
+    bool KeepOwner() const override { return true; }
+    void Save() override;
+
+protected:
+    TpdKorvelMessageRecipient() = default;
+
+private:
+    TpdUserGroup *m_userRecipient = nullptr;
+    TpdKorvelMessage *m_korvelMessage = nullptr;
+    TObjectID m_userRecipientId;
+    TDateTime m_datProc;
+    TDateTime m_dat;
+    TObjectID m_korvelMessageId;
+};
+
+class TpdKorvelMessageRecipientList : public TTypedPDList<TpdKorvelMessageRecipient>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdKorvelMessageRecipientList, TPDList)
+
+protected:
+    TpdKorvelMessageRecipientList() = default;
+};
+
+class TdmKorvelMessage : public TSQLCheckedMapper<TSQLObject3>
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmKorvelMessage)
+
+public:
+    QString GetTableName() override { return QStringLiteral("korvel_message"); }
+    QString GetIDFieldName() override { return QStringLiteral("korvel_message_id"); }
+
+protected:
+    explicit TdmKorvelMessage(TDMSession *session);
+};
+
+class TdmKorvelMessageRecipient : public TSQLCheckedMapper<TSQLObject3>
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmKorvelMessageRecipient)
+
+public:
+    QString GetTableName() override { return QStringLiteral("korvel_message_recipient"); }
+    QString GetIDFieldName() override { return QStringLiteral("korvel_message_recipient_id"); }
+
+protected:
+    explicit TdmKorvelMessageRecipient(TDMSession *session);
+};
+
+// The classes, their mappers and the tables a new database gets.
+void RegisterShellMessages();
