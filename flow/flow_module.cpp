@@ -4,6 +4,7 @@
 #include "flow_dm_doc.h"
 #include "flow_dm_export.h"
 #include "flow_pd_export.h"
+#include "flow_pd_pattern.h"
 #include "flow_dm_update.h"
 #include "flow_process.h"
 
@@ -19,6 +20,7 @@ void RegisterFlowModule()
         InstallFlowBrowserRegistry();
         RegisterFlowUpdates();
         RegisterFlowExports();
+        RegisterFlowPatterns();
         return true;
     }();
     Q_UNUSED(registered);
