@@ -4,6 +4,7 @@
 #include "flow_dm_doc.h"
 #include "flow_dm_export.h"
 #include "flow_pd_export.h"
+#include "flow_pd_pattern.h"
 #include "flow_dm_update.h"
 #include "flow_procedures.h"
 #include "flow_process.h"
@@ -21,6 +22,7 @@ void RegisterFlowModule()
         RegisterFlowUpdates();
         RegisterFlowExports();
         RegisterFlowProcedures();
+        RegisterFlowPatterns();
         return true;
     }();
     Q_UNUSED(registered);

@@ -99,6 +99,91 @@ CREATE TABLE process_status (
   PRIMARY KEY (ID));
 )sql"));
 
+    // Process objects, patterns with their objects and links, monitors and
+    // their lines. A line's flow_object_id is a pattern object; the
+    // monitor's pattern and status are not stored.
+    RegisterSchemaScript(QStringLiteral("flow.patterns"), 400, QStringLiteral(R"sql(
+CREATE TABLE flow_object (
+  flow_object_id NUMERIC(18,0) NOT NULL,
+  Name VARCHAR(250),
+  Info VARCHAR(250),
+  flow_pd_class_in VARCHAR(250),
+  owner VARCHAR(32),
+  Changetime TIMESTAMP,
+  flow_pd_class_out VARCHAR(250),
+  object_type NUMERIC(18,6),
+  proc VARCHAR(250),
+  proc_back VARCHAR(250),
+  is_multi NUMERIC(18,6),
+  process_in_id NUMERIC(18,0),
+  PRIMARY KEY (flow_object_id));
+ALTER TABLE flow_object ADD FOREIGN KEY (process_in_id) REFERENCES flow_process_in;
+CREATE INDEX flow_object_class_in ON flow_object (flow_pd_class_in);
+
+CREATE TABLE flow_pattern (
+  flow_pattern_id NUMERIC(18,0) NOT NULL,
+  Name VARCHAR(250),
+  owner VARCHAR(32),
+  Changetime TIMESTAMP,
+  Info VARCHAR(250),
+  Images BLOB SUB_TYPE 0 SEGMENT SIZE 80,
+  user_group VARCHAR(250),
+  PRIMARY KEY (flow_pattern_id));
+
+CREATE TABLE flow_pattern_object (
+  flow_pattern_object_id NUMERIC(18,0) NOT NULL,
+  flow_object_id NUMERIC(18,0),
+  Changetime TIMESTAMP,
+  Owner VARCHAR(32),
+  flow_pattern_id NUMERIC(18,0),
+  TREE_NUM NUMERIC(18,0),
+  PRIMARY KEY (flow_pattern_object_id));
+ALTER TABLE flow_pattern_object ADD FOREIGN KEY (flow_object_id) REFERENCES flow_object;
+CREATE INDEX flow_pattern_object_pattern ON flow_pattern_object (flow_pattern_id);
+
+CREATE TABLE flow_link (
+  flow_link_id NUMERIC(18,0) NOT NULL,
+  flow_object_in_id NUMERIC(18,0),
+  owner VARCHAR(32),
+  Changetime TIMESTAMP,
+  flow_object_out_id NUMERIC(18,0),
+  flow_pattern_id NUMERIC(18,0),
+  PRIMARY KEY (flow_link_id));
+ALTER TABLE flow_link ADD FOREIGN KEY (flow_object_in_id) REFERENCES flow_pattern_object;
+ALTER TABLE flow_link ADD FOREIGN KEY (flow_object_out_id) REFERENCES flow_pattern_object;
+ALTER TABLE flow_link ADD FOREIGN KEY (flow_pattern_id) REFERENCES flow_pattern;
+
+CREATE TABLE flow_monitor (
+  flow_monitor_id NUMERIC(18,0) NOT NULL,
+  Name VARCHAR(250),
+  owner VARCHAR(32),
+  Changetime TIMESTAMP,
+  Info VARCHAR(250),
+  PRIMARY KEY (flow_monitor_id));
+
+CREATE TABLE flow_monitor_line (
+  flow_monitor_line_id NUMERIC(18,0) NOT NULL,
+  Name VARCHAR(250),
+  Info VARCHAR(250),
+  count_max NUMERIC(3,0),
+  owner VARCHAR(32),
+  Changetime TIMESTAMP,
+  count_in NUMERIC(3,0),
+  id_doc NUMERIC(18,0),
+  flow_object_id NUMERIC(18,0),
+  flow_pattern_id NUMERIC(18,0),
+  line_status NUMERIC(18,6),
+  parent_id NUMERIC(18,0),
+  flow_monitor_line_child_id NUMERIC(18,0),
+  org_id NUMERIC(18,0),
+  mol_id NUMERIC(18,0),
+  flow_monitor_id NUMERIC(18,0),
+  PRIMARY KEY (flow_monitor_line_id));
+ALTER TABLE flow_monitor_line ADD FOREIGN KEY (flow_object_id) REFERENCES flow_pattern_object;
+ALTER TABLE flow_monitor_line ADD FOREIGN KEY (flow_pattern_id) REFERENCES flow_pattern;
+ALTER TABLE flow_monitor_line ADD FOREIGN KEY (flow_monitor_id) REFERENCES flow_monitor;
+)sql"));
+
     QString statuses;
     const char *const names[] = {"В работе",      "Обработан",    "В очереди на экспорт",
                                  "Экспортирован", "Импортирован", "Проведен"};

@@ -27,6 +27,13 @@ bool FlowPickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObject
     return ui && ui->PickManualExports(doc, processInID, picked);
 }
 
+bool FlowPickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs, TObjectID &picked)
+{
+    picked = TObjectID();
+    IFlowUI *ui = FlowUI();
+    return ui && ui->PickPatternObject(condition, patternObjectIDs, picked);
+}
+
 void FlowShowCheckMessage(const QString &text)
 {
     if (IFlowUI *ui = FlowUI())

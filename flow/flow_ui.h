@@ -12,6 +12,7 @@
 #include <QString>
 
 class TpdFlowDoc;
+class TpdFlowObject;
 
 // A cancelled choice of the document operation; ends it silently.
 class TFlowCancelException : public Exception
@@ -30,6 +31,18 @@ public:
     virtual bool PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked) = 0;
     // The result of the document-check script.
     virtual void ShowCheckMessage(const QString &text) = 0;
+    // The next step after a condition object: one of the pattern objects
+    // (the selection list of pattern objects, reference book No. 7706,
+    // restricted to those identifiers); false when the user cancels, and
+    // for an implementation that offers no such pick.
+    virtual bool PickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs,
+                                   TObjectID &picked)
+    {
+        Q_UNUSED(condition);
+        Q_UNUSED(patternObjectIDs);
+        Q_UNUSED(picked);
+        return false;
+    }
 };
 
 // Installs the implementation (not owned); null removes it.
@@ -38,5 +51,7 @@ IFlowUI *FlowUI();
 
 // The pick through the installed interface; false (cancelled) without one.
 bool FlowPickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked);
+// The pick through the installed interface; false (cancelled) without one.
+bool FlowPickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs, TObjectID &picked);
 // The message through the installed interface, else ShowMsg.
 void FlowShowCheckMessage(const QString &text);
