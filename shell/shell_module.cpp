@@ -3,6 +3,7 @@
 #include "filter/filter_list.h"
 #include "shell_browsers.h"
 #include "shell_constants.h"
+#include "shell_db_update.h"
 #include "shell_form_constants.h"
 #include "shell_form_nsi.h"
 #include "shell_form_reports.h"
@@ -35,4 +36,5 @@ void RegisterShellModule()
     InstallShellRecordStates();
     RegisterShellScriptFunctions();
     RegisterShellBrowsers();
+    RegisterShellDbUpdate();
 }
