@@ -21,6 +21,7 @@
 #include "proc_operations.h"
 #include "proc_operations_params.h"
 #include "scripted_dialogs.h"
+#include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "shell_state.h"
 #include "sql/sql_session.h"
@@ -164,6 +165,8 @@ protected:
     void SetUp() override
     {
         FlowTest::SetUp();
+        // Tests of the report runner empty the packed store behind them.
+        KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/korvel.bin"));
         Direct(QStringLiteral(
             "CREATE TABLE test_op_doc (id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), flow_process_in_id "
             "NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), dat TIMESTAMP, "
