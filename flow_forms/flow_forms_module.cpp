@@ -1,9 +1,11 @@
 #include "flow_forms_module.h"
 
 #include "flow_base_report_pattern_int.h"
+#include "flow_forms_ui.h"
 #include "flow_report_functions.h"
 #include "form_registry.h"
 #include "print/print_qr.h"
+#include "proc_operations.h"
 
 void RegisterFlowFormsModule()
 {
@@ -17,6 +19,10 @@ void RegisterFlowFormsModule()
         RegisterReportForm(TFormBaseReportPatternInt::Class(), caption);
     // Templates of the printed forms may place QR codes while the runner runs.
     RegisterQRCodeObject();
+    // The engine's questions and the documents opened from report rows go
+    // through the forms.
+    InstallFlowFormsUI();
+    InstallProcOperationsHooks();
 }
 
 void UnregisterFlowFormsModule()

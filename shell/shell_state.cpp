@@ -11,6 +11,9 @@
 #include <cstdio>
 
 bool DeveloperMode = false;
+bool FiscalModeOn = false;
+bool FiscalCountersDiffer = false;
+bool SksWorkBlocked = false;
 
 namespace {
 

@@ -42,6 +42,12 @@ TpdUserGroupMemberList *AllUserGroupMembers();
 // Widens the administrator check; off at start (a setting of the program,
 // not of a session).
 extern bool DeveloperMode;
+// The fiscal mode as the start-up check of the fiscal register found it:
+// the program works in fiscal mode, the register's and the СКС counters
+// differ, work of the СКС is blocked. All off until that check sets them.
+extern bool FiscalModeOn;
+extern bool FiscalCountersDiffer;
+extern bool SksWorkBlocked;
 
 // The setters free the object they replace (null clears).
 void SetSessionUser(TpdUserGroup *user);

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the engine asks of the user, answered by the forms: the choice of
+// the manual exports to queue and the message of the document check.
+
+#include "flow_ui.h"
+
+class TFlowFormsUI : public IFlowUI
+{
+public:
+    bool PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked) override;
+    void ShowCheckMessage(const QString &text) override;
+};
+
+// The one instance the module installs when it starts (unless another is installed).
+void InstallFlowFormsUI();

@@ -1,0 +1,783 @@
+// The operations controller on documents of a test class in an embedded
+// database, for both journal generations: the list is a test adapter over an
+// object list, questions are scripted, the card is driven modally.
+
+#include "flow_fixture.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "flow_choose_process.h"
+#include "flow_dm_doc.h"
+#include "flow_pd_doc_numdat.h"
+#include "flow_pd_export.h"
+#include "flow_registry.h"
+#include "flow_report_grid_page.h"
+#include "form_registry.h"
+#include "grid/grid_model.h"
+#include "grid/grid_view.h"
+#include "list/form_base_cx_grid.h"
+#include "fw_services.h"
+#include "fw_user_dialogs.h"
+#include "modal_run.h"
+#include "proc_operations.h"
+#include "proc_operations_params.h"
+#include "scripted_dialogs.h"
+#include "script/korvel_bin.h"
+#include "script/shared_data.h"
+#include "shell_state.h"
+#include "sql/sql_session.h"
+
+class TpdOpDoc : public TpdFlowDocDatNum
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdOpDoc, TpdFlowDocDatNum)
+    Q_PROPERTY(QString Info READ Info WRITE SetInfo)
+
+public:
+    QString Info() const { return m_info; }
+    void SetInfo(const QString &value) { SetStringValue(m_info, value); }
+    bool OwnsLines() override { return false; }
+
+protected:
+    TpdOpDoc() = default;
+
+private:
+    QString m_info;
+};
+
+class TdmOpDoc : public TdmFlowDocDatNum3
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmOpDoc)
+
+public:
+    QString GetTableName() override { return QStringLiteral("test_op_doc"); }
+    QString GetIDFieldName() override { return QStringLiteral("id"); }
+
+protected:
+    explicit TdmOpDoc(TDMSession *session) : TdmFlowDocDatNum3(session) {}
+    void DeclareColumns() override
+    {
+        TdmFlowDocDatNum3::DeclareColumns();
+        CreateSyncedParam(&TpdOpDoc::staticMetaObject, QStringLiteral("Info"), 0, 100, QString(),
+                          QStringLiteral("info"));
+    }
+};
+
+class TFormOpDocDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TFormOpDocDlg, TFormBaseDB)
+
+public:
+    explicit TFormOpDocDlg(QWidget *owner = nullptr) : TFormBaseDB(owner) {}
+};
+
+// A minimal journal of the test documents in object mode.
+class TFormOpJournal : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormOpJournal, TFormBaseCxGrid)
+
+public:
+    explicit TFormOpJournal(QWidget *owner = nullptr) : TFormBaseCxGrid(owner)
+    {
+        AddDesignedColumn(QStringLiteral("Info"), QStringLiteral("Info"));
+    }
+    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+};
+
+namespace {
+
+// The journal's list as the controller sees it: an object list with a scripted selection.
+class TestOpsList : public IProcOperationsList
+{
+public:
+    explicit TestOpsList(TPDListDataset *dataset) : dataset(dataset) {}
+    bool SQLMode() const override { return false; }
+    TPDListDataset *ListDataset() const override { return dataset; }
+    TDataSet *SqlDataset() const override { return nullptr; }
+    TFormBaseCxGrid *ListForm() const override { return nullptr; }
+    QStringList SelectedIDs() const override { return selected; }
+    QList<int> SelectedRows() const override { return {}; }
+    void SelectRows(const QList<int> &) override {}
+    void ClearSelection() override
+    {
+        selected.clear();
+        ++cleared;
+    }
+    bool IsFiltered() const override { return false; }
+    void Refresh() override { ++refreshed; }
+    void BeforeLoadList() override {}
+    TDataSet::TDataSetNotify SetAfterScroll(TDataSet::TDataSetNotify handler) override
+    {
+        std::swap(handler, afterScroll);
+        return handler;
+    }
+
+    TPDListDataset *dataset;
+    QStringList selected;
+    int cleared = 0;
+    int refreshed = 0;
+    TDataSet::TDataSetNotify afterScroll;
+};
+
+// Rights of a test: every add and edit allowed, or refused.
+class TestRights : public IEditRights
+{
+public:
+    bool HasAddRight(TFormTreeNode *) override { return adds; }
+    bool HasEditRight(TFormTreeNode *, const QString &) override { return edits; }
+    bool adds = true;
+    bool edits = true;
+};
+
+// The open procedure that removes a document's accounting entries.
+int entriesRemoved = 0;
+void RemoveEntries(TpdFlowDoc *, bool &, TObjectID)
+{
+    ++entriesRemoved;
+}
+
+struct Generation
+{
+    TProcGeneration generation;
+    const char *name;
+};
+
+} // namespace
+
+class ProcOperationsTest : public FlowTest, public ::testing::WithParamInterface<Generation>
+{
+protected:
+    void RegisterModules() override
+    {
+        FlowTest::RegisterModules();
+        static const bool registered = [] {
+            RegisterPDClass(TpdOpDoc::Class(), QStringLiteral("Тестовый документ"));
+            TSQLObjectFactory::Instance()->RegisterClasses(TpdOpDoc::Class(), TdmOpDoc::Class());
+            RegisterDocDialogForm(TFormOpDocDlg::Class(), QStringLiteral("Тестовый документ"));
+            TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenForWire"), RemoveEntries);
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        // Tests of the report runner empty the packed store behind them.
+        KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/korvel.bin"));
+        Direct(QStringLiteral(
+            "CREATE TABLE test_op_doc (id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), flow_process_in_id "
+            "NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), dat TIMESTAMP, "
+            "num NUMERIC(18,6), info VARCHAR(100), PRIMARY KEY (id))"));
+        session->Commit();
+        SetUserDialogs(&dialogs);
+        SetTrayHintHandler([this](const QString &title, const QString &text, int) { hints << title + ": " + text; });
+        node = FormServices()->FindTreeNodeByNum(6021);
+        ASSERT_NE(node, nullptr);
+        auto process = MakeOwned(New<TpdProcessIn>());
+        process->SetKod(QStringLiteral("OP"));
+        process->SetName(QStringLiteral("Операция"));
+        process->SetPDSClass(QStringLiteral("TpdOpDoc"));
+        process->SetForm(QStringLiteral("TFormOpDocDlg"));
+        process->SetTreeID(node->ID());
+        process->Save();
+        processID = process->GetID();
+        session->Commit();
+        dataset = std::make_unique<TPDListDataset>();
+        adapter = std::make_unique<TestOpsList>(dataset.get());
+        ShowList();
+        shellRights = EditRights();
+        SetShowMsgHandler([this](const QString &text) { shown << text; });
+    }
+
+    void TearDown() override
+    {
+        FiscalModeOn = FiscalCountersDiffer = SksWorkBlocked = false;
+        SetShowMsgHandler(nullptr);
+        SetEditRights(shellRights);
+        adapter.reset();
+        dataset.reset();
+        list.reset();
+        SetProcessChoiceHook(nullptr);
+        SetTrayHintHandler(nullptr);
+        SetUserDialogs(nullptr);
+        FlowTest::TearDown();
+    }
+
+    // A committed document of the process with the status.
+    TObjectID StoredDoc(int id, int status = 1, const QString &info = QStringLiteral("d"))
+    {
+        Direct(QStringLiteral("insert into test_op_doc (id, status, flow_process_in_id, info, num) values (%1, %2, "
+                              "%3, '%4', %1)")
+                   .arg(id)
+                   .arg(status)
+                   .arg(IDToStr(processID), info));
+        session->Commit();
+        return TObjectID::fromInt(id);
+    }
+
+    // The stored documents shown in the list.
+    void ShowList()
+    {
+        dataset->Close();
+        dataset->SetPDList(nullptr);
+        list.reset(TPDList::CreateByFilter(session, QStringLiteral("0=0"), &TpdOpDoc::Class()));
+        dataset->SetPDList(list.get());
+        dataset->Open();
+    }
+
+    std::unique_ptr<TProcOperationsDoc> Controller(int kind)
+    {
+        auto op = std::make_unique<TProcOperationsDoc>(GetParam().generation);
+        op->Kind = kind;
+        op->Session = session;
+        op->TreeNode = node;
+        op->AutoCommit = true;
+        op->List = adapter.get();
+        return op;
+    }
+
+    int Count(const QString &where = QStringLiteral("0=0"))
+    {
+        return QueryInt(QStringLiteral("select count(*) from test_op_doc where ") + where);
+    }
+    int QueryInt(const QString &sql) { return Scalar(sql).toInt(); }
+    int Status(int id) { return QueryInt(QStringLiteral("select status from test_op_doc where id = %1").arg(id)); }
+
+    // Confirms the card with a change, or cancels it.
+    static void Confirm(TFormBaseDB *dlg)
+    {
+        static_cast<TpdOpDoc *>(dlg->WorkingCopy())->SetInfo(QStringLiteral("из карточки"));
+        dlg->btnOkClick();
+    }
+    static void Cancel(TFormBaseDB *dlg) { dlg->done(erCancelled); }
+
+    // A user of the company (IVAN), an accountant (BUH) among them; every
+    // right on the node given by the test's rights.
+    void LogInAs(const QString &name)
+    {
+        if (QueryInt(QStringLiteral("select count(*) from user_groups where name = 'IVAN'")) == 0) {
+            const QString insert = QStringLiteral(
+                "insert into user_groups (group_id, owner, changetime, name, ftype, status, description, "
+                "can_change_pass) values (%1, 'ADMINISTRATOR', current_timestamp, '%2', '%3', 0, '', 0)");
+            Direct(insert.arg(50).arg(QStringLiteral("ACCOUNTANT"), QStringLiteral("1")));
+            Direct(insert.arg(51).arg(QStringLiteral("IVAN"), QStringLiteral("0")));
+            Direct(insert.arg(52).arg(QStringLiteral("BUH"), QStringLiteral("0")));
+            Direct(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (50, 50, 52)"));
+            session->Commit();
+        }
+        LogIn(name);
+        // The log-in loads the task tree again.
+        node = FormServices()->FindTreeNodeByNum(6021);
+        SetEditRights(&rights);
+    }
+
+    bool RunWithCard(TProcOperationsDoc *op, const std::function<void(TFormBaseDB *)> &act)
+    {
+        return RunWithModal<TFormBaseDB, bool>(act, [&] { return op->Run(); });
+    }
+
+    ScriptedDialogs dialogs;
+    TestRights rights;
+    IEditRights *shellRights = nullptr;
+    QStringList shown;
+    QStringList hints;
+    TFormTreeNode *node = nullptr;
+    TObjectID processID;
+    TFWPtr<TPDList> list;
+    std::unique_ptr<TPDListDataset> dataset;
+    std::unique_ptr<TestOpsList> adapter;
+};
+
+TEST_P(ProcOperationsTest, AddChoosesTheOnlyProcessShowsTheCardAndAsksToClose)
+{
+    ShowList();
+    auto op = Controller(pkAdd);
+    dialogs.answers = {mrNo};
+    EXPECT_TRUE(RunWithCard(op.get(), Confirm));
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Завершить работу с документом?")});
+    // Committed before the question; left in work by the answer.
+    ASSERT_EQ(Count(QStringLiteral("info = 'из карточки'")), 1);
+    EXPECT_EQ(QueryInt(QStringLiteral("select status from test_op_doc")), 1);
+    // The list shows the new row and stands on it.
+    ASSERT_NE(dataset->GetCurrentObject(), nullptr);
+    EXPECT_EQ(static_cast<TpdOpDoc *>(dataset->GetCurrentObject())->Info(), QStringLiteral("из карточки"));
+}
+
+TEST_P(ProcOperationsTest, AddConfirmedAndClosed)
+{
+    auto op = Controller(pkAdd);
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(RunWithCard(op.get(), Confirm));
+    EXPECT_EQ(QueryInt(QStringLiteral("select status from test_op_doc")), 2);
+}
+
+TEST_P(ProcOperationsTest, CancelledCardOrChoiceLeavesNothing)
+{
+    auto cancelled = Controller(pkAdd);
+    EXPECT_TRUE(RunWithCard(cancelled.get(), Cancel));
+    EXPECT_TRUE(cancelled->Failed);
+    EXPECT_EQ(Count(), 0);
+
+    // Two processes: the choice is offered and cancelled, silently.
+    auto second = MakeOwned(New<TpdProcessIn>());
+    second->SetKod(QStringLiteral("OP2"));
+    second->SetName(QStringLiteral("Вторая"));
+    second->SetPDSClass(QStringLiteral("TpdOpDoc"));
+    second->SetForm(QStringLiteral("TFormOpDocDlg"));
+    second->SetTreeID(node->ID());
+    second->Save();
+    session->Commit();
+    int offered = 0;
+    SetProcessChoiceHook([&](TpdProcessInList *candidates, TObjectID &) {
+        offered = candidates->GetCount();
+        return false;
+    });
+    auto op = Controller(pkAdd);
+    EXPECT_FALSE(op->Run());
+    EXPECT_EQ(offered, 2);
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_P(ProcOperationsTest, AddWithoutProcessOnTheNodeIsReported)
+{
+    Direct(QStringLiteral("update flow_process_in set is_auto = 1"));
+    auto op = Controller(pkAdd);
+    EXPECT_FALSE(op->Run());
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(
+        dialogs.questions.first().contains(QStringLiteral("процессы на данный узел дерева не зарегистрированы.")));
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_P(ProcOperationsTest, CloseSeveralSelectedLargestFirstAskingOnce)
+{
+    StoredDoc(5);
+    StoredDoc(12);
+    StoredDoc(9);
+    ShowList();
+    auto op = Controller(pkClose);
+    op->MultiSelect = true;
+    adapter->selected = {QStringLiteral("5"), QStringLiteral("12"), QStringLiteral("9")};
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(op->Run());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Завершить работу с документом?")});
+    EXPECT_EQ(Count(QStringLiteral("status = 2")), 3);
+    EXPECT_GE(adapter->cleared, 1);
+}
+
+TEST_P(ProcOperationsTest, NoToTheFirstCloseStopsTheRunAndReleasesTheLock)
+{
+    StoredDoc(5);
+    StoredDoc(12);
+    ShowList();
+    auto op = Controller(pkClose);
+    op->MultiSelect = true;
+    adapter->selected = {QStringLiteral("5"), QStringLiteral("12")};
+    dialogs.answers = {mrNo};
+    EXPECT_FALSE(op->Run());
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("status = 1")), 2);
+    // The declined close keeps no lock open for a later commit.
+    TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TpdOpDoc> doc(TPDObject::CreateById<TpdOpDoc>(other.get(), TObjectID::fromInt(12)));
+    EXPECT_EQ(doc->Lock(), int(lrLocked));
+    other->Rollback();
+}
+
+TEST_P(ProcOperationsTest, EditOfARecordLockedElsewhereShowsTheLockMessage)
+{
+    StoredDoc(7);
+    ShowList();
+    TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TpdOpDoc> held(TPDObject::CreateById<TpdOpDoc>(other.get(), TObjectID::fromInt(7)));
+    ASSERT_EQ(held->Lock(), int(lrLocked));
+    auto op = Controller(pkEdit);
+    EXPECT_FALSE(op->Run());
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    other->Rollback();
+}
+
+TEST_P(ProcOperationsTest, DeleteAsksWithNoAsDefaultAndRefusesClosedDocuments)
+{
+    StoredDoc(3);
+    StoredDoc(4, 2);
+    ShowList();
+    dataset->Locate(QStringLiteral("ID"), 3);
+    auto op = Controller(pkDelete);
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(op->Run());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Удалить запись?")});
+    EXPECT_EQ(dialogs.defaults, QList<int>{mbNo});
+    EXPECT_EQ(Count(), 1);
+
+    dataset->Locate(QStringLiteral("ID"), 4);
+    auto closed = Controller(pkDelete);
+    try {
+        closed->Run();
+        FAIL() << "a closed document was deleted";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Документ закрыт. Редактирование или удаление невозможно."));
+    }
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_P(ProcOperationsTest, DeletionForbiddenByTheStateShowsTheGenerationsBalloon)
+{
+    Direct(QStringLiteral("insert into flow_condition (flow_condition_id, tree_num, name, type_condition, "
+                          "type_object, is_can_del) values (77, 6021, 'Согласован', 0, 0, 1)"));
+    StoredDoc(3);
+    Direct(QStringLiteral("update test_op_doc set condition_id = 77"));
+    ShowList();
+    auto op = Controller(pkDelete);
+    op->Confirm = false;
+    EXPECT_FALSE(op->Run());
+    const QString expected = GetParam().generation == TProcGeneration::Cx
+                                 ? QStringLiteral("Удаление: Удаление док-тов со статусом Согласован запрещено")
+                                 : QStringLiteral("Удаление: Удаление запрещено");
+    EXPECT_EQ(hints, QStringList{expected});
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_P(ProcOperationsTest, MarkingDeletionNeedsTheNodesDeletionState)
+{
+    Direct(QStringLiteral("update flow_process_in set is_mark_delete = 1"));
+    StoredDoc(3);
+    ShowList();
+    auto op = Controller(pkDelete);
+    op->Confirm = false;
+    try {
+        op->Run();
+        FAIL() << "marked without a state";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Не найдено состояние с типом \"Удаление\""));
+    }
+    EXPECT_EQ(Count(), 1);
+
+    Direct(QStringLiteral("insert into flow_condition (flow_condition_id, tree_num, name, type_condition, "
+                          "type_object) values (78, 6021, 'Удален', 1, 0)"));
+    ShowList();
+    auto marking = Controller(pkDelete);
+    marking->Confirm = false;
+    EXPECT_TRUE(marking->Run());
+    EXPECT_EQ(Count(QStringLiteral("condition_id = 78")), 1);
+}
+
+TEST_P(ProcOperationsTest, ReopenOfAClosedDocumentAndOfOneInWork)
+{
+    StoredDoc(3, 2);
+    ShowList();
+    auto op = Controller(pkReopen);
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(op->Run());
+    EXPECT_EQ(Status(3), 1);
+
+    // In work: the base hook declines after the question.
+    auto again = Controller(pkReopen);
+    dialogs.answers = {mrYes};
+    dialogs.questions.clear();
+    EXPECT_FALSE(again->Run());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Возобновить работу с документом?")});
+}
+
+TEST_P(ProcOperationsTest, ViewOpensTheStoredDocumentByIdentifierWithoutSaving)
+{
+    StoredDoc(3);
+    TProcOperationsDoc op(GetParam().generation);
+    op.Kind = pkView;
+    op.Session = session;
+    op.ByIdentifier = true;
+    op.DocumentID = TObjectID::fromInt(3);
+    op.ProcessInID = processID;
+    op.AutoCommit = true;
+    QString shown;
+    const bool done = RunWithModal<TFormBaseDB, bool>(
+        [&](TFormBaseDB *dlg) {
+            shown = static_cast<TpdOpDoc *>(dlg->WorkingCopy())->Info();
+            dlg->done(erCancelled);
+        },
+        [&] { return op.Run(); });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(shown, QStringLiteral("d"));
+    EXPECT_EQ(Count(QStringLiteral("info = 'd'")), 1);
+}
+
+// The error a run raises (empty when it raised none).
+static QString ErrorOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+TEST_P(ProcOperationsTest, EditOfADocumentOutOfWorkFollowsTheUsersGroup)
+{
+    struct Case
+    {
+        const char *name;
+        const char *user;
+        int status;
+        QList<int> answers;
+        bool asked;
+        int cardMode; // -1: no card
+    };
+    const Case cases[] = {
+        {"in work", "IVAN", 1, {}, false, emEdit},
+        {"closed, view accepted", "IVAN", 2, {mrYes}, true, emView},
+        {"closed, view declined", "IVAN", 2, {mrNo}, true, -1},
+        {"imported becomes in work", "IVAN", 5, {}, false, emEdit},
+        {"closed, accountant", "BUH", 2, {}, false, emEdit},
+        {"posted, accountant", "BUH", 6, {mrNo}, true, -1},
+    };
+    int id = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogInAs(QString::fromLatin1(c.user));
+        StoredDoc(++id, c.status);
+        ShowList();
+        dataset->Locate(QStringLiteral("ID"), id);
+        dialogs.questions.clear();
+        dialogs.answers = c.answers;
+        auto op = Controller(pkEdit);
+        op->NoCloseAfterEdit = true;
+        int mode = -1;
+        int cardStatus = 0;
+        if (c.cardMode < 0) {
+            EXPECT_TRUE(op->Run());
+        } else {
+            EXPECT_TRUE(RunWithCard(op.get(), [&](TFormBaseDB *dlg) {
+                mode = dlg->GetEditMode();
+                cardStatus = StatusClass(static_cast<TpdFlowDoc *>(dlg->WorkingCopy()));
+                Confirm(dlg);
+            }));
+        }
+        EXPECT_EQ(mode, c.cardMode);
+        if (c.status == 5)
+            EXPECT_EQ(cardStatus, 1);
+        EXPECT_EQ(!dialogs.questions.isEmpty(), c.asked);
+        if (c.asked)
+            EXPECT_EQ(dialogs.questions.first(),
+                      QStringLiteral("Подтверждение: Документ закрыт. Редактирование или удаление невозможно.\n"
+                                     "Показать документ в режиме просмотра?"));
+        // Only an edit card saves; a view or a refusal leaves the row as it was.
+        EXPECT_EQ(Count(QStringLiteral("info = 'из карточки' and id = %1").arg(id)), c.cardMode == emEdit ? 1 : 0);
+    }
+}
+
+TEST_P(ProcOperationsTest, RightsAndFiscalRefusals)
+{
+    StoredDoc(3);
+    ShowList();
+    SetEditRights(&rights);
+    rights.adds = false;
+    auto add = Controller(pkAdd);
+    EXPECT_EQ(ErrorOf([&] { add->Run(); }), QStringLiteral("Нет прав на добавление записи"));
+    EXPECT_EQ(Count(), 1) << "the refused add left its document";
+    rights.adds = true;
+
+    FiscalModeOn = true;
+    FiscalCountersDiffer = true;
+    add = Controller(pkAdd);
+    EXPECT_EQ(ErrorOf([&] { add->Run(); }),
+              QStringLiteral("Значения счетчиков ФР и СКС не совпадают!\nДобавление невозможно"));
+    EXPECT_EQ(Count(), 1);
+    auto edit = Controller(pkEdit);
+    EXPECT_TRUE(edit->Run());
+    EXPECT_TRUE(edit->Failed);
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("Значения счетчиков ФР и СКС не совпадают!\nРедактирование невозможно")});
+
+    FiscalCountersDiffer = false;
+    SksWorkBlocked = true;
+    add = Controller(pkAdd);
+    EXPECT_EQ(ErrorOf([&] { add->Run(); }), QStringLiteral("Работа СКС блокирована!\nДобавление невозможно"));
+    edit = Controller(pkEdit);
+    EXPECT_EQ(ErrorOf([&] { edit->Run(); }), QStringLiteral("Работа СКС блокирована!\nРедактирование невозможно"));
+    EXPECT_EQ(Count(), 1);
+
+    // Without the edit right the record is not even locked.
+    FiscalModeOn = SksWorkBlocked = false;
+    rights.edits = false;
+    edit = Controller(pkEdit);
+    EXPECT_EQ(ErrorOf([&] { edit->Run(); }), QStringLiteral("Нет прав на редактирование данной записи"));
+    TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TpdOpDoc> doc(TPDObject::CreateById<TpdOpDoc>(other.get(), TObjectID::fromInt(3)));
+    EXPECT_EQ(doc->Lock(), int(lrLocked));
+    other->Rollback();
+}
+
+TEST_P(ProcOperationsTest, ReopenOfAPostedDocumentIsForAccountants)
+{
+    StoredDoc(3, 6);
+    ShowList();
+    entriesRemoved = 0;
+    auto op = Controller(pkReopen);
+    op->Confirm = false;
+    EXPECT_EQ(ErrorOf([&] { op->Run(); }), QStringLiteral("Документ проведен. Невозможно возобновить работу"));
+    EXPECT_EQ(Status(3), 6);
+    EXPECT_EQ(entriesRemoved, 0);
+
+    LogInAs(QStringLiteral("BUH"));
+    ShowList();
+    auto accountant = Controller(pkReopen);
+    accountant->Confirm = false;
+    EXPECT_TRUE(accountant->Run());
+    EXPECT_EQ(entriesRemoved, 1);
+    EXPECT_EQ(Status(3), 1);
+}
+
+TEST_P(ProcOperationsTest, ClosingClosedDocumentsRepeatsTheirManualExports)
+{
+    StoredDoc(3, 2);
+    StoredDoc(4, 2);
+    ShowList();
+    // Without manual exports there is nothing to repeat.
+    auto nothing = Controller(pkClose);
+    EXPECT_FALSE(nothing->Run());
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+
+    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, processID));
+    auto *entry = TFWObject::Create<TpdProcessOut>(process->ProcessList());
+    entry->TypeObject()->SetValueIndex(fekExport);
+    entry->SetProcExport(QStringLiteral("Выгрузка"));
+    entry->SetName(QStringLiteral("Выгрузка"));
+    process->Save();
+    session->Commit();
+
+    const bool cx = GetParam().generation == TProcGeneration::Cx;
+    auto op = Controller(pkClose);
+    op->MultiSelect = true;
+    adapter->selected = {QStringLiteral("3"), QStringLiteral("4")};
+    // The cx journal asks once and takes Yes to all; the older one asks each time.
+    dialogs.answers = cx ? QList<int>{mrYesToAll} : QList<int>{mrYes, mrYes};
+    EXPECT_TRUE(op->Run());
+    const QString repeat = QStringLiteral("Подтверждение: Вы действительно хотите повторить процедуру экспорта?\"");
+    const QString exportAll = QStringLiteral("Подтверждение: Экспортировать документы?");
+    EXPECT_EQ(dialogs.questions, (cx ? QStringList{repeat} : QStringList{exportAll, exportAll}));
+    EXPECT_EQ(Count(QStringLiteral("status = 3")), 2);
+    EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_export where doc_id in (3, 4)")), 2);
+}
+
+TEST_P(ProcOperationsTest, DocumentLogFollowsTheOperationsAndLeavesWithTheDocument)
+{
+    Direct(QStringLiteral("update flow_process_in set is_loged = 1"));
+    StoredDoc(3);
+    ShowList();
+    auto edit = Controller(pkEdit);
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(RunWithCard(edit.get(), Confirm));
+    auto reopen = Controller(pkReopen);
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(reopen->Run());
+    // An edit confirmed and closed, then re-opened: three records of their kinds.
+    const QString kinds =
+        Scalar(QStringLiteral(
+                   "select cast(list(k, ',') as varchar(500)) from (select change_type || ' ' || table_name || ' ' || "
+                   "cast(status as integer) as k from flow_doc_log where doc_id = 3 "
+                   "order by flow_doc_log_id)"))
+            .toString();
+    EXPECT_EQ(kinds, QStringLiteral("1 TEST_OP_DOC 1,4 TEST_OP_DOC 2,5 TEST_OP_DOC 1"));
+
+    auto del = Controller(pkDelete);
+    del->Confirm = false;
+    EXPECT_TRUE(del->Run());
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_doc_log where doc_id = 3")), 0);
+}
+
+TEST_P(ProcOperationsTest, AReportRowOpensItsDocumentThroughTheController)
+{
+    StoredDoc(3);
+    ASSERT_TRUE(bool(ReportOpenDocumentHook()));
+    TReportDocumentRequest request;
+    request.Kind = pkEdit;
+    request.DocumentID = TObjectID::fromInt(3);
+    request.ProcessInID = processID;
+    request.AutoCommit = true;
+    request.Session = session;
+    RunWithModal<TFormBaseDB, bool>(Confirm, [&] {
+        ReportOpenDocumentHook()(request);
+        return true;
+    });
+    // Committed by the controller itself: another session sees it.
+    TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TpdOpDoc> doc(TPDObject::CreateById<TpdOpDoc>(other.get(), TObjectID::fromInt(3)));
+    EXPECT_EQ(doc->Info(), QStringLiteral("из карточки"));
+}
+
+TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
+{
+    StoredDoc(5);
+    StoredDoc(12);
+    StoredDoc(9);
+    TParamsCxGrid params;
+    params.TreeNode = node;
+    std::unique_ptr<TFormBaseDB> owned(
+        TFormBaseDB::CreateWithParams(TFormOpJournal::Class(), &params, QStringLiteral("DEF")));
+    auto *journal = static_cast<TFormOpJournal *>(owned.get());
+    journal->setAttribute(Qt::WA_DeleteOnClose, false);
+    journal->show();
+    ASSERT_FALSE(journal->SQLMode);
+    ASSERT_EQ(journal->Dataset()->RecordCount(), 3);
+    TGridView *grid = journal->Grid();
+    grid->ClearSelection();
+    int rowOf5 = -1;
+    for (int row = 0; row < 3; ++row) {
+        const qint64 id = journal->RowID(row).toLongLong();
+        if (id == 5)
+            rowOf5 = row;
+        else
+            grid->Table()->selectionModel()->select(grid->Model()->index(row, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    ASSERT_EQ(grid->SelectedCount(), 2);
+
+    TGridFormOperationsList list(journal);
+    auto op = Controller(pkClose);
+    op->List = &list;
+    op->MultiSelect = true;
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(op->Run());
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Завершить работу с документом?")});
+    EXPECT_EQ(Status(12), 2);
+    EXPECT_EQ(Status(9), 2);
+    EXPECT_EQ(Status(5), 1);
+    // The last document run is the journal's row, shown with its new status; nothing stays selected.
+    ASSERT_NE(journal->Dataset()->GetCurrentObject(), nullptr);
+    EXPECT_EQ(journal->Dataset()->GetCurrentObject()->GetID(), TObjectID::fromInt(9));
+    EXPECT_EQ(StatusClass(static_cast<TpdFlowDoc *>(journal->Dataset()->GetCurrentObject())), 2);
+    EXPECT_EQ(grid->SelectedCount(), 0);
+    EXPECT_GE(rowOf5, 0);
+    journal->close();
+}
+
+TEST(ProcOperations, RefreshListAddRuleAndIdOrder)
+{
+    TRefreshList refresh;
+    refresh.AddItem({TObjectID::fromInt(5), false});
+    refresh.AddItem({TObjectID::fromInt(5), true});
+    refresh.AddItem({TObjectID::fromInt(5), false});
+    refresh.AddItem({TObjectID::fromInt(6), false});
+    ASSERT_EQ(refresh.Count(), 2);
+    EXPECT_TRUE(refresh.Item(0).Deleted);
+    EXPECT_FALSE(refresh.Item(1).Deleted);
+
+    QStringList ids{QStringLiteral("5"), QStringLiteral("12"), QStringLiteral("9"), QStringLiteral("100")};
+    SortIdsDescending(ids);
+    EXPECT_EQ(ids,
+              (QStringList{QStringLiteral("100"), QStringLiteral("12"), QStringLiteral("9"), QStringLiteral("5")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ProcOperationsTest,
+                         ::testing::Values(Generation{TProcGeneration::Cx, "Cx"},
+                                           Generation{TProcGeneration::DBGrid, "DBGrid"}),
+                         [](const ::testing::TestParamInfo<Generation> &info) { return info.param.name; });
+
+#include "tst_proc_operations.moc"
