@@ -52,7 +52,10 @@ bool TpdFlowDoc::NumberExists(const QVariant &number, TDateTime dat)
 
 void TpdFlowDoc::CopyFrom(TPDObject *source)
 {
-    TPDObject::CopyFrom(source, false, false);
+    // The copy takes the source's data but stays a record of its own: the
+    // framework's plain copy would load the source's identifier and so save
+    // over the source.
+    Assign(source);
     SetProcessStatusID(FlowStatus::InWork);
 }
 

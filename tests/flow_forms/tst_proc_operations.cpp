@@ -24,6 +24,7 @@
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "shell_state.h"
+#include "sql/sql_query.h"
 #include "sql/sql_session.h"
 
 class TpdOpDoc : public TpdFlowDocDatNum
@@ -93,20 +94,26 @@ class TestOpsList : public IProcOperationsList
 {
 public:
     explicit TestOpsList(TPDListDataset *dataset) : dataset(dataset) {}
-    bool SQLMode() const override { return false; }
-    TPDListDataset *ListDataset() const override { return dataset; }
-    TDataSet *SqlDataset() const override { return nullptr; }
+    // With a query the list works in SQL mode over its rows.
+    bool SQLMode() const override { return query != nullptr; }
+    TPDListDataset *ListDataset() const override { return query ? nullptr : dataset; }
+    TDataSet *SqlDataset() const override { return query; }
     TFormBaseCxGrid *ListForm() const override { return nullptr; }
     QStringList SelectedIDs() const override { return selected; }
-    QList<int> SelectedRows() const override { return {}; }
-    void SelectRows(const QList<int> &) override {}
+    QList<int> SelectedRows() const override { return rows; }
+    void SelectRows(const QList<int> &given) override { reselected = given; }
     void ClearSelection() override
     {
         selected.clear();
         ++cleared;
     }
-    bool IsFiltered() const override { return false; }
-    void Refresh() override { ++refreshed; }
+    bool IsFiltered() const override { return filtered; }
+    void Refresh() override
+    {
+        ++refreshed;
+        if (requery)
+            requery();
+    }
     void BeforeLoadList() override {}
     TDataSet::TDataSetNotify SetAfterScroll(TDataSet::TDataSetNotify handler) override
     {
@@ -115,7 +122,12 @@ public:
     }
 
     TPDListDataset *dataset;
+    TSQLQuery *query = nullptr;
+    std::function<void()> requery;
     QStringList selected;
+    QList<int> rows;
+    QList<int> reselected;
+    bool filtered = false;
     int cleared = 0;
     int refreshed = 0;
     TDataSet::TDataSetNotify afterScroll;
@@ -239,6 +251,19 @@ protected:
         return op;
     }
 
+    // A module caller's controller without a list: the document by identifier.
+    std::unique_ptr<TProcOperationsDoc> ByIdentifier(int kind, int id, TObjectID process)
+    {
+        auto op = std::make_unique<TProcOperationsDoc>(GetParam().generation);
+        op->Kind = kind;
+        op->Session = session;
+        op->ByIdentifier = true;
+        op->DocumentID = TObjectID::fromInt(id);
+        op->ProcessInID = process;
+        op->AutoCommit = true;
+        return op;
+    }
+
     int Count(const QString &where = QStringLiteral("0=0"))
     {
         return QueryInt(QStringLiteral("select count(*) from test_op_doc where ") + where);
@@ -272,6 +297,20 @@ protected:
         // The log-in loads the task tree again.
         node = FormServices()->FindTreeNodeByNum(6021);
         SetEditRights(&rights);
+    }
+
+    // A second process of the node for the same documents.
+    TObjectID SecondProcess()
+    {
+        auto second = MakeOwned(New<TpdProcessIn>());
+        second->SetKod(QStringLiteral("OP2"));
+        second->SetName(QStringLiteral("Вторая"));
+        second->SetPDSClass(QStringLiteral("TpdOpDoc"));
+        second->SetForm(QStringLiteral("TFormOpDocDlg"));
+        second->SetTreeID(node->ID());
+        second->Save();
+        session->Commit();
+        return second->GetID();
     }
 
     bool RunWithCard(TProcOperationsDoc *op, const std::function<void(TFormBaseDB *)> &act)
@@ -322,14 +361,7 @@ TEST_P(ProcOperationsTest, CancelledCardOrChoiceLeavesNothing)
     EXPECT_EQ(Count(), 0);
 
     // Two processes: the choice is offered and cancelled, silently.
-    auto second = MakeOwned(New<TpdProcessIn>());
-    second->SetKod(QStringLiteral("OP2"));
-    second->SetName(QStringLiteral("Вторая"));
-    second->SetPDSClass(QStringLiteral("TpdOpDoc"));
-    second->SetForm(QStringLiteral("TFormOpDocDlg"));
-    second->SetTreeID(node->ID());
-    second->Save();
-    session->Commit();
+    SecondProcess();
     int offered = 0;
     SetProcessChoiceHook([&](TpdProcessInList *candidates, TObjectID &) {
         offered = candidates->GetCount();
@@ -487,20 +519,14 @@ TEST_P(ProcOperationsTest, ReopenOfAClosedDocumentAndOfOneInWork)
 TEST_P(ProcOperationsTest, ViewOpensTheStoredDocumentByIdentifierWithoutSaving)
 {
     StoredDoc(3);
-    TProcOperationsDoc op(GetParam().generation);
-    op.Kind = pkView;
-    op.Session = session;
-    op.ByIdentifier = true;
-    op.DocumentID = TObjectID::fromInt(3);
-    op.ProcessInID = processID;
-    op.AutoCommit = true;
+    auto op = ByIdentifier(pkView, 3, processID);
     QString shown;
     const bool done = RunWithModal<TFormBaseDB, bool>(
         [&](TFormBaseDB *dlg) {
             shown = static_cast<TpdOpDoc *>(dlg->WorkingCopy())->Info();
             dlg->done(erCancelled);
         },
-        [&] { return op.Run(); });
+        [&] { return op->Run(); });
     EXPECT_TRUE(done);
     EXPECT_EQ(shown, QStringLiteral("d"));
     EXPECT_EQ(Count(QStringLiteral("info = 'd'")), 1);
@@ -756,6 +782,170 @@ TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
     EXPECT_EQ(grid->SelectedCount(), 0);
     EXPECT_GE(rowOf5, 0);
     journal->close();
+}
+
+TEST_P(ProcOperationsTest, CopyTakesTheJournalsProcessOrTheChosenOne)
+{
+    const bool cx = GetParam().generation == TProcGeneration::Cx;
+    const TObjectID second = SecondProcess();
+    Direct(QStringLiteral("insert into flow_condition (flow_condition_id, tree_num, name, type_condition, "
+                          "type_object) values (79, 6021, 'Копия', 3, 0)"));
+    StoredDoc(3, 2, QStringLiteral("источник"));
+    struct Case
+    {
+        const char *name;
+        bool defaultProcess;
+        bool keepsProcess;
+        bool offered;
+        bool copyOnSecond;
+    };
+    // The cx journal re-binds the copy to the operation's process; the older
+    // one leaves the process the copy took from its source, and may keep the
+    // source's process without asking.
+    const Case cases[] = {
+        {"the journal's process for copies", true, false, false, cx},
+        {"chosen", false, false, true, cx},
+        {"kept from the source", false, true, cx, cx},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Direct(QStringLiteral("delete from test_op_doc where id <> 3"));
+        session->Commit();
+        ShowList();
+        dataset->Locate(QStringLiteral("ID"), 3);
+        int offers = 0;
+        SetProcessChoiceHook([&](TpdProcessInList *, TObjectID &id) {
+            ++offers;
+            id = second;
+            return true;
+        });
+        auto op = Controller(pkCopy);
+        if (c.defaultProcess)
+            op->DefaultProcessInID = second;
+        op->CopyKeepsProcess = c.keepsProcess;
+        op->NoCloseAfterEdit = true;
+        QString cardInfo;
+        int cardStatus = 0;
+        EXPECT_TRUE(RunWithCard(op.get(), [&](TFormBaseDB *dlg) {
+            auto *copy = static_cast<TpdOpDoc *>(dlg->WorkingCopy());
+            cardInfo = copy->Info();
+            cardStatus = StatusClass(copy);
+            Confirm(dlg);
+        }));
+        EXPECT_EQ(offers > 0, c.offered);
+        EXPECT_EQ(cardInfo, QStringLiteral("источник"));
+        EXPECT_EQ(cardStatus, 1);
+        ASSERT_EQ(Count(QStringLiteral("id <> 3")), 1);
+        EXPECT_EQ(QueryInt(QStringLiteral("select condition_id from test_op_doc where id <> 3")), 79);
+        EXPECT_EQ(QueryInt(QStringLiteral("select flow_process_in_id from test_op_doc where id <> 3")),
+                  (c.copyOnSecond ? second : processID).toInt());
+        EXPECT_EQ(Count(QStringLiteral("id = 3 and info = 'источник'")), 1);
+    }
+}
+
+TEST_P(ProcOperationsTest, OpeningByIdentifierWithoutAProcess)
+{
+    StoredDoc(3);
+    auto op = ByIdentifier(pkEdit, 3, TObjectID());
+    const QString error = ErrorOf([&] { op->Run(); });
+    // Only the cx journals name the missing process; the older ones fail on the class.
+    if (GetParam().generation == TProcGeneration::Cx)
+        EXPECT_EQ(error, QStringLiteral("Бизнесс-процесс неопределен!"));
+    else
+        EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(op->Failed);
+    EXPECT_EQ(Count(QStringLiteral("info = 'd'")), 1);
+}
+
+TEST_P(ProcOperationsTest, WithoutAutoCommitTheWorkStaysInTheFormsTransaction)
+{
+    StoredDoc(3);
+    ShowList();
+    auto edit = Controller(pkEdit);
+    edit->AutoCommit = false;
+    edit->NoCloseAfterEdit = true;
+    EXPECT_TRUE(RunWithCard(edit.get(), Confirm));
+    // Nothing is committed until the list form decides (the count reads on a connection of its own).
+    EXPECT_EQ(Count(QStringLiteral("info = 'из карточки'")), 0);
+    session->Commit();
+    EXPECT_EQ(Count(QStringLiteral("info = 'из карточки'")), 1);
+
+    // A declined close keeps its lock until the form ends the transaction.
+    ShowList();
+    auto close = Controller(pkClose);
+    close->AutoCommit = false;
+    dialogs.answers = {mrNo};
+    EXPECT_FALSE(close->Run());
+    TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TpdOpDoc> doc(TPDObject::CreateById<TpdOpDoc>(other.get(), TObjectID::fromInt(3)));
+    EXPECT_NE(doc->Lock(), int(lrLocked));
+    other->Rollback();
+    session->Rollback();
+    EXPECT_EQ(doc->Lock(), int(lrLocked));
+    other->Rollback();
+}
+
+TEST_P(ProcOperationsTest, ASqlJournalRunsItsRowsByIdentifierAndStaysOnTheLast)
+{
+    StoredDoc(5);
+    StoredDoc(12);
+    StoredDoc(9);
+    Direct(QStringLiteral("update test_op_doc set flow_process_in_id = null where id = 9"));
+    session->Commit();
+    auto *sql = static_cast<TSQLSession *>(session);
+    std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    auto requery = [&] {
+        sql->ExecuteSQL(query.get(),
+                        QStringLiteral("select id as ID, flow_process_in_id as FlowProcessInID, status from "
+                                       "test_op_doc order by id"),
+                        nullptr, nullptr);
+    };
+    requery();
+    adapter->query = query.get();
+    adapter->requery = requery;
+    adapter->selected = {QStringLiteral("5"), QStringLiteral("12")};
+    auto op = Controller(pkClose);
+    op->ByIdentifier = true;
+    op->MultiSelect = true;
+    op->Confirm = false;
+    EXPECT_TRUE(op->Run());
+    EXPECT_EQ(Status(5), 2);
+    EXPECT_EQ(Status(12), 2);
+    EXPECT_GE(adapter->refreshed, 1);
+    ASSERT_TRUE(query->Active());
+    EXPECT_EQ(query->FieldByName(QStringLiteral("ID"))->AsLargeInt(), 5);
+
+    // A row without a process: the cx journal runs it with none and says so.
+    adapter->selected = {QStringLiteral("9")};
+    auto none = Controller(pkEdit);
+    none->ByIdentifier = true;
+    none->MultiSelect = true;
+    query->Locate(QStringLiteral("ID"), 9);
+    none->ProcessInID = TObjectID();
+    none->DocumentID = TObjectID::fromInt(9);
+    const QString error = ErrorOf([&] { none->Run(); });
+    if (GetParam().generation == TProcGeneration::Cx)
+        EXPECT_EQ(error, QStringLiteral("Бизнесс-процесс неопределен!"));
+    EXPECT_EQ(Count(QStringLiteral("id = 9 and info = 'd'")), 1);
+}
+
+TEST_P(ProcOperationsTest, DeletingSeveralRowsOfAFilteredListSelectsTheRestAgain)
+{
+    StoredDoc(3);
+    StoredDoc(4);
+    StoredDoc(6);
+    ShowList();
+    adapter->filtered = true;
+    adapter->selected = {QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("6")};
+    // Rows as the filtered grid shows them: the first selected is row 1.
+    adapter->rows = {1, 0, 2};
+    auto op = Controller(pkDelete);
+    op->MultiSelect = true;
+    op->Confirm = false;
+    EXPECT_TRUE(op->Run());
+    EXPECT_EQ(Count(), 0);
+    // The rows after the first selected one move up by one.
+    EXPECT_EQ(adapter->reselected, (QList<int>{0, 1}));
 }
 
 TEST(ProcOperations, RefreshListAddRuleAndIdOrder)
