@@ -215,6 +215,15 @@ TEST_F(MainCommands, FiscalRegisterStateInTheStatusItems)
     EXPECT_EQ(fr->text(), QStringLiteral("Фр не подключен"));
     EXPECT_EQ(error->toolTip(), QStringLiteral("Нет ответа от сервера печати!\r\nТаймаут"));
     EXPECT_EQ(window->FrImage(), 34);
+
+    // The interface texts' English forms.
+    SetInterfaceLanguage(1033);
+    const auto russian = qScopeGuard([] { SetInterfaceLanguage(1049); });
+    window->ShowFrConnectionState(true, QStringLiteral("7"));
+    EXPECT_EQ(fr->text(), QStringLiteral("Connected fiscal registrator №7"));
+    window->ShowFrConnectionState(false, QString());
+    EXPECT_EQ(fr->text(), QStringLiteral("Fiscal registrator not connected"));
+    EXPECT_EQ(error->toolTip(), QStringLiteral("Fiscal registrator not respond!\r\n"));
 }
 
 TEST_F(MainCommands, MessageNoticeTitleBodyAndIcon)
