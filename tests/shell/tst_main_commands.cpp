@@ -7,6 +7,7 @@
 #include "shell_window_fixture.h"
 
 #include "form_small_dialogs.h"
+#include "form_style_controller.h"
 #include "fw_errors.h"
 #include "fw_pdobject.h"
 #include "fw_ptr.h"
@@ -17,6 +18,7 @@
 #include "settings/fw_report_info.h"
 #include "shell_constants.h"
 #include "shell_main_commands.h"
+#include "shell_monitor.h"
 #include "shell_startup.h"
 #include "shell_users.h"
 
@@ -182,6 +184,21 @@ TEST_F(MainCommands, ShortcutsOpenTheirNodes)
     EXPECT_EQ(errors, QStringList{QStringLiteral("Необходимой формы нет в дереве.")});
     for (const char *name : {"btChangePass", "dxBarButtonChangeBD", "dxBarAbout", "dxBarButtonStyle", "dxBarOrg"})
         EXPECT_NE(Command(name), nullptr) << name;
+}
+
+TEST_F(MainCommands, AboutAndStylesOpenModal)
+{
+    RunWithModal<TFormAbout, int>([](TFormAbout *about) { about->reject(); },
+                                  [&] {
+                                      Command("dxBarAbout")->trigger();
+                                      return 0;
+                                  });
+    RunWithModal<TFormStyleConroller, int>([](TFormStyleConroller *styles) { styles->reject(); },
+                                           [&] {
+                                               Command("dxBarButtonStyle")->trigger();
+                                               return 0;
+                                           });
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(MainCommands, TrayMenuHidesShowsAndAsksBeforeExit)
