@@ -7,6 +7,7 @@
 #include "fw_errors.h"
 #include "lang_texts.h"
 #include "list/form_base_cx_grid.h"
+#include "script/shared_data.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,6 +195,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     CreateActions();
     SetCommandIcons(this);
     CreateStatusBar();
+    CreateTrayMenu();
 
     connect(m_treeView, &TShellTreeWindow::openRequested, this, [this](TFormTreeNode *node) {
         Guarded([&] { OpenTreeNode(node); });
@@ -433,8 +435,14 @@ void TMainForm::CreateTreeBar(QAction *treeToggle)
     treeBar->addAction(rates);
     QAction *fiscal = new QAction(QStringLiteral("Фискальный регистратор"), this);
     fiscal->setObjectName(QStringLiteral("dxBarButtonFr"));
+    fiscal->setToolTip(QStringLiteral("Фискальный регистратор"));
     fiscal->setVisible(false);
     treeBar->addAction(fiscal);
+    // The register's state in a word, with the details as its hint.
+    QAction *frError = new QAction(QString(), this);
+    frError->setObjectName(QStringLiteral("caBarItemFrError"));
+    frError->setVisible(false);
+    treeBar->addAction(frError);
 }
 
 void TMainForm::CreateListCommandsBar()
@@ -565,6 +573,28 @@ void TMainForm::CreateStatusBar()
     m_progress->setMaximumWidth(160);
     m_progress->setValue(0);
     bar->addPermanentWidget(m_progress);
+}
+
+void TMainForm::CreateTrayMenu()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("pmTray"));
+    QAction *hideWindow = m_trayMenu->addAction(QStringLiteral("Свернуть"));
+    hideWindow->setObjectName(QStringLiteral("N3"));
+    connect(hideWindow, &QAction::triggered, this, [this] { hide(); });
+    QAction *showWindow = m_trayMenu->addAction(QStringLiteral("Развернуть"));
+    showWindow->setObjectName(QStringLiteral("N4"));
+    connect(showWindow, &QAction::triggered, this, [this] {
+        show();
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    });
+    m_trayMenu->addSeparator();
+    QAction *exit = m_trayMenu->addAction(QStringLiteral("Выход"));
+    exit->setObjectName(QStringLiteral("pmExit"));
+    connect(exit, &QAction::triggered, this, [this] { close(); });
 }
 
 void TMainForm::SetStatusMessage(const QString &text)
@@ -787,25 +817,9 @@ void TMainForm::AddWindowButton(TFormBase *form, TFormTreeNode *node)
     button->setCheckable(true);
     button->setAutoRaise(false);
     button->setPopupMode(QToolButton::MenuButtonPopup);
-    auto *menu = new QMenu(button);
     QPointer<TFormBase> target(form);
-    menu->setObjectName(QStringLiteral("pmWindowButton"));
-    QAction *closeWindow = menu->addAction(QStringLiteral("Закрыть"));
-    closeWindow->setObjectName(QStringLiteral("miWindowClose"));
-    connect(closeWindow, &QAction::triggered, this, [target] {
-        if (target) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
-                sub->close();
-        }
-    });
-    QAction *minimizeWindow = menu->addAction(QStringLiteral("Свернуть"));
-    minimizeWindow->setObjectName(QStringLiteral("miWindowMinimize"));
-    connect(minimizeWindow, &QAction::triggered, this, [target] {
-        if (target) {
-            if (auto *sub = qobject_cast<QMdiSubWindow *>(target->parentWidget()))
-                sub->showMinimized();
-        }
-    });
+    QMenu *menu = BuildWindowButtonMenu(form);
+    menu->setParent(button, menu->windowFlags());
     button->setMenu(menu);
     connect(button, &QToolButton::clicked, this, [this, target] {
         if (!target)
@@ -824,6 +838,73 @@ void TMainForm::AddWindowButton(TFormBase *form, TFormTreeNode *node)
     m_windowButtons << TWindowButton{action, button, form};
     UpdateWindowButton(form, node);
     m_barState = TBarState();
+}
+
+QMenu *TMainForm::BuildWindowButtonMenu(TFormBase *form)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmWindowButton"));
+    QPointer<TFormBase> target(form);
+    struct TItem
+    {
+        const char *name;
+        const char *caption;
+        int image;
+    };
+    static const TItem items[] = {{"miWindowMinimize", "Свернуть", 37},
+                                  {"miWindowMaximize", "Развернуть", 36},
+                                  {"miWindowClose", "Закрыть", 39},
+                                  {"miWindowShowInTree", "Показать в дереве", 38}};
+    for (const TItem &item : items) {
+        QAction *action = menu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QLatin1String(item.name));
+        action->setProperty("imageIndex", item.image);
+        action->setData(QVariant::fromValue<QObject *>(form));
+        const QString name = action->objectName();
+        connect(action, &QAction::triggered, this, [this, target, name] {
+            Guarded([&] {
+                if (!target)
+                    return;
+                if (name == QLatin1String("miWindowShowInTree"))
+                    ShowWindowInTree(target);
+                else
+                    ChangeWindowState(target, name);
+            });
+        });
+    }
+    return menu;
+}
+
+void TMainForm::ChangeWindowState(TFormBase *form, const QString &command)
+{
+    QMdiSubWindow *sub = SubWindowOf(form);
+    if (!sub)
+        return;
+    m_mdiArea->setUpdatesEnabled(false);
+    const auto unlock = qScopeGuard([this] {
+        m_mdiArea->setUpdatesEnabled(true);
+        m_mdiArea->update();
+    });
+    if (command == QLatin1String("miWindowMinimize"))
+        sub->showMinimized();
+    else if (command == QLatin1String("miWindowMaximize"))
+        sub->showMaximized();
+    else if (command == QLatin1String("miWindowClose"))
+        sub->close();
+}
+
+void TMainForm::ShowWindowInTree(TFormBase *form)
+{
+    TFormTreeNode *node = form ? form->TreeNode() : nullptr;
+    if (!node)
+        return;
+    QTreeWidgetItem *item = m_treeView->ItemOf(node->ID());
+    if (!item)
+        return;
+    m_treeView->setUpdatesEnabled(false);
+    m_treeView->setCurrentItem(item);
+    m_treeView->scrollToItem(item);
+    m_treeView->setUpdatesEnabled(true);
 }
 
 void TMainForm::UpdateWindowButton(TFormBase *form, TFormTreeNode *node)
@@ -1025,6 +1106,48 @@ void TMainForm::SetLoadDetailsByDefault(bool value)
     m_loadDetails = value;
     if (QAction *action = Action(QStringLiteral("dxBarButtonLoadDetails")))
         action->setChecked(value);
+}
+
+// ---------------------------------------------------------------------------
+// Fiscal register and notices
+
+void TMainForm::SetFrImage(int image)
+{
+    m_frImage = image;
+    if (QAction *fr = Action(QStringLiteral("dxBarButtonFr"))) {
+        fr->setProperty("imageIndex", image);
+        SetActionIcon(fr, image == 34 ? QStringLiteral("dialog-error") : QStringLiteral("printer"));
+    }
+}
+
+void TMainForm::ShowFrConnectionState(bool connected, const QString &text)
+{
+    QAction *fr = Action(QStringLiteral("dxBarButtonFr"));
+    QAction *error = Action(QStringLiteral("caBarItemFrError"));
+    if (connected) {
+        if (fr)
+            fr->setText(MsgFiscalRegisterConnected + text);
+        if (error)
+            error->setToolTip(MsgFiscalRegisterConnected + text);
+        SetFrImage(35);
+        return;
+    }
+    ShowTrayHint(MsgAttention + QLatin1Char('!'), QStringLiteral("Ошибка соединения. \r\n") + text, 3);
+    if (fr)
+        fr->setText(MsgFiscalRegisterNotConnected);
+    if (error)
+        error->setToolTip(MsgNoAnswerFromPrintServer + QStringLiteral("\r\n") + text);
+    SetFrImage(34);
+}
+
+void TMainForm::ShowMessageNotice(const QString &countText, const QString &text, int kind, TDateTime date)
+{
+    // Message kinds: 0 information, 1 error, 2 warning, 3 the notice's
+    // fourth kind; tray kinds: 1 information, 2 warning, 3 error.
+    static const int trayKinds[] = {1, 3, 2, 3};
+    const int trayKind = kind >= 0 && kind < 4 ? trayKinds[kind] : 1;
+    ShowTrayHint(DateToStr(date) + QStringLiteral(" Получено новое сообщение ") + countText,
+                 text + QStringLiteral("\r\n(нажмите для прочтения)"), trayKind);
 }
 
 // ---------------------------------------------------------------------------

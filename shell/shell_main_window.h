@@ -95,6 +95,10 @@ public:
                              const std::function<void(TFormBase *)> &prepare = nullptr);
     // "Form" followed by the node identifier ("-" written as "_").
     static QString WindowName(TObjectID id);
+    // The pop-up of a windows-bar button: "Свернуть", "Развернуть",
+    // "Закрыть" and "Показать в дереве" (the first tree item of the
+    // window's node selected; nothing when there is none).
+    QMenu *BuildWindowButtonMenu(TFormBase *form);
     TFormBase *FindNodeWindow(TObjectID id) const;
     QList<TFormBase *> ChildForms() const;
     TFormBase *ActiveChildForm() const;
@@ -130,6 +134,22 @@ public:
     void EnableTreeAdministration(bool enabled);
     void ShowAdministratorMenus(bool administrator, bool moduleSettings);
     bool LoadDetailsByDefault() const { return m_loadDetails; }
+
+    // --- fiscal register and notices ---
+    // The status of the fiscal register: connected shows the register's
+    // number; not connected shows a notice with the text and the hint.
+    void ShowFrConnectionState(bool connected, const QString &text);
+    // The image of the status button "Фискальный регистратор" (34 an
+    // error, 35 working); -1 before any check.
+    void SetFrImage(int image);
+    int FrImage() const { return m_frImage; }
+    // The notice of a user message: the date, " Получено новое сообщение "
+    // and the count text as the title, the text and "(нажмите для
+    // прочтения)" as the body.
+    void ShowMessageNotice(const QString &countText, const QString &text, int kind, TDateTime date);
+    // The tray icon's menu: "Свернуть" hides the window to the tray,
+    // "Развернуть" shows it again, "Выход" closes it (with the question).
+    QMenu *TrayMenu() const { return m_trayMenu; }
     void SetLoadDetailsByDefault(bool value);
 
     // --- closing ---
@@ -171,6 +191,7 @@ private:
     void CreateWindowBars(QMenu *windows);
     void CreateToolbarMenu();
     void CreateStatusBar();
+    void CreateTrayMenu();
     QAction *AddAction(QMenu *menu, const QString &name, const QString &text,
                        const QKeySequence &shortcut = QKeySequence());
     QToolBar *AddToolbar(const QString &name, const QString &title, Qt::ToolBarArea area);
@@ -180,6 +201,8 @@ private:
                             const QString &name, const std::function<void(TFormBase *)> &prepare);
     void AddWindowButton(TFormBase *form, TFormTreeNode *node);
     void UpdateWindowButton(TFormBase *form, TFormTreeNode *node);
+    void ChangeWindowState(TFormBase *form, const QString &command);
+    void ShowWindowInTree(TFormBase *form);
     void UpdateWindowsBar();
     QMdiSubWindow *SubWindowOf(TFormBase *form) const;
     TFormBase *OpenFilterWindow(TFormTreeNode *node, const QString &caption);
@@ -210,6 +233,8 @@ private:
     std::function<const TFormClass *()> m_reportForm;
     std::function<int()> m_objectCounter;
     bool m_loadDetails = false;
+    int m_frImage = -1;
+    QMenu *m_trayMenu = nullptr;
 
     struct TBarState
     {

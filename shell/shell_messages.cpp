@@ -1,8 +1,17 @@
 #include "shell_messages.h"
 
 #include "db/db_schema.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "shell_constants.h"
 #include "shell_register.h"
 #include "shell_state.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -41,7 +50,144 @@ CREATE TABLE KORVEL_MESSAGE_RECIPIENT (
 CREATE INDEX KORVEL_MSG_RCP_USER ON KORVEL_MESSAGE_RECIPIENT (USER_RECIPIENT_ID);
 )sql";
 
+TMessageNoticeHandler &NoticeHandler()
+{
+    static TMessageNoticeHandler handler;
+    return handler;
+}
+
+TObjectID &PendingSlot()
+{
+    static TObjectID pending;
+    return pending;
+}
+
+TDMSession *JobSession()
+{
+    TDMSession *session = ServiceSession();
+    if (!session)
+        throw Exception(QStringLiteral("Не открыта сессия для выполнения заданий"));
+    return session;
+}
+
+void AddRecipient(TDMSession *session, TObjectID message, TObjectID user)
+{
+    TFWPtr<TpdKorvelMessageRecipient> row(TFWObject::Create<TpdKorvelMessageRecipient>(session));
+    row->SetKorvelMessageId(message);
+    row->SetUserRecipientId(user);
+    row->Save();
+}
+
 } // namespace
+
+void SendKorvelMessage(const QString &title, const QString &text, int kind, int sign, TDateTime receiveDate,
+                       TObjectID addresseeID)
+{
+    TDMSession *session = JobSession();
+    TFWPtr<TpdUserGroup> addressee(TFWObject::Create<TpdUserGroup>(session));
+    addressee->Load(addresseeID);
+    const bool known = addressee->HasID();
+
+    TFWPtr<TpdKorvelMessage> message(TFWObject::Create<TpdKorvelMessage>(session));
+    message->SetDatReceive(receiveDate);
+    message->SetDat(TDateTime::Now());
+    message->SetInfo(title);
+    message->SetContent(text);
+    message->SetUserGetId(known ? addressee->GetID() : TObjectID::fromInt(-1));
+    message->SetGtype(kind);
+    message->SetSign(sign);
+    message->Save();
+    if (!known)
+        return;
+
+    TpdUserGroupList *members = addressee->Members();
+    for (int i = 0; i < members->GetCount(); ++i) {
+        TpdUserGroup *member = members->GetItem(i);
+        if (!member->IsGroup() && !member->IsDeleted())
+            AddRecipient(session, message->GetID(), member->GetID());
+    }
+    if (!addressee->IsGroup() && !addressee->IsDeleted())
+        AddRecipient(session, message->GetID(), addressee->GetID());
+}
+
+void SetMessageNoticeHandler(TMessageNoticeHandler handler)
+{
+    NoticeHandler() = std::move(handler);
+}
+
+TObjectID PendingUserMessage()
+{
+    return PendingSlot();
+}
+
+bool ShowNextUserMessage()
+{
+    TDMSession *session = ServiceSession();
+    if (!session || !SessionUser())
+        return true;
+    TObjectID recipientID;
+    {
+        const QVariantList names{QStringLiteral("UserID")};
+        const QVariantList values{QVariant(qlonglong(SessionUser()->GetID().toInt()))};
+        SQLFileParams.Clear();
+        SQLFileParams.SetValue(QStringLiteral("UserID"), values.constFirst());
+        const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
+        const std::unique_ptr<TSQLQuery> query = static_cast<TSQLSession *>(session)->CreateQuery();
+        OpenClassSQLFileParams(session, &TpdKorvelMessageRecipient::Class(), query.get(), values, names,
+                               QStringLiteral("FindMessage"));
+        query->First();
+        if (query->Eof())
+            return true;
+        QString text = query->FieldByName(QStringLiteral("content"))->AsString();
+        if (!query->FieldByName(QStringLiteral("info"))->IsNull())
+            text += QStringLiteral(" (") + query->FieldByName(QStringLiteral("info"))->AsString() + QLatin1Char(')');
+        const TDateTime dat = query->FieldByName(QStringLiteral("dat"))->AsDateTime();
+        const TDateTime date = dat.value() > 0 ? dat : TDateTime::Now();
+        recipientID = TObjectID::fromInt(query->FieldByName(QStringLiteral("ID"))->AsVariant().toLongLong());
+        const int kind = query->FieldByName(QStringLiteral("gtype"))->AsInteger();
+        int count = 0;
+        for (; !query->Eof(); query->Next())
+            ++count;
+        query->Close();
+        PendingSlot() = recipientID;
+        if (NoticeHandler())
+            NoticeHandler()(QStringLiteral("(всего ") + QString::number(count) + QStringLiteral("):"), text, kind,
+                            date);
+    }
+    // The message counts as read once shown; a row another user holds stays
+    // unread.
+    try {
+        TFWPtr<TpdKorvelMessageRecipient> row(TFWObject::Create<TpdKorvelMessageRecipient>(session));
+        row->Load(recipientID);
+        if (row->HasID() && row->Lock() == 0) {
+            TTransactionGuard transaction(session);
+            row->SetDat(TDateTime::Now());
+            row->Save();
+            transaction.Commit();
+        }
+    } catch (const EAbort &) {
+    } catch (const Exception &) {}
+    return true;
+}
+
+void UserMessageNoticeClicked()
+{
+    if (!PendingSlot().isNull()) {
+        TDMSession *session = JobSession();
+        TFWPtr<TpdKorvelMessageRecipient> row(TFWObject::Create<TpdKorvelMessageRecipient>(session));
+        row->Load(PendingSlot());
+        if (row->HasID()) {
+            TTransactionGuard transaction(session);
+            // An empty working date would mark the message unread again.
+            const TDateTime workDate = SessionConstants() ? GetDateWork() : TDateTime();
+            row->SetDat(workDate.value() > 0 ? workDate : TDateTime::Now());
+            row->Save();
+            transaction.Commit();
+        }
+        PendingSlot() = TObjectID();
+    }
+    ShowNextUserMessage();
+}
 
 void TpdKorvelMessageRecipient::Save()
 {

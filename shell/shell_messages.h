@@ -9,6 +9,8 @@
 #include "sql/sql_checked_mapper.h"
 #include "sql/sql_object3.h"
 
+#include <functional>
+
 class TpdKorvelMessage : public TPDObject
 {
     Q_GADGET
@@ -157,3 +159,29 @@ protected:
 
 // The classes, their mappers and the tables a new database gets.
 void RegisterShellMessages();
+
+// Writes an internal message in the job session: the message row addressed to
+// addresseeID (-1 when no such user or group exists) and one recipient row for
+// every member of the addressee that is neither a group nor deleted, plus one
+// for the addressee itself when it is a live user. Nothing is committed: the
+// caller commits the job session, also after a failure of its own work, so
+// that an error notice survives that work's rollback.
+void SendKorvelMessage(const QString &title, const QString &text, int kind, int sign, TDateTime receiveDate,
+                       TObjectID addresseeID);
+
+// The main window's notice of a user message: the count text, the text, the
+// message kind (0 information, 1 error, 2 warning, 3 other) and its date.
+using TMessageNoticeHandler =
+    std::function<void(const QString &countText, const QString &text, int kind, TDateTime date)>;
+void SetMessageNoticeHandler(TMessageNoticeHandler handler);
+
+// Shows the oldest unread message of the logged-in user in a notice (the
+// query "FindMessage" of the recipient rows, in the job session) and marks it
+// read; its recipient row becomes the pending one. Nothing without a message
+// or a session. Always true (it is also a job's procedure).
+bool ShowNextUserMessage();
+// The recipient row of the message last shown in a notice; 0 when none.
+TObjectID PendingUserMessage();
+// The click on a message notice: the pending row is read on the working date
+// (committed in the job session), forgotten, and the next unread message shown.
+void UserMessageNoticeClicked();

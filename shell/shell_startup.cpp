@@ -24,6 +24,7 @@
 #include "shell_language.h"
 #include "shell_login.h"
 #include "shell_main_window.h"
+#include "shell_messages.h"
 #include "shell_splash.h"
 #include "shell_state.h"
 #include "shell_window_features.h"
@@ -295,6 +296,8 @@ bool TShellStartup::FormCreate()
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(m_window->windowIcon(), this);
         m_tray->setToolTip(QApplication::applicationDisplayName());
+        m_tray->setContextMenu(m_window->TrayMenu());
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, [] { Guarded([] { UserMessageNoticeClicked(); }); });
         m_tray->show();
     }
     // "SCALE_TO" above 100 enlarges the window's texts by that percentage.
@@ -453,6 +456,9 @@ void TShellStartup::AfterLogin()
     if (m_splash)
         m_splash->show();
     FiscalMode = false;
+    FiscalModeOn = false;
+    FiscalCountersDiffer = false;
+    SksWorkBlocked = false;
     ForgetPreviousUser();
     OpenUserStorage();
     RestoreUserBars();
@@ -582,8 +588,10 @@ void TShellStartup::FinishLogin()
     if (m_firstLogin)
         CheckProgramVersion();
 
-    if (QAction *fr = m_window->Action(QStringLiteral("dxBarButtonFr")))
-        fr->setVisible(false);
+    for (const char *name : {"dxBarButtonFr", "caBarItemFrError"}) {
+        if (QAction *item = m_window->Action(QLatin1String(name)))
+            item->setVisible(false);
+    }
     if (FiscalMode)
         runHook(StartupHooks().CheckFiscalRegister);
     SplashStep(QString());

@@ -4,6 +4,7 @@
 #include "shell_developer_mode.h"
 #include "shell_form_glue.h"
 #include "shell_language.h"
+#include "shell_main_commands.h"
 #include "shell_main_window.h"
 #include "shell_news_panel.h"
 #include "shell_startup.h"
@@ -137,6 +138,7 @@ void InstallWindowFeatures(TShellStartup *startup)
     QObject::connect(news, &QObject::destroyed, [] { StartupHooks().ShowNewsPage = nullptr; });
     AddSettingsCommands(window);
     AddHelpCommand(window);
+    InstallMainCommands(startup);
     TLanguageSession language = ServiceLanguageSession();
     language.reloadTree = [window] {
         if (ITaskTree *tree = window->TaskTree())
