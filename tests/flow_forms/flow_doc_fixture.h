@@ -123,6 +123,13 @@ public:
     explicit TFormOpDocDlg(QWidget *owner = nullptr) : TFormBaseDB(owner) {}
 };
 
+// The open procedure that removes a document's accounting entries: counted.
+inline int entriesRemoved = 0;
+inline void RemoveEntries(TpdFlowDoc *, bool &, TObjectID)
+{
+    ++entriesRemoved;
+}
+
 // Rights of a test: every add and edit allowed, or refused.
 class TestRights : public IEditRights
 {
@@ -145,6 +152,7 @@ protected:
             TSQLObjectFactory::Instance()->RegisterClasses(TpdOpDoc::Class(), TdmOpDoc::Class());
             TSQLObjectFactory::Instance()->RegisterClasses(TpdOpLine::Class(), TdmOpLine::Class());
             RegisterDocDialogForm(TFormOpDocDlg::Class(), QStringLiteral("Тестовый документ"));
+            TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenForWire"), RemoveEntries);
             return true;
         }();
         Q_UNUSED(registered);

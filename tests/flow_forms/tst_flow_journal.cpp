@@ -427,6 +427,19 @@ TEST_F(FlowJournalTest, EntriesAndProcedureRunsWithTheirRefusals)
     form->MakeEntriesExecute();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Работа с документом не завершена. Формировать проводки нельзя.")});
 
+    // Deleting entries turns a posted document into a closed one; showing them opens the entries' book.
+    Direct(QStringLiteral("update test_op_doc set status = 6 where id = 1"));
+    session->Commit();
+    form->RefreshExecute(true);
+    Select(form, {1});
+    form->DeleteEntriesExecute();
+    EXPECT_EQ(Status(1), 2);
+    Select(form, {1});
+    pickers.asked.clear();
+    form->ShowEntriesExecute();
+    EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("1243 key id list 1 filter 1,") + IDToStr(processID) +
+                                         QStringLiteral(" commit read-only")});
+
     // Procedure runs need one process; an error rolls the batch back and is raised again.
     Select(form, {1, 2});
     EXPECT_EQ(ErrorOf([&] { form->RunProcsExecute(frpExport); }),

@@ -61,13 +61,6 @@ public:
     TDataSet::TDataSetNotify afterScroll;
 };
 
-// The open procedure that removes a document's accounting entries.
-int entriesRemoved = 0;
-void RemoveEntries(TpdFlowDoc *, bool &, TObjectID)
-{
-    ++entriesRemoved;
-}
-
 struct Generation
 {
     TProcGeneration generation;
@@ -79,16 +72,6 @@ struct Generation
 class ProcOperationsTest : public FlowDocTest, public ::testing::WithParamInterface<Generation>
 {
 protected:
-    void RegisterModules() override
-    {
-        FlowDocTest::RegisterModules();
-        static const bool registered = [] {
-            TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenForWire"), RemoveEntries);
-            return true;
-        }();
-        Q_UNUSED(registered);
-    }
-
     void SetUp() override
     {
         FlowDocTest::SetUp();
