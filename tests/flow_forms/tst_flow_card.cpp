@@ -35,6 +35,15 @@ public:
     static inline bool Valid = true;
 };
 
+namespace {
+
+bool RefuseSave(TDMSession *, const QVariant &, const QString &, TpdFlowDoc *, TpdProcessOut *)
+{
+    throw Exception(QStringLiteral("Сумма не сходится"));
+}
+
+} // namespace
+
 class FlowCardTest : public FlowDocTest
 {
 protected:
@@ -43,6 +52,7 @@ protected:
         FlowDocTest::RegisterModules();
         static const bool registered = [] {
             RegisterDocDialogForm(TFormOpCard::Class(), QStringLiteral("Карточка документа"));
+            TFlowUpdateDocFactory::Instance()->RegisterProc(QStringLiteral("RefuseSave"), RefuseSave);
             return true;
         }();
         Q_UNUSED(registered);
@@ -286,6 +296,29 @@ TEST_F(FlowCardTest, PrintingSavesFirstAndAsksWhenTheDocumentCannotBeSaved)
     session->Commit();
     EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from test_op_doc where info = 'из карточки'")), 1)
         << "the print saved the card's changes";
+}
+
+TEST_F(FlowCardTest, AChangeProcedureThatRaisesKeepsTheCardOpenWithTheSaveError)
+{
+    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, processID));
+    auto *entry = TFWObject::Create<TpdProcessOut>(process->ProcessList());
+    entry->TypeObject()->SetValueIndex(fekUpdateDoc);
+    entry->TypeCheck()->SetValueIndex(1);
+    entry->SetProcExport(QStringLiteral("RefuseSave"));
+    entry->SetName(QStringLiteral("Проверка суммы"));
+    process->Save();
+    session->Commit();
+    session->ClearCaches();
+    TFWPtr<TpdOpDoc> doc(NewDoc(TDateTime::fromDate(QDate(2026, 3, 1)), 3));
+    const int result = RunCard(doc.get(), emEdit, [&](TFormOpCard *card) {
+        Change(card);
+        card->OkButton()->click();
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Ошибка при сохранении\nСумма не сходится")});
+        dialogs.answers = {mrNo};
+        card->CancelButton()->click();
+    });
+    EXPECT_EQ(result, int(erCancelled));
 }
 
 #include "tst_flow_card.moc"

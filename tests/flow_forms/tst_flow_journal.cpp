@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTableView>
 
 class TFormOpJournal2 : public TFormFlowcxDoc2
@@ -199,6 +200,15 @@ TEST_F(FlowJournalTest, LayoutStatusItemsStatesAndRoleItems)
     EXPECT_FALSE(states.contains(QStringLiteral("Чужой узел"))) << "only the states of the journal's node";
     EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("ID"))).FooterSummary, TGridSummaryKind::Count);
     EXPECT_EQ(form->Action(QStringLiteral("qrbSave"))->text(), QStringLiteral("Статус"));
+    // No drag starts right after a double click until the mouse has left the view.
+    QWidget *view = grid->Table()->viewport();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), view->mapToGlobal(QPointF(5, 5)),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &doubleClick);
+    EXPECT_FALSE(form->DragAllowed());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    EXPECT_TRUE(form->DragAllowed());
     // The administrator sees the log; the entries are for accountants.
     EXPECT_TRUE(form->Action(QStringLiteral("btLog"))->isVisible());
     EXPECT_FALSE(form->Action(QStringLiteral("btMakeEntries"))->isVisible());
