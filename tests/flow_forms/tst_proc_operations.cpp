@@ -2,76 +2,16 @@
 // database, for both journal generations: the list is a test adapter over an
 // object list, questions are scripted, the card is driven modally.
 
-#include "flow_fixture.h"
+#include "flow_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "flow_choose_process.h"
-#include "flow_dm_doc.h"
-#include "flow_pd_doc_numdat.h"
 #include "flow_pd_export.h"
-#include "flow_registry.h"
 #include "flow_report_grid_page.h"
-#include "form_registry.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"
-#include "fw_services.h"
-#include "fw_user_dialogs.h"
-#include "modal_run.h"
-#include "proc_operations.h"
-#include "proc_operations_params.h"
-#include "scripted_dialogs.h"
-#include "script/korvel_bin.h"
-#include "script/shared_data.h"
-#include "shell_state.h"
 #include "sql/sql_query.h"
-#include "sql/sql_session.h"
-
-class TpdOpDoc : public TpdFlowDocDatNum
-{
-    Q_GADGET
-    FW_PD_CLASS(TpdOpDoc, TpdFlowDocDatNum)
-    Q_PROPERTY(QString Info READ Info WRITE SetInfo)
-
-public:
-    QString Info() const { return m_info; }
-    void SetInfo(const QString &value) { SetStringValue(m_info, value); }
-    bool OwnsLines() override { return false; }
-
-protected:
-    TpdOpDoc() = default;
-
-private:
-    QString m_info;
-};
-
-class TdmOpDoc : public TdmFlowDocDatNum3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmOpDoc)
-
-public:
-    QString GetTableName() override { return QStringLiteral("test_op_doc"); }
-    QString GetIDFieldName() override { return QStringLiteral("id"); }
-
-protected:
-    explicit TdmOpDoc(TDMSession *session) : TdmFlowDocDatNum3(session) {}
-    void DeclareColumns() override
-    {
-        TdmFlowDocDatNum3::DeclareColumns();
-        CreateSyncedParam(&TpdOpDoc::staticMetaObject, QStringLiteral("Info"), 0, 100, QString(),
-                          QStringLiteral("info"));
-    }
-};
-
-class TFormOpDocDlg : public TFormBaseDB
-{
-    Q_OBJECT
-    FORM_CLASS(TFormOpDocDlg, TFormBaseDB)
-
-public:
-    explicit TFormOpDocDlg(QWidget *owner = nullptr) : TFormBaseDB(owner) {}
-};
 
 // A minimal journal of the test documents in object mode.
 class TFormOpJournal : public TFormBaseCxGrid
@@ -133,23 +73,6 @@ public:
     TDataSet::TDataSetNotify afterScroll;
 };
 
-// Rights of a test: every add and edit allowed, or refused.
-class TestRights : public IEditRights
-{
-public:
-    bool HasAddRight(TFormTreeNode *) override { return adds; }
-    bool HasEditRight(TFormTreeNode *, const QString &) override { return edits; }
-    bool adds = true;
-    bool edits = true;
-};
-
-// The open procedure that removes a document's accounting entries.
-int entriesRemoved = 0;
-void RemoveEntries(TpdFlowDoc *, bool &, TObjectID)
-{
-    ++entriesRemoved;
-}
-
 struct Generation
 {
     TProcGeneration generation;
@@ -158,76 +81,25 @@ struct Generation
 
 } // namespace
 
-class ProcOperationsTest : public FlowTest, public ::testing::WithParamInterface<Generation>
+class ProcOperationsTest : public FlowDocTest, public ::testing::WithParamInterface<Generation>
 {
 protected:
-    void RegisterModules() override
-    {
-        FlowTest::RegisterModules();
-        static const bool registered = [] {
-            RegisterPDClass(TpdOpDoc::Class(), QStringLiteral("Тестовый документ"));
-            TSQLObjectFactory::Instance()->RegisterClasses(TpdOpDoc::Class(), TdmOpDoc::Class());
-            RegisterDocDialogForm(TFormOpDocDlg::Class(), QStringLiteral("Тестовый документ"));
-            TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenForWire"), RemoveEntries);
-            return true;
-        }();
-        Q_UNUSED(registered);
-    }
-
     void SetUp() override
     {
-        FlowTest::SetUp();
-        // Tests of the report runner empty the packed store behind them.
-        KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/korvel.bin"));
-        Direct(QStringLiteral(
-            "CREATE TABLE test_op_doc (id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), flow_process_in_id "
-            "NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), dat TIMESTAMP, "
-            "num NUMERIC(18,6), info VARCHAR(100), PRIMARY KEY (id))"));
-        session->Commit();
-        SetUserDialogs(&dialogs);
-        SetTrayHintHandler([this](const QString &title, const QString &text, int) { hints << title + ": " + text; });
-        node = FormServices()->FindTreeNodeByNum(6021);
-        ASSERT_NE(node, nullptr);
-        auto process = MakeOwned(New<TpdProcessIn>());
-        process->SetKod(QStringLiteral("OP"));
-        process->SetName(QStringLiteral("Операция"));
-        process->SetPDSClass(QStringLiteral("TpdOpDoc"));
-        process->SetForm(QStringLiteral("TFormOpDocDlg"));
-        process->SetTreeID(node->ID());
-        process->Save();
-        processID = process->GetID();
-        session->Commit();
+        FlowDocTest::SetUp();
         dataset = std::make_unique<TPDListDataset>();
         adapter = std::make_unique<TestOpsList>(dataset.get());
         ShowList();
-        shellRights = EditRights();
-        SetShowMsgHandler([this](const QString &text) { shown << text; });
     }
 
     void TearDown() override
     {
         FiscalModeOn = FiscalCountersDiffer = SksWorkBlocked = false;
-        SetShowMsgHandler(nullptr);
-        SetEditRights(shellRights);
         adapter.reset();
         dataset.reset();
         list.reset();
         SetProcessChoiceHook(nullptr);
-        SetTrayHintHandler(nullptr);
-        SetUserDialogs(nullptr);
-        FlowTest::TearDown();
-    }
-
-    // A committed document of the process with the status.
-    TObjectID StoredDoc(int id, int status = 1, const QString &info = QStringLiteral("d"))
-    {
-        Direct(QStringLiteral("insert into test_op_doc (id, status, flow_process_in_id, info, num) values (%1, %2, "
-                              "%3, '%4', %1)")
-                   .arg(id)
-                   .arg(status)
-                   .arg(IDToStr(processID), info));
-        session->Commit();
-        return TObjectID::fromInt(id);
+        FlowDocTest::TearDown();
     }
 
     // The stored documents shown in the list.
@@ -264,67 +136,11 @@ protected:
         return op;
     }
 
-    int Count(const QString &where = QStringLiteral("0=0"))
-    {
-        return QueryInt(QStringLiteral("select count(*) from test_op_doc where ") + where);
-    }
-    int QueryInt(const QString &sql) { return Scalar(sql).toInt(); }
-    int Status(int id) { return QueryInt(QStringLiteral("select status from test_op_doc where id = %1").arg(id)); }
-
-    // Confirms the card with a change, or cancels it.
-    static void Confirm(TFormBaseDB *dlg)
-    {
-        static_cast<TpdOpDoc *>(dlg->WorkingCopy())->SetInfo(QStringLiteral("из карточки"));
-        dlg->btnOkClick();
-    }
-    static void Cancel(TFormBaseDB *dlg) { dlg->done(erCancelled); }
-
-    // A user of the company (IVAN), an accountant (BUH) among them; every
-    // right on the node given by the test's rights.
-    void LogInAs(const QString &name)
-    {
-        if (QueryInt(QStringLiteral("select count(*) from user_groups where name = 'IVAN'")) == 0) {
-            const QString insert = QStringLiteral(
-                "insert into user_groups (group_id, owner, changetime, name, ftype, status, description, "
-                "can_change_pass) values (%1, 'ADMINISTRATOR', current_timestamp, '%2', '%3', 0, '', 0)");
-            Direct(insert.arg(50).arg(QStringLiteral("ACCOUNTANT"), QStringLiteral("1")));
-            Direct(insert.arg(51).arg(QStringLiteral("IVAN"), QStringLiteral("0")));
-            Direct(insert.arg(52).arg(QStringLiteral("BUH"), QStringLiteral("0")));
-            Direct(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (50, 50, 52)"));
-            session->Commit();
-        }
-        LogIn(name);
-        // The log-in loads the task tree again.
-        node = FormServices()->FindTreeNodeByNum(6021);
-        SetEditRights(&rights);
-    }
-
-    // A second process of the node for the same documents.
-    TObjectID SecondProcess()
-    {
-        auto second = MakeOwned(New<TpdProcessIn>());
-        second->SetKod(QStringLiteral("OP2"));
-        second->SetName(QStringLiteral("Вторая"));
-        second->SetPDSClass(QStringLiteral("TpdOpDoc"));
-        second->SetForm(QStringLiteral("TFormOpDocDlg"));
-        second->SetTreeID(node->ID());
-        second->Save();
-        session->Commit();
-        return second->GetID();
-    }
-
     bool RunWithCard(TProcOperationsDoc *op, const std::function<void(TFormBaseDB *)> &act)
     {
         return RunWithModal<TFormBaseDB, bool>(act, [&] { return op->Run(); });
     }
 
-    ScriptedDialogs dialogs;
-    TestRights rights;
-    IEditRights *shellRights = nullptr;
-    QStringList shown;
-    QStringList hints;
-    TFormTreeNode *node = nullptr;
-    TObjectID processID;
     TFWPtr<TPDList> list;
     std::unique_ptr<TPDListDataset> dataset;
     std::unique_ptr<TestOpsList> adapter;
@@ -361,7 +177,7 @@ TEST_P(ProcOperationsTest, CancelledCardOrChoiceLeavesNothing)
     EXPECT_EQ(Count(), 0);
 
     // Two processes: the choice is offered and cancelled, silently.
-    SecondProcess();
+    NewProcess(QStringLiteral("OP2"), QStringLiteral("Вторая"));
     int offered = 0;
     SetProcessChoiceHook([&](TpdProcessInList *candidates, TObjectID &) {
         offered = candidates->GetCount();
@@ -787,7 +603,7 @@ TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
 TEST_P(ProcOperationsTest, CopyTakesTheJournalsProcessOrTheChosenOne)
 {
     const bool cx = GetParam().generation == TProcGeneration::Cx;
-    const TObjectID second = SecondProcess();
+    const TObjectID second = NewProcess(QStringLiteral("OP2"), QStringLiteral("Вторая"));
     Direct(QStringLiteral("insert into flow_condition (flow_condition_id, tree_num, name, type_condition, "
                           "type_object) values (79, 6021, 'Копия', 3, 0)"));
     StoredDoc(3, 2, QStringLiteral("источник"));

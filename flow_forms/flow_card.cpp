@@ -1,0 +1,476 @@
+#include "flow_card.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "flow_pd_doc_cur.h"
+#include "flow_pd_doc_numdat.h"
+#include "flow_print.h"
+#include "form_dialogs.h"
+#include "grid/grid_view.h"
+#include "lang_texts.h"
+#include "list/grid_builders.h"
+#include "list/list_services.h"
+#include "record_dataset.h"
+#include "reference_pickers.h"
+#include "script/shared_data.h"
+#include "select_builders.h"
+#include "settings/fw_report_column.h"
+#include "settings/fw_shared_path.h"
+#include "shell_session.h"
+#include "sql/sql_file_list.h"
+#include "sql/sql_params.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+// Errors of the save steps read as the base dialog's save errors.
+template<class F>
+void AsSaveError(F &&step)
+{
+    try {
+        step();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw Exception(sMs_Error_Save + QLatin1Char('\n') + e.message());
+    }
+}
+
+QVariant IdVariant(TObjectID id)
+{
+    return QVariant::fromValue(id.toInt());
+}
+
+} // namespace
+
+// --- TFormFlowCxDocNumDatDlg ---
+
+TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner)
+    : TFormBaseCxGridDlg(owner), m_date(new TqrbcxDBDateEdit(PanelHead())),
+      m_number(new TqrbcxDBButtonEdit(PanelHead())), m_print(new QPushButton(QStringLiteral("Печать"), ButtonPanel()))
+{
+    setWindowTitle(QStringLiteral("Документ"));
+    auto *layout = new QFormLayout(PanelHead());
+    layout->setObjectName(QStringLiteral("HeadLayout"));
+    m_date->setObjectName(QStringLiteral("edDat"));
+    m_date->setToolTip(QStringLiteral("Дата документа"));
+    m_date->SetDataSource(DatasetHead());
+    m_date->SetDataField(QStringLiteral("Dat"));
+    layout->addRow(QStringLiteral("Дата"), m_date);
+    m_number->setObjectName(QStringLiteral("edNum"));
+    m_number->SetDataSource(DatasetHead());
+    m_number->SetDataField(QStringLiteral("Num"));
+    layout->addRow(QStringLiteral("Номер"), m_number);
+    if (!m_number->Buttons().isEmpty()) {
+        QAction *next = m_number->Buttons().first();
+        next->setToolTip(QStringLiteral("Сгенерировать следующий номер"));
+        QObject::disconnect(next, &QAction::triggered, nullptr, nullptr);
+        connect(next, &QAction::triggered, this, [this] { Guarded([this] { NextNumberExecute(); }); });
+    }
+    auto *nextKey = new QAction(m_number);
+    nextKey->setObjectName(QStringLiteral("aNextNumber"));
+    nextKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    nextKey->setShortcutContext(Qt::WidgetShortcut);
+    m_number->addAction(nextKey);
+    connect(nextKey, &QAction::triggered, this, [this] { Guarded([this] { NextNumberExecute(); }); });
+
+    m_print->setObjectName(QStringLiteral("btPrint"));
+    m_print->setToolTip(QStringLiteral("Печать документа"));
+    m_print->setAutoDefault(false);
+    if (auto *buttons = qobject_cast<QBoxLayout *>(ButtonPanel()->layout()))
+        buttons->insertWidget(0, m_print);
+    auto *print = new QAction(QStringLiteral("Печать"), this);
+    print->setObjectName(QStringLiteral("aPrintDoc"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setShortcutContext(Qt::WindowShortcut);
+    addAction(print);
+    connect(print, &QAction::triggered, this, [this] { Guarded([this] { PrintDocumentExecute(); }); });
+    connect(m_print, &QPushButton::clicked, print, &QAction::trigger);
+
+    const int state = AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"), true);
+    TGridColumn column = Grid()->Column(state);
+    column.Kind = TGridColumnKind::Image;
+    Grid()->UpdateColumn(state, column);
+
+    // The line commands keep the head lock in step.
+    TDataSet::TDataSetNotify cancelled = Dataset()->AfterCancel;
+    Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
+        if (cancelled)
+            cancelled(dataSet);
+        UpdateHeadLock();
+    };
+    // The column command opens the column settings of the process's file.
+    if (QAction *columns = Action(QStringLiteral("btColumnSet"))) {
+        QObject::disconnect(columns, &QAction::triggered, nullptr, nullptr);
+        connect(columns, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                const QString file = ColumnFileName();
+                if (file.isEmpty()) {
+                    OpenSettingsBook(6115);
+                    return;
+                }
+                TSelectParams params;
+                params.KeyField = QStringLiteral("ID");
+                params.AutoCommit = true;
+                params.FilterValue = file;
+                params.ListNumber = 2;
+                SelectFromReferenceBook(6115, params);
+            });
+        });
+    }
+}
+
+TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg() = default;
+
+QString TFormFlowCxDocNumDatDlg::GetRevision()
+{
+    QString text = TFormBaseCxGridDlg::GetRevision() + QStringLiteral("$Revision:1.16$");
+    text.remove(QStringLiteral("Revision:"), Qt::CaseInsensitive);
+    text.remove(QLatin1Char('$'));
+    return text;
+}
+
+TpdFlowDocDatNum *TFormFlowCxDocNumDatDlg::GetDocument() const
+{
+    return dynamic_cast<TpdFlowDocDatNum *>(WorkingCopy());
+}
+
+const TPDClass *TFormFlowCxDocNumDatDlg::GetRowPDClass() const
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    const TPDClass *lineClass = doc ? doc->LineClass() : nullptr;
+    return lineClass ? lineClass : TFormBaseCxGridDlg::GetRowPDClass();
+}
+
+void TFormFlowCxDocNumDatDlg::SetLineDocumentID()
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
+    if (doc && line)
+        line->SetDocId(doc->GetID());
+}
+
+QString TFormFlowCxDocNumDatDlg::ColumnFileName() const
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc || doc->FlowProcessInID().isNull())
+        return QString();
+    const QString name = doc->FlowProcessIn()->FormSettings();
+    if (name.isEmpty())
+        return QString();
+    return PackedMode ? name : ReportsFolder + QStringLiteral("\\") + name;
+}
+
+TpdReportColumnList *TFormFlowCxDocNumDatDlg::GetColumnList()
+{
+    if (m_columns)
+        return m_columns.get();
+    const QString file = ColumnFileName();
+    if (file.isEmpty() || !SharedFilePresent(file))
+        return TFormBaseCxGridDlg::GetColumnList();
+    try {
+        m_columns.reset(TpdReportColumnList::CreateFromFile(GetSession(), file));
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("Ошибка чтения файла ") + file + QLatin1Char('\n') + e.message());
+    }
+    m_columns->Sort(QStringLiteral("Num"));
+    return m_columns.get();
+}
+
+void TFormFlowCxDocNumDatDlg::OpenEditing()
+{
+    TFormBaseCxGridDlg::OpenEditing();
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc)
+        return;
+    TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
+    const int mode = GetEditMode();
+    if (mode == emAdd || mode == emCopy) {
+        if (doc->Dat().value() <= 0)
+            doc->SetDat(GetDateWork());
+        if (UseAutoNumber() && !doc->AllowsDuplicateNumber())
+            doc->SetNum(doc->GetNextNumber());
+        if (node && !node->ConditionID().isNull())
+            doc->SetConditionID(node->ConditionID());
+        doc->SaveKeepingModified();
+        ShowNumber();
+    }
+
+    const int state = Grid()->FindColumn(QStringLiteral("ConditionID"));
+    TGridColumn column = Grid()->Column(state);
+    column.Items.clear();
+    column.Visible = node != nullptr;
+    if (node) {
+        TFWPtr<TpdConditionList> states(
+            ListBySQLFile<TpdConditionList>(GetSession(), TpdCondition::Class(), QStringLiteral("CreateByTreeNumLine"),
+                                            {{QStringLiteral("TreeNum"), node->Num()}}, true));
+        for (int i = 0; i < states->GetCount(); ++i) {
+            TpdCondition *item = states->Item(i);
+            column.Items << TGridLookupItem{IdVariant(item->GetID()), item->Name(), item->IconIndex()};
+        }
+    }
+    Grid()->UpdateColumn(state, column);
+
+    if (RefreshLinesOnOpen() && !SQLMode)
+        LoadList();
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + doc->ProcessStatusName());
+}
+
+bool TFormFlowCxDocNumDatDlg::ApplyChanges()
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc)
+        return TFormBaseCxGridDlg::ApplyChanges();
+    AsSaveError([&] {
+        doc->SaveKeepingModified();
+        QString messages;
+        doc->RunChecks(1, messages);
+        doc->RunUpdateDocProcs(1, IdVariant(doc->GetID()));
+    });
+    if (UseAutoNumber() && !doc->AllowsDuplicateNumber() && doc->NumberExists(doc->Num(), doc->Dat()) &&
+        FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Номер документа не уникален. Подобрать следующий?"),
+                TMsgKind::Confirmation, mbYes | mbNo) == mrYes) {
+        doc->SetNum(doc->GetNextNumber());
+        ShowNumber();
+        AsSaveError([&] { doc->SaveKeepingModified(); });
+    }
+    return TFormBaseCxGridDlg::ApplyChanges();
+}
+
+void TFormFlowCxDocNumDatDlg::ShowNumber()
+{
+    // The head's editors read the working copy's values again.
+    if (!DatasetHead()->Active())
+        return;
+    for (TqrbDBEdit *edit : PanelHead()->findChildren<TqrbDBEdit *>())
+        edit->Core().Reload();
+}
+
+void TFormFlowCxDocNumDatDlg::NextNumberExecute()
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc)
+        return;
+    doc->SetNum(doc->GetNextNumber());
+    ShowNumber();
+}
+
+void TFormFlowCxDocNumDatDlg::PrintDocumentExecute()
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc)
+        return;
+    if (GetEditMode() != emView) {
+        const bool modified = doc->Modified();
+        bool saved = false;
+        try {
+            saved = ValidateInput() && ApplyChanges();
+        } catch (const EAbort &) {
+            saved = false;
+        } catch (const Exception &) {
+            saved = false;
+        }
+        if (!saved &&
+            FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Документ не может быть сохранен. Печатать?"),
+                    TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
+            return;
+        doc->SetModified(modified);
+        if (DatasetHead()->Active() && !DatasetHead()->IsEditing())
+            DatasetHead()->Edit();
+    }
+    QString messages;
+    doc->RunChecks(2, messages);
+    doc->RunUpdateDocProcs(2, IdVariant(doc->GetID()));
+    PrintFlowDoc(doc, false, false, GetPrintParams(), TObjectID(), 0);
+}
+
+void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
+{
+    if (GetEditMode() == emView || IsReadOnly())
+        return;
+    TDataSet *lines = GridDataSet();
+    const bool hasLines = lines && lines->Active() && !lines->IsEmpty();
+    SetHeadReadOnly(LockHeadWhenLinesExist() && hasLines);
+}
+
+void TFormFlowCxDocNumDatDlg::LoadList()
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (SQLMode || !doc) {
+        TFormBaseCxGridDlg::LoadList();
+        UpdateHeadLock();
+        return;
+    }
+    TPDListDataset *lines = Dataset();
+    lines->Close();
+    lines->SetPDList(doc->GetLines());
+    lines->Open();
+    BuildLineColumns();
+    UpdateHeadLock();
+}
+
+void TFormFlowCxDocNumDatDlg::BuildLineColumns()
+{
+    // The grid knows the lines' fields only once it shows them.
+    if (m_columnsBuilt || !FirstShowDone || SQLMode || !Dataset()->Active())
+        return;
+    m_columnsBuilt = true;
+    const QString file = ColumnFileName();
+    if (!file.isEmpty() && SharedFilePresent(file))
+        CreateGridColumns({Grid()}, GetColumnList(), GetBandList(), ListServices().IsAdministrator());
+    else
+        Grid()->CreateDefaultColumns();
+}
+
+void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    const TListUserValues user = ListServices().UserValues();
+    TDMSession *session = GetSession();
+    const QString docID = doc ? IDToStr(doc->GetID()) : QStringLiteral("0");
+    params << QStringLiteral("DocID=") + docID;
+    params << QStringLiteral("DateWPeriodBegin=") + session->DateToStrSession(user.PeriodBegin);
+    params << QStringLiteral("DateWPeriodEnd=") + session->DateToStrSession(user.PeriodEnd);
+    params << QStringLiteral("DateWork=") + session->DateToStrSession(user.DateWork);
+    params << QStringLiteral("CurrentMol=") + IDToStr(user.MolId);
+    params << QStringLiteral("CurrentPdr=") + IDToStr(user.PdrId);
+    params << QStringLiteral("CurrentOrg=") + IDToStr(user.OrgId);
+    params << QStringLiteral("BaseCurrencyID=") + IDToStr(user.BaseCurrencyId);
+    params << QStringLiteral("CurrentUser=") + IDToStr(user.UserId);
+    SQLFileParams.Clear();
+    SQLFileParams.SetValue(QStringLiteral("DocID"), doc ? IdVariant(doc->GetID()) : QVariant());
+    SQLFileParams.SetValue(QStringLiteral("DateWPeriodBegin"), QVariant::fromValue(user.PeriodBegin));
+    SQLFileParams.SetValue(QStringLiteral("DateWPeriodEnd"), QVariant::fromValue(user.PeriodEnd));
+    SQLFileParams.SetValue(QStringLiteral("DateWork"), QVariant::fromValue(user.DateWork));
+    SQLFileParams.SetValue(QStringLiteral("CurrentMolID"), IdVariant(user.MolId));
+    SQLFileParams.SetValue(QStringLiteral("CurrentPdrID"), IdVariant(user.PdrId));
+    SQLFileParams.SetValue(QStringLiteral("CurrentOrg"), IdVariant(user.OrgId));
+    SQLFileParams.SetValue(QStringLiteral("BaseCurrencyID"), IdVariant(user.BaseCurrencyId));
+    SQLFileParams.SetValue(QStringLiteral("CurrentUserID"), IdVariant(user.UserId));
+}
+
+void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
+{
+    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
+    TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
+    if (!line || !node)
+        return;
+    TFWPtr<TpdConditionList> states(
+        ListBySQLFile<TpdConditionList>(GetSession(), TpdCondition::Class(), QStringLiteral("CreateByType"),
+                                        {{QStringLiteral("TreeNum"), node->Num()},
+                                         {QStringLiteral("type"), type},
+                                         {QStringLiteral("typeobject"), int(TpdCondition::toDocumentLine)}},
+                                        true));
+    if (states->GetCount() == 0)
+        return;
+    line->SetConditionID(states->Item(0)->GetID());
+    Dataset()->RewriteFields();
+}
+
+void TFormFlowCxDocNumDatDlg::InsertExecute(bool copy)
+{
+    const int before = Dataset()->Active() ? Dataset()->RecordCount() : 0;
+    TFormBaseCxGridDlg::InsertExecute(copy);
+    if (!Dataset()->Active() || Dataset()->RecordCount() == before)
+        return;
+    SetLineDocumentID();
+    GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
+    if (!copy) {
+        if (TPDObject *line = Dataset()->GetCurrentObject())
+            line->InitNew();
+    }
+    UpdateHeadLock();
+}
+
+void TFormFlowCxDocNumDatDlg::DeleteExecute()
+{
+    TFormBaseCxGridDlg::DeleteExecute();
+    UpdateHeadLock();
+}
+
+void TFormFlowCxDocNumDatDlg::FormShow()
+{
+    TFormBaseCxGridDlg::FormShow();
+    BuildLineColumns();
+    if (SQLMode)
+        UpdateHeadLock();
+}
+
+// --- TFormFlowCxDocCurDlg ---
+
+TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *owner)
+    : TFormFlowCxDocNumDatDlg(owner), m_course(new TqrbcxDBEdit(PanelHead())),
+      m_currency(new TqrbDBLookupEdit(PanelHead()))
+{
+    auto *layout = static_cast<QFormLayout *>(PanelHead()->layout());
+    m_course->setObjectName(QStringLiteral("edCourse"));
+    m_course->setAlignment(Qt::AlignRight);
+    m_course->SetDataSource(DatasetHead());
+    m_course->SetDataField(QStringLiteral("Course"));
+    layout->addRow(QStringLiteral("Курс"), m_course);
+    m_currency->setObjectName(QStringLiteral("edCurrency"));
+    m_currency->SetDataSource(DatasetHead());
+    m_currency->SetDataFieldID(QStringLiteral("CurrencyId"));
+    m_currency->DataFieldName = QStringLiteral("Currency.Kod");
+    layout->addRow(QStringLiteral("Валюта"), m_currency);
+    TqrbEditCore::TEditorEvent exit = m_currency->OnExit();
+    m_currency->OnExit() = [this, exit](QObject *sender) {
+        if (exit)
+            exit(sender);
+        ApplyColumnCurrencies();
+    };
+}
+
+void TFormFlowCxDocCurDlg::ApplyColumnCurrencies()
+{
+    auto *doc = dynamic_cast<TpdFlowDocCur *>(GetDocument());
+    if (!doc)
+        return;
+    TGridView *grid = Grid();
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        TGridColumn column = grid->Column(i);
+        if (column.Kind != TGridColumnKind::Currency || column.FieldName.isEmpty())
+            continue;
+        TpdCurrency *currency = nullptr;
+        if (column.Tag == 2)
+            currency = doc->CurrencyId().isNull() ? nullptr : doc->Currency();
+        else if (column.Tag == 3)
+            currency = doc->GetNationalCurrency();
+        else
+            continue;
+        column.Format = CurrencyDisplayFormat(currency ? std::optional<int>(currency->RoundTo()) : std::nullopt);
+        grid->UpdateColumn(i, column);
+    }
+    if (Dataset()->Active()) {
+        Dataset()->Close();
+        Dataset()->Open();
+    }
+}
+
+void TFormFlowCxDocCurDlg::OpenEditing()
+{
+    TFormFlowCxDocNumDatDlg::OpenEditing();
+    SetupCurrencyLookup(m_currency);
+}
+
+bool TFormFlowCxDocCurDlg::ApplyChanges()
+{
+    if (auto *doc = dynamic_cast<TpdFlowDocCur *>(GetDocument()))
+        doc->RecalcTotals();
+    return TFormFlowCxDocNumDatDlg::ApplyChanges();
+}
+
+void TFormFlowCxDocCurDlg::FormShow()
+{
+    TFormFlowCxDocNumDatDlg::FormShow();
+    ApplyColumnCurrencies();
+}
