@@ -1,8 +1,10 @@
 #include "flow_forms_module.h"
 
 #include "flow_base_report_pattern_int.h"
+#include "flow_export_routes.h"
 #include "flow_forms_ui.h"
 #include "flow_report_functions.h"
+#include "flow_sql_console.h"
 #include "form_registry.h"
 #include "print/print_qr.h"
 #include "proc_operations.h"
@@ -23,6 +25,8 @@ void RegisterFlowFormsModule()
     // through the forms.
     InstallFlowFormsUI();
     InstallProcOperationsHooks();
+    RegisterSqlConsoleForm();
+    RegisterExportRouteForms();
 }
 
 void UnregisterFlowFormsModule()
