@@ -8,6 +8,7 @@
 #include "flow_dm_update.h"
 #include "flow_procedures.h"
 #include "flow_process.h"
+#include "flow_xml_export.h"
 
 void RegisterFlowModule()
 {
@@ -22,6 +23,7 @@ void RegisterFlowModule()
         RegisterFlowUpdates();
         RegisterFlowExports();
         RegisterFlowProcedures();
+        RegisterXmlExportProcedures();
         RegisterFlowPatterns();
         return true;
     }();

@@ -17,6 +17,7 @@
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_session.h"
+#include "txt/fw_list_exchange.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -209,6 +210,9 @@ TObjectID ExportToExpImpSession(TDMSession *session, const QString &info, TPDObj
     Q_UNUSED(processOut);
     try {
         return CopyToExchange(session, info, doc, docID, targetID);
+    } catch (const TIgnorExportException &) {
+        // The user's abort keeps its kind: the queue run stops on it.
+        throw;
     } catch (const Exception &e) {
         throw Exception(ExpImpPrefix + QStringLiteral("\r\n") + e.message());
     }

@@ -11,7 +11,7 @@
 
 class TpdProcessOut;
 class TpdProcessOutList;
-struct TXmlElement;
+class TXmlNode;
 
 // Kinds of a procedure entry (TypeObject).
 enum TFlowEntryKind
@@ -157,8 +157,8 @@ public:
         Q_UNUSED(index);
     }
     // A "process" element appended to parent, and read back.
-    void SaveToXml(TXmlElement *parent);
-    void LoadFromXml(const TXmlElement *node, TObjectID treeID);
+    void SaveToXml(const TXmlNode &parent);
+    void LoadFromXml(const TXmlNode &node, TObjectID treeID);
 
     bool LoadByKeyValue(const QVariant &value) override;
     // The referenced task, sequence and type first, then the entries, then the process.

@@ -4,7 +4,7 @@
 
 #include "flow_process.h"
 
-#include "ref_org_xml.h"
+#include "xml/fw_xml.h"
 
 namespace {
 
@@ -252,20 +252,20 @@ void TpdProcessIn::LoadFromText(const QStringList &lines, int &index, TObjectID 
 
 // --- XML ---
 
-void TpdProcessIn::SaveToXml(TXmlElement *parent)
+void TpdProcessIn::SaveToXml(const TXmlNode &parent)
 {
-    TXmlElement *process = XmlAddElement(parent, QStringLiteral("process"));
+    const TXmlNode process = XmlAddElement(parent, QStringLiteral("process"));
     // The header values are those of the text form.
     const QStringList values = HeaderValues(this);
     for (int i = 0; i < HeaderKeys.size(); ++i)
         XmlAddElementText(process, HeaderKeys.at(i), values.at(i));
-    auto add = [](TXmlElement *element, const QString &name, const QString &value) {
+    auto add = [](const TXmlNode &element, const QString &name, const QString &value) {
         XmlAddElementText(element, name, value);
     };
     auto simple = [&](TpdProcessOutList *list, const QString &tag) {
         for (int i = 0; i < list->GetCount(); ++i) {
             TpdProcessOut *entry = list->Item(i);
-            TXmlElement *element = XmlAddElement(process, tag);
+            const TXmlNode element = XmlAddElement(process, tag);
             add(element, QStringLiteral("ProcExport"), entry->ProcExport());
             add(element, QStringLiteral("Info"), entry->Name());
             add(element, QStringLiteral("Disable"), Num(entry->Disable()));
@@ -276,7 +276,7 @@ void TpdProcessIn::SaveToXml(TXmlElement *parent)
     TpdProcessOutList *checks = ProcessCheckList();
     for (int i = 0; i < checks->GetCount(); ++i) {
         TpdProcessOut *entry = checks->Item(i);
-        TXmlElement *element = XmlAddElement(process, QStringLiteral("ProcCheck"));
+        const TXmlNode element = XmlAddElement(process, QStringLiteral("ProcCheck"));
         add(element, QStringLiteral("ProcExport"), entry->ProcExport());
         add(element, QStringLiteral("Info"), entry->Name());
         add(element, QStringLiteral("NotAntiExport"), Num(entry->NotStartAntiExport()));
@@ -289,7 +289,7 @@ void TpdProcessIn::SaveToXml(TXmlElement *parent)
     TpdProcessOutList *outs = ProcessOutList();
     for (int i = 0; i < outs->GetCount(); ++i) {
         TpdProcessOut *entry = outs->Item(i);
-        TXmlElement *element = XmlAddElement(process, QStringLiteral("ProcExport"));
+        const TXmlNode element = XmlAddElement(process, QStringLiteral("ProcExport"));
         add(element, QStringLiteral("ProcExport"), entry->ProcExport());
         add(element, QStringLiteral("Info"), entry->Name());
         add(element, QStringLiteral("Address"), entry->Address());
@@ -307,7 +307,7 @@ void TpdProcessIn::SaveToXml(TXmlElement *parent)
     TpdProcessOutList *prints = ProcessPrintList();
     for (int i = 0; i < prints->GetCount(); ++i) {
         TpdProcessOut *entry = prints->Item(i);
-        TXmlElement *element = XmlAddElement(process, QStringLiteral("ProcessPrint"));
+        const TXmlNode element = XmlAddElement(process, QStringLiteral("ProcessPrint"));
         add(element, QStringLiteral("Print"), entry->ProcExport());
         add(element, QStringLiteral("Info"), entry->Info());
         add(element, QStringLiteral("Name"), entry->Name());
@@ -316,21 +316,21 @@ void TpdProcessIn::SaveToXml(TXmlElement *parent)
     }
 }
 
-void TpdProcessIn::LoadFromXml(const TXmlElement *node, TObjectID treeID)
+void TpdProcessIn::LoadFromXml(const TXmlNode &node, TObjectID treeID)
 {
     ReadHeader([&](const QString &key) { return XmlGetElementText(node, key); }, treeID);
     Save();
     // Outgoing entries name check entries: they go first.
     DeleteEntries({fekOpen, fekClose, fekExport, fekCheck, fekPrint});
 
-    auto text = [](const TXmlElement *element, const char *name) {
+    auto text = [](const TXmlNode &element, const char *name) {
         return XmlGetElementText(element, QLatin1String(name));
     };
-    auto number = [&](const TXmlElement *element, const char *name) { return ToInt(text(element, name)); };
-    for (const auto &child : node->children) {
-        const TXmlElement *element = child.get();
-        if (element->name == QLatin1String("ProcOpen") || element->name == QLatin1String("ProcClose")) {
-            AppendEntry(element->name == QLatin1String("ProcOpen") ? fekOpen : fekClose, [&](TpdProcessOut *entry) {
+    auto number = [&](const TXmlNode &element, const char *name) { return ToInt(text(element, name)); };
+    for (const TXmlNode &element : XmlChildElements(node)) {
+        const QString tag = element.name();
+        if (tag == QLatin1String("ProcOpen") || tag == QLatin1String("ProcClose")) {
+            AppendEntry(tag == QLatin1String("ProcOpen") ? fekOpen : fekClose, [&](TpdProcessOut *entry) {
                 entry->SetProcExport(text(element, "ProcExport"));
                 entry->SetName(text(element, "Info"));
                 entry->SetDisable(number(element, "Disable"));
@@ -339,7 +339,7 @@ void TpdProcessIn::LoadFromXml(const TXmlElement *node, TObjectID treeID)
     }
     // Check entries first: outgoing entries name them.
     QHash<QString, TObjectID> checks;
-    for (const TXmlElement *element : node->Children(QStringLiteral("ProcCheck"))) {
+    for (const TXmlNode &element : XmlChildElements(node, QStringLiteral("ProcCheck"))) {
         const TObjectID id = AppendEntry(fekCheck, [&](TpdProcessOut *entry) {
             entry->SetProcExport(text(element, "ProcExport"));
             entry->SetName(text(element, "Info"));
@@ -354,7 +354,7 @@ void TpdProcessIn::LoadFromXml(const TXmlElement *node, TObjectID treeID)
         if (!checks.contains(text(element, "Info")))
             checks.insert(text(element, "Info"), id);
     }
-    for (const TXmlElement *element : node->Children(QStringLiteral("ProcExport"))) {
+    for (const TXmlNode &element : XmlChildElements(node, QStringLiteral("ProcExport"))) {
         AppendEntry(fekExport, [&](TpdProcessOut *entry) {
             entry->SetProcExport(text(element, "ProcExport"));
             entry->SetName(text(element, "Info"));
@@ -371,7 +371,7 @@ void TpdProcessIn::LoadFromXml(const TXmlElement *node, TObjectID treeID)
             entry->SetCheckProcID(check.isEmpty() ? TObjectID() : checks.value(check));
         });
     }
-    for (const TXmlElement *element : node->Children(QStringLiteral("ProcessPrint"))) {
+    for (const TXmlNode &element : XmlChildElements(node, QStringLiteral("ProcessPrint"))) {
         AppendEntry(fekPrint, [&](TpdProcessOut *entry) {
             entry->SetProcExport(text(element, "Print"));
             entry->SetInfo(text(element, "Info"));

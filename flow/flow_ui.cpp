@@ -41,3 +41,15 @@ void FlowShowCheckMessage(const QString &text)
     else
         ShowMsg(text);
 }
+
+void FlowShowWaitWindow()
+{
+    if (IFlowUI *ui = FlowUI())
+        ui->ShowWaitWindow();
+}
+
+void FlowHideWaitWindow()
+{
+    if (IFlowUI *ui = FlowUI())
+        ui->HideWaitWindow();
+}

@@ -43,6 +43,9 @@ public:
         Q_UNUSED(picked);
         return false;
     }
+    // The wait window of a long run (the export-queue run); the calls nest.
+    virtual void ShowWaitWindow() {}
+    virtual void HideWaitWindow() {}
 };
 
 // Installs the implementation (not owned); null removes it.
@@ -53,5 +56,8 @@ IFlowUI *FlowUI();
 bool FlowPickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked);
 // The pick through the installed interface; false (cancelled) without one.
 bool FlowPickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs, TObjectID &picked);
+// The wait window through the installed interface; nothing without one.
+void FlowShowWaitWindow();
+void FlowHideWaitWindow();
 // The message through the installed interface, else ShowMsg.
 void FlowShowCheckMessage(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "flow_process.h"
 #include "form_dialogs.h"
+#include "form_progress.h"
 #include "fw_ptr.h"
 
 #include <QApplication>
@@ -53,4 +54,14 @@ void InstallFlowFormsUI()
     static TFlowFormsUI ui;
     if (!FlowUI())
         SetFlowUI(&ui);
+}
+
+void TFlowFormsUI::ShowWaitWindow()
+{
+    ShowWaitForm();
+}
+
+void TFlowFormsUI::HideWaitWindow()
+{
+    HideWaitForm();
 }

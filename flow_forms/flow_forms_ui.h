@@ -1,7 +1,8 @@
 #pragma once
 
 // What the engine asks of the user, answered by the forms: the choice of
-// the manual exports to queue and the message of the document check.
+// the manual exports to queue, the message of the document check and the
+// wait window of long runs.
 
 #include "flow_ui.h"
 
@@ -10,6 +11,8 @@ class TFlowFormsUI : public IFlowUI
 public:
     bool PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked) override;
     void ShowCheckMessage(const QString &text) override;
+    void ShowWaitWindow() override;
+    void HideWaitWindow() override;
 };
 
 // The one instance the module installs when it starts (unless another is installed).

@@ -2,7 +2,7 @@
 
 #include "fw_ptr.h"
 #include "ref_bank_acc.h"
-#include "ref_org_xml.h"
+#include "xml/fw_xml.h"
 
 namespace {
 
@@ -17,12 +17,12 @@ TObjectID IdByName(TDMSession *session, const QString &name)
 
 } // namespace
 
-void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item)
+void ExportOrgBankAccs(TpdOrg *org, const TXmlNode &item)
 {
     TpdOrgBankAccList *accounts = org->GetBankAccs();
     for (int i = 0; i < accounts->GetCount(); ++i) {
         TpdOrgBankAcc *account = accounts->Item(i);
-        TXmlElement *acc = XmlAddElement(XmlFindOrAddElement(item, QStringLiteral("bankacc")), QStringLiteral("acc"));
+        const TXmlNode acc = XmlAddElement(XmlFindOrAddElement(item, QStringLiteral("bankacc")), QStringLiteral("acc"));
         XmlSetAttribute(acc, QStringLiteral("kod"), account->BankAcc());
         XmlSetAttribute(acc, QStringLiteral("name"), account->Name());
         XmlSetAttribute(acc, QStringLiteral("currency"),
@@ -30,7 +30,7 @@ void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item)
         if (account->BankId().isNull())
             continue;
         TpdBanks *bank = account->Bank();
-        TXmlElement *element = XmlAddElement(acc, QStringLiteral("bank"));
+        const TXmlNode element = XmlAddElement(acc, QStringLiteral("bank"));
         XmlAddElementText(element, QStringLiteral("Kod"), bank->Kod());
         XmlAddElementText(element, QStringLiteral("Name"), bank->Name());
         XmlAddElementText(element, QStringLiteral("NameEng"), bank->NameEng());
@@ -45,10 +45,10 @@ void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item)
 
 TBankAccImporter::TBankAccImporter(TDMSession *session) : m_session(session) {}
 
-void TBankAccImporter::ImportItem(TpdOrg *org, const TXmlElement *item)
+void TBankAccImporter::ImportItem(TpdOrg *org, const TXmlNode &item)
 {
-    for (const TXmlElement *bankacc : item->Children(QStringLiteral("bankacc"))) {
-        for (const TXmlElement *acc : bankacc->Children(QStringLiteral("acc"))) {
+    for (const TXmlNode &bankacc : XmlChildElements(item, QStringLiteral("bankacc"))) {
+        for (const TXmlNode &acc : XmlChildElements(bankacc, QStringLiteral("acc"))) {
             const QString number = XmlGetAttribute(acc, QStringLiteral("kod"));
             // The session sees the accounts this import saved as well.
             if (TpdOrgBankAcc::NumberExists(m_session, number))
@@ -64,7 +64,7 @@ void TBankAccImporter::ImportItem(TpdOrg *org, const TXmlElement *item)
                     account->SetCurrencyId(found->GetID());
             }
             account->SetOrgId(org->GetID());
-            const QList<TXmlElement *> banks = acc->Children(QStringLiteral("bank"));
+            const QList<TXmlNode> banks = XmlChildElements(acc, QStringLiteral("bank"));
             if (!banks.isEmpty())
                 account->SetBankId(ImportBank(banks.first()));
             account->SetModified(true);
@@ -73,7 +73,7 @@ void TBankAccImporter::ImportItem(TpdOrg *org, const TXmlElement *item)
     }
 }
 
-TObjectID TBankAccImporter::ImportBank(const TXmlElement *element)
+TObjectID TBankAccImporter::ImportBank(const TXmlNode &element)
 {
     const QString kod = XmlGetElementText(element, QStringLiteral("Kod"));
     TFWPtr<TpdBanks> bank(TFWObject::Create<TpdBanks>(m_session));

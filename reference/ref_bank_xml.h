@@ -8,11 +8,11 @@
 
 class TDMSession;
 class TpdOrg;
-struct TXmlElement;
+class TXmlNode;
 
 // A "bankacc" element under the item with an "acc" per account of the
 // organisation (and its "bank" when it has one); nothing without accounts.
-void ExportOrgBankAccs(TpdOrg *org, TXmlElement *item);
+void ExportOrgBankAccs(TpdOrg *org, const TXmlNode &item);
 
 // Imports the "acc" elements of an item for an organisation: an account
 // number present anywhere (the accounts of every organisation in every
@@ -22,10 +22,10 @@ class TBankAccImporter
 {
 public:
     explicit TBankAccImporter(TDMSession *session);
-    void ImportItem(TpdOrg *org, const TXmlElement *item);
+    void ImportItem(TpdOrg *org, const TXmlNode &item);
 
 private:
-    TObjectID ImportBank(const TXmlElement *bank);
+    TObjectID ImportBank(const TXmlNode &bank);
 
     TDMSession *m_session;
 };

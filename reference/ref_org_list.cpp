@@ -452,15 +452,15 @@ void TFormOrg::AddLink(TObjectID duplicateId)
 
 void TFormOrg::ExportXml(const QString &fileName)
 {
-    std::unique_ptr<TXmlDocument> document = ExportOrgsXml(GetSession(), SelectedOrgIDs());
-    if (!document)
+    const TXmlNode document = ExportOrgsXml(GetSession(), SelectedOrgIDs());
+    if (document.isNull())
         return;
     // The extension is added once: a name chosen with it keeps it as it is.
     const QString target = fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
                                ? fileName
                                : fileName + QStringLiteral(".xml");
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(document->ToData()) < 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(OrgsXmlData(document)) < 0)
         throw Exception(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ")
                         + file.errorString());
     ShowTrayHint(QStringLiteral("Экспорт в XML"), QStringLiteral("Сохранено в ") + target, 1);

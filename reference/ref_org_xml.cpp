@@ -6,171 +6,31 @@
 #include "ref_org.h"
 #include "shell_session.h"
 
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
-
-// --- the element tree ---
-
-QList<TXmlElement *> TXmlElement::Children(const QString &childName) const
-{
-    QList<TXmlElement *> result;
-    for (const auto &child : children)
-        if (child->name == childName)
-            result << child.get();
-    return result;
-}
-
-namespace {
-
-void WriteElement(QXmlStreamWriter &writer, const TXmlElement *element)
-{
-    writer.writeStartElement(element->name);
-    for (const auto &attribute : element->attributes)
-        writer.writeAttribute(attribute.first, attribute.second);
-    if (!element->text.isEmpty())
-        writer.writeCharacters(element->text);
-    for (const auto &child : element->children)
-        WriteElement(writer, child.get());
-    writer.writeEndElement();
-}
-
-} // namespace
-
-QByteArray TXmlDocument::ToData() const
-{
-    QByteArray data;
-    QXmlStreamWriter writer(&data);
-    writer.setAutoFormatting(true);
-    writer.writeStartDocument(QStringLiteral("1.0"));
-    if (m_root)
-        WriteElement(writer, m_root.get());
-    writer.writeEndDocument();
-    return data;
-}
-
-bool TXmlDocument::LoadFromData(const QByteArray &data)
-{
-    m_root.reset();
-    QXmlStreamReader reader(data);
-    std::unique_ptr<TXmlElement> root;
-    TXmlElement *current = nullptr;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            // A document type declaration could declare entities; such a
-            // file is refused as a whole.
-            return false;
-        case QXmlStreamReader::StartElement: {
-            auto element = std::make_unique<TXmlElement>();
-            element->name = reader.name().toString();
-            for (const QXmlStreamAttribute &attribute : reader.attributes())
-                element->attributes << qMakePair(attribute.qualifiedName().toString(), attribute.value().toString());
-            TXmlElement *raw = element.get();
-            if (current) {
-                element->parent = current;
-                current->children.push_back(std::move(element));
-            } else if (!root) {
-                root = std::move(element);
-            } else {
-                return false;
-            }
-            current = raw;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            current = current ? current->parent : nullptr;
-            break;
-        case QXmlStreamReader::Characters:
-            if (current && !reader.isWhitespace())
-                current->text += reader.text();
-            break;
-        case QXmlStreamReader::EntityReference:
-            return false;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError() || !root)
-        return false;
-    m_root = std::move(root);
-    return true;
-}
-
-std::unique_ptr<TXmlDocument> XmlNewDocument(const QString &rootName)
-{
-    auto document = std::make_unique<TXmlDocument>();
-    auto root = std::make_unique<TXmlElement>();
-    root->name = rootName;
-    document->SetRoot(std::move(root));
-    return document;
-}
-
-TXmlElement *XmlAddElement(TXmlElement *parent, const QString &name)
-{
-    auto element = std::make_unique<TXmlElement>();
-    element->name = name;
-    element->parent = parent;
-    parent->children.push_back(std::move(element));
-    return parent->children.back().get();
-}
-
-TXmlElement *XmlAddElementText(TXmlElement *parent, const QString &name, const QString &text)
-{
-    TXmlElement *element = XmlAddElement(parent, name);
-    element->text = text;
-    return element;
-}
-
-void XmlSetAttribute(TXmlElement *element, const QString &name, const QString &value)
-{
-    for (auto &attribute : element->attributes)
-        if (attribute.first == name) {
-            attribute.second = value;
-            return;
-        }
-    element->attributes << qMakePair(name, value);
-}
-
-TXmlElement *XmlFindOrAddElement(TXmlElement *parent, const QString &name)
-{
-    const QList<TXmlElement *> found = parent->Children(name);
-    return found.isEmpty() ? XmlAddElement(parent, name) : found.first();
-}
-
-QString XmlGetElementText(const TXmlElement *parent, const QString &name)
-{
-    const QList<TXmlElement *> found = parent->Children(name);
-    return found.isEmpty() ? QString() : found.first()->text;
-}
-
-QString XmlGetAttribute(const TXmlElement *element, const QString &name)
-{
-    for (const auto &attribute : element->attributes)
-        if (attribute.first == name)
-            return attribute.second;
-    return QString();
-}
-
 // --- export ---
 
-std::unique_ptr<TXmlDocument> ExportOrgsXml(TDMSession *session, const QList<TObjectID> &ids)
+QByteArray OrgsXmlData(const TXmlNode &document)
+{
+    return XmlSaveToData(document, true);
+}
+
+TXmlNode ExportOrgsXml(TDMSession *session, const QList<TObjectID> &ids)
 {
     if (ids.isEmpty())
-        return nullptr;
+        return TXmlNode();
     QStringList texts;
     for (TObjectID id : ids)
         texts << IDToStr(id);
     const TFWPtr<TpdOrgList> orgs(TPDList::CreateByFilter<TpdOrgList>(
         session, QStringLiteral("org_id in (") + texts.join(QLatin1Char(',')) + QLatin1Char(')'), &TpdOrg::Class()));
     if (orgs->GetCount() == 0)
-        return nullptr;
+        return TXmlNode();
 
     auto document = XmlNewDocument(QStringLiteral("root"));
-    TXmlElement *reference = XmlAddElement(document->Root(), QStringLiteral("reference"));
+    const TXmlNode reference = XmlAddElement(document.documentElement(), QStringLiteral("reference"));
     XmlSetAttribute(reference, QStringLiteral("TpdObject"), QStringLiteral("TpdOrg"));
     for (int i = 0; i < orgs->GetCount(); ++i) {
         TpdOrg *org = orgs->Item(i);
-        TXmlElement *item = XmlAddElement(reference, QStringLiteral("item"));
+        const TXmlNode item = XmlAddElement(reference, QStringLiteral("item"));
         XmlSetAttribute(item, QStringLiteral("id"), IDToStr(org->GetID()));
         XmlSetAttribute(item, QStringLiteral("guid"), org->GUID());
         XmlAddElementText(item, QStringLiteral("name"), org->Name());
@@ -183,16 +43,16 @@ std::unique_ptr<TXmlDocument> ExportOrgsXml(TDMSession *session, const QList<TOb
             TpdOrgParamsValues *value = values->Item(v);
             if (value->Fvalue().isEmpty())
                 continue;
-            TXmlElement *param = XmlAddElementText(XmlFindOrAddElement(item, QStringLiteral("params")),
-                                                   QStringLiteral("param"), value->Fvalue());
+            const TXmlNode param = XmlAddElementText(XmlFindOrAddElement(item, QStringLiteral("params")),
+                                                     QStringLiteral("param"), value->Fvalue());
             XmlSetAttribute(param, QStringLiteral("name"), value->ParamKod());
         }
 
         TpdOrgTreeRefList *refs = org->GetTreeRefs();
         for (int r = 0; r < refs->GetCount(); ++r) {
             TpdOrgTree *group = refs->Item(r)->OrgTree();
-            TXmlElement *tree = XmlAddElementText(XmlFindOrAddElement(item, QStringLiteral("treeref")),
-                                                  QStringLiteral("tree"), group->Name());
+            const TXmlNode tree = XmlAddElementText(XmlFindOrAddElement(item, QStringLiteral("treeref")),
+                                                    QStringLiteral("tree"), group->Name());
             XmlSetAttribute(tree, QStringLiteral("code"), QString::number(group->Code()));
             XmlSetAttribute(tree, QStringLiteral("people"), QString::number(group->People()));
             XmlSetAttribute(tree, QStringLiteral("settaccount"), QString::number(group->SettAccount()));
@@ -207,7 +67,7 @@ std::unique_ptr<TXmlDocument> ExportOrgsXml(TDMSession *session, const QList<TOb
 
 namespace {
 
-int IntAttribute(const TXmlElement *element, const QString &name)
+int IntAttribute(const TXmlNode &element, const QString &name)
 {
     bool ok = false;
     const int value = XmlGetAttribute(element, name).trimmed().toInt(&ok);
@@ -234,7 +94,7 @@ public:
         m_groups.reset(TPDList::CreateAll<TpdOrgTreeList>(session, &TpdOrgTree::Class()));
     }
 
-    TObjectID ImportItem(const TXmlElement *item, bool &added)
+    TObjectID ImportItem(const TXmlNode &item, bool &added)
     {
         TFWPtr<TpdOrg> org(TFWObject::Create<TpdOrg>(m_session));
         const QString guid = XmlGetAttribute(item, QStringLiteral("guid"));
@@ -285,11 +145,11 @@ public:
             org->Save();
         }
 
-        for (const TXmlElement *params : item->Children(QStringLiteral("params")))
-            for (const TXmlElement *param : params->Children(QStringLiteral("param")))
-                ImportValue(org.get(), XmlGetAttribute(param, QStringLiteral("name")), param->text);
-        for (const TXmlElement *treeref : item->Children(QStringLiteral("treeref")))
-            for (const TXmlElement *tree : treeref->Children(QStringLiteral("tree")))
+        for (const TXmlNode &params : XmlChildElements(item, QStringLiteral("params")))
+            for (const TXmlNode &param : XmlChildElements(params, QStringLiteral("param")))
+                ImportValue(org.get(), XmlGetAttribute(param, QStringLiteral("name")), param.text());
+        for (const TXmlNode &treeref : XmlChildElements(item, QStringLiteral("treeref")))
+            for (const TXmlNode &tree : XmlChildElements(treeref, QStringLiteral("tree")))
                 ImportGroup(org.get(), tree);
         m_accounts.ImportItem(org.get(), item);
         return org->GetID();
@@ -317,9 +177,9 @@ private:
         row->Save();
     }
 
-    void ImportGroup(TpdOrg *org, const TXmlElement *tree)
+    void ImportGroup(TpdOrg *org, const TXmlNode &tree)
     {
-        const QString name = tree->text;
+        const QString name = tree.text();
         TpdOrgTree *group = nullptr;
         for (int i = 0; i < m_groups->GetCount() && !group; ++i)
             if (m_groups->Item(i)->Name() == name)
@@ -369,12 +229,13 @@ private:
 TOrgImportResult ImportOrgsXml(TDMSession *session, const QByteArray &data)
 {
     TOrgImportResult result;
-    TXmlDocument document;
-    QList<TXmlElement *> items;
-    if (document.LoadFromData(data) && document.Root()->name == QLatin1String("root"))
-        for (const TXmlElement *reference : document.Root()->Children(QStringLiteral("reference")))
+    const TXmlNode document = XmlLoadFromData(data);
+    const TXmlNode root = document.documentElement();
+    QList<TXmlNode> items;
+    if (root.name() == QLatin1String("root"))
+        for (const TXmlNode &reference : XmlChildElements(root, QStringLiteral("reference")))
             if (XmlGetAttribute(reference, QStringLiteral("TpdObject")) == QLatin1String("TpdOrg"))
-                items << reference->Children(QStringLiteral("item"));
+                items << XmlChildElements(reference, QStringLiteral("item"));
     if (items.isEmpty())
         return result;
 
@@ -382,7 +243,7 @@ TOrgImportResult ImportOrgsXml(TDMSession *session, const QByteArray &data)
         // A failure leaves the session's transaction as it was before the import.
         TSaveScope scope(session);
         TOrgImporter importer(session);
-        for (const TXmlElement *item : items) {
+        for (const TXmlNode &item : items) {
             bool added = false;
             result.lastId = importer.ImportItem(item, added);
             ++result.items;

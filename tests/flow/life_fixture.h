@@ -65,7 +65,11 @@ public:
         return !cancel;
     }
     void ShowCheckMessage(const QString &text) override { messages << text; }
+    void ShowWaitWindow() override { ++waitShown; }
+    void HideWaitWindow() override { ++waitHidden; }
 
+    int waitShown = 0;
+    int waitHidden = 0;
     bool cancel = false;
     QList<TObjectID> answer;
     QList<TObjectID> asked;

@@ -4,11 +4,9 @@
 // to a DBF file read back here, and a process run end to end on the built-in
 // procedures alone.
 
-#include "procedures_fixture.h"
+#include "exchange_fixture.h"
 
-#include "db/db_schema.h"
 #include "flow_books.h"
-#include "fw_exchange_db.h"
 #include "txt/fw_codepage.h"
 
 #include <QRegularExpression>
@@ -66,88 +64,6 @@ struct TDbfRead
 };
 
 } // namespace
-
-class FlowExchangeTest : public FlowProceduresTest
-{
-protected:
-    void SetUp() override
-    {
-        FlowProceduresTest::SetUp();
-        exchangeDir = folder.filePath(QStringLiteral("DB"));
-        QDir().mkpath(exchangeDir);
-        SetExchangeProgramFolder(folder.path());
-        SetExchangeDatabaseAccount(params.userName, params.password);
-        CreateExchangeTemplate(folder.filePath(ExchangeTemplateName));
-        exchange = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
-        exchange->Params = SessionParams();
-        exchange->Params.replaceInStrings(QRegularExpression(QStringLiteral("^REMOTE DATABASE=.*")),
-                                          QStringLiteral("REMOTE DATABASE=") + exchangeDir +
-                                              QStringLiteral("/expimp.gdb"));
-        SetExchangeDatabase(exchange, exchangeDir + QLatin1Char('/'));
-        RestoreEmptyExchangeDatabase();
-        // The exchange database of an installation carries the schema too.
-        TDBConnection connection;
-        connection.Open(ExchangeConnectParams());
-        ApplySchema(connection);
-        CreateTestTables(connection);
-    }
-    void TearDown() override
-    {
-        SetTrayHintHandler(nullptr);
-        SetMainSession(session);
-        SetExchangeDatabase(nullptr, QString());
-        exchange->Free();
-        SetExchangeProgramFolder(QString());
-        FlowProceduresTest::TearDown();
-    }
-
-    void CreateTestTables(TDBConnection &connection)
-    {
-        for (const QString &statement : TestDocTables()) {
-            TDBTransaction transaction(connection);
-            run(transaction, statement);
-            transaction.Commit();
-        }
-    }
-
-    // An export address of the working database whose folder is under the test's.
-    TObjectID Address(const QString &name)
-    {
-        const QString path = folder.filePath(name);
-        QDir().mkpath(path);
-        TFWPtr<TpdFlowAddress> address(New<TpdFlowAddress>());
-        address->SetKod(name);
-        address->SetAdres(path);
-        address->Save();
-        return address->GetID();
-    }
-
-    // The export queue's run of one queued entry in the exchange session.
-    TObjectID RunQueued(TpdProcessOut *entry, TObjectID docID)
-    {
-        return TFlowExportFactory::Instance()->RunExportProc(entry->ProcExport(), exchange, entry->Info(), nullptr,
-                                                             docID, entry->GetID(), entry);
-    }
-
-    int ExchangeRows(const QString &condition)
-    {
-        TDBConnection connection;
-        connection.Open(ExchangeConnectParams());
-        TDBTransaction transaction(connection);
-        TDBQuery query(transaction);
-        query.SetSQL(QStringLiteral("select count(*) from test_flow_doc where ") + condition);
-        query.Open();
-        return query.AsInteger(0);
-    }
-
-    static QString ExpImpError(const QString &message)
-    {
-        return QStringLiteral("Ошибка в процедуре экспорта ExportToExpImpSession\r\n") + message;
-    }
-
-    QString exchangeDir;
-    TSDSession *exchange = nullptr;
-};
 
 // --- the exchange database ---
 

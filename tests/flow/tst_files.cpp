@@ -3,7 +3,7 @@
 
 #include "flow_fixture.h"
 
-#include "ref_org_xml.h"
+#include "xml/fw_xml.h"
 #include "txt/fw_codepage.h"
 
 #include <gtest/gtest.h>
@@ -223,29 +223,30 @@ TEST_F(FlowFileTest, TextErrorsNameTheLine)
 
 TEST_F(FlowFileTest, XmlRoundTripKeepsChecksAndDisable)
 {
-    auto document = XmlNewDocument(QStringLiteral("processes"));
-    process->SaveToXml(document->Root());
-    const QByteArray data = document->ToData();
-    const TXmlElement *written = document->Root()->Children(QStringLiteral("process")).value(0);
-    ASSERT_NE(written, nullptr);
+    TXmlNode document = XmlNewDocument(QStringLiteral("processes"));
+    process->SaveToXml(document.documentElement());
+    const QByteArray data = XmlSaveToData(document, true);
+    const TXmlNode written = XmlChildElements(document.documentElement(), QStringLiteral("process")).value(0);
+    ASSERT_FALSE(written.isNull());
     QStringList tags;
-    for (const auto &child : written->children)
-        tags << child->name;
+    for (const TXmlNode &child : XmlChildElements(written))
+        tags << child.name();
     EXPECT_EQ(tags, (QStringList{"Code", "Tree", "TreeName", "Name", "Log", "NotClose", "Sequence", "SequenceType",
                                  "PD", "Form", "ProcCreate", "ProcImport", "ProcOpen", "ProcClose", "ProcCheck",
                                  "ProcExport", "ProcessPrint"}));
 
     // A file bringing a document type declaration (and so maybe entities) is refused.
-    TXmlDocument hostile;
-    EXPECT_FALSE(hostile.LoadFromData(QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e SYSTEM "
-                                                 "\"file:///etc/passwd\">]><processes><process><Code>&e;</Code>"
-                                                 "</process></processes>")));
+    EXPECT_TRUE(XmlLoadFromData(QByteArray("<?xml version=\"1.0\"?><!DOCTYPE p [<!ENTITY e SYSTEM "
+                                           "\"file:///etc/passwd\">]><processes><process><Code>&e;</Code>"
+                                           "</process></processes>"))
+                    .isNull());
 
     TSDSession *other = Other();
-    TXmlDocument read;
-    ASSERT_TRUE(read.LoadFromData(data));
+    const TXmlNode read = XmlLoadFromData(data);
+    ASSERT_FALSE(read.isNull());
+    const TXmlNode readProcess = XmlChildElements(read.documentElement(), QStringLiteral("process")).value(0);
     auto copy = MakeOwned(New<TpdProcessIn>(other));
-    copy->LoadFromXml(read.Root()->Children(QStringLiteral("process")).value(0), TObjectID());
+    copy->LoadFromXml(readProcess, TObjectID());
     EXPECT_EQ(copy->Kod(), QStringLiteral("PAY"));
     EXPECT_EQ(copy->TreeNum(), 7011);
     EXPECT_EQ(copy->SequenceName(), QStringLiteral("Платёжки"));
@@ -266,7 +267,7 @@ TEST_F(FlowFileTest, XmlRoundTripKeepsChecksAndDisable)
 
     // Read twice: every kind the XML carries is replaced, checks included.
     auto again = MakeOwned(New<TpdProcessIn>(other));
-    again->LoadFromXml(read.Root()->Children(QStringLiteral("process")).value(0), TObjectID());
+    again->LoadFromXml(readProcess, TObjectID());
     EXPECT_EQ(Entries(again.get(), fekCheck).size(), 1);
     EXPECT_EQ(Entries(again.get(), fekOpen).size(), 1);
 }

@@ -625,7 +625,7 @@ TEST_F(BankOrg, AccountsTravelWithTheirBanksThroughTheXmlExchange)
     }
     session->Commit();
 
-    QByteArray data = ExportOrgsXml(session, {org->GetID(), plain->GetID()})->ToData();
+    QByteArray data = OrgsXmlData(ExportOrgsXml(session, {org->GetID(), plain->GetID()}));
     const QString text = QString::fromUtf8(data);
     EXPECT_TRUE(text.contains(QStringLiteral("<acc kod=\"ACC1\" name=\"Счет ACC1\" currency=\"USD\">")))
         << text.toStdString();

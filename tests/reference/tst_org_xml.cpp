@@ -70,9 +70,9 @@ protected:
 TEST_F(OrgXml, ExportWritesTheLayoutWithItsNamesCaseAndAttributeOrder)
 {
     const QList<TObjectID> ids = MakeTwo();
-    std::unique_ptr<TXmlDocument> document = ExportOrgsXml(session, ids);
-    ASSERT_TRUE(document);
-    const QString text = QString::fromUtf8(document->ToData());
+    const TXmlNode document = ExportOrgsXml(session, ids);
+    ASSERT_FALSE(document.isNull());
+    const QString text = QString::fromUtf8(OrgsXmlData(document));
     EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<reference TpdObject=\"TpdOrg\">")));
     EXPECT_TRUE(text.contains(QStringLiteral("<item id=\"%1\" guid=\"\">").arg(IDToStr(ids[0]))));
@@ -81,27 +81,27 @@ TEST_F(OrgXml, ExportWritesTheLayoutWithItsNamesCaseAndAttributeOrder)
     EXPECT_TRUE(text.contains(
         QStringLiteral("<tree code=\"79\" people=\"1\" settaccount=\"0\" group=\"0\">Авиакомпании</tree>")));
 
-    TXmlElement *reference = document->Root()->Children(QStringLiteral("reference")).first();
-    const QList<TXmlElement *> items = reference->Children(QStringLiteral("item"));
+    const TXmlNode reference = XmlChildElements(document.documentElement(), QStringLiteral("reference")).value(0);
+    const QList<TXmlNode> items = XmlChildElements(reference, QStringLiteral("item"));
     ASSERT_EQ(items.size(), 2);
     QStringList order;
-    for (const auto &child : items[0]->children)
-        order << child->name;
+    for (const TXmlNode &child : XmlChildElements(items[0]))
+        order << child.name();
     EXPECT_EQ(order, (QStringList{"name", "kod", "country", "city", "params", "treeref"}));
     order.clear();
-    for (const auto &child : items[1]->children)
-        order << child->name;
+    for (const TXmlNode &child : XmlChildElements(items[1]))
+        order << child.name();
     EXPECT_EQ(order, (QStringList{"name", "kod", "country", "city"}))
         << "an organisation without values and groups has no params and treeref";
     EXPECT_EQ(XmlGetElementText(items[1], QStringLiteral("name")), QStringLiteral("БЕТА"));
 
-    EXPECT_FALSE(ExportOrgsXml(session, {TObjectID::fromInt(424242)})) << "nothing loaded, nothing written";
+    EXPECT_TRUE(ExportOrgsXml(session, {TObjectID::fromInt(424242)}).isNull()) << "nothing loaded, nothing written";
 }
 
 TEST_F(OrgXml, ImportIntoTheSameDatabaseAddsNothing)
 {
     const QList<TObjectID> ids = MakeTwo();
-    const QByteArray data = ExportOrgsXml(session, ids)->ToData();
+    const QByteArray data = OrgsXmlData(ExportOrgsXml(session, ids));
     const TOrgImportResult result = ImportOrgsXml(session, data);
     EXPECT_EQ(result.items, 2);
     EXPECT_EQ(result.added, 0);
@@ -120,7 +120,7 @@ TEST_F(OrgXml, ExportedFileImportsIntoAnotherDatabaseAndMatchesItLater)
     const TObjectID stray = NewParam(QStringLiteral("STRAY"), QStringLiteral("Только здесь"));
     NewValue(ids[1], stray, QStringLiteral("s"));
     session->Commit();
-    const QByteArray data = ExportOrgsXml(session, ids)->ToData();
+    const QByteArray data = OrgsXmlData(ExportOrgsXml(session, ids));
 
     TSDSession *other = OpenOtherDatabase();
     const TOrgImportResult first = ImportOrgsXml(other, data);
