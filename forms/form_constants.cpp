@@ -9,6 +9,7 @@
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "settings/fw_report_info.h"
+#include "xml/fw_xml.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,8 +21,6 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-#include <QXmlStreamWriter>
-
 
 namespace {
 
@@ -464,82 +463,63 @@ void TFormBaseConstants3::ExportExecute(TExportKind kind)
     };
     walk(QModelIndex());
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ")
-                        + file.errorString());
-    QXmlStreamWriter writer(&file);
-    writer.setAutoFormatting(true);
     if (kind == TExportKind::Excel) {
         // An Excel XML workbook: one sheet of captions and values.
+        const TXmlNode document = XmlNewDocument(QString());
+        XmlAddProcessingInstruction(document, QStringLiteral("mso-application"),
+                                    QStringLiteral("progid=\"Excel.Sheet\""));
+        const TXmlNode workbook = XmlAddElement(document, QStringLiteral("Workbook"));
         const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-        writer.writeStartDocument();
-        writer.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
-        writer.writeDefaultNamespace(ss);
-        writer.writeNamespace(ss, QStringLiteral("ss"));
-        writer.writeStartElement(ss, QStringLiteral("Workbook"));
-        writer.writeStartElement(ss, QStringLiteral("Worksheet"));
-        writer.writeAttribute(ss, QStringLiteral("Name"), QStringLiteral("Константы"));
-        writer.writeStartElement(ss, QStringLiteral("Table"));
+        XmlSetAttribute(workbook, QStringLiteral("xmlns"), ss);
+        XmlSetAttribute(workbook, QStringLiteral("xmlns:ss"), ss);
+        const TXmlNode sheet = XmlAddElement(workbook, QStringLiteral("Worksheet"));
+        XmlSetAttribute(sheet, QStringLiteral("ss:Name"), QStringLiteral("Константы"));
+        const TXmlNode table = XmlAddElement(sheet, QStringLiteral("Table"));
         for (const Line &line : lines) {
-            writer.writeStartElement(ss, QStringLiteral("Row"));
+            const TXmlNode row = XmlAddElement(table, QStringLiteral("Row"));
             for (const QString &cell : {line.caption, line.value}) {
-                writer.writeStartElement(ss, QStringLiteral("Cell"));
-                writer.writeStartElement(ss, QStringLiteral("Data"));
-                writer.writeAttribute(ss, QStringLiteral("Type"), QStringLiteral("String"));
-                writer.writeCharacters(cell);
-                writer.writeEndElement();
-                writer.writeEndElement();
+                const TXmlNode data =
+                    XmlAddElementText(XmlAddElement(row, QStringLiteral("Cell")), QStringLiteral("Data"), cell);
+                XmlSetAttribute(data, QStringLiteral("ss:Type"), QStringLiteral("String"));
             }
-            writer.writeEndElement();
         }
-        writer.writeEndElement();
-        writer.writeEndElement();
-        writer.writeEndElement();
-        writer.writeEndDocument();
+        XmlSaveToFile(document, fileName, true);
     } else if (kind == TExportKind::Xml) {
-        writer.writeStartDocument();
-        writer.writeStartElement(QStringLiteral("Constants"));
+        const TXmlNode document = XmlNewDocument(QStringLiteral("Constants"));
         for (const Line &line : lines) {
-            writer.writeStartElement(line.category ? QStringLiteral("Category") : QStringLiteral("Row"));
-            writer.writeAttribute(QStringLiteral("Caption"), line.caption);
+            const TXmlNode row = XmlAddElement(document.documentElement(),
+                                               line.category ? QStringLiteral("Category") : QStringLiteral("Row"));
+            XmlSetAttribute(row, QStringLiteral("Caption"), line.caption);
             if (!line.category)
-                writer.writeAttribute(QStringLiteral("Value"), line.value);
-            writer.writeEndElement();
+                XmlSetAttribute(row, QStringLiteral("Value"), line.value);
         }
-        writer.writeEndElement();
-        writer.writeEndDocument();
+        XmlSaveToFile(document, fileName, true);
     } else {
-        writer.writeDTD(QStringLiteral("<!DOCTYPE html>"));
-        writer.writeStartElement(QStringLiteral("html"));
-        writer.writeStartElement(QStringLiteral("head"));
-        writer.writeEmptyElement(QStringLiteral("meta"));
-        writer.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
-        writer.writeTextElement(QStringLiteral("title"), windowTitle());
-        writer.writeEndElement();
-        writer.writeStartElement(QStringLiteral("body"));
-        writer.writeStartElement(QStringLiteral("table"));
-        writer.writeAttribute(QStringLiteral("border"), QStringLiteral("1"));
+        // HTML has no XML declaration; the document type line goes before it.
+        const TXmlNode document = TXmlNode::Create(TXmlNode::Document);
+        const TXmlNode html = XmlAddElement(document, QStringLiteral("html"));
+        const TXmlNode head = XmlAddElement(html, QStringLiteral("head"));
+        XmlSetAttribute(XmlAddElement(head, QStringLiteral("meta")), QStringLiteral("charset"),
+                        QStringLiteral("utf-8"));
+        XmlAddElementText(head, QStringLiteral("title"), windowTitle());
+        const TXmlNode table = XmlAddElement(XmlAddElement(html, QStringLiteral("body")), QStringLiteral("table"));
+        XmlSetAttribute(table, QStringLiteral("border"), QStringLiteral("1"));
         for (const Line &line : lines) {
-            writer.writeStartElement(QStringLiteral("tr"));
+            const TXmlNode tr = XmlAddElement(table, QStringLiteral("tr"));
             if (line.category) {
-                writer.writeStartElement(QStringLiteral("th"));
-                writer.writeAttribute(QStringLiteral("colspan"), QStringLiteral("2"));
-                writer.writeCharacters(line.caption);
-                writer.writeEndElement();
+                const TXmlNode th = XmlAddElementText(tr, QStringLiteral("th"), line.caption);
+                XmlSetAttribute(th, QStringLiteral("colspan"), QStringLiteral("2"));
             } else {
-                writer.writeTextElement(QStringLiteral("td"), line.caption);
-                writer.writeTextElement(QStringLiteral("td"), line.value);
+                XmlAddElementText(tr, QStringLiteral("td"), line.caption);
+                XmlAddElementText(tr, QStringLiteral("td"), line.value);
             }
-            writer.writeEndElement();
         }
-        writer.writeEndElement();
-        writer.writeEndElement();
-        writer.writeEndElement();
+        const QByteArray bytes = QByteArrayLiteral("<!DOCTYPE html>\n") + XmlSaveToData(document, true);
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ") +
+                            file.errorString());
     }
-    if (!file.commit())
-        throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ")
-                        + file.errorString());
 }
 
 void RegisterConstantsForms()

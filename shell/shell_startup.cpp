@@ -33,6 +33,7 @@
 #include "shell_tree_rights.h"
 #include "shell_users.h"
 #include "sql/sd_session.h"
+#include "xml/fw_xml.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,7 +45,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolBar>
-#include <QXmlStreamReader>
 
 bool FiscalMode = false;
 TFiscalServerSettings FiscalServer;
@@ -90,48 +90,35 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
     QStringList news;
     QList<TNewsEntry> entries;
     TFiscalServerSettings fiscal = FiscalServer;
-    QXmlStreamReader xml(container.GetText(QStringLiteral("settings.xml")));
-    QStringList path;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            path << xml.name().toString();
-            const QString at = path.join(QLatin1Char('/'));
-            if (at == QLatin1String("root/news/url")) {
-                TNewsEntry entry;
-                const QXmlStreamAttributes attributes = xml.attributes();
-                entry.caption = attributes.value(QLatin1String("caption")).toString();
-                bool number = false;
-                const int image = attributes.value(QLatin1String("image")).toInt(&number);
-                entry.image = number ? image : -1;
-                entry.autolog = attributes.value(QLatin1String("autolog")) == QLatin1String("true");
-                entry.url = xml.readElementText().trimmed();
-                news << entry.url;
-                entries << entry;
-                path.removeLast();
-            } else if (at == QLatin1String("root/fr/frhost")) {
-                fiscal.host = xml.readElementText();
-                path.removeLast();
-            } else if (at == QLatin1String("root/fr/frport")) {
-                fiscal.port = xml.readElementText().toInt();
-                path.removeLast();
-            } else if (at == QLatin1String("root/fr/frserv")) {
-                fiscal.server = xml.readElementText();
-                path.removeLast();
-            }
-        } else if (token == QXmlStreamReader::EndElement && !path.isEmpty()) {
-            path.removeLast();
-        }
-    }
+    const TXmlNode document = XmlLoadFromText(container.GetText(QStringLiteral("settings.xml")));
     // A document that does not parse keeps the settings as they were; the
     // built-in start page shows instead of the news.
-    if (xml.hasError()) {
+    if (document.isNull()) {
         if (withNews) {
             NewsAddresses.clear();
             NewsEntries.clear();
         }
         return true;
     }
+    for (const TXmlNode &url :
+         XmlChildElements(XmlSelectNode(document, QStringLiteral("/root/news")), QStringLiteral("url"))) {
+        TNewsEntry entry;
+        entry.caption = XmlGetAttribute(url, QStringLiteral("caption"));
+        bool number = false;
+        const int image = XmlGetAttribute(url, QStringLiteral("image")).toInt(&number);
+        entry.image = number ? image : -1;
+        entry.autolog = XmlGetAttribute(url, QStringLiteral("autolog")) == QLatin1String("true");
+        entry.url = url.text().trimmed();
+        news << entry.url;
+        entries << entry;
+    }
+    const TXmlNode fr = XmlSelectNode(document, QStringLiteral("/root/fr"));
+    if (const TXmlNode host = XmlSelectNode(fr, QStringLiteral("frhost")); !host.isNull())
+        fiscal.host = host.text();
+    if (const TXmlNode port = XmlSelectNode(fr, QStringLiteral("frport")); !port.isNull())
+        fiscal.port = port.text().toInt();
+    if (const TXmlNode server = XmlSelectNode(fr, QStringLiteral("frserv")); !server.isNull())
+        fiscal.server = server.text();
     if (withNews) {
         NewsAddresses = news;
         NewsEntries = entries;

@@ -6,12 +6,12 @@
 #include "list_dialogs.h"
 #include "list_xlsx.h"
 #include "grid/grid_view.h"
+#include "xml/fw_xml.h"
 
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamWriter>
 
 #include <dlfcn.h>
 
@@ -172,25 +172,16 @@ QByteArray TextText(TGridView *grid, const QList<TExportColumn> &columns, const 
 
 QByteArray XmlText(TGridView *grid, const QList<TExportColumn> &columns, const QList<int> &rows)
 {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("table"));
+    const TXmlNode document = XmlNewDocument(QStringLiteral("table"));
     for (int row : rows) {
-        xml.writeStartElement(QStringLiteral("row"));
+        const TXmlNode line = XmlAddElement(document.documentElement(), QStringLiteral("row"));
         for (const TExportColumn &column : columns) {
-            xml.writeStartElement(QStringLiteral("cell"));
-            xml.writeAttribute(QStringLiteral("caption"), column.Caption);
-            xml.writeAttribute(QStringLiteral("field"), grid->Column(column.Column).FieldName);
-            xml.writeCharacters(CellText(grid, row, column.Column));
-            xml.writeEndElement();
+            const TXmlNode cell = XmlAddElementText(line, QStringLiteral("cell"), CellText(grid, row, column.Column));
+            XmlSetAttribute(cell, QStringLiteral("caption"), column.Caption);
+            XmlSetAttribute(cell, QStringLiteral("field"), grid->Column(column.Column).FieldName);
         }
-        xml.writeEndElement();
     }
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return bytes;
+    return XmlSaveToData(document, true);
 }
 
 void WriteWhole(const QString &fileName, const QByteArray &bytes)

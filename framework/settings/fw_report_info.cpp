@@ -3,11 +3,9 @@
 #include "fw_dm.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
+#include "xml/fw_xml.h"
 
 #include <QFile>
-#include <QSaveFile>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 TPickObject *OwnedPick(TFWObject *owner, TPickObject *&slot, const QStringList &names)
 {
@@ -274,38 +272,18 @@ void RegisterReportInfoClasses()
 
 namespace {
 
-// External entities are never resolved: the reader only reports them.
-TPrintReportSettings ParsePrintSettings(QXmlStreamReader &xml, const QString &fileName)
+// The layer's reader refuses document type declarations and entity
+// references, so nothing from outside is ever resolved.
+TPrintReportSettings ParsePrintSettings(const TXmlNode &document, const QString &reason, const QString &fileName)
 {
+    if (document.isNull())
+        throw Exception(QStringLiteral("Ошибка в файле ") + fileName + QStringLiteral(": ") + reason);
     TPrintReportSettings settings;
-    QStringList path;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            path << xml.name().toString();
-            const QString where = path.join(QLatin1Char('/'));
-            QString *target = nullptr;
-            if (where == QLatin1String("root/org/Pd"))
-                target = &settings.Pd;
-            else if (where == QLatin1String("root/org/Sql"))
-                target = &settings.Sql;
-            else if (where == QLatin1String("root/org/Email"))
-                target = &settings.Email;
-            else if (where == QLatin1String("root/sql/table_name"))
-                target = &settings.TableName;
-            else if (where == QLatin1String("root/sql/field_name"))
-                target = &settings.FieldName;
-            if (target) {
-                *target = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                path.removeLast();
-            }
-        } else if (xml.isEndElement()) {
-            if (!path.isEmpty())
-                path.removeLast();
-        }
-    }
-    if (xml.hasError())
-        throw Exception(QStringLiteral("Ошибка в файле ") + fileName + QStringLiteral(": ") + xml.errorString());
+    settings.Pd = XmlGetElementText(document, QStringLiteral("/root/org/Pd"));
+    settings.Sql = XmlGetElementText(document, QStringLiteral("/root/org/Sql"));
+    settings.Email = XmlGetElementText(document, QStringLiteral("/root/org/Email"));
+    settings.TableName = XmlGetElementText(document, QStringLiteral("/root/sql/table_name"));
+    settings.FieldName = XmlGetElementText(document, QStringLiteral("/root/sql/field_name"));
     return settings;
 }
 
@@ -319,32 +297,24 @@ TPrintReportSettings ReadPrintReportSettings(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Не могу прочитать файл ") + fileName + QStringLiteral(": ") +
                         file.errorString());
-    QXmlStreamReader xml(&file);
-    return ParsePrintSettings(xml, fileName);
+    QString reason;
+    const TXmlNode document = XmlLoadFromData(file.readAll(), &reason);
+    return ParsePrintSettings(document, reason, fileName);
 }
 
 TPrintReportSettings ParsePrintReportSettings(const QString &text, const QString &fileName)
 {
-    QXmlStreamReader xml(text);
-    return ParsePrintSettings(xml, fileName);
+    QString reason;
+    const TXmlNode document = XmlLoadFromText(text, &reason);
+    return ParsePrintSettings(document, reason, fileName);
 }
 
 void SavePrintReportOrg(const QString &fileName, const TPrintReportSettings &settings)
 {
-    QSaveFile file(FindDiskPathNoCase(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") + file.errorString());
-    QXmlStreamWriter xml(&file);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument(QStringLiteral("1.0"));
-    xml.writeStartElement(QStringLiteral("root"));
-    xml.writeStartElement(QStringLiteral("org"));
-    xml.writeTextElement(QStringLiteral("Pd"), settings.Pd);
-    xml.writeTextElement(QStringLiteral("Sql"), settings.Sql);
-    xml.writeTextElement(QStringLiteral("Email"), settings.Email);
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    if (!file.commit())
-        throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") + file.errorString());
+    const TXmlNode document = XmlNewDocument(QStringLiteral("root"));
+    const TXmlNode org = XmlAddElement(document.documentElement(), QStringLiteral("org"));
+    XmlAddElementText(org, QStringLiteral("Pd"), settings.Pd);
+    XmlAddElementText(org, QStringLiteral("Sql"), settings.Sql);
+    XmlAddElementText(org, QStringLiteral("Email"), settings.Email);
+    XmlSaveToFile(document, FindDiskPathNoCase(fileName), true);
 }

@@ -569,11 +569,12 @@ void XmlSaveToFile(const TXmlNode &document, const QString &fileName, bool inden
                         file.errorString());
 }
 
-TXmlNode XmlLoadFromData(const QByteArray &data, QString *error)
+namespace {
+
+TXmlNode LoadFromReader(QXmlStreamReader &reader, QString *error)
 {
     const TXmlNode document = TXmlNode::Create(TXmlNode::Document);
     TXmlNode current = document;
-    QXmlStreamReader reader(data);
     QString reason;
     while (!reader.atEnd() && reason.isEmpty()) {
         switch (reader.readNext()) {
@@ -625,4 +626,18 @@ TXmlNode XmlLoadFromData(const QByteArray &data, QString *error)
     if (error)
         *error = reason;
     return reason.isEmpty() ? document : TXmlNode();
+}
+
+} // namespace
+
+TXmlNode XmlLoadFromData(const QByteArray &data, QString *error)
+{
+    QXmlStreamReader reader(data);
+    return LoadFromReader(reader, error);
+}
+
+TXmlNode XmlLoadFromText(const QString &text, QString *error)
+{
+    QXmlStreamReader reader(text);
+    return LoadFromReader(reader, error);
 }

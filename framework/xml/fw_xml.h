@@ -147,3 +147,5 @@ void XmlSaveToFile(const TXmlNode &document, const QString &fileName, bool inden
 // document type declaration or an entity reference, gives a nil document
 // and the reason in error. White space is kept.
 TXmlNode XmlLoadFromData(const QByteArray &data, QString *error = nullptr);
+// The same for a text already decoded: an encoding it declares is not applied.
+TXmlNode XmlLoadFromText(const QString &text, QString *error = nullptr);

@@ -110,7 +110,8 @@ TEST(NewsPanel, TheSettingsGiveEachPageItsTab)
                                        "<url caption=\"Новости\">http://news/a</url>"
                                        "<url caption=\"Портал\" image=\"4\" autolog=\"true\"> http://portal/b </url>"
                                        "<url image=\"x\" autolog=\"TRUE\">http://news/c</url>"
-                                       "</news></root>");
+                                       "</news><fr><frhost>kkm.local</frhost><frport>5555</frport></fr></root>");
+    const TFiscalServerSettings fiscal = FiscalServer;
     QFile file(container);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(TKorvelBin::Pack({{QStringLiteral("settings.xml"), xml}}));
@@ -126,6 +127,18 @@ TEST(NewsPanel, TheSettingsGiveEachPageItsTab)
     EXPECT_TRUE(NewsEntries.at(1).autolog);
     EXPECT_EQ(NewsEntries.at(2).image, -1) << "not a number";
     EXPECT_FALSE(NewsEntries.at(2).autolog) << "only \"true\" exactly";
+    EXPECT_EQ(FiscalServer.host, QStringLiteral("kkm.local"));
+    EXPECT_EQ(FiscalServer.port, 5555);
+    EXPECT_EQ(FiscalServer.server, fiscal.server) << "a setting the file leaves out stays";
+
+    // A document that does not parse drops the news and keeps the rest.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TKorvelBin::Pack({{QStringLiteral("settings.xml"), QStringLiteral("<root><news><url>")}}));
+    file.close();
+    ASSERT_TRUE(LoadSettingsXml(container, true));
+    EXPECT_TRUE(NewsEntries.isEmpty());
+    EXPECT_EQ(FiscalServer.host, QStringLiteral("kkm.local"));
+    FiscalServer = fiscal;
     NewsEntries.clear();
     NewsAddresses.clear();
 }
