@@ -1,8 +1,10 @@
 // A document journal over 100,000 documents of one process on one node: the
 // journal from its creation to a shown grid with every row counted, against
-// the raw fetch of the same rows through the database layer. Target: at most
-// 1.5 times the raw fetch. The process, status and state names of the rows
-// come from the mappers' caches, never from a load per row.
+// the raw fetch of the same rows through the database layer, once over a list
+// of objects (what module journals use) and once in SQL mode (rows of the
+// journal's list script). Target: at most 1.5 times the raw fetch in both.
+// The process, status and state names of the rows come from the mappers'
+// caches, never from a load per row.
 
 #include "bench_common.h"
 
@@ -24,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <limits>
@@ -63,6 +66,33 @@ public:
     explicit TFormBenchJournal(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner) {}
     const TPDClass *GetPDObjectClass() const override { return &TpdJournalDoc::Class(); }
 };
+
+void Check(bool condition, const char *what);
+
+// The same journal in SQL mode: its settings folder has a column file and a list script.
+class TFormBenchJournalSql : public TFormFlowcxDoc2
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBenchJournalSql, TFormFlowcxDoc2)
+
+public:
+    explicit TFormBenchJournalSql(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner) {}
+    const TPDClass *GetPDObjectClass() const override { return &TpdJournalDoc::Class(); }
+};
+
+// The columns of the SQL-mode list script, as the journal and the raw fetch read them.
+const char *const SqlColumns = "select id as \"ID\", status as \"ProcessStatusID\", flow_process_in_id as "
+                               "\"FlowProcessInID\", condition_id as \"ConditionID\", owner as \"OWNER\", "
+                               "changetime as \"CHANGETIME\" from bench_journal_doc where ";
+
+void WriteSettingsFile(const QString &name, const QString &text)
+{
+    const QString folder = ReportsFolder + QStringLiteral("/FormSettings/TFormBenchJournalSql");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name);
+    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the SQL list's settings");
+    file.write(text.toLatin1());
+}
 
 // The one node of the journal, standing for the stored root node.
 class TBenchNode : public TFormTreeNode
@@ -124,20 +154,25 @@ double RawFetch(const TDBConnectParams &params, const QString &sql)
     return seconds;
 }
 
-double JournalShown(TFormTreeNode *node)
+// The journal of the class from its creation to a shown grid; the list's
+// condition is given back when asked for.
+double JournalShown(const TFormClass &formClass, TFormTreeNode *node, bool sqlMode, QString *condition = nullptr)
 {
     std::unique_ptr<TFormBaseDB> form;
     TParamsCxGrid params;
     params.TreeNode = node;
     const double seconds = BenchSeconds([&] {
-        form.reset(TFormBaseDB::CreateWithParams(TFormBenchJournal::Class(), &params, QStringLiteral("DEF")));
+        form.reset(TFormBaseDB::CreateWithParams(formClass, &params, QStringLiteral("DEF")));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->resize(1000, 700);
         form->show();
-        auto *journal = static_cast<TFormBenchJournal *>(form.get());
+        auto *journal = static_cast<TFormFlowcxDoc2 *>(form.get());
+        Check(journal->SQLMode == sqlMode, "the journal is not in the mode measured");
         Check(journal->GridDataSet()->RecordCount() == Documents, "the journal lost rows");
         Check(!form->grab().isNull(), "the journal did not paint");
     });
+    if (condition)
+        *condition = static_cast<TFormFlowcxDoc2 *>(form.get())->GetWhereCondition();
     form.reset();
     return seconds;
 }
@@ -161,6 +196,12 @@ int main(int argc, char **argv)
     ReportsFolder = programDir.filePath(QStringLiteral("Reports"));
     QDir().mkpath(FormFolder);
     QDir().mkpath(ReportsFolder);
+    // The list files are read from the reports folder.
+    PackedMode = false;
+    WriteSettingsFile(QStringLiteral("TFormBenchJournalSql.column"),
+                      QStringLiteral("1\tOwner\tOWNER\t100\t\t0\t1\t0\n"));
+    WriteSettingsFile(QStringLiteral("0.sql"), QStringLiteral("Result := '") + QString::fromLatin1(SqlColumns) +
+                                                   QStringLiteral("' + GetFilterStr;"));
     RegisterShellModule();
     RegisterReferenceModule();
     RegisterFlowModule();
@@ -202,20 +243,28 @@ int main(int argc, char **argv)
     session->Commit();
 
     TBenchNode node(rootID);
-    const QString sql = QStringLiteral("select * from bench_journal_doc where 0=0 and FLOW_PROCESS_IN_ID in (select ID "
-                                       "from FLOW_PROCESS_IN where tree_id = ") +
-                        IDToStr(rootID) + QStringLiteral(")");
-    // The first run meets every cold start.
-    JournalShown(&node);
+    // The first runs meet every cold start; they also give the list's condition.
+    QString condition;
+    JournalShown(TFormBenchJournal::Class(), &node, false, &condition);
+    JournalShown(TFormBenchJournalSql::Class(), &node, true);
+    const QString objectSql = QStringLiteral("select * from bench_journal_doc where ") + condition;
+    const QString sqlModeSql = QString::fromLatin1(SqlColumns) + condition;
     double raw = std::numeric_limits<double>::max();
+    double rawSql = std::numeric_limits<double>::max();
     double journal = std::numeric_limits<double>::max();
+    double journalSql = std::numeric_limits<double>::max();
     for (int run = 0; run < 3; ++run) {
-        raw = std::min(raw, RawFetch(db.Params(), sql));
+        raw = std::min(raw, RawFetch(db.Params(), objectSql));
         session->ClearCaches();
-        journal = std::min(journal, JournalShown(&node));
+        journal = std::min(journal, JournalShown(TFormBenchJournal::Class(), &node, false));
+        rawSql = std::min(rawSql, RawFetch(db.Params(), sqlModeSql));
+        session->ClearCaches();
+        journalSql = std::min(journalSql, JournalShown(TFormBenchJournalSql::Class(), &node, true));
     }
     report.Note(QStringLiteral("raw fetch of the journal's rows"), raw);
     report.Ratio(QStringLiteral("journal in object-list mode to a shown grid"), journal, raw, 1.5);
+    report.Note(QStringLiteral("raw fetch of the SQL-mode list script's rows"), rawSql);
+    report.Ratio(QStringLiteral("journal in SQL mode to a shown grid"), journalSql, rawSql, 1.5);
     process.reset();
     SetMainSession(nullptr);
     rsSetRegistryFolder(QString());

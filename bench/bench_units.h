@@ -8,6 +8,7 @@
 
 #include "db/db_query.h"
 #include "fw_pdlist.h"
+#include "fw_pool_spare.h"
 #include "fw_services.h"
 #include "sql/sd_session.h"
 #include "sql/sql_object3.h"
@@ -152,6 +153,7 @@ public:
     // Resident memory after giving freed heap back to the system.
     static qint64 TrimmedResidentBytes()
     {
+        ReleaseSparePooledMemory();
         malloc_trim(0);
         return BenchResidentBytes();
     }

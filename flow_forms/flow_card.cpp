@@ -7,6 +7,7 @@
 #include "flow_pd_doc_numdat.h"
 #include "flow_print.h"
 #include "form_dialogs.h"
+#include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
 #include "list/grid_builders.h"
@@ -19,7 +20,9 @@
 #include "settings/fw_shared_path.h"
 #include "shell_session.h"
 #include "sql/sql_file_list.h"
+#include "sql/sql_files.h"
 #include "sql/sql_params.h"
+#include "sql/sql_query.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -27,6 +30,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -99,6 +104,8 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner)
     column.Kind = TGridColumnKind::Image;
     Grid()->UpdateColumn(state, column);
 
+    // The refresh action reads the lines the card's way.
+    SetActionHandler(TListAction::Refresh, [this](QObject *) { RefreshLines(true); });
     // The line commands keep the head lock in step.
     TDataSet::TDataSetNotify cancelled = Dataset()->AfterCancel;
     Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
@@ -109,25 +116,18 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner)
     // The column command opens the column settings of the process's file.
     if (QAction *columns = Action(QStringLiteral("btColumnSet"))) {
         QObject::disconnect(columns, &QAction::triggered, nullptr, nullptr);
-        connect(columns, &QAction::triggered, this, [this] {
-            Guarded([this] {
-                const QString file = ColumnFileName();
-                if (file.isEmpty()) {
-                    OpenSettingsBook(6115);
-                    return;
-                }
-                TSelectParams params;
-                params.KeyField = QStringLiteral("ID");
-                params.AutoCommit = true;
-                params.FilterValue = file;
-                params.ListNumber = 2;
-                SelectFromReferenceBook(6115, params);
-            });
-        });
+        connect(columns, &QAction::triggered, this, [this] { Guarded([this] { ColumnSetExecute(); }); });
     }
 }
 
-TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg() = default;
+TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg()
+{
+    // The grid leaves the line query before the query goes.
+    if (m_linesQuery && GridDataSet() == m_linesQuery.get()) {
+        m_linesQuery->AfterScroll = nullptr;
+        ListController().SetGridDataSet(Dataset());
+    }
+}
 
 QString TFormFlowCxDocNumDatDlg::GetRevision()
 {
@@ -184,6 +184,23 @@ TpdReportColumnList *TFormFlowCxDocNumDatDlg::GetColumnList()
     }
     m_columns->Sort(QStringLiteral("Num"));
     return m_columns.get();
+}
+
+void TFormFlowCxDocNumDatDlg::ColumnSetExecute()
+{
+    const QString file = ColumnFileName();
+    if (file.isEmpty() || !SharedFilePresent(file)) {
+        OpenSettingsBook(6115);
+        return;
+    }
+    // The column settings book takes a file by its path in list 3 (list 2
+    // would read the text as a settings name and open another file).
+    TSelectParams params;
+    params.KeyField = QStringLiteral("ID");
+    params.AutoCommit = true;
+    params.FilterValue = file;
+    params.ListNumber = 3;
+    SelectFromReferenceBook(6115, params);
 }
 
 void TFormFlowCxDocNumDatDlg::OpenEditing()
@@ -305,7 +322,13 @@ void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
 void TFormFlowCxDocNumDatDlg::LoadList()
 {
     TpdFlowDocDatNum *doc = GetDocument();
-    if (SQLMode || !doc) {
+    if (SQLMode) {
+        if (SharedFilePresent(GetSQLFileName()))
+            RunLinesQuery();
+        UpdateHeadLock();
+        return;
+    }
+    if (!doc) {
         TFormBaseCxGridDlg::LoadList();
         UpdateHeadLock();
         return;
@@ -315,6 +338,52 @@ void TFormFlowCxDocNumDatDlg::LoadList()
     lines->SetPDList(doc->GetLines());
     lines->Open();
     BuildLineColumns();
+    UpdateHeadLock();
+}
+
+void TFormFlowCxDocNumDatDlg::RunLinesQuery()
+{
+    QStringList values;
+    AddSQLParams(values);
+    if (!m_linesQuery)
+        m_linesQuery.reset(ListController().NewSessionQuery());
+    // The card's lines take no list filter: the script sees Filter as Null.
+    OpenSQLFileByPathParams(GetSession(), GetRowPDClass(), m_linesQuery.get(), &values, QVariant::fromValue(nullptr),
+                            QStringLiteral("Filter"), GetSQLFileName());
+    ListController().SetGridDataSet(m_linesQuery.get());
+}
+
+void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
+{
+    if (!SQLMode) {
+        LoadList();
+        return;
+    }
+    // The query's parameters are the shown card's.
+    if (!FirstShowDone)
+        return;
+    TDataSet *before = GridDataSet();
+    const bool disable = !Grid()->Model()->FilterActive();
+    if (disable)
+        before->DisableControls();
+    const QVariant kept = CurrentID();
+    {
+        auto enable = qScopeGuard([before, disable] {
+            if (disable)
+                before->EnableControls();
+        });
+        if (fromAction) {
+            GetSession()->ClearCaches();
+            LoadList();
+        } else if (TDataSet *rows = GridDataSet(); rows != Dataset() || Dataset()->PDList()) {
+            rows->Close();
+            rows->Open();
+        }
+    }
+    if (!kept.isNull())
+        LocateID(kept);
+    if (HasRecordCard)
+        Grid()->RecordCardTimer()->start();
     UpdateHeadLock();
 }
 
@@ -334,28 +403,26 @@ void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
 {
     TpdFlowDocDatNum *doc = GetDocument();
+    params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
+    AddSessionSQLParams(params);
+
     const TListUserValues user = ListServices().UserValues();
-    TDMSession *session = GetSession();
-    const QString docID = doc ? IDToStr(doc->GetID()) : QStringLiteral("0");
-    params << QStringLiteral("DocID=") + docID;
-    params << QStringLiteral("DateWPeriodBegin=") + session->DateToStrSession(user.PeriodBegin);
-    params << QStringLiteral("DateWPeriodEnd=") + session->DateToStrSession(user.PeriodEnd);
-    params << QStringLiteral("DateWork=") + session->DateToStrSession(user.DateWork);
-    params << QStringLiteral("CurrentMol=") + IDToStr(user.MolId);
-    params << QStringLiteral("CurrentPdr=") + IDToStr(user.PdrId);
-    params << QStringLiteral("CurrentOrg=") + IDToStr(user.OrgId);
-    params << QStringLiteral("BaseCurrencyID=") + IDToStr(user.BaseCurrencyId);
-    params << QStringLiteral("CurrentUser=") + IDToStr(user.UserId);
+    auto date = [](TDateTime value) {
+        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
+    };
     SQLFileParams.Clear();
-    SQLFileParams.SetValue(QStringLiteral("DocID"), doc ? IdVariant(doc->GetID()) : QVariant());
-    SQLFileParams.SetValue(QStringLiteral("DateWPeriodBegin"), QVariant::fromValue(user.PeriodBegin));
-    SQLFileParams.SetValue(QStringLiteral("DateWPeriodEnd"), QVariant::fromValue(user.PeriodEnd));
-    SQLFileParams.SetValue(QStringLiteral("DateWork"), QVariant::fromValue(user.DateWork));
-    SQLFileParams.SetValue(QStringLiteral("CurrentMolID"), IdVariant(user.MolId));
-    SQLFileParams.SetValue(QStringLiteral("CurrentPdrID"), IdVariant(user.PdrId));
-    SQLFileParams.SetValue(QStringLiteral("CurrentOrg"), IdVariant(user.OrgId));
-    SQLFileParams.SetValue(QStringLiteral("BaseCurrencyID"), IdVariant(user.BaseCurrencyId));
-    SQLFileParams.SetValue(QStringLiteral("CurrentUserID"), IdVariant(user.UserId));
+    SQLFileParams.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value =
+        doc ? QVariant(doc->GetID().toDouble()) : QVariant();
+    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
+    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
+    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+    const std::pair<const char *, TObjectID> ids[] = {{"CurrentMolID", user.MolId},
+                                                      {"CurrentPdrID", user.PdrId},
+                                                      {"CurrentOrg", user.OrgId},
+                                                      {"BaseCurrencyID", user.BaseCurrencyId},
+                                                      {"CurrentUserID", user.UserId}};
+    for (const auto &[name, id] : ids)
+        SQLFileParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
 }
 
 void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
@@ -401,6 +468,9 @@ void TFormFlowCxDocNumDatDlg::FormShow()
 {
     TFormBaseCxGridDlg::FormShow();
     BuildLineColumns();
+    // The lines of an SQL-mode card come from its query once it is shown.
+    if (SQLMode && !GridDataSet()->Active())
+        RefreshLines(true);
     if (SQLMode)
         UpdateHeadLock();
 }
@@ -450,9 +520,9 @@ void TFormFlowCxDocCurDlg::ApplyColumnCurrencies()
         column.Format = CurrencyDisplayFormat(currency ? std::optional<int>(currency->RoundTo()) : std::nullopt);
         grid->UpdateColumn(i, column);
     }
-    if (Dataset()->Active()) {
-        Dataset()->Close();
-        Dataset()->Open();
+    if (TDataSet *lines = GridDataSet(); lines && lines->Active()) {
+        lines->Close();
+        lines->Open();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "fw_ptr.h"
 
 class QAction;
+class TSQLQuery;
 class TqrbDBButtonEdit;
 class TqrbDBDateEdit;
 class TqrbDBEdit;
@@ -47,6 +48,10 @@ public:
     void AddSQLParams(QStringList &params) override;
     TpdReportColumnList *GetColumnList() override;
     void LoadList() override;
+    // The lines read again: the document's line list in object mode; in SQL
+    // mode, once the card is shown, the line query (run anew with the card's
+    // parameters when the refresh comes from an action, else reopened).
+    void RefreshLines(bool fromAction);
     void InsertExecute(bool copy = false) override;
     void DeleteExecute() override;
 
@@ -56,9 +61,14 @@ public:
     void NextNumberExecute();
     // The head is read-only while lines exist, when the card asks for that.
     void UpdateHeadLock();
+    // The column command: the column settings of the process's column file,
+    // else those of the card's own list.
+    void ColumnSetExecute();
     // The column file the process names (empty: none).
     QString ColumnFileName() const;
 
+    // The rows of the line query in SQL mode (null before its first run).
+    TSQLQuery *LinesQuery() const { return m_linesQuery.get(); }
     TqrbDBDateEdit *DateEdit() const { return m_date; }
     TqrbDBButtonEdit *NumberEdit() const { return m_number; }
     QPushButton *PrintButton() const { return m_print; }
@@ -76,7 +86,11 @@ private:
     TqrbDBDateEdit *m_date;
     TqrbDBButtonEdit *m_number;
     QPushButton *m_print;
+    // Runs the line query file into the card's own query and shows it.
+    void RunLinesQuery();
+
     TFWPtr<TpdReportColumnList> m_columns;
+    std::unique_ptr<TSQLQuery> m_linesQuery;
     bool m_columnsBuilt = false;
 };
 

@@ -1,4 +1,5 @@
 #include "fw_object_pool.h"
+#include "fw_pool_spare.h"
 
 #include <cstdint>
 #include <atomic>
@@ -12,13 +13,21 @@ namespace {
 
 // Objects of one size (a multiple of Granule) are cut from slabs: blocks of
 // SlabSize bytes aligned to their size, so that an object finds its slab by
-// its address. A slab keeps its own free objects and is given back when its
-// last object goes, unless it is the only slab of its size with room.
+// its address. A slab keeps its own free objects; when its last object goes
+// (and it is not the only slab of its size with room) it joins the spare
+// slabs, up to SpareSlabLimit of them, and beyond that goes back to the system.
 constexpr std::size_t Granule = 8;
 // What operator new promises; objects are cut in multiples of it, so that
 // every one of them starts at such an address after the slab's header.
 constexpr std::size_t ObjectAlignment = 16;
 constexpr std::size_t SlabSize = std::size_t(1) << 16;
+// Emptied slabs kept for the next objects of any size (64 MB): a journal or
+// list closed and opened again reuses memory it has written before. Fresh
+// pages cost far more than the objects cut from them: their first write
+// (a virtual machine's host maps them only then) and the unmapping, which
+// stops every processor to flush its address cache, each took longer than
+// reading the rows of a 10^5-row list from the database.
+constexpr std::size_t SpareSlabLimit = 1024;
 
 struct TSlab;
 
@@ -59,6 +68,22 @@ struct alignas(ObjectAlignment) TSlab
     TSlab *Next = nullptr;
     bool Listed = false;
 };
+
+// Emptied slabs, linked through their first bytes; their own lock, taken
+// while a size's lock is held (never the other way round).
+struct TSpareSlabs
+{
+    void *First = nullptr;
+    std::size_t Count = 0;
+    TSpinLock Lock;
+};
+
+TSpareSlabs &SpareSlabs()
+{
+    // Never destroyed, like the sizes.
+    static auto *spare = new TSpareSlabs;
+    return *spare;
+}
 
 TSizeClass *Classes()
 {
@@ -118,9 +143,40 @@ void *MapSlab()
     return reinterpret_cast<void *>(aligned);
 }
 
+// A spare slab, else one from the system.
+void *TakeSlab()
+{
+    TSpareSlabs &spare = SpareSlabs();
+    {
+        std::lock_guard<TSpinLock> guard(spare.Lock);
+        if (void *memory = spare.First) {
+            spare.First = *static_cast<void **>(memory);
+            --spare.Count;
+            return memory;
+        }
+    }
+    return MapSlab();
+}
+
+// An emptied slab joins the spare ones, or goes back to the system when there are enough.
+void GiveBackSlab(void *memory)
+{
+    TSpareSlabs &spare = SpareSlabs();
+    {
+        std::lock_guard<TSpinLock> guard(spare.Lock);
+        if (spare.Count < SpareSlabLimit) {
+            *static_cast<void **>(memory) = spare.First;
+            spare.First = memory;
+            ++spare.Count;
+            return;
+        }
+    }
+    munmap(memory, SlabSize);
+}
+
 TSlab *NewSlab(TSizeClass &c)
 {
-    void *memory = MapSlab();
+    void *memory = TakeSlab();
     auto *slab = new (memory) TSlab();
     slab->Class = &c;
     slab->Unused = static_cast<char *>(memory) + sizeof(TSlab);
@@ -175,11 +231,11 @@ void Free(void *object, std::size_t size)
     slab->Free = object;
     --slab->Live;
     if (slab->Live == 0 && (c.WithRoom != slab || slab->Next)) {
-        // Empty, and not the last slab with room of its size: back to the system.
+        // Empty, and not the last slab with room of its size: spare, or back to the system.
         if (slab->Listed)
             Unlink(c, slab);
         slab->~TSlab();
-        munmap(slab, SlabSize);
+        GiveBackSlab(slab);
         return;
     }
     if (!slab->Listed)
@@ -206,4 +262,21 @@ void *AllocatePooledBytes(std::size_t size)
 void FreePooledBytes(void *bytes, std::size_t size)
 {
     Free(bytes, RoundUp(size, Granule));
+}
+
+void ReleaseSparePooledMemory()
+{
+    TSpareSlabs &spare = SpareSlabs();
+    void *first = nullptr;
+    {
+        std::lock_guard<TSpinLock> guard(spare.Lock);
+        first = spare.First;
+        spare.First = nullptr;
+        spare.Count = 0;
+    }
+    while (first) {
+        void *next = *static_cast<void **>(first);
+        munmap(first, SlabSize);
+        first = next;
+    }
 }

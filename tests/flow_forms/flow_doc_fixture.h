@@ -24,6 +24,9 @@
 #include "script/shared_data.h"
 #include "shell_state.h"
 #include "sql/sql_session.h"
+#include "txt/fw_codepage.h"
+
+#include <QTemporaryDir>
 
 class TpdOpDoc;
 
@@ -123,6 +126,16 @@ public:
     explicit TFormOpDocDlg(QWidget *owner = nullptr) : TFormBaseDB(owner) {}
 };
 
+// The book every picker of a test opens; registered as a list form.
+class TFormPickBook : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormPickBook, TFormBaseCxGrid)
+
+public:
+    explicit TFormPickBook(QWidget *owner = nullptr) : TFormBaseCxGrid(owner) {}
+};
+
 // The open procedure that removes a document's accounting entries: counted.
 inline int entriesRemoved = 0;
 inline void RemoveEntries(TpdFlowDoc *, bool &, TObjectID)
@@ -153,6 +166,7 @@ protected:
             TSQLObjectFactory::Instance()->RegisterClasses(TpdOpLine::Class(), TdmOpLine::Class());
             RegisterDocDialogForm(TFormOpDocDlg::Class(), QStringLiteral("Тестовый документ"));
             TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenForWire"), RemoveEntries);
+            RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
             return true;
         }();
         Q_UNUSED(registered);
@@ -182,11 +196,38 @@ protected:
 
     void TearDown() override
     {
+        if (diskReports) {
+            PackedMode = savedPacked;
+            ReportsFolder = savedFolder;
+            diskReports.reset();
+        }
         SetShowMsgHandler(nullptr);
         SetEditRights(shellRights);
         SetTrayHintHandler(nullptr);
         SetUserDialogs(nullptr);
         FlowTest::TearDown();
+    }
+
+    // The shared data read from a folder of the test, as without the packed
+    // store; the named queries are copied in.
+    void UseDiskReports()
+    {
+        diskReports = std::make_unique<QTemporaryDir>();
+        savedPacked = PackedMode;
+        savedFolder = ReportsFolder;
+        PackedMode = false;
+        ReportsFolder = diskReports->path();
+        CopyTree(QStringLiteral(KORVEL_SQL_DIR), diskReports->filePath(QStringLiteral("SQL")));
+    }
+
+    // A shared-data file below the folder of UseDiskReports, in Windows-1251.
+    void WriteShared(const QString &relative, const QString &text)
+    {
+        const QString path = diskReports->filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(ToCp1251(text));
     }
 
     // A committed process of the test documents on the node.
@@ -269,18 +310,11 @@ protected:
     IEditRights *shellRights = nullptr;
     QStringList shown;
     QStringList hints;
+    std::unique_ptr<QTemporaryDir> diskReports;
+    bool savedPacked = false;
+    QString savedFolder;
     TFormTreeNode *node = nullptr;
     TObjectID processID;
-};
-
-// The book every picker of a test opens; registered as a list form.
-class TFormPickBook : public TFormBaseCxGrid
-{
-    Q_OBJECT
-    FORM_CLASS(TFormPickBook, TFormBaseCxGrid)
-
-public:
-    explicit TFormPickBook(QWidget *owner = nullptr) : TFormBaseCxGrid(owner) {}
 };
 
 // Reference books by number: the selection answers what the test set for

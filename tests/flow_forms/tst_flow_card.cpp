@@ -8,12 +8,14 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "flow_card.h"
+#include "flow_pd_doc_cur.h"
 #include "grid/grid_view.h"
 #include "ref_sequences.h"
 #include "settings/fw_report_column.h"
 #include "shell_constants.h"
 #include "shell_task_tree.h"
 #include "shell_tree.h"
+#include "select_builders.h"
 #include "txt/fw_codepage.h"
 
 #include <QTemporaryDir>
@@ -35,6 +37,147 @@ public:
     static inline bool Valid = true;
 };
 
+// The card of the SQL-mode test: its lines come from its line query.
+class TFormOpSqlCard : public TFormFlowCxDocNumDatDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormOpSqlCard, TFormFlowCxDocNumDatDlg)
+
+public:
+    explicit TFormOpSqlCard(QWidget *owner = nullptr) : TFormFlowCxDocNumDatDlg(owner) {}
+    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    bool LockHeadWhenLinesExist() override { return true; }
+};
+
+class TpdCurDoc;
+
+// A currency document whose lines have an amount in its currency and one in
+// the national currency; its total is the sum of the lines.
+class TpdCurLine : public TpdFlowLineCur
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdCurLine, TpdFlowLineCur)
+    Q_PROPERTY(double Amount READ Amount WRITE SetAmount)
+    Q_PROPERTY(double AmountNat READ AmountNat WRITE SetAmountNat)
+
+public:
+    double Amount() const { return m_amount; }
+    void SetAmount(double value) { SetFloatValue(m_amount, value); }
+    double AmountNat() const { return m_amountNat; }
+    void SetAmountNat(double value) { SetFloatValue(m_amountNat, value); }
+    const TPDClass *DocClass() override;
+
+protected:
+    TpdCurLine() = default;
+
+private:
+    double m_amount = 0;
+    double m_amountNat = 0;
+};
+
+class TpdCurDoc : public TpdFlowDocCur
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdCurDoc, TpdFlowDocCur)
+    Q_PROPERTY(double Total READ Total WRITE SetTotal)
+
+public:
+    double Total() const { return m_total; }
+    void SetTotal(double value) { SetFloatValue(m_total, value); }
+    bool OwnsLines() override { return false; }
+    const TPDClass *LineClass() override { return &TpdCurLine::Class(); }
+    void RecalcTotals() override
+    {
+        double total = 0;
+        TPDList *lines = GetLines();
+        for (int i = 0; i < lines->GetCount(); ++i)
+            total += static_cast<TpdCurLine *>(lines->GetItem(i))->Amount();
+        SetTotal(total);
+    }
+
+protected:
+    TpdCurDoc() = default;
+
+private:
+    double m_total = 0;
+};
+
+inline const TPDClass *TpdCurLine::DocClass()
+{
+    return &TpdCurDoc::Class();
+}
+
+class TdmCurDoc : public TdmFlowDocCur3
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmCurDoc)
+
+public:
+    QString GetTableName() override { return QStringLiteral("test_cur_doc"); }
+    QString GetIDFieldName() override { return QStringLiteral("id"); }
+
+protected:
+    explicit TdmCurDoc(TDMSession *session) : TdmFlowDocCur3(session) {}
+    void DeclareColumns() override
+    {
+        TdmFlowDocCur3::DeclareColumns();
+        CreateSyncedParam(&TpdCurDoc::staticMetaObject, QStringLiteral("Total"), 0, 0, QString(),
+                          QStringLiteral("total"));
+    }
+};
+
+class TdmCurLine : public TdmFlowLineDatNum3
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmCurLine)
+
+public:
+    QString GetTableName() override { return QStringLiteral("test_cur_line"); }
+    QString GetIDFieldName() override { return QStringLiteral("id"); }
+    QString GetDocColumn() override { return QStringLiteral("doc_id"); }
+
+protected:
+    explicit TdmCurLine(TDMSession *session) : TdmFlowLineDatNum3(session) {}
+    void DeclareColumns() override
+    {
+        TdmFlowLineDatNum3::DeclareColumns();
+        CreateSyncedParam(&TpdCurLine::staticMetaObject, QStringLiteral("Amount"), 0, 0, QString(),
+                          QStringLiteral("amount"));
+        CreateSyncedParam(&TpdCurLine::staticMetaObject, QStringLiteral("AmountNat"), 0, 0, QString(),
+                          QStringLiteral("amount_nat"));
+    }
+};
+
+// The currency card with its money columns: tag 2 in the document's
+// currency, tag 3 in the national one.
+class TFormCurCard : public TFormFlowCxDocCurDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormCurCard, TFormFlowCxDocCurDlg)
+
+public:
+    explicit TFormCurCard(QWidget *owner = nullptr) : TFormFlowCxDocCurDlg(owner)
+    {
+        for (const auto &[field, tag] : {std::pair{"Amount", 2}, std::pair{"AmountNat", 3}}) {
+            const int index = AddDesignedColumn(QString::fromLatin1(field), QString::fromLatin1(field), true);
+            TGridColumn column = Grid()->Column(index);
+            column.Kind = TGridColumnKind::Currency;
+            column.Tag = tag;
+            Grid()->UpdateColumn(index, column);
+        }
+    }
+    const TPDClass *GetPDObjectClass() const override { return &TpdCurDoc::Class(); }
+    // The format of the designed money column of the tag.
+    QString FormatOf(int tag) const
+    {
+        for (int i = 0; i < Grid()->ColumnCount(); ++i) {
+            if (Grid()->Column(i).Tag == tag && Grid()->Column(i).Kind == TGridColumnKind::Currency)
+                return Grid()->Column(i).Format;
+        }
+        return QStringLiteral("none");
+    }
+};
+
 namespace {
 
 bool RefuseSave(TDMSession *, const QVariant &, const QString &, TpdFlowDoc *, TpdProcessOut *)
@@ -52,6 +195,12 @@ protected:
         FlowDocTest::RegisterModules();
         static const bool registered = [] {
             RegisterDocDialogForm(TFormOpCard::Class(), QStringLiteral("Карточка документа"));
+            RegisterDocDialogForm(TFormOpSqlCard::Class(), QStringLiteral("Карточка документа по запросу"));
+            RegisterDocDialogForm(TFormCurCard::Class(), QStringLiteral("Карточка валютного документа"));
+            RegisterPDClass(TpdCurDoc::Class(), QStringLiteral("Валютный документ"));
+            RegisterPDClass(TpdCurLine::Class(), QStringLiteral("Строка валютного документа"));
+            TSQLObjectFactory::Instance()->RegisterClasses(TpdCurDoc::Class(), TdmCurDoc::Class());
+            TSQLObjectFactory::Instance()->RegisterClasses(TpdCurLine::Class(), TdmCurLine::Class());
             TFlowUpdateDocFactory::Instance()->RegisterProc(QStringLiteral("RefuseSave"), RefuseSave);
             return true;
         }();
@@ -75,14 +224,15 @@ protected:
         session->Commit();
         session->ClearCaches();
         print.Install();
+        previousPickers = &ReferenceFormServices();
+        SetReferenceFormServices(&pickers);
     }
 
     void TearDown() override
     {
         if (TpdTree *own = TShellTaskTree::TreeOf(node))
             own->SetConditionID(TObjectID());
-        PackedMode = savedPacked;
-        ReportsFolder = savedFolder;
+        SetReferenceFormServices(previousPickers);
         FlowDocTest::TearDown();
     }
 
@@ -99,14 +249,15 @@ protected:
         return doc;
     }
 
-    int RunCard(TpdOpDoc *doc, int mode, const std::function<void(TFormOpCard *)> &act)
+    template<class Card = TFormOpCard>
+    int RunCard(TPDObject *doc, int mode, const std::function<void(std::type_identity_t<Card> *)> &act)
     {
         TParamsFlowEdit params;
         params.EditObject = doc;
         params.EditMode = mode;
         params.Session = session;
         params.TreeNode = node;
-        return RunWithModal<TFormOpCard, int>(act, [&] { return ExecuteEditDialog(TFormOpCard::Class(), &params); });
+        return RunWithModal<Card, int>(act, [&] { return ExecuteEditDialog(Card::Class(), &params); });
     }
 
     static TpdOpDoc *Doc(TFormOpCard *card) { return static_cast<TpdOpDoc *>(card->GetDocument()); }
@@ -118,8 +269,8 @@ protected:
 
     TObjectID sequenceID;
     PrintRecorder print;
-    bool savedPacked = PackedMode;
-    QString savedFolder = ReportsFolder;
+    FlowPickers pickers;
+    IReferenceFormServices *previousPickers = nullptr;
 };
 
 TEST_F(FlowCardTest, NewAndCopiedDocumentsGetDateNumberAndTheNodesState)
@@ -224,33 +375,31 @@ TEST_F(FlowCardTest, NewLinesTakeTheNodesLineStatesAndLockTheHead)
     });
 }
 
-TEST_F(FlowCardTest, TheProcessColumnFileGivesTheLineColumns)
+TEST_F(FlowCardTest, TheProcessColumnFileGivesTheLineColumnsAndItsSettings)
 {
     TFWPtr<TpdOpDoc> doc(NewDoc(TDateTime::fromDate(QDate(2026, 3, 1)), 3));
-    // Without a column file the base columns.
+    // Without a column file the base columns and the card's own column settings.
     RunCard(doc.get(), emEdit, [&](TFormOpCard *card) {
         EXPECT_TRUE(card->ColumnFileName().isEmpty());
         EXPECT_GE(card->Grid()->FindColumn(QStringLiteral("Name")), 0);
+        card->Action(QStringLiteral("btColumnSet"))->trigger();
         card->CancelButton()->click();
     });
+    EXPECT_EQ(pickers.asked.join('|').toStdString(), "6115 key ID list 2 filter TFormOpCard commit");
 
-    QTemporaryDir folder;
-    PackedMode = false;
-    ReportsFolder = folder.path();
-    CopyTree(QStringLiteral(KORVEL_SQL_DIR), folder.filePath(QStringLiteral("SQL")));
-    QDir().mkpath(folder.filePath(QStringLiteral("FormSettings")));
-    QFile file(folder.filePath(QStringLiteral("FormSettings/lines.column")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    UseDiskReports();
     // Written out of order: the grid follows Num.
+    QString text;
     for (const QStringList &fields :
          {QStringList{"1", "Имя строки", "Name", "120", "", "0", "2", "0", "0", "0", "", "", "0", "0", "0", "0"},
           QStringList{"2", "Код", "ID", "60", "", "0", "1", "0", "0", "0", "", "", "0", "0", "0", "0"}})
-        file.write(ToCp1251(fields.join(QLatin1Char('\t'))) + "\r\n");
-    file.close();
+        text += fields.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    WriteShared(QStringLiteral("FormSettings/lines.column"), text);
     Direct(QStringLiteral("update flow_process_in set formsettings = 'FormSettings\\lines.column'"));
     session->Commit();
     session->ClearCaches();
     TFWPtr<TpdOpDoc> again(TPDObject::CreateById<TpdOpDoc>(session, doc->GetID()));
+    pickers.asked.clear();
     RunCard(again.get(), emEdit, [&](TFormOpCard *card) {
         TpdReportColumnList *columns = card->GetColumnList();
         ASSERT_EQ(columns->GetCount(), 2);
@@ -259,8 +408,142 @@ TEST_F(FlowCardTest, TheProcessColumnFileGivesTheLineColumns)
         const int name = card->Grid()->FindColumn(QStringLiteral("Name"));
         ASSERT_GE(name, 0);
         EXPECT_EQ(card->Grid()->Column(name).Caption, QStringLiteral("Имя строки"));
+        // The column settings of the process's file, by its path.
+        card->Action(QStringLiteral("btColumnSet"))->trigger();
         card->CancelButton()->click();
     });
+    EXPECT_EQ(pickers.asked.join('|'), QStringLiteral("6115 key ID list 3 filter ") + ReportsFolder +
+                                           QStringLiteral("\\FormSettings\\lines.column commit"))
+        << pickers.asked.join('|').toStdString();
+
+    // A column file that cannot be read is reported with its name; the card still opens.
+    WriteShared(QStringLiteral("FormSettings/broken.column"), QStringLiteral("1\tИмя\tName\t120\t\t0\tпервый\t0\r\n"));
+    Direct(QStringLiteral("update flow_process_in set formsettings = 'FormSettings\\broken.column'"));
+    session->Commit();
+    session->ClearCaches();
+    TFWPtr<TpdOpDoc> broken(TPDObject::CreateById<TpdOpDoc>(session, doc->GetID()));
+    errors.clear();
+    const int result = RunCard(broken.get(), emEdit, [&](TFormOpCard *card) {
+        EXPECT_TRUE(card->isVisible());
+        card->CancelButton()->click();
+    });
+    EXPECT_EQ(result, int(erCancelled));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Ошибка чтения файла ") + ReportsFolder +
+                                          QStringLiteral("\\FormSettings\\broken.column")))
+        << errors.first().toStdString();
+}
+
+TEST_F(FlowCardTest, InSQLModeTheLinesComeFromTheLineQueryWithTheCardsParameters)
+{
+    UseDiskReports();
+    WriteShared(QStringLiteral("FormSettings/TFormOpSqlCard/TFormOpSqlCard.column"),
+                QStringLiteral("1\tИмя строки\tNAME\t100\t\t0\t1\t0\n"));
+    // The document both as the script's text and as a bound value; the list filter is null.
+    WriteShared(
+        QStringLiteral("FormSettings/TFormOpSqlCard/0.sql"),
+        QStringLiteral("Result := 'select id as \"ID\", line_condition_id as \"ConditionID\", name as \"NAME\", "
+                       "owner as \"OWNER\" from test_op_line where doc_id = ' + DocID + "
+                       "' and doc_id = :DocID order by id';\n"
+                       "if not VarIsNull(Filter) then Result := 'select 1 as \"ID\" from rdb$database';"));
+    Direct(QStringLiteral("update flow_process_in set form = 'TFormOpSqlCard'"));
+    session->Commit();
+    TFWPtr<TpdOpDoc> doc(NewDoc(TDateTime::fromDate(QDate(2026, 3, 1)), 3));
+    TFWPtr<TpdOpDoc> other(NewDoc(TDateTime::fromDate(QDate(2026, 3, 1)), 4));
+    const QString insert = QStringLiteral("insert into test_op_line (id, doc_id, name) values (%1, %2, '%3')");
+    Direct(insert.arg(901).arg(IDToStr(doc->GetID()), QStringLiteral("первая")));
+    Direct(insert.arg(902).arg(IDToStr(other->GetID()), QStringLiteral("чужая")));
+    session->Commit();
+
+    RunCard<TFormOpSqlCard>(doc.get(), emEdit, [&](TFormOpSqlCard *card) {
+        ASSERT_TRUE(card->SQLMode);
+        ASSERT_NE(card->LinesQuery(), nullptr);
+        TDataSet *lines = card->GridDataSet();
+        ASSERT_EQ(lines, card->LinesQuery());
+        ASSERT_EQ(lines->RecordCount(), 1);
+        EXPECT_EQ(lines->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("первая"));
+        EXPECT_EQ(card->Grid()->Column(card->Grid()->FindColumn(QStringLiteral("NAME"))).Caption,
+                  QStringLiteral("Имя строки"));
+        EXPECT_TRUE(card->HeadReadOnly()) << "the head is locked while lines exist";
+
+        // The script's values: name, value pairs beginning with the document.
+        QStringList values;
+        card->AddSQLParams(values);
+        ASSERT_GE(values.size(), 4);
+        EXPECT_EQ(values.mid(0, 2), (QStringList{QStringLiteral("DocID"), IDToStr(doc->GetID())}));
+        EXPECT_EQ(values.size() % 2, 0);
+        EXPECT_TRUE(values.contains(QStringLiteral("CurrentUser")));
+
+        // The refresh action reads the lines again and keeps the current one.
+        Direct(insert.arg(900).arg(IDToStr(doc->GetID()), QStringLiteral("нулевая")));
+        session->Commit();
+        card->LocateID(901);
+        card->Action(QStringLiteral("aRefresh"))->trigger();
+        EXPECT_EQ(lines->RecordCount(), 2);
+        EXPECT_EQ(card->CurrentID().toInt(), 901);
+        card->CancelButton()->click();
+    });
+}
+
+TEST_F(FlowCardTest, TheCurrencyCardFormatsItsMoneyColumnsAndTotalsBeforeSaving)
+{
+    Direct(QStringLiteral(
+        "CREATE TABLE test_cur_doc (id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), flow_process_in_id "
+        "NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), dat TIMESTAMP, "
+        "num NUMERIC(18,6), currency_id NUMERIC(18,0), course DOUBLE PRECISION, total DOUBLE PRECISION, "
+        "PRIMARY KEY (id))"));
+    Direct(QStringLiteral("CREATE TABLE test_cur_line (id NUMERIC(18,0) NOT NULL, doc_id NUMERIC(18,0), "
+                          "line_condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), "
+                          "amount DOUBLE PRECISION, amount_nat DOUBLE PRECISION, PRIMARY KEY (id))"));
+    session->Commit();
+    Direct(QStringLiteral("update flow_process_in set form = 'TFormCurCard'"));
+    const TObjectID currency = NewCurrency(QStringLiteral("XAU"));
+    session->Commit();
+    Direct(QStringLiteral("update currency set round_to = 3 where currency_id = ") + IDToStr(currency));
+    session->Commit();
+    session->ClearCaches();
+
+    auto *doc = New<TpdCurDoc>();
+    TFWPtr<TpdCurDoc> owned(doc);
+    doc->SetFlowProcessInID(processID);
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->SetDat(TDateTime::fromDate(QDate(2026, 3, 1)));
+    doc->SetNum(3);
+    doc->SetCurrencyId(currency);
+    doc->Save();
+    Direct(QStringLiteral("insert into test_cur_line (id, doc_id, amount) values (911, %1, 12.5)")
+               .arg(IDToStr(doc->GetID())));
+    Direct(QStringLiteral("insert into test_cur_line (id, doc_id, amount) values (912, %1, 7.25)")
+               .arg(IDToStr(doc->GetID())));
+    session->Commit();
+    session->ClearCaches();
+    TFWPtr<TpdCurDoc> loaded(TPDObject::CreateById<TpdCurDoc>(session, doc->GetID()));
+    const QString national = CurrencyDisplayFormat(loaded->GetNationalCurrency()->RoundTo());
+
+    const int result = RunCard<TFormCurCard>(loaded.get(), emEdit, [&](TFormCurCard *card) {
+        // The currency lookup is preset.
+        TqrbDBLookupEdit *edit = card->CurrencyEdit();
+        EXPECT_EQ(edit->SelectPDClass, QStringLiteral("TpdCurrency"));
+        EXPECT_EQ(edit->SelectFieldList, QStringLiteral("Kod,Name"));
+        EXPECT_EQ(edit->SelectDlgFormName, QStringLiteral("TFormCurrencyDlg"));
+        // Shown: tag 2 in the document's currency, tag 3 in the national one; the lines reopened.
+        EXPECT_EQ(card->FormatOf(2), QStringLiteral(",0.000"));
+        EXPECT_EQ(card->FormatOf(3), national);
+        EXPECT_EQ(card->GridDataSet()->RecordCount(), 2);
+        // Leaving the currency edit after choosing the national currency formats both alike.
+        auto *working = static_cast<TpdCurDoc *>(card->GetDocument());
+        working->SetCurrencyId(working->GetNationalCurrency()->GetID());
+        edit->OnExit()(edit);
+        EXPECT_EQ(card->FormatOf(2), national);
+        EXPECT_EQ(card->GridDataSet()->RecordCount(), 2);
+        card->MarkModified();
+        card->btnOkClick();
+    });
+    EXPECT_EQ(result, int(erSaved));
+    session->Commit();
+    // The totals were recomputed before the document was written.
+    EXPECT_DOUBLE_EQ(
+        Scalar(QStringLiteral("select total from test_cur_doc where id = ") + IDToStr(doc->GetID())).toDouble(), 19.75);
 }
 
 TEST_F(FlowCardTest, PrintingSavesFirstAndAsksWhenTheDocumentCannotBeSaved)

@@ -19,6 +19,37 @@
 #include <QMouseEvent>
 #include <QTableView>
 
+// What the journal gave the last controller it ran.
+struct TOperationRecord
+{
+    int Kind = -1;
+    bool ByIdentifier = false;
+    TObjectID ProcessInID;
+    TObjectID DocumentID;
+    TPDObject *ContextObject = nullptr;
+    bool AutoCommit = false;
+    bool NoCloseAfterEdit = false;
+    bool HasList = false;
+    TFormTreeNode *TreeNode = nullptr;
+};
+
+// The journal's controller, recording its fields as the run starts.
+class TRecordingOperations : public TProcOperationsDoc
+{
+public:
+    explicit TRecordingOperations(TOperationRecord &record) : TProcOperationsDoc(TProcGeneration::Cx), m_record(record)
+    {}
+    void AdjustOperation() override
+    {
+        m_record = {Kind,       ByIdentifier,     ProcessInID,     DocumentID, ContextObject,
+                    AutoCommit, NoCloseAfterEdit, List != nullptr, TreeNode};
+        TProcOperationsDoc::AdjustOperation();
+    }
+
+private:
+    TOperationRecord &m_record;
+};
+
 class TFormOpJournal2 : public TFormFlowcxDoc2
 {
     Q_OBJECT
@@ -33,10 +64,33 @@ public:
     const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
     bool PrintSelectedTogether() override { return Together; }
     bool GetNoCloseAfterEdit() override { return true; }
+    std::unique_ptr<TProcOperationsDoc> GetOperationsClass() override
+    {
+        return std::make_unique<TRecordingOperations>(Ran);
+    }
     static inline bool Together = false;
+    static inline TOperationRecord Ran;
 };
 
 namespace {
+
+// Procedure runs by hand: the documents and processes they were given.
+QStringList procsRun;
+void RecordOpen(TpdFlowDoc *doc, bool &, TObjectID process)
+{
+    procsRun << QStringLiteral("open %1 %2").arg(IDToStr(doc->GetID()), IDToStr(process));
+}
+bool RecordClose(TpdFlowDoc *doc, bool &, TObjectID process)
+{
+    procsRun << QStringLiteral("close %1 %2").arg(IDToStr(doc->GetID()), IDToStr(process));
+    return true;
+}
+bool FailClose(TpdFlowDoc *doc, bool &, TObjectID)
+{
+    static_cast<TpdOpDoc *>(doc)->SetInfo(QStringLiteral("изменен"));
+    doc->Save();
+    throw Exception(QStringLiteral("Закрытие не удалось"));
+}
 
 int exportsRun = 0;
 TObjectID RecordExport(TDMSession *, const QString &, TPDObject *, TObjectID, TObjectID, TpdProcessOut *)
@@ -60,9 +114,11 @@ protected:
     {
         FlowDocTest::RegisterModules();
         static const bool registered = [] {
-            RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
             TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("RecordExport"), RecordExport);
             TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("FailExport"), FailExport);
+            TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("RecordOpen"), RecordOpen);
+            TFlowCloseFactory::Instance()->RegisterProc(QStringLiteral("RecordClose"), RecordClose);
+            TFlowCloseFactory::Instance()->RegisterProc(QStringLiteral("FailClose"), FailClose);
             return true;
         }();
         Q_UNUSED(registered);
@@ -75,11 +131,15 @@ protected:
         SetReferenceFormServices(&pickers);
         print.Install();
         TFormOpJournal2::Together = false;
+        TFormOpJournal2::Ran = {};
+        procsRun.clear();
     }
 
     void TearDown() override
     {
         journal.reset();
+        if (TpdTree *own = TShellTaskTree::TreeOf(node))
+            own->SetConditionID(TObjectID());
         SetProcessAccountingOpsHook(nullptr);
         SetReferenceFormServices(previousPickers);
         FlowDocTest::TearDown();
@@ -120,6 +180,33 @@ protected:
             ids << form->RowID(row).toInt();
         std::sort(ids.begin(), ids.end());
         return ids;
+    }
+
+    // The journal's list script and column file: the journal opens in SQL mode.
+    void WriteSQLList()
+    {
+        UseDiskReports();
+        WriteShared(QStringLiteral("FormSettings/TFormOpJournal2/0.sql"),
+                    QStringLiteral("Result := 'select id as \"ID\", status as \"ProcessStatusID\", "
+                                   "flow_process_in_id as \"FlowProcessInID\", condition_id as \"ConditionID\", "
+                                   "info as \"Info\", owner as \"OWNER\" from test_op_doc where ' + GetFilterStr + "
+                                   "' order by id';"));
+        WriteShared(QStringLiteral("FormSettings/TFormOpJournal2/TFormOpJournal2.column"),
+                    QStringLiteral("1\tИнфо\tInfo\t100\t\t0\t1\t0\n"));
+    }
+
+    // A procedure entry of the kind on the test process, running the procedure.
+    TObjectID NewEntry(int kind, const QString &proc)
+    {
+        TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, processID));
+        auto *entry = TFWObject::Create<TpdProcessOut>(process->ProcessList());
+        entry->TypeObject()->SetValueIndex(kind);
+        entry->SetProcExport(proc);
+        entry->SetName(proc);
+        process->Save();
+        session->Commit();
+        session->ClearCaches();
+        return entry->GetID();
     }
 
     static QString ErrorOf(const std::function<void()> &run)
@@ -454,14 +541,7 @@ TEST_F(FlowJournalTest, EntriesAndProcedureRunsWithTheirRefusals)
     Select(form, {1, 2});
     EXPECT_EQ(ErrorOf([&] { form->RunProcsExecute(frpExport); }),
               QStringLiteral("Выберите документы с одинаковым процессом"));
-    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, processID));
-    auto *entry = TFWObject::Create<TpdProcessOut>(process->ProcessList());
-    entry->TypeObject()->SetValueIndex(fekExport);
-    entry->SetProcExport(QStringLiteral("RecordExport"));
-    entry->SetName(QStringLiteral("Выгрузка"));
-    process->Save();
-    session->Commit();
-    pickers.answers[6110] = QVariant(IDToStr(entry->GetID()));
+    pickers.answers[6110] = QVariant(IDToStr(NewEntry(fekExport, QStringLiteral("RecordExport"))));
     Select(form, {1});
     exportsRun = 0;
     form->RunProcsExecute(frpExport);
@@ -475,6 +555,166 @@ TEST_F(FlowJournalTest, EntriesAndProcedureRunsWithTheirRefusals)
     Select(form, {1});
     EXPECT_EQ(ErrorOf([&] { form->RunProcsExecute(frpExport); }), QStringLiteral("Выгрузка не удалась"));
     EXPECT_EQ(Count(QStringLiteral("info = 'изменен'")), 0);
+}
+
+TEST_F(FlowJournalTest, OpenAndCloseEntriesRunOnTheSelectedDocumentsAndRollBackOnError)
+{
+    StoredDoc(1, 2);
+    StoredDoc(2, 2);
+    TFormOpJournal2 *form = Open();
+    const QString process = IDToStr(processID);
+    struct Case
+    {
+        int kind;
+        const char *proc;
+        const char *picked;
+    };
+    for (const Case &c : {Case{frpOpen, "RecordOpen", ",3"}, Case{frpClose, "RecordClose", ",4"}}) {
+        SCOPED_TRACE(c.proc);
+        procsRun.clear();
+        pickers.asked.clear();
+        pickers.answers[6110] = QVariant(IDToStr(NewEntry(c.kind, QString::fromLatin1(c.proc))));
+        Select(form, {2, 1});
+        form->RunProcsExecute(c.kind);
+        EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("6110 key ID list 1 filter ") + process +
+                                             QString::fromLatin1(c.picked) + QStringLiteral(" commit")});
+        const QString verb = c.kind == frpOpen ? QStringLiteral("open") : QStringLiteral("close");
+        // Every selected document, each with its process.
+        procsRun.sort();
+        EXPECT_EQ(procsRun.join('|'),
+                  verb + QStringLiteral(" 1 ") + process + QLatin1Char('|') + verb + QStringLiteral(" 2 ") + process);
+    }
+
+    // Nothing picked: nothing runs.
+    procsRun.clear();
+    pickers.answers.remove(6110);
+    form->LocateID(1);
+    form->RunProcsExecute(frpClose);
+    EXPECT_TRUE(procsRun.isEmpty());
+
+    // A close procedure that raises on the second document: the first one's work is rolled back too.
+    const TObjectID failing = NewEntry(fekClose, QStringLiteral("FailClose"));
+    Direct(QStringLiteral("update flow_process_out set proc_export = 'RecordClose' where id <> ") + IDToStr(failing));
+    session->Commit();
+    pickers.answers[6110] = QVariant(IDToStr(failing));
+    Select(form, {1, 2});
+    EXPECT_EQ(ErrorOf([&] { form->RunProcsExecute(frpClose); }), QStringLiteral("Закрытие не удалось"));
+    EXPECT_EQ(Count(QStringLiteral("info = 'изменен'")), 0);
+}
+
+TEST_F(FlowJournalTest, InSQLModeOperationsWorkByIdentifierAndRowDocumentsAreRefused)
+{
+    StoredDoc(1);
+    StoredDoc(2, 2);
+    // A row without a process; the node lists its state, so the row is shown.
+    StoredDoc(3);
+    NewState(70, QStringLiteral("Согласован"), 0, 0);
+    Direct(QStringLiteral("update test_op_doc set condition_id = 70"));
+    Direct(QStringLiteral("update test_op_doc set flow_process_in_id = null where id = 3"));
+    session->Commit();
+    TShellTaskTree::TreeOf(node)->SetConditionID(TObjectID::fromInt(70));
+    WriteSQLList();
+    TFormOpJournal2 *form = Open();
+    ASSERT_TRUE(form->SQLMode);
+    ASSERT_EQ(form->GridDataSet(), form->ListQuery());
+    ASSERT_EQ(Ids(form), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(form->GetCurrentObject(), nullptr);
+    EXPECT_EQ(ErrorOf([&] { delete form->GetDocumentOfRow(); }),
+              QStringLiteral("Данная операция не поддерживается на быстром списке"));
+
+    // The commands' kinds and the row's identifiers.
+    struct Case
+    {
+        const char *action;
+        int row;
+        int kind;
+        TObjectID process;
+        bool card;
+    };
+    // The questions of delete, finish and resume are answered No.
+    const Case cases[] = {{"aCopy", 1, pkCopy, processID, true},
+                          {"aDelete", 2, pkDelete, processID, false},
+                          {"aFinishWork", 3, pkClose, TObjectID(), false},
+                          {"aResumeWork", 2, pkReopen, processID, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        form->LocateID(c.row);
+        TFormOpJournal2::Ran = {};
+        dialogs.answers = {mrNo};
+        QAction *action = form->Action(QString::fromLatin1(c.action));
+        if (c.card)
+            RunWithModal<TFormBaseDB, bool>(Cancel, [&] {
+                action->trigger();
+                return true;
+            });
+        else
+            action->trigger();
+        const TOperationRecord &ran = TFormOpJournal2::Ran;
+        EXPECT_EQ(ran.Kind, c.kind);
+        EXPECT_TRUE(ran.ByIdentifier);
+        EXPECT_EQ(ran.DocumentID, TObjectID::fromInt(c.row));
+        EXPECT_EQ(ran.ProcessInID, c.process);
+        EXPECT_EQ(ran.ContextObject, nullptr);
+        EXPECT_TRUE(ran.HasList);
+        EXPECT_EQ(ran.TreeNode, node);
+        EXPECT_TRUE(ran.NoCloseAfterEdit);
+    }
+
+    // Edit runs the card on the row's document by its identifier.
+    form->LocateID(1);
+    RunWithModal<TFormBaseDB, bool>(Confirm, [&] {
+        form->RunOperation(pkEdit, false);
+        return true;
+    });
+    EXPECT_EQ(Count(QStringLiteral("info = 'из карточки'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("info = 'из карточки' and id = 1")), 1);
+    // A row without a process reaches the controller as process 0, which refuses to load it.
+    form->LocateID(3);
+    EXPECT_EQ(ErrorOf([&] { form->RunOperation(pkEdit, false); }), QStringLiteral("Бизнесс-процесс неопределен!"));
+    EXPECT_EQ(TFormOpJournal2::Ran.ProcessInID, TObjectID());
+
+    // Add takes no row; on an empty list the other kinds do nothing.
+    TFormOpJournal2::Ran = {};
+    RunWithModal<TFormBaseDB, bool>(Cancel, [&] {
+        form->RunOperation(pkAdd, false);
+        return true;
+    });
+    EXPECT_EQ(TFormOpJournal2::Ran.Kind, int(pkAdd));
+    EXPECT_TRUE(TFormOpJournal2::Ran.DocumentID.isNull());
+    Direct(QStringLiteral("delete from test_op_doc"));
+    session->Commit();
+    form->RefreshExecute(true);
+    ASSERT_TRUE(form->ListIsEmpty());
+    TFormOpJournal2::Ran = {};
+    form->RunOperation(pkEdit, false);
+    EXPECT_EQ(TFormOpJournal2::Ran.Kind, -1);
+}
+
+TEST_F(FlowJournalTest, InObjectModeTheRowsDocumentAndTheCurrentObjectAreGiven)
+{
+    StoredDoc(1);
+    StoredDoc(2, 2);
+    TFormOpJournal2 *form = Open();
+    ASSERT_FALSE(form->SQLMode);
+    form->LocateID(2);
+    TFWPtr<TpdFlowDoc> doc(form->GetDocumentOfRow());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetID(), TObjectID::fromInt(2));
+    EXPECT_EQ(StatusClass(doc.get()), 2);
+    RunWithModal<TFormBaseDB, bool>(Cancel, [&] {
+        form->RunOperation(pkView, true);
+        return true;
+    });
+    const TOperationRecord &ran = TFormOpJournal2::Ran;
+    EXPECT_EQ(ran.Kind, int(pkView));
+    EXPECT_FALSE(ran.ByIdentifier);
+    ASSERT_NE(ran.ContextObject, nullptr);
+    EXPECT_EQ(ran.ContextObject->GetID(), TObjectID::fromInt(2));
+
+    // The column command opens the journal's own column settings.
+    pickers.asked.clear();
+    form->Action(QStringLiteral("btColumnSet"))->trigger();
+    EXPECT_EQ(pickers.asked.join('|').toStdString(), "6115 key ID list 2 filter TFormOpJournal2 commit");
 }
 
 #include "tst_flow_journal.moc"
