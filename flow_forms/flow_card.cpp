@@ -1,5 +1,7 @@
 #include "flow_card.h"
 
+#include "flow_card_steps.h"
+
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
@@ -34,19 +36,6 @@
 #include <QTimer>
 
 namespace {
-
-// Errors of the save steps read as the base dialog's save errors.
-template<class F>
-void AsSaveError(F &&step)
-{
-    try {
-        step();
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        throw Exception(sMs_Error_Save + QLatin1Char('\n') + e.message());
-    }
-}
 
 QVariant IdVariant(TObjectID id)
 {
@@ -151,10 +140,8 @@ const TPDClass *TFormFlowCxDocNumDatDlg::GetRowPDClass() const
 
 void TFormFlowCxDocNumDatDlg::SetLineDocumentID()
 {
-    TpdFlowDocDatNum *doc = GetDocument();
-    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
-    if (doc && line)
-        line->SetDocId(doc->GetID());
+    if (TpdFlowDocDatNum *doc = GetDocument())
+        TFlowCardSteps(this, doc).SetLineDocumentID();
 }
 
 QString TFormFlowCxDocNumDatDlg::ColumnFileName() const
@@ -212,13 +199,7 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
     TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
     const int mode = GetEditMode();
     if (mode == emAdd || mode == emCopy) {
-        if (doc->Dat().value() <= 0)
-            doc->SetDat(GetDateWork());
-        if (UseAutoNumber() && !doc->AllowsDuplicateNumber())
-            doc->SetNum(doc->GetNextNumber());
-        if (node && !node->ConditionID().isNull())
-            doc->SetConditionID(node->ConditionID());
-        doc->SaveKeepingModified();
+        TFlowCardSteps(this, doc).GiveNewDocumentDefaults(node, UseAutoNumber(), true);
         ShowNumber();
     }
 
@@ -247,76 +228,33 @@ bool TFormFlowCxDocNumDatDlg::ApplyChanges()
     TpdFlowDocDatNum *doc = GetDocument();
     if (!doc)
         return TFormBaseCxGridDlg::ApplyChanges();
-    AsSaveError([&] {
-        doc->SaveKeepingModified();
-        QString messages;
-        doc->RunChecks(1, messages);
-        doc->RunUpdateDocProcs(1, IdVariant(doc->GetID()));
-    });
-    if (UseAutoNumber() && !doc->AllowsDuplicateNumber() && doc->NumberExists(doc->Num(), doc->Dat()) &&
-        FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Номер документа не уникален. Подобрать следующий?"),
-                TMsgKind::Confirmation, mbYes | mbNo) == mrYes) {
-        doc->SetNum(doc->GetNextNumber());
-        ShowNumber();
-        AsSaveError([&] { doc->SaveKeepingModified(); });
-    }
+    TFlowCardSteps(this, doc).SaveSteps(UseAutoNumber(), PanelHead());
     return TFormBaseCxGridDlg::ApplyChanges();
 }
 
 void TFormFlowCxDocNumDatDlg::ShowNumber()
 {
-    // The head's editors read the working copy's values again.
-    if (!DatasetHead()->Active())
-        return;
-    for (TqrbDBEdit *edit : PanelHead()->findChildren<TqrbDBEdit *>())
-        edit->Core().Reload();
+    if (TpdFlowDocDatNum *doc = GetDocument())
+        TFlowCardSteps(this, doc).ShowHead(PanelHead());
 }
 
 void TFormFlowCxDocNumDatDlg::NextNumberExecute()
 {
-    TpdFlowDocDatNum *doc = GetDocument();
-    if (!doc)
-        return;
-    doc->SetNum(doc->GetNextNumber());
-    ShowNumber();
+    if (TpdFlowDocDatNum *doc = GetDocument())
+        TFlowCardSteps(this, doc).NextNumber(PanelHead());
 }
 
 void TFormFlowCxDocNumDatDlg::PrintDocumentExecute()
 {
-    TpdFlowDocDatNum *doc = GetDocument();
-    if (!doc)
-        return;
-    if (GetEditMode() != emView) {
-        const bool modified = doc->Modified();
-        bool saved = false;
-        try {
-            saved = ValidateInput() && ApplyChanges();
-        } catch (const EAbort &) {
-            saved = false;
-        } catch (const Exception &) {
-            saved = false;
-        }
-        if (!saved &&
-            FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Документ не может быть сохранен. Печатать?"),
-                    TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
-            return;
-        doc->SetModified(modified);
-        if (DatasetHead()->Active() && !DatasetHead()->IsEditing())
-            DatasetHead()->Edit();
-    }
-    QString messages;
-    doc->RunChecks(2, messages);
-    doc->RunUpdateDocProcs(2, IdVariant(doc->GetID()));
-    PrintFlowDoc(doc, false, false, GetPrintParams(), TObjectID(), 0);
+    if (TpdFlowDocDatNum *doc = GetDocument())
+        TFlowCardSteps(this, doc).Print(GetPrintParams());
 }
 
 void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
 {
     if (GetEditMode() == emView || IsReadOnly())
         return;
-    TDataSet *lines = GridDataSet();
-    const bool hasLines = lines && lines->Active() && !lines->IsEmpty();
-    SetHeadReadOnly(LockHeadWhenLinesExist() && hasLines);
+    SetHeadReadOnly(TFlowCardSteps(this, GetDocument()).HeadLocked(LockHeadWhenLinesExist()));
 }
 
 void TFormFlowCxDocNumDatDlg::LoadList()
@@ -333,10 +271,7 @@ void TFormFlowCxDocNumDatDlg::LoadList()
         UpdateHeadLock();
         return;
     }
-    TPDListDataset *lines = Dataset();
-    lines->Close();
-    lines->SetPDList(doc->GetLines());
-    lines->Open();
+    TFlowCardSteps(this, doc).LoadLines();
     BuildLineColumns();
     UpdateHeadLock();
 }
@@ -502,28 +437,8 @@ TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *owner)
 
 void TFormFlowCxDocCurDlg::ApplyColumnCurrencies()
 {
-    auto *doc = dynamic_cast<TpdFlowDocCur *>(GetDocument());
-    if (!doc)
-        return;
-    TGridView *grid = Grid();
-    for (int i = 0; i < grid->ColumnCount(); ++i) {
-        TGridColumn column = grid->Column(i);
-        if (column.Kind != TGridColumnKind::Currency || column.FieldName.isEmpty())
-            continue;
-        TpdCurrency *currency = nullptr;
-        if (column.Tag == 2)
-            currency = doc->CurrencyId().isNull() ? nullptr : doc->Currency();
-        else if (column.Tag == 3)
-            currency = doc->GetNationalCurrency();
-        else
-            continue;
-        column.Format = CurrencyDisplayFormat(currency ? std::optional<int>(currency->RoundTo()) : std::nullopt);
-        grid->UpdateColumn(i, column);
-    }
-    if (TDataSet *lines = GridDataSet(); lines && lines->Active()) {
-        lines->Close();
-        lines->Open();
-    }
+    if (TpdFlowDocDatNum *doc = GetDocument())
+        TFlowCardSteps(this, doc).ApplyColumnCurrencies();
 }
 
 void TFormFlowCxDocCurDlg::OpenEditing()

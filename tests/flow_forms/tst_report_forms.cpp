@@ -1,0 +1,373 @@
+// The older report forms over documents of a test class: the title
+// expansion, the sheet name rule, a period report through its pages with the
+// period check, its sheets and titles kept across reopening, a document
+// printout with only its template, and the script-fed form's file names,
+// data and compile errors, on disk and from the pack.
+
+#include "flow_doc_fixture.h"
+
+#include "flow_report_chart_page.h"
+#include "flow_report_forms.h"
+#include "flow_report_grid_page.h"
+#include "grid/grid_view.h"
+#include "list/list_dialogs.h"
+#include "print/print_preview.h"
+#include "script/script_engine.h"
+#include "sql/sql_query.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+namespace {
+
+const char *const TemplateXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<template version="1">
+  <page paper="A4" orientation="portrait" left="10" top="10" right="10" bottom="10"/>
+  <datasets><dataset name="FDataset"/></datasets>
+  <bands>
+    <band kind="MasterData" name="Data" height="6" dataset="FDataset">
+      <text name="Info" left="0" top="0" width="100" height="6">[FDataset.INFO]</text>
+    </band>
+  </bands>
+</template>
+)";
+
+class SheetDialogs : public IListFileDialogs
+{
+public:
+    bool InputText(QWidget *, const QString &caption, const QString &prompt, QString &value) override
+    {
+        inputs << caption + QStringLiteral(": ") + prompt;
+        if (answers.isEmpty())
+            return false;
+        value = answers.takeFirst();
+        return true;
+    }
+    QString SaveFile(QWidget *, const QString &, const QString &, int &) override { return QString(); }
+    QString OpenZip(QWidget *) override { return QString(); }
+    void OpenFile(const QString &) override {}
+    QStringList answers;
+    QStringList inputs;
+};
+
+} // namespace
+
+class TFormOpPeriodReport : public TFormBaseReportPeriodDat
+{
+    Q_OBJECT
+    REPORT_FORM_CLASS(TFormOpPeriodReport, TFormBaseReportPeriodDat)
+
+public:
+    explicit TFormOpPeriodReport(QWidget *owner = nullptr) : TFormBaseReportPeriodDat(owner) {}
+    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    int GetVisiblePages() const override { return PageGridBit | PageTemplateBit | PageChartBit; }
+    QString GetListCondition() override { return QStringLiteral("status = 1"); }
+    QString GetTitleValue(const QString &name) override
+    {
+        if (name == QStringLiteral("ДатаС"))
+            return GetDateFrom().date().toString(QStringLiteral("dd.MM.yyyy"));
+        if (name == QStringLiteral("ДатаПо"))
+            return GetDateTo().date().toString(QStringLiteral("dd.MM.yyyy"));
+        return QString();
+    }
+    int Refreshes = 0;
+    void RefreshData() override
+    {
+        ++Refreshes;
+        TFormBaseReportPeriodDat::RefreshData();
+    }
+};
+
+// A document printout: the template page only, its rows the document of the key.
+class TFormOpPrintout : public TFormBaseReport
+{
+    Q_OBJECT
+    REPORT_FORM_CLASS(TFormOpPrintout, TFormBaseReport)
+
+public:
+    explicit TFormOpPrintout(QWidget *owner = nullptr) : TFormBaseReport(owner) {}
+    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    int GetVisiblePages() const override { return PageTemplateBit; }
+    void BuildReportList() override
+    {
+        ReportList.reset(
+            TPDList::CreateByFilter(GetSession(), QStringLiteral("id = ") + ReportKey.toString(), &TpdOpDoc::Class()));
+    }
+};
+
+class TFormOpFastReport : public TFormBaseReportFast
+{
+    Q_OBJECT
+    REPORT_FORM_CLASS(TFormOpFastReport, TFormBaseReportFast)
+
+public:
+    explicit TFormOpFastReport(QWidget *owner = nullptr) : TFormBaseReportFast(owner) {}
+    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    void AddScriptVariables(TScript &script) override
+    {
+        script.AddVariable(QStringLiteral("MinId"), QStringLiteral("String"), QStringLiteral("2"));
+    }
+};
+
+class ReportFormsTest : public FlowDocTest
+{
+protected:
+    void RegisterModules() override
+    {
+        FlowDocTest::RegisterModules();
+        static const bool registered = [] {
+            if (!FindFormClass(QStringLiteral("TFormPickBook")))
+                RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+    void SetUp() override
+    {
+        FlowDocTest::SetUp();
+        SetListFileDialogs(&sheetDialogs);
+        PackedMode = false;
+        ReportsFolder = folder.path();
+        CopyTree(QStringLiteral(KORVEL_SQL_DIR), folder.filePath(QStringLiteral("SQL")));
+    }
+    void TearDown() override
+    {
+        SetListFileDialogs(nullptr);
+        PackedMode = savedPacked;
+        ReportsFolder = savedFolder;
+        FlowDocTest::TearDown();
+    }
+    void Write(const QString &name, const QByteArray &text)
+    {
+        const QString path = folder.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    template<class F>
+    std::unique_ptr<F> Create()
+    {
+        std::unique_ptr<F> form(static_cast<F *>(F::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        return form;
+    }
+
+    SheetDialogs sheetDialogs;
+    QTemporaryDir folder;
+    bool savedPacked = PackedMode;
+    QString savedFolder = ReportsFolder;
+};
+
+TEST(ReportTitleTest, NamesInBracketsTakeTheirValues)
+{
+    const auto valueOf = [](const QString &name) -> QString {
+        if (name.compare(QStringLiteral("ДатаС"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("01.03.2026");
+        if (name == QStringLiteral("ДатаПо"))
+            return QStringLiteral("31.03.2026");
+        if (name == QStringLiteral("Период"))
+            return QStringLiteral("[ДатаС] - [ДатаПо]");
+        if (name == QStringLiteral("Сам"))
+            return QStringLiteral("<[Сам]>");
+        if (name == QStringLiteral("А"))
+            return QStringLiteral("[Б]");
+        if (name == QStringLiteral("Б"))
+            return QStringLiteral("[А]");
+        return QString();
+    };
+    struct Case
+    {
+        const char *title;
+        const char *expanded;
+    };
+    for (const Case &c : {
+             Case{"Отчет с [ДатаС] по [ДатаПо]", "Отчет с 01.03.2026 по 31.03.2026"},
+             Case{"[ДатаС] и [датас]", "01.03.2026 и 01.03.2026"},
+             Case{"За [Период]", "За 01.03.2026 - 31.03.2026"},
+             Case{"Без [Пусто]конца", "Без конца"},
+             Case{"Открыта [ДатаС", "Открыта [ДатаС"},
+             Case{"Закрыта] раньше [ДатаС]", "Закрыта] раньше 01.03.2026"},
+             Case{"Пустое [] и [ДатаПо]", "Пустое [] и 31.03.2026"},
+             Case{"Себя [Сам]", "Себя <[Сам]>"},
+             Case{"Круг [А]", "Круг [А]"},
+         }) {
+        EXPECT_EQ(ExpandReportTitle(QString::fromUtf8(c.title), valueOf), QString::fromUtf8(c.expanded)) << c.title;
+    }
+    const QStringList tabs{QStringLiteral("Все"), QStringLiteral("Итоги")};
+    EXPECT_TRUE(ReportSheetNameRefusal(QStringLiteral(" Новый "), tabs, -1).isNull());
+    EXPECT_EQ(ReportSheetNameRefusal(QStringLiteral("   "), tabs, -1), QString(""));
+    EXPECT_FALSE(ReportSheetNameRefusal(QStringLiteral("   "), tabs, -1).isNull());
+    EXPECT_EQ(ReportSheetNameRefusal(QStringLiteral("Итоги "), tabs, 0),
+              QStringLiteral("Лист с таким названием уже существует"));
+    EXPECT_TRUE(ReportSheetNameRefusal(QStringLiteral("Итоги"), tabs, 1).isNull()) << "its own name";
+}
+
+TEST_F(ReportFormsTest, APeriodReportChecksItsPeriodThenShowsItsDataPages)
+{
+    StoredDoc(1, 1, QStringLiteral("первый"));
+    StoredDoc(2, 2, QStringLiteral("закрыт"));
+    StoredDoc(3, 1, QStringLiteral("третий"));
+    Write(QStringLiteral("TFormOpPeriodReport.frf"), TemplateXml);
+    auto form = Create<TFormOpPeriodReport>();
+    form->DefaultTitle = QStringLiteral("Документы с [ДатаС] по [ДатаПо]");
+    form->show();
+    EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpSettings));
+    EXPECT_TRUE(form->HasTemplate());
+    for (int page = 0; page < 4; ++page)
+        EXPECT_TRUE(form->PageVisible(page)) << page;
+
+    // No dates, then a reversed period: refused with the check's messages.
+    EXPECT_FALSE(form->SetActivePage(TFormBaseReport::rpGrid));
+    form->EdDatBeg()->SetDate(TDateTime::fromDate(QDate(2026, 3, 31)));
+    form->EdDatEnd()->SetDate(TDateTime::fromDate(QDate(2026, 3, 1)));
+    EXPECT_FALSE(form->SetActivePage(TFormBaseReport::rpGrid));
+    EXPECT_EQ(dialogs.messages, (QStringList{QStringLiteral("Ошибка: Не введена начальная дата"),
+                                             QStringLiteral("Ошибка: Начальная дата должна быть меньше конечной")}));
+    EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpSettings));
+    // Alt+PageDown does not go back from the settings.
+    form->StepPage(false);
+    EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpSettings));
+
+    // Equal dates pass; the stale data are built once for the data pages.
+    form->EdDatBeg()->SetDate(TDateTime::fromDate(QDate(2026, 3, 1)));
+    form->EdDatEnd()->SetDate(TDateTime::fromDate(QDate(2026, 3, 1)));
+    form->SetTitle(QStringLiteral("Документы за [ДатаС]"));
+    ASSERT_TRUE(form->SetActivePage(TFormBaseReport::rpGrid));
+    EXPECT_EQ(form->Refreshes, 1);
+    EXPECT_EQ(form->Dataset()->RecordCount(), 2) << "the rows of the list condition";
+    EXPECT_EQ(form->Memo()->toPlainText(), QStringLiteral("Документы за 01.03.2026"));
+    form->StepPage(true);
+    EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpTemplate));
+    EXPECT_GE(form->Preview()->Report().PageCount(), 1);
+    form->StepPage(true);
+    EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpChart));
+    EXPECT_EQ(form->Refreshes, 1);
+    form->StepPage(true);
+    EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpSettings)) << "round from the last visible page";
+
+    // A date change makes the data stale again.
+    form->EdDatEnd()->SetDate(TDateTime::fromDate(QDate(2026, 3, 2)));
+    EXPECT_TRUE(form->DataStale);
+    // "Показать ПД" opens the description of the row class and the form class.
+    FlowPickers pickers;
+    IReferenceFormServices *previous = &ReferenceFormServices();
+    SetReferenceFormServices(&pickers);
+    form->ShowPDExecute();
+    SetReferenceFormServices(previous);
+    EXPECT_EQ(pickers.asked,
+              QStringList{QStringLiteral("6113 key ID list 1 filter TpdOpDoc,TFormOpPeriodReport read-only")});
+}
+
+TEST_F(ReportFormsTest, SheetsAndEditedTitlesSurviveReopening)
+{
+    StoredDoc(1);
+    {
+        auto form = Create<TFormOpPeriodReport>();
+        form->show();
+        form->EdDatBeg()->SetDate(TDateTime::fromDate(QDate(2026, 3, 1)));
+        form->EdDatEnd()->SetDate(TDateTime::fromDate(QDate(2026, 3, 31)));
+        ASSERT_TRUE(form->SetActivePage(TFormBaseReport::rpGrid));
+        EXPECT_EQ(form->ListSet()->Tabs(), QStringList{QStringLiteral("Все")});
+        // A blank name is refused silently, a duplicate with the message.
+        sheetDialogs.answers = {QStringLiteral("  "), QStringLiteral("Все"), QStringLiteral("Итоги")};
+        form->NewSheet();
+        EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Ошибка: Лист с таким названием уже существует")});
+        EXPECT_EQ(form->ListSet()->Tabs(), (QStringList{QStringLiteral("Все"), QStringLiteral("Итоги")}));
+        EXPECT_EQ(form->CurrentSheet(), QStringLiteral("Итоги"));
+        form->SetTitleEditing(true);
+        form->Memo()->setPlainText(QStringLiteral("Свой заголовок [ДатаС]"));
+        form->SetTitleEditing(false);
+        EXPECT_EQ(form->Memo()->toPlainText(), QStringLiteral("Свой заголовок 01.03.2026"));
+        form->close();
+    }
+    auto form = Create<TFormOpPeriodReport>();
+    form->show();
+    EXPECT_EQ(form->ListSet()->Tabs(), (QStringList{QStringLiteral("Все"), QStringLiteral("Итоги")}));
+    form->EdDatBeg()->SetDate(TDateTime::fromDate(QDate(2026, 3, 1)));
+    form->EdDatEnd()->SetDate(TDateTime::fromDate(QDate(2026, 3, 31)));
+    ASSERT_TRUE(form->SetActivePage(TFormBaseReport::rpGrid));
+    EXPECT_EQ(form->CurrentSheet(), QStringLiteral("Итоги"));
+    EXPECT_EQ(form->TitleText, QStringLiteral("Свой заголовок [ДатаС]"));
+
+    // Deleting the sheet erases its layout; "Все" is current again with its own title.
+    dialogs.answers = {mrYes};
+    form->DeleteSheet();
+    EXPECT_EQ(form->ListSet()->Tabs(), QStringList{QStringLiteral("Все")});
+    EXPECT_FALSE(form->rsStorage->ValueExists(QStringLiteral("\\Config\\Итоги\\DBGridTitle")));
+    dialogs.answers = {mrYes};
+    form->DeleteSheet();
+    EXPECT_TRUE(form->ListSet()->Tabs().isEmpty()) << "the last sheet goes too; nothing is loaded";
+}
+
+TEST_F(ReportFormsTest, ADocumentPrintoutShowsOnlyItsTemplate)
+{
+    StoredDoc(5, 1, QStringLiteral("пятый"));
+    StoredDoc(6, 1, QStringLiteral("шестой"));
+    Write(QStringLiteral("TFormOpPrintout.frf"), TemplateXml);
+    RunWithModal<TFormOpPrintout, bool>(
+        [&](TFormOpPrintout *form) {
+            EXPECT_FALSE(form->PageVisible(TFormBaseReport::rpSettings));
+            EXPECT_FALSE(form->PageVisible(TFormBaseReport::rpGrid));
+            EXPECT_FALSE(form->PageVisible(TFormBaseReport::rpChart));
+            EXPECT_EQ(form->ActivePage(), int(TFormBaseReport::rpTemplate));
+            EXPECT_EQ(form->Dataset()->RecordCount(), 1);
+            EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Info"))->AsString(), QStringLiteral("шестой"));
+            EXPECT_GE(form->Preview()->Report().PageCount(), 1);
+            form->close();
+        },
+        [&] {
+            ShowReportForDocument(TFormOpPrintout::Class(), 1, 6, node);
+            return true;
+        });
+
+    // Registered with an empty caption, found by its name.
+    RegisterFlowReportForm(TFormOpPrintout::Class());
+    EXPECT_EQ(&GetReportFormClass(QStringLiteral("TFormOpPrintout")), &TFormOpPrintout::Class());
+}
+
+TEST_F(ReportFormsTest, TheScriptFedFormFindsItsFilesRunsItsScriptAndKeepsDataOnAnError)
+{
+    StoredDoc(1, 1, QStringLiteral("один"));
+    StoredDoc(2, 1, QStringLiteral("два"));
+    StoredDoc(3, 1, QStringLiteral("три"));
+    auto form = Create<TFormOpFastReport>();
+    const QString prefix = ReportsFolder + QStringLiteral("\\");
+    // The session is InterBase's: ".sqlib" in the class's folder.
+    EXPECT_EQ(form->ScriptFileName(), prefix + QStringLiteral("TFormOpFastReport\\TFormOpFastReport.sqlib"));
+    EXPECT_EQ(form->TemplateFileName(), prefix + QStringLiteral("TFormOpFastReport.frf"));
+    EXPECT_EQ(form->RunScriptFileName(), prefix + QStringLiteral("TFormOpFastReport.sql"));
+    // Neither the script nor its fall-back: the file error.
+    EXPECT_THROW(form->LoadReportData(), Exception);
+
+    Write(QStringLiteral("TFormOpFastReport/TFormOpFastReport.sqlib"),
+          "Result := 'select id, info from test_op_doc where id >= ' + MinId + ' order by id';");
+    Write(QStringLiteral("TFormOpFastReport/TFormOpFastReport.frf"), TemplateXml);
+    EXPECT_EQ(form->TemplateFileName(), prefix + QStringLiteral("TFormOpFastReport\\TFormOpFastReport.frf"));
+    form->LoadReportData();
+    ASSERT_NE(form->ReportData(), nullptr);
+    EXPECT_EQ(form->ReportData()->RecordCount(), 2);
+
+    // A script that does not compile keeps the previous data.
+    Write(QStringLiteral("TFormOpFastReport/TFormOpFastReport.sqlib"), "Result := 'select' +;");
+    EXPECT_THROW(form->LoadReportData(), Exception);
+    EXPECT_EQ(form->ReportData()->RecordCount(), 2);
+
+    // Packed mode: the names inside the pack, without the folder.
+    PackedMode = true;
+    EXPECT_EQ(form->ScriptFileName(), QStringLiteral("TFormOpFastReport\\TFormOpFastReport.sqlib"));
+    EXPECT_EQ(form->TemplateFileName(), QStringLiteral("TFormOpFastReport.frf"));
+    PackedMode = false;
+
+    // Leaving the settings page of a form that does not check them is refused.
+    Write(QStringLiteral("TFormOpFastReport/TFormOpFastReport.sqlib"),
+          "Result := 'select id, info from test_op_doc order by id';");
+    form->show();
+    EXPECT_TRUE(form->HasTemplate());
+    EXPECT_FALSE(form->SetActivePage(1));
+    EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+}
+
+#include "tst_report_forms.moc"
