@@ -221,6 +221,13 @@ void TFormFlowProcessInOutDlg::LoadList()
     TFormBaseCxGridDlg::LoadList();
 }
 
+void TFormFlowProcessInOutDlg::OpenEditing()
+{
+    TFormBaseCxGridDlg::OpenEditing();
+    if (EditedProcess())
+        LoadList();
+}
+
 bool TFormFlowProcessInOutDlg::ApplyChanges()
 {
     if (TpdProcessIn *process = EditedProcess()) {

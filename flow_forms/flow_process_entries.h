@@ -60,6 +60,7 @@ public:
     TPDList *CreateNumberedList() override;
     // As a dialog on a process: the process's own export entries.
     void LoadList() override;
+    void OpenEditing() override;
     // The export entries are saved first, then the process.
     bool ApplyChanges() override;
 

@@ -8,6 +8,7 @@
 #include "ref_bank_forms.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "sql/sql_object.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -497,12 +498,17 @@ void TFrameFlowUpdate::PickJob()
     auto *link = dynamic_cast<TpdFlowProcessUpdate *>(CurrentObject());
     if (!link)
         return;
+    TSelectParams params;
+    params.Session = Session();
+    params.KeyValue = QVariant::fromValue(link->KorvelUpdateId());
+    if (!SelectFromReferenceBook(6112, params))
+        return;
     if (Dataset()->State() == TDataSetState::Browse)
         Dataset()->Edit();
-    if (!PickReferenceValueByKey(Dataset(), 6112, QStringLiteral("ID"), QStringLiteral("KorvelUpdateId"),
-                                 QStringLiteral("KorvelUpdate.Info"), 0, QString(), QString(), false))
-        return;
+    link->SetKorvelUpdateId(IDFromValue(params.KeyValue));
     if (ProcessIn)
         link->SetFlowProcessInId(ProcessIn->GetID());
+    // Posting stores the link and shows the job's texts.
+    Dataset()->Post();
     MarkProcessModified();
 }

@@ -9,6 +9,7 @@
 #include "db/db_query.h"
 #include "editors/qrb_edits.h"
 #include "flow_choose_process.h"
+#include "flow_pd_update.h"
 #include "flow_process_entries.h"
 #include "flow_process_forms.h"
 #include "flow_process_frames.h"
@@ -313,8 +314,17 @@ protected:
         params.EditMode = mode;
         params.ParamValue = value;
         params.Session = session;
+        // An error inside the dialog fails the test instead of crossing Qt's event loop.
+        auto guarded = [&](TFormFlowProcessInDlg *d) {
+            try {
+                act(d);
+            } catch (const Exception &error) {
+                ADD_FAILURE() << error.message().toStdString();
+                d->done(erCancelled);
+            }
+        };
         return RunWithModal<TFormFlowProcessInDlg, int>(
-            act, [&] { return ExecuteEditDialog(TFormFlowProcessInDlg::Class(), &params); });
+            guarded, [&] { return ExecuteEditDialog(TFormFlowProcessInDlg::Class(), &params); });
     }
 
     static QString ErrorOf(const std::function<void()> &run)
@@ -472,6 +482,68 @@ TEST_F(ProcessDialogTest, FileFoldersOfTheFrames)
     SetReportsFolder(QString());
 }
 
+TEST_F(ProcessDialogTest, ExportPrintAndTimerPickersAndTheNodesClearGesture)
+{
+    auto job = MakeOwned(New<TpdKorvelUpdate>());
+    job->SetName(QStringLiteral("Job"));
+    job->SetNameRus(QStringLiteral("Обмен"));
+    job->SetInfo(QStringLiteral("Обмен с банком"));
+    job->Save();
+    session->Commit();
+    auto process = MakeOwned(TPDObject::CreateById<TpdProcessIn>(session, processID));
+    RunDialog(process.get(), emEdit, [&](TFormFlowProcessInDlg *d) {
+        TFrameFlowProcOut *out = d->FrameExport();
+        out->InsertExecute(false);
+        pickers.answers[6032] = QStringLiteral("NEXT");
+        out->ColumnButton(QStringLiteral("KodNextProcess"));
+        pickers.answers[1013] = QStringLiteral("ORG1");
+        out->ColumnButton(QStringLiteral("OrgKod"));
+        out->ColumnButton(QStringLiteral("Address"));
+        out->ColumnButton(QStringLiteral("Condition.Name"));
+        EXPECT_EQ(out->CurrentEntry()->KodNextProcess(), QStringLiteral("NEXT"));
+        EXPECT_EQ(out->CurrentEntry()->OrgKod(), QStringLiteral("ORG1"));
+        EXPECT_EQ(pickers.asked, (QStringList{QStringLiteral("6032 key Kod list 0 filter "),
+                                              QStringLiteral("1013 key OrgKod list 0 filter "),
+                                              QStringLiteral("1005 key ID list 0 filter "),
+                                              QStringLiteral("1030 key ID list 0 filter ")}));
+
+        // The registered print form and the group of a print entry.
+        pickers.asked.clear();
+        TFrameFlowReport *print = d->FrameReport();
+        print->InsertExecute(false);
+        pickers.answers[6111] = QVariantList{QStringLiteral("PrintX"), QStringLiteral("Печать X")};
+        print->PickPrintForm();
+        EXPECT_EQ(print->CurrentEntry()->ProcExport(), QStringLiteral("PrintX"));
+        EXPECT_EQ(print->CurrentEntry()->Name(), QStringLiteral("Печать X"));
+        EXPECT_EQ(print->CurrentEntry()->Kind(), int(fekPrint));
+        print->ColumnButton(QStringLiteral("UserGroup.Name"));
+        EXPECT_EQ(pickers.asked, (QStringList{QStringLiteral("6111 key Name;Info list 2 filter TpdOpDoc"),
+                                              QStringLiteral("6060 key ID list 0 filter ")}));
+
+        // A job picked on the timer page marks the process modified.
+        TFrameFlowUpdate *timer = d->FrameTimer();
+        timer->InsertExecute(false);
+        d->Process()->SetModified(false);
+        pickers.answers[6112] = QVariant::fromValue(job->GetID());
+        timer->PickJob();
+        auto *link = dynamic_cast<TpdFlowProcessUpdate *>(timer->CurrentObject());
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->KorvelUpdateId(), job->GetID());
+        EXPECT_EQ(link->FlowProcessInId(), processID);
+        EXPECT_TRUE(d->Process()->Modified());
+
+        // Delete on the wholly selected node clears it.
+        TqrbDBEdit *tree = d->Editor(QStringLiteral("edpTree"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_FALSE(d->Process()->TreeID().isNull());
+        tree->selectAll();
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree, &del);
+        EXPECT_TRUE(d->Process()->TreeID().isNull());
+        d->done(erCancelled);
+    });
+}
+
 // --- the choice of a process ---
 
 TEST_F(ProcessEditorTest, ChooseProcessInNoneOneOrSeveral)
@@ -623,4 +695,35 @@ TEST_F(ProcessEntryListTest, TheEngineAsksForManualExportsThroughTheExportDialog
     EXPECT_TRUE(FlowUI()->PickManualExports(nullptr, processID, picked));
     EXPECT_EQ(picked, (QList<TObjectID>{TObjectID::fromInt(7), TObjectID::fromInt(8)}));
     EXPECT_EQ(pickers.asked.value(0), QStringLiteral("0 key ID list 1 filter %1").arg(IDToStr(processID)));
+}
+
+TEST_F(ProcessEntryListTest, ExportDialogOnAProcessSavesItsEntriesWithIt)
+{
+    Entry(QStringLiteral("Внутренний"), 0, fekExport);
+    Entry(QStringLiteral("Печать"), 0, fekPrint);
+    auto process = MakeOwned(TPDObject::CreateById<TpdProcessIn>(session, processID));
+    TParamsEdit edit;
+    edit.EditObject = process.get();
+    edit.EditMode = emEdit;
+    edit.Session = session;
+    const int result = RunWithModal<TFormFlowProcessInOutDlg, int>(
+        [&](TFormFlowProcessInOutDlg *d) {
+            try {
+                EXPECT_EQ(Names(d), QStringList{QStringLiteral("Внутренний")});
+                EXPECT_FALSE(d->ExportAllButton()->isVisible());
+                d->Dataset()->First();
+                d->Dataset()->Edit();
+                d->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Переименован"));
+                d->Dataset()->Post();
+                d->OkButton()->click();
+            } catch (const Exception &error) {
+                ADD_FAILURE() << error.message().toStdString();
+                d->done(erCancelled);
+            }
+        },
+        [&] { return ExecuteEditDialog(TFormFlowProcessInOutDlg::Class(), &edit); });
+    EXPECT_EQ(result, erSaved);
+    session->Commit();
+    EXPECT_EQ(Strings(QStringLiteral("select name from flow_process_out where type_object = 0")),
+              QStringList{QStringLiteral("Переименован")});
 }
