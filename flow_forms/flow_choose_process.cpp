@@ -1,41 +1,15 @@
 #include "flow_choose_process.h"
 
 #include "flow_process.h"
+#include "flow_process_forms.h"
+#include "reference_pickers.h"
+#include "sql/sql_object.h"
 #include "form_dialogs.h"
 #include "form_services.h"
 #include "fw_ptr.h"
 #include "list/list_services.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QVBoxLayout>
-
 namespace {
-
-bool ShowProcessList(TpdProcessInList *candidates, TObjectID &processID)
-{
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(QStringLiteral("Бизнес-процессы"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *list = new QListWidget(&dialog);
-    for (int i = 0; i < candidates->GetCount(); ++i) {
-        auto *item = new QListWidgetItem(candidates->Item(i)->Name(), list);
-        item->setData(Qt::UserRole, QVariant::fromValue(candidates->Item(i)->GetID().toInt()));
-    }
-    list->setCurrentRow(0);
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
-        return false;
-    processID = TObjectID::fromInt(list->currentItem()->data(Qt::UserRole).toLongLong());
-    return true;
-}
 
 TProcessChoiceHook &ChoiceHook()
 {
@@ -50,8 +24,21 @@ void SetProcessChoiceHook(TProcessChoiceHook hook)
     ChoiceHook() = std::move(hook);
 }
 
+TpdProcessInList *CreateServiceProcesses(TDMSession *session, const QVariant &filterValue)
+{
+    const QVariantList values = filterValue.toList();
+    auto id = [&](int index) { return index < values.size() ? IDFromValue(values.at(index)) : TObjectID(); };
+    return TpdProcessInList::CreateForService(session, values.value(1).toInt(), id(2), id(3), id(4));
+}
+
 bool ChooseProcessIn(TObjectID &processID, const QVariant &filterValue, int listNumber, TDMSession *session,
                      TFormTreeNode *node, const QString &extraCondition)
+{
+    return ChooseProcessIn(TFormProcessIn::Class(), processID, filterValue, listNumber, session, node, extraCondition);
+}
+
+bool ChooseProcessIn(const TFormClass &formClass, TObjectID &processID, const QVariant &filterValue, int listNumber,
+                     TDMSession *session, TFormTreeNode *node, const QString &extraCondition)
 {
     // The rights of the processes' own node hold when the tree has it.
     if (IFormServices *services = FormServices()) {
@@ -64,11 +51,7 @@ bool ChooseProcessIn(TObjectID &processID, const QVariant &filterValue, int list
 
     TFWPtr<TpdProcessInList> candidates;
     if (listNumber == 1) {
-        const QVariantList values = filterValue.toList();
-        auto id = [&](int index) {
-            return index < values.size() ? TObjectID::fromInt(values.at(index).toLongLong()) : TObjectID();
-        };
-        candidates.reset(TpdProcessInList::CreateForService(session, values.value(1).toInt(), id(2), id(3), id(4)));
+        candidates.reset(CreateServiceProcesses(session, filterValue));
     } else if (listNumber == 2) {
         candidates.reset(TFWObject::Create<TpdProcessInList>(session));
         auto *process = static_cast<TpdProcessIn *>(candidates->Append());
@@ -90,5 +73,22 @@ bool ChooseProcessIn(TObjectID &processID, const QVariant &filterValue, int list
         processID = candidates->Item(0)->GetID();
         return true;
     }
-    return ChoiceHook() ? ChoiceHook()(candidates.get(), processID) : ShowProcessList(candidates.get(), processID);
+    if (ChoiceHook())
+        return ChoiceHook()(candidates.get(), processID);
+    TSelectParams params;
+    params.KeyField = QStringLiteral("id");
+    params.FilterObject = nullptr;
+    params.AutoCommit = true;
+    params.Session = session;
+    // The list applies the node's owner condition itself.
+    params.Condition = extraCondition;
+    params.MultiSelect = false;
+    params.ReadOnly = true;
+    params.FilterValue = filterValue;
+    params.ListNumber = listNumber;
+    params.TreeNode = node;
+    if (!ReferenceFormServices().SelectRecordEx(formClass, params))
+        return false;
+    processID = IDFromValue(params.KeyValue);
+    return !processID.isNull();
 }

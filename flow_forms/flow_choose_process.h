@@ -9,6 +9,7 @@
 #include <functional>
 
 class TDMSession;
+class TFormClass;
 class TFormTreeNode;
 class TpdProcessInList;
 
@@ -22,5 +23,14 @@ void SetProcessChoiceHook(TProcessChoiceHook hook);
 // gives false, one is taken without asking, several are offered. listNumber 1
 // takes the service processes of filterValue's elements 1 to 4, 2 the one
 // process whose identifier filterValue holds.
+// Several candidates are offered in the modal selection of formClass (a
+// process list), read-only and single, keyed by "id".
+bool ChooseProcessIn(const TFormClass &formClass, TObjectID &processID, const QVariant &filterValue, int listNumber,
+                     TDMSession *session, TFormTreeNode *node, const QString &extraCondition);
+// The same with the process list "Бизнес процессы".
 bool ChooseProcessIn(TObjectID &processID, const QVariant &filterValue, int listNumber, TDMSession *session,
                      TFormTreeNode *node, const QString &extraCondition);
+
+// The processes the service-operation rules name: filterValue's element 1
+// is the mode, elements 2 to 4 the blank form and the two operation types.
+TpdProcessInList *CreateServiceProcesses(TDMSession *session, const QVariant &filterValue);

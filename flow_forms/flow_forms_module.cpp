@@ -3,6 +3,7 @@
 #include "flow_base_report_pattern_int.h"
 #include "flow_export_routes.h"
 #include "flow_forms_ui.h"
+#include "flow_process_forms.h"
 #include "flow_report_functions.h"
 #include "flow_sql_console.h"
 #include "form_registry.h"
@@ -27,6 +28,7 @@ void RegisterFlowFormsModule()
     InstallProcOperationsHooks();
     RegisterSqlConsoleForm();
     RegisterExportRouteForms();
+    RegisterProcessForms();
 }
 
 void UnregisterFlowFormsModule()

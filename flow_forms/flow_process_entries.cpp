@@ -1,0 +1,343 @@
+#include "flow_process_entries.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "flow_process.h"
+#include "form_dialogs.h"
+#include "form_registry.h"
+#include "form_services.h"
+#include "grid/grid_view.h"
+#include "list/grid_builders.h"
+#include "list/list_services.h"
+#include "reference_pickers.h"
+#include "shell_session.h"
+#include "sql/sql_object.h"
+#include "sql/sql_session.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace {
+
+const QString EntriesCaption = QStringLiteral("Процедуры");
+const QString ExportCaption = QStringLiteral("Экспорт");
+
+void AddColumn(TGridView *grid, const QString &caption, const QString &field, TGridColumnKind kind, bool visible,
+               bool readOnly = false)
+{
+    TGridColumn column;
+    column.Caption = caption;
+    column.FieldName = field;
+    column.Kind = kind;
+    column.Visible = visible;
+    column.ReadOnly = readOnly;
+    column.Tag = DesignedColumnTag;
+    grid->AddColumn(column);
+}
+
+} // namespace
+
+// --- TFormFlowProcessOut ---
+
+TFormFlowProcessOut::TFormFlowProcessOut(QWidget *owner) : TFormBaseCxGrid(owner)
+{
+    setWindowTitle(EntriesCaption);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Щелкните дважды по строке для отправки на печать выбранной формы"));
+    setWindowFlags((windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)) |
+                   Qt::WindowSystemMenuHint);
+    TGridView *grid = Grid();
+    if (grid->BandCount() == 0)
+        grid->AddBand(TGridBand());
+    grid->SetShowBands(false);
+    using K = TGridColumnKind;
+    AddColumn(grid, QStringLiteral("Примечание"), QStringLiteral("Name"), K::Text, true);
+    AddColumn(grid, QStringLiteral("Выкл."), QStringLiteral("Disable"), K::Check, true);
+    AddColumn(grid, QStringLiteral("Идентификатор"), QStringLiteral("ID"), K::Number, false, true);
+    AddColumn(grid, QStringLiteral("Тип"), QStringLiteral("TypeObject.Name"), K::Text, false, true);
+    AddColumn(grid, QStringLiteral("Процедура"), QStringLiteral("ProcExport"), K::Text, false);
+    AddColumn(grid, QStringLiteral("Путь"), QStringLiteral("FilePath"), K::Text, false);
+    AddColumn(grid, QStringLiteral("Info"), QStringLiteral("Info"), K::Text, false);
+}
+
+const TPDClass *TFormFlowProcessOut::GetPDObjectClass() const
+{
+    return &TpdProcessOut::Class();
+}
+
+const TPDListClass *TFormFlowProcessOut::GetPDListClass() const
+{
+    return &TpdProcessOutList::Class();
+}
+
+bool TFormFlowProcessOut::UserIsAdministrator() const
+{
+    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
+}
+
+TPDList *TFormFlowProcessOut::CreateNumberedList()
+{
+    if (ListNumber != 1)
+        return TFormBaseCxGrid::CreateNumberedList();
+    const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
+    return TpdProcessOutList::CreateByKind(GetSession(), values.value(1).toInt(), IDFromValue(values.value(0)),
+                                           !UserIsAdministrator());
+}
+
+void TFormFlowProcessOut::FormShow()
+{
+    TFormBaseCxGrid::FormShow();
+    if (ListSet())
+        ListSet()->hide();
+    if (ToolButtonsPanel())
+        ToolButtonsPanel()->hide();
+    if (!UserIsAdministrator()) {
+        SetViewOnly(true);
+        const int column = Grid()->FindColumn(QStringLiteral("Disable"));
+        if (column >= 0)
+            Grid()->RemoveColumn(column);
+    }
+}
+
+void TFormFlowProcessOut::DeleteExecute()
+{
+    // Entries are switched off here, never removed; only by administrators.
+    if (ViewOnly || IsReadOnly() || !UserIsAdministrator())
+        return;
+    auto *entry = dynamic_cast<TpdProcessOut *>(CurrentObject());
+    if (!entry)
+        return;
+    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Выключить процедуру?"), TMsgKind::Confirmation, mbYes | mbNo,
+                mbNo) != mrYes)
+        return;
+    entry->SetDisable(1);
+    entry->Save();
+    if (AutoCommit())
+        GetSession()->Commit();
+    Dataset()->ReloadCurrent();
+}
+
+// --- TFormFlowProcessInOutDlg ---
+
+QString TFormFlowProcessInOutDlg::GetRevision()
+{
+    QString text = TFormBaseCxGridDlg::GetRevision() + QStringLiteral("$Revision:1.0$");
+    text.remove(QRegularExpression(QStringLiteral("revision:"), QRegularExpression::CaseInsensitiveOption));
+    text.remove(QLatin1Char('$'));
+    return text;
+}
+
+TFormFlowProcessInOutDlg::TFormFlowProcessInOutDlg(QWidget *owner) : TFormBaseCxGridDlg(owner)
+{
+    setWindowTitle(ExportCaption);
+    TGridView *grid = Grid();
+    if (grid->BandCount() == 0)
+        grid->AddBand(TGridBand());
+    using K = TGridColumnKind;
+    AddColumn(grid, QStringLiteral("Процедура "), QStringLiteral("ProcExport"), K::Button, true, true);
+    AddColumn(grid, QStringLiteral("Адрес "), QStringLiteral("Address"), K::Button, true, true);
+    AddColumn(grid, QStringLiteral("Код следующей операции"), QStringLiteral("KodNextProcess"), K::Text, true);
+    AddColumn(grid, QStringLiteral("Примечание "), QStringLiteral("Name"), K::Text, true);
+    AddColumn(grid, QStringLiteral("Внутренний"), QStringLiteral("InExt"), K::Check, true);
+    connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
+        Guarded([&] {
+            const QString field = Grid()->Column(column).FieldName;
+            if (field == QLatin1String("ProcExport"))
+                PickProcedure();
+            else if (field == QLatin1String("Address"))
+                PickAddress();
+        });
+    });
+
+    m_btnAll = new QPushButton(QStringLiteral("Экспорт всего"), ButtonPanel());
+    m_btnAll->setObjectName(QStringLiteral("btnAll"));
+    m_btnAll->setVisible(false);
+    if (ButtonPanel() && ButtonPanel()->layout())
+        ButtonPanel()->layout()->addWidget(m_btnAll);
+    connect(m_btnAll, &QPushButton::clicked, this, [this] { Guarded([this] { ExportAllClick(); }); });
+
+    auto previousInsert = Dataset()->AfterInsert;
+    Dataset()->AfterInsert = [this, previousInsert](TDataSet *data) {
+        if (previousInsert)
+            previousInsert(data);
+        if (auto *entry = dynamic_cast<TpdProcessOut *>(Dataset()->GetCurrentObject()))
+            entry->SetProcessInID(ProcessID());
+    };
+    auto previousPost = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, previousPost](TDataSet *data) {
+        if (previousPost)
+            previousPost(data);
+        auto *entry = dynamic_cast<TpdProcessOut *>(Dataset()->GetCurrentObject());
+        if (entry && entry->InExt() == 0 && entry->Address().isEmpty())
+            throw Exception(QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
+    };
+}
+
+TFormFlowProcessInOutDlg::~TFormFlowProcessInOutDlg()
+{
+    // The process's own list belongs to the working copy.
+    if (EditedProcess())
+        AttachCachedList(nullptr);
+}
+
+const TPDClass *TFormFlowProcessInOutDlg::GetPDObjectClass() const
+{
+    return &TpdProcessOut::Class();
+}
+
+const TPDListClass *TFormFlowProcessInOutDlg::GetPDListClass() const
+{
+    return &TpdProcessOutList::Class();
+}
+
+TpdProcessIn *TFormFlowProcessInOutDlg::EditedProcess() const
+{
+    return dynamic_cast<TpdProcessIn *>(WorkingCopy());
+}
+
+TObjectID TFormFlowProcessInOutDlg::ProcessID() const
+{
+    if (TpdProcessIn *process = EditedProcess())
+        return process->GetID();
+    return GridParams() ? IDFromValue(GridParams()->FilterValue) : TObjectID();
+}
+
+TPDList *TFormFlowProcessInOutDlg::CreateNumberedList()
+{
+    if (ListNumber != 1)
+        return TFormBaseCxGridDlg::CreateNumberedList();
+    m_btnAll->setVisible(true);
+    OkButton()->setText(ExportCaption);
+    return TpdProcessOutList::CreateByKind(GetSession(), fekExport, ProcessID(), false);
+}
+
+void TFormFlowProcessInOutDlg::LoadList()
+{
+    if (TpdProcessIn *process = EditedProcess()) {
+        AttachCachedList(process->ProcessOutList());
+        return;
+    }
+    TFormBaseCxGridDlg::LoadList();
+}
+
+void TFormFlowProcessInOutDlg::OpenEditing()
+{
+    TFormBaseCxGridDlg::OpenEditing();
+    if (EditedProcess())
+        LoadList();
+}
+
+bool TFormFlowProcessInOutDlg::ApplyChanges()
+{
+    if (TpdProcessIn *process = EditedProcess()) {
+        if (Dataset()->IsEditing())
+            Dataset()->Post();
+        process->ProcessOutList()->SaveAll();
+    }
+    return TFormBaseCxGridDlg::ApplyChanges();
+}
+
+void TFormFlowProcessInOutDlg::ExportAllClick()
+{
+    Grid()->SelectAll();
+    btnOkClick();
+}
+
+void TFormFlowProcessInOutDlg::PickProcedure()
+{
+    auto *entry = dynamic_cast<TpdProcessOut *>(Dataset()->GetCurrentObject());
+    if (!entry)
+        return;
+    IFormServices *services = FormServices();
+    TFormTreeNode *node = services ? services->FindTreeNodeByNum(1003) : nullptr;
+    if (!node) {
+        FormAsk(QStringLiteral("Ошибка"), QStringLiteral("Не могу найти справочник Процедуры и классы - 1003"),
+                TMsgKind::Error, mbYes);
+        return;
+    }
+    TFWPtr<TpdProcessIn> loaded;
+    TpdProcessIn *process = EditedProcess();
+    if (!process) {
+        loaded.reset(TPDObject::CreateById<TpdProcessIn>(GetSession(), ProcessID()));
+        process = loaded.get();
+    }
+    TSelectParams params;
+    params.KeyField = QStringLiteral("Name");
+    params.KeyValue = entry->ProcExport();
+    params.Session = GetSession();
+    params.AutoCommit = false;
+    params.FilterValue = QVariantList{7, process->PDSClass()};
+    params.ListNumber = 3;
+    params.TreeNode = node;
+    if (!SelectFromTreeNode(params))
+        return;
+    if (!Dataset()->IsEditing())
+        Dataset()->Edit();
+    Dataset()->FieldByName(QStringLiteral("ProcExport"))->SetAsVariant(params.KeyValue.toString());
+}
+
+void TFormFlowProcessInOutDlg::PickAddress()
+{
+    if (!Dataset()->GetCurrentObject())
+        return;
+    if (!Dataset()->IsEditing())
+        Dataset()->Edit();
+    PickReferenceValue(Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0, QString(),
+                       QString(), false);
+}
+
+// --- the pickers ---
+
+bool PickManualExportsWithDialog(TObjectID processInID, QList<TObjectID> &picked)
+{
+    TSelectParams params;
+    params.KeyField = QStringLiteral("ID");
+    params.ListNumber = 1;
+    params.FilterValue = processInID.toDouble();
+    params.MultiSelect = true;
+    params.Session = MainSession;
+    params.Caption = ExportCaption;
+    if (!ReferenceFormServices().SelectRecordEx(TFormFlowProcessInOutDlg::Class(), params))
+        return false;
+    picked.clear();
+    const QVariantList values =
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList() : QVariantList{params.KeyValue};
+    for (const QVariant &value : values) {
+        if (const TObjectID id = IDFromValue(value); !id.isNull())
+            picked << id;
+    }
+    return true;
+}
+
+bool PickProcessEntry(TObjectID processInID, int kind, const QString &keyField, const QString &caption,
+                      QVariant &picked)
+{
+    TSelectParams params;
+    params.KeyField = keyField;
+    params.ListNumber = 1;
+    params.FilterValue = QVariantList{processInID.toDouble(), kind};
+    params.Caption = caption;
+    params.Session = MainSession;
+    if (!SelectFromReferenceBook(TFormFlowProcessOut::GetTreeID(), params))
+        return false;
+    picked = params.KeyValue;
+    return true;
+}
+
+void RegisterProcessEntryForms()
+{
+    if (!FindFormClass(TFormFlowProcessOut::Class().ClassName()))
+        RegisterFormClass(TFormFlowProcessOut::Class(), EntriesCaption);
+    if (!FindFormClass(TFormFlowProcessInOutDlg::Class().ClassName()))
+        RegisterFormClass(TFormFlowProcessInOutDlg::Class(), ExportCaption);
+}
+
+QString ProcessEntryNodesSQL(qint64 folderID)
+{
+    const QString package = QStringLiteral("flow_.bpl");
+    return TreeNodeInsertSQL(-6110, folderID, EntriesCaption, package, TFormFlowProcessOut::Class().ClassName(), 6110,
+                             6110) +
+           TreeNodeInsertSQL(-6049, folderID, ExportCaption, package, TFormFlowProcessInOutDlg::Class().ClassName(),
+                             6049, 6049);
+}
