@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 #include <QXmlStreamWriter>
 
-
 namespace {
 
 IConstantsStore *g_store = nullptr;
@@ -466,8 +465,8 @@ void TFormBaseConstants3::ExportExecute(TExportKind kind)
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ")
-                        + file.errorString());
+        throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
     QXmlStreamWriter writer(&file);
     writer.setAutoFormatting(true);
     if (kind == TExportKind::Excel) {
@@ -538,8 +537,8 @@ void TFormBaseConstants3::ExportExecute(TExportKind kind)
         writer.writeEndElement();
     }
     if (!file.commit())
-        throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ")
-                        + file.errorString());
+        throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
 }
 
 void RegisterConstantsForms()

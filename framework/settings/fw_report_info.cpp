@@ -333,7 +333,8 @@ void SavePrintReportOrg(const QString &fileName, const TPrintReportSettings &set
 {
     QSaveFile file(FindDiskPathNoCase(fileName));
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") + file.errorString());
+        throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument(QStringLiteral("1.0"));
@@ -346,5 +347,6 @@ void SavePrintReportOrg(const QString &fileName, const TPrintReportSettings &set
     xml.writeEndElement();
     xml.writeEndDocument();
     if (!file.commit())
-        throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") + file.errorString());
+        throw Exception(QStringLiteral("Не могу записать файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
 }
