@@ -4,6 +4,7 @@
 #include "flow_report_functions.h"
 #include "flow_report_grid_page.h"
 #include "flow_report_pivot.h"
+#include "flow_report_print_page.h"
 #include "flow_report_sheet.h"
 
 #include "db/db_monitor.h"
@@ -81,6 +82,25 @@ std::map<int, TFormBaseReportPatternInt::TPageHook> &PageHooks()
 {
     static std::map<int, TFormBaseReportPatternInt::TPageHook> hooks;
     return hooks;
+}
+
+// An installed hook, else the printed-form page's own refresh.
+void RunPageHook(TFormBaseReportPatternInt *form, int flag)
+{
+    const auto hook = PageHooks().find(flag);
+    if (hook != PageHooks().end())
+        hook->second(form);
+    else if (flag == TFormBaseReportPatternInt::PageReport)
+        form->PrintPage->Refresh();
+}
+
+void Deliver(TFormBaseReportPatternInt *form, int extra, const QString &pdfFolder, const QString &pdfFileName,
+             bool showExportDialog)
+{
+    if (DeliveryHook())
+        DeliveryHook()(form, extra, pdfFolder, pdfFileName, showExportDialog);
+    else
+        TReportPrintPage::Deliver(form, extra, pdfFolder, pdfFileName, showExportDialog);
 }
 
 struct TPageInfo
@@ -165,10 +185,11 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
             form->addRow(QStringLiteral("Адрес Get"), edGet);
             form->addRow(QStringLiteral("Адрес Post"), edPost);
         } else if (page.flag == PageReport) {
-            auto *form = new QFormLayout(widget);
+            host(PrintPage = new TReportPrintPage(this, widget));
+            // The sender of the report mail; shown by the report mail only.
             cbFromMail = new QComboBox(widget);
             cbFromMail->setObjectName(QStringLiteral("cbFromMail"));
-            form->addRow(QStringLiteral("Отправитель"), cbFromMail);
+            cbFromMail->setVisible(false);
         } else if (page.flag == PageGrid) {
             host(GridPage = new TReportGridPage(this, widget));
         } else if (page.flag == PagePivot) {
@@ -180,7 +201,24 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
         }
     }
     layout->addWidget(m_pages);
-    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { PageControlChange(index); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_revertingPage)
+            return;
+        bool allowed = true;
+        if (m_showing && m_lastPage >= 0 && index != m_lastPage) {
+            // A check that fails keeps the page too.
+            allowed = false;
+            Guarded([&] { allowed = PageChanging(m_lastPage, index); });
+        }
+        if (!allowed) {
+            m_revertingPage = true;
+            m_pages->setCurrentIndex(m_lastPage);
+            m_revertingPage = false;
+            return;
+        }
+        m_lastPage = index;
+        PageControlChange(index);
+    });
 }
 
 TFormBaseReportPatternInt::~TFormBaseReportPatternInt()
@@ -204,9 +242,9 @@ void TFormBaseReportPatternInt::SetPageHook(int pageFlag, TPageHook hook)
 }
 
 TFormBaseReportPatternInt *TFormBaseReportPatternInt::Create(QWidget *owner, const QString &reportCode,
-                                                             const QString &key)
+                                                             const QString &key, const TFormClass *formClass)
 {
-    auto *form = static_cast<TFormBaseReportPatternInt *>(Class().CreateKeyed(owner, key));
+    auto *form = static_cast<TFormBaseReportPatternInt *>((formClass ? *formClass : Class()).CreateKeyed(owner, key));
     form->Session = MainSession;
     form->QuerySession = MainSession;
     form->ReportCode = reportCode;
@@ -225,9 +263,10 @@ TFormBaseReportPatternInt *TFormBaseReportPatternInt::Create(QWidget *owner, con
 }
 
 TFormBaseReportPatternInt *TFormBaseReportPatternInt::CreateMDI(QWidget *owner, const QString &reportCode,
-                                                                TFormTreeNode *tree)
+                                                                TFormTreeNode *tree, const TFormClass *formClass)
 {
-    auto *form = static_cast<TFormBaseReportPatternInt *>(Class().CreateMDI(owner, tree, QStringLiteral("MDI")));
+    auto *form = static_cast<TFormBaseReportPatternInt *>(
+        (formClass ? *formClass : Class()).CreateMDI(owner, tree, QStringLiteral("MDI")));
     form->SetTreeNode(tree);
     form->ReportCode = reportCode;
     form->Session = MainSession;
@@ -616,11 +655,8 @@ void TFormBaseReportPatternInt::ActRefresh()
             ExportGridToSheet();
         }
         for (const TPageInfo &info : Pages)
-            if (*info.caption == page && info.flag > 0) {
-                const auto hook = PageHooks().find(info.flag);
-                if (hook != PageHooks().end())
-                    hook->second(this);
-            }
+            if (*info.caption == page && info.flag > 0)
+                RunPageHook(this, info.flag);
     }
 }
 
@@ -638,11 +674,8 @@ void TFormBaseReportPatternInt::PageControlChange(int index)
         // Fresh data: the printed form is prepared again and the chart redrawn.
         for (const TPageInfo &info : Pages)
             if (*info.caption == page && (info.flag == PageReport || info.flag == PageChart) &&
-                (GetReportFlags() & info.flag)) {
-                const auto hook = PageHooks().find(info.flag);
-                if (hook != PageHooks().end())
-                    hook->second(this);
-            }
+                (GetReportFlags() & info.flag))
+                RunPageHook(this, info.flag);
         if (page == PageChartCaption)
             UpdateChartPage();
         else if (page == PagePivotCaption)
@@ -675,6 +708,7 @@ void TFormBaseReportPatternInt::FormShow()
     TFormBaseReportBase::FormShow();
     m_showing = false;
     m_pages->setCurrentIndex(0);
+    m_lastPage = m_pages->currentIndex();
     QuerySession = MainSession;
     TpdReportInfo *info = GetReportInfo();
     const int flags = GetReportFlags();
@@ -886,6 +920,32 @@ void TFormBaseReportPatternInt::AddWebVariables(TScript &script)
     }
 }
 
+QVariantMap TFormBaseReportPatternInt::PrintValues(const TPrintTemplate &printTemplate)
+{
+    Q_UNUSED(printTemplate);
+    QVariantMap values;
+    for (const auto &[name, value] : PrintVariables)
+        if (!name.startsWith(QLatin1Char(' ')))
+            values.insert(name, value);
+    values.insert(QStringLiteral("AddDataReport"), AddDataReport);
+    return values;
+}
+
+bool TFormBaseReportPatternInt::GetPrintValue(const QString &name, QVariant &value)
+{
+    for (const auto &[variable, text] : PrintVariables)
+        if (variable == name) {
+            value = text;
+            return true;
+        }
+    QVariant answer;
+    GetReportVariable(name, answer);
+    if (!answer.isValid())
+        return false;
+    value = answer;
+    return true;
+}
+
 void TFormBaseReportPatternInt::AddPrintVariable(const QString &name, const QString &value)
 {
     PrintVariables.append({name, value});
@@ -1056,10 +1116,8 @@ void TFormBaseReportPatternInt::ExecuteReport(const TReportFormClass &formClass,
                                               const QString &filterName, const QString &fileSuffix,
                                               const QString &templatePath)
 {
-    Q_UNUSED(formClass);
-    Q_UNUSED(tree);
-    TFormBaseReportPatternInt *form =
-        modal ? Create(nullptr, templateFile, QStringLiteral("DEF")) : CreateMDI(nullptr, templateFile, nullptr);
+    TFormBaseReportPatternInt *form = modal ? Create(nullptr, templateFile, QStringLiteral("DEF"), &formClass)
+                                            : CreateMDI(nullptr, templateFile, nullptr, &formClass);
     form->AddDataReport = param;
     form->ReportCode = templateFile;
     form->ReportKind = reportKind;
@@ -1071,6 +1129,8 @@ void TFormBaseReportPatternInt::ExecuteReport(const TReportFormClass &formClass,
     form->TemplateFolder = PackedMode ? QStringLiteral("RepTemplates") : ReportsFolder + QStringLiteral("RepTemplates");
     form->DesignerVisible = IsAdministrator() || (tree && ListServices().IsTreeNodeAdmin(tree));
     if (modal) {
+        // The form is freed here, not by its close as well.
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
         const std::unique_ptr<TFormBaseReportPatternInt> owned(form);
         owned->exec();
     } else {
@@ -1082,12 +1142,13 @@ void TFormBaseReportPatternInt::ExecuteReport(const TReportFormClass &formClass,
 namespace {
 
 // Builds a report without showing its form: datasets opened, variables set.
-void PrepareHidden(const QVariant &key, const QString &templateFile, int reportKind, const QVariant &param,
-                   const QString &templateSuffix, const QString &filterName, const QString &fileSuffix,
-                   const QString &templatePath, const std::function<void(TFormBaseReportPatternInt *)> &deliver)
+void PrepareHidden(const TReportFormClass &formClass, const QVariant &key, const QString &templateFile, int reportKind,
+                   const QVariant &param, const QString &templateSuffix, const QString &filterName,
+                   const QString &fileSuffix, const QString &templatePath,
+                   const std::function<void(TFormBaseReportPatternInt *)> &deliver)
 {
     std::unique_ptr<TFormBaseReportPatternInt> form(
-        TFormBaseReportPatternInt::Create(nullptr, templateFile, QStringLiteral("DEF")));
+        TFormBaseReportPatternInt::Create(nullptr, templateFile, QStringLiteral("DEF"), &formClass));
     form->AddDataReport = param;
     form->ReportCode = templateFile;
     form->ReportKind = reportKind;
@@ -1110,13 +1171,11 @@ void TFormBaseReportPatternInt::ExecuteReportEx(const TReportFormClass &formClas
                                                 const QString &filterName, const QString &fileSuffix,
                                                 const QString &templatePath)
 {
-    Q_UNUSED(formClass);
     Q_UNUSED(modal);
     Q_UNUSED(tree);
-    PrepareHidden(key, templateFile, reportKind, param, templateSuffix, filterName, fileSuffix, templatePath,
+    PrepareHidden(formClass, key, templateFile, reportKind, param, templateSuffix, filterName, fileSuffix, templatePath,
                   [extra](TFormBaseReportPatternInt *form) {
-                      if (DeliveryHook())
-                          DeliveryHook()(form, extra < 0 || extra > 3 ? 0 : extra, QString(), QString(), false);
+                      Deliver(form, extra < 0 || extra > 3 ? 0 : extra, QString(), QString(), false);
                   });
 }
 
@@ -1128,12 +1187,8 @@ void TFormBaseReportPatternInt::ExecutePatternReport(const TReportFormClass &for
                                                      const QString &templatePath, bool showExportDialog,
                                                      const QString &pdfFolder)
 {
-    Q_UNUSED(formClass);
     Q_UNUSED(tree);
     Q_UNUSED(number);
-    PrepareHidden(key, templateFile, reportKind, param, templateSuffix, filterName, fileSuffix, templatePath,
-                  [&](TFormBaseReportPatternInt *form) {
-                      if (DeliveryHook())
-                          DeliveryHook()(form, 1, pdfFolder, pdfFileName, showExportDialog);
-                  });
+    PrepareHidden(formClass, key, templateFile, reportKind, param, templateSuffix, filterName, fileSuffix, templatePath,
+                  [&](TFormBaseReportPatternInt *form) { Deliver(form, 1, pdfFolder, pdfFileName, showExportDialog); });
 }

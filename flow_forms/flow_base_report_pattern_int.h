@@ -31,6 +31,9 @@ class TReportGridPage;
 class TReportPivotPage;
 class TReportChartPage;
 class TReportSheetPage;
+class TReportPrintPage;
+class TpdReports;
+class TPrintTemplate;
 
 // The body of an HTTP GET; empty on any failure or after timeoutMs.
 QByteArray ReportHttpGet(const QString &address, int timeoutMs);
@@ -74,9 +77,12 @@ public:
     static const QString PageEditorCaption;
 
     // A form kept under the class name and key, on the program's session.
-    static TFormBaseReportPatternInt *Create(QWidget *owner, const QString &reportCode, const QString &key);
+    // A form of formClass (null: this class), which must descend from this one.
+    static TFormBaseReportPatternInt *Create(QWidget *owner, const QString &reportCode, const QString &key,
+                                             const TFormClass *formClass = nullptr);
     // A child window for a task-tree node (or none), key "MDI".
-    static TFormBaseReportPatternInt *CreateMDI(QWidget *owner, const QString &reportCode, TFormTreeNode *tree);
+    static TFormBaseReportPatternInt *CreateMDI(QWidget *owner, const QString &reportCode, TFormTreeNode *tree,
+                                                const TFormClass *formClass = nullptr);
 
     // --- class-level entries ---
     static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
@@ -120,6 +126,17 @@ public:
     virtual QString RunScript(const QString &fileName);
     virtual void UpdateChartPage();
     virtual void ExportGridToSheet();
+    // The archive record of a prepared report gets the form's own texts
+    // (filters and descriptions); nothing here.
+    virtual void FillSavedReport(TpdReports *report) { Q_UNUSED(report); }
+    // The variables the printed form may name: the print variables (a
+    // category names none) and "AddDataReport". Values are values: a text
+    // prints as it stands.
+    virtual QVariantMap PrintValues(const TPrintTemplate &printTemplate);
+    // The value of a printed-form variable at the moment it is printed:
+    // the print variables, then the common report variables. False when the
+    // name is unknown.
+    virtual bool GetPrintValue(const QString &name, QVariant &value);
 
     // The sheets of the grid page.
     void SaveListSettings(const QString &sheet) override;
@@ -157,6 +174,14 @@ public:
     void ActRefresh();
     // A page became active.
     void PageControlChange(int index);
+    // Whether the pages may change from one to the other; false keeps the
+    // current page.
+    virtual bool PageChanging(int from, int to)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(to);
+        return true;
+    }
 
     QTabWidget *PageControl() const { return m_pages; }
     // Shown pages' captions, in order.
@@ -208,6 +233,7 @@ public:
     TReportPivotPage *PivotPage = nullptr;
     TReportChartPage *ChartPage = nullptr;
     TReportSheetPage *SheetPage = nullptr;
+    TReportPrintPage *PrintPage = nullptr;
     // Refreshes run (the scripts' runs are counted by the tests of staleness).
     int RefreshCount = 0;
 
@@ -232,6 +258,8 @@ private:
     TpdReportInfo *m_info = nullptr;
     bool m_infoSearched = false;
     bool m_showing = false;
+    int m_lastPage = -1;
+    bool m_revertingPage = false;
     // The Microsoft SQL Server session a report of that session kind runs
     // on; made when the form is shown.
     TFWPtr<TDMSession> m_serverSession;

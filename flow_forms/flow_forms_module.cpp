@@ -1,10 +1,13 @@
 #include "flow_forms_module.h"
 
+#include "flow_base_report_pattern.h"
 #include "flow_base_report_pattern_int.h"
 #include "flow_export_routes.h"
 #include "flow_forms_ui.h"
 #include "flow_process_forms.h"
+#include "flow_print_services.h"
 #include "flow_report_functions.h"
+#include "flow_reports_archive.h"
 #include "flow_sql_console.h"
 #include "form_registry.h"
 #include "print/print_qr.h"
@@ -29,6 +32,10 @@ void RegisterFlowFormsModule()
     RegisterSqlConsoleForm();
     RegisterExportRouteForms();
     RegisterProcessForms();
+    RegisterReportPatternForm();
+    RegisterReportsArchiveForms();
+    // Documents print through the print entries of their process.
+    InstallFlowPrintServices();
 }
 
 void UnregisterFlowFormsModule()

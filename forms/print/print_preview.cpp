@@ -87,7 +87,7 @@ protected:
     {
         Guarded([&] {
             const int item = m_owner->ItemAt(event->position().toPoint());
-            if (item < 0)
+            if (item < 0 || !m_owner->m_itemEditing)
                 return;
             const QString old = m_owner->m_report.pages[m_owner->m_page].items[item].text;
             bool ok = false;
@@ -106,7 +106,7 @@ TPrintPreview::TPrintPreview(QWidget *parent)
       m_thumbnails(new QListWidget(this)), m_search(new QLineEdit(this)), m_zoomBox(new QComboBox(this)),
       m_pageLabel(new QLabel(this))
 {
-    auto *bar = new QToolBar(this);
+    auto *bar = m_bar = new QToolBar(this);
     bar->addAction(QStringLiteral("|<"), this, [this] { FirstPage(); })->setToolTip(QStringLiteral("Первая"));
     bar->addAction(QStringLiteral("<"), this, [this] { PriorPage(); })->setToolTip(QStringLiteral("Предыдущая"));
     bar->addWidget(m_pageLabel);
@@ -172,6 +172,11 @@ TPrintPreview::TPrintPreview(QWidget *parent)
 }
 
 TPrintPreview::~TPrintPreview() = default;
+
+void TPrintPreview::SetToolBarVisible(bool visible)
+{
+    m_bar->setVisible(visible);
+}
 
 void TPrintPreview::SetEngine(TPrintEngine *engine)
 {

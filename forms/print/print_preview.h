@@ -82,6 +82,14 @@ public:
 
     void SetOutlineVisible(bool visible);
     void SetThumbnailsVisible(bool visible);
+    // A host with a tool bar of its own hides the preview's.
+    void SetToolBarVisible(bool visible);
+    // Whether a double click edits a printed text (a report that forbids
+    // editing switches it off).
+    void SetItemEditing(bool enabled) { m_itemEditing = enabled; }
+    bool ItemEditing() const { return m_itemEditing; }
+    // The page settings dialog; the report is prepared again on OK.
+    void PageSettings();
     QTreeWidget *Outline() const { return m_outline; }
     QListWidget *Thumbnails() const { return m_thumbnails; }
     QWidget *PageView() const;
@@ -110,7 +118,6 @@ private:
     void FillOutline();
     void FillThumbnails();
     void UpdateView();
-    void PageSettings();
 
     TPrintEngine *m_engine = nullptr;
     TPreparedReport m_report;
@@ -127,4 +134,6 @@ private:
     QComboBox *m_zoomBox;
     QLabel *m_pageLabel;
     QAction *m_editTemplate;
+    class QToolBar *m_bar = nullptr;
+    bool m_itemEditing = true;
 };

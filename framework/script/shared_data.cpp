@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 bool PackedMode = true;
+bool TemplatesOnDisk = false;
 QString ReportsFolder;
 QString ReportsFolderSave;
 QString FormFolder;

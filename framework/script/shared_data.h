@@ -11,6 +11,9 @@
 // PackedMode is on (the default), otherwise the disk below ReportsFolder.
 // Main thread only; filled from the system constants at log-in.
 extern bool PackedMode;
+// In packed mode, the printed-form templates are still read from the disk
+// below ReportsFolder (a site that edits its templates); off by default.
+extern bool TemplatesOnDisk;
 extern QString ReportsFolder;
 extern QString ReportsFolderSave;
 extern QString FormFolder;
