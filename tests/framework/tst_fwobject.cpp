@@ -1,3 +1,4 @@
+#include "fw_pool_spare.h"
 #include "fwobject.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,30 @@ TEST(ObjectPool, ObjectsStayApartAndIntactWhileOthersComeAndGo)
     }
     for (const Held &h : held)
         release(h.at, h.size, h.bytes);
+
+    // Blocks a freed size leaves are taken by another size, also after the
+    // kept blocks went back to the system.
+    for (const bool trim : {false, true}) {
+        std::vector<unsigned char *> big;
+        for (int i = 0; i < 2000; ++i)
+            big.push_back(allocate(432, false));
+        for (unsigned char *at : big)
+            release(at, 432, false);
+        if (trim)
+            ReleaseSparePooledMemory();
+        std::vector<Held> small;
+        for (int i = 0; i < 20000; ++i) {
+            small.push_back({allocate(40, true), 40, ++mark, true});
+            fill(small.back());
+        }
+        std::set<unsigned char *> smallPlaces;
+        for (const Held &h : small) {
+            EXPECT_TRUE(intact(h));
+            EXPECT_TRUE(smallPlaces.insert(h.at).second);
+        }
+        for (const Held &h : small)
+            release(h.at, h.size, h.bytes);
+    }
 
     // Made and freed by the framework's own calls, objects keep their values
     // while others of their class go.
