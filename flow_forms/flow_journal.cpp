@@ -151,7 +151,8 @@ TFormFlowcxDoc2::TFormFlowcxDoc2(QWidget *owner) : TFormFlowcxDoc(owner)
 {
     setWindowTitle(QStringLiteral("Документы"));
     TGridView *grid = Grid();
-    TFlowJournalSteps(this).KeepColumns({QStringLiteral("ID"), QStringLiteral("ProcessStatusID"), QStringLiteral("FlowProcessName")});
+    TFlowJournalSteps(this).KeepColumns(
+        {QStringLiteral("ID"), QStringLiteral("ProcessStatusID"), QStringLiteral("FlowProcessName")});
     const int conditionIndex = AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"), true);
     TGridColumn condition = grid->Column(conditionIndex);
     condition.Kind = TGridColumnKind::Image;

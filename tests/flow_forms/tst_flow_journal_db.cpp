@@ -374,10 +374,10 @@ TEST_F(FlowOldJournalTest, TheJournalRunsItsCommandsThroughTheController)
             card->MarkModified();
             card->btnOkClick();
         },
-                                       [&] {
-                                           form->RunAction(TFormBaseCxGrid::TListAction::Copy, form);
-                                           return true;
-                                       });
+        [&] {
+            form->RunAction(TFormBaseCxGrid::TListAction::Copy, form);
+            return true;
+        });
     EXPECT_EQ(Count(QStringLiteral("flow_process_in_id = ") + IDToStr(second)), 0);
     EXPECT_EQ(Count(), 4);
 
