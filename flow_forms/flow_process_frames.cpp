@@ -293,7 +293,7 @@ void TFrameFlowProcOut::ColumnButton(const QString &field)
 
 // --- TFrameFlowProcCheck ---
 
-TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *owner) : TFrameFlowProc(owner)
+TFrameFlowProcCheck::TFrameFlowProcCheck(QWidget *owner) : TFrameFlowProcScript(owner)
 {
     BuildColumns({QStringLiteral("Описание"), QStringLiteral("Настройка")},
                  {{"Процедура", "ProcExport", 0, K::Button, true, true},
@@ -324,12 +324,12 @@ void FillTypeColumn(TGridView *grid)
 
 } // namespace
 
-void TFrameFlowProcCheck::FillCheckTypes()
+void TFrameFlowProcScript::FillCheckTypes()
 {
     FillTypeColumn(Grid());
 }
 
-void TFrameFlowProcCheck::ColumnButton(const QString &field)
+void TFrameFlowProcScript::ColumnButton(const QString &field)
 {
     if (field.compare(QLatin1String("FileName"), Qt::CaseInsensitive) == 0)
         PickSqlFileName();
@@ -339,7 +339,7 @@ void TFrameFlowProcCheck::ColumnButton(const QString &field)
 
 // --- TFrameFlowProcUpdate ---
 
-TFrameFlowProcUpdate::TFrameFlowProcUpdate(QWidget *owner) : TFrameFlowProc(owner)
+TFrameFlowProcUpdate::TFrameFlowProcUpdate(QWidget *owner) : TFrameFlowProcScript(owner)
 {
     BuildColumns({QStringLiteral("Описание")},
                  {{"Процедура", "ProcExport", 0, K::Button, true, true},
@@ -350,19 +350,6 @@ TFrameFlowProcUpdate::TFrameFlowProcUpdate(QWidget *owner) : TFrameFlowProc(owne
                   {"Тип", "TypeCheck.Name", 0, K::Lookup, false, true}},
                  {QStringLiteral("TypeCheck.Name")});
     FillCheckTypes();
-}
-
-void TFrameFlowProcUpdate::FillCheckTypes()
-{
-    FillTypeColumn(Grid());
-}
-
-void TFrameFlowProcUpdate::ColumnButton(const QString &field)
-{
-    if (field.compare(QLatin1String("FileName"), Qt::CaseInsensitive) == 0)
-        PickSqlFileName();
-    else
-        TFrameFlowProc::ColumnButton(field);
 }
 
 // --- TFrameFlowReport ---

@@ -102,27 +102,35 @@ public:
     QString FileFilter = QStringLiteral("*.sql|*.sql;*.sqlib;*.sqlora");
 };
 
-// Check entries: the script file, the operation and the error switches.
-class TFrameFlowProcCheck : public TFrameFlowProc
+// Entries that run a script file with one of the eight operations (check and
+// update entries): the file's button and the operation's drop-down.
+class TFrameFlowProcScript : public TFrameFlowProc
 {
     Q_OBJECT
 
 public:
-    explicit TFrameFlowProcCheck(QWidget *owner = nullptr);
+    using TFrameFlowProc::TFrameFlowProc;
     void ColumnButton(const QString &field) override;
     // Refills the drop-down of "Тип" with the eight operation names.
     void FillCheckTypes();
 };
 
+// Check entries: the script file, the operation and the error switches.
+class TFrameFlowProcCheck : public TFrameFlowProcScript
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFlowProcCheck(QWidget *owner = nullptr);
+};
+
 // Update entries: the script file and the operation.
-class TFrameFlowProcUpdate : public TFrameFlowProc
+class TFrameFlowProcUpdate : public TFrameFlowProcScript
 {
     Q_OBJECT
 
 public:
     explicit TFrameFlowProcUpdate(QWidget *owner = nullptr);
-    void ColumnButton(const QString &field) override;
-    void FillCheckTypes();
 };
 
 // Print entries: a report of the report list or a registered print form.
