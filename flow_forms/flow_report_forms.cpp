@@ -764,15 +764,43 @@ void TFormBaseReport::ShowTemplate()
     m_preview->SetReport(m_engine->Prepare());
 }
 
+namespace {
+
+// The report form of formClass: modal under the key "DEF", else a child window.
+template<class Form>
+Form *CreateReportForm(const TReportFormClass &formClass, bool modal, std::unique_ptr<TFormBase> &created)
+{
+    created.reset(modal ? formClass.CreateKeyed(nullptr, QStringLiteral("DEF"))
+                        : formClass.CreateMDI(nullptr, nullptr));
+    auto *form = qobject_cast<Form *>(created.get());
+    if (!form)
+        throw Exception(QStringLiteral("Класс ") + formClass.ClassName() + QStringLiteral(" не отчет"));
+    return form;
+}
+
+// A modal form is freed here after its run, not by its close; a child
+// window shows its template and frees itself when closed.
+template<class Form>
+void RunReportForm(std::unique_ptr<TFormBase> created, Form *form, bool modal)
+{
+    if (modal) {
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->exec();
+        return;
+    }
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->ShowTemplate();
+    created.release()->show();
+}
+
+} // namespace
+
 void TFormBaseReport::ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *,
                                     const QString &templateFile, int reportKind, const QVariant &param, const QString &,
                                     const QString &, const QString &, const QString &)
 {
-    std::unique_ptr<TFormBase> created(modal ? formClass.CreateKeyed(nullptr, QStringLiteral("DEF"))
-                                             : formClass.CreateMDI(nullptr, nullptr));
-    auto *form = qobject_cast<TFormBaseReport *>(created.get());
-    if (!form)
-        throw Exception(QStringLiteral("Класс ") + formClass.ClassName() + QStringLiteral(" не отчет"));
+    std::unique_ptr<TFormBase> created;
+    auto *form = CreateReportForm<TFormBaseReport>(formClass, modal, created);
     form->ReportParam = param;
     form->ReportKind = reportKind;
     form->ReportKey = key;
@@ -781,15 +809,7 @@ void TFormBaseReport::ExecuteReport(const TReportFormClass &formClass, const QVa
         form->RefreshData();
     if (!templateFile.isEmpty() && DiskFilePresent(templateFile))
         form->LoadTemplate(templateFile);
-    if (modal) {
-        // Freed here after the modal run, not by its close.
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->exec();
-        return;
-    }
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->ShowTemplate();
-    created.release()->show();
+    RunReportForm(std::move(created), form, modal);
 }
 
 void TFormBaseReport::ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal,
@@ -1020,11 +1040,8 @@ void TFormBaseReportFast::ExecuteReport(const TReportFormClass &formClass, const
                                         TFormTreeNode *, const QString &templateFile, int reportKind, const QVariant &,
                                         const QString &, const QString &, const QString &, const QString &)
 {
-    std::unique_ptr<TFormBase> created(modal ? formClass.CreateKeyed(nullptr, QStringLiteral("DEF"))
-                                             : formClass.CreateMDI(nullptr, nullptr));
-    auto *form = qobject_cast<TFormBaseReportFast *>(created.get());
-    if (!form)
-        throw Exception(QStringLiteral("Класс ") + formClass.ClassName() + QStringLiteral(" не отчет"));
+    std::unique_ptr<TFormBase> created;
+    auto *form = CreateReportForm<TFormBaseReportFast>(formClass, modal, created);
     form->ReportKind = reportKind;
     form->ReportKey = key;
     form->StartOnTemplatePage();
@@ -1034,15 +1051,7 @@ void TFormBaseReportFast::ExecuteReport(const TReportFormClass &formClass, const
     }
     if (!templateFile.isEmpty() && FileOrPackExists(templateFile))
         form->LoadTemplate(templateFile);
-    if (modal) {
-        // Freed here after the modal run, not by its close.
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->exec();
-        return;
-    }
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->ShowTemplate();
-    created.release()->show();
+    RunReportForm(std::move(created), form, modal);
 }
 
 // --- entries ---
