@@ -8,6 +8,7 @@
 #include "flow_dm_update.h"
 #include "flow_procedures.h"
 #include "flow_process.h"
+#include "flow_web_service.h"
 #include "flow_xml_export.h"
 
 void RegisterFlowModule()
@@ -24,6 +25,7 @@ void RegisterFlowModule()
         RegisterFlowExports();
         RegisterFlowProcedures();
         RegisterXmlExportProcedures();
+        RegisterWebServiceProcedures();
         RegisterFlowPatterns();
         return true;
     }();

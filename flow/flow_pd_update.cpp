@@ -7,6 +7,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "fw_services.h"
+#include "net/fw_service_client.h"
 #include "ref_nsi.h"
 #include "shell_session.h"
 #include "sql/sql_files.h"
@@ -100,6 +101,9 @@ void TpdKorvelUpdate::RefreshProcInfo()
 
 void TpdKorvelUpdate::Run()
 {
+    // Seen by the scheduler: timers still fire while a job waits for the web
+    // service, and no second job may start meanwhile.
+    const TServiceJobGuard running;
     QSet<TObjectID> started;
     RunChained(started);
 }

@@ -165,11 +165,6 @@ void AddRecord(const TSQLQuery &rows, const TXmlNode &nsi, const TXmlNode &doc, 
         throw Exception(SettingError(scriptFile) + QStringLiteral("Пустое поле KODVALUE для таблицы ") + table);
 }
 
-QString ObjectText(TPDObject *object, const QString &path)
-{
-    return object && object->HasID() ? Variant::ToString(GetPropValueByPath(object, path)) : QString();
-}
-
 // Statements end at ";" outside literals and comments, so a ";" inside a
 // quoted value does not cut a statement in two.
 QStringList SplitStatements(QString script)
@@ -203,6 +198,11 @@ void RunCompanion(const QString &scriptFile, const QVariant &names, const QVaria
 }
 
 } // namespace
+
+QString ObjectText(TPDObject *object, const QString &path)
+{
+    return object && object->HasID() ? Variant::ToString(GetPropValueByPath(object, path)) : QString();
+}
 
 void ParseProcParams(const QString &text, QStringList &names, QStringList &values)
 {

@@ -37,6 +37,10 @@ void WriteExchangeDocument(const QString &fileName, const QString &scriptFile, c
                            const QString &caption, const QString &numText, TDateTime exportDate,
                            const QString &docIDText);
 
+// The text of a property path of a stored object ("Pdr.Name"); empty for no
+// object or one without an identifier.
+QString ObjectText(TPDObject *object, const QString &path);
+
 // The export procedure "ExportDocToXml": the file
 // <Address>\ExportDocToXml_<number>_<OrgKod>.xml, numbered by the routing
 // entry of the recipient in the job session. The current user is told of

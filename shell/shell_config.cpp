@@ -187,6 +187,12 @@ TShellSettings ReadShellSettings()
         settings.database = DefaultDatabaseFile();
     settings.exchangePassword =
         ini.ReadString(QStringLiteral("Exchange"), QStringLiteral("Password"), settings.exchangePassword);
+    settings.service.nameSpace =
+        ini.ReadString(QStringLiteral("Exchange"), QStringLiteral("ServiceNamespace"), settings.service.nameSpace);
+    const int timeOut =
+        ini.ReadInteger(QStringLiteral("Exchange"), QStringLiteral("ServiceTimeOut"), settings.service.timeOutSeconds);
+    if (timeOut > 0)
+        settings.service.timeOutSeconds = timeOut;
     return settings;
 }
 

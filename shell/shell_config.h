@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fw_types.h"
+#include "net/fw_service_client.h"
 
 #include <QList>
 #include <QPair>
@@ -70,6 +71,9 @@ struct TShellSettings
     // Password of the local exchange database's administrator: section
     // "Exchange", key "Password".
     QString exchangePassword = QStringLiteral("quillbent");
+    // The exchange web service: section "Exchange", keys "ServiceNamespace"
+    // (its namespace URI) and "ServiceTimeOut" (seconds one operation may take).
+    TServiceClientSettings service;
 };
 TShellSettings ReadShellSettings();
 QString DefaultDatabaseFile();

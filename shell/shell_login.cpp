@@ -511,6 +511,7 @@ void SetupExchangeDatabase()
     QDir().mkpath(folder);
     const TShellSettings settings = ReadShellSettings();
     SetExchangeDatabaseAccount(QStringLiteral("SYSDBA"), settings.exchangePassword);
+    SetServiceClientSettings(settings.service);
     session->Params = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
                        QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("PASSWORD=") + settings.exchangePassword};
     // A main database reached by a server alias has the exchange database on

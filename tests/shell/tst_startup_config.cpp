@@ -56,6 +56,8 @@ TEST_F(ConfigTest, MissingFilesGiveTheDefaults)
     EXPECT_TRUE(settings.pdr.isNull());
     EXPECT_EQ(settings.exchangePassword, QStringLiteral("quillbent"));
     EXPECT_EQ(settings.database, DefaultDatabaseFile());
+    EXPECT_EQ(settings.service.nameSpace, QStringLiteral("http://www.korvel.example/ServiceXmlData"));
+    EXPECT_EQ(settings.service.timeOutSeconds, 120);
 
     const TUpgradeSettings upgrade = ReadUpgradeSettings();
     EXPECT_FALSE(upgrade.present);
@@ -71,7 +73,8 @@ TEST_F(ConfigTest, SettingsIniIsReadWithoutRegardToCase)
 {
     Write(QStringLiteral("Settings.ini"),
           QByteArray("[MAIN]\r\nrestoreformnum = 6001\r\nRestoreFormUser=anna\r\nPdr=12,5\r\nLocale=1033\r\n"
-                     "[Database]\r\nPath=/data/korvel.fdb\r\n[Exchange]\r\nPassword=other\r\n"));
+                     "[Database]\r\nPath=/data/korvel.fdb\r\n[Exchange]\r\nPassword=other\r\n"
+                     "ServiceNamespace=urn:office-exchange\r\nServiceTimeOut=30\r\n"));
     const TShellSettings settings = ReadShellSettings();
     EXPECT_EQ(settings.restoreFormNum, 6001);
     EXPECT_EQ(settings.restoreFormUser, QStringLiteral("anna"));
@@ -79,6 +82,8 @@ TEST_F(ConfigTest, SettingsIniIsReadWithoutRegardToCase)
     EXPECT_EQ(settings.locale, 1033);
     EXPECT_EQ(settings.database, QStringLiteral("/data/korvel.fdb"));
     EXPECT_EQ(settings.exchangePassword, QStringLiteral("other"));
+    EXPECT_EQ(settings.service.nameSpace, QStringLiteral("urn:office-exchange"));
+    EXPECT_EQ(settings.service.timeOutSeconds, 30);
 
     qputenv("KORVEL_DATABASE", "/elsewhere/k.fdb");
     EXPECT_EQ(ReadShellSettings().database, QStringLiteral("/elsewhere/k.fdb"));
