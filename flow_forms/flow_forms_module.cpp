@@ -1,6 +1,7 @@
 #include "flow_forms_module.h"
 
 #include "flow_base_report_pattern_int.h"
+#include "flow_exchange_forms.h"
 #include "flow_export_routes.h"
 #include "flow_forms_ui.h"
 #include "flow_report_functions.h"
@@ -27,9 +28,11 @@ void RegisterFlowFormsModule()
     InstallProcOperationsHooks();
     RegisterSqlConsoleForm();
     RegisterExportRouteForms();
+    RegisterExchangeForms();
 }
 
 void UnregisterFlowFormsModule()
 {
     UnregisterQRCodeObject();
+    UnregisterExchangeForms();
 }
