@@ -285,7 +285,7 @@ TEST_F(ExchangeFormsTest, FormsAreRegisteredWithTheirNodesCaptionsAndRevisions)
     EXPECT_TRUE(TFormFlowDocLog::GetRevision().endsWith(QStringLiteral("$Revision:1.2$")));
 }
 
-TEST_F(ExchangeFormsTest, DISABLED_ExportQueueExportsTheRowsShownAndDeletesAllWithoutAQuestion)
+TEST_F(ExchangeFormsTest, ExportQueueExportsTheRowsShownAndDeletesAllWithoutAQuestion)
 {
     const TObjectID doc = StoredDoc(11, 3);
     auto entry = MakeOwned(TFWObject::Create<TpdProcessOut>(session));
@@ -317,10 +317,10 @@ TEST_F(ExchangeFormsTest, DISABLED_ExportQueueExportsTheRowsShownAndDeletesAllWi
     EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_export")), 2);
     EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_export_log")), 3);
 
-    // A row added elsewhere shows when the window is activated again.
-    Direct(QStringLiteral("insert into flow_export (id, doc_id, process_out_id, description) values (77, 5, %1, "
-                          "'извне')")
-               .arg(IDToStr(entry->GetID())));
+    // A row added elsewhere (by the same owner: the list shows only the
+    // owners the rights allow) shows when the window is activated again.
+    Direct(QStringLiteral("insert into flow_export (id, doc_id, process_out_id, description, owner) select first 1 77, "
+                          "5, process_out_id, 'извне', owner from flow_export"));
     queue->FormActivate();
     EXPECT_EQ(Rows(queue), 3);
 
