@@ -149,6 +149,13 @@ protected:
                                           QStringLiteral("REMOTE DATABASE=") + exchangeDir +
                                               QStringLiteral("/expimp.gdb"));
         SetExchangeDatabase(exchange, exchangeDir + QLatin1Char('/'));
+        EmptyExchangeDatabase();
+    }
+
+    // A fresh exchange database from the template, with the schema an
+    // installation's exchange database carries; its session disconnected.
+    void EmptyExchangeDatabase()
+    {
         RestoreEmptyExchangeDatabase();
         TDBConnection connection;
         connection.Open(ExchangeConnectParams());
@@ -532,15 +539,14 @@ TEST(Xslt, ClosedToTheNetworkAndToWritingFiles)
     }
 }
 
-TEST_F(ExchangeFormsTest, DISABLED_ImportQueueConnectsOnShowLoadsAnArchiveAndDisconnectsOnClose)
+TEST_F(ExchangeFormsTest, ImportQueueConnectsOnShowLoadsAnArchiveAndDisconnectsOnClose)
 {
     SetUpExchange();
     QueueImport(QStringLiteral("OP"), QStringLiteral("Из архива"), 31);
     // The database with its row packed away, an empty one in its place.
     const QString archive = BackupExchangeDatabase(files.path(), true, QStringLiteral("incoming"));
     ASSERT_FALSE(archive.isEmpty());
-    RestoreEmptyExchangeDatabase();
-    exchange->Disconnect();
+    EmptyExchangeDatabase();
 
     auto *queue = Open<TFormFlowImport>();
     EXPECT_EQ(queue->windowTitle(), QStringLiteral("Очередь на импорт"));
