@@ -590,7 +590,7 @@ TEST_F(ExchangeFormsTest, ImportQueueConnectsOnShowLoadsAnArchiveAndDisconnectsO
                   files.filePath(QStringLiteral("nowhere/")));
 }
 
-TEST_F(ExchangeFormsTest, DISABLED_ImportRunLogsEveryRowAndKeepsFailedOnesQueued)
+TEST_F(ExchangeFormsTest, ImportRunLogsEveryRowAndKeepsFailedOnesQueued)
 {
     SetUpExchange();
     const TObjectID okProcess = ImportProcess(QStringLiteral("OK"), QStringLiteral("ImportOk"));
@@ -639,7 +639,7 @@ TEST_F(ExchangeFormsTest, DISABLED_ImportRunLogsEveryRowAndKeepsFailedOnesQueued
     session->OnProgress = nullptr;
 }
 
-TEST_F(ExchangeFormsTest, DISABLED_UserAbortStopsTheImportAfterLoggingAndClearsTheResolver)
+TEST_F(ExchangeFormsTest, UserAbortStopsTheImportAfterLoggingAndClearsTheResolver)
 {
     SetUpExchange();
     ImportProcess(QStringLiteral("STOP"), QStringLiteral("ImportAborts"));
