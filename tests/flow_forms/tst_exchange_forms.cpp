@@ -94,6 +94,9 @@ protected:
     {
         FlowDocTest::RegisterModules();
         static const bool registered = [] {
+            // The books the forms open go to the recorded pickers.
+            if (!FindFormClass(QStringLiteral("TFormPickBook")))
+                RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
             TFlowImportFactory::Instance()->RegisterProc(QStringLiteral("ImportOk"), ImportOk);
             TFlowImportFactory::Instance()->RegisterProc(QStringLiteral("ImportFails"), ImportFails);
             TFlowImportFactory::Instance()->RegisterProc(QStringLiteral("ImportAborts"), ImportAborts);
@@ -217,6 +220,8 @@ protected:
         form.reset(TFormBaseDB::CreateWithParams(Form::Class(), listParams.get(), QStringLiteral("DEF")));
         auto *opened = static_cast<Form *>(form.get());
         opened->setAttribute(Qt::WA_DeleteOnClose, false);
+        // As the selection of a reference book gives it.
+        opened->ListNumber = listNumber;
         opened->show();
         return opened;
     }
@@ -661,7 +666,7 @@ TEST_F(ExchangeFormsTest, UserAbortStopsTheImportAfterLoggingAndClearsTheResolve
     EXPECT_EQ(Rows(queue), 2);
 }
 
-TEST_F(ExchangeFormsTest, DISABLED_ChangeLogShowsOneDocumentNewestFirstReadOnly)
+TEST_F(ExchangeFormsTest, ChangeLogShowsOneDocumentNewestFirstReadOnly)
 {
     const auto record = [this](int docID, const QString &table, int type, const QString &when, const QString &info) {
         Direct(QStringLiteral("insert into flow_doc_log (flow_doc_log_id, user_name, dat, doc_id, change_type, info, "
