@@ -630,7 +630,9 @@ void TFormFlowcxDoc2::LogExecute()
     if (ListIsEmpty() || !IsAdministrator())
         return;
     TFWPtr<TpdFlowDoc> doc(LoadRowDocument(Grid()->CurrentSourceRow()));
-    const QString tableName = SQLMode ? doc->GetDMObject()->TableName().toUpper() : QString();
+    // The change log matches the pair (document, table): without the table
+    // name it would show nothing, whichever way the list was loaded.
+    const QString tableName = doc->GetDMObject()->TableName().toUpper();
     if (doc->FlowProcessInID().isNull() || doc->FlowProcessIn()->IsLoged() == 0)
         throw Exception(QStringLiteral("По данной б/о лог не ведется"));
     TSelectParams params = BookParams(GetSession(), QStringLiteral("ID;TableName"), 1,
