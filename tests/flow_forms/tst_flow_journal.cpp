@@ -60,7 +60,8 @@ protected:
     {
         FlowDocTest::RegisterModules();
         static const bool registered = [] {
-            RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
+            if (!FindFormClass(QStringLiteral("TFormPickBook")))
+                RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
             TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("RecordExport"), RecordExport);
             TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("FailExport"), FailExport);
             return true;
