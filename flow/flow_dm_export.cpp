@@ -48,6 +48,10 @@ void TSQLpdImport::WriteFields(TPDObject *object)
     WriteString(QStringLiteral("name"), import->Name());
     WriteString(QStringLiteral("kod_process_in"), import->KodProcessIn());
     WriteID(QStringLiteral("doc_id"), import->DocID());
+    // The queue lists only the owners the user may see: a row without one
+    // would be nobody's.
+    WriteString(QStringLiteral("Owner"), import->GetOwner());
+    WriteDateTime(QStringLiteral("ChangeTime"), import->GetChangeTime());
 }
 
 TSQLpdImportLog::TSQLpdImportLog(TDMSession *session) : TSQLObject3(session)

@@ -201,6 +201,9 @@ QString TExportQueueRun::ExportXmlEntry(int index)
             throw Exception(QStringLiteral("Некорректный ПД класс - ") + out->GetProcessIn()->PDSClass());
         TFWPtr<TpdFlowDoc> doc(static_cast<TpdFlowDoc *>(docClass->Create(m_work)));
         doc->Load(entry->DocID());
+        // A missing document would otherwise be saved as a new one.
+        if (!doc->HasID())
+            throw Exception(QStringLiteral("Документ не найден"));
         doc->SetProcessStatusID(FlowStatus::Exported);
         doc->Save();
         Log(entry, Succeeded);

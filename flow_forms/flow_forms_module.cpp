@@ -2,6 +2,7 @@
 
 #include "flow_base_report_pattern.h"
 #include "flow_base_report_pattern_int.h"
+#include "flow_exchange_forms.h"
 #include "flow_export_routes.h"
 #include "flow_forms_ui.h"
 #include "flow_process_forms.h"
@@ -36,9 +37,11 @@ void RegisterFlowFormsModule()
     RegisterReportsArchiveForms();
     // Documents print through the print entries of their process.
     InstallFlowPrintServices();
+    RegisterExchangeForms();
 }
 
 void UnregisterFlowFormsModule()
 {
     UnregisterQRCodeObject();
+    UnregisterExchangeForms();
 }

@@ -300,7 +300,9 @@ void TFlowJournalSteps::Log() const
     if (ListIsEmpty() || !IsAdministrator())
         return;
     TFWPtr<TpdFlowDoc> doc(LoadCurrentDocument());
-    const QString tableName = m_form->SQLMode ? doc->GetDMObject()->TableName().toUpper() : QString();
+    // The change log matches the pair (document, table): without the table
+    // name it would show nothing, whichever way the list was loaded.
+    const QString tableName = doc->GetDMObject()->TableName().toUpper();
     if (doc->FlowProcessInID().isNull() || doc->FlowProcessIn()->IsLoged() == 0)
         throw Exception(QStringLiteral("По данной б/о лог не ведется"));
     TSelectParams params =

@@ -2,6 +2,7 @@
 // stored records by key or identifier and resolves conflicts.
 
 #include "fw_dm.h"
+#include "fw_import_hooks.h"
 #include "fw_ptr.h"
 #include "fw_pdlist.h"
 
@@ -54,6 +55,11 @@ void SetImportConflictHandler(TImportConflictHandler handler)
 void SetFindExistingHandler(TFindExistingHandler handler)
 {
     FindExistingHandler() = std::move(handler);
+}
+
+bool HasFindExistingHandler()
+{
+    return bool(FindExistingHandler());
 }
 
 void SetImportLog(const QString &fileName)

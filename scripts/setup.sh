@@ -20,7 +20,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libquazip1-qt6-dev libxlsxwriter-dev libshp-dev libfreexl-dev libzint-dev libcurl4-openssl-dev zlib1g-dev
-    libjpeg-dev libqrencode-dev libqpdf-dev qt6-image-formats-plugins
+    libjpeg-dev libqrencode-dev libqpdf-dev libxslt1-dev qt6-image-formats-plugins
     libssl-dev zip unzip clang-format-14
     poppler-utils zbar-tools unrtf
 )

@@ -114,6 +114,8 @@ protected:
     {
         FlowDocTest::RegisterModules();
         static const bool registered = [] {
+            if (!FindFormClass(QStringLiteral("TFormPickBook")))
+                RegisterFormClass(TFormPickBook::Class(), QStringLiteral("Справочник"));
             TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("RecordExport"), RecordExport);
             TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("FailExport"), FailExport);
             TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("RecordOpen"), RecordOpen);
@@ -482,10 +484,11 @@ TEST_F(FlowJournalTest, ProcessChangeLogAndBooksAskTheirLists)
     form->LogExecute();
     form->PrintLogExecute();
     form->ProcessListExecute();
-    EXPECT_EQ(pickers.asked, (QStringList{QStringLiteral("1022 key ID;TableName list 1 filter 1, commit read-only"),
-                                          QStringLiteral("1025 key ID list 1 filter 1 read-only"),
-                                          QStringLiteral("6032 key  list 16 filter ") + IDToStr(node->ID()) +
-                                              QLatin1Char(',') + node->Name() + QStringLiteral(" commit")}));
+    EXPECT_EQ(pickers.asked,
+              (QStringList{QStringLiteral("1022 key ID;TableName list 1 filter 1,TEST_OP_DOC commit read-only"),
+                           QStringLiteral("1025 key ID list 1 filter 1 read-only"),
+                           QStringLiteral("6032 key  list 16 filter ") + IDToStr(node->ID()) + QLatin1Char(',') +
+                               node->Name() + QStringLiteral(" commit")}));
 }
 
 TEST_F(FlowJournalTest, StatusChangeByTheAdministratorIsLoggedWithItsText)
