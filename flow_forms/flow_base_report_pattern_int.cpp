@@ -11,6 +11,7 @@
 #include "flow_pd_mail_export.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
+#include "xml/fw_xml.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "form_services.h"
@@ -42,7 +43,6 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
-#include <QXmlStreamReader>
 #include <QLocale>
 #include <QMenu>
 #include <QTabWidget>
@@ -866,38 +866,19 @@ QByteArray ReportHttpGet(const QString &address, int timeoutMs)
 QList<QList<QPair<QString, QString>>> ReadChildLists(const QByteArray &xml, const QString &rootName,
                                                      const QString &nodeName)
 {
+    // A document type declaration could name outside entities: the reader
+    // refuses such a source whole, and a damaged one gives nothing either.
+    const TXmlNode root = XmlLoadFromData(xml).documentElement();
+    if (root.isNull() || root.name() != rootName)
+        return {};
     QList<QList<QPair<QString, QString>>> nodes;
-    QXmlStreamReader reader(xml);
-    int depth = 0;
-    bool inRoot = false;
-    bool inNode = false;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        // A document type declaration could name outside entities: the
-        // source is refused whole.
-        if (reader.tokenType() == QXmlStreamReader::DTD)
-            return {};
-        if (reader.isStartElement()) {
-            ++depth;
-            if (depth == 1) {
-                inRoot = reader.name() == rootName;
-            } else if (depth == 2) {
-                inNode = inRoot && reader.name() == nodeName;
-                if (inNode)
-                    nodes.append(QList<QPair<QString, QString>>());
-            } else if (depth == 3 && inNode) {
-                const QString name = reader.name().toString();
-                const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-                --depth;
-                nodes.last().append({name, value});
-            }
-        } else if (reader.isEndElement()) {
-            if (depth == 2)
-                inNode = false;
-            --depth;
-        }
+    for (const TXmlNode &node : XmlChildElements(root, nodeName)) {
+        QList<QPair<QString, QString>> values;
+        for (const TXmlNode &value : XmlChildElements(node))
+            values.append({value.name(), value.text()});
+        nodes.append(values);
     }
-    return reader.hasError() ? QList<QList<QPair<QString, QString>>>() : nodes;
+    return nodes;
 }
 
 QList<QList<QPair<QString, QString>>> ReadFlights(const QByteArray &xml)

@@ -10,6 +10,7 @@
 #include "list/list_dialogs.h"
 #include "script/shared_data.h"
 #include "settings/fw_report_info.h"
+#include "xml/fw_xml.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QXmlStreamReader>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -51,11 +51,48 @@ QByteArray ReadPart(QuaZip &zip, const QString &name, bool required)
     return bytes;
 }
 
-void CheckXml(const QXmlStreamReader &xml, const QString &part)
+// A part of the workbook as a document: a damaged part or one with a
+// document type declaration is refused with the part's name.
+TXmlNode LoadPart(QuaZip &zip, const QString &name, const QString &part, bool required)
 {
-    if (xml.hasError())
-        throw Exception(QStringLiteral("Часть ") + part + QStringLiteral(" книги Excel повреждена: ") +
-                        xml.errorString());
+    const QByteArray bytes = ReadPart(zip, name, required);
+    if (bytes.isEmpty() && !required)
+        return TXmlNode();
+    QString error;
+    const TXmlNode document = XmlLoadFromData(bytes, &error);
+    if (document.isNull())
+        throw Exception(QStringLiteral("Часть ") + part + QStringLiteral(" книги Excel повреждена: ") + error);
+    return document.documentElement();
+}
+
+// The element's name without a namespace prefix ("x:c" is "c").
+QString LocalName(const TXmlNode &node)
+{
+    const QString name = node.name();
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? name : name.mid(colon + 1);
+}
+
+// The child elements of node with that local name.
+QList<TXmlNode> Children(const TXmlNode &node, QLatin1String name)
+{
+    QList<TXmlNode> result;
+    for (const TXmlNode &child : XmlChildElements(node))
+        if (LocalName(child) == name)
+            result << child;
+    return result;
+}
+
+// The text of every "t" element under node, in document order (rich texts
+// split one shared text into runs).
+void CollectRunTexts(const TXmlNode &node, QString &text)
+{
+    for (const TXmlNode &child : XmlChildElements(node)) {
+        if (LocalName(child) == QLatin1String("t"))
+            text += child.text();
+        else
+            CollectRunTexts(child, text);
+    }
 }
 
 QString BuiltinNumberFormat(int id)
@@ -119,125 +156,87 @@ QList<TXlsxCell> ReadXlsxCells(const QString &fileName)
         throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не является книгой Excel"));
     // Shared texts.
     QStringList strings;
-    {
-        QXmlStreamReader xml(ReadPart(zip, QStringLiteral("xl/sharedStrings.xml"), false));
-        QString current;
-        bool inItem = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.tokenType() == QXmlStreamReader::DTD)
-                throw Exception(QStringLiteral("Книга Excel с объявлением типа документа не читается"));
-            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                inItem = true;
-                current.clear();
-            } else if (xml.isStartElement() && xml.name() == QLatin1String("t") && inItem) {
-                current += xml.readElementText();
-            } else if (xml.isEndElement() && xml.name() == QLatin1String("si")) {
-                inItem = false;
-                strings << current;
-            }
-        }
-        CheckXml(xml, QStringLiteral("sharedStrings"));
+    const TXmlNode sharedStrings =
+        LoadPart(zip, QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("sharedStrings"), false);
+    for (const TXmlNode &item : Children(sharedStrings, QLatin1String("si"))) {
+        QString text;
+        CollectRunTexts(item, text);
+        strings << text;
     }
     // Styles: number formats, fonts, cell formats.
     QList<TCellStyle> styles;
-    {
+    if (const TXmlNode sheetStyles = LoadPart(zip, QStringLiteral("xl/styles.xml"), QStringLiteral("styles"), false);
+        !sheetStyles.isNull()) {
         QHash<int, QString> numberFormats;
+        for (const TXmlNode &formats : Children(sheetStyles, QLatin1String("numFmts")))
+            for (const TXmlNode &format : Children(formats, QLatin1String("numFmt")))
+                numberFormats.insert(format.attribute(QStringLiteral("numFmtId")).toInt(),
+                                     format.attribute(QStringLiteral("formatCode")));
         QList<QPair<bool, bool>> fonts;
-        QXmlStreamReader xml(ReadPart(zip, QStringLiteral("xl/styles.xml"), false));
-        bool inFonts = false, inCellXfs = false;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.tokenType() == QXmlStreamReader::DTD)
-                throw Exception(QStringLiteral("Книга Excel с объявлением типа документа не читается"));
-            if (xml.isStartElement()) {
-                const auto name = xml.name();
-                const QXmlStreamAttributes attributes = xml.attributes();
-                if (name == QLatin1String("numFmt"))
-                    numberFormats.insert(attributes.value(QLatin1String("numFmtId")).toInt(),
-                                         attributes.value(QLatin1String("formatCode")).toString());
-                else if (name == QLatin1String("fonts"))
-                    inFonts = true;
-                else if (name == QLatin1String("font") && inFonts)
-                    fonts.append({false, false});
-                else if (name == QLatin1String("b") && inFonts && !fonts.isEmpty())
-                    fonts.last().first = true;
-                else if (name == QLatin1String("i") && inFonts && !fonts.isEmpty())
-                    fonts.last().second = true;
-                else if (name == QLatin1String("cellXfs"))
-                    inCellXfs = true;
-                else if (name == QLatin1String("xf") && inCellXfs) {
-                    TCellStyle style;
-                    const int numFmt = attributes.value(QLatin1String("numFmtId")).toInt();
-                    style.NumberFormat = numberFormats.value(numFmt, BuiltinNumberFormat(numFmt));
-                    const int font = attributes.value(QLatin1String("fontId")).toInt();
-                    if (font >= 0 && font < fonts.size()) {
-                        style.Bold = fonts.at(font).first;
-                        style.Italic = fonts.at(font).second;
-                    }
-                    styles << style;
-                } else if (name == QLatin1String("alignment") && inCellXfs && !styles.isEmpty()) {
-                    const auto horizontal = attributes.value(QLatin1String("horizontal"));
-                    styles.last().Align = horizontal == QLatin1String("left")     ? TXlsxAlign::Left
-                                          : horizontal == QLatin1String("center") ? TXlsxAlign::Center
-                                          : horizontal == QLatin1String("right")  ? TXlsxAlign::Right
-                                                                                  : TXlsxAlign::General;
+        for (const TXmlNode &fontList : Children(sheetStyles, QLatin1String("fonts")))
+            for (const TXmlNode &font : Children(fontList, QLatin1String("font")))
+                fonts.append(
+                    {!Children(font, QLatin1String("b")).isEmpty(), !Children(font, QLatin1String("i")).isEmpty()});
+        for (const TXmlNode &cellXfs : Children(sheetStyles, QLatin1String("cellXfs")))
+            for (const TXmlNode &xf : Children(cellXfs, QLatin1String("xf"))) {
+                TCellStyle style;
+                const int numFmt = xf.attribute(QStringLiteral("numFmtId")).toInt();
+                style.NumberFormat = numberFormats.value(numFmt, BuiltinNumberFormat(numFmt));
+                const int font = xf.attribute(QStringLiteral("fontId")).toInt();
+                if (font >= 0 && font < fonts.size()) {
+                    style.Bold = fonts.at(font).first;
+                    style.Italic = fonts.at(font).second;
                 }
-            } else if (xml.isEndElement()) {
-                if (xml.name() == QLatin1String("fonts"))
-                    inFonts = false;
-                else if (xml.name() == QLatin1String("cellXfs"))
-                    inCellXfs = false;
+                for (const TXmlNode &alignment : Children(xf, QLatin1String("alignment"))) {
+                    const QString horizontal = alignment.attribute(QStringLiteral("horizontal"));
+                    style.Align = horizontal == QLatin1String("left")     ? TXlsxAlign::Left
+                                  : horizontal == QLatin1String("center") ? TXlsxAlign::Center
+                                  : horizontal == QLatin1String("right")  ? TXlsxAlign::Right
+                                                                          : TXlsxAlign::General;
+                }
+                styles << style;
             }
-        }
-        CheckXml(xml, QStringLiteral("styles"));
     }
     // The cells of the first sheet.
     QList<TXlsxCell> cells;
-    QXmlStreamReader xml(ReadPart(zip, QStringLiteral("xl/worksheets/sheet1.xml"), true));
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.tokenType() == QXmlStreamReader::DTD)
-            throw Exception(QStringLiteral("Книга Excel с объявлением типа документа не читается"));
-        if (!xml.isStartElement() || xml.name() != QLatin1String("c"))
-            continue;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        TXlsxCell cell;
-        if (!CellReference(attributes.value(QLatin1String("r")).toString(), cell.Row, cell.Column))
-            throw Exception(QStringLiteral("Книга Excel повреждена: неверная ссылка на ячейку"));
-        const QString type = attributes.value(QLatin1String("t")).toString();
-        const int style = attributes.value(QLatin1String("s")).toInt();
-        if (style >= 0 && style < styles.size()) {
-            cell.NumberFormat = styles.at(style).NumberFormat;
-            cell.Bold = styles.at(style).Bold;
-            cell.Italic = styles.at(style).Italic;
-            cell.Align = styles.at(style).Align;
-        }
-        QString value;
-        bool hasValue = false;
-        while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("v") || xml.name() == QLatin1String("is")) {
-                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                hasValue = true;
-            } else {
-                xml.skipCurrentElement();
+    const TXmlNode sheet = LoadPart(zip, QStringLiteral("xl/worksheets/sheet1.xml"), QStringLiteral("sheet1"), true);
+    for (const TXmlNode &sheetData : Children(sheet, QLatin1String("sheetData")))
+        for (const TXmlNode &row : Children(sheetData, QLatin1String("row")))
+            for (const TXmlNode &c : Children(row, QLatin1String("c"))) {
+                TXlsxCell cell;
+                if (!CellReference(c.attribute(QStringLiteral("r")), cell.Row, cell.Column))
+                    throw Exception(QStringLiteral("Книга Excel повреждена: неверная ссылка на ячейку"));
+                const QString type = c.attribute(QStringLiteral("t"));
+                const int style = c.attribute(QStringLiteral("s")).toInt();
+                if (style >= 0 && style < styles.size()) {
+                    cell.NumberFormat = styles.at(style).NumberFormat;
+                    cell.Bold = styles.at(style).Bold;
+                    cell.Italic = styles.at(style).Italic;
+                    cell.Align = styles.at(style).Align;
+                }
+                QString value;
+                bool hasValue = false;
+                for (const TXmlNode &part : XmlChildElements(c)) {
+                    const QString name = LocalName(part);
+                    if (name == QLatin1String("v") || name == QLatin1String("is")) {
+                        value = part.text();
+                        hasValue = true;
+                    }
+                }
+                if (!hasValue)
+                    continue;
+                if (type == QLatin1String("s")) {
+                    const int k = value.toInt();
+                    if (k < 0 || k >= strings.size())
+                        throw Exception(QStringLiteral("Книга Excel повреждена: нет текста ") + value);
+                    cell.Value = strings.at(k);
+                } else if (type.isEmpty() || type == QLatin1String("n")) {
+                    cell.Value = value.toDouble();
+                } else {
+                    cell.Value = value;
+                }
+                cells << cell;
             }
-        }
-        if (!hasValue)
-            continue;
-        if (type == QLatin1String("s")) {
-            const int k = value.toInt();
-            if (k < 0 || k >= strings.size())
-                throw Exception(QStringLiteral("Книга Excel повреждена: нет текста ") + value);
-            cell.Value = strings.at(k);
-        } else if (type.isEmpty() || type == QLatin1String("n")) {
-            cell.Value = value.toDouble();
-        } else {
-            cell.Value = value;
-        }
-        cells << cell;
-    }
-    CheckXml(xml, QStringLiteral("sheet1"));
     return cells;
 }
 

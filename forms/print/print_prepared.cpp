@@ -1,13 +1,12 @@
 #include "print_prepared.h"
 
 #include "fw_errors.h"
+#include "xml/fw_xml.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -62,85 +61,72 @@ public:
                 if (!item.image.isNull())
                     ImageIndex(item.image);
             }
-        QByteArray bytes;
-        QXmlStreamWriter w(&bytes);
-        w.setAutoFormatting(true);
-        w.setAutoFormattingIndent(1);
-        w.writeStartDocument();
-        w.writeStartElement(RootName);
-        w.writeAttribute(QStringLiteral("version"), QString::number(TPreparedFile::FormatVersion));
+        const TXmlNode document = XmlNewDocument(RootName);
+        const TXmlNode root = document.documentElement();
+        root.setAttribute(QStringLiteral("version"), QString::number(TPreparedFile::FormatVersion));
         const TPrintPageSettings &p = m_report.page;
-        w.writeStartElement(QStringLiteral("page"));
-        w.writeAttribute(QStringLiteral("paper"), p.paper);
-        w.writeAttribute(QStringLiteral("width"), Num(p.width));
-        w.writeAttribute(QStringLiteral("height"), Num(p.height));
-        w.writeAttribute(QStringLiteral("orientation"),
-                         p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
-        w.writeAttribute(QStringLiteral("left"), Num(p.marginLeft));
-        w.writeAttribute(QStringLiteral("top"), Num(p.marginTop));
-        w.writeAttribute(QStringLiteral("right"), Num(p.marginRight));
-        w.writeAttribute(QStringLiteral("bottom"), Num(p.marginBottom));
-        w.writeEndElement();
+        const TXmlNode page = XmlAddElement(root, QStringLiteral("page"));
+        page.setAttribute(QStringLiteral("paper"), p.paper);
+        page.setAttribute(QStringLiteral("width"), Num(p.width));
+        page.setAttribute(QStringLiteral("height"), Num(p.height));
+        page.setAttribute(QStringLiteral("orientation"),
+                          p.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+        page.setAttribute(QStringLiteral("left"), Num(p.marginLeft));
+        page.setAttribute(QStringLiteral("top"), Num(p.marginTop));
+        page.setAttribute(QStringLiteral("right"), Num(p.marginRight));
+        page.setAttribute(QStringLiteral("bottom"), Num(p.marginBottom));
 
-        w.writeStartElement(QStringLiteral("styles"));
+        const TXmlNode styles = XmlAddElement(root, QStringLiteral("styles"));
         for (const TPrintObject &style : m_styles)
-            WritePrintObject(w, style);
-        w.writeEndElement();
+            WritePrintObject(styles, style);
 
-        w.writeStartElement(QStringLiteral("images"));
+        const TXmlNode images = XmlAddElement(root, QStringLiteral("images"));
         for (const QImage &image : m_images) {
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, "PNG");
-            w.writeTextElement(QStringLiteral("image"), QString::fromLatin1(png.toBase64()));
+            XmlAddElementText(images, QStringLiteral("image"), QString::fromLatin1(png.toBase64()));
         }
-        w.writeEndElement();
 
-        w.writeStartElement(QStringLiteral("outline"));
+        const TXmlNode outline = XmlAddElement(root, QStringLiteral("outline"));
         for (const TOutlineEntry &entry : m_report.outline) {
-            w.writeStartElement(QStringLiteral("entry"));
-            w.writeAttribute(QStringLiteral("page"), QString::number(entry.page));
-            w.writeAttribute(QStringLiteral("top"), Num(entry.top));
-            w.writeAttribute(QStringLiteral("level"), QString::number(entry.level));
-            WritePrintText(w, entry.text);
-            w.writeEndElement();
+            const TXmlNode e = XmlAddElement(outline, QStringLiteral("entry"));
+            e.setAttribute(QStringLiteral("page"), QString::number(entry.page));
+            e.setAttribute(QStringLiteral("top"), Num(entry.top));
+            e.setAttribute(QStringLiteral("level"), QString::number(entry.level));
+            WritePrintText(e, entry.text);
         }
-        w.writeEndElement();
 
-        w.writeStartElement(QStringLiteral("pages"));
-        for (const TPreparedPage &page : m_report.pages) {
-            w.writeStartElement(QStringLiteral("page"));
-            for (const TPreparedItem &item : page.items)
-                WriteItem(w, item);
-            w.writeEndElement();
+        const TXmlNode pages = XmlAddElement(root, QStringLiteral("pages"));
+        for (const TPreparedPage &preparedPage : m_report.pages) {
+            const TXmlNode e = XmlAddElement(pages, QStringLiteral("page"));
+            for (const TPreparedItem &item : preparedPage.items)
+                WriteItem(e, item);
         }
-        w.writeEndElement();
-        w.writeEndElement();
-        w.writeEndDocument();
-        return bytes;
+        return XmlSaveToData(document, true);
     }
 
 private:
-    void WriteItem(QXmlStreamWriter &w, const TPreparedItem &item)
+    void WriteItem(const TXmlNode &parent, const TPreparedItem &item)
     {
+        TXmlNode w;
         for (const TKindName &k : ItemKindNames)
             if (k.kind == item.kind)
-                w.writeStartElement(QLatin1String(k.name));
-        w.writeAttribute(QStringLiteral("style"), QString::number(StyleIndex(item.object)));
-        w.writeAttribute(QStringLiteral("left"), Num(item.rect.left()));
-        w.writeAttribute(QStringLiteral("top"), Num(item.rect.top()));
-        w.writeAttribute(QStringLiteral("width"), Num(item.rect.width()));
-        w.writeAttribute(QStringLiteral("height"), Num(item.rect.height()));
+                w = XmlAddElement(parent, QLatin1String(k.name));
+        w.setAttribute(QStringLiteral("style"), QString::number(StyleIndex(item.object)));
+        w.setAttribute(QStringLiteral("left"), Num(item.rect.left()));
+        w.setAttribute(QStringLiteral("top"), Num(item.rect.top()));
+        w.setAttribute(QStringLiteral("width"), Num(item.rect.width()));
+        w.setAttribute(QStringLiteral("height"), Num(item.rect.height()));
         if (!item.image.isNull())
-            w.writeAttribute(QStringLiteral("image"), QString::number(ImageIndex(item.image)));
+            w.setAttribute(QStringLiteral("image"), QString::number(ImageIndex(item.image)));
         if (!item.drillKey.isEmpty()) {
-            w.writeAttribute(QStringLiteral("drill"), item.drillKey);
+            w.setAttribute(QStringLiteral("drill"), item.drillKey);
             if (!item.drillExpanded)
-                w.writeAttribute(QStringLiteral("expanded"), QStringLiteral("0"));
+                w.setAttribute(QStringLiteral("expanded"), QStringLiteral("0"));
         }
         WritePrintText(w, item.text);
-        w.writeEndElement();
     }
 
     int StyleIndex(const TPrintObject *object)
@@ -185,29 +171,25 @@ public:
 
     TPreparedReport Read()
     {
-        bool rootSeen = false;
-        while (!m_xml.atEnd()) {
-            m_xml.readNext();
-            if (m_xml.tokenType() == QXmlStreamReader::DTD)
-                Fail(QStringLiteral("объявление типа документа не допускается"));
-            if (m_xml.isStartElement()) {
-                if (m_xml.name() != RootName)
-                    Refuse();
-                const QString version = m_xml.attributes().value(QLatin1String("version")).toString();
-                if (version != QString::number(TPreparedFile::FormatVersion))
-                    throw Exception(
-                        QStringLiteral("Файл \"%1\" не открыт: неизвестная версия подготовленного отчета \"%2\"")
-                            .arg(m_source, version));
-                rootSeen = true;
-                ReadRoot();
-            }
-        }
+        TXmlLoadError error;
+        const TXmlNode document = XmlLoadFromData(m_xml, error);
         // Text that is no XML at all is not ours; a document that breaks off
         // after our root is a damaged one of ours.
-        if (!rootSeen)
+        if (document.isNull()) {
+            if (error.rootName != RootName)
+                Refuse();
+            m_line = error.line;
+            m_column = error.column;
+            Fail(error.reason);
+        }
+        const TXmlNode root = document.documentElement();
+        if (root.name() != RootName)
             Refuse();
-        if (m_xml.hasError())
-            Fail(m_xml.errorString());
+        const QString version = root.attribute(QStringLiteral("version"));
+        if (version != QString::number(TPreparedFile::FormatVersion))
+            throw Exception(QStringLiteral("Файл \"%1\" не открыт: неизвестная версия подготовленного отчета \"%2\"")
+                                .arg(m_source, version));
+        ReadRoot(root);
         Finish();
         return std::move(m_report);
     }
@@ -220,119 +202,128 @@ private:
 
     [[noreturn]] void Fail(const QString &reason)
     {
-        throw Exception(QStringLiteral("Файл \"%1\" поврежден (%2:%3): %4")
-                            .arg(m_source)
-                            .arg(m_xml.lineNumber())
-                            .arg(m_xml.columnNumber())
-                            .arg(reason));
+        throw Exception(
+            PrintSourceMessage(QStringLiteral("Файл \"%1\" поврежден"), m_source, m_line, m_column, reason));
     }
 
-    QString Attr(const char *name) const { return m_xml.attributes().value(QLatin1String(name)).toString(); }
+    // Later refusals name the element being read.
+    void At(const TXmlNode &element)
+    {
+        m_line = element.lineNumber();
+        m_column = element.columnNumber();
+    }
 
-    double NumAttr(const char *name, double min, double max)
+    static QString Attr(const TXmlNode &e, const char *name) { return e.attribute(QLatin1String(name)); }
+
+    double NumAttr(const TXmlNode &e, const char *name, double min, double max)
     {
         bool ok = false;
-        const double value = Attr(name).toDouble(&ok);
+        const double value = Attr(e, name).toDouble(&ok);
         if (!ok || !std::isfinite(value) || value < min || value > max)
-            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(Attr(name), QLatin1String(name)));
+            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(Attr(e, name), QLatin1String(name)));
         return value;
     }
 
-    int IndexAttr(const char *name, size_t count)
+    int IndexAttr(const TXmlNode &e, const char *name, size_t count)
     {
         bool ok = false;
-        const int value = Attr(name).toInt(&ok);
+        const int value = Attr(e, name).toInt(&ok);
         if (!ok || value < 0 || size_t(value) >= count)
-            Fail(QStringLiteral("ссылка \"%1\" в атрибуте %2 никуда не ведет").arg(Attr(name), QLatin1String(name)));
+            Fail(QStringLiteral("ссылка \"%1\" в атрибуте %2 никуда не ведет").arg(Attr(e, name), QLatin1String(name)));
         return value;
     }
 
-    QString Text()
+    QString Text(const TXmlNode &e)
     {
-        const QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_xml.hasError())
-            Fail(m_xml.errorString());
-        return text;
+        try {
+            return ReadPrintContent(e, QString());
+        } catch (const Exception &error) {
+            throw Exception(QStringLiteral("Файл \"%1\" поврежден (%2)").arg(m_source, error.message()));
+        }
     }
 
-    void ReadRoot()
+    void ReadRoot(const TXmlNode &root)
     {
-        while (m_xml.readNextStartElement()) {
-            const auto name = m_xml.name();
+        for (const TXmlNode &part : XmlChildElements(root)) {
+            At(part);
+            const QString name = part.name();
             if (name == QLatin1String("page"))
-                ReadPage();
+                ReadPage(part);
             else if (name == QLatin1String("styles")) {
-                while (m_xml.readNextStartElement()) {
+                for (const TXmlNode &style : XmlChildElements(part)) {
                     try {
-                        m_styles.push_back(ReadPrintObject(m_xml, QString()));
+                        m_styles.push_back(ReadPrintObject(style, QString()));
                     } catch (const Exception &e) {
                         throw Exception(QStringLiteral("Файл \"%1\" поврежден (%2)").arg(m_source, e.message()));
                     }
                 }
             } else if (name == QLatin1String("images")) {
-                while (m_xml.readNextStartElement()) {
-                    const QImage image = QImage::fromData(QByteArray::fromBase64(Text().trimmed().toLatin1()), "PNG");
+                for (const TXmlNode &e : XmlChildElements(part)) {
+                    At(e);
+                    const QImage image = QImage::fromData(QByteArray::fromBase64(Text(e).trimmed().toLatin1()), "PNG");
                     if (image.isNull())
                         Fail(QStringLiteral("рисунок %1 не читается").arg(m_images.size()));
                     m_images.push_back(image);
                 }
             } else if (name == QLatin1String("outline")) {
-                while (m_xml.readNextStartElement()) {
+                for (const TXmlNode &e : XmlChildElements(part)) {
+                    At(e);
                     TOutlineEntry entry;
-                    entry.page = int(NumAttr("page", 0, 1e9));
-                    entry.top = NumAttr("top", -10000, 10000);
-                    entry.level = int(NumAttr("level", 0, 1000));
-                    entry.text = Text();
+                    entry.page = int(NumAttr(e, "page", 0, 1e9));
+                    entry.top = NumAttr(e, "top", -10000, 10000);
+                    entry.level = int(NumAttr(e, "level", 0, 1000));
+                    entry.text = Text(e);
                     m_report.outline.push_back(entry);
                 }
             } else if (name == QLatin1String("pages")) {
-                while (m_xml.readNextStartElement()) {
-                    if (m_xml.name() != QLatin1String("page"))
-                        Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(m_xml.name().toString()));
+                for (const TXmlNode &page : XmlChildElements(part)) {
+                    At(page);
+                    if (page.name() != QLatin1String("page"))
+                        Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(page.name()));
                     m_report.pages.emplace_back();
-                    while (m_xml.readNextStartElement())
-                        ReadItem(m_report.pages.back());
+                    for (const TXmlNode &item : XmlChildElements(page))
+                        ReadItem(item, m_report.pages.back());
                 }
             } else
-                Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(name.toString()));
+                Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(name));
         }
     }
 
-    void ReadPage()
+    void ReadPage(const TXmlNode &e)
     {
         TPrintPageSettings &p = m_report.page;
-        p.paper = Attr("paper");
-        p.width = NumAttr("width", 1, 10000);
-        p.height = NumAttr("height", 1, 10000);
-        p.landscape = Attr("orientation") == QLatin1String("landscape");
-        p.marginLeft = NumAttr("left", 0, 10000);
-        p.marginTop = NumAttr("top", 0, 10000);
-        p.marginRight = NumAttr("right", 0, 10000);
-        p.marginBottom = NumAttr("bottom", 0, 10000);
-        m_xml.skipCurrentElement();
+        p.paper = Attr(e, "paper");
+        p.width = NumAttr(e, "width", 1, 10000);
+        p.height = NumAttr(e, "height", 1, 10000);
+        p.landscape = Attr(e, "orientation") == QLatin1String("landscape");
+        p.marginLeft = NumAttr(e, "left", 0, 10000);
+        p.marginTop = NumAttr(e, "top", 0, 10000);
+        p.marginRight = NumAttr(e, "right", 0, 10000);
+        p.marginBottom = NumAttr(e, "bottom", 0, 10000);
     }
 
-    void ReadItem(TPreparedPage &page)
+    void ReadItem(const TXmlNode &e, TPreparedPage &page)
     {
+        At(e);
         TPreparedItem item;
         bool known = false;
         for (const TKindName &k : ItemKindNames)
-            if (m_xml.name() == QLatin1String(k.name)) {
+            if (e.name() == QLatin1String(k.name)) {
                 item.kind = k.kind;
                 known = true;
             }
         if (!known)
-            Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(m_xml.name().toString()));
+            Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(e.name()));
         // Styles come before the pages; the item keeps the style's number
         // until every style is read and pointers into them are stable.
-        const int style = IndexAttr("style", m_styles.size());
-        item.rect = QRectF(NumAttr("left", -10000, 10000), NumAttr("top", -10000, 10000),
-                           NumAttr("width", -10000, 10000), NumAttr("height", -10000, 10000));
-        if (!Attr("image").isEmpty())
-            item.image = m_images.at(size_t(IndexAttr("image", m_images.size())));
-        item.drillKey = Attr("drill");
-        item.drillExpanded = Attr("expanded") != QLatin1String("0");
-        item.text = Text();
+        const int style = IndexAttr(e, "style", m_styles.size());
+        item.rect = QRectF(NumAttr(e, "left", -10000, 10000), NumAttr(e, "top", -10000, 10000),
+                           NumAttr(e, "width", -10000, 10000), NumAttr(e, "height", -10000, 10000));
+        if (!Attr(e, "image").isEmpty())
+            item.image = m_images.at(size_t(IndexAttr(e, "image", m_images.size())));
+        item.drillKey = Attr(e, "drill");
+        item.drillExpanded = Attr(e, "expanded") != QLatin1String("0");
+        item.text = Text(e);
         m_itemStyles.push_back(style);
         page.items.push_back(std::move(item));
     }
@@ -358,8 +349,10 @@ private:
                                     .arg(entry.page + 1));
     }
 
-    QXmlStreamReader m_xml;
+    QByteArray m_xml;
     QString m_source;
+    qint64 m_line = 0;
+    qint64 m_column = 0;
     TPreparedReport m_report;
     std::vector<TPrintObject> m_styles;
     std::vector<QImage> m_images;

@@ -1,11 +1,10 @@
 #include "print_template.h"
 
 #include "fw_errors.h"
+#include "xml/fw_xml.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -97,181 +96,32 @@ QString FrameText(int frame)
 class TReader
 {
 public:
-    TReader(QXmlStreamReader &xml, const QString &source) : m_xml(xml), m_source(source) {}
+    explicit TReader(const QString &source) : m_source(source) {}
 
-    TPrintTemplate Read()
+    TPrintTemplate Read(const TXmlNode &document, const TXmlLoadError &error)
     {
-        TPrintTemplate result;
-        bool rootSeen = false;
-        while (!m_xml.atEnd()) {
-            m_xml.readNext();
-            if (m_xml.tokenType() == QXmlStreamReader::DTD)
-                Fail(QStringLiteral("объявление типа документа не допускается"));
-            if (m_xml.isStartElement()) {
-                if (m_xml.name() != QLatin1String("template"))
-                    Fail(QStringLiteral("это не шаблон печатной формы (корневой элемент \"%1\")")
-                             .arg(m_xml.name().toString()));
-                const QString version = m_xml.attributes().value(QLatin1String("version")).toString();
-                if (version != QString::number(TPrintTemplate::FormatVersion))
-                    Fail(QStringLiteral("неизвестная версия формата шаблона \"%1\"").arg(version));
-                rootSeen = true;
-                ReadTemplate(result);
-            }
+        if (document.isNull()) {
+            m_line = error.line;
+            m_column = error.column;
+            Fail(error.reason);
         }
-        if (m_xml.hasError())
-            Fail(m_xml.errorString());
-        if (!rootSeen)
-            Fail(QStringLiteral("это не шаблон печатной формы"));
+        const TXmlNode root = document.documentElement();
+        At(root);
+        if (root.name() != QLatin1String("template"))
+            Fail(QStringLiteral("это не шаблон печатной формы (корневой элемент \"%1\")").arg(root.name()));
+        const QString version = root.attribute(QStringLiteral("version"));
+        if (version != QString::number(TPrintTemplate::FormatVersion))
+            Fail(QStringLiteral("неизвестная версия формата шаблона \"%1\"").arg(version));
+        TPrintTemplate result;
+        ReadTemplate(root, result);
         return result;
     }
 
-private:
-    [[noreturn]] void Fail(const QString &reason)
+    TPrintObject ReadObject(const TXmlNode &element)
     {
-        if (m_source.isEmpty())
-            throw Exception(QStringLiteral("%1:%2: %3").arg(m_xml.lineNumber()).arg(m_xml.columnNumber()).arg(reason));
-        throw Exception(QStringLiteral("Шаблон \"%1\" не загружен (%2:%3): %4")
-                            .arg(m_source)
-                            .arg(m_xml.lineNumber())
-                            .arg(m_xml.columnNumber())
-                            .arg(reason));
-    }
-
-    QString Attr(const char *name, const QString &def = QString()) const
-    {
-        const auto attrs = m_xml.attributes();
-        return attrs.hasAttribute(QLatin1String(name)) ? attrs.value(QLatin1String(name)).toString() : def;
-    }
-    double NumAttr(const char *name, double def)
-    {
-        const QString text = Attr(name);
-        if (text.isEmpty())
-            return def;
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        if (!ok || !std::isfinite(value) || value < -10000 || value > 10000)
-            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(text, QLatin1String(name)));
-        return value;
-    }
-    int IntAttr(const char *name, int def, int min, int max)
-    {
-        const QString text = Attr(name);
-        if (text.isEmpty())
-            return def;
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        if (!ok || value < min || value > max)
-            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(text, QLatin1String(name)));
-        return value;
-    }
-    bool BoolAttr(const char *name, bool def) const
-    {
-        const QString text = Attr(name);
-        return text.isEmpty() ? def : (text == QLatin1String("1") || text == QLatin1String("true"));
-    }
-    QColor ColorAttr(const char *name, const QColor &def)
-    {
-        const QString text = Attr(name);
-        if (text.isEmpty())
-            return def;
-        QColor color = QColor::fromString(text);
-        if (!color.isValid())
-            Fail(QStringLiteral("неверный цвет \"%1\"").arg(text));
-        return color;
-    }
-
-    void ReadTemplate(TPrintTemplate &t)
-    {
-        while (m_xml.readNextStartElement()) {
-            const auto name = m_xml.name();
-            if (name == QLatin1String("page"))
-                ReadPage(t.page);
-            else if (name == QLatin1String("datasets")) {
-                while (m_xml.readNextStartElement()) {
-                    if (m_xml.name() == QLatin1String("dataset"))
-                        t.datasets << Attr("name");
-                    m_xml.skipCurrentElement();
-                }
-            } else if (name == QLatin1String("bands")) {
-                while (m_xml.readNextStartElement()) {
-                    if (m_xml.name() != QLatin1String("band"))
-                        Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(m_xml.name().toString()));
-                    t.bands.push_back(ReadBand());
-                }
-            } else if (name == QLatin1String("pageObjects")) {
-                while (m_xml.readNextStartElement())
-                    t.pageObjects.push_back(ReadObject());
-            } else
-                Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(name.toString()));
-        }
-    }
-
-    void ReadPage(TPrintPageSettings &p)
-    {
-        p.paper = Attr("paper", p.paper);
-        bool known = false;
-        for (const TPaper &paper : Papers)
-            if (p.paper == QLatin1String(paper.name)) {
-                p.width = paper.width;
-                p.height = paper.height;
-                known = true;
-            }
-        if (!known) {
-            if (p.paper != QLatin1String("Custom"))
-                Fail(QStringLiteral("неизвестный формат бумаги \"%1\"").arg(p.paper));
-            p.width = NumAttr("width", p.width);
-            p.height = NumAttr("height", p.height);
-        }
-        p.landscape = Attr("orientation") == QLatin1String("landscape");
-        p.marginLeft = NumAttr("left", p.marginLeft);
-        p.marginTop = NumAttr("top", p.marginTop);
-        p.marginRight = NumAttr("right", p.marginRight);
-        p.marginBottom = NumAttr("bottom", p.marginBottom);
-        if (p.width <= 0 || p.height <= 0 || p.marginLeft + p.marginRight >= p.PageWidth() ||
-            p.marginTop + p.marginBottom >= p.PageHeight())
-            Fail(QStringLiteral("поля не оставляют места на странице"));
-        m_xml.skipCurrentElement();
-    }
-
-    TPrintBand ReadBand()
-    {
-        TPrintBand band;
-        const QString kind = Attr("kind");
-        bool known = false;
-        for (const TKindName &k : BandKindNames)
-            if (kind == QLatin1String(k.name)) {
-                band.kind = k.kind;
-                known = true;
-            }
-        if (!known)
-            Fail(QStringLiteral("неизвестный вид бэнда \"%1\"").arg(kind));
-        band.name = Attr("name");
-        band.height = NumAttr("height", 0);
-        if (band.height < 0)
-            Fail(QStringLiteral("отрицательная высота бэнда \"%1\"").arg(band.name));
-        band.stretch = BoolAttr("stretch", false);
-        band.startNewPage = BoolAttr("newPage", false);
-        band.printOnFirstPage = BoolAttr("printOnFirstPage", true);
-        band.keepTogether = BoolAttr("keepTogether", false);
-        band.dataset = Attr("dataset");
-        band.masterField = Attr("masterField");
-        band.detailField = Attr("detailField");
-        band.condition = Attr("condition");
-        band.outline = Attr("outline");
-        band.drillDown = BoolAttr("drillDown", false);
-        band.expanded = BoolAttr("expanded", true);
-        band.group = Attr("group");
-        band.child = Attr("child");
-        while (m_xml.readNextStartElement())
-            band.objects.push_back(ReadObject());
-        return band;
-    }
-
-public:
-    TPrintObject ReadObject()
-    {
+        At(element);
         TPrintObject o;
-        const auto tag = m_xml.name();
+        const QString tag = element.name();
         if (tag == QLatin1String("text"))
             o.kind = TPrintObjectKind::Text;
         else if (tag == QLatin1String("line"))
@@ -286,35 +136,35 @@ public:
                 if (tag == c.tag)
                     offered = &c;
             if (!offered)
-                Fail(QStringLiteral("неизвестный объект \"%1\"").arg(tag.toString()));
+                Fail(QStringLiteral("неизвестный объект \"%1\"").arg(tag));
             o.kind = offered->kind;
         }
-        o.name = Attr("name");
-        o.left = NumAttr("left", 0);
-        o.top = NumAttr("top", 0);
-        o.width = NumAttr("width", 0);
-        o.height = NumAttr("height", 0);
-        o.displayFormat = Attr("format");
-        o.fontFamily = Attr("font", o.fontFamily);
-        o.fontSize = NumAttr("size", o.fontSize);
+        o.name = Attr(element, "name");
+        o.left = NumAttr(element, "left", 0);
+        o.top = NumAttr(element, "top", 0);
+        o.width = NumAttr(element, "width", 0);
+        o.height = NumAttr(element, "height", 0);
+        o.displayFormat = Attr(element, "format");
+        o.fontFamily = Attr(element, "font", o.fontFamily);
+        o.fontSize = NumAttr(element, "size", o.fontSize);
         if (o.fontSize <= 0 || o.fontSize > 500)
             Fail(QStringLiteral("неверный размер шрифта объекта \"%1\"").arg(o.name));
-        o.bold = BoolAttr("bold", false);
-        o.italic = BoolAttr("italic", false);
-        o.color = ColorAttr("color", o.color);
-        o.wordWrap = BoolAttr("wrap", true);
-        o.stretch = BoolAttr("stretch", false);
-        o.frameWidth = NumAttr("frameWidth", o.frameWidth);
-        o.frameColor = ColorAttr("frameColor", o.frameColor);
-        o.fill = ColorAttr("fill", QColor());
-        o.pictureField = Attr("field");
+        o.bold = BoolAttr(element, "bold", false);
+        o.italic = BoolAttr(element, "italic", false);
+        o.color = ColorAttr(element, "color", o.color);
+        o.wordWrap = BoolAttr(element, "wrap", true);
+        o.stretch = BoolAttr(element, "stretch", false);
+        o.frameWidth = NumAttr(element, "frameWidth", o.frameWidth);
+        o.frameColor = ColorAttr(element, "frameColor", o.frameColor);
+        o.fill = ColorAttr(element, "fill", QColor());
+        o.pictureField = Attr(element, "field");
         if (o.kind == TPrintObjectKind::QRCode) {
-            o.codeMargin = IntAttr("margin", o.codeMargin, 0, 100);
-            o.codePixelSize = IntAttr("pixelSize", o.codePixelSize, 1, 100);
-            o.dataSet = Attr("dataset");
-            o.dataField = Attr("datafield");
+            o.codeMargin = IntAttr(element, "margin", o.codeMargin, 0, 100);
+            o.codePixelSize = IntAttr(element, "pixelSize", o.codePixelSize, 1, 100);
+            o.dataSet = Attr(element, "dataset");
+            o.dataField = Attr(element, "datafield");
         }
-        const QStringList align = Attr("align").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList align = Attr(element, "align").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         int h = Qt::AlignLeft, v = Qt::AlignTop;
         for (const QString &a : align) {
             if (a == QLatin1String("right"))
@@ -329,7 +179,7 @@ public:
                 v = Qt::AlignVCenter;
         }
         o.alignment = h | v;
-        for (const QString &f : Attr("frame").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString &f : Attr(element, "frame").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (f == QLatin1String("left"))
                 o.frame |= PrintFrameLeft;
             else if (f == QLatin1String("top"))
@@ -341,9 +191,7 @@ public:
             else if (f == QLatin1String("all"))
                 o.frame = PrintFrameAll;
         }
-        const QString content = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        if (m_xml.hasError())
-            Fail(m_xml.errorString());
+        const QString content = ReadPrintContent(element, m_source);
         if (o.kind == TPrintObjectKind::Picture) {
             o.pictureData = QByteArray::fromBase64(content.trimmed().toLatin1());
             if (!o.pictureData.isEmpty() && QImage::fromData(o.pictureData).isNull())
@@ -353,82 +201,228 @@ public:
         return o;
     }
 
+    [[noreturn]] void Fail(const QString &reason)
+    {
+        throw Exception(
+            PrintSourceMessage(QStringLiteral("Шаблон \"%1\" не загружен"), m_source, m_line, m_column, reason));
+    }
+
 private:
-    QXmlStreamReader &m_xml;
+    // Later refusals name the element being read.
+    void At(const TXmlNode &element)
+    {
+        m_line = element.lineNumber();
+        m_column = element.columnNumber();
+    }
+
+    QString Attr(const TXmlNode &e, const char *name, const QString &def = QString()) const
+    {
+        const QString key = QLatin1String(name);
+        return e.hasAttribute(key) ? e.attribute(key) : def;
+    }
+    double NumAttr(const TXmlNode &e, const char *name, double def)
+    {
+        const QString text = Attr(e, name);
+        if (text.isEmpty())
+            return def;
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (!ok || !std::isfinite(value) || value < -10000 || value > 10000)
+            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(text, QLatin1String(name)));
+        return value;
+    }
+    int IntAttr(const TXmlNode &e, const char *name, int def, int min, int max)
+    {
+        const QString text = Attr(e, name);
+        if (text.isEmpty())
+            return def;
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok || value < min || value > max)
+            Fail(QStringLiteral("неверное число \"%1\" в атрибуте %2").arg(text, QLatin1String(name)));
+        return value;
+    }
+    bool BoolAttr(const TXmlNode &e, const char *name, bool def) const
+    {
+        const QString text = Attr(e, name);
+        return text.isEmpty() ? def : (text == QLatin1String("1") || text == QLatin1String("true"));
+    }
+    QColor ColorAttr(const TXmlNode &e, const char *name, const QColor &def)
+    {
+        const QString text = Attr(e, name);
+        if (text.isEmpty())
+            return def;
+        QColor color = QColor::fromString(text);
+        if (!color.isValid())
+            Fail(QStringLiteral("неверный цвет \"%1\"").arg(text));
+        return color;
+    }
+
+    void ReadTemplate(const TXmlNode &root, TPrintTemplate &t)
+    {
+        for (const TXmlNode &part : XmlChildElements(root)) {
+            At(part);
+            const QString name = part.name();
+            if (name == QLatin1String("page"))
+                ReadPage(part, t.page);
+            else if (name == QLatin1String("datasets")) {
+                for (const TXmlNode &dataset : XmlChildElements(part, QStringLiteral("dataset")))
+                    t.datasets << Attr(dataset, "name");
+            } else if (name == QLatin1String("bands")) {
+                for (const TXmlNode &band : XmlChildElements(part)) {
+                    At(band);
+                    if (band.name() != QLatin1String("band"))
+                        Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(band.name()));
+                    t.bands.push_back(ReadBand(band));
+                }
+            } else if (name == QLatin1String("pageObjects")) {
+                for (const TXmlNode &object : XmlChildElements(part))
+                    t.pageObjects.push_back(ReadObject(object));
+            } else
+                Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(name));
+        }
+    }
+
+    void ReadPage(const TXmlNode &e, TPrintPageSettings &p)
+    {
+        p.paper = Attr(e, "paper", p.paper);
+        bool known = false;
+        for (const TPaper &paper : Papers)
+            if (p.paper == QLatin1String(paper.name)) {
+                p.width = paper.width;
+                p.height = paper.height;
+                known = true;
+            }
+        if (!known) {
+            if (p.paper != QLatin1String("Custom"))
+                Fail(QStringLiteral("неизвестный формат бумаги \"%1\"").arg(p.paper));
+            p.width = NumAttr(e, "width", p.width);
+            p.height = NumAttr(e, "height", p.height);
+        }
+        p.landscape = Attr(e, "orientation") == QLatin1String("landscape");
+        p.marginLeft = NumAttr(e, "left", p.marginLeft);
+        p.marginTop = NumAttr(e, "top", p.marginTop);
+        p.marginRight = NumAttr(e, "right", p.marginRight);
+        p.marginBottom = NumAttr(e, "bottom", p.marginBottom);
+        if (p.width <= 0 || p.height <= 0 || p.marginLeft + p.marginRight >= p.PageWidth() ||
+            p.marginTop + p.marginBottom >= p.PageHeight())
+            Fail(QStringLiteral("поля не оставляют места на странице"));
+    }
+
+    TPrintBand ReadBand(const TXmlNode &e)
+    {
+        TPrintBand band;
+        const QString kind = Attr(e, "kind");
+        bool known = false;
+        for (const TKindName &k : BandKindNames)
+            if (kind == QLatin1String(k.name)) {
+                band.kind = k.kind;
+                known = true;
+            }
+        if (!known)
+            Fail(QStringLiteral("неизвестный вид бэнда \"%1\"").arg(kind));
+        band.name = Attr(e, "name");
+        band.height = NumAttr(e, "height", 0);
+        if (band.height < 0)
+            Fail(QStringLiteral("отрицательная высота бэнда \"%1\"").arg(band.name));
+        band.stretch = BoolAttr(e, "stretch", false);
+        band.startNewPage = BoolAttr(e, "newPage", false);
+        band.printOnFirstPage = BoolAttr(e, "printOnFirstPage", true);
+        band.keepTogether = BoolAttr(e, "keepTogether", false);
+        band.dataset = Attr(e, "dataset");
+        band.masterField = Attr(e, "masterField");
+        band.detailField = Attr(e, "detailField");
+        band.condition = Attr(e, "condition");
+        band.outline = Attr(e, "outline");
+        band.drillDown = BoolAttr(e, "drillDown", false);
+        band.expanded = BoolAttr(e, "expanded", true);
+        band.group = Attr(e, "group");
+        band.child = Attr(e, "child");
+        for (const TXmlNode &object : XmlChildElements(e))
+            band.objects.push_back(ReadObject(object));
+        return band;
+    }
+
     QString m_source;
+    qint64 m_line = 0;
+    qint64 m_column = 0;
 };
 
-void WriteObject(QXmlStreamWriter &w, const TPrintObject &o)
+void SetAttribute(const TXmlNode &e, const char *name, const QString &value)
 {
-    const TPrintObject d;
-    w.writeStartElement(QLatin1String(ObjectTag(o.kind)));
-    if (!o.name.isEmpty())
-        w.writeAttribute(QStringLiteral("name"), o.name);
-    w.writeAttribute(QStringLiteral("left"), Num(o.left));
-    w.writeAttribute(QStringLiteral("top"), Num(o.top));
-    w.writeAttribute(QStringLiteral("width"), Num(o.width));
-    w.writeAttribute(QStringLiteral("height"), Num(o.height));
-    if (!o.displayFormat.isEmpty())
-        w.writeAttribute(QStringLiteral("format"), o.displayFormat);
-    if (o.fontFamily != d.fontFamily)
-        w.writeAttribute(QStringLiteral("font"), o.fontFamily);
-    if (o.fontSize != d.fontSize)
-        w.writeAttribute(QStringLiteral("size"), Num(o.fontSize));
-    if (o.bold)
-        w.writeAttribute(QStringLiteral("bold"), QStringLiteral("1"));
-    if (o.italic)
-        w.writeAttribute(QStringLiteral("italic"), QStringLiteral("1"));
-    if (o.color != d.color)
-        w.writeAttribute(QStringLiteral("color"), o.color.name(QColor::HexArgb));
-    if (o.alignment != d.alignment)
-        w.writeAttribute(QStringLiteral("align"), AlignText(o.alignment));
-    if (!o.wordWrap)
-        w.writeAttribute(QStringLiteral("wrap"), QStringLiteral("0"));
-    if (o.stretch)
-        w.writeAttribute(QStringLiteral("stretch"), QStringLiteral("1"));
-    if (o.frame)
-        w.writeAttribute(QStringLiteral("frame"), FrameText(o.frame));
-    if (o.frameWidth != d.frameWidth)
-        w.writeAttribute(QStringLiteral("frameWidth"), Num(o.frameWidth));
-    if (o.frameColor != d.frameColor)
-        w.writeAttribute(QStringLiteral("frameColor"), o.frameColor.name(QColor::HexArgb));
-    if (o.fill.isValid())
-        w.writeAttribute(QStringLiteral("fill"), o.fill.name(QColor::HexArgb));
-    if (!o.pictureField.isEmpty())
-        w.writeAttribute(QStringLiteral("field"), o.pictureField);
-    if (o.kind == TPrintObjectKind::QRCode) {
-        if (o.codeMargin != d.codeMargin)
-            w.writeAttribute(QStringLiteral("margin"), QString::number(o.codeMargin));
-        if (o.codePixelSize != d.codePixelSize)
-            w.writeAttribute(QStringLiteral("pixelSize"), QString::number(o.codePixelSize));
-        if (!o.dataSet.isEmpty())
-            w.writeAttribute(QStringLiteral("dataset"), o.dataSet);
-        if (!o.dataField.isEmpty())
-            w.writeAttribute(QStringLiteral("datafield"), o.dataField);
-    }
-    if (o.kind == TPrintObjectKind::Picture)
-        w.writeCharacters(QString::fromLatin1(o.pictureData.toBase64()));
-    else
-        WritePrintText(w, o.text);
-    w.writeEndElement();
+    e.setAttribute(QLatin1String(name), value);
 }
 
-void WriteBand(QXmlStreamWriter &w, const TPrintBand &b)
+void WriteObject(const TXmlNode &parent, const TPrintObject &o)
 {
-    w.writeStartElement(QStringLiteral("band"));
+    const TPrintObject d;
+    const TXmlNode w = XmlAddElement(parent, QLatin1String(ObjectTag(o.kind)));
+    if (!o.name.isEmpty())
+        SetAttribute(w, "name", o.name);
+    SetAttribute(w, "left", Num(o.left));
+    SetAttribute(w, "top", Num(o.top));
+    SetAttribute(w, "width", Num(o.width));
+    SetAttribute(w, "height", Num(o.height));
+    if (!o.displayFormat.isEmpty())
+        SetAttribute(w, "format", o.displayFormat);
+    if (o.fontFamily != d.fontFamily)
+        SetAttribute(w, "font", o.fontFamily);
+    if (o.fontSize != d.fontSize)
+        SetAttribute(w, "size", Num(o.fontSize));
+    if (o.bold)
+        SetAttribute(w, "bold", QStringLiteral("1"));
+    if (o.italic)
+        SetAttribute(w, "italic", QStringLiteral("1"));
+    if (o.color != d.color)
+        SetAttribute(w, "color", o.color.name(QColor::HexArgb));
+    if (o.alignment != d.alignment)
+        SetAttribute(w, "align", AlignText(o.alignment));
+    if (!o.wordWrap)
+        SetAttribute(w, "wrap", QStringLiteral("0"));
+    if (o.stretch)
+        SetAttribute(w, "stretch", QStringLiteral("1"));
+    if (o.frame)
+        SetAttribute(w, "frame", FrameText(o.frame));
+    if (o.frameWidth != d.frameWidth)
+        SetAttribute(w, "frameWidth", Num(o.frameWidth));
+    if (o.frameColor != d.frameColor)
+        SetAttribute(w, "frameColor", o.frameColor.name(QColor::HexArgb));
+    if (o.fill.isValid())
+        SetAttribute(w, "fill", o.fill.name(QColor::HexArgb));
+    if (!o.pictureField.isEmpty())
+        SetAttribute(w, "field", o.pictureField);
+    if (o.kind == TPrintObjectKind::QRCode) {
+        if (o.codeMargin != d.codeMargin)
+            SetAttribute(w, "margin", QString::number(o.codeMargin));
+        if (o.codePixelSize != d.codePixelSize)
+            SetAttribute(w, "pixelSize", QString::number(o.codePixelSize));
+        if (!o.dataSet.isEmpty())
+            SetAttribute(w, "dataset", o.dataSet);
+        if (!o.dataField.isEmpty())
+            SetAttribute(w, "datafield", o.dataField);
+    }
+    if (o.kind == TPrintObjectKind::Picture)
+        XmlAddText(w, QString::fromLatin1(o.pictureData.toBase64()));
+    else
+        WritePrintText(w, o.text);
+}
+
+void WriteBand(const TXmlNode &parent, const TPrintBand &b)
+{
+    const TXmlNode w = XmlAddElement(parent, QStringLiteral("band"));
     for (const TKindName &k : BandKindNames)
         if (k.kind == b.kind)
-            w.writeAttribute(QStringLiteral("kind"), QLatin1String(k.name));
+            SetAttribute(w, "kind", QLatin1String(k.name));
     const auto text = [&w](const char *name, const QString &value) {
         if (!value.isEmpty())
-            w.writeAttribute(QLatin1String(name), value);
+            SetAttribute(w, name, value);
     };
     const auto flag = [&w](const char *name, bool value, bool def) {
         if (value != def)
-            w.writeAttribute(QLatin1String(name), value ? QStringLiteral("1") : QStringLiteral("0"));
+            SetAttribute(w, name, value ? QStringLiteral("1") : QStringLiteral("0"));
     };
     text("name", b.name);
-    w.writeAttribute(QStringLiteral("height"), Num(b.height));
+    SetAttribute(w, "height", Num(b.height));
     flag("stretch", b.stretch, false);
     flag("newPage", b.startNewPage, false);
     flag("printOnFirstPage", b.printOnFirstPage, true);
@@ -444,7 +438,6 @@ void WriteBand(QXmlStreamWriter &w, const TPrintBand &b)
     text("child", b.child);
     for (const TPrintObject &o : b.objects)
         WriteObject(w, o);
-    w.writeEndElement();
 }
 
 } // namespace
@@ -469,14 +462,16 @@ TPrintTemplate TPrintTemplate::LoadFromFile(const QString &fileName)
 
 TPrintTemplate TPrintTemplate::LoadFromDevice(QIODevice &device, const QString &sourceName)
 {
-    QXmlStreamReader xml(&device);
-    return TReader(xml, sourceName).Read();
+    TXmlLoadError error;
+    const TXmlNode document = XmlLoadFromData(device.readAll(), error);
+    return TReader(sourceName).Read(document, error);
 }
 
 TPrintTemplate TPrintTemplate::LoadFromText(const QString &xmlText, const QString &sourceName)
 {
-    QXmlStreamReader xml(xmlText);
-    return TReader(xml, sourceName).Read();
+    TXmlLoadError error;
+    const TXmlNode document = XmlLoadFromText(xmlText, error);
+    return TReader(sourceName).Read(document, error);
 }
 
 QString TPrintTemplate::Check(const QString &xmlText)
@@ -492,46 +487,32 @@ QString TPrintTemplate::Check(const QString &xmlText)
 
 QString TPrintTemplate::SaveToText() const
 {
-    QString result;
-    QXmlStreamWriter w(&result);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(2);
-    w.writeStartDocument();
-    w.writeStartElement(QStringLiteral("template"));
-    w.writeAttribute(QStringLiteral("version"), QString::number(FormatVersion));
-    w.writeStartElement(QStringLiteral("page"));
-    w.writeAttribute(QStringLiteral("paper"), page.paper);
+    const TXmlNode document = XmlNewDocument(QStringLiteral("template"));
+    const TXmlNode root = document.documentElement();
+    SetAttribute(root, "version", QString::number(FormatVersion));
+    const TXmlNode pageElement = XmlAddElement(root, QStringLiteral("page"));
+    SetAttribute(pageElement, "paper", page.paper);
     if (page.paper == QLatin1String("Custom")) {
-        w.writeAttribute(QStringLiteral("width"), Num(page.width));
-        w.writeAttribute(QStringLiteral("height"), Num(page.height));
+        SetAttribute(pageElement, "width", Num(page.width));
+        SetAttribute(pageElement, "height", Num(page.height));
     }
-    w.writeAttribute(QStringLiteral("orientation"),
-                     page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
-    w.writeAttribute(QStringLiteral("left"), Num(page.marginLeft));
-    w.writeAttribute(QStringLiteral("top"), Num(page.marginTop));
-    w.writeAttribute(QStringLiteral("right"), Num(page.marginRight));
-    w.writeAttribute(QStringLiteral("bottom"), Num(page.marginBottom));
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("datasets"));
-    for (const QString &name : datasets) {
-        w.writeStartElement(QStringLiteral("dataset"));
-        w.writeAttribute(QStringLiteral("name"), name);
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-    w.writeStartElement(QStringLiteral("bands"));
+    SetAttribute(pageElement, "orientation", page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    SetAttribute(pageElement, "left", Num(page.marginLeft));
+    SetAttribute(pageElement, "top", Num(page.marginTop));
+    SetAttribute(pageElement, "right", Num(page.marginRight));
+    SetAttribute(pageElement, "bottom", Num(page.marginBottom));
+    const TXmlNode datasetsElement = XmlAddElement(root, QStringLiteral("datasets"));
+    for (const QString &name : datasets)
+        SetAttribute(XmlAddElement(datasetsElement, QStringLiteral("dataset")), "name", name);
+    const TXmlNode bandsElement = XmlAddElement(root, QStringLiteral("bands"));
     for (const TPrintBand &band : bands)
-        WriteBand(w, band);
-    w.writeEndElement();
+        WriteBand(bandsElement, band);
     if (!pageObjects.empty()) {
-        w.writeStartElement(QStringLiteral("pageObjects"));
+        const TXmlNode objects = XmlAddElement(root, QStringLiteral("pageObjects"));
         for (const TPrintObject &o : pageObjects)
-            WriteObject(w, o);
-        w.writeEndElement();
+            WriteObject(objects, o);
     }
-    w.writeEndElement();
-    w.writeEndDocument();
-    return result;
+    return QString::fromUtf8(XmlSaveToData(document, true));
 }
 
 void TPrintTemplate::SaveToFile(const QString &fileName) const
@@ -571,31 +552,44 @@ const TPrintObjectClass *FindPrintObjectClass(TPrintObjectKind kind)
     return nullptr;
 }
 
-void WritePrintText(QXmlStreamWriter &writer, const QString &text)
+void WritePrintText(const TXmlNode &element, const QString &text)
 {
-    // A reader turns a bare carriage return into a line feed; written as a
-    // character reference it comes back as it was. Other control characters
-    // XML cannot hold at all; they become "?" so the file stays readable.
+    // Control characters XML cannot hold become "?", so the text keeps its
+    // length and the file stays readable; carriage returns are kept.
     QString clean = text;
     for (QChar &c : clean)
         if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
             c = QLatin1Char('?');
-    const QStringList pieces = clean.split(QLatin1Char('\r'));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            writer.writeEntityReference(QStringLiteral("#13"));
-        writer.writeCharacters(pieces[i]);
-    }
+    if (!clean.isEmpty())
+        XmlAddText(element, clean);
 }
 
-void WritePrintObject(QXmlStreamWriter &writer, const TPrintObject &object)
+void WritePrintObject(const TXmlNode &parent, const TPrintObject &object)
 {
-    WriteObject(writer, object);
+    WriteObject(parent, object);
 }
 
-TPrintObject ReadPrintObject(QXmlStreamReader &reader, const QString &sourceName)
+QString ReadPrintContent(const TXmlNode &element, const QString &sourceName)
 {
-    return TReader(reader, sourceName).ReadObject();
+    const QList<TXmlNode> inner = XmlChildElements(element);
+    if (!inner.isEmpty())
+        throw Exception(PrintSourceMessage(QStringLiteral("Шаблон \"%1\" не загружен"), sourceName,
+                                           inner.first().lineNumber(), inner.first().columnNumber(),
+                                           QStringLiteral("неожиданный элемент \"%1\"").arg(inner.first().name())));
+    return element.text();
+}
+
+TPrintObject ReadPrintObject(const TXmlNode &element, const QString &sourceName)
+{
+    return TReader(sourceName).ReadObject(element);
+}
+
+QString PrintSourceMessage(const QString &title, const QString &source, qint64 line, qint64 column,
+                           const QString &reason)
+{
+    if (source.isEmpty())
+        return QStringLiteral("%1:%2: %3").arg(line).arg(column).arg(reason);
+    return title.arg(source) + QStringLiteral(" (%1:%2): %3").arg(line).arg(column).arg(reason);
 }
 
 TPrintObject MakeFileNotFoundMark(const QString &path, double pageWidth)

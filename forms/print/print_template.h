@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+class TXmlNode;
+
 // The printed-form template: a page, the datasets it reads and its bands in
 // order, each with the objects it prints. It is kept as our own XML (UTF-8,
 // root "template" with attribute "version"); data/README.md describes the
@@ -177,16 +179,20 @@ void UnregisterPrintObjectClass(TPrintObjectKind kind);
 // The class offered for a kind, or null.
 const TPrintObjectClass *FindPrintObjectClass(TPrintObjectKind kind);
 
-class QXmlStreamReader;
-class QXmlStreamWriter;
 // One object as a template's element; prepared-report files keep the styles
 // of their items the same way.
-void WritePrintObject(QXmlStreamWriter &writer, const TPrintObject &object);
-// A text as element content, carriage returns kept.
-void WritePrintText(QXmlStreamWriter &writer, const QString &text);
-// Reads the object element the reader stands on; a refusal names the source
-// and "line:column".
-TPrintObject ReadPrintObject(QXmlStreamReader &reader, const QString &sourceName);
+void WritePrintObject(const TXmlNode &parent, const TPrintObject &object);
+// A text as the element's content, carriage returns kept.
+void WritePrintText(const TXmlNode &element, const QString &text);
+// Reads an object element; a refusal names the source and "line:column".
+TPrintObject ReadPrintObject(const TXmlNode &element, const QString &sourceName);
+// The text content of an element that may hold no elements (a refusal as
+// ReadPrintObject's).
+QString ReadPrintContent(const TXmlNode &element, const QString &sourceName);
+// "title (line:column): reason" with the source put into title, or
+// "line:column: reason" without a source.
+QString PrintSourceMessage(const QString &title, const QString &source, qint64 line, qint64 column,
+                           const QString &reason);
 
 // The mark a host puts across the page when a report's template is missing:
 // "FILE NOT FOUND:\r\n" and the path, bold, red, 25 points.

@@ -19,6 +19,8 @@ struct TXmlNodeData
     QList<QPair<QString, QString>> attributes;
     std::vector<std::shared_ptr<TXmlNodeData>> children;
     std::weak_ptr<TXmlNodeData> parent;
+    qint64 line = 0;
+    qint64 column = 0;
 };
 
 // --- nodes ---
@@ -59,6 +61,24 @@ QString TXmlNode::text() const
     for (const auto &child : d->children)
         result += TXmlNode(child).text();
     return result;
+}
+
+qint64 TXmlNode::lineNumber() const
+{
+    return d ? d->line : 0;
+}
+
+qint64 TXmlNode::columnNumber() const
+{
+    return d ? d->column : 0;
+}
+
+void TXmlNode::setSourcePosition(qint64 line, qint64 column) const
+{
+    if (d) {
+        d->line = line;
+        d->column = column;
+    }
 }
 
 TXmlNode TXmlNode::parent() const
@@ -571,7 +591,7 @@ void XmlSaveToFile(const TXmlNode &document, const QString &fileName, bool inden
 
 namespace {
 
-TXmlNode LoadFromReader(QXmlStreamReader &reader, QString *error)
+TXmlNode LoadFromReader(QXmlStreamReader &reader, TXmlLoadError &error)
 {
     const TXmlNode document = TXmlNode::Create(TXmlNode::Document);
     TXmlNode current = document;
@@ -590,12 +610,17 @@ TXmlNode LoadFromReader(QXmlStreamReader &reader, QString *error)
             // A declaration could bring entities from outside: refused before
             // anything of it is used.
             reason = QStringLiteral("Документ содержит объявление типа документа");
+            // The declaration names the root it was meant for.
+            error.rootName = reader.dtdName().toString();
             break;
         case QXmlStreamReader::EntityReference:
             reason = QStringLiteral("Документ содержит ссылку на сущность ") + reader.name().toString();
             break;
         case QXmlStreamReader::StartElement: {
             const TXmlNode element = TXmlNode::Create(TXmlNode::Element, reader.qualifiedName().toString());
+            element.setSourcePosition(reader.lineNumber(), reader.columnNumber());
+            if (current.isDocument())
+                error.rootName = element.name();
             for (const QXmlStreamAttribute &attribute : reader.attributes())
                 element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
             current = current.appendChild(element);
@@ -619,25 +644,49 @@ TXmlNode LoadFromReader(QXmlStreamReader &reader, QString *error)
         }
     }
     if (reason.isEmpty() && reader.hasError())
-        reason = reader.errorString() + QStringLiteral(" (строка ") + QString::number(reader.lineNumber()) +
-                 QStringLiteral(", позиция ") + QString::number(reader.columnNumber()) + QLatin1Char(')');
+        reason = reader.errorString();
     if (reason.isEmpty() && document.documentElement().isNull())
         reason = QStringLiteral("Документ не содержит корневого элемента");
-    if (error)
-        *error = reason;
+    error.reason = reason;
+    error.line = qMax<qint64>(reader.lineNumber(), 1);
+    error.column = reader.columnNumber();
     return reason.isEmpty() ? document : TXmlNode();
+}
+
+TXmlNode WithErrorText(const TXmlNode &document, const TXmlLoadError &loadError, QString *error)
+{
+    if (error)
+        *error = loadError.reason.isEmpty()
+                     ? QString()
+                     : loadError.reason + QStringLiteral(" (строка ") + QString::number(loadError.line) +
+                           QStringLiteral(", позиция ") + QString::number(loadError.column) + QLatin1Char(')');
+    return document;
 }
 
 } // namespace
 
-TXmlNode XmlLoadFromData(const QByteArray &data, QString *error)
+TXmlNode XmlLoadFromData(const QByteArray &data, TXmlLoadError &error)
 {
     QXmlStreamReader reader(data);
     return LoadFromReader(reader, error);
 }
 
-TXmlNode XmlLoadFromText(const QString &text, QString *error)
+TXmlNode XmlLoadFromText(const QString &text, TXmlLoadError &error)
 {
     QXmlStreamReader reader(text);
     return LoadFromReader(reader, error);
+}
+
+TXmlNode XmlLoadFromData(const QByteArray &data, QString *error)
+{
+    TXmlLoadError loadError;
+    const TXmlNode document = XmlLoadFromData(data, loadError);
+    return WithErrorText(document, loadError, error);
+}
+
+TXmlNode XmlLoadFromText(const QString &text, QString *error)
+{
+    TXmlLoadError loadError;
+    const TXmlNode document = XmlLoadFromText(text, loadError);
+    return WithErrorText(document, loadError, error);
 }

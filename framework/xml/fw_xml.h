@@ -51,6 +51,12 @@ public:
     QString value() const;
     // The text and CDATA content of the node and all below it.
     QString text() const;
+    // Where an element read from a text starts (1-based; 0 for nodes made
+    // in memory), for messages that point the user at the place.
+    qint64 lineNumber() const;
+    qint64 columnNumber() const;
+    // Set by the reader as it makes the element.
+    void setSourcePosition(qint64 line, qint64 column) const;
 
     TXmlNode parent() const;
     // The document at the top of the node's tree (nil for a free node).
@@ -149,3 +155,19 @@ void XmlSaveToFile(const TXmlNode &document, const QString &fileName, bool inden
 TXmlNode XmlLoadFromData(const QByteArray &data, QString *error = nullptr);
 // The same for a text already decoded: an encoding it declares is not applied.
 TXmlNode XmlLoadFromText(const QString &text, QString *error = nullptr);
+
+// Why and where a text could not be read, for readers that report the place
+// in their own words.
+struct TXmlLoadError
+{
+    // The reason alone, without the place.
+    QString reason;
+    qint64 line = 0;
+    qint64 column = 0;
+    // The root element's name when reading got as far as its start (or the
+    // name a refused document type declaration gives it): a document that
+    // breaks off can still be told by what it was meant to be.
+    QString rootName;
+};
+TXmlNode XmlLoadFromData(const QByteArray &data, TXmlLoadError &error);
+TXmlNode XmlLoadFromText(const QString &text, TXmlLoadError &error);

@@ -166,7 +166,7 @@ TEST(PrintFiles, ForeignDamagedAndOtherVersionFilesAreRefusedByName)
          QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE preparedReport [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
                     "<preparedReport version=\"1\"><pages><page><text style=\"0\">&x;</text></page></pages>"
                     "</preparedReport>"),
-         QStringLiteral("объявление типа документа не допускается")},
+         QStringLiteral("объявление типа документа")},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

@@ -251,3 +251,38 @@ TEST(XmlLayer, ReaderRefusesDeclarationsEntitiesAndBrokenText)
     EXPECT_EQ(XmlGetElementText(Parsed("<file>&lt;&amp;&#1025;</file>"), QStringLiteral("file")),
               QStringLiteral("<&Ё"));
 }
+
+TEST(XmlLayer, ReaderTellsWhereElementsStandAndWhereReadingFailed)
+{
+    const TXmlNode document = XmlLoadFromText(QStringLiteral("<file>\n  <body>\n    <NSI a=\"1\"/></body></file>"));
+    ASSERT_FALSE(document.isNull());
+    const TXmlNode nsi = XmlSelectNode(document, QStringLiteral("/file/body/NSI"));
+    EXPECT_EQ(nsi.lineNumber(), 3);
+    EXPECT_GT(nsi.columnNumber(), 4);
+    EXPECT_EQ(XmlAddElement(nsi, QStringLiteral("new")).lineNumber(), 0);
+
+    struct Case
+    {
+        const char *text;
+        qint64 line;
+        const char *rootName;
+    };
+    const Case cases[] = {
+        {"<report>\n<page>\n</report>", 3, "report"},
+        {"PK\x03\x04 binary", 1, ""},
+        {"", 1, ""},
+        {"<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>", 1, "x"},
+    };
+    for (const Case &c : cases) {
+        TXmlLoadError error;
+        EXPECT_TRUE(XmlLoadFromData(QByteArray(c.text), error).isNull()) << c.text;
+        EXPECT_FALSE(error.reason.isEmpty()) << c.text;
+        EXPECT_FALSE(error.reason.contains(QStringLiteral("строка"))) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_EQ(error.rootName, QString::fromUtf8(c.rootName)) << c.text;
+        // The short form carries the place in the text.
+        QString text;
+        XmlLoadFromData(QByteArray(c.text), &text);
+        EXPECT_EQ(text, error.reason + QStringLiteral(" (строка %1, позиция %2)").arg(error.line).arg(error.column));
+    }
+}
