@@ -2,6 +2,7 @@
 
 #include "flow_pd_export.h"
 
+#include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
 #include "editors/qrb_edits.h"
 #include "form_registry.h"
@@ -128,6 +129,33 @@ const TPDClass *TFormFlowReports::GetPDObjectClass() const
 const TPDListClass *TFormFlowReports::GetPDListClass() const
 {
     return &TpdReportsList::Class();
+}
+
+TPDList *TFormFlowReports::CreateNumberedList()
+{
+    if (ListNumber != 1)
+        return TFormBaseDBGrid::CreateNumberedList();
+    const TParamsCxGrid *params = GridParams();
+    QVariant docID = params ? params->FilterValue : QVariant();
+    if (docID.typeId() == QMetaType::QVariantList)
+        docID = docID.toList().value(0);
+    return TPDList::CreateByFilterValues<TpdReportsList>(GetSession(), {docID}, QStringLiteral("DocID"),
+                                                         &TpdReports::Class());
+}
+
+void TFormFlowReports::FormShow()
+{
+    TFormBaseDBGrid::FormShow();
+    static const std::pair<const char *, const char *> labels[] = {
+        {"ID", "Ид"},          {"Owner", "Владелец"}, {"ChangeTime", "Время изменения"},
+        {"FileName", "Файл"},  {"Name", "Название"},  {"ReportDir", "Директория"},
+        {"Filters", "Фильтр"}, {"Info1", "1"},        {"Info2", "2"},
+        {"Info3", "3"},        {"Oper", "Операция"},
+    };
+    if (TDataSet *dataset = Dataset())
+        for (const auto &[name, label] : labels)
+            if (TField *field = dataset->FindField(QLatin1String(name)))
+                field->SetDisplayLabel(QString::fromUtf8(label));
 }
 
 TpdReports *TFormFlowReports::GetCurrentReport() const

@@ -72,6 +72,11 @@ public:
 
     TPreparedReportWindow *PreviewWindow() const { return m_window; }
 
+protected:
+    // List 1: the records of one document (a journal opens the archive so).
+    TPDList *CreateNumberedList() override;
+    void FormShow() override;
+
 private:
     TPreparedReportWindow *m_window = nullptr;
 };

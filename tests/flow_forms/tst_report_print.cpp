@@ -3,6 +3,7 @@
 // store and the embedded database. Exports are written into a temporary
 // folder and read back; printing goes to a PDF file.
 
+#include "dataset/pd_list_dataset.h"
 #include "flow_base_report_pattern.h"
 #include "flow_fixture.h"
 #include "flow_pd_export.h"
@@ -587,6 +588,46 @@ TEST_F(ReportPrint, TheArchiveListsRecordsAndShowsTheirPreparedReports)
     TFormFlowReports::SplitReportPath(QStringLiteral("a.fp3"), folder, name);
     EXPECT_EQ(folder + "|" + name, QStringLiteral("a|.fp3"));
     list->hide();
+}
+
+TEST_F(ReportPrint, TheArchiveOpenedForADocumentListsItsRecordsOnly)
+{
+    for (const int docID : {7, 8, 7}) {
+        auto record = MakeOwned(TFWObject::Create<TpdReports>(session));
+        record->SetName(QStringLiteral("Счет %1").arg(docID));
+        record->SetDocID(TObjectID::fromInt(docID));
+        record->Save();
+    }
+    session->Commit();
+    const struct
+    {
+        int listNumber;
+        QVariant filter;
+        int rows;
+    } cases[] = {
+        {0, QVariant(), 3},
+        {1, QVariant::fromValue(TObjectID::fromInt(7)), 2},
+        {1, QVariantList{8}, 1},
+        {1, QVariant::fromValue(TObjectID::fromInt(9)), 0},
+    };
+    for (const auto &c : cases) {
+        TParamsDBGrid params;
+        params.ListNumber = c.listNumber;
+        params.FilterValue = c.filter;
+        std::unique_ptr<TFormFlowReports> list(static_cast<TFormFlowReports *>(
+            TFormBaseDB::CreateWithParams(TFormFlowReports::Class(), &params, QStringLiteral("DEF"))));
+        list->setAttribute(Qt::WA_DeleteOnClose, false);
+        // As a selection from the journal opens it.
+        list->ListNumber = c.listNumber;
+        list->show();
+        EXPECT_EQ(list->Dataset()->RecordCount(), c.rows) << c.listNumber << " " << c.filter.toString().toStdString();
+        if (c.rows > 0) {
+            EXPECT_EQ(list->Dataset()->FieldByName(QStringLiteral("Info1"))->DisplayLabel(), QStringLiteral("1"));
+            EXPECT_EQ(list->Dataset()->FieldByName(QStringLiteral("ChangeTime"))->DisplayLabel(),
+                      QStringLiteral("Время изменения"));
+        }
+        list->hide();
+    }
 }
 
 TEST_F(ReportPrint, ConfirmingTheRecordDialogWithoutAChangeStillWritesIt)
