@@ -8,6 +8,7 @@
 #include "flow_print.h"
 #include "form_dialogs.h"
 #include "grid/grid_view.h"
+#include "lang_texts.h"
 #include "list/grid_builders.h"
 #include "shell_session.h"
 #include "sql/sql_files.h"
@@ -25,7 +26,66 @@
 
 namespace {
 
-const QString ErrorCaption = QStringLiteral("Ошибка");
+// The journal's own captions by their names in the translation file, with
+// the English text given when the file has none.
+struct TNamedCaption
+{
+    const char *name;
+    const char *english;
+};
+
+const TNamedCaption FlowDocCaptions[] = {
+    {"sFlowDocColumnStatus", "St."},
+    {"sFlowDocColumnProcess", "Process"},
+};
+
+const TNamedCaption FlowDoc2Captions[] = {
+    {"sFlowDocModes", "More"},
+    {"sFlowDocModesHint", "Show/hide the modes panel"},
+    {"sFlowDocCondition", "State"},
+    {"sFlowDocConditionHint", "Change the state"},
+    {"sFlowDocColumnCondition", "State"},
+    {"sFlowDocFinishWork", "Finish work with the document"},
+    {"sFlowDocResumeWork", "Resume work with the document"},
+    {"sFlowDocLog", "Log"},
+    {"sFlowDocPrintLog", "Printed forms log"},
+    {"sFlowDocPrintDocs", "Print document"},
+};
+
+template<size_t N>
+void RegisterCaptions(const QString &product, const TNamedCaption (&captions)[N])
+{
+    TResourceStrings strings;
+    for (const TNamedCaption &caption : captions)
+        strings.append({QLatin1String(caption.name), QLatin1String(caption.english)});
+    RegisterResourceStrings(product, strings);
+}
+
+QString Caption(const char *name)
+{
+    return GetResString(QLatin1String(name));
+}
+
+// The caption of the grid's column over field, when there is one.
+void SetColumnCaption(TGridView *grid, const QString &field, const QString &caption)
+{
+    const int index = grid->FindColumn(field);
+    if (index < 0 || caption.isEmpty())
+        return;
+    TGridColumn column = grid->Column(index);
+    column.Caption = caption;
+    grid->UpdateColumn(index, column);
+}
+
+void SetActionText(QAction *action, const QString &text, const QString &hint = QString())
+{
+    if (!action)
+        return;
+    if (!text.isEmpty())
+        action->setText(text);
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+}
 
 // The status values of the in-work tabs, written as decimal text.
 const QString InWorkText = IDToStr(FlowStatus::InWork);
@@ -164,7 +224,7 @@ bool TFormFlowDoc::DirectOne(TpdFlowDoc *doc, int sourceRow, bool close)
             return false;
     }
     if (!doc || !HasRowRight(sourceRow)) {
-        FormMessage(ErrorCaption, QStringLiteral("Нет прав на операцию"), TMsgKind::Error);
+        FormMessage(MsgError, MsgNoRight, TMsgKind::Error);
         return false;
     }
     try {
@@ -176,7 +236,7 @@ bool TFormFlowDoc::DirectOne(TpdFlowDoc *doc, int sourceRow, bool close)
         return false;
     } catch (const Exception &error) {
         // The run's transaction is rolled back by its guard.
-        FormMessage(ErrorCaption, error.message(), TMsgKind::Error);
+        FormMessage(MsgError, error.message(), TMsgKind::Error);
         return false;
     }
     return true;
@@ -209,15 +269,24 @@ void TFormFlowDoc::RunDirect(bool close)
             }
         }
         if (failed)
-            FormMessage(ErrorCaption,
-                        close ? QStringLiteral("Ошибка при попытке завершить работу с документом")
-                              : QStringLiteral("Ошибка при попытке возобновить работу с документом"),
-                        TMsgKind::Error);
+            FormMessage(MsgError, close ? MsgCloseDocumentFailed : MsgReopenDocumentFailed, TMsgKind::Error);
         else
             transaction.Commit();
     }
     RunAction(TListAction::Refresh, this);
     LocateID(QVariant::fromValue(remembered.toInt()));
+}
+
+void TFormFlowDoc::Localize()
+{
+    TFormBaseEQGrid::Localize();
+    static const bool registered = [] {
+        RegisterCaptions(QStringLiteral("TFormFlowDoc"), FlowDocCaptions);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    SetColumnCaption(Grid(), QStringLiteral("ProcessStatusID"), Caption("sFlowDocColumnStatus"));
+    SetColumnCaption(Grid(), QStringLiteral("FlowProcessName"), Caption("sFlowDocColumnProcess"));
 }
 
 void TFormFlowDoc::DeleteExecute()
@@ -227,7 +296,7 @@ void TFormFlowDoc::DeleteExecute()
     const TField *field = GridDataSet()->FindField(QStringLiteral("ProcessStatusID"));
     if (field &&
         TFlowJournalSteps::IdOf(GridDataSet()->ValueAt(Grid()->CurrentSourceRow(), field)) != FlowStatus::InWork) {
-        FormMessage(ErrorCaption, QStringLiteral("Документ закрыт. Удаление документа невозможно."), TMsgKind::Error);
+        FormMessage(MsgError, MsgClosedDocumentNotDeleted, TMsgKind::Error);
         return;
     }
     TFormBaseEQGrid::DeleteExecute();
@@ -381,13 +450,32 @@ void TFormFlowDoc2::ChangeProcessExecute()
     Steps().ChangeProcess(pdsClass);
 }
 
+void TFormFlowDoc2::Localize()
+{
+    TFormFlowDoc::Localize();
+    static const bool registered = [] {
+        RegisterCaptions(QStringLiteral("TFormFlowDoc2"), FlowDoc2Captions);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    SetColumnCaption(Grid(), QStringLiteral("ConditionName"), Caption("sFlowDocColumnCondition"));
+    SetActionText(Action(QStringLiteral("qrbModes")), Caption("sFlowDocModes"), Caption("sFlowDocModesHint"));
+    SetActionText(Action(QStringLiteral("qrbCondition")), Caption("sFlowDocCondition"),
+                  Caption("sFlowDocConditionHint"));
+    SetActionText(Action(QStringLiteral("aFinishWork")), Caption("sFlowDocFinishWork"));
+    SetActionText(Action(QStringLiteral("aResumeWork")), Caption("sFlowDocResumeWork"));
+    SetActionText(Action(QStringLiteral("btLog")), Caption("sFlowDocLog"));
+    SetActionText(Action(QStringLiteral("btPrintLog")), Caption("sFlowDocPrintLog"));
+    SetActionText(Action(QStringLiteral("btPrintDocs")), Caption("sFlowDocPrintDocs"));
+}
+
 void TFormFlowDoc2::ClearLogExecute()
 {
     if (ListIsEmpty())
         return;
     TFWPtr<TpdFlowDoc> doc(Steps().LoadCurrentDocument());
     if (doc->FlowProcessInID().isNull() || doc->FlowProcessIn()->IsLoged() == 0)
-        throw Exception(QStringLiteral("По данной б/о лог не ведется"));
+        throw Exception(MsgNoProcessLog);
     const QVariantList names{QStringLiteral("DocID"), QStringLiteral("TableName")};
     const QVariantList values{QVariant(qlonglong(doc->GetID().toInt())), doc->GetDMObject()->TableName().toUpper()};
     SQLFileParams.Clear();

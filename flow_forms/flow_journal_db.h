@@ -61,6 +61,7 @@ public:
 
 protected:
     void FormShow() override;
+    void Localize() override;
     // Adds an action of the form's popup (target null: none) with its handler.
     QAction *AddCommand(QMenu *target, const char *name, const QString &caption, std::function<void()> handler,
                         const QKeySequence &keys = {});
@@ -119,6 +120,7 @@ public:
 
 protected:
     void FormShow() override;
+    void Localize() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "form_icons.h"
 #include "fw_services.h"
 #include "grid/grid_view.h"
+#include "lang_texts.h"
 #include "list/grid_builders.h"
 #include "list/form_base_cx_grid.h"
 #include "proc_operations.h"
@@ -233,7 +234,7 @@ void TFlowJournalSteps::Status(const std::function<void()> &finish, const std::f
     for (int row : m_form->SelectedRows())
         ++(InWork(StatusOf(rows->ValueAt(row, field))) ? inWork : closed);
     if (inWork > 0 && closed > 0)
-        throw Exception(QStringLiteral("Разные статусы"));
+        throw Exception(MsgDifferentStatuses);
     if (inWork > 0)
         finish();
     else
@@ -304,7 +305,7 @@ void TFlowJournalSteps::Log() const
     // name it would show nothing, whichever way the list was loaded.
     const QString tableName = doc->GetDMObject()->TableName().toUpper();
     if (doc->FlowProcessInID().isNull() || doc->FlowProcessIn()->IsLoged() == 0)
-        throw Exception(QStringLiteral("По данной б/о лог не ведется"));
+        throw Exception(MsgNoProcessLog);
     TSelectParams params =
         BookParams(m_form->GetSession(), QStringLiteral("ID;TableName"), 1,
                    QVariantList{m_form->RowID(m_form->Grid()->CurrentSourceRow()), tableName}, true, true);

@@ -14,12 +14,14 @@
 #include "flow_pd_export.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
+#include "lang_texts.h"
 #include "list/list_params.h"
 #include "ref_sequences.h"
 #include "txt/fw_codepage.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -312,6 +314,39 @@ TEST_F(FlowOldJournalTest, ClosedDocumentsAreNotDeletedAndTheLogIsCleared)
     EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_doc_log where flow_doc_log_id in (901, 902, 903)")),
               2);
     EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_doc_log where flow_doc_log_id = 901")), 0);
+}
+
+TEST_F(FlowOldJournalTest, WithATranslationTheJournalSpeaksItsLanguage)
+{
+    // A translation file with no entries: every named text gives its English default.
+    const QString lang = folder.filePath(QStringLiteral("LangResource.ini"));
+    QFile file(lang);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    SetLangResourceFileName(lang);
+    SetInterfaceLanguage(1033);
+    const auto russian = qScopeGuard([] {
+        SetLangResourceFileName(QString());
+        SetInterfaceLanguage(1049);
+    });
+    StoredDoc(1, 2);
+    auto *form = Open<TFormOpOldJournal>();
+    TGridView *grid = form->Grid();
+    const auto caption = [grid](const char *field) {
+        const int index = grid->FindColumn(QLatin1String(field));
+        return index < 0 ? QString() : grid->Column(index).Caption;
+    };
+    EXPECT_EQ(caption("ProcessStatusID"), QStringLiteral("St."));
+    EXPECT_EQ(caption("FlowProcessName"), QStringLiteral("Process"));
+    EXPECT_EQ(caption("ConditionName"), QStringLiteral("State"));
+    EXPECT_EQ(form->Action(QStringLiteral("btPrintLog"))->text(), QStringLiteral("Printed forms log"));
+    EXPECT_EQ(form->Action(QStringLiteral("qrbModes"))->toolTip(), QStringLiteral("Show/hide the modes panel"));
+    EXPECT_EQ(ErrorOf([&] { form->ClearLogExecute(); }), QStringLiteral("No log is kept for this process"));
+
+    auto *old = Open<TFormOpOldDoc>();
+    old->LocateID(1);
+    old->DeleteExecute();
+    EXPECT_EQ(dialogs.messages.value(0), QStringLiteral("Error: An error occurred deleting closed document"));
 }
 
 TEST_F(FlowOldJournalTest, TheJournalRunsItsCommandsThroughTheController)
