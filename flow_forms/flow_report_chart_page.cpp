@@ -34,10 +34,22 @@ TReportChartPage::TReportChartPage(QWidget *parent) : QWidget(parent)
     make("tbChartNext", QStringLiteral("Следующая страница"), [this] { SetPage(m_page + 1); });
     make("tbChartLast", QStringLiteral("Последняя страницу"), [this] { SetPage(PageCount()); });
     make("tbChartPrint", QStringLiteral("Печать"), [this] { PrintWithDialog(); });
+    m_bar = bar;
     layout->addWidget(bar);
     m_view = new QChartView(new QChart(), this);
     m_view->setObjectName(QStringLiteral("Chart"));
     layout->addWidget(m_view, 1);
+}
+
+void TReportChartPage::SetRefreshHandler(std::function<void()> handler)
+{
+    QAction *refresh = Action(QStringLiteral("tbChartRefresh"));
+    if (!refresh) {
+        refresh = m_bar->addAction(QStringLiteral("Обновить"));
+        refresh->setObjectName(QStringLiteral("tbChartRefresh"));
+    }
+    refresh->disconnect(this);
+    connect(refresh, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
 }
 
 QChart *TReportChartPage::Chart() const

@@ -6,11 +6,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QChart;
 class QChartView;
 class QLabel;
 class QPrinter;
+class QToolBar;
 
 class TReportChartPage : public QWidget
 {
@@ -23,6 +26,8 @@ public:
     QChartView *View() const { return m_view; }
     QLabel *PageLabel() const { return m_label; }
     QAction *Action(const QString &name) const;
+    // Adds "Обновить" (tbChartRefresh) running handler.
+    void SetRefreshHandler(std::function<void()> handler);
 
     // Points shown on one page (0: every point on one page).
     void SetPointsPerPage(int points);
@@ -42,6 +47,7 @@ private:
 
     QChartView *m_view;
     QLabel *m_label;
+    QToolBar *m_bar = nullptr;
     int m_pointsPerPage = 0;
     int m_page = 1;
 };

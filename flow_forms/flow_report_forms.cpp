@@ -3,6 +3,7 @@
 #include "editors/qrb_edits.h"
 #include "flow_report_chart_page.h"
 #include "flow_report_grid_page.h"
+#include "flow_report_print_page.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "fw_pdlist.h"
@@ -18,6 +19,7 @@
 #include "reference_pickers.h"
 #include "rs_storage.h"
 #include "settings/fw_shared_path.h"
+#include "shell_session.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
 #include "sql/sql_files.h"
@@ -25,18 +27,33 @@
 #include "sql/sql_session.h"
 
 #include <QAction>
-#include <QScopeGuard>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
+
+namespace {
+
+// The designer edits the template file the form read (developers only).
+void ShowDesignerFor(QWidget *form, TPrintPreview *preview, const QString &fileName)
+{
+    const QString file = DeveloperMode && !form->property("noDesigner").toBool() ? fileName : QString();
+    preview->SetTemplateFile(file);
+    if (auto *design = form->findChild<QAction *>(QStringLiteral("btDesignReport")))
+        design->setVisible(!file.isEmpty());
+}
+
+} // namespace
 
 namespace {
 
@@ -159,10 +176,12 @@ TFormBaseReport::TFormBaseReport(QWidget *owner)
     templatePage->setObjectName(QStringLiteral("TabSheetFastReport"));
     auto *templateLayout = new QVBoxLayout(templatePage);
     m_preview->setObjectName(QStringLiteral("frPreview"));
+    templateLayout->addWidget(CreateTemplatePageBar(this, m_preview, [this] { ActRefreshExecute(); }));
     templateLayout->addWidget(m_preview);
     m_pages->addTab(templatePage, QStringLiteral("Типовой отчет"));
 
     m_chart->setObjectName(QStringLiteral("TabSheetChart"));
+    m_chart->SetRefreshHandler([this] { ActRefreshExecute(); });
     m_pages->addTab(m_chart, QStringLiteral("График"));
 
     m_dataset->SetStringWidth(100);
@@ -225,17 +244,14 @@ void TFormBaseReport::CreateActions()
     add("ActSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить в файл"), [this] { SaveExecute(); });
     add(
         "ActPreview", QStringLiteral("Просмотр"), QStringLiteral("Просмотр перед печатью"),
-        [this] {
-            PreviewPrintout(this, [this](QPrinter *printer) {
-                PrintHtmlWithFooter(printer,
-                                    QStringLiteral("<h3>") + PrintTitle().toHtmlEscaped() + QStringLiteral("</h3>") +
-                                        QString::fromUtf8(GridRowsHtml(m_grid)),
-                                    ListServices().CurrentUserName());
-            });
-        },
-        QKeySequence(Qt::Key_F9));
-    add("ActPageSetup", QStringLiteral("Настойка страниц"), QStringLiteral("Настройка страниц"), nullptr);
-    add("ActPrintSetup", QStringLiteral("Настройка принтера"), QString(), nullptr);
+        [this] { PreviewPrintout(this, [this](QPrinter *printer) { PrintGrid(printer); }); }, QKeySequence(Qt::Key_F9));
+    add("ActPageSetup", QStringLiteral("Настойка страниц"), QStringLiteral("Настройка страниц"),
+        [this] { EditReportPageSettings(this, GridPageSettings); });
+    add("ActPrintSetup", QStringLiteral("Настройка принтера"), QString(), [this] {
+        QPrinter printer(QPrinter::HighResolution);
+        if (ChooseReportPrinter(this, printer, GridPrinterSettings))
+            PrintGrid(&printer);
+    });
     add("ActionBestFit", QStringLiteral("Автоподбор всех колонок"), QString(), [this] { m_grid->BestFit(-1); });
     add("ActFullCollaps", QStringLiteral("Свернуть таблицу"), QString(), [this] { m_grid->Model()->CollapseAll(); });
     add("ActFullExpand", QStringLiteral("Развернуть таблицу"), QString(), [this] { m_grid->Model()->ExpandAll(); });
@@ -728,6 +744,22 @@ QString TFormBaseReport::PrintTitle() const
     return m_memo->toPlainText();
 }
 
+TPrintDecoration TFormBaseReport::GridPrintDecoration() const
+{
+    TPrintDecoration decoration;
+    decoration.HeaderRight = ApprovalBlock();
+    decoration.FooterLeft = ListServices().CurrentUserName();
+    decoration.FooterCenter = QStringLiteral("%PAGE% из %PAGES%");
+    decoration.FooterRight = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    return decoration;
+}
+
+void TFormBaseReport::PrintGrid(QPrinter *printer)
+{
+    ApplyReportPageSettings(printer, GridPageSettings);
+    PrintHtmlPages(printer, GridPrintHtml(m_grid, PrintTitle(), true), GridPrintDecoration());
+}
+
 QStringList TFormBaseReport::ApprovalBlock()
 {
     return {QStringLiteral("УТВЕРЖДАЮ:"), QStringLiteral("Руководитель преприятия (организации)"),
@@ -754,6 +786,7 @@ void TFormBaseReport::LoadTemplate(const QString &fileName)
                           [this](const QString &name, QVariant &value) { return GetTemplateVariable(name, value); });
     m_hasTemplate = true;
     m_preview->SetEngine(m_engine.get());
+    ShowDesignerFor(this, m_preview, fileName);
 }
 
 void TFormBaseReport::ShowTemplate()
@@ -784,6 +817,10 @@ template<class Form>
 void RunReportForm(std::unique_ptr<TFormBase> created, Form *form, bool modal)
 {
     if (modal) {
+        // A report run from a document offers no template designer.
+        form->setProperty("noDesigner", true);
+        if (auto *design = form->template findChild<QAction *>(QStringLiteral("btDesignReport")))
+            design->setVisible(false);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->exec();
         return;
@@ -885,6 +922,7 @@ TFormBaseReportFast::TFormBaseReportFast(QWidget *owner)
     templatePage->setObjectName(QStringLiteral("TabSheetFastReport"));
     auto *templateLayout = new QVBoxLayout(templatePage);
     m_preview->setObjectName(QStringLiteral("frPreview"));
+    templateLayout->addWidget(CreateTemplatePageBar(this, m_preview, [this] { ActRefreshExecute(); }));
     templateLayout->addWidget(m_preview);
     m_pages->addTab(templatePage, QStringLiteral("Типовой отчет"));
     DataStale = true;
@@ -1028,6 +1066,8 @@ void TFormBaseReportFast::LoadTemplate(const QString &fileName)
         m_engine->SetDataset(QStringLiteral("FDataset"), m_data.get());
     m_hasTemplate = true;
     m_preview->SetEngine(m_engine.get());
+    // A template read from the pack has no file the designer could write.
+    ShowDesignerFor(this, m_preview, PackedMode ? QString() : fileName);
 }
 
 void TFormBaseReportFast::ShowTemplate()

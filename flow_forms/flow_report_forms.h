@@ -8,6 +8,7 @@
 // their rows and answer the values of their title and template.
 
 #include "dataset/pd_list_dataset.h"
+#include "flow_report_grid_page.h"
 #include "fw_ptr.h"
 #include "report/form_report_base.h"
 
@@ -18,6 +19,7 @@
 
 class QAction;
 class QGroupBox;
+class QPrinter;
 class QTabWidget;
 class QTextEdit;
 class TGridView;
@@ -152,6 +154,15 @@ public:
     // The printed title and the header and footer texts of the grid print.
     QString PrintTitle() const;
     static QStringList ApprovalBlock();
+    // The approval block at the top right of every page, the user's name, the
+    // page of pages and the time printed at the bottom.
+    TPrintDecoration GridPrintDecoration() const;
+    // The grid's rows, under the title and with the bands the grid shows.
+    void PrintGrid(QPrinter *printer);
+    // The grid print's page: margins 12.7 mm, the top one 27 mm for the
+    // approval block.
+    TReportPageSettings GridPageSettings{QPageSize::A4, false, QMarginsF(12.7, 27, 12.7, 12.7)};
+    TReportPrinterSettings GridPrinterSettings;
 
     // --- template ---
     // "<reports folder>\<Class>.frf", else "<Class>.frf" in the current folder; empty when neither exists.

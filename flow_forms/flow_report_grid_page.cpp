@@ -192,7 +192,7 @@ bool TReportPrinterSettings::FromText(const QByteArray &text)
     return true;
 }
 
-void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer)
+void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecoration &decoration)
 {
     QPainter painter;
     if (!painter.begin(printer))
@@ -201,21 +201,111 @@ void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &
     QTextDocument document;
     document.documentLayout()->setPaintDevice(printer);
     document.setHtml(html);
-    const qreal footerHeight = painter.fontMetrics().height() * 1.5;
-    const QSizeF body(page.width(), qMax<qreal>(page.height() - footerHeight, 10));
+    const qreal line = painter.fontMetrics().height();
+    const qreal headerHeight = decoration.HeaderRight.isEmpty() ? 0 : line * (decoration.HeaderRight.size() + 0.5);
+    const qreal footerHeight = line * 1.5;
+    const QSizeF body(page.width(), qMax<qreal>(page.height() - headerHeight - footerHeight, 10));
     document.setPageSize(body);
     const int pages = qMax(1, document.pageCount());
+    const auto expand = [pages](QString text, int number) {
+        return text.replace(QLatin1String("%PAGES%"), QString::number(pages))
+            .replace(QLatin1String("%PAGE%"), QString::number(number));
+    };
     for (int k = 0; k < pages; ++k) {
         if (k > 0)
             printer->newPage();
+        if (headerHeight > 0)
+            painter.drawText(QRectF(0, 0, body.width(), headerHeight), Qt::AlignRight | Qt::AlignTop,
+                             decoration.HeaderRight.join(QLatin1Char('\n')));
         painter.save();
-        painter.translate(0, -k * body.height());
+        painter.translate(0, headerHeight - k * body.height());
         document.drawContents(&painter, QRectF(0, k * body.height(), body.width(), body.height()));
         painter.restore();
-        painter.drawText(QRectF(0, body.height(), body.width(), footerHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         footer);
+        const QRectF footer(0, headerHeight + body.height(), body.width(), footerHeight);
+        painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, expand(decoration.FooterLeft, k + 1));
+        painter.drawText(footer, Qt::AlignHCenter | Qt::AlignVCenter, expand(decoration.FooterCenter, k + 1));
+        painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, expand(decoration.FooterRight, k + 1));
     }
     painter.end();
+}
+
+void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer)
+{
+    TPrintDecoration decoration;
+    decoration.FooterLeft = footer;
+    PrintHtmlPages(printer, html, decoration);
+}
+
+QString GridPrintHtml(TGridView *grid, const QString &title, bool bands)
+{
+    QString table = QString::fromUtf8(GridRowsHtml(grid));
+    if (bands && grid->ShowBands() && grid->BandCount() > 0) {
+        // The band headers over their columns, as the view shows them.
+        QString bandRow = QStringLiteral("<tr>");
+        int lastBand = -2;
+        int span = 0;
+        QString caption;
+        auto flush = [&] {
+            if (span > 0)
+                bandRow += QStringLiteral("<th colspan=\"%1\">%2</th>").arg(span).arg(caption.toHtmlEscaped());
+        };
+        for (int c : grid->VisualColumns()) {
+            if (c == 0 || !grid->IsColumnShown(c) || grid->Column(c).Kind == TGridColumnKind::RowNumber)
+                continue;
+            const int band = grid->BandOfColumn(c);
+            if (band != lastBand) {
+                flush();
+                lastBand = band;
+                span = 0;
+                caption = band >= 0 && band < grid->BandCount() ? grid->Band(band).Caption : QString();
+            }
+            ++span;
+        }
+        flush();
+        bandRow += QStringLiteral("</tr>");
+        const qsizetype at = table.indexOf(QStringLiteral("<tr>"));
+        if (at >= 0)
+            table.insert(at, bandRow);
+    }
+    if (!title.isEmpty())
+        table.replace(QStringLiteral("<body>"), QStringLiteral("<body><p align=\"center\">") +
+                                                    title.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>") +
+                                                    QStringLiteral("</p>"));
+    return table;
+}
+
+void ApplyReportPageSettings(QPrinter *printer, const TReportPageSettings &settings)
+{
+    printer->setPageSize(QPageSize(settings.Paper));
+    printer->setPageOrientation(settings.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer->setPageMargins(settings.Margins, QPageLayout::Millimeter);
+}
+
+bool EditReportPageSettings(QWidget *owner, TReportPageSettings &settings)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    ApplyReportPageSettings(&printer, settings);
+    QPageSetupDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QPageLayout layout = printer.pageLayout();
+    settings.Paper = layout.pageSize().id();
+    settings.Landscape = layout.orientation() == QPageLayout::Landscape;
+    settings.Margins = layout.margins(QPageLayout::Millimeter);
+    return true;
+}
+
+bool ChooseReportPrinter(QWidget *owner, QPrinter &printer, TReportPrinterSettings &settings)
+{
+    if (!settings.PrinterName.isEmpty())
+        printer.setPrinterName(settings.PrinterName);
+    printer.setCopyCount(settings.Copies);
+    QPrintDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings.PrinterName = printer.printerName();
+    settings.Copies = printer.copyCount();
+    return true;
 }
 
 // --- sheet tabs ---
@@ -768,48 +858,12 @@ QString TReportGridPage::PrintTitle() const
 
 QString TReportGridPage::PrintHtml() const
 {
-    QString table = QString::fromUtf8(GridRowsHtml(m_grid));
-    if (m_grid->ShowBands() && m_grid->BandCount() > 0) {
-        // The band headers over their columns, as the view shows them.
-        QString bands = QStringLiteral("<tr>");
-        int lastBand = -2;
-        int span = 0;
-        QString caption;
-        auto flush = [&] {
-            if (span > 0)
-                bands += QStringLiteral("<th colspan=\"%1\">%2</th>").arg(span).arg(caption.toHtmlEscaped());
-        };
-        for (int c : m_grid->VisualColumns()) {
-            if (c == 0 || !m_grid->IsColumnShown(c) || m_grid->Column(c).Kind == TGridColumnKind::RowNumber)
-                continue;
-            const int band = m_grid->BandOfColumn(c);
-            if (band != lastBand) {
-                flush();
-                lastBand = band;
-                span = 0;
-                caption = band >= 0 && band < m_grid->BandCount() ? m_grid->Band(band).Caption : QString();
-            }
-            ++span;
-        }
-        flush();
-        bands += QStringLiteral("</tr>");
-        const qsizetype at = table.indexOf(QStringLiteral("<tr>"));
-        if (at >= 0)
-            table.insert(at, bands);
-    }
-    const QString title = PrintTitle();
-    if (!title.isEmpty())
-        table.replace(QStringLiteral("<body>"), QStringLiteral("<body><p align=\"center\">") +
-                                                    title.toHtmlEscaped().replace(QLatin1Char('\n'), "<br>") +
-                                                    QStringLiteral("</p>"));
-    return table;
+    return GridPrintHtml(m_grid, PrintTitle(), true);
 }
 
 void TReportGridPage::Print(QPrinter *printer)
 {
-    printer->setPageSize(QPageSize(PageSettings.Paper));
-    printer->setPageOrientation(PageSettings.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer->setPageMargins(PageSettings.Margins, QPageLayout::Millimeter);
+    ApplyReportPageSettings(printer, PageSettings);
     PrintHtmlWithFooter(printer, PrintHtml(), CurrentUserName());
 }
 
@@ -821,30 +875,13 @@ void TReportGridPage::Preview()
 void TReportGridPage::PrintWithDialog()
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrinterSettings.PrinterName.isEmpty())
-        printer.setPrinterName(PrinterSettings.PrinterName);
-    printer.setCopyCount(PrinterSettings.Copies);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    PrinterSettings.PrinterName = printer.printerName();
-    PrinterSettings.Copies = printer.copyCount();
-    Print(&printer);
+    if (ChooseReportPrinter(this, printer, PrinterSettings))
+        Print(&printer);
 }
 
 void TReportGridPage::PageSetup()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(PageSettings.Paper));
-    printer.setPageOrientation(PageSettings.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageMargins(PageSettings.Margins, QPageLayout::Millimeter);
-    QPageSetupDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QPageLayout layout = printer.pageLayout();
-    PageSettings.Paper = layout.pageSize().id();
-    PageSettings.Landscape = layout.orientation() == QPageLayout::Landscape;
-    PageSettings.Margins = layout.margins(QPageLayout::Millimeter);
+    EditReportPageSettings(this, PageSettings);
 }
 
 void TReportGridPage::OpenDocument(int kind)

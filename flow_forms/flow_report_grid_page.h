@@ -83,9 +83,29 @@ void OfferToOpenFile(const QString &fileName);
 // The print preview of a printout.
 void PreviewPrintout(QWidget *owner, const std::function<void(QPrinter *)> &print);
 
+// What a printout carries around its text on every page. In the texts,
+// "%PAGE%" and "%PAGES%" become the page's number and the number of pages.
+struct TPrintDecoration
+{
+    QStringList HeaderRight;
+    QString FooterLeft;
+    QString FooterCenter;
+    QString FooterRight;
+};
+// Prints an HTML text page by page with the decoration on every page.
+void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecoration &decoration);
 // Prints an HTML text page by page with the footer line at the bottom of
 // every page.
 void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer);
+// The grid's rows as the printout's HTML: the title centred above them and,
+// when asked and the grid shows them, the band headers over their columns.
+QString GridPrintHtml(TGridView *grid, const QString &title, bool bands);
+// The page of a printer from the settings, and the page set-up dialog over
+// them (false when cancelled).
+void ApplyReportPageSettings(QPrinter *printer, const TReportPageSettings &settings);
+bool EditReportPageSettings(QWidget *owner, TReportPageSettings &settings);
+// The print dialog over the printer settings; false when cancelled.
+bool ChooseReportPrinter(QWidget *owner, QPrinter &printer, TReportPrinterSettings &settings);
 
 // The sheet tabs, kept by the form's property saver as "ListSet.Tabs" and
 // "ListSet.TabIndex".

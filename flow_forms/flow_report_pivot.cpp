@@ -657,10 +657,7 @@ void TReportPivotPage::ExportTo(const QString &fileName)
 
 void TReportPivotPage::Print(QPrinter *printer)
 {
-    const TReportPageSettings &page = PageSettings;
-    printer->setPageSize(QPageSize(page.Paper));
-    printer->setPageOrientation(page.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer->setPageMargins(page.Margins, QPageLayout::Millimeter);
+    ApplyReportPageSettings(printer, PageSettings);
     const QString title = m_titlePanel->isVisibleTo(this) ? m_memo->toPlainText() : QString();
     PrintHtmlWithFooter(printer, m_model->Html(title), CurrentUserName());
 }
@@ -680,14 +677,5 @@ void TReportPivotPage::PrintWithDialog()
 
 void TReportPivotPage::PageSetup()
 {
-    TReportPageSettings &page = PageSettings;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(page.Paper));
-    printer.setPageMargins(page.Margins, QPageLayout::Millimeter);
-    QPageSetupDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    page.Paper = printer.pageLayout().pageSize().id();
-    page.Landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-    page.Margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    EditReportPageSettings(this, PageSettings);
 }

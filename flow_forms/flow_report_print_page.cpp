@@ -42,13 +42,6 @@ TReportPrinter &Printer()
     return printer;
 }
 
-bool PrintPrepared(const TPreparedReport &report, bool showDialog, QWidget *parent)
-{
-    if (Printer())
-        return Printer()(report, showDialog, parent);
-    return PrintReportOnDefault(report, showDialog, parent);
-}
-
 const QString NoArchiveFolder = QStringLiteral("Не заполнена константа для сохранения отчетов");
 
 // Keeps a filter's own settings for one export only: the filters are shared
@@ -91,6 +84,78 @@ void SetReportPrinter(TReportPrinter printer)
     Printer() = std::move(printer);
 }
 
+bool PrintPreparedReport(const TPreparedReport &report, bool showDialog, QWidget *parent)
+{
+    if (Printer())
+        return Printer()(report, showDialog, parent);
+    return PrintReportOnDefault(report, showDialog, parent);
+}
+
+void SavePreparedReportAs(QWidget *owner, const TPreparedReport &report)
+{
+    int filterIndex = 1;
+    QString fileName =
+        ListFileDialogs().SaveFile(owner, QStringLiteral("Сохранить отчет на диск"),
+                                   QStringLiteral("Подготовленный отчет|*") + TPreparedFile::Extension, filterIndex);
+    if (fileName.isEmpty())
+        return;
+    if (!fileName.endsWith(TPreparedFile::Extension, Qt::CaseInsensitive))
+        fileName += TPreparedFile::Extension;
+    TPreparedFile::Save(report, fileName);
+}
+
+void AddPreviewZoomActions(TPrintPreview *preview, const TToolActionAdder &add)
+{
+    auto *group = new QActionGroup(preview);
+    const auto zoom = [&](const char *name, const QString &caption, TPrintPreview::TZoomMode mode, bool down) {
+        QAction *action = add(name, caption, caption, [preview, mode] {
+            if (mode == TPrintPreview::TZoomMode::Percent)
+                preview->SetZoom(1);
+            else
+                preview->SetZoomMode(mode);
+        });
+        action->setCheckable(true);
+        action->setChecked(down);
+        group->addAction(action);
+    };
+    zoom("ActZoom100", QStringLiteral("Масштаб 100%"), TPrintPreview::TZoomMode::Percent, true);
+    zoom("ActZoomPage", QStringLiteral("Вся страница"), TPrintPreview::TZoomMode::WholePage, false);
+    zoom("ActZoomWidth", QStringLiteral("Оптимально по ширине"), TPrintPreview::TZoomMode::PageWidth, false);
+}
+
+QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::function<void()> refresh)
+{
+    auto *bar = new QToolBar(owner);
+    bar->setObjectName(QStringLiteral("ToolBarFastReport"));
+    preview->SetToolBarVisible(false);
+    const TToolActionAdder add = [bar](const char *name, const QString &caption, const QString &hint,
+                                       std::function<void()> run) {
+        QAction *action = bar->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(hint);
+        QObject::connect(action, &QAction::triggered, bar, [run = std::move(run)] { Guarded(run); });
+        return action;
+    };
+    add("ToolButtonFRSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить отчет на диск"),
+        [owner, preview] { SavePreparedReportAs(owner, preview->Report()); });
+    add("ActFRPrint", QStringLiteral("Печать"), QStringLiteral("Печать"),
+        [owner, preview] { PrintPreparedReport(preview->Report(), true, owner); });
+    AddPreviewZoomActions(preview, add);
+    add("ToolButtonFirst", QStringLiteral("На первую страницу"), QStringLiteral("На первую страницу"),
+        [preview] { preview->FirstPage(); });
+    add("ToolButtonPrev", QStringLiteral("Предыдущая страница"), QStringLiteral("Предыдущая страница"),
+        [preview] { preview->PriorPage(); });
+    add("ToolButtonNext", QStringLiteral("Следующая страница"), QStringLiteral("Следующая страница"),
+        [preview] { preview->NextPage(); });
+    add("ToolButtonLast", QStringLiteral("Последняя страницу"), QStringLiteral("Последняя страницу"),
+        [preview] { preview->LastPage(); });
+    add("ToolButtonRefresh2", QStringLiteral("Обновить"), QStringLiteral("Обновить"), std::move(refresh));
+    add("btDesignReport", QStringLiteral("Редактировать шаблон"), QStringLiteral("Редактировать шаблон"), [preview] {
+        preview->EditTemplate();
+    })->setVisible(DeveloperMode);
+    return bar;
+}
+
 TReportPrintPage::TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *parent)
     : QWidget(parent), m_form(form), m_engine(std::make_unique<TPrintEngine>(TPrintTemplate())),
       m_preview(new TPrintPreview(this)), m_bar(new QToolBar(this)), m_saveMenu(new QMenu(this)),
@@ -128,22 +193,9 @@ TReportPrintPage::TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *par
               QStringLiteral("Сохранить и отправить по электронной почте"), [] {})
         ->setVisible(false);
 
-    auto *zoomGroup = new QActionGroup(this);
-    const auto zoom = [this, zoomGroup](const char *name, const QString &caption, TPrintPreview::TZoomMode mode,
-                                        bool down) {
-        QAction *action = AddAction(name, caption, caption, [this, mode] {
-            if (mode == TPrintPreview::TZoomMode::Percent)
-                m_preview->SetZoom(1);
-            else
-                m_preview->SetZoomMode(mode);
-        });
-        action->setCheckable(true);
-        action->setChecked(down);
-        zoomGroup->addAction(action);
-    };
-    zoom("ActZoom100", QStringLiteral("Масштаб 100%"), TPrintPreview::TZoomMode::Percent, true);
-    zoom("ActZoomPage", QStringLiteral("Вся страница"), TPrintPreview::TZoomMode::WholePage, false);
-    zoom("ActZoomWidth", QStringLiteral("Оптимально по ширине"), TPrintPreview::TZoomMode::PageWidth, false);
+    AddPreviewZoomActions(m_preview,
+                          [this](const char *name, const QString &caption, const QString &hint,
+                                 std::function<void()> run) { return AddAction(name, caption, hint, std::move(run)); });
 
     QAction *find = AddAction("aFind", QStringLiteral("Поиск"), QStringLiteral("Поиск по отчету"), [this] {
         m_preview->SearchEdit()->setFocus();
@@ -486,15 +538,7 @@ void TReportPrintPage::SaveToFolder()
 
 void TReportPrintPage::SaveToFile()
 {
-    int filterIndex = 1;
-    QString fileName =
-        ListFileDialogs().SaveFile(this, QStringLiteral("Сохранить отчет на диск"),
-                                   QStringLiteral("Подготовленный отчет|*") + TPreparedFile::Extension, filterIndex);
-    if (fileName.isEmpty())
-        return;
-    if (!fileName.endsWith(TPreparedFile::Extension, Qt::CaseInsensitive))
-        fileName += TPreparedFile::Extension;
-    TPreparedFile::Save(Report(), fileName);
+    SavePreparedReportAs(this, Report());
 }
 
 // --- exports ---
@@ -552,7 +596,7 @@ void TReportPrintPage::ExportJpeg()
 void TReportPrintPage::PrintReport()
 {
     SavePreparedReport(QStringLiteral("Печать"));
-    PrintPrepared(Report(), true, this);
+    PrintPreparedReport(Report(), true, this);
 }
 
 void TReportPrintPage::RunExportFilter(int filterIndex)
@@ -607,6 +651,6 @@ void TReportPrintPage::Deliver(TFormBaseReportPatternInt *form, int extra, const
         mail->Export(report, nullptr);
         break;
     }
-    default: PrintPrepared(report, false, nullptr); break;
+    default: PrintPreparedReport(report, false, nullptr); break;
     }
 }

@@ -32,6 +32,23 @@ class TpdReports;
 // print to a PDF file). False when the user cancelled the print dialog.
 using TReportPrinter = std::function<bool(const TPreparedReport &report, bool showDialog, QWidget *parent)>;
 void SetReportPrinter(TReportPrinter printer);
+// Prints through the installed printer; false when the dialog was cancelled.
+bool PrintPreparedReport(const TPreparedReport &report, bool showDialog, QWidget *parent);
+// "Сохранить отчет на диск": the prepared report written where the user chooses.
+void SavePreparedReportAs(QWidget *owner, const TPreparedReport &report);
+
+// Adds a tool button with its name, caption and hint that runs its command
+// under the program's error handling.
+using TToolActionAdder =
+    std::function<QAction *(const char *name, const QString &caption, const QString &hint, std::function<void()> run)>;
+// The three zoom buttons of a preview ("Масштаб 100%", "Вся страница",
+// "Оптимально по ширине"), one held down, 100 % at first.
+void AddPreviewZoomActions(TPrintPreview *preview, const TToolActionAdder &add);
+
+// The tool bar of a template page of the older report forms: "Сохранить",
+// "Печать", the zoom buttons, page navigation, "Обновить" and the template
+// designer's button ("btDesignReport", visible to developers only).
+QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::function<void()> refresh);
 
 class TReportPrintPage : public QWidget
 {

@@ -11,11 +11,17 @@
 #include "flow_report_grid_page.h"
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
+#include "print/print_prepared.h"
 #include "print/print_preview.h"
 #include "script/script_engine.h"
+#include "shell_session.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QPrinter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -45,11 +51,12 @@ public:
         value = answers.takeFirst();
         return true;
     }
-    QString SaveFile(QWidget *, const QString &, const QString &, int &) override { return QString(); }
+    QString SaveFile(QWidget *, const QString &, const QString &, int &) override { return saveAs; }
     QString OpenZip(QWidget *) override { return QString(); }
     void OpenFile(const QString &) override {}
     QStringList answers;
     QStringList inputs;
+    QString saveAs;
 };
 
 } // namespace
@@ -368,6 +375,102 @@ TEST_F(ReportFormsTest, TheScriptFedFormFindsItsFilesRunsItsScriptAndKeepsDataOn
     EXPECT_TRUE(form->HasTemplate());
     EXPECT_FALSE(form->SetActivePage(1));
     EXPECT_EQ(form->PageControl()->currentIndex(), 0);
+}
+
+TEST_F(ReportFormsTest, AChildWindowReportShowsItsTemplateUnderItsToolBar)
+{
+    StoredDoc(5, 1, QStringLiteral("пятый"));
+    Write(QStringLiteral("TFormOpPrintout.frf"), TemplateXml);
+    ::DeveloperMode = true;
+    const auto restore = qScopeGuard([] { ::DeveloperMode = false; });
+    TFormBaseReport::ExecuteReport(TFormOpPrintout::Class(), 5, false, nullptr, folder.filePath("TFormOpPrintout.frf"),
+                                   1, QVariant(), QString(), QString(), QString(), QString());
+    QPointer<TFormOpPrintout> form;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *report = qobject_cast<TFormOpPrintout *>(widget))
+            form = report;
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isModal());
+    EXPECT_EQ(form->Dataset()->RecordCount(), 1);
+    EXPECT_GE(form->Preview()->Report().PageCount(), 1);
+
+    const auto action = [&](const char *name) { return form->findChild<QAction *>(QLatin1String(name)); };
+    for (const char *name : {"ToolButtonFRSave", "ActFRPrint", "ActZoom100", "ActZoomPage", "ActZoomWidth",
+                             "ToolButtonFirst", "ToolButtonPrev", "ToolButtonNext", "ToolButtonLast",
+                             "ToolButtonRefresh2", "btDesignReport", "tbChartRefresh"})
+        EXPECT_NE(action(name), nullptr) << name;
+    // One zoom is down, 100 % at first.
+    EXPECT_TRUE(action("ActZoom100")->isChecked());
+    action("ActZoomPage")->trigger();
+    EXPECT_TRUE(action("ActZoomPage")->isChecked());
+    EXPECT_FALSE(action("ActZoom100")->isChecked());
+    // A developer designs the template the form read from disk.
+    EXPECT_TRUE(action("btDesignReport")->isVisible());
+
+    // "Сохранить": the prepared report as the user names it.
+    sheetDialogs.saveAs = folder.filePath(QStringLiteral("saved"));
+    action("ToolButtonFRSave")->trigger();
+    const TPreparedReport saved = TPreparedFile::Load(folder.filePath(QStringLiteral("saved.fp3")));
+    EXPECT_EQ(saved.PageCount(), form->Preview()->Report().PageCount());
+
+    // A child window frees itself when closed.
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+
+    // Run modally, the report offers no designer.
+    RunWithModal<TFormOpPrintout, bool>(
+        [&](TFormOpPrintout *modal) {
+            EXPECT_FALSE(modal->findChild<QAction *>(QStringLiteral("btDesignReport"))->isVisible());
+            modal->close();
+        },
+        [&] {
+            TFormBaseReport::ExecuteReport(TFormOpPrintout::Class(), 5, true, nullptr, QString(), 1, QVariant(),
+                                           QString(), QString(), QString(), QString());
+            return true;
+        });
+}
+
+TEST_F(ReportFormsTest, TheGridPrintCarriesTitleBandsApprovalBlockAndPageFooter)
+{
+    StoredDoc(1, 1, QStringLiteral("первый"));
+    auto form = Create<TFormOpPeriodReport>();
+    form->show();
+    form->EdDatBeg()->SetDate(TDateTime::fromDate(QDate(2026, 3, 1)));
+    form->EdDatEnd()->SetDate(TDateTime::fromDate(QDate(2026, 3, 31)));
+    ASSERT_TRUE(form->SetActivePage(TFormBaseReport::rpGrid));
+    form->SetTitle(QStringLiteral("Документы за март"));
+    TGridBand band;
+    band.Caption = QStringLiteral("Реквизиты");
+    form->Grid()->AddBand(band);
+    TGridColumn info;
+    info.Caption = QStringLiteral("Описание");
+    info.FieldName = QStringLiteral("Info");
+    form->Grid()->AddColumn(info);
+    form->Grid()->SetShowBands(true);
+
+    const QString html = GridPrintHtml(form->Grid(), form->PrintTitle(), true);
+    EXPECT_TRUE(html.contains(QStringLiteral("Документы за март")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Реквизиты"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("первый")));
+    EXPECT_FALSE(GridPrintHtml(form->Grid(), QString(), false).contains(QStringLiteral("Реквизиты")));
+
+    const TPrintDecoration decoration = form->GridPrintDecoration();
+    EXPECT_EQ(decoration.HeaderRight, TFormBaseReport::ApprovalBlock());
+    EXPECT_EQ(decoration.HeaderRight.value(0), QStringLiteral("УТВЕРЖДАЮ:"));
+    EXPECT_EQ(decoration.FooterCenter, QStringLiteral("%PAGE% из %PAGES%"));
+    EXPECT_FALSE(decoration.FooterRight.isEmpty());
+    EXPECT_EQ(form->GridPageSettings.Margins, QMarginsF(12.7, 27, 12.7, 12.7));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = folder.filePath(QStringLiteral("grid.pdf"));
+    printer.setOutputFileName(pdf);
+    form->PrintGrid(&printer);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
 }
 
 #include "tst_report_forms.moc"
