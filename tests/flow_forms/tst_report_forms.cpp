@@ -284,6 +284,14 @@ TEST_F(ReportFormsTest, SheetsAndEditedTitlesSurviveReopening)
         EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Ошибка: Лист с таким названием уже существует")});
         EXPECT_EQ(form->ListSet()->Tabs(), (QStringList{QStringLiteral("Все"), QStringLiteral("Итоги")}));
         EXPECT_EQ(form->CurrentSheet(), QStringLiteral("Итоги"));
+        // A dragged sheet moves and stays current; a drop on itself is refused.
+        EXPECT_TRUE(form->MoveSheet(1, 0));
+        EXPECT_EQ(form->ListSet()->Tabs(), (QStringList{QStringLiteral("Итоги"), QStringLiteral("Все")}));
+        EXPECT_EQ(form->CurrentSheet(), QStringLiteral("Итоги"));
+        EXPECT_FALSE(form->MoveSheet(0, 0));
+        form->ListSet()->moveTab(0, 1); // as the tab bar's own drag does
+        EXPECT_EQ(form->ListSet()->Tabs(), (QStringList{QStringLiteral("Все"), QStringLiteral("Итоги")}));
+        EXPECT_EQ(form->CurrentSheet(), QStringLiteral("Итоги"));
         form->SetTitleEditing(true);
         form->Memo()->setPlainText(QStringLiteral("Свой заголовок [ДатаС]"));
         form->SetTitleEditing(false);
