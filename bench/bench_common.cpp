@@ -1,5 +1,6 @@
 #include "bench_common.h"
 
+#include "db/db_query.h"
 #include "sql/sd_session.h"
 
 #include <QDir>
@@ -131,6 +132,15 @@ void TBenchReport::Print(const QString &line)
         load = QStringLiteral(" [load %1]").arg(QString::fromLatin1(loadAverage.readAll().split(' ').value(0)));
     std::fprintf(stdout, "%s%s\n", line.toUtf8().constData(), load.toUtf8().constData());
     std::fflush(stdout);
+}
+
+void BenchExecute(TDBConnection &connection, const QString &sql)
+{
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(sql);
+    query.Execute();
+    transaction.Commit();
 }
 
 TSDSession *BenchOpenSession(const TDBConnectParams &params)

@@ -27,6 +27,9 @@ private:
     TDBConnectParams m_params;
 };
 
+// Runs one statement in a transaction of its own and commits it.
+void BenchExecute(TDBConnection &connection, const QString &sql);
+
 class TSDSession;
 
 // A connected database session of the InterBase factory on the database, as

@@ -76,15 +76,6 @@ TObjectID BenchExport(TDMSession *session, const QString &, TPDObject *, TObject
     return made->GetID();
 }
 
-void Run(TDBConnection &connection, const QString &sql)
-{
-    TDBTransaction transaction(connection);
-    TDBQuery query(transaction);
-    query.SetSQL(sql);
-    query.Execute();
-    transaction.Commit();
-}
-
 TObjectID NewProcess(TDMSession *session, const QString &kod, bool logged)
 {
     TFWPtr<TpdProcessIn> process(TFWObject::Create<TpdProcessIn>(session));
@@ -129,11 +120,11 @@ int main(int argc, char **argv)
         TDBConnection connection;
         connection.Open(db.Params());
         ApplySchema(connection);
-        Run(connection, QStringLiteral("CREATE TABLE bench_doc (bench_doc_id NUMERIC(18,0) NOT NULL, "
-                                       "status NUMERIC(18,0), flow_process_in_id NUMERIC(18,0), "
-                                       "condition_id NUMERIC(18,0), changetime TIMESTAMP, Owner VARCHAR(250), "
-                                       "doc_id NUMERIC(18,0), PRIMARY KEY (bench_doc_id))"));
-        Run(connection, QStringLiteral("CREATE INDEX bench_doc_source ON bench_doc (doc_id)"));
+        BenchExecute(connection, QStringLiteral("CREATE TABLE bench_doc (bench_doc_id NUMERIC(18,0) NOT NULL, "
+                                                "status NUMERIC(18,0), flow_process_in_id NUMERIC(18,0), "
+                                                "condition_id NUMERIC(18,0), changetime TIMESTAMP, Owner VARCHAR(250), "
+                                                "doc_id NUMERIC(18,0), PRIMARY KEY (bench_doc_id))"));
+        BenchExecute(connection, QStringLiteral("CREATE INDEX bench_doc_source ON bench_doc (doc_id)"));
     }
     TFWPtr<TSDSession> session(BenchOpenSession(db.Params()));
     SetMainSession(session.get());

@@ -120,15 +120,6 @@ void Check(bool condition, const char *what)
     }
 }
 
-void Run(TDBConnection &connection, const QString &sql)
-{
-    TDBTransaction transaction(connection);
-    TDBQuery query(transaction);
-    query.SetSQL(sql);
-    query.Execute();
-    transaction.Commit();
-}
-
 // Every value of every row of the statement, read through the database layer.
 double RawFetch(const TDBConnectParams &params, const QString &sql)
 {
@@ -214,10 +205,10 @@ int main(int argc, char **argv)
         TDBConnection connection;
         connection.Open(db.Params());
         ApplySchema(connection);
-        Run(connection, QStringLiteral("CREATE TABLE bench_journal_doc (id NUMERIC(18,0) NOT NULL, "
-                                       "status NUMERIC(18,0), flow_process_in_id NUMERIC(18,0), "
-                                       "condition_id NUMERIC(18,0), changetime TIMESTAMP, Owner VARCHAR(250), "
-                                       "PRIMARY KEY (id))"));
+        BenchExecute(connection, QStringLiteral("CREATE TABLE bench_journal_doc (id NUMERIC(18,0) NOT NULL, "
+                                                "status NUMERIC(18,0), flow_process_in_id NUMERIC(18,0), "
+                                                "condition_id NUMERIC(18,0), changetime TIMESTAMP, Owner VARCHAR(250), "
+                                                "PRIMARY KEY (id))"));
         TDBTransaction transaction(connection);
         TDBQuery query(transaction);
         query.SetSQL(QStringLiteral("select min(tree_id) from tree"));

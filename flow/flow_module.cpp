@@ -8,6 +8,7 @@
 #include "flow_dm_update.h"
 #include "flow_procedures.h"
 #include "flow_process.h"
+#include "flow_web_import.h"
 #include "flow_web_service.h"
 #include "flow_xml_export.h"
 
@@ -26,6 +27,7 @@ void RegisterFlowModule()
         RegisterFlowProcedures();
         RegisterXmlExportProcedures();
         RegisterWebServiceProcedures();
+        RegisterWebImportProcedures();
         RegisterFlowPatterns();
         return true;
     }();

@@ -5,6 +5,7 @@
 #include "flow_pd_mail_export.h"
 #include "flow_pd_update.h"
 #include "flow_registry.h"
+#include "flow_web_common.h"
 #include "flow_xml_export.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
@@ -19,90 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace WebService;
+
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 const QString SendTitle = QStringLiteral("Отправка документов на Web-сервис");
 const QString CountTitle = QStringLiteral("Импорт данных");
 const QString MessagesTitle = QStringLiteral("Получение Web-сообщений");
 const QString MessageUserConstant = QStringLiteral("KORVEL_MESSAGE_USER_GET_ID");
-
-// Tray hint icons.
-constexpr int InfoIcon = 1;
-constexpr int ErrorIcon = 3;
-
-// The current user's account on the service.
-struct TServiceAccount
-{
-    QString login;
-    QString password;
-};
-
-TServiceAccount Account()
-{
-    TpdUserGroup *user = SessionUser();
-    return user ? TServiceAccount{user->ServerLogin(), user->ServerPass()} : TServiceAccount{};
-}
-
-bool FolderExists(const QString &folder)
-{
-    return !folder.isEmpty() && QDir(LocalFilePath(folder)).exists();
-}
-
-void CheckFolder(const QString &folder)
-{
-    if (!FolderExists(folder))
-        throw Exception(QStringLiteral("Директория ") + folder + QStringLiteral(" не существует"));
-}
-
-// The folder with a separator at its end: "\" unless the folder is written
-// with "/" only.
-QString WithSeparator(const QString &folder)
-{
-    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    const bool slashes = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'));
-    return folder + (slashes ? QLatin1Char('/') : QLatin1Char('\\'));
-}
-
-// A result told to the user or group (an internal message of the job
-// session, kind 0 or 1) or, without one, shown as a tray notice.
-void Notify(const QString &title, const QString &text, bool failure, TObjectID userGroupID)
-{
-    if (userGroupID.isNull())
-        ShowTrayHint(title, text, failure ? ErrorIcon : InfoIcon);
-    else
-        SendKorvelMessage(title, text, failure ? 1 : 0, 0, GetDateWork(), userGroupID);
-}
-
-// A failure notice of its own transaction: it outlives the rolled-back work.
-void ReportFailure(const QString &title, const QString &text, TObjectID userGroupID)
-{
-    TTransactionGuard notice(KorvelJobSession());
-    Notify(title, text, true, userGroupID);
-    notice.Commit();
-}
-
-// Where the mail comes from: the time, the own organisation, the employee's
-// office and its address, the employee.
-QString SenderLines()
-{
-    TPDObject *mol = GetMol(MainSession);
-    return QStringLiteral("Время: ") + DateTimeToStr(TDateTime::Now()) + CRLF + QStringLiteral("Организация: ") +
-           ObjectText(GetOrg(MainSession), QStringLiteral("Name")) + CRLF + QStringLiteral("Офис: ") +
-           ObjectText(mol, QStringLiteral("Pdr.Name")) + CRLF + QStringLiteral("Адрес: ") +
-           ObjectText(mol, QStringLiteral("Pdr.Address")) + CRLF + QStringLiteral("Сотрудник: ") +
-           ObjectText(mol, QStringLiteral("Name"));
-}
-
-// One mail through the mailing list, with the file attached when it exists.
-void MailThrough(TObjectID mailExportID, const QString &text, const QString &fileName)
-{
-    TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(KorvelJobSession(), mailExportID));
-    if (!list->HasID())
-        throw Exception(QStringLiteral("Не найден список адресов рассылки ") + IDToStr(mailExportID));
-    list->SendMail(text, LocalFilePath(fileName), nullptr, false, -1);
-}
 
 // The files of one packet: the exchange files of the folder, all to one
 // recipient.
@@ -137,23 +62,6 @@ TPacket ReadPacket(const QString &folder, const QString &archiveFolder)
     return packet;
 }
 
-QByteArray ReadFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Не удалось прочитать файл ") + fileName + QStringLiteral(": ") +
-                        file.errorString());
-    return file.readAll();
-}
-
-void RemoveFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (file.exists() && !file.remove())
-        throw Exception(QStringLiteral("Не удалось удалить файл ") + fileName + QStringLiteral(": ") +
-                        file.errorString());
-}
-
 // The packet's archive copy, written before any sent file goes, so that a
 // copy that fails loses nothing.
 void KeepArchiveCopy(const QString &zip, const QString &archiveCopy)
@@ -177,19 +85,10 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
     try {
         TTransactionGuard transaction(job);
         CheckFolder(path);
-        const QString archive = GetUserOrConstStr(QStringLiteral("XML_ARHIV"));
-        if (archive.isEmpty())
-            throw Exception(QStringLiteral("Не установлена константа \"Архив XML\""));
-        CheckFolder(archive);
-        const QString key = GetUserOrConstStr(QStringLiteral("SN1"));
-        if (key.isEmpty())
-            throw Exception(QStringLiteral("Не установлена константа \"Ключ1\""));
+        const QString archive = ArchiveFolder();
+        const QString key = PacketKey(QStringLiteral("SN1"), QStringLiteral("Ключ1"));
         if (!IsUrlReachable(url, 5)) {
-            ShowTrayHint(QStringLiteral("Экспорт данных"),
-                         QStringLiteral("Ошибка.") + url + CRLF +
-                             QStringLiteral("Web-сервис в настоящий момент не доступен.") + CRLF +
-                             QStringLiteral("Повторите попытку позже."),
-                         ErrorIcon);
+            ShowUnreachable(QStringLiteral("Экспорт данных"), url);
             return false;
         }
         const QString folder = WithSeparator(path);

@@ -81,6 +81,7 @@ CREATE TABLE sys_export_from (
   CONSTRAINT pk_sys_export_from PRIMARY KEY (sys_export_from_id)
 );
 CREATE INDEX sys_export_from_record ON sys_export_from (id_to, table_name);
+CREATE INDEX sys_export_from_source ON sys_export_from (id_from, table_name);
 
 CREATE TABLE sys_export_to (
   sys_export_to_id NUMERIC(18,0) NOT NULL,

@@ -335,15 +335,20 @@ void CheckScriptTextLength(qint64 length)
 TScriptStackScope::TScriptStackScope(TExec &ex)
 {
     // Half the thread's stack, at most 4 MB: what lies below stays for the
-    // library and the host.
-    quintptr size = 1024 * 1024;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        size_t stackSize = 0;
-        if (pthread_attr_getstacksize(&attr, &stackSize) == 0 && stackSize > 0)
-            size = quintptr(stackSize);
-        pthread_attr_destroy(&attr);
-    }
+    // library and the host. The size is asked once per thread: for the main
+    // thread the system reads it from the process's memory map, which cost
+    // more than a short script's whole run.
+    thread_local quintptr size = [] {
+        quintptr found = 1024 * 1024;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            size_t stackSize = 0;
+            if (pthread_attr_getstacksize(&attr, &stackSize) == 0 && stackSize > 0)
+                found = quintptr(stackSize);
+            pthread_attr_destroy(&attr);
+        }
+        return found;
+    }();
     ex.stackBase = quintptr(__builtin_frame_address(0));
     ex.stackBudget = qMin<quintptr>(size / 2, 4 * 1024 * 1024);
 }

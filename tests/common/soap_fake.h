@@ -121,7 +121,17 @@ public:
     void Script(const QString &operation, const QString &dataType, Reply reply)
     {
         QMutexLocker lock(&m_mutex);
+        m_pending.remove(operation + QLatin1Char('|') + dataType);
         m_replies.insert(operation + QLatin1Char('|') + dataType, std::move(reply));
+    }
+    // Replies given one per call in turn; the last one stays for every later
+    // call (a service that has several packets waiting, then none).
+    void ScriptSequence(const QString &operation, const QString &dataType, QList<Reply> replies)
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString key = operation + QLatin1Char('|') + dataType;
+        m_replies.insert(key, replies.takeLast());
+        m_pending.insert(key, std::move(replies));
     }
     // The reply to a GET of the path.
     void ScriptGet(const QString &path, Reply reply)
@@ -220,8 +230,11 @@ private:
             const QString key = request.method == "GET" ? QStringLiteral("GET|") + QString::fromUtf8(request.path)
                                                         : request.operation + QLatin1Char('|') + request.dataType;
             const QString anyType = request.operation + QLatin1Char('|');
-            reply = m_replies.contains(key) ? m_replies.value(key)
-                                            : m_replies.value(anyType, Fault(QStringLiteral("Не ожидалось")));
+            if (!m_pending.value(key).isEmpty())
+                reply = m_pending[key].takeFirst();
+            else
+                reply = m_replies.contains(key) ? m_replies.value(key)
+                                                : m_replies.value(anyType, Fault(QStringLiteral("Не ожидалось")));
         }
         if (reply.silent)
             return;
@@ -243,5 +256,6 @@ private:
     std::promise<quint16> m_port;
     QMutex m_mutex;
     QHash<QString, Reply> m_replies;
+    QHash<QString, QList<Reply>> m_pending;
     QList<Request> m_requests;
 };

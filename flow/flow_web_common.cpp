@@ -1,0 +1,125 @@
+#include "flow_web_common.h"
+
+#include "flow_messages.h"
+#include "flow_pd_mail_export.h"
+#include "flow_pd_update.h"
+#include "flow_xml_export.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "script/shared_data.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace WebService {
+
+TServiceAccount Account()
+{
+    TpdUserGroup *user = SessionUser();
+    return user ? TServiceAccount{user->ServerLogin(), user->ServerPass()} : TServiceAccount{};
+}
+
+bool FolderExists(const QString &folder)
+{
+    return !folder.isEmpty() && QDir(LocalFilePath(folder)).exists();
+}
+
+void CheckFolder(const QString &folder)
+{
+    if (!FolderExists(folder))
+        throw Exception(QStringLiteral("Директория ") + folder + QStringLiteral(" не существует"));
+}
+
+QString WithSeparator(const QString &folder)
+{
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    const bool slashes = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'));
+    return folder + (slashes ? QLatin1Char('/') : QLatin1Char('\\'));
+}
+
+QString ArchiveFolder()
+{
+    const QString archive = GetUserOrConstStr(QStringLiteral("XML_ARHIV"));
+    if (archive.isEmpty())
+        throw Exception(QStringLiteral("Не установлена константа \"Архив XML\""));
+    CheckFolder(archive);
+    return archive;
+}
+
+QString PacketKey(const QString &code, const QString &caption)
+{
+    const QString key = GetUserOrConstStr(code);
+    if (key.isEmpty())
+        throw Exception(QStringLiteral("Не установлена константа \"") + caption + QLatin1Char('"'));
+    return key;
+}
+
+void ShowUnreachable(const QString &title, const QString &url)
+{
+    ShowTrayHint(title,
+                 QStringLiteral("Ошибка.") + url + CRLF + QStringLiteral("Web-сервис в настоящий момент не доступен.") +
+                     CRLF + QStringLiteral("Повторите попытку позже."),
+                 ErrorIcon);
+}
+
+void Notify(const QString &title, const QString &text, bool failure, TObjectID userGroupID)
+{
+    if (userGroupID.isNull())
+        ShowTrayHint(title, text, failure ? ErrorIcon : InfoIcon);
+    else
+        SendKorvelMessage(title, text, failure ? 1 : 0, 0, GetDateWork(), userGroupID);
+}
+
+void ReportFailure(const QString &title, const QString &text, TObjectID userGroupID)
+{
+    TTransactionGuard notice(KorvelJobSession());
+    Notify(title, text, true, userGroupID);
+    notice.Commit();
+}
+
+QString SenderLines()
+{
+    TPDObject *mol = GetMol(MainSession);
+    return QStringLiteral("Время: ") + DateTimeToStr(TDateTime::Now()) + CRLF + QStringLiteral("Организация: ") +
+           ObjectText(GetOrg(MainSession), QStringLiteral("Name")) + CRLF + QStringLiteral("Офис: ") +
+           ObjectText(mol, QStringLiteral("Pdr.Name")) + CRLF + QStringLiteral("Адрес: ") +
+           ObjectText(mol, QStringLiteral("Pdr.Address")) + CRLF + QStringLiteral("Сотрудник: ") +
+           ObjectText(mol, QStringLiteral("Name"));
+}
+
+void MailThrough(TObjectID mailExportID, const QString &text, const QString &fileName, const QStringList &moreFiles,
+                 const QString &copyTo)
+{
+    TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(KorvelJobSession(), mailExportID));
+    if (!list->HasID())
+        throw Exception(QStringLiteral("Не найден список адресов рассылки ") + IDToStr(mailExportID));
+    if (!copyTo.isEmpty()) {
+        // For this mail only: the list object is never saved.
+        list->SetCCAddress(list->CCAddress().isEmpty() ? copyTo : list->CCAddress() + QLatin1Char(';') + copyTo);
+    }
+    QStringList files;
+    for (const QString &file : moreFiles)
+        files << LocalFilePath(file);
+    list->SendMail(text, fileName.isEmpty() ? QString() : LocalFilePath(fileName), files.isEmpty() ? nullptr : &files,
+                   false, -1);
+}
+
+QByteArray ReadFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось прочитать файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
+    return file.readAll();
+}
+
+void RemoveFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (file.exists() && !file.remove())
+        throw Exception(QStringLiteral("Не удалось удалить файл ") + fileName + QStringLiteral(": ") +
+                        file.errorString());
+}
+
+} // namespace WebService

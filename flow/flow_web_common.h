@@ -1,0 +1,64 @@
+#pragma once
+
+// What the update procedures of the exchange web service share: the
+// account they log in with, the checks of their folders, the way they tell
+// users and mailing lists their results, and their file steps.
+
+#include "fw_types.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace WebService {
+
+inline const QString CRLF = QStringLiteral("\r\n");
+
+// Tray hint icons.
+constexpr int InfoIcon = 1;
+constexpr int ErrorIcon = 3;
+
+// The current user's account on the service.
+struct TServiceAccount
+{
+    QString login;
+    QString password;
+};
+TServiceAccount Account();
+
+bool FolderExists(const QString &folder);
+// "Директория " + folder + " не существует" unless it exists.
+void CheckFolder(const QString &folder);
+// The folder with a separator at its end: "\" unless the folder is written
+// with "/" only.
+QString WithSeparator(const QString &folder);
+
+// The archive folder of the exchange files (the constant XML_ARHIV, named
+// "Архив XML"), which must be set and exist.
+QString ArchiveFolder();
+// The password of exchange packets held by the constant code (named
+// caption in the message), which must be set.
+QString PacketKey(const QString &code, const QString &caption);
+
+// The tray notice of an address that did not answer the reachability test.
+void ShowUnreachable(const QString &title, const QString &url);
+
+// A result told to the user or group (an internal message of the job
+// session, kind 0 or 1) or, without one, shown as a tray notice.
+void Notify(const QString &title, const QString &text, bool failure, TObjectID userGroupID);
+// A failure notice of its own transaction: it outlives the rolled-back work.
+void ReportFailure(const QString &title, const QString &text, TObjectID userGroupID);
+
+// Where the mail comes from: the time, the own organisation, the employee's
+// office and its address, the employee.
+QString SenderLines();
+
+// One mail through the mailing list, with the files attached that exist;
+// copyTo (when not empty) joins the list's copy recipients for this mail.
+void MailThrough(TObjectID mailExportID, const QString &text, const QString &fileName,
+                 const QStringList &moreFiles = QStringList(), const QString &copyTo = QString());
+
+QByteArray ReadFile(const QString &fileName);
+// Removes the file when it exists; raises when it stays.
+void RemoveFile(const QString &fileName);
+
+} // namespace WebService
