@@ -8,6 +8,8 @@
 #include "flow_dm_update.h"
 #include "flow_procedures.h"
 #include "flow_process.h"
+#include "flow_scheduler.h"
+#include "flow_shell_procs.h"
 #include "flow_web_service.h"
 #include "flow_xml_export.h"
 
@@ -26,7 +28,9 @@ void RegisterFlowModule()
         RegisterFlowProcedures();
         RegisterXmlExportProcedures();
         RegisterWebServiceProcedures();
+        RegisterShellProcedures();
         RegisterFlowPatterns();
+        InstallKorvelScheduler();
         return true;
     }();
     Q_UNUSED(registered);

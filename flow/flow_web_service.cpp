@@ -49,22 +49,6 @@ bool FolderExists(const QString &folder)
     return !folder.isEmpty() && QDir(LocalFilePath(folder)).exists();
 }
 
-void CheckFolder(const QString &folder)
-{
-    if (!FolderExists(folder))
-        throw Exception(QStringLiteral("Директория ") + folder + QStringLiteral(" не существует"));
-}
-
-// The folder with a separator at its end: "\" unless the folder is written
-// with "/" only.
-QString WithSeparator(const QString &folder)
-{
-    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    const bool slashes = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'));
-    return folder + (slashes ? QLatin1Char('/') : QLatin1Char('\\'));
-}
-
 // A result told to the user or group (an internal message of the job
 // session, kind 0 or 1) or, without one, shown as a tray notice.
 void Notify(const QString &title, const QString &text, bool failure, TObjectID userGroupID)
@@ -137,7 +121,35 @@ TPacket ReadPacket(const QString &folder, const QString &archiveFolder)
     return packet;
 }
 
-QByteArray ReadFile(const QString &fileName)
+// The packet's archive copy, written before any sent file goes, so that a
+// copy that fails loses nothing.
+void KeepArchiveCopy(const QString &zip, const QString &archiveCopy)
+{
+    const QString target = LocalFilePath(archiveCopy);
+    RemoveExchangeFile(target);
+    if (!QFile::copy(zip, target))
+        throw Exception(QStringLiteral("Не удалось записать архив ") + archiveCopy);
+}
+
+} // namespace
+
+void CheckExchangeFolder(const QString &folder)
+{
+    if (!FolderExists(folder))
+        throw Exception(QStringLiteral("Директория ") + folder + QStringLiteral(" не существует"));
+}
+
+// The folder with a separator at its end: "\" unless the folder is written
+// with "/" only.
+QString FolderWithSeparator(const QString &folder)
+{
+    if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    const bool slashes = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'));
+    return folder + (slashes ? QLatin1Char('/') : QLatin1Char('\\'));
+}
+
+QByteArray ReadExchangeFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -146,25 +158,13 @@ QByteArray ReadFile(const QString &fileName)
     return file.readAll();
 }
 
-void RemoveFile(const QString &fileName)
+void RemoveExchangeFile(const QString &fileName)
 {
     QFile file(fileName);
     if (file.exists() && !file.remove())
         throw Exception(QStringLiteral("Не удалось удалить файл ") + fileName + QStringLiteral(": ") +
                         file.errorString());
 }
-
-// The packet's archive copy, written before any sent file goes, so that a
-// copy that fails loses nothing.
-void KeepArchiveCopy(const QString &zip, const QString &archiveCopy)
-{
-    const QString target = LocalFilePath(archiveCopy);
-    RemoveFile(target);
-    if (!QFile::copy(zip, target))
-        throw Exception(QStringLiteral("Не удалось записать архив ") + archiveCopy);
-}
-
-} // namespace
 
 bool SendXml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
              TObjectID mailExportID, int onlyError)
@@ -176,11 +176,11 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
     QString zip;
     try {
         TTransactionGuard transaction(job);
-        CheckFolder(path);
+        CheckExchangeFolder(path);
         const QString archive = GetUserOrConstStr(QStringLiteral("XML_ARHIV"));
         if (archive.isEmpty())
             throw Exception(QStringLiteral("Не установлена константа \"Архив XML\""));
-        CheckFolder(archive);
+        CheckExchangeFolder(archive);
         const QString key = GetUserOrConstStr(QStringLiteral("SN1"));
         if (key.isEmpty())
             throw Exception(QStringLiteral("Не установлена константа \"Ключ1\""));
@@ -192,16 +192,16 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
                          ErrorIcon);
             return false;
         }
-        const QString folder = WithSeparator(path);
-        const TPacket packet = ReadPacket(folder, WithSeparator(archive));
+        const QString folder = FolderWithSeparator(path);
+        const TPacket packet = ReadPacket(folder, FolderWithSeparator(archive));
         if (packet.files.isEmpty())
             return false;
         archiveCopy = packet.archiveCopy;
 
         zip = QDir(LocalFilePath(folder)).filePath(QStringLiteral("xml.zip"));
-        RemoveFile(zip);
+        RemoveExchangeFile(zip);
         ZipFileList(zip, packet.files, key);
-        const QString data = QString::fromLatin1(Base64EncodeBytes(ReadFile(zip)));
+        const QString data = QString::fromLatin1(Base64EncodeBytes(ReadExchangeFile(zip)));
         const TServiceAccount account = Account();
         const QString answer =
             CreateServiceClient(url)->SetData(account.login, account.password, data, packet.recipient,
@@ -211,8 +211,8 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
 
         KeepArchiveCopy(zip, archiveCopy);
         for (const QString &file : packet.files)
-            RemoveFile(file);
-        RemoveFile(zip);
+            RemoveExchangeFile(file);
+        RemoveExchangeFile(zip);
 
         if (userGroupID.isNull())
             ShowTrayHint(SendTitle, QStringLiteral("Документы успешно отправлены"), InfoIcon);
@@ -289,7 +289,7 @@ bool GetWebMessages(const QString &url, const QString &path, const QString &para
     const TServiceAccount account = Account();
     if (account.login.isEmpty())
         return false;
-    CheckFolder(path);
+    CheckExchangeFolder(path);
     if (GetUserOrConstStr(MessageUserConstant).isEmpty())
         throw Exception(QStringLiteral("Не задана константа ") + MessageUserConstant);
     if (url.isEmpty())
@@ -326,7 +326,7 @@ bool GetWebMessages(const QString &url, const QString &path, const QString &para
             CreateServiceClient(url)->ConfirmGetData(account.login, account.password, ids.join(QLatin1Char(',')),
                                                      QStringLiteral("ConfGetMsgs"));
         XmlSaveToFile(document,
-                      LocalFilePath(WithSeparator(path) + QStringLiteral("KorvelsMessage_") +
+                      LocalFilePath(FolderWithSeparator(path) + QStringLiteral("KorvelsMessage_") +
                                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss")) +
                                     QStringLiteral(".xml")));
         return true;

@@ -12,6 +12,15 @@
 
 #include <QString>
 
+// The folders and files of the exchange procedures: a folder that must exist
+// ("Директория " + folder + " не существует"), a folder with a separator at
+// its end ("\\" unless it is written with "/" only), a file read whole and a
+// file removed when it exists, each failure raised in the system's words.
+void CheckExchangeFolder(const QString &folder);
+QString FolderWithSeparator(const QString &folder);
+QByteArray ReadExchangeFile(const QString &fileName);
+void RemoveExchangeFile(const QString &fileName);
+
 // "Отправка XML": every "*.xml" of the folder, named prefix_number_recipient,
 // to one recipient in one Base64 zip packet (password of the constant SN1);
 // the packet archived in the folder of XML_ARHIV, the files deleted, the run
