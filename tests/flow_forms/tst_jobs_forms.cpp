@@ -8,6 +8,7 @@
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
+#include "shell_login.h"
 
 #include <QAction>
 #include <QLabel>
@@ -38,6 +39,8 @@ protected:
         }();
         Q_UNUSED(registered);
         g_jobRuns.clear();
+        // The jobs run in the job session.
+        InstallServiceSession(OpenSession(QStringLiteral("ADMINISTRATOR")));
         int id = 800;
         for (const auto &[tag, kind, user] :
              {std::tuple{"in", 2, "BORIS"}, std::tuple{"out", 1, ""}, std::tuple{"other", 0, "ADMINISTRATOR"}})
@@ -51,6 +54,7 @@ protected:
     void TearDown() override
     {
         form.reset();
+        InstallServiceSession(nullptr);
         FlowTest::TearDown();
     }
 
@@ -107,6 +111,7 @@ TEST_F(JobsFormTest, TheListShowsTheSideBarsKindsAndRunsTheCurrentJob)
     EXPECT_EQ(list->RunAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     list->SideBar()->setCurrentRow(1);
     list->RunAction()->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(g_jobRuns, QStringList{QStringLiteral("out")});
     EXPECT_EQ(list->MessageLabel()->text(), QStringLiteral("Выполнено"));
     EXPECT_FALSE(Scalar(QStringLiteral("select date_done from korvel_update where params = 'out'")).isNull());
