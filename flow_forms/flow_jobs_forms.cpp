@@ -429,7 +429,7 @@ void RegisterJobsForms()
 {
     if (!FindFormClass(QStringLiteral("TFormKorvelUpdate")))
         RegisterFormClass(TFormKorvelUpdate::Class(), QStringLiteral("Планировщик"));
-    if (!FindFormClass(QStringLiteral("TFormKorvelUpdateDlg")))
+    if (!FindDialogForm(QStringLiteral("TFormKorvelUpdateDlg"), true))
         RegisterDialogForm(TFormKorvelUpdateDlg::Class(), QStringLiteral("Планировщик"));
     RegisterSchemaScript(QStringLiteral("flow.forms.jobs"), 269,
                          TreeNodeInsertSQL(-6112, AdministrationFolderID, QStringLiteral("Планировщик"),
