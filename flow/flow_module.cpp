@@ -9,6 +9,8 @@
 #include "flow_procedures.h"
 #include "flow_process.h"
 #include "flow_web_import.h"
+#include "flow_scheduler.h"
+#include "flow_shell_procs.h"
 #include "flow_web_service.h"
 #include "flow_xml_export.h"
 
@@ -28,7 +30,9 @@ void RegisterFlowModule()
         RegisterXmlExportProcedures();
         RegisterWebServiceProcedures();
         RegisterWebImportProcedures();
+        RegisterShellProcedures();
         RegisterFlowPatterns();
+        InstallKorvelScheduler();
         return true;
     }();
     Q_UNUSED(registered);

@@ -5,6 +5,7 @@
 #include "flow_exchange_forms.h"
 #include "flow_export_routes.h"
 #include "flow_forms_ui.h"
+#include "flow_jobs_forms.h"
 #include "flow_process_forms.h"
 #include "flow_print_services.h"
 #include "flow_report_functions.h"
@@ -38,6 +39,7 @@ void RegisterFlowFormsModule()
     // Documents print through the print entries of their process.
     InstallFlowPrintServices();
     RegisterExchangeForms();
+    RegisterJobsForms();
 }
 
 void UnregisterFlowFormsModule()

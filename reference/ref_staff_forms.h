@@ -5,6 +5,7 @@
 
 #include "filter/frame_base_filter.h"
 #include "form_ref_grid.h"
+#include "list/list_grid_fields.h"
 
 class TDataSet;
 
@@ -153,14 +154,5 @@ public:
     int GetTreeID() const override { return 6003; }
     QString GetKeyFieldName() const override { return QStringLiteral("id"); }
 };
-
-// The dataset fields of a class's published properties (as a list shows them
-// by itself) and the property paths given, read-only.
-void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStringList &paths);
-
-// A button column that picks a record of a book into the target field; with a
-// filter, from the book's node of the filter's value.
-void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
-                      const QString &refreshField, const std::function<QVariant()> &filter = {});
 
 void RegisterStaffForms();

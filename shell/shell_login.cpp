@@ -12,6 +12,7 @@
 #include "script/shared_data.h"
 #include "shell_config.h"
 #include "shell_first_start.h"
+#include "shell_jobs.h"
 #include "shell_state.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
@@ -444,8 +445,12 @@ void UnpackProgramData(bool packedMode)
 
 void InstallServiceSession(TDMSession *session)
 {
-    if (g_serviceSession && g_serviceSession != session)
+    if (g_serviceSession && g_serviceSession != session) {
+        // The scheduled jobs live in the job session and go with it.
+        if (IJobScheduler *scheduler = JobScheduler())
+            scheduler->FreeJobs();
         dropSession(g_serviceSession);
+    }
     g_serviceSession = session;
     if (session && SessionUser())
         session->UserName = SessionUser()->Name();

@@ -48,6 +48,17 @@ CREATE TABLE KORVEL_MESSAGE_RECIPIENT (
     CONSTRAINT FK_KORVEL_MSG_RCP_MSG FOREIGN KEY (KORVEL_MESSAGE_ID) REFERENCES KORVEL_MESSAGE (KORVEL_MESSAGE_ID)
 );
 CREATE INDEX KORVEL_MSG_RCP_USER ON KORVEL_MESSAGE_RECIPIENT (USER_RECIPIENT_ID);
+
+CREATE TABLE USER_MESSAGE (
+    USER_MESSAGE_ID NUMERIC(18,0) NOT NULL,
+    USER_NAME VARCHAR(250),
+    INFO VARCHAR(100),
+    CONTENT VARCHAR(250),
+    GTYPE NUMERIC(1,0),
+    OWNER VARCHAR(250),
+    CHANGETIME TIMESTAMP,
+    CONSTRAINT PK_USER_MESSAGE PRIMARY KEY (USER_MESSAGE_ID)
+);
 )sql";
 
 TMessageNoticeHandler &NoticeHandler()
@@ -229,10 +240,22 @@ TdmKorvelMessageRecipient::TdmKorvelMessageRecipient(TDMSession *session) : TSQL
     CreateSyncedParam(pd, QStringLiteral("ChangeTime"));
 }
 
+TdmUserMessage::TdmUserMessage(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
+{
+    const QMetaObject *pd = &TpdUserMessage::staticMetaObject;
+    CreateSyncedParam(pd, QStringLiteral("UserName"), 0, 250, QString(), QStringLiteral("user_name"));
+    CreateSyncedParam(pd, QStringLiteral("Info"), 0, 100);
+    CreateSyncedParam(pd, QStringLiteral("Content"), 0, 250);
+    CreateSyncedParam(pd, QStringLiteral("Gtype"), 0, 1, QString(), QStringLiteral("gtype"));
+    CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 250);
+    CreateSyncedParam(pd, QStringLiteral("ChangeTime"));
+}
+
 void RegisterShellMessages()
 {
     RegisterShellClass(TpdKorvelMessage::Class(), TdmKorvelMessage::Class(), TpdKorvelMessage::GetClassCaption());
     RegisterShellClass(TpdKorvelMessageRecipient::Class(), TdmKorvelMessageRecipient::Class(),
                        TpdKorvelMessageRecipient::GetClassCaption());
+    RegisterShellClass(TpdUserMessage::Class(), TdmUserMessage::Class(), TpdUserMessage::GetClassCaption());
     RegisterSchemaScript(QStringLiteral("shell.messages"), 220, QString::fromUtf8(MessageTables));
 }

@@ -131,6 +131,39 @@ protected:
     TpdKorvelMessageRecipientList() = default;
 };
 
+// A plain message for a user by name.
+class TpdUserMessage : public TPDObject
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdUserMessage, TPDObject)
+    Q_PROPERTY(QString UserName READ UserName WRITE SetUserName)
+    Q_PROPERTY(QString Content READ Content WRITE SetContent)
+    Q_PROPERTY(QString Info READ Info WRITE SetInfo)
+    Q_PROPERTY(int Gtype READ Gtype WRITE SetGtype)
+
+public:
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    static QString GetClassCaption() { return QStringLiteral("Сообщения пользователю"); }
+
+    QString UserName() const { return m_userName; }
+    void SetUserName(const QString &value) { SetStringValue(m_userName, value); }
+    QString Content() const { return m_content; }
+    void SetContent(const QString &value) { SetStringValue(m_content, value); }
+    QString Info() const { return m_info; }
+    void SetInfo(const QString &value) { SetStringValue(m_info, value); }
+    int Gtype() const { return m_gtype; }
+    void SetGtype(int value) { SetIntegerValue(m_gtype, value); }
+
+protected:
+    TpdUserMessage() = default;
+
+private:
+    QString m_userName;
+    QString m_content;
+    QString m_info;
+    int m_gtype = 0;
+};
+
 class TdmKorvelMessage : public TSQLCheckedMapper<TSQLObject3>
 {
     Q_GADGET
@@ -155,6 +188,19 @@ public:
 
 protected:
     explicit TdmKorvelMessageRecipient(TDMSession *session);
+};
+
+class TdmUserMessage : public TSQLCheckedMapper<TSQLObject3>
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmUserMessage)
+
+public:
+    QString GetTableName() override { return QStringLiteral("user_message"); }
+    QString GetIDFieldName() override { return QStringLiteral("user_message_id"); }
+
+protected:
+    explicit TdmUserMessage(TDMSession *session);
 };
 
 // The classes, their mappers and the tables a new database gets.

@@ -9,6 +9,7 @@
 #include "shell_form_reports.h"
 #include "shell_form_states.h"
 #include "shell_form_tools.h"
+#include "shell_message_forms.h"
 #include "shell_messages.h"
 #include "shell_script_functions.h"
 #include "shell_states.h"
@@ -32,6 +33,7 @@ void RegisterShellModule()
     RegisterShellFormTools();
     RegisterShellUsersForms();
     RegisterShellUsersDialogs();
+    RegisterShellMessageForms();
     RegisterShellTreeRightsForm();
     InstallShellRecordStates();
     RegisterShellScriptFunctions();

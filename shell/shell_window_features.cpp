@@ -7,6 +7,7 @@
 #include "shell_main_commands.h"
 #include "shell_main_window.h"
 #include "shell_news_panel.h"
+#include "shell_scheduler.h"
 #include "shell_startup.h"
 #include "shell_tree.h"
 #include "shell_state.h"
@@ -139,6 +140,7 @@ void InstallWindowFeatures(TShellStartup *startup)
     AddSettingsCommands(window);
     AddHelpCommand(window);
     InstallMainCommands(startup);
+    InstallScheduler(window);
     TLanguageSession language = ServiceLanguageSession();
     language.reloadTree = [window] {
         if (ITaskTree *tree = window->TaskTree())

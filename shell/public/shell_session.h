@@ -10,6 +10,7 @@
 // names one of them does not compile.
 
 #include "../shell_constants.h"
+#include "../shell_jobs.h"
 #include "../shell_messages.h"
 #include "../shell_register.h"
 #include "../shell_registry_items.h"

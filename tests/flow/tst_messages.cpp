@@ -5,6 +5,7 @@
 
 #include "flow_messages.h"
 #include "shell_login.h"
+#include "shell_message_forms.h"
 #include "shell_messages.h"
 
 class FlowMessagesTest : public FlowTest
@@ -27,7 +28,8 @@ protected:
 
 TEST_F(FlowMessagesTest, MessageTablesMatchTheirMappers)
 {
-    for (const TPDClass *pdClass : {&TpdKorvelMessage::Class(), &TpdKorvelMessageRecipient::Class()})
+    for (const TPDClass *pdClass :
+         {&TpdKorvelMessage::Class(), &TpdKorvelMessageRecipient::Class(), &TpdUserMessage::Class()})
         EXPECT_EQ(StructureProposals(*pdClass), QStringList()) << pdClass->ClassName().toStdString();
 }
 
@@ -85,5 +87,77 @@ TEST_F(FlowMessagesTest, RecipientsAreTheLiveUsersOfTheAddressee)
             EXPECT_EQ(query.Value(1).toString(), QString());
         }
         EXPECT_EQ(recipients, c.recipients);
+    }
+}
+
+TEST_F(FlowMessagesTest, ARecipientRowIsOwnedByItsReaderAndAUserMessageIsStored)
+{
+    TFWPtr<TpdKorvelMessage> message(TFWObject::Create<TpdKorvelMessage>(jobs));
+    message->SetContent(QStringLiteral("Проверка"));
+    message->Save();
+    TFWPtr<TpdKorvelMessageRecipient> row(TFWObject::Create<TpdKorvelMessageRecipient>(jobs));
+    row->SetKorvelMessageId(message->GetID());
+    row->SetUserRecipientId(user->GetID());
+    row->SetOwner(QStringLiteral("КТО-ТО"));
+    row->Save();
+    jobs->Commit();
+    const QString ownerOf =
+        QStringLiteral("select owner from korvel_message_recipient where korvel_message_recipient_id = ") +
+        QString::number(row->GetID().toInt());
+    EXPECT_EQ(Scalar(ownerOf).toString(), QString()) << "unread: nobody's";
+    row->SetDat(TDateTime::Now());
+    row->Save();
+    jobs->Commit();
+    EXPECT_EQ(Scalar(ownerOf).toString(), QStringLiteral("ANNA")) << "read: the reader's";
+    row->SetDat(TDateTime());
+    row->Save();
+    jobs->Commit();
+    EXPECT_EQ(Scalar(ownerOf).toString(), QString());
+
+    TFWPtr<TpdUserMessage> note(TFWObject::Create<TpdUserMessage>(jobs));
+    note->SetUserName(QStringLiteral("ANNA"));
+    note->SetInfo(QStringLiteral("Тема"));
+    note->SetContent(QStringLiteral("Текст"));
+    note->SetGtype(2);
+    note->Save();
+    jobs->Commit();
+    TFWPtr<TpdUserMessage> read(TPDObject::CreateById<TpdUserMessage>(jobs, note->GetID()));
+    EXPECT_EQ(read->UserName(), QStringLiteral("ANNA"));
+    EXPECT_EQ(read->Content(), QStringLiteral("Текст"));
+    EXPECT_EQ(read->Gtype(), 2);
+}
+
+TEST_F(FlowMessagesTest, TheJournalHandsAMessageToTheAddresseesDirectMembersOrToTheUserHimself)
+{
+    // The group OTDEL (906) with three direct members, one of them the group
+    // SKLAD (907), whose member BORIS (908) gets nothing.
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype, status) values (904, 'OLGA', '0', 0)"));
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype, status) values (906, 'OTDEL', '1', 0)"));
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype, status) values (907, 'SKLAD', '1', 0)"));
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype, status) values (908, 'BORIS', '0', 0)"));
+    Direct(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (2, 906, 904)"));
+    Direct(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (3, 906, 901)"));
+    Direct(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (4, 906, 907)"));
+    Direct(QStringLiteral("insert into user_group_members (id, group_id, member_id) values (5, 907, 908)"));
+    const struct
+    {
+        int addressee;
+        QList<int> recipients;
+    } cases[] = {{906, {901, 904, 907}}, {904, {904}}};
+    for (const auto &c : cases) {
+        TFWPtr<TpdKorvelMessage> message(TFWObject::Create<TpdKorvelMessage>(jobs));
+        message->SetUserGetId(TObjectID::fromInt(c.addressee));
+        message->Save();
+        EXPECT_EQ(SendMessageToAddressee(message.get()), c.recipients.size());
+        jobs->Commit();
+        QStringList expected;
+        for (const int id : c.recipients)
+            expected << QString::number(id);
+        EXPECT_EQ(Scalar(QStringLiteral("select list(user_recipient_id, ',') from (select user_recipient_id from "
+                                        "korvel_message_recipient where korvel_message_id = %1 order by 1)")
+                             .arg(message->GetID().toInt()))
+                      .toString(),
+                  expected.join(QLatin1Char(',')))
+            << c.addressee;
     }
 }

@@ -1,0 +1,357 @@
+#include "flow_shell_procs.h"
+
+#include "db/db_monitor.h"
+#include "flow_pd_mail_export.h"
+#include "flow_pd_update.h"
+#include "flow_registry.h"
+#include "flow_web_common.h"
+#include "flow_web_service.h"
+#include "form_progress.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "net/fw_service_client.h"
+#include "ref_org.h"
+#include "reference_pickers.h"
+#include "script/script_value.h"
+#include "script/shared_data.h"
+#include "shell_session.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+#include "sql/sql_query.h"
+#include "sql/sql_session.h"
+#include "xml/fw_xml.h"
+#include "zip/fw_zip.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QUuid>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+const QString SendOrgTitle = QStringLiteral("Регистрация контрагента");
+// The state book of the organisations' registration answers.
+constexpr int RegistrationStates = 22012;
+constexpr int ErrorIcon = 3;
+
+TOwnOrgCardOpener &CardOpener()
+{
+    static TOwnOrgCardOpener opener;
+    return opener;
+}
+
+QString TimeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+}
+
+// A file name in folder not taken yet: two archives of one second keep
+// apart by a number.
+QString FreeFileName(const QString &folder, const QString &base, const QString &suffix)
+{
+    const QDir dir(folder);
+    QString name = base + suffix;
+    for (int n = 2; dir.exists(name); ++n)
+        name = base + QLatin1Char('_') + QString::number(n) + suffix;
+    return dir.filePath(name);
+}
+
+void CopyArchive(const QString &archive, const QString &target)
+{
+    if (!QFile::copy(archive, target))
+        throw Exception(QStringLiteral("Не удалось записать архив ") + target);
+    WebService::RemoveFile(archive);
+}
+
+// The error texts of the check query "CheckBeforeSendWeb" for one
+// organisation: the first column of every row.
+QStringList CheckBeforeSend(TDMSession *session, TObjectID orgID)
+{
+    const QVariantList names{QStringLiteral("DocID")};
+    const QVariantList values{QVariant(qlonglong(orgID.toInt()))};
+    SQLFileParams.Clear();
+    SQLFileParams.SetValue(names.constFirst().toString(), values.constFirst());
+    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
+    const std::unique_ptr<TSQLQuery> query = static_cast<TSQLSession *>(session)->CreateQuery();
+    OpenClassSQLFileParams(session, &TpdOrg::Class(), query.get(), values, names, QStringLiteral("CheckBeforeSendWeb"));
+    QStringList errors;
+    for (query->First(); !query->Eof(); query->Next())
+        errors << query->Field(0)->AsString();
+    query->Close();
+    return errors;
+}
+
+// The registration document of one organisation; an organisation without a
+// GUID gets one, stored with its next save.
+TXmlNode OrgDocument(TpdOrg *org, const QString &dbNumber)
+{
+    if (org->GUID().isEmpty())
+        org->SetGUID(NewGuidText());
+    const TXmlNode document = XmlNewDocument(QStringLiteral("ORGS"));
+    const TXmlNode item = XmlAddElementText(document.documentElement(), QStringLiteral("ORG"), org->Name());
+    XmlSetAttribute(item, QStringLiteral("ID"), QString::number(org->GetID().toInt()) + dbNumber);
+    XmlSetAttribute(item, QStringLiteral("GUID"), org->GUID());
+    XmlSetAttribute(item, QStringLiteral("KOD"), org->Kod());
+    XmlSetAttribute(item, QStringLiteral("COUNTRY"), org->CountryName());
+    XmlSetAttribute(item, QStringLiteral("CITY"), org->CityName());
+    const TXmlNode params = XmlAddElement(item, QStringLiteral("ORG_PARAMS"));
+    TpdOrgParamsValuesList *values = org->GetParamsValues();
+    for (int i = 0; i < values->GetCount(); ++i) {
+        TpdOrgParamsValues *value = values->Item(i);
+        const TXmlNode param = XmlAddElement(params, QStringLiteral("PARAM"));
+        XmlAddElementText(param, QStringLiteral("NAME_ENG"), value->ParamKod());
+        XmlAddElementText(param, QStringLiteral("NAME_RUS"),
+                          value->OrgParamsId().isNull() ? QString() : value->OrgParams()->NameRus());
+        XmlAddElementText(param, QStringLiteral("P_VALUE"), value->Fvalue());
+    }
+    return document;
+}
+
+// The state of the registration book with that code; made (and told to the
+// user) when it is missing.
+TpdCondition *AnswerState(TDMSession *session, const QString &answer)
+{
+    TFWPtr<TpdCondition> state(TFWObject::Create<TpdCondition>(session));
+    if (!state->LoadByFilterValues(QStringLiteral("TreeNum;Code"), {RegistrationStates, answer})) {
+        state.reset(TFWObject::Create<TpdCondition>(session));
+        state->SetName(answer);
+        state->SetCode(answer);
+        state->SetTreeNum(RegistrationStates);
+        state->Save();
+        SendKorvelMessage(QStringLiteral("Изменение состояний организаций"),
+                          QStringLiteral("Добавлено новое состояние \"") + state->Name() + QLatin1Char('"'), 0, 0,
+                          GetDateWork(), SessionUser()->GetID());
+    }
+    return state.release();
+}
+
+TObjectID RegisteredState(TDMSession *session)
+{
+    TFWPtr<TpdCondition> state(TFWObject::Create<TpdCondition>(session));
+    if (state->LoadByFilterValues(QStringLiteral("TreeNum;Code"), {RegistrationStates, QStringLiteral("REGISTERED")}))
+        return state->GetID();
+    if (state->LoadByFilterValues(QStringLiteral("Code"), {QStringLiteral("REGISTERED")}))
+        return state->GetID();
+    throw Exception(QStringLiteral("Не найдено состояние REGISTERED"));
+}
+
+// What one run of SendOrg works with.
+struct TSendOrgRun
+{
+    TDMSession *jobs = nullptr;
+    QString url;
+    QString folder; // with its separator
+    QString archive;
+    QString key;
+    QString dbNumber;
+    QString login;
+    QString password;
+    QString xmlFile;
+};
+
+void Progress(TDMSession *session, const QString &caption)
+{
+    if (!session->OnProgress)
+        return;
+    bool cancel = false;
+    session->OnProgress(session, caption, 100, 1, cancel);
+}
+
+void SendOneOrg(TSendOrgRun &run, TpdOrg *org)
+{
+    TDMSession *jobs = run.jobs;
+    Progress(jobs, QStringLiteral("Проверка организации ") + org->Name());
+    const QStringList errors = CheckBeforeSend(jobs, org->GetID());
+    if (!errors.isEmpty()) {
+        SendKorvelMessage(QStringLiteral("Ошибка отправки"),
+                          QStringLiteral("Документ №") + org->Name() + CRLF + errors.join(CRLF), 1, 0, GetDateWork(),
+                          SessionUser()->GetID());
+        ShowNextUserMessage();
+        return;
+    }
+
+    Progress(jobs, QStringLiteral("Формирование организации ") + org->Name());
+    const TXmlNode document = OrgDocument(org, run.dbNumber);
+    WebService::RemoveFile(run.archive);
+    const QString stamp = TimeStamp();
+    run.xmlFile = FreeFileName(run.folder, QStringLiteral("org_") + stamp, QStringLiteral(".xml"));
+    XmlSaveToFile(document, run.xmlFile);
+    ZipFileList(run.archive, {run.xmlFile}, run.key);
+    WebService::RemoveFile(run.xmlFile);
+
+    const QString data = QString::fromLatin1(Base64EncodeBytes(WebService::ReadFile(run.archive)));
+    const QString answer = CreateServiceClient(run.url)->SetData(run.login, run.password, data, QString(), QString(),
+                                                                 QStringLiteral("ExpSpo"));
+    if (answer.contains(QLatin1String("error"))) {
+        // The refusal is told and the archive kept in "Error"; the next
+        // organisation is still sent.
+        jobs->Rollback();
+        const QString error = GetServiceErrorText(answer);
+        if (SQLMonitorAssigned())
+            SQLMonitorReport(jobs, error, run.xmlFile);
+        TTransactionGuard notice(jobs);
+        SendKorvelMessage(QStringLiteral("Отправка предложений отелей"), QStringLiteral("Ошибка ") + error, 1, 0,
+                          GetDateWork(), SessionUser()->GetID());
+        notice.Commit();
+        CopyArchive(run.archive, FreeFileName(run.folder + QStringLiteral("Error"), QStringLiteral("Sendorg_") + stamp,
+                                              QStringLiteral(".zip")));
+        ShowNextUserMessage();
+        return;
+    }
+    // Each organisation the service took is kept at once: a refusal of a
+    // later one rolls back only its own work.
+    TTransactionGuard transaction(jobs);
+    CopyArchive(run.archive, FreeFileName(run.folder + QStringLiteral("Archive"), QStringLiteral("Sendorg_") + stamp,
+                                          QStringLiteral(".zip")));
+    if (answer.contains(QLatin1String("true"))) {
+        TFWPtr<TpdCondition> state(AnswerState(jobs, answer));
+        org->SetConditionID(RegisteredState(jobs));
+        org->Save();
+    }
+    transaction.Commit();
+}
+
+} // namespace
+
+QString NewGuidText()
+{
+    const QUuid guid = QUuid::createUuid();
+    return guid.isNull() ? QString() : guid.toString(QUuid::WithBraces).toUpper();
+}
+
+QString SendOrgStateFilter(const QString &names)
+{
+    QStringList quoted;
+    for (const QString &name : names.split(QLatin1Char(','))) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            quoted << QLatin1Char('\'') + QString(trimmed).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                          QLatin1Char('\'');
+    }
+    if (quoted.isEmpty())
+        return QStringLiteral("0 = 0");
+    return QStringLiteral("0 = 0 and name in ( ") + quoted.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
+void SetOwnOrgCardOpener(TOwnOrgCardOpener opener)
+{
+    CardOpener() = std::move(opener);
+}
+
+bool FirstRun(const QString &, const QString &, const QString &, TObjectID, TObjectID, int)
+{
+    TpdUserGroup *user = SessionUser();
+    if (!user || !SessionConstants())
+        return false;
+    if (!GetUserConstValue(QStringLiteral("FIRST_RUN"), user->GetID()).isEmpty())
+        return false;
+    {
+        TTransactionGuard transaction(SessionConstants()->GetSession());
+        SetUserConstValue(QStringLiteral("FIRST_RUN"), QStringLiteral("False"));
+        transaction.Commit();
+    }
+    const TObjectID orgID = GetOrgId();
+    if (CardOpener())
+        CardOpener()(orgID);
+    else
+        EditObjectByDialogName(MainSession, 6001, QStringLiteral("TFormOrgDlg"), orgID);
+    return true;
+}
+
+bool ShowMessageProc(const QString &, const QString &, const QString &, TObjectID, TObjectID, int)
+{
+    return ShowNextUserMessage();
+}
+
+bool SendOrg(const QString &url, const QString &path, const QString &, TObjectID, TObjectID, int)
+{
+    TpdUserGroup *user = SessionUser();
+    if (!user || user->ServerLogin().isEmpty())
+        return false;
+    const TServiceJobGuard running;
+    if (!IsUrlReachable(url, 15)) {
+        ShowTrayHint(SendOrgTitle,
+                     QStringLiteral("Ошибка регистрации.\r\nWeb-сервис ") + url +
+                         QStringLiteral(" в настоящий момент не доступен.") + CRLF +
+                         QStringLiteral("Повторите попытку позже."),
+                     ErrorIcon);
+        return false;
+    }
+    // Numbers in the document are written with a point.
+    TScriptFormatSettings &format = ScriptFormatSettings();
+    const QChar separator = format.DecimalSeparator;
+    format.DecimalSeparator = QLatin1Char('.');
+    const auto restoreSeparator = qScopeGuard([&format, separator] { format.DecimalSeparator = separator; });
+
+    TSendOrgRun run;
+    run.jobs = KorvelJobSession();
+    run.url = url;
+    run.login = user->ServerLogin();
+    run.password = user->ServerPass();
+    try {
+        WebService::CheckFolder(path);
+        run.folder = WebService::WithSeparator(path);
+        for (const char *sub : {"Archive", "Error"})
+            if (!QDir(run.folder).mkpath(QString::fromLatin1(sub)))
+                throw Exception(QStringLiteral("Не удалось создать директорию ") + run.folder +
+                                QString::fromLatin1(sub));
+        run.archive = run.folder + QStringLiteral("xml.zip");
+        run.key = GetUserOrConstStr(QStringLiteral("SN1"));
+        if (run.key.isEmpty())
+            throw Exception(QStringLiteral("Не установлена константа \"Ключ1\""));
+        run.dbNumber = GetUserOrConstStr(QStringLiteral("SYS_DB_NUM"));
+        const QString stateNames = GetUserOrConstStr(QStringLiteral("SPRSTD_NSI_SEND"));
+        if (stateNames.isEmpty())
+            throw Exception(QStringLiteral("Не установлена константа SPRSTD_NSI_SEND"));
+
+        TFWPtr<TpdOrgList> orgs(TPDList::CreateBySQLFileParams<TpdOrgList>(
+            run.jobs, &TpdOrg::Class(), QVariantList{SendOrgStateFilter(stateNames)},
+            QVariantList{QStringLiteral("Filter")}, QStringLiteral("CreateBySatusSent")));
+        if (orgs->GetCount() > 0) {
+            ShowWaitForm();
+            const TDMSession::TProgressEvent progress = run.jobs->OnProgress;
+            if (MainSession)
+                run.jobs->OnProgress = MainSession->OnProgress;
+            const auto restoreProgress = qScopeGuard([&run, progress] {
+                run.jobs->OnProgress = progress;
+                if (MainSession && MainSession->OnProgress) {
+                    bool cancel = false;
+                    MainSession->OnProgress(MainSession, QString(), 0, 0, cancel);
+                }
+                HideWaitForm();
+            });
+            for (int i = 0; i < orgs->GetCount(); ++i)
+                SendOneOrg(run, orgs->Item(i));
+        }
+        TTransactionGuard transaction(run.jobs);
+        transaction.Commit();
+        ShowNextUserMessage();
+        return true;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        run.jobs->Rollback();
+        if (SQLMonitorAssigned())
+            SQLMonitorReport(run.jobs, e.message(), run.xmlFile);
+        TTransactionGuard notice(run.jobs);
+        SendKorvelMessage(QStringLiteral("Регистрация организаций"), QStringLiteral("Ошибка ") + e.message(), 1, 0,
+                          GetDateWork(), user->GetID());
+        notice.Commit();
+        ShowNextUserMessage();
+        return false;
+    }
+}
+
+void RegisterShellProcedures()
+{
+    TFlowUpdateFactory *registry = TFlowUpdateFactory::Instance();
+    const QString revision = QStringLiteral("$Revision:1.7$");
+    registry->RegisterProc(QStringLiteral("FirstRun"), &FirstRun, QStringLiteral("Первый запуск программы"),
+                           &TpdOrg::Class(), revision);
+    registry->RegisterProc(QStringLiteral("ShowMessageProc"), &ShowMessageProc, QStringLiteral("Поиск сообщений"),
+                           &TpdKorvelMessage::Class(), revision);
+    registry->RegisterProc(QStringLiteral("SendOrg"), &SendOrg, QStringLiteral("Регистрация контрагента"),
+                           &TpdOrg::Class(), revision);
+}
