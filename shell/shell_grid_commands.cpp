@@ -98,9 +98,18 @@ TGridView *TShellGridCommands::FocusedGrid() const
     TFormBase *active = m_window ? m_window->ActiveChildForm() : nullptr;
     if (!qobject_cast<TFormBaseCxGrid *>(active))
         return nullptr;
-    for (QWidget *w = active->focusWidget(); w && w != active; w = w->parentWidget()) {
-        if (auto *grid = qobject_cast<TGridView *>(w))
+    QWidget *focus = active->focusWidget();
+    // A panel the command showed or hid may take the focus along: the grid
+    // keeps it.
+    if (!focus)
+        return m_lastGrid && m_lastGrid->window() == active->window() && active->isAncestorOf(m_lastGrid)
+                   ? m_lastGrid.data()
+                   : nullptr;
+    for (QWidget *w = focus; w && w != active; w = w->parentWidget()) {
+        if (auto *grid = qobject_cast<TGridView *>(w)) {
+            m_lastGrid = grid;
             return grid;
+        }
     }
     return nullptr;
 }

@@ -52,5 +52,6 @@ private:
     bool OldGeneration() const;
 
     QPointer<TMainForm> m_window;
+    mutable QPointer<TGridView> m_lastGrid;
     QList<QPair<TGridCommand, QAction *>> m_actions;
 };

@@ -427,7 +427,7 @@ void TShellTreeEditor::ExportClick()
     // the file holds the branch as it stands.
     TFWPtr<TpdTree> branch(TPDObject::CreateById<TpdTree>(MainSession, node->GetID()));
     branch->LoadSubtree();
-    TFWPtr<TpdTreeList> list(TFWObject::Create<TpdTreeList>(MainSession));
+    TFWPtr<TpdTreeList> list(TPDList::CreateFromDM<TpdTreeList>(MainSession, nullptr, &TpdTree::Class()));
     const std::function<void(TpdTree *)> add = [&](TpdTree *item) {
         list->Append()->CopyFrom(item, false, false);
         TpdTreeList *children = item->Children();
@@ -486,13 +486,14 @@ void TShellTreeEditor::ImportClick()
     try {
         TTransactionGuard transaction(MainSession);
         TFWPtr<TpdTreeList> nodes(TPDList::CreateByFilter<TpdTreeList>(fileSession, QString(), &TpdTree::Class()));
-        // The exported node: the first one whose parent is not in the file.
+        // The exported node: the first one whose parent is not in the file
+        // (the file's own root, which a new database has, has none).
         QSet<TObjectID> ids;
         for (int i = 0; i < nodes->GetCount(); ++i)
             ids.insert(nodes->GetItem(i)->GetID());
         for (int i = 0; i < nodes->GetCount(); ++i) {
             TpdTree *top = nodes->GetItem(i);
-            if (ids.contains(top->ParentID()))
+            if (top->ParentID().isNull() || ids.contains(top->ParentID()))
                 continue;
             TFWPtr<TpdTree> first(TPDObject::CreateById<TpdTree>(fileSession, top->GetID()));
             first->LoadSubtree();
@@ -572,7 +573,8 @@ void TShellTreeEditor::PasteTreeClick()
     TpdTree *selected = SelectedNode();
     if (!selected || m_copied.isNull())
         return;
-    TFWPtr<TpdTree> copied(TPDObject::CreateById<TpdTree>(MainSession, m_copied));
+    TFWPtr<TpdTree> copied(TFWObject::Create<TpdTree>(MainSession));
+    copied->Load(m_copied);
     if (!copied->HasID())
         return;
     // The branch as it stands before the copy: pasted into itself, the copy

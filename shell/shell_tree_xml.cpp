@@ -21,7 +21,7 @@ TTreeProcessXmlHooks &TreeProcessXmlHooks()
 
 QString TreeXmlFileName(const QString &chosen)
 {
-    if (chosen.contains(QLatin1String(".xml")))
+    if (chosen.contains(QLatin1String(".xml"), Qt::CaseInsensitive))
         return chosen;
     return chosen + QStringLiteral(".xml");
 }

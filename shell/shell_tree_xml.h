@@ -32,8 +32,8 @@ TTreeProcessXmlHooks &TreeProcessXmlHooks();
 // The filter of the node file dialogs.
 extern const QString TreeXmlFileFilter; // "Файлы XML (*.xml)|*.xml"
 
-// The chosen name with ".xml" appended unless it already contains ".xml"
-// (compared with case, so "nodes.XML" stays as it is).
+// The chosen name with ".xml" appended unless it already contains ".xml" in
+// any case ("nodes.XML" stays as it is).
 QString TreeXmlFileName(const QString &chosen);
 
 // Adds a "tree" element for the node under parent: the fourteen values, the

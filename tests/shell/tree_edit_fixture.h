@@ -28,6 +28,7 @@
 #include "shell_tree_rights.h"
 #include "shell_users.h"
 
+#include <QAction>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -133,6 +134,15 @@ protected:
         window->LoadTaskTree(TObjectID::fromInt(id));
         ASSERT_NE(window->TreeView()->ItemOf(TObjectID::fromInt(id)), nullptr) << id;
         window->TreeView()->setCurrentItem(window->TreeView()->ItemOf(TObjectID::fromInt(id)));
+    }
+
+    // A command as the menu runs it: errors go to the handler.
+    void Trigger(const char *name)
+    {
+        QAction *action = window->Action(QLatin1String(name));
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
     }
 
     QString Stored(qint64 id, const QString &column)

@@ -56,6 +56,13 @@ protected:
         return grid;
     }
 
+    // The 300 ms tick: the window's own states, then the grid commands'.
+    void Tick()
+    {
+        window->Timer1Timer();
+        commands->UpdateStates();
+    }
+
     void Click(TGridCommand command) { commands->ActionOf(command)->trigger(); }
 
     static int SortState(TGridView *grid, int column)
@@ -76,14 +83,14 @@ protected:
 
 TEST_F(GridCommandsTest, NothingWithoutAGridInFocus)
 {
-    commands->UpdateStates();
+    Tick();
     EXPECT_EQ(commands->FocusedGrid(), nullptr);
     for (TGridCommand command : {TGridCommand::SortAsc, TGridCommand::BestFit, TGridCommand::GroupPanel})
         EXPECT_FALSE(commands->ActionOf(command)->isEnabled());
     // A window that is no list form.
     auto *plain = new TFormShellTestWindow(window->MdiArea());
     window->MdiArea()->addSubWindow(plain)->show();
-    commands->UpdateStates();
+    Tick();
     EXPECT_FALSE(commands->ActionOf(TGridCommand::SortAsc)->isEnabled());
     commands->Run(TGridCommand::GroupPanel);
 }
@@ -92,6 +99,7 @@ TEST_F(GridCommandsTest, SortButtonsToggleTheirOwnOrderOnBothGenerations)
 {
     for (bool old : {true, false}) {
         TGridView *grid = old ? Show<TFormBaseDBGrid>() : Show<TFormBaseCxGrid>();
+        Tick();
         ASSERT_EQ(commands->FocusedGrid(), grid);
         ASSERT_EQ(commands->FocusedColumn(), 1);
         Click(TGridCommand::SortAsc);
@@ -113,7 +121,7 @@ TEST_F(GridCommandsTest, OldGridTakesEveryCommand)
     TGridView *grid = Show<TFormBaseDBGrid>();
     auto *db = qobject_cast<TqrbDBGrid *>(grid);
     ASSERT_NE(db, nullptr);
-    window->Timer1Timer();
+    Tick();
     for (TGridCommand command : {TGridCommand::Group, TGridCommand::AlignLeft, TGridCommand::Customize,
                                  TGridCommand::Hide, TGridCommand::GroupPanel})
         EXPECT_TRUE(commands->ActionOf(command)->isEnabled());
@@ -124,6 +132,9 @@ TEST_F(GridCommandsTest, OldGridTakesEveryCommand)
     EXPECT_TRUE(grid->Column(1).Alignment & Qt::AlignHCenter);
     Click(TGridCommand::AlignLeft);
     EXPECT_TRUE(grid->Column(1).Alignment & Qt::AlignLeft);
+    Click(TGridCommand::Hide);
+    EXPECT_FALSE(grid->IsColumnShown(1));
+    grid->SetColumnVisible(1, true);
 
     // The group panel button shows the new state; grouping is its own button.
     Click(TGridCommand::GroupPanel);
@@ -137,23 +148,22 @@ TEST_F(GridCommandsTest, OldGridTakesEveryCommand)
     Click(TGridCommand::Expand);
     EXPECT_TRUE(grid->Model()->IsExpanded(0));
 
+    const bool footer = grid->ShowFooter();
     Click(TGridCommand::Footer);
-    EXPECT_TRUE(grid->ShowFooter());
-    EXPECT_TRUE(commands->ActionOf(TGridCommand::Footer)->isChecked());
+    EXPECT_EQ(grid->ShowFooter(), !footer);
+    EXPECT_EQ(commands->ActionOf(TGridCommand::Footer)->isChecked(), !footer) << "the new state";
 
     Click(TGridCommand::Customize);
     EXPECT_TRUE(db->CustomizingShown());
     Click(TGridCommand::Customize);
     EXPECT_FALSE(db->CustomizingShown());
-
-    Click(TGridCommand::Hide);
-    EXPECT_FALSE(grid->IsColumnShown(1));
 }
 
 TEST_F(GridCommandsTest, CardGridTakesOnlyItsOwnCommands)
 {
     TGridView *grid = Show<TFormBaseCxGrid>();
-    window->Timer1Timer();
+    Tick();
+    ASSERT_EQ(commands->FocusedGrid(), grid);
     for (TGridCommand command :
          {TGridCommand::Group, TGridCommand::AlignLeft, TGridCommand::AlignCenter, TGridCommand::AlignRight})
         EXPECT_FALSE(commands->ActionOf(command)->isEnabled());
@@ -168,8 +178,9 @@ TEST_F(GridCommandsTest, CardGridTakesOnlyItsOwnCommands)
 
     Click(TGridCommand::GroupPanel);
     EXPECT_TRUE(grid->ShowGroupPanel());
+    const bool footer = grid->ShowFooter();
     Click(TGridCommand::Footer);
-    EXPECT_TRUE(grid->ShowFooter());
+    EXPECT_EQ(grid->ShowFooter(), !footer);
     Click(TGridCommand::Hide);
     EXPECT_FALSE(grid->IsColumnShown(1));
 }

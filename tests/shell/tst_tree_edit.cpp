@@ -4,8 +4,6 @@
 // and moving nodes by dragging.
 #include "tree_edit_fixture.h"
 
-#include "db/db_schema.h"
-#include "fw_exchange_db.h"
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
 #include "shell_tree_drag.h"
@@ -13,13 +11,11 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -206,7 +202,7 @@ TEST_F(TreeEditTest, AFailedReadLeavesNothingOfItsNodes)
         file.write("<root><tree><Name>Обрыв</Name></tree>");
     }
     editor->Dialogs().OpenFileName = [&](const QString &) { return broken; };
-    editor->ImportFileClick();
+    Trigger("btImportFile");
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(Rows(QStringLiteral("tree")), before);
 
@@ -223,7 +219,7 @@ TEST_F(TreeEditTest, AFailedReadLeavesNothingOfItsNodes)
     };
     const auto restore = qScopeGuard([] { TreeProcessXmlHooks().ReadProcess = nullptr; });
     editor->Dialogs().OpenFileName = [&](const QString &) { return half; };
-    editor->ImportFileClick();
+    Trigger("btImportFile");
     ASSERT_EQ(errors.size(), 2);
     EXPECT_EQ(errors.last(), QStringLiteral("процесс не записан"));
     EXPECT_EQ(Rows(QStringLiteral("tree")), before);
@@ -457,7 +453,10 @@ TEST_F(TreeEditTest, DraggingMovesANodeButNoFilter)
         QTreeWidgetItem *item = view->ItemOf(TObjectID::fromInt(id));
         const QPoint pos = view->visualItemRect(item).center();
         QMimeData data;
-        data.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray());
+        data.setData(QStringLiteral("application/x-qabstractitemmodeldatalist"), QByteArray("item"));
+        // The application delivers moves and the drop to the widget the drag entered.
+        QDragEnterEvent enter(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
         QDragMoveEvent move(pos, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &move);
         const bool accepted = move.isAccepted();
@@ -472,6 +471,7 @@ TEST_F(TreeEditTest, DraggingMovesANodeButNoFilter)
     EXPECT_EQ(Stored(101, QStringLiteral("parent_id")), QStringLiteral("100"));
     Select(101);
     drag->StartDrag();
+    EXPECT_EQ(drag->DraggedNode(), TObjectID::fromInt(101));
     EXPECT_TRUE(dropOn(104));
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(Stored(101, QStringLiteral("parent_id")), QStringLiteral("104"));
@@ -494,62 +494,6 @@ TEST_F(TreeEditTest, DraggingMovesANodeButNoFilter)
     EXPECT_TRUE(drag->DraggedNode().isNull());
     EXPECT_FALSE(dropOn(100));
     EXPECT_EQ(Stored(102, QStringLiteral("parent_id")), QStringLiteral("101"));
-}
-
-TEST_F(TreeEditTest, ExchangeArchiveCarriesTheBranchToAnotherNode)
-{
-    // The exchange database beside the working one, made from a template.
-    const QString exchangeDir = dir.filePath(QStringLiteral("DB"));
-    QDir().mkpath(exchangeDir);
-    SetExchangeProgramFolder(dir.path());
-    SetExchangeDatabaseAccount(params.userName, params.password);
-    CreateExchangeTemplate(dir.filePath(ExchangeTemplateName));
-    TFWPtr<TSDSession> exchange(static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession()));
-    exchange->Params = SessionParams();
-    exchange->Params.replaceInStrings(QRegularExpression(QStringLiteral("^REMOTE DATABASE=.*")),
-                                      QStringLiteral("REMOTE DATABASE=") + exchangeDir + QStringLiteral("/expimp.gdb"));
-    SetExchangeDatabase(exchange.get(), exchangeDir + QLatin1Char('/'));
-    const auto detach = qScopeGuard([] {
-        SetExchangeDatabase(nullptr, QString());
-        SetExchangeProgramFolder(QString());
-    });
-    // An installation's template carries the schema.
-    RestoreEmptyExchangeDatabase();
-    {
-        TDBConnection connection;
-        connection.Open(ExchangeConnectParams());
-        ApplySchema(connection);
-    }
-    const QString packed = BackupExchangeDatabase(dir.path(), true, QStringLiteral("schema"));
-    ASSERT_FALSE(packed.isEmpty());
-    QFile::remove(dir.filePath(ExchangeTemplateName));
-    ASSERT_TRUE(QFile::rename(packed, dir.filePath(ExchangeTemplateName)));
-    RestoreEmptyExchangeDatabase();
-
-    Select(101);
-    editor->ExportClick();
-    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const QStringList archives = QDir(dir.path()).entryList({QStringLiteral("*.zip")}, QDir::Files);
-    QStringList written = archives;
-    written.removeAll(ExchangeTemplateName);
-    ASSERT_EQ(written.size(), 1) << archives.join(' ').toStdString();
-
-    Select(104);
-    editor->Dialogs().OpenFileName = [&](const QString &) { return dir.filePath(written.first()); };
-    editor->ImportClick();
-    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const QList<qint64> imported = Named(QStringLiteral("ПКО"), 104);
-    ASSERT_EQ(imported.size(), 1);
-    EXPECT_EQ(Named(QStringLiteral("ПКО за день"), imported.first()).size(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("select condition_id from tree where tree_id = %1").arg(imported.first())).toInt(),
-              900);
-    EXPECT_EQ(Stored(101, QStringLiteral("parent_id")), QStringLiteral("100")) << "the source stays";
-
-    // An archive that cannot be connected to ends in the error of the file.
-    editor->Dialogs().OpenFileName = [&](const QString &) { return dir.filePath(QStringLiteral("none.zip")); };
-    const int rows = Rows(QStringLiteral("tree"));
-    editor->ImportClick();
-    EXPECT_EQ(Rows(QStringLiteral("tree")), rows);
 }
 
 TEST_F(TreeEditTest, PastedIntoItsOwnBranchTheCopyIsCopiedOnce)

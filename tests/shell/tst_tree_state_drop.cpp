@@ -57,6 +57,14 @@ protected:
         return window->TreeView()->visualItemRect(item).center();
     }
 
+    // The drop as the tree's event handler runs it: errors go to the handler.
+    bool DropOn(const QMimeData *data, qint64 node)
+    {
+        bool done = false;
+        Guarded([&] { done = drag->Drop(data, NodePos(node)); });
+        return done;
+    }
+
     qint64 State(qint64 doc)
     {
         return Scalar(QStringLiteral("select condition_id from statedoc where id = %1").arg(doc)).toLongLong();
@@ -79,11 +87,12 @@ TEST_F(StateDropTest, RowDroppedOnTheStateNodeOfItsListTakesThatState)
     // Nodes of other numbers or without a state take nothing.
     EXPECT_FALSE(drag->DragOver(data.get(), NodePos(102)));
     EXPECT_FALSE(drag->DragOver(data.get(), NodePos(104)));
-    EXPECT_FALSE(drag->Drop(data.get(), NodePos(102)));
+    EXPECT_FALSE(DropOn(data.get(), 102));
     EXPECT_EQ(State(1), 0);
 
     notices.clear();
-    EXPECT_TRUE(drag->Drop(data.get(), NodePos(101)));
+    EXPECT_TRUE(DropOn(data.get(), 101));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(State(1), 900);
     EXPECT_EQ(notices.value(0), QStringLiteral("Состояние изменено|Новое состояние: Оплачен|1"));
 }
@@ -93,7 +102,7 @@ TEST_F(StateDropTest, AListOfAnotherNodeIsNoSource)
     TFormBaseCxGrid *form = ShowList(104, 1);
     std::unique_ptr<QMimeData> data(NewListRowDragData(form));
     EXPECT_FALSE(drag->DragOver(data.get(), NodePos(101)));
-    EXPECT_FALSE(drag->Drop(data.get(), NodePos(101)));
+    EXPECT_FALSE(DropOn(data.get(), 101));
     EXPECT_EQ(State(1), 0);
 }
 
@@ -101,7 +110,7 @@ TEST_F(StateDropTest, AnAutomaticStateIsNotChangedByHand)
 {
     TFormBaseCxGrid *form = ShowList(101, 2);
     std::unique_ptr<QMimeData> data(NewListRowDragData(form));
-    EXPECT_FALSE(drag->Drop(data.get(), NodePos(101)));
+    EXPECT_FALSE(DropOn(data.get(), 101));
     EXPECT_EQ(State(2), 901);
     EXPECT_EQ(notices, QStringList{QStringLiteral("Состояние|Изменение состояния \"Проведён\" запрещено|3")});
 }
@@ -117,7 +126,7 @@ TEST_F(StateDropTest, ADocumentLockedByAnotherUserKeepsItsState)
     TDBQuery update(held);
     update.SetSQL(QStringLiteral("update statedoc set name = 'занят' where id = 1"));
     update.Execute();
-    EXPECT_FALSE(drag->Drop(data.get(), NodePos(101)));
+    EXPECT_FALSE(DropOn(data.get(), 101));
     held.Rollback();
     EXPECT_EQ(State(1), 0);
     EXPECT_FALSE(notices.contains(QStringLiteral("Состояние изменено|Новое состояние: Оплачен|1")));
