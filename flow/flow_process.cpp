@@ -1,6 +1,8 @@
 #include "flow_process.h"
 
 #include "form_registry.h"
+#include "fw_ptr.h"
+#include "shell_session.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 
@@ -517,4 +519,15 @@ void RegisterFlowProcesses()
     factory->RegisterClasses(TpdProcessIn::Class(), TSQLpdProcessIn::Class());
     factory->RegisterClasses(TpdProcessOut::Class(), TSQLpdProcessOut::Class());
     factory->RegisterClasses(TpdProcessStatus::Class(), TSQLpdProcessStatus::Class());
+    // Task-tree nodes written to XML carry the processes bound to them.
+    TreeProcessXmlHooks().WriteProcesses = [](TDMSession *session, TObjectID nodeId, const TXmlNode &treeElement) {
+        TFWPtr<TpdProcessInList> processes(TPDList::CreateByFilterValues<TpdProcessInList>(
+            session, {QVariant::fromValue(nodeId)}, QStringLiteral("TreeID"), &TpdProcessIn::Class()));
+        for (int i = 0; i < processes->GetCount(); ++i)
+            processes->Item(i)->SaveToXml(treeElement);
+    };
+    TreeProcessXmlHooks().ReadProcess = [](TDMSession *session, const TXmlNode &processElement, TObjectID nodeId) {
+        TFWPtr<TpdProcessIn> process(TFWObject::Create<TpdProcessIn>(session));
+        process->LoadFromXml(processElement, nodeId);
+    };
 }

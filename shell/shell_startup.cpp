@@ -30,6 +30,7 @@
 #include "shell_window_features.h"
 #include "shell_states.h"
 #include "shell_tree.h"
+#include "shell_tree_edit.h"
 #include "shell_tree_rights.h"
 #include "shell_users.h"
 #include "sql/sd_session.h"
@@ -173,6 +174,7 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
     InstallWindowFeatures(this);
+    InstallTreeEditing(m_window, &m_tree);
 }
 
 TShellStartup::~TShellStartup()

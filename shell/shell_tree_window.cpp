@@ -119,3 +119,9 @@ void TShellTreeWindow::keyPressEvent(QKeyEvent *event)
     }
     QTreeWidget::keyPressEvent(event);
 }
+
+void TShellTreeWindow::startDrag(Qt::DropActions supportedActions)
+{
+    emit dragStarting();
+    QTreeWidget::startDrag(supportedActions);
+}

@@ -52,10 +52,13 @@ public:
 
 signals:
     void openRequested(TFormTreeNode *node);
+    // A drag of the selected node begins.
+    void dragStarting();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void AddTreeChildren(TFormTreeNode *node, QTreeWidgetItem *item, TObjectID selectId);

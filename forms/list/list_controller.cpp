@@ -1043,19 +1043,34 @@ QVariant TListController::SelectedValue(const std::function<bool(QVariant &)> &c
         return QVariant();
     const bool byID = keyField.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
     TDataSet *data = GridDataSet();
-    const TField *field = data->FindField(keyField);
+    // Several key fields ("a;b;c") give each row as the list of their values.
+    const QStringList names = keyField.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const auto fieldValue = [&](const QString &name, int row) -> QVariant {
+        if (name.trimmed().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            return row < 0 ? CurrentID() : RowID(row);
+        const TField *field = data->FindField(name.trimmed());
+        return !field ? QVariant() : row < 0 ? field->AsVariant() : data->ValueAt(row, field);
+    };
+    const auto rowValue = [&](int row) -> QVariant {
+        if (byID || names.size() <= 1)
+            return fieldValue(keyField, row);
+        QVariantList values;
+        for (const QString &name : names)
+            values << fieldValue(name, row);
+        return values;
+    };
     if (!MultiSelect())
-        return byID ? CurrentID() : field ? field->AsVariant() : QVariant();
+        return rowValue(-1);
     QVariant value;
     if (custom && custom(value))
         return value;
     const QList<int> selected = Selection().SelectedRows();
     QVariantList values;
     if (selected.isEmpty()) {
-        values.append(byID ? CurrentID() : field ? field->AsVariant() : QVariant());
+        values.append(rowValue(-1));
         return values;
     }
     for (auto it = selected.crbegin(); it != selected.crend(); ++it)
-        values.append(byID ? RowID(*it) : field ? data->ValueAt(*it, field) : QVariant());
+        values.append(rowValue(*it));
     return values;
 }

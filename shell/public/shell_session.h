@@ -20,4 +20,5 @@
 #include "../shell_states.h"
 #include "../shell_tree.h"
 #include "../shell_tree_rights.h"
+#include "../shell_tree_xml.h"
 #include "../shell_users.h"
