@@ -173,44 +173,47 @@ void SendOneOrg(TSendOrgRun &run, TpdOrg *org)
     }
 
     Progress(jobs, QStringLiteral("Формирование организации ") + org->Name());
-    const TXmlNode document = OrgDocument(org, run.dbNumber);
-    WebService::RemoveFile(run.archive);
-    const QString stamp = TimeStamp();
-    run.xmlFile = FreeFileName(run.folder, QStringLiteral("org_") + stamp, QStringLiteral(".xml"));
-    XmlSaveToFile(document, run.xmlFile);
-    ZipFileList(run.archive, {run.xmlFile}, run.key);
-    WebService::RemoveFile(run.xmlFile);
+    QString answer;
+    QString stamp;
+    {
+        // Each organisation the service took is kept at once; a refusal rolls
+        // back only this organisation's work.
+        TTransactionGuard work(jobs);
+        const TXmlNode document = OrgDocument(org, run.dbNumber);
+        WebService::RemoveFile(run.archive);
+        stamp = TimeStamp();
+        run.xmlFile = FreeFileName(run.folder, QStringLiteral("org_") + stamp, QStringLiteral(".xml"));
+        XmlSaveToFile(document, run.xmlFile);
+        ZipFileList(run.archive, {run.xmlFile}, run.key);
+        WebService::RemoveFile(run.xmlFile);
 
-    const QString data = QString::fromLatin1(Base64EncodeBytes(WebService::ReadFile(run.archive)));
-    const QString answer = CreateServiceClient(run.url)->SetData(run.login, run.password, data, QString(), QString(),
-                                                                 QStringLiteral("ExpSpo"));
-    if (answer.contains(QLatin1String("error"))) {
-        // The refusal is told and the archive kept in "Error"; the next
-        // organisation is still sent.
-        jobs->Rollback();
-        const QString error = GetServiceErrorText(answer);
-        if (SQLMonitorAssigned())
-            SQLMonitorReport(jobs, error, run.xmlFile);
-        TTransactionGuard notice(jobs);
-        SendKorvelMessage(QStringLiteral("Отправка предложений отелей"), QStringLiteral("Ошибка ") + error, 1, 0,
-                          GetDateWork(), SessionUser()->GetID());
-        notice.Commit();
-        CopyArchive(run.archive, FreeFileName(run.folder + QStringLiteral("Error"), QStringLiteral("Sendorg_") + stamp,
-                                              QStringLiteral(".zip")));
-        ShowNextUserMessage();
-        return;
+        const QString data = QString::fromLatin1(Base64EncodeBytes(WebService::ReadFile(run.archive)));
+        answer = CreateServiceClient(run.url)->SetData(run.login, run.password, data, QString(), QString(),
+                                                       QStringLiteral("ExpSpo"));
+        if (!answer.contains(QLatin1String("error"))) {
+            CopyArchive(run.archive, FreeFileName(run.folder + QStringLiteral("Archive"),
+                                                  QStringLiteral("Sendorg_") + stamp, QStringLiteral(".zip")));
+            if (answer.contains(QLatin1String("true"))) {
+                TFWPtr<TpdCondition> state(AnswerState(jobs, answer));
+                org->SetConditionID(RegisteredState(jobs));
+                org->Save();
+            }
+            work.Commit();
+            return;
+        }
     }
-    // Each organisation the service took is kept at once: a refusal of a
-    // later one rolls back only its own work.
-    TTransactionGuard transaction(jobs);
-    CopyArchive(run.archive, FreeFileName(run.folder + QStringLiteral("Archive"), QStringLiteral("Sendorg_") + stamp,
+    // The refusal is told and the archive kept in "Error"; the next
+    // organisation is still sent.
+    const QString error = GetServiceErrorText(answer);
+    if (SQLMonitorAssigned())
+        SQLMonitorReport(jobs, error, run.xmlFile);
+    TTransactionGuard notice(jobs);
+    SendKorvelMessage(QStringLiteral("Отправка предложений отелей"), QStringLiteral("Ошибка ") + error, 1, 0,
+                      GetDateWork(), SessionUser()->GetID());
+    notice.Commit();
+    CopyArchive(run.archive, FreeFileName(run.folder + QStringLiteral("Error"), QStringLiteral("Sendorg_") + stamp,
                                           QStringLiteral(".zip")));
-    if (answer.contains(QLatin1String("true"))) {
-        TFWPtr<TpdCondition> state(AnswerState(jobs, answer));
-        org->SetConditionID(RegisteredState(jobs));
-        org->Save();
-    }
-    transaction.Commit();
+    ShowNextUserMessage();
 }
 
 } // namespace
@@ -291,6 +294,8 @@ bool SendOrg(const QString &url, const QString &path, const QString &, TObjectID
     run.login = user->ServerLogin();
     run.password = user->ServerPass();
     try {
+        // Whatever the run has not committed is rolled back when it fails.
+        TTransactionGuard transaction(run.jobs);
         WebService::CheckFolder(path);
         run.folder = WebService::WithSeparator(path);
         for (const char *sub : {"Archive", "Error"})
@@ -325,14 +330,12 @@ bool SendOrg(const QString &url, const QString &path, const QString &, TObjectID
             for (int i = 0; i < orgs->GetCount(); ++i)
                 SendOneOrg(run, orgs->Item(i));
         }
-        TTransactionGuard transaction(run.jobs);
         transaction.Commit();
         ShowNextUserMessage();
         return true;
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        run.jobs->Rollback();
         if (SQLMonitorAssigned())
             SQLMonitorReport(run.jobs, e.message(), run.xmlFile);
         TTransactionGuard notice(run.jobs);

@@ -58,14 +58,6 @@ void AddColumns(TGridView *grid, const std::function<int(const QString &, const 
     }
 }
 
-void AddRecipient(TDMSession *session, TObjectID message, TObjectID user)
-{
-    TFWPtr<TpdKorvelMessageRecipient> row(TFWObject::Create<TpdKorvelMessageRecipient>(session));
-    row->SetKorvelMessageId(message);
-    row->SetUserRecipientId(user);
-    row->Save();
-}
-
 } // namespace
 
 int SendMessageToAddressee(TpdKorvelMessage *message)
@@ -77,12 +69,12 @@ int SendMessageToAddressee(TpdKorvelMessage *message)
     if (!addressee->IsGroup()) {
         // A user addressee reads the message himself, as the engine's
         // sender has it.
-        AddRecipient(session, message->GetID(), addressee->GetID());
+        AddMessageRecipient(session, message->GetID(), addressee->GetID());
         return 1;
     }
     TpdUserGroupList *members = addressee->Members();
     for (int i = 0; i < members->GetCount(); ++i)
-        AddRecipient(session, message->GetID(), members->GetItem(i)->GetID());
+        AddMessageRecipient(session, message->GetID(), members->GetItem(i)->GetID());
     return members->GetCount();
 }
 

@@ -81,15 +81,15 @@ TDMSession *JobSession()
     return session;
 }
 
-void AddRecipient(TDMSession *session, TObjectID message, TObjectID user)
+} // namespace
+
+void AddMessageRecipient(TDMSession *session, TObjectID message, TObjectID user)
 {
     TFWPtr<TpdKorvelMessageRecipient> row(TFWObject::Create<TpdKorvelMessageRecipient>(session));
     row->SetKorvelMessageId(message);
     row->SetUserRecipientId(user);
     row->Save();
 }
-
-} // namespace
 
 void SendKorvelMessage(const QString &title, const QString &text, int kind, int sign, TDateTime receiveDate,
                        TObjectID addresseeID)
@@ -115,10 +115,10 @@ void SendKorvelMessage(const QString &title, const QString &text, int kind, int 
     for (int i = 0; i < members->GetCount(); ++i) {
         TpdUserGroup *member = members->GetItem(i);
         if (!member->IsGroup() && !member->IsDeleted())
-            AddRecipient(session, message->GetID(), member->GetID());
+            AddMessageRecipient(session, message->GetID(), member->GetID());
     }
     if (!addressee->IsGroup() && !addressee->IsDeleted())
-        AddRecipient(session, message->GetID(), addressee->GetID());
+        AddMessageRecipient(session, message->GetID(), addressee->GetID());
 }
 
 void SetMessageNoticeHandler(TMessageNoticeHandler handler)

@@ -206,6 +206,9 @@ protected:
 // The classes, their mappers and the tables a new database gets.
 void RegisterShellMessages();
 
+// One recipient row of the message for the user, saved in the session.
+void AddMessageRecipient(TDMSession *session, TObjectID message, TObjectID user);
+
 // Writes an internal message in the job session: the message row addressed to
 // addresseeID (-1 when no such user or group exists) and one recipient row for
 // every member of the addressee that is neither a group nor deleted, plus one
