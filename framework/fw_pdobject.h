@@ -154,7 +154,8 @@ public:
     virtual void InitNew() {}
     virtual void BeforeSave() {}
     virtual void BeforeDelete() {}
-    virtual void BeforeImport() {}
+    // An object just made by an import; param is the import's own value.
+    virtual void BeforeImport(int param) { Q_UNUSED(param); }
     virtual void AfterImport() {}
     virtual void AfterOwnerChange() {}
     virtual bool KeepOwner() const { return false; }

@@ -222,7 +222,6 @@ const TPDClass *TpdExcelImport::TargetClass() const
 
 void TpdExcelImport::ImportExcelFile(const QString &fileName, TFWObject *owner, int param)
 {
-    Q_UNUSED(param);
     const TPDClass *pdClass = TargetClass();
     TXlsSheet sheet(fileName);
     const QList<TpdExcelImportLine *> lines = OrderedLines(Lines());
@@ -252,7 +251,7 @@ void TpdExcelImport::ImportExcelFile(const QString &fileName, TFWObject *owner, 
         if (values.join(QLatin1Char(' ')).trimmed().isEmpty())
             break;
         TFWPtr<TPDObject> object(pdClass->Create(parent));
-        object->BeforeImport();
+        object->BeforeImport(param);
         if (keyColumn > 0) {
             const QString keyValue = sheet.Cell(row, keyColumn);
             if (keyValue.isEmpty() || (m_ignoreLast == 1 && sheet.Cell(row + 1, keyColumn).isEmpty()))
@@ -277,7 +276,6 @@ void TpdExcelImport::ImportExcelFile(const QString &fileName, TFWObject *owner, 
 
 void TpdExcelImport::ImportDbfFile(const QString &fileName, TPDList *target, QStringList *log, int param)
 {
-    Q_UNUSED(param);
     const int slash = std::max(fileName.lastIndexOf(QLatin1Char('\\')), fileName.lastIndexOf(QLatin1Char('/')));
     if (fileName.mid(slash + 1).trimmed().isEmpty())
         throw Exception(QStringLiteral("Некорректный путь к файлу."));
@@ -313,7 +311,7 @@ void TpdExcelImport::ImportDbfFile(const QString &fileName, TPDList *target, QSt
         for (int record = 0; record < count; ++record) {
             progress.Report(QStringLiteral("Загрузка из ДБФ"), record, count);
             TFWPtr<TPDObject> object(pdClass->Create(target ? static_cast<TFWObject *>(target) : session));
-            object->BeforeImport();
+            object->BeforeImport(param);
             if (keyField >= 0) {
                 const QVariant keyValue = table.Value(record, keyField);
                 if (!keyValue.isValid())

@@ -3,10 +3,13 @@
 // empty row that ends a sheet, the last row left out, texts filled from two
 // columns, the per-record failure logged or asked about, and the code pages.
 
-#include "ref_fixture.h"
+#include "list_form_fixture.h"
 
 #include "../forms/forms_fixture.h"
+#include "fw_dm.h"
 #include "fw_ptr.h"
+#include "grid/grid_view.h"
+#include "sql/sql_session.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
 #include "nsi_form_fixture.h"
@@ -16,6 +19,8 @@
 #include "scripted_dialogs.h"
 #include "txt/fw_codepage.h"
 
+#include <QFocusEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -316,3 +321,51 @@ TEST_F(ExcelImport, TemplateListLoadsAFileWithTheCurrentTemplate)
 }
 
 } // namespace
+
+namespace {
+
+// A post that remembers the import parameter each new object was given.
+class TpdImportedPost : public TpdPost
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdImportedPost, TpdPost)
+
+public:
+    void BeforeImport(int param) override { Params << param; }
+    static inline QList<int> Params;
+
+protected:
+    TpdImportedPost() = default;
+};
+
+// The import parameter reaches every object a sheet or a table makes,
+// the ones whose key finds a stored record as well.
+TEST_F(ExcelImport, ImportParameterReachesEachNewObject)
+{
+    RegisterPDClass(TpdImportedPost::Class(), QStringLiteral("Должности"));
+    if (!TSQLObjectFactory::Instance()->GetDMClass(TpdImportedPost::Class()))
+        TSQLObjectFactory::Instance()->RegisterClasses(TpdImportedPost::Class(), TSQLpdPost::Class());
+    auto unregister = qScopeGuard([] { UnregisterPDClass(TpdImportedPost::Class()); });
+    TpdImportedPost::Params.clear();
+    AddPost(QStringLiteral("Кассир"), QString());
+
+    Template(false, 2, 0, {{QStringLiteral("Name"), 1, 1, {}}}, QStringLiteral("TpdImportedPost"))
+        ->ImportExcelFile(Sheet(), nullptr, 7);
+    session->Commit();
+    EXPECT_EQ(TpdImportedPost::Params, (QList<int>{7, 7, 7}));
+    EXPECT_EQ(Rows(QStringLiteral("post")), 3);
+
+    TpdImportedPost::Params.clear();
+    const QString path =
+        MakeDbf(QStringLiteral("posts.dbf"),
+                {{QStringLiteral("NAME")}, {{QStringLiteral("Кассир")}, {QStringLiteral("Кладовщик")}}});
+    Template(true, 1, 0, {{QStringLiteral("Name"), 1, 0, QStringLiteral("NAME")}}, QStringLiteral("TpdImportedPost"))
+        ->ImportDbfFile(path, nullptr, nullptr, 9);
+    session->Commit();
+    EXPECT_EQ(TpdImportedPost::Params, (QList<int>{9, 9}));
+    EXPECT_EQ(Rows(QStringLiteral("post")), 4);
+}
+
+} // namespace
+
+#include "tst_excel_import.moc"
