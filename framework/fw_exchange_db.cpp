@@ -3,6 +3,7 @@
 #include "fw_dm.h"
 #include "fw_services.h"
 #include "db/db_backup.h"
+#include "db/db_schema.h"
 #include "zip/fw_zip.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ struct ExchangeSettings
     QString password = QStringLiteral("masterkey");
     TExchangeQuestion question;
     TExchangeSaveDialog saveDialog;
+    TExchangeTemplateMaker templateMaker;
 };
 
 ExchangeSettings &Settings()
@@ -190,7 +192,10 @@ void RestoreEmptyExchangeDatabase()
 {
     DisconnectExchange();
     try {
-        ReplaceDatabaseFrom(QDir(ExchangeProgramFolder()).filePath(ExchangeTemplateName));
+        const QString emptyTemplate = QDir(ExchangeProgramFolder()).filePath(ExchangeTemplateName);
+        if (!QFileInfo::exists(emptyTemplate) && Settings().templateMaker)
+            Settings().templateMaker(emptyTemplate);
+        ReplaceDatabaseFrom(emptyTemplate);
     } catch (const Exception &) {
         throw Exception(QStringLiteral("Ошибка при восстановлении пустой базы"));
     }
@@ -218,7 +223,12 @@ bool RestoreExchangeDatabase(const QString &archiveName)
     }
 }
 
-void CreateExchangeTemplate(const QString &archiveName)
+void SetExchangeTemplateMaker(TExchangeTemplateMaker maker)
+{
+    Settings().templateMaker = std::move(maker);
+}
+
+void CreateExchangeTemplate(const QString &archiveName, bool withSchema)
 {
     QTemporaryDir temp;
     if (!temp.isValid())
@@ -228,6 +238,8 @@ void CreateExchangeTemplate(const QString &archiveName)
     {
         TDBConnection creator;
         creator.CreateDatabase(params);
+        if (withSchema)
+            ApplySchema(creator);
         creator.Close();
     }
     ZipFiles(archiveName, temp.path(), ExchangeDatabaseName, QString(), false);

@@ -66,5 +66,12 @@ void RestoreEmptyExchangeDatabase();
 bool RestoreExchangeDatabase(const QString &archiveName);
 
 // Creates an empty database with the exchange account and packs it as the
-// template archive archiveName (under the name "expimp.gdb").
-void CreateExchangeTemplate(const QString &archiveName);
+// template archive archiveName (under the name "expimp.gdb"); withSchema runs
+// the registered schema on it first, so that exports find their tables.
+void CreateExchangeTemplate(const QString &archiveName, bool withSchema = false);
+
+// Makes a missing "empty_db.zip" when the empty database is next restored;
+// an installation without one then still exports. None by default: a
+// missing template is an error.
+using TExchangeTemplateMaker = std::function<void(const QString &archiveName)>;
+void SetExchangeTemplateMaker(TExchangeTemplateMaker maker);

@@ -530,6 +530,9 @@ void SetupExchangeDatabase()
         session->Params << QStringLiteral("REMOTE DATABASE=") + folder + QStringLiteral("/expimp.gdb");
     session->UserName = MainSession ? MainSession->UserName : QString();
     SetExchangeDatabase(session, folder + QLatin1Char('/'));
+    // An installation ships no empty exchange database: the first export
+    // makes one with this program's schema.
+    SetExchangeTemplateMaker([](const QString &archive) { CreateExchangeTemplate(archive, true); });
 }
 
 void DisconnectSessions()

@@ -22,6 +22,7 @@
 #include "shell_tree_xml.h"
 #include "shell_users.h"
 #include "sql/sql_object.h"
+#include "sql/sql_session.h"
 #include "txt/fw_list_exchange.h"
 
 #include <QAction>
@@ -415,6 +416,25 @@ void TShellTreeEditor::DeleteClick()
     ReloadTree(parentId);
 }
 
+namespace {
+
+// The empty exchange database carries a new database's task tree; the
+// exported branch is to be the only tree there, so that its import finds it
+// as the node whose parent is not in the file.
+void ClearExchangeTree(TDMSession *target)
+{
+    auto *sql = dynamic_cast<TSQLSession *>(target);
+    if (!sql)
+        return;
+    TTransactionGuard transaction(target);
+    const std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    for (const char *table : {"tree_rights_add", "tree_rights", "tree"})
+        sql->ExecuteSQL(query.get(), QStringLiteral("DELETE FROM ") + QLatin1String(table), nullptr, nullptr);
+    transaction.Commit();
+}
+
+} // namespace
+
 void TShellTreeEditor::ExportClick()
 {
     TpdTree *node = SelectedNode();
@@ -436,7 +456,11 @@ void TShellTreeEditor::ExportClick()
     };
     add(branch.get());
     ExportObjectList(
-        list.get(), MainSession, target, [] { RestoreEmptyExchangeDatabase(); },
+        list.get(), MainSession, target,
+        [target] {
+            RestoreEmptyExchangeDatabase();
+            ClearExchangeTree(target);
+        },
         [](const QString &) { BackupExchangeDatabase(ProgramFolder(), true, QString()); }, &TpdTree::Class(),
         ExchangeDatabaseFile(), false);
 }

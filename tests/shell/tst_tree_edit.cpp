@@ -4,13 +4,16 @@
 // and moving nodes by dragging.
 #include "tree_edit_fixture.h"
 
+#include "fw_exchange_db.h"
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
 #include "shell_tree_drag.h"
 #include "shell_tree_xml.h"
+#include "sql/sd_session.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -153,6 +156,48 @@ TEST_F(TreeEditTest, NodeFileKeepsTheLayoutAndComesBackUnderAnotherNode)
     EXPECT_EQ(Scalar(QStringLiteral("select icon_id from tree where tree_id = %1").arg(id)).toInt(), 7);
     EXPECT_EQ(Named(QStringLiteral("ПКО за день"), id).size(), 1);
     // The tree shows again with the node imported last selected.
+    EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(id));
+}
+
+// "Экспортировать" packs the branch into an exchange archive made from an
+// empty exchange database that a missing template is first made for, with
+// the program's schema and so a task tree of its own; "Импортировать" of
+// that archive copies the branch, state included, under the selected node.
+TEST_F(TreeEditTest, ExchangeArchiveCarriesABranchUnderAnotherNode)
+{
+    const QString exchangeDir = dir.filePath(QStringLiteral("DB"));
+    SetExchangeProgramFolder(dir.path());
+    SetExchangeDatabaseAccount(params.userName, params.password);
+    SetExchangeTemplateMaker([](const QString &archive) { CreateExchangeTemplate(archive, true); });
+    auto *exchange = static_cast<TSDSession *>(TSDIBObjectFactory::Instance()->CreateSession());
+    exchange->Params = {QStringLiteral("USER NAME=") + params.userName, QStringLiteral("PASSWORD=") + params.password,
+                        QStringLiteral("REMOTE DATABASE=") + exchangeDir + QStringLiteral("/expimp.gdb")};
+    SetExchangeDatabase(exchange, exchangeDir + QLatin1Char('/'));
+    const auto cleanup = qScopeGuard([exchange] {
+        SetExchangeDatabase(nullptr, QString());
+        SetExchangeTemplateMaker(nullptr);
+        SetExchangeProgramFolder(QString());
+        exchange->Free();
+    });
+
+    Select(101);
+    Trigger("miExport");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    QStringList archives = QDir(dir.path()).entryList({QStringLiteral("*.zip")}, QDir::Files);
+    archives.removeAll(ExchangeTemplateName);
+    ASSERT_EQ(archives.size(), 1) << archives.join(' ').toStdString();
+
+    Select(104);
+    editor->Dialogs().OpenFileName = [&](const QString &) { return dir.filePath(archives.first()); };
+    Trigger("miImport");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QList<qint64> imported = Named(QStringLiteral("ПКО"), 104);
+    ASSERT_EQ(imported.size(), 1);
+    const qint64 id = imported.first();
+    EXPECT_EQ(Stored(id, QStringLiteral("form")), QStringLiteral("TFormPko"));
+    EXPECT_EQ(Scalar(QStringLiteral("select condition_id from tree where tree_id = %1").arg(id)).toInt(), 900);
+    EXPECT_EQ(Named(QStringLiteral("ПКО за день"), id).size(), 1);
+    EXPECT_EQ(Named(QStringLiteral("ПКО"), 100).size(), 1) << "the exported branch stays where it was";
     EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(id));
 }
 
