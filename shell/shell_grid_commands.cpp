@@ -1,7 +1,6 @@
 #include "shell_grid_commands.h"
 
 #include "fw_errors.h"
-#include "grid/db_grid.h"
 #include "grid/grid_view.h"
 #include "list/form_base_db_grid.h"
 #include "shell_main_window.h"
@@ -27,12 +26,13 @@ const TGridCommandItem GridCommandItems[] = {
     {TGridCommand::AlignLeft, "dxBarButtonGridAlighLeft", false, false},
     {TGridCommand::AlignCenter, "dxBarButtonGridAlignCenter", false, false},
     {TGridCommand::AlignRight, "dxBarButtonGridAlignRight", false, false},
-    {TGridCommand::Customize, "dxBarButtonGridCustomize", false, false},
+    {TGridCommand::Customize, "dxBarButtonGridCustomize", true, false},
     {TGridCommand::Hide, "dxBarButtonGridHide", true, false},
     {TGridCommand::Expand, "dxBarButtonGridExpand", true, false},
     {TGridCommand::Collapse, "dxBarButtonGridCollapse", true, false},
     {TGridCommand::GroupPanel, "dxBarButtonGridGroupPanel", true, true},
     {TGridCommand::Footer, "dxBarButtonGridPanelItog", true, true},
+    {TGridCommand::GroupFooters, "dxBarButtonGridPanelSum", false, true},
 };
 
 const TGridCommandItem *ItemOf(TGridCommand command)
@@ -138,8 +138,6 @@ bool TShellGridCommands::Serves(TGridCommand command) const
     const TGridCommandItem *item = ItemOf(command);
     if (!grid || !item)
         return false;
-    if (command == TGridCommand::Customize)
-        return qobject_cast<TqrbDBGrid *>(grid) != nullptr;
     return item->card || OldGeneration();
 }
 
@@ -163,16 +161,13 @@ void TShellGridCommands::Run(TGridCommand command)
     case TGridCommand::AlignLeft: Align(grid, column, Qt::AlignLeft); break;
     case TGridCommand::AlignCenter: Align(grid, column, Qt::AlignHCenter); break;
     case TGridCommand::AlignRight: Align(grid, column, Qt::AlignRight); break;
-    case TGridCommand::Customize: {
-        auto *db = qobject_cast<TqrbDBGrid *>(grid);
-        db->ShowCustomizing(!db->CustomizingShown());
-        break;
-    }
+    case TGridCommand::Customize: grid->ShowCustomizing(!grid->CustomizingShown()); break;
     case TGridCommand::Hide: grid->SetColumnVisible(column, false); break;
     case TGridCommand::Expand: grid->Model()->ExpandAll(); break;
     case TGridCommand::Collapse: grid->Model()->CollapseAll(); break;
     case TGridCommand::GroupPanel: grid->SetShowGroupPanel(!grid->ShowGroupPanel()); break;
     case TGridCommand::Footer: grid->SetShowFooter(!grid->ShowFooter()); break;
+    case TGridCommand::GroupFooters: grid->SetShowGroupFooters(!grid->ShowGroupFooters()); break;
     }
     UpdateStates();
 }
@@ -186,8 +181,7 @@ void TShellGridCommands::UpdateStates()
             action->setChecked(grid && grid->ShowGroupPanel());
         else if (command == TGridCommand::Footer)
             action->setChecked(grid && grid->ShowFooter());
+        else if (command == TGridCommand::GroupFooters)
+            action->setChecked(grid && grid->ShowGroupFooters());
     }
-    // The group footers have no switch of their own in this grid.
-    if (QAction *sum = m_window->Action(QStringLiteral("dxBarButtonGridPanelSum")))
-        sum->setEnabled(false);
 }

@@ -28,6 +28,7 @@ enum class TGridCommand
     Collapse,
     GroupPanel,
     Footer,
+    GroupFooters,
 };
 
 class TShellGridCommands : public QObject

@@ -192,6 +192,16 @@ TShellStartup::~TShellStartup()
 
 void TShellStartup::ShowNotice(const QString &title, const QString &text, int iconKind)
 {
+    if (title.isEmpty() && text.isEmpty()) {
+        // An empty notice hides the balloon shown (the tray takes an empty
+        // message so) or the status line's copy of it.
+        if (m_tray && m_tray->isVisible())
+            m_tray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, 1);
+        else if (!m_lastNotice.isEmpty())
+            m_window->SetStatusMessage(QString());
+        m_lastNotice.clear();
+        return;
+    }
     m_lastNotice = title + QStringLiteral(": ") + text;
     if (m_tray && m_tray->isVisible()) {
         const QSystemTrayIcon::MessageIcon icon = iconKind == 3   ? QSystemTrayIcon::Critical

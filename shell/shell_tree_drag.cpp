@@ -137,12 +137,19 @@ bool TShellTreeDrag::DragOver(const QMimeData *data, const QPoint &pos)
 {
     TpdTree *target = NodeAt(pos);
     if (IsListRow(data)) {
-        if (!IsStateNode(target))
+        if (!IsStateNode(target)) {
+            // Leaving the state nodes takes their balloon away (an empty
+            // balloon hides the one shown).
+            if (m_stateHintShown)
+                ShowTrayHint(QString(), QString(), 0);
+            m_stateHintShown = false;
             return false;
+        }
         TFormBase *window = SourceWindow(data);
         if (!window || SourceTreeNum(window) != target->Num())
             return false;
         ShowTrayHint(StateDropTitle, StateDropText + target->Condition()->Name(), 2);
+        m_stateHintShown = true;
         return true;
     }
     if (!IsTreeItem(data))

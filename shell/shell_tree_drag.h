@@ -72,6 +72,7 @@ private:
     TShellTaskTree *m_tree;
     std::function<void(TObjectID)> m_reload;
     TObjectID m_dragged;
+    bool m_stateHintShown = false; // the balloon of a possible state drop is up
     // A row pressed in a list grid's viewport, ready to leave it.
     QPointer<QWidget> m_rowPress;
 };

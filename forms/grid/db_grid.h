@@ -91,8 +91,8 @@ public:
     void DropCustomizingItem(int column, int band, TGridTable *table, const QPoint &headerPos);
 
     // The window listing the hidden columns and bands; a check shows one again.
-    void ShowCustomizing(bool show);
-    bool CustomizingShown() const;
+    void ShowCustomizing(bool show) override;
+    bool CustomizingShown() const override;
     QListWidget *CustomizingList() const;
 
     // An incremental search is under way (Esc, Ctrl, a key that types

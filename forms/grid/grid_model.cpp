@@ -794,6 +794,14 @@ void TGridModel::SetGroupSummaries(const QList<TGridGroupSummary> &items)
     InvalidateSummaries();
 }
 
+void TGridModel::SetShowGroupSummaries(bool show)
+{
+    if (m_showGroupSummaries == show)
+        return;
+    m_showGroupSummaries = show;
+    InvalidateSummaries();
+}
+
 void TGridModel::AddGroupSummary(const TGridGroupSummary &item)
 {
     m_groupSummaries << item;
@@ -904,7 +912,7 @@ QString TGridModel::GroupText(int row) const
     QString text = m_columns.at(column).Caption + QStringLiteral(": ")
         + GroupValueText(m_order[size_t(g.First)], column);
     QStringList parts;
-    for (int i = 0; i < m_groupSummaries.size(); ++i) {
+    for (int i = 0; m_showGroupSummaries && i < m_groupSummaries.size(); ++i) {
         const QVariant value = GroupSummaryValue(row, i);
         if (value.isValid()) {
             const TGridGroupSummary &item = m_groupSummaries.at(i);

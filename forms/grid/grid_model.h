@@ -89,6 +89,10 @@ public:
     QList<TGridGroupSummary> GroupSummaries() const { return m_groupSummaries; }
     void SetGroupSummaries(const QList<TGridGroupSummary> &items);
     void AddGroupSummary(const TGridGroupSummary &item);
+    // Group rows carry their summaries (the grid's group footers); off, they
+    // show the group value alone.
+    bool ShowGroupSummaries() const { return m_showGroupSummaries; }
+    void SetShowGroupSummaries(bool show);
 
     bool IsGroupRow(int row) const;
     int GroupLevel(int row) const;
@@ -238,6 +242,7 @@ private:
     QList<SortKey> m_sortKeys;
     QList<int> m_groupColumns;
     QList<TGridGroupSummary> m_groupSummaries;
+    bool m_showGroupSummaries = true;
     QHash<int, QVariant> m_filters;
     bool m_filtersEnabled = true;
     std::function<bool(int)> m_rowFilter;

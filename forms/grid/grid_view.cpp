@@ -8,8 +8,10 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -727,6 +729,53 @@ void TGridView::SetColumnVisible(int column, bool visible)
     c.Visible = visible;
     m_model->UpdateColumn(column, c);
     ApplyColumns();
+    FillColumnChooser();
+}
+
+void TGridView::ShowCustomizing(bool show)
+{
+    if (!show) {
+        if (m_columnChooser)
+            m_columnChooser->close();
+        return;
+    }
+    if (!m_columnChooser) {
+        m_columnChooser = new QDialog(this, Qt::Tool);
+        m_columnChooser->setWindowTitle(QStringLiteral("Настройка колонок"));
+        m_columnChooser->setAttribute(Qt::WA_DeleteOnClose);
+        auto *layout = new QVBoxLayout(m_columnChooser);
+        auto *list = new QListWidget(m_columnChooser);
+        list->setObjectName(QStringLiteral("CustomizingList"));
+        layout->addWidget(list);
+        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            Guarded([&] { SetColumnVisible(item->data(Qt::UserRole).toInt(), item->checkState() == Qt::Checked); });
+        });
+    }
+    FillColumnChooser();
+    m_columnChooser->show();
+}
+
+bool TGridView::CustomizingShown() const
+{
+    return m_columnChooser && m_columnChooser->isVisible();
+}
+
+void TGridView::FillColumnChooser()
+{
+    auto *list = m_columnChooser ? m_columnChooser->findChild<QListWidget *>() : nullptr;
+    if (!list)
+        return;
+    const QSignalBlocker blocker(list);
+    list->clear();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TGridColumn column = Column(c);
+        if (column.Kind == TGridColumnKind::RowNumber)
+            continue;
+        auto *item = new QListWidgetItem(column.Caption, list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(column.Visible ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, c);
+    }
 }
 
 void TGridView::SetColumnWidth(int column, int width)

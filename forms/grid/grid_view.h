@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QDialog;
 class QLabel;
 class QSplitter;
 class TGridDelegate;
@@ -143,6 +144,10 @@ public:
     int FindColumn(const QString &name) const { return m_model->FindColumn(name); }
     void SetColumnVisible(int column, bool visible);
     bool IsColumnShown(int column) const;
+    // The column customising window: every column with a check box that
+    // shows or hides it. The list grid keeps a window of its own.
+    virtual void ShowCustomizing(bool show);
+    virtual bool CustomizingShown() const;
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
     void SetColumnReadOnly(int column, bool readOnly, bool readOnlyLook = true);
@@ -163,6 +168,8 @@ public:
     void Ungroup(int column) { m_model->Ungroup(column); }
     void AddGroupSummary(const TGridGroupSummary &item) { m_model->AddGroupSummary(item); }
     void ClearGroupSummaries() { m_model->SetGroupSummaries({}); }
+    bool ShowGroupFooters() const { return m_model->ShowGroupSummaries(); }
+    void SetShowGroupFooters(bool show) { m_model->SetShowGroupSummaries(show); }
     bool ShowFooter() const { return m_showFooter; }
     void SetShowFooter(bool show);
     void SetFooterSummary(int column, TGridSummaryKind kind, const QString &format = QString());
@@ -305,6 +312,7 @@ private:
     void RememberSelection();
     void RestoreSelection();
     void InsertRowNumberColumn();
+    void FillColumnChooser();
 
     TGridModel *m_model;
     TGridDelegate *m_delegate;
@@ -337,6 +345,7 @@ private:
     QList<int> m_keptSelection;
     // A header press that may end as a drop outside the header.
     QPointer<TGridTable> m_headerPressTable;
+    QPointer<QDialog> m_columnChooser;
     int m_headerPressColumn = -1;
     QPoint m_headerPressPos;
     bool m_replayingHeader = false;

@@ -10,6 +10,7 @@
 #include "shell_grid_commands.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItemModel>
@@ -157,6 +158,20 @@ TEST_F(GridCommandsTest, OldGridTakesEveryCommand)
     EXPECT_TRUE(db->CustomizingShown());
     Click(TGridCommand::Customize);
     EXPECT_FALSE(db->CustomizingShown());
+
+    // The group footers: the group row's summary goes and comes back, the
+    // button showing the new state.
+    grid->AddGroupSummary({QString(), QString(), TGridSummaryKind::Count, QStringLiteral("Кол-во: 0")});
+    Tick();
+    ASSERT_TRUE(commands->ActionOf(TGridCommand::GroupFooters)->isEnabled());
+    ASSERT_TRUE(grid->Model()->GroupText(0).contains(QStringLiteral("Кол-во: 1")));
+    Click(TGridCommand::GroupFooters);
+    EXPECT_FALSE(grid->ShowGroupFooters());
+    EXPECT_FALSE(commands->ActionOf(TGridCommand::GroupFooters)->isChecked());
+    EXPECT_FALSE(grid->Model()->GroupText(0).contains(QStringLiteral("Кол-во")));
+    Click(TGridCommand::GroupFooters);
+    EXPECT_TRUE(grid->Model()->GroupText(0).contains(QStringLiteral("Кол-во: 1")));
+    EXPECT_TRUE(commands->ActionOf(TGridCommand::GroupFooters)->isChecked());
 }
 
 TEST_F(GridCommandsTest, CardGridTakesOnlyItsOwnCommands)
@@ -183,4 +198,22 @@ TEST_F(GridCommandsTest, CardGridTakesOnlyItsOwnCommands)
     EXPECT_EQ(grid->ShowFooter(), !footer);
     Click(TGridCommand::Hide);
     EXPECT_FALSE(grid->IsColumnShown(1));
+
+    // The view's customising window lists every column; its check box shows
+    // a hidden one again.
+    Click(TGridCommand::Customize);
+    ASSERT_TRUE(grid->CustomizingShown());
+    auto *list = grid->findChild<QListWidget *>(QStringLiteral("CustomizingList"));
+    ASSERT_NE(list, nullptr);
+    QListWidgetItem *hidden = nullptr;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toInt() == 1)
+            hidden = list->item(i);
+    }
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->checkState(), Qt::Unchecked);
+    hidden->setCheckState(Qt::Checked);
+    EXPECT_TRUE(grid->IsColumnShown(1));
+    Click(TGridCommand::Customize);
+    EXPECT_FALSE(grid->CustomizingShown());
 }

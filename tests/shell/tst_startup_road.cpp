@@ -482,6 +482,10 @@ TEST_F(StartupRoadTest, WorkingDateFollowsTodayAndThePeriodFollowsIt)
     startup->FitWorkingDateToPeriod();
     EXPECT_EQ(GetDateWork(), day(2));
     EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Изменение рабочей даты: Рабочая дата изменена на ")));
+    // An empty notice takes the shown one away.
+    ShowTrayHint(QString(), QString(), 0);
+    EXPECT_TRUE(startup->LastNotice().isEmpty());
+    EXPECT_TRUE(window->StatusMessage().isEmpty());
     MainSession->Rollback();
 }
 

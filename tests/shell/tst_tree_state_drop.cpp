@@ -84,9 +84,11 @@ TEST_F(StateDropTest, RowDroppedOnTheStateNodeOfItsListTakesThatState)
     std::unique_ptr<QMimeData> data(NewListRowDragData(form));
     EXPECT_TRUE(drag->DragOver(data.get(), NodePos(101)));
     EXPECT_EQ(notices, QStringList{QStringLiteral("Изменение состояния|Новое состояние: Оплачен|2")});
-    // Nodes of other numbers or without a state take nothing.
+    // Nodes without a state take nothing, and the balloon goes, once.
     EXPECT_FALSE(drag->DragOver(data.get(), NodePos(102)));
     EXPECT_FALSE(drag->DragOver(data.get(), NodePos(104)));
+    EXPECT_EQ(notices,
+              (QStringList{QStringLiteral("Изменение состояния|Новое состояние: Оплачен|2"), QStringLiteral("||0")}));
     EXPECT_FALSE(DropOn(data.get(), 102));
     EXPECT_EQ(State(1), 0);
 
