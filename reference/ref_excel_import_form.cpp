@@ -275,6 +275,12 @@ void TFormExcelImportDlg::OpenEditing()
     ShowKindColumns();
 }
 
+void TFormExcelImportDlg::FormShow()
+{
+    TFormBaseDBGridDlg::FormShow();
+    ShowKindColumns();
+}
+
 void TFormExcelImportDlg::ShowKindColumns()
 {
     bool dbf = Template() && Template()->IsDbf() == 1;

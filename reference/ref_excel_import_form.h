@@ -91,6 +91,10 @@ public:
     int NameColumnIndex = -1;
     int PropNameIndex = -1;
     int MainPropIndex = -1;
+
+protected:
+    // A saved grid layout never hides the column of the template's kind.
+    void FormShow() override;
 };
 
 // How the form asks for the file to load (owner, filter); tests answer here.

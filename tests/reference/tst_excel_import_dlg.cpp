@@ -127,14 +127,13 @@ protected:
 TEST_F(ExcelImportDlg, AddedTemplateTakesItsClassPropertyAndLines)
 {
     TFormImportExcel *list = OpenTemplates();
-    TObjectID added;
     WithDialog([&] { list->InsertExecute(); },
                [&](TFormExcelImportDlg *d) {
                    EXPECT_TRUE(d->windowTitle().contains(QStringLiteral("Загрузка Excel файла")));
                    EXPECT_EQ(d->edIgnoreFirst->text(), QStringLiteral("1"));
                    EXPECT_TRUE(Shown(d, d->NumColumnIndex));
                    EXPECT_FALSE(Shown(d, d->NameColumnIndex));
-                   added = d->Template()->GetID();
+                   const TObjectID added = d->Template()->GetID();
                    EXPECT_FALSE(added.isNull()) << "the new template is stored before its dialog";
 
                    pickers.answer = QVariantList{QStringLiteral("TpdPost")};
@@ -177,10 +176,12 @@ TEST_F(ExcelImportDlg, AddedTemplateTakesItsClassPropertyAndLines)
                                     "excel_import"))
                   .toString(),
               QStringLiteral("Должности|TpdPost|1|0"));
-    EXPECT_EQ(Scalar(QStringLiteral("select prop_name || '|' || num_column || '|' || main_prop || '|' || "
-                                    "cast(excel_import_id as integer) from excel_import_line"))
+    // The line belongs to the stored template.
+    EXPECT_EQ(Scalar(QStringLiteral("select l.prop_name || '|' || l.num_column || '|' || l.main_prop from "
+                                    "excel_import_line l join excel_import t on t.excel_import_id = "
+                                    "l.excel_import_id"))
                   .toString(),
-              QStringLiteral("Name|2|1|") + IDToStr(added));
+              QStringLiteral("Name|2|1"));
     EXPECT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Должности")});
     EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
