@@ -185,6 +185,11 @@ TFormExcelImportDlg::TFormExcelImportDlg(QWidget *owner)
         disconnect(button, &QAction::triggered, nullptr, nullptr);
         connect(button, &QAction::triggered, this, [this] { Guarded([this] { PickClassExecute(); }); });
     }
+    auto *clickKey = new QAction(edPdName);
+    clickKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    clickKey->setShortcutContext(Qt::WidgetShortcut);
+    edPdName->addAction(clickKey);
+    connect(clickKey, &QAction::triggered, this, [this] { Guarded([this] { PickClassExecute(); }); });
     // Leaving the DBF box shows the column of the kind it now says.
     cbIsDbf->OnExit() = [this](QObject *) {
         cbIsDbf->Core().DefaultExit();
