@@ -192,8 +192,8 @@ TFormExcelImportDlg::TFormExcelImportDlg(QWidget *owner)
     connect(clickKey, &QAction::triggered, this, [this] { Guarded([this] { PickClassExecute(); }); });
     // Leaving the DBF box shows the column of the kind it now says.
     cbIsDbf->OnExit() = [this](QObject *) {
-        cbIsDbf->Core().DefaultExit();
         ShowKindColumns();
+        cbIsDbf->Core().DefaultExit();
     };
 
     NumColumnIndex = AddDesignedColumn(QStringLiteral("№ колонки"), QStringLiteral("NumColumn"));

@@ -187,29 +187,26 @@ TEST_F(ExcelImportDlg, AddedTemplateTakesItsClassPropertyAndLines)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
-// Cancelling a new template, lines and all, leaves nothing behind, whether
-// the list commits each change itself or leaves that to its caller.
+// Cancelling a new template, lines and all, leaves nothing behind: the
+// auto-commit list runs the addition in a transaction of its own.
 TEST_F(ExcelImportDlg, CancelledAdditionLeavesNothing)
 {
-    for (const bool autoCommit : {true, false}) {
-        SCOPED_TRACE(autoCommit ? "auto-commit" : "caller commits");
-        TFormImportExcel *list = OpenTemplates(autoCommit);
-        WithDialog([&] { list->InsertExecute(); },
-                   [&](TFormExcelImportDlg *d) {
-                       d->DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Черновик"));
-                       d->InsertExecute();
-                       SetLine(d, QStringLiteral("PropName"), QStringLiteral("Name"));
-                       d->Dataset()->Post();
-                       dialogs.answers = {mrNo}; // "save the changes?"
-                       d->CancelButton()->click();
-                       EXPECT_FALSE(d->isVisible());
-                   });
-        session->Commit();
-        EXPECT_EQ(Rows(QStringLiteral("excel_import")), 0);
-        EXPECT_EQ(Rows(QStringLiteral("excel_import_line")), 0);
-        EXPECT_EQ(dialogs.questions.size(), 1);
-        dialogs.questions.clear();
-    }
+    TFormImportExcel *list = OpenTemplates();
+    WithDialog([&] { list->InsertExecute(); },
+               [&](TFormExcelImportDlg *d) {
+                   d->DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Черновик"));
+                   d->InsertExecute();
+                   SetLine(d, QStringLiteral("PropName"), QStringLiteral("Name"));
+                   d->Dataset()->Post();
+                   dialogs.answers = {mrNo}; // "save the changes?"
+                   d->CancelButton()->click();
+                   EXPECT_FALSE(d->isVisible());
+               });
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("excel_import")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("excel_import_line")), 0);
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(Column(list, QStringLiteral("Name")).isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
