@@ -2,14 +2,21 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "form_ref_grid.h"
 #include "form_registry.h"
+#include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "ref_excel_import.h"
 #include "ref_nsi_books.h"
+#include "reference_pickers.h"
 #include "shell_session.h"
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QMenu>
 
 namespace {
@@ -25,6 +32,15 @@ QString AskImportFile(QWidget *owner, const QString &filter)
     if (FileAsk())
         return FileAsk()(owner, filter);
     return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+}
+
+// The first key value of a pick (the pickers give arrays for several).
+QVariant FirstPicked(const QVariant &value)
+{
+    QVariant result = value;
+    while (result.typeId() == QMetaType::QVariantList && !result.toList().isEmpty())
+        result = result.toList().first();
+    return result;
 }
 
 } // namespace
@@ -48,7 +64,10 @@ TFormImportExcel::TFormImportExcel(QWidget *owner) : TFormBaseDBGrid(owner)
         {QStringLiteral("Из ДБФ"), QStringLiteral("IsDbf")}};
     for (const auto &column : columns)
         AddDesignedColumn(column.first, column.second);
+    OnViewRecord = [this] { ViewExecute(); };
 }
+
+TFormImportExcel::~TFormImportExcel() = default;
 
 const TPDClass *TFormImportExcel::GetPDObjectClass() const
 {
@@ -93,6 +112,225 @@ void TFormImportExcel::LoadFileExecute()
         import->ImportExcelFile(fileName, nullptr, 0);
     if (AutoCommit())
         GetSession()->Commit();
+}
+
+TOperationsDlg *TFormImportExcel::Operations()
+{
+    if (!m_operations) {
+        m_operations = std::make_unique<TOperationsDlg>();
+        m_operations->SetGrid(this);
+        m_operations->DialogClass = &TFormExcelImportDlg::Class();
+    }
+    // Each change is committed or rolled back as a whole: a cancelled
+    // template takes the lines added in its dialog with it.
+    m_operations->UseTransaction = AutoCommit();
+    m_operations->TreeNode = ListNode();
+    return m_operations.get();
+}
+
+void TFormImportExcel::InsertExecute(bool copy)
+{
+    if (IsReadOnly() || ViewOnly)
+        return;
+    if (copy) {
+        if (CurrentObject())
+            Operations()->CopyRecord();
+    } else {
+        Operations()->AddRecord();
+    }
+}
+
+void TFormImportExcel::EditExecute()
+{
+    if (!CurrentObject())
+        return;
+    if (IsReadOnly() || ViewOnly)
+        Operations()->ViewRecord();
+    else
+        Operations()->EditRecord();
+}
+
+void TFormImportExcel::ViewExecute()
+{
+    if (CurrentObject())
+        Operations()->ViewRecord();
+}
+
+// --- TFormExcelImportDlg ---
+
+TFormExcelImportDlg::TFormExcelImportDlg(QWidget *owner)
+    : TFormBaseDBGridDlg(owner), edName(new TqrbDBEdit(PanelHead())), edInfo(new TqrbDBEdit(PanelHead())),
+      edPdName(new TqrbDBButtonEdit(PanelHead())), cbIgnoreLast(new TqrbDBCheckEdit(PanelHead())),
+      edIgnoreFirst(new TqrbDBEdit(PanelHead())), cbIsDbf(new TqrbDBCheckEdit(PanelHead()))
+{
+    setWindowTitle(QStringLiteral("Загрузка Excel файла"));
+    auto *layout = new QFormLayout(PanelHead());
+    layout->setLabelAlignment(Qt::AlignLeft);
+    const auto bind = [&](QWidget *editor, auto *core, const char *name, const char *field, const QString &caption) {
+        editor->setObjectName(QString::fromLatin1(name));
+        core->SetDataSource(DatasetHead());
+        core->SetDataField(QString::fromLatin1(field));
+        layout->addRow(caption, editor);
+    };
+    bind(edName, edName, "edName", "Name", QStringLiteral("Название"));
+    bind(edInfo, edInfo, "edInfo", "Info", QStringLiteral("Примечание"));
+    bind(edPdName, edPdName, "edPdName", "PdName", QStringLiteral("ПД класс"));
+    bind(cbIgnoreLast, cbIgnoreLast, "cbIgnoreLast", "IgnoreLast", QStringLiteral("Не учитывать посл. строку"));
+    bind(edIgnoreFirst, edIgnoreFirst, "edIgnoreFirst", "IgnoreFirst", QStringLiteral("Начинать загрузка со строки №"));
+    bind(cbIsDbf, cbIsDbf, "cbIsDbf", "IsDbf", QStringLiteral("Загрузка из ДБФ"));
+
+    // The class button picks from the class browser instead of the editor's own picker.
+    if (!edPdName->Buttons().isEmpty()) {
+        QAction *button = edPdName->Buttons().first();
+        disconnect(button, &QAction::triggered, nullptr, nullptr);
+        connect(button, &QAction::triggered, this, [this] { Guarded([this] { PickClassExecute(); }); });
+    }
+    auto *clickKey = new QAction(edPdName);
+    clickKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    clickKey->setShortcutContext(Qt::WidgetShortcut);
+    edPdName->addAction(clickKey);
+    connect(clickKey, &QAction::triggered, this, [this] { Guarded([this] { PickClassExecute(); }); });
+    // Leaving the DBF box shows the column of the kind it now says.
+    cbIsDbf->OnExit() = [this](QObject *) {
+        ShowKindColumns();
+        cbIsDbf->Core().DefaultExit();
+    };
+
+    NumColumnIndex = AddDesignedColumn(QStringLiteral("№ колонки"), QStringLiteral("NumColumn"));
+    NameColumnIndex = AddDesignedColumn(QStringLiteral("Поле таблицы"), QStringLiteral("NameColumn"));
+    PropNameIndex = AddDesignedColumn(QStringLiteral("Свойство"), QStringLiteral("PropName"));
+    SetGridColumnKind(Grid(), PropNameIndex, TGridColumnKind::Button);
+    MainPropIndex = AddDesignedColumn(QStringLiteral("Ключ поиска"), QStringLiteral("MainProp"));
+    TGridColumn key = Grid()->Column(MainPropIndex);
+    key.Kind = TGridColumnKind::Check;
+    key.CheckedValue = QStringLiteral("1");
+    key.UncheckedValue = QStringLiteral("0");
+    Grid()->UpdateColumn(MainPropIndex, key);
+    connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int row) {
+        if (column != PropNameIndex)
+            return;
+        Guarded([&] {
+            Grid()->SetCurrentSourceRow(row);
+            PickPropertyExecute();
+        });
+    });
+
+    // A new line belongs to the template; a line stored or deleted is a
+    // change of the template that OK keeps and Cancel asks about.
+    TPDListDataset *lines = Dataset();
+    lines->OnNewRecord = [this, previous = lines->OnNewRecord](TDataSet *data) {
+        if (previous)
+            previous(data);
+        auto *line = dynamic_cast<TpdExcelImportLine *>(Dataset()->GetCurrentObject());
+        if (line && Template())
+            line->SetExcelImportId(Template()->GetID());
+    };
+    const auto changed = [this] {
+        if (Template()) {
+            Template()->SetModified(true);
+            MarkModified();
+        }
+    };
+    lines->AfterPost = [changed, previous = lines->AfterPost](TDataSet *data) {
+        if (previous)
+            previous(data);
+        changed();
+    };
+    lines->AfterDelete = [changed, previous = lines->AfterDelete](TDataSet *data) {
+        if (previous)
+            previous(data);
+        changed();
+    };
+}
+
+const TPDClass *TFormExcelImportDlg::GetPDObjectClass() const
+{
+    return &TpdExcelImport::Class();
+}
+
+const TPDClass *TFormExcelImportDlg::GetRowPDClass() const
+{
+    return &TpdExcelImportLine::Class();
+}
+
+TpdExcelImport *TFormExcelImportDlg::Template() const
+{
+    return dynamic_cast<TpdExcelImport *>(WorkingCopy());
+}
+
+void TFormExcelImportDlg::LoadList()
+{
+    TpdExcelImport *import = Template();
+    if (!import)
+        return;
+    TPDListDataset *lines = Dataset();
+    lines->Close();
+    lines->SetPDList(import->Lines());
+    lines->Open();
+}
+
+void TFormExcelImportDlg::OpenEditing()
+{
+    TFormBaseDBGridDlg::OpenEditing();
+    if (!Template())
+        return;
+    if (GetEditMode() == emAdd && DatasetHead()->IsEditing())
+        DatasetHead()->FieldByName(QStringLiteral("IgnoreFirst"))->SetAsVariant(1);
+    LoadList();
+    ShowKindColumns();
+}
+
+void TFormExcelImportDlg::FormShow()
+{
+    TFormBaseDBGridDlg::FormShow();
+    ShowKindColumns();
+}
+
+void TFormExcelImportDlg::ShowKindColumns()
+{
+    bool dbf = Template() && Template()->IsDbf() == 1;
+    if (DatasetHead()->Active() && !DatasetHead()->IsEmpty())
+        dbf = DatasetHead()->FieldByName(QStringLiteral("IsDbf"))->AsVariant().toInt() == 1;
+    Grid()->SetColumnVisible(NumColumnIndex, !dbf);
+    Grid()->SetColumnVisible(NameColumnIndex, dbf);
+}
+
+void TFormExcelImportDlg::PickClassExecute()
+{
+    if (IsReadOnly() || GetEditMode() == emView || !DatasetHead()->Active() || DatasetHead()->IsEmpty())
+        return;
+    TField *field = DatasetHead()->FieldByName(QStringLiteral("PdName"));
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyField = QStringLiteral("Name");
+    params.KeyValue = field->AsVariant();
+    if (!SelectFromReferenceBook(6101, params))
+        return;
+    if (!DatasetHead()->IsEditing())
+        DatasetHead()->Edit();
+    field->SetAsVariant(FirstPicked(params.KeyValue).toString());
+}
+
+void TFormExcelImportDlg::PickPropertyExecute()
+{
+    TPDListDataset *lines = Dataset();
+    if (IsReadOnly() || GetEditMode() == emView || !lines->Active() || lines->IsEmpty())
+        return;
+    QString className;
+    if (DatasetHead()->Active() && !DatasetHead()->IsEmpty())
+        className = DatasetHead()->FieldByName(QStringLiteral("PdName"))->AsVariant().toString();
+    TField *field = lines->FieldByName(QStringLiteral("PropName"));
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyField = QStringLiteral("Name");
+    params.KeyValue = field->AsVariant();
+    params.ListNumber = 1;
+    params.FilterValue = QVariantList{className, QString::fromLatin1(metaObject()->className())};
+    if (!SelectFromReferenceBook(6113, params))
+        return;
+    if (!lines->IsEditing())
+        lines->Edit();
+    field->SetAsVariant(FirstPicked(params.KeyValue).toString());
 }
 
 void RegisterExcelImportForm()

@@ -3,11 +3,18 @@
 // "Загрузка из Excel" (6061): the import templates, and the load of a file
 // with the current one.
 
+#include "form_head_db_grid.h"
+#include "form_operations.h"
 #include "list/form_base_db_grid.h"
 
 #include <functional>
+#include <memory>
 
 class QWidget;
+class TpdExcelImport;
+class TqrbDBButtonEdit;
+class TqrbDBCheckEdit;
+class TqrbDBEdit;
 
 class TFormImportExcel : public TFormBaseDBGrid
 {
@@ -16,6 +23,7 @@ class TFormImportExcel : public TFormBaseDBGrid
 
 public:
     explicit TFormImportExcel(QWidget *owner = nullptr);
+    ~TFormImportExcel() override;
     static int GetTreeID() { return 6061; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
@@ -30,8 +38,63 @@ public:
     // auto-commit form commits afterwards.
     void LoadFileExecute();
 
+    // Adding, editing, copying and viewing go through the template dialog;
+    // an auto-commit form runs each in a transaction of its own.
+    TOperationsDlg *Operations();
+    void InsertExecute(bool copy = false) override;
+    void EditExecute() override;
+    void ViewExecute();
+
 protected:
     void FormCreate() override;
+
+private:
+    std::unique_ptr<TOperationsDlg> m_operations;
+};
+
+// "Загрузка Excel файла": a template above the grid of its lines. The class
+// is picked from the class browser, a line's property from the class's
+// description; the grid shows the column number for spreadsheets and the
+// field name for DBF tables.
+class TFormExcelImportDlg : public TFormBaseDBGridDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormExcelImportDlg, TFormBaseDBGridDlg)
+
+public:
+    explicit TFormExcelImportDlg(QWidget *owner = nullptr);
+    static QString GetRevision() { return TFormBaseDBGridDlg::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+    const TPDClass *GetPDObjectClass() const override;
+    const TPDClass *GetRowPDClass() const override;
+    // The grid shows the lines of the template being edited.
+    void LoadList() override;
+    void OpenEditing() override;
+
+    // The working copy of the template.
+    TpdExcelImport *Template() const;
+    // "ПД класс": a class of book 6101 by "Name".
+    void PickClassExecute();
+    // "Свойство" of the current line: a property of book 6113 by "Name",
+    // filtered by the template's class and this form.
+    void PickPropertyExecute();
+    // The column of the template's kind shown, the other hidden.
+    void ShowKindColumns();
+
+    TqrbDBEdit *edName;
+    TqrbDBEdit *edInfo;
+    TqrbDBButtonEdit *edPdName;
+    TqrbDBCheckEdit *cbIgnoreLast;
+    TqrbDBEdit *edIgnoreFirst;
+    TqrbDBCheckEdit *cbIsDbf;
+    int NumColumnIndex = -1;
+    int NameColumnIndex = -1;
+    int PropNameIndex = -1;
+    int MainPropIndex = -1;
+
+protected:
+    // A saved grid layout never hides the column of the template's kind.
+    void FormShow() override;
 };
 
 // How the form asks for the file to load (owner, filter); tests answer here.
