@@ -808,7 +808,8 @@ void TFChartEditor2::LinkButtonToggled(QToolButton *button, bool down)
 
 void TFChartEditor2::RecordState()
 {
-    if (m_recordUndo)
+    // The first snapshot is the chart as the editor shows it.
+    if (m_recordUndo && m_shownOnce)
         m_undo.SaveState();
     UpdateCommands();
 }
