@@ -352,7 +352,7 @@ void TFormFlowPattern::InsertExecute(bool copy)
     if (transaction)
         transaction->Commit();
     const TObjectID id = pattern->GetID();
-    RefreshExecute(false);
+    ReopenList();
     LocateID(QVariant::fromValue(id.toInt()));
 }
 
@@ -366,8 +366,8 @@ void TFormFlowPattern::EditExecute()
         return;
     }
     if (!HasRecordRight()) {
-        FormAsk(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
-                TMsgKind::Information, mbOK);
+        FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
+                    TMsgKind::Information);
         return;
     }
     TDMSession *session = GetSession();

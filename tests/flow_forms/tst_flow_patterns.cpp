@@ -214,9 +214,12 @@ protected:
 TEST_F(FlowPatternTest, ProcessObjectButtonsFollowTheType)
 {
     const TObjectID otherProcess = NewProcess(QStringLiteral("OP2"), QStringLiteral("Другая"));
-    Direct(
-        QStringLiteral("update flow_process_in set pdsclass = 'TpdOtherDoc' where id = %1").arg(IDToStr(otherProcess)));
-    session->Commit();
+    {
+        TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, otherProcess));
+        process->SetPDSClass(QStringLiteral("TpdOtherDoc"));
+        process->Save();
+        session->Commit();
+    }
     const struct
     {
         int type;
@@ -332,6 +335,7 @@ TEST_F(FlowPatternTest, ProcessObjectListsByDocumentClass)
         form.reset(TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF")));
         auto *objects = static_cast<TFormFlowObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
+        objects->ListNumber = c.list;
         objects->show();
         EXPECT_EQ(objects->Dataset()->RecordCount(), c.rows);
         form.reset();
@@ -447,6 +451,7 @@ TEST_F(FlowPatternTest, PatternObjectListsOfferTheNextSteps)
         form.reset(TFormBaseDB::CreateWithParams(TFormFlowPatternObject::Class(), params.get(), QStringLiteral("DEF")));
         auto *objects = static_cast<TFormFlowPatternObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
+        objects->ListNumber = c.list;
         objects->show();
         QList<TObjectID> rows;
         for (int i = 0; i < objects->LoadedList()->GetCount(); ++i)
@@ -792,6 +797,7 @@ TEST_F(FlowPatternTest, MonitorListRunsItsCommandsAndListsByObject)
         std::unique_ptr<TFormBaseDB> list(
             TFormBaseDB::CreateWithParams(TFormFlowMonitor::Class(), listParams.get(), QStringLiteral("DEF")));
         list->setAttribute(Qt::WA_DeleteOnClose, false);
+        static_cast<TFormFlowMonitor *>(list.get())->ListNumber = 1;
         list->show();
         EXPECT_EQ(static_cast<TFormFlowMonitor *>(list.get())->Dataset()->RecordCount(), c.rows);
     }
@@ -858,6 +864,7 @@ protected:
     {
         listParams = std::make_unique<TParamsDBGrid>();
         listParams->AutoCommit = true;
+        listParams->TreeNode = FormServices()->FindTreeNodeByNum(TFormFlowPattern::GetTreeID());
         form.reset(TFormBaseDB::CreateWithParams(formClass, listParams.get(), QStringLiteral("DEF")));
         auto *list = static_cast<TFormFlowPattern *>(form.get());
         list->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1024,7 +1031,7 @@ TEST_F(FlowPatternDialogTest, PatternEditKeepsRunningMonitorsAndViewOnlyShows)
            IDToStr(patternID));
     session->Commit();
     session->ClearCaches();
-    list->RefreshExecute(false);
+    list = OpenList();
     ASSERT_TRUE(list->LocateID(QVariant::fromValue(patternID.toInt())));
     WithDialog([&] { list->ViewExecute(); },
                [&](TFormFlowPatternDlg *dlg) {
