@@ -352,6 +352,8 @@ void TFormFlowPattern::InsertExecute(bool copy)
     if (transaction)
         transaction->Commit();
     const TObjectID id = pattern->GetID();
+    if (TPDList *list = Dataset()->PDList())
+        TpdFlowPattern::Class().Create(list)->Load(id);
     ReopenList();
     LocateID(QVariant::fromValue(id.toInt()));
 }
