@@ -6,6 +6,9 @@
 #include "flow_export_routes.h"
 #include "flow_forms_ui.h"
 #include "flow_jobs_forms.h"
+#include "flow_monitor_forms.h"
+#include "flow_pattern_dialog.h"
+#include "flow_pattern_forms.h"
 #include "flow_process_forms.h"
 #include "flow_print_services.h"
 #include "flow_report_functions.h"
@@ -40,6 +43,9 @@ void RegisterFlowFormsModule()
     InstallFlowPrintServices();
     RegisterExchangeForms();
     RegisterJobsForms();
+    RegisterPatternForms();
+    RegisterPatternDialog();
+    RegisterMonitorForms();
 }
 
 void UnregisterFlowFormsModule()

@@ -1,5 +1,6 @@
 #include "flow_forms_ui.h"
 
+#include "flow_pattern_forms.h"
 #include "flow_process_entries.h"
 #include "form_dialogs.h"
 #include "form_progress.h"
@@ -13,6 +14,13 @@ bool TFlowFormsUI::PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QLi
 void TFlowFormsUI::ShowCheckMessage(const QString &text)
 {
     FormMessage(QStringLiteral("Проверка документа"), text, TMsgKind::Warning);
+}
+
+bool TFlowFormsUI::PickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs,
+                                     TObjectID &picked)
+{
+    Q_UNUSED(condition);
+    return PickOfferedPatternObject(patternObjectIDs, picked);
 }
 
 void InstallFlowFormsUI()

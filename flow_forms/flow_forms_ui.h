@@ -11,6 +11,9 @@ class TFlowFormsUI : public IFlowUI
 public:
     bool PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked) override;
     void ShowCheckMessage(const QString &text) override;
+    // The offered pattern objects in book No. 7706.
+    bool PickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs,
+                           TObjectID &picked) override;
     void ShowWaitWindow() override;
     void HideWaitWindow() override;
 };
