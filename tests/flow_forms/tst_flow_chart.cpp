@@ -407,11 +407,12 @@ TEST_F(FlowChartEditorTest, LinksByMouseTakeThePointsAndArrowsOfTheirKind)
     TFlowBlock *a = DrawBlock(QPoint(40, 40), QPoint(140, 100));
     TFlowBlock *b = DrawBlock(QPoint(300, 40), QPoint(400, 100));
     editor->pColor->SetColor(Qt::blue);
-    editor->pBkColor->SetColor(Qt::green);
     editor->SetTag(editor->sbStyle, 3);
 
     editor->btnCreateConnectDirect->setChecked(true);
     EXPECT_EQ(chart->SelectedCount(), 0) << "a link button going down clears the selection";
+    EXPECT_EQ(editor->pBkColor->Color(), chart->Color()) << "nothing selected: the chart's colour shows";
+    editor->pBkColor->SetColor(Qt::green);
     Drag(QPoint(90, 70), QPoint(350, 70));
     ASSERT_EQ(chart->LinkCount(), 1);
     TFlowLink *direct = chart->Link(0);
