@@ -405,7 +405,8 @@ signals:
     void Changed();
     // The set of selected items changed.
     void SelectionChanged();
-    // A block or link was double-clicked (chart coordinates).
+    // The chart was double-clicked with the left button, on an item or not
+    // (chart coordinates).
     void ItemDoubleClicked(const QPoint &point);
 
 protected:

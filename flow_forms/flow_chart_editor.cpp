@@ -1749,13 +1749,16 @@ bool TFEditObject2::eventFilter(QObject *watched, QEvent *event)
 
 void TFEditObject2::SetFlowObject(TObjectID id)
 {
-    if (!FlowObject)
-        FlowObject = TFWObject::Create<TpdFlowObject>(MainSession);
-    if (id.isNull()) {
-        edpFlowObject->clear();
+    // A fresh object for each choice: a failed load leaves nothing of an
+    // earlier one behind.
+    TFWPtr<TpdFlowObject> object(TFWObject::Create<TpdFlowObject>(MainSession));
+    if (!id.isNull())
+        object->Load(id);
+    if (!id.isNull() && object->GetID().isNull())
         return;
-    }
-    FlowObject->Load(id);
+    if (FlowObject)
+        FlowObject->Free();
+    FlowObject = object.release();
     if (FlowObject->GetID().isNull()) {
         edpFlowObject->clear();
         return;

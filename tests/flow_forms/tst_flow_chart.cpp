@@ -407,11 +407,12 @@ TEST_F(FlowChartEditorTest, LinksByMouseTakeThePointsAndArrowsOfTheirKind)
     TFlowBlock *a = DrawBlock(QPoint(40, 40), QPoint(140, 100));
     TFlowBlock *b = DrawBlock(QPoint(300, 40), QPoint(400, 100));
     editor->pColor->SetColor(Qt::blue);
-    editor->pBkColor->SetColor(Qt::green);
     editor->SetTag(editor->sbStyle, 3);
 
     editor->btnCreateConnectDirect->setChecked(true);
     EXPECT_EQ(chart->SelectedCount(), 0) << "a link button going down clears the selection";
+    EXPECT_EQ(editor->pBkColor->Color(), chart->Color()) << "nothing selected: the chart's colour shows";
+    editor->pBkColor->SetColor(Qt::green);
     Drag(QPoint(90, 70), QPoint(350, 70));
     ASSERT_EQ(chart->LinkCount(), 1);
     TFlowLink *direct = chart->Link(0);
@@ -594,6 +595,75 @@ TEST_F(FlowChartEditorTest, PastingTwicePutsBothCopiesAtTheSameOffset)
     EXPECT_EQ(chart->BlockCount(), 5);
     EXPECT_EQ(editor->UndoManager().Count(), before + 1);
     EXPECT_EQ(editor->BufferCount(), 4);
+}
+
+TEST_F(FlowChartEditorTest, DraggingPointsOrderAndLinkProperties)
+{
+    TFlowChart *chart = editor->Chart;
+    TFlowBlock *a = DrawBlock(QPoint(40, 40), QPoint(140, 100));
+    TFlowBlock *b = DrawBlock(QPoint(300, 40), QPoint(400, 100));
+    // A drag of the selected block moves it with one snapshot; its links follow.
+    TFlowLink *link = chart->CreateLink(a, 10, b, 2);
+    int snapshots = editor->UndoManager().Count();
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(350, 70), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPoint(360, 80), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseMove, QPoint(370, 90), Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(370, 90), Qt::LeftButton);
+    EXPECT_EQ(b->Rect(), QRect(320, 60, 100, 60));
+    EXPECT_EQ(link->Point(1), b->LinkedPoint(2));
+    EXPECT_EQ(editor->UndoManager().Count(), snapshots + 1);
+
+    // "&Remove Point": on an intermediate point, not on a free end.
+    link->AddPoint(QPoint(250, 250));
+    TFlowLink *loose = chart->CreateLink(a, 14, nullptr, 0);
+    loose->SetPoint(1, QPoint(100, 400));
+    chart->ClearSelection();
+    chart->SelectItem(link, true);
+    chart->SelectItem(loose, true);
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(100, 400), Qt::RightButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(100, 400), Qt::RightButton);
+    EXPECT_FALSE(editor->miRemovePoint->isEnabled());
+    SendMouse(view, QEvent::MouseButtonPress, QPoint(251, 249), Qt::RightButton);
+    SendMouse(view, QEvent::MouseButtonRelease, QPoint(251, 249), Qt::RightButton);
+    ASSERT_TRUE(editor->miRemovePoint->isEnabled());
+    editor->miRemovePoint->trigger();
+    EXPECT_EQ(link->PointCount(), 2);
+    EXPECT_EQ(loose->PointCount(), 2);
+
+    // Bring to front and send to back move the selected blocks.
+    chart->ClearSelection();
+    chart->SelectItem(a, true);
+    editor->miBringToFront->trigger();
+    EXPECT_EQ(chart->Block(1), a);
+    editor->miSendToBack->trigger();
+    EXPECT_EQ(chart->Block(0), a);
+
+    // A double click on a link opens the link dialog; OK applies it with one snapshot.
+    FlowChartEditorHooks().ExecDialog = [](QDialog *dialog) {
+        auto *properties = qobject_cast<TFlowLinkDialog *>(dialog);
+        if (!properties)
+            return int(QDialog::Rejected);
+        properties->cbStyle->setCurrentIndex(flsCurved);
+        properties->edText->setText(QStringLiteral("да"));
+        properties->cbTargetArrow->setCurrentIndex(fatRect);
+        return int(QDialog::Accepted);
+    };
+    chart->ClearSelection();
+    chart->SelectItem(loose, true);
+    snapshots = editor->UndoManager().Count();
+    const QPoint onLine = (loose->Point(0) + loose->Point(1)) / 2;
+    SendMouse(view, QEvent::MouseButtonDblClick, onLine, Qt::LeftButton);
+    EXPECT_EQ(loose->Style(), flsCurved);
+    EXPECT_EQ(loose->Text(), QStringLiteral("да"));
+    EXPECT_EQ(loose->TargetArrow().Type, fatRect);
+    EXPECT_EQ(editor->UndoManager().Count(), snapshots + 1);
+
+    // The Apps key opens the menu; Delete removes the selection.
+    SendKey(chart, Qt::Key_Menu);
+    EXPECT_EQ(popups.size(), 3);
+    SendKey(chart, Qt::Key_Delete);
+    SendKey(chart, Qt::Key_Delete, Qt::NoModifier, true);
+    EXPECT_EQ(chart->LinkCount(), 1);
 }
 
 TEST_F(FlowChartEditorTest, UndoKeepsThirtySnapshots)
