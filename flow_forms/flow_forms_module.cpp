@@ -8,6 +8,7 @@
 #include "flow_jobs_forms.h"
 #include "flow_process_forms.h"
 #include "flow_print_services.h"
+#include "flow_ref_forms.h"
 #include "flow_report_functions.h"
 #include "flow_reports_archive.h"
 #include "flow_sql_console.h"
@@ -40,10 +41,12 @@ void RegisterFlowFormsModule()
     InstallFlowPrintServices();
     RegisterExchangeForms();
     RegisterJobsForms();
+    RegisterFlowRefForms();
 }
 
 void UnregisterFlowFormsModule()
 {
     UnregisterQRCodeObject();
     UnregisterExchangeForms();
+    UnregisterFlowRefForms();
 }
