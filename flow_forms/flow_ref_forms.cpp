@@ -211,8 +211,10 @@ TpdFlowMailExport *TFlowMailExportDlg::Mail() const
 void TFlowMailExportDlg::AfterOpenEditing()
 {
     TFormBaseDB::AfterOpenEditing();
-    if (GetEditMode() != emView)
+    if (GetEditMode() != emView && WorkingCopy()) {
+        WorkingCopy()->SetModified(true);
         MarkModified();
+    }
     IBrowserServices *services = BrowserServices();
     const bool copyShown = IsAdministrator() || (services && TreeNode() && services->IsTreeNodeAdmin(TreeNode()));
     m_copy->setVisible(copyShown);

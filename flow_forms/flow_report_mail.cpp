@@ -40,8 +40,8 @@ QString MailFileName(const QString &name)
 {
     QString file = name;
     file.remove(QLatin1Char('"'));
-    file.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    file.replace(QLatin1Char('/'), QLatin1Char('_'));
+    file.remove(QLatin1Char('\\'));
+    file.remove(QLatin1Char('/'));
     return file;
 }
 

@@ -459,7 +459,11 @@ TEST_F(ReportPrint, ToolBarZoomBoxAndOutlineMenu)
     // The e-mail button shows with its sender box; the designer stays hidden
     // outside developer mode.
     EXPECT_TRUE(page->ToolBar()->findChild<QAction *>(QStringLiteral("tbEmail"))->isVisible());
-    EXPECT_TRUE(form->cbFromMail->isVisible());
+    bool senderShown = false;
+    for (QAction *action : page->ToolBar()->actions())
+        senderShown =
+            senderShown || (page->ToolBar()->widgetForAction(action) == form->cbFromMail && action->isVisible());
+    EXPECT_TRUE(senderShown);
     EXPECT_FALSE(page->ToolBar()->findChild<QAction *>(QStringLiteral("btDesignReport"))->isVisible());
     // The save menu: the file, the folder and one item per export filter.
     QStringList items;
