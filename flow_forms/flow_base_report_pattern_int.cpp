@@ -9,6 +9,7 @@
 
 #include "db/db_monitor.h"
 #include "flow_pd_mail_export.h"
+#include "flow_report_mail.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "xml/fw_xml.h"
@@ -186,10 +187,7 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
             form->addRow(QStringLiteral("Адрес Post"), edPost);
         } else if (page.flag == PageReport) {
             host(PrintPage = new TReportPrintPage(this, widget));
-            // The sender of the report mail; shown by the report mail only.
-            cbFromMail = new QComboBox(widget);
-            cbFromMail->setObjectName(QStringLiteral("cbFromMail"));
-            cbFromMail->setVisible(false);
+            cbFromMail = CreateReportMailSenderBox(PrintPage);
         } else if (page.flag == PageGrid) {
             host(GridPage = new TReportGridPage(this, widget));
         } else if (page.flag == PagePivot) {
@@ -306,6 +304,8 @@ void TFormBaseReportPatternInt::LoadMailExports()
         TpdFlowMailExport *mail = MailExports->Item(i);
         cbFromMail->addItem(mail->FromMail(), IDToStr(mail->GetID()));
     }
+    // No sender until the user's last one is chosen on showing.
+    cbFromMail->setCurrentIndex(-1);
 }
 
 // --- catalogue ---

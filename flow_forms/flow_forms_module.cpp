@@ -11,6 +11,7 @@
 #include "flow_pattern_forms.h"
 #include "flow_process_forms.h"
 #include "flow_print_services.h"
+#include "flow_ref_forms.h"
 #include "flow_report_functions.h"
 #include "flow_reports_archive.h"
 #include "flow_sql_console.h"
@@ -46,10 +47,12 @@ void RegisterFlowFormsModule()
     RegisterPatternForms();
     RegisterPatternDialog();
     RegisterMonitorForms();
+    RegisterFlowRefForms();
 }
 
 void UnregisterFlowFormsModule()
 {
     UnregisterQRCodeObject();
     UnregisterExchangeForms();
+    UnregisterFlowRefForms();
 }

@@ -2,6 +2,7 @@
 
 #include "flow_base_report_pattern_int.h"
 #include "flow_pd_export.h"
+#include "flow_report_mail.h"
 #include "flow_reports_archive.h"
 
 #include "form_base_db.h"
@@ -188,10 +189,8 @@ TReportPrintPage::TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *par
               guarded(&TReportPrintPage::ExportJpeg));
     AddAction("ActFRPrint", QStringLiteral("Печать"), QStringLiteral("Печать"),
               guarded(&TReportPrintPage::PrintReport));
-    // Sending by e-mail is the report mail's; its controls stay hidden here.
     AddAction("tbEmail", QStringLiteral("Сохранить и отправить по электронной почте"),
-              QStringLiteral("Сохранить и отправить по электронной почте"), [] {})
-        ->setVisible(false);
+              QStringLiteral("Сохранить и отправить по электронной почте"), [this] { SendReportMail(m_form); });
 
     AddPreviewZoomActions(m_preview,
                           [this](const char *name, const QString &caption, const QString &hint,
@@ -568,6 +567,11 @@ bool TReportPrintPage::ExportThrough(TPrintExportFilter &filter, const QString &
 
 void TReportPrintPage::ExportWith(const QString &operation, TPrintExportFilter *filter)
 {
+    ExportNamed(operation, filter, ExportFileBase());
+}
+
+QString TReportPrintPage::ExportNamed(const QString &operation, TPrintExportFilter *filter, const QString &fileName)
+{
     if (!filter)
         throw Exception(QStringLiteral("Экспорт \"%1\" недоступен").arg(operation));
     SavePreparedReport(operation);
@@ -575,7 +579,9 @@ void TReportPrintPage::ExportWith(const QString &operation, TPrintExportFilter *
     SetPrintOnly(*filter, PrintOnly());
     m_preview->setUpdatesEnabled(false);
     const auto resume = qScopeGuard([this] { m_preview->setUpdatesEnabled(true); });
-    ExportThrough(*filter, ExportFileBase());
+    if (!ExportThrough(*filter, fileName))
+        return QString();
+    return filter->FileName();
 }
 
 void TReportPrintPage::ExportExcel()

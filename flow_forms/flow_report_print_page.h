@@ -89,6 +89,9 @@ public:
     void SaveToFolder();
     // "В файл": the prepared report saved where the user says.
     void SaveToFile();
+    // Archives under operation, then exports through the filter and its
+    // dialog, suggesting fileName; the file written, empty when cancelled.
+    QString ExportNamed(const QString &operation, TPrintExportFilter *filter, const QString &fileName);
     void ExportExcel();
     void ExportPdf();
     void ExportJpeg();

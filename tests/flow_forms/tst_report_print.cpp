@@ -456,8 +456,14 @@ TEST_F(ReportPrint, ToolBarZoomBoxAndOutlineMenu)
               QStringLiteral("Поиск по отчету"));
     form->show();
     form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
-    // Hidden: the mail of the report mail and the designer outside developer mode.
-    EXPECT_FALSE(page->ToolBar()->findChild<QAction *>(QStringLiteral("tbEmail"))->isVisible());
+    // The e-mail button shows with its sender box; the designer stays hidden
+    // outside developer mode.
+    EXPECT_TRUE(page->ToolBar()->findChild<QAction *>(QStringLiteral("tbEmail"))->isVisible());
+    bool senderShown = false;
+    for (QAction *action : page->ToolBar()->actions())
+        senderShown =
+            senderShown || (page->ToolBar()->widgetForAction(action) == form->cbFromMail && action->isVisible());
+    EXPECT_TRUE(senderShown);
     EXPECT_FALSE(page->ToolBar()->findChild<QAction *>(QStringLiteral("btDesignReport"))->isVisible());
     // The save menu: the file, the folder and one item per export filter.
     QStringList items;

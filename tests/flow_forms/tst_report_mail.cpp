@@ -1,0 +1,324 @@
+// Sending a prepared report by e-mail from the printed-form page: the sender
+// box, the notices of the cases without a mailing list, sender or recipient,
+// the letter a loopback SMTP server receives with its attachment, and what
+// the setting and the user's constant keep afterwards.
+
+#include "flow_fixture.h"
+
+#include "../flow/smtp_fake.h"
+#include "flow_base_report_pattern_int.h"
+#include "flow_pd_mail_export.h"
+#include "flow_ref_forms.h"
+#include "flow_report_mail.h"
+#include "flow_report_print_page.h"
+
+#include "fw_services.h"
+#include "list/list_dialogs.h"
+#include "modal_run.h"
+#include "print/print_export_filters.h"
+#include "script/shared_data.h"
+#include "scripted_dialogs.h"
+#include "shell_session.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+// The export's dialog takes the name it suggests (a path in the outgoing folder).
+class SuggestedNameDialogs : public IListFileDialogs
+{
+public:
+    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    QString SaveFile(QWidget *, const QString &caption, const QString &, int &filterIndex) override
+    {
+        filterIndex = 1;
+        suggested << caption;
+        return caption;
+    }
+    QString OpenZip(QWidget *) override { return QString(); }
+    void OpenFile(const QString &) override {}
+    QStringList suggested;
+};
+
+// A template of three pages: one row per page.
+QString ThreePageTemplate()
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<template version="1">
+  <datasets><dataset name="SQLDataset"/></datasets>
+  <bands>
+    <band kind="MasterData" name="Data" height="6" dataset="SQLDataset" newPage="1">
+      <text name="Name" left="0" top="0" width="190" height="6">[SQLDataset.NAME]</text>
+    </band>
+  </bands>
+</template>)");
+}
+
+} // namespace
+
+class ReportMail : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        ASSERT_TRUE(temp.isValid());
+        savedPacked = PackedMode;
+        savedFolder = ReportsFolder;
+        savedArchive = ReportsFolderSave;
+        savedRecipient = TFormBaseReportPatternInt::RecipientVariable;
+        PackedMode = false;
+        ReportsFolder = temp.filePath(QStringLiteral("reports"));
+        ReportsFolderSave = temp.filePath(QStringLiteral("archive"));
+        QDir().mkpath(ReportsFolderSave);
+        QDir().mkpath(temp.filePath(QStringLiteral("program")));
+        SetProgramFolder(temp.filePath(QStringLiteral("program")));
+        CopyTree(QStringLiteral(KORVEL_SQL_DIR), ReportsFolder + QStringLiteral("/SQL"));
+        // id, FormName, Name, Info, IsGrid, IsReport, PDClass, FolderName, IsWeb, Kod, FrfPath, IsBin,
+        // IsPivotGrid, IsChart, TypeSession, IsCanEdit, Version, FormSettings, IsDbf.
+        Write(QStringLiteral("Reports.list"),
+              QStringLiteral("-7\tSales\tSales name\t\t0\t1\t\tFin\t0\tSALES\t\t0\t0\t0\t0\t0\t1.0\t\t0\r\n"));
+        Write(QStringLiteral("Fin/Sales/Sales.sqlib"),
+              QStringLiteral("Result := 'select 1 as N, ''Первая'' as NAME from rdb$database union all select 2, "
+                             "''Вторая'' from rdb$database union all select 3, ''Третья'' from rdb$database "
+                             "order by 1';"));
+        Write(QStringLiteral("Fin/Sales/Sales.fr3"), ThreePageTemplate());
+        SetListFileDialogs(&files);
+        SetUserDialogs(&dialogs);
+        SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
+            notices << QStringLiteral("%1|%2|%3").arg(title, text).arg(icon);
+        });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetTrayHintHandler(nullptr);
+        SetUserDialogs(nullptr);
+        SetListFileDialogs(nullptr);
+        SetProgramFolder(QString());
+        TFormBaseReportPatternInt::RecipientVariable = savedRecipient;
+        PackedMode = savedPacked;
+        ReportsFolder = savedFolder;
+        ReportsFolderSave = savedArchive;
+        FlowTest::TearDown();
+    }
+
+    void Write(const QString &relative, const QString &text)
+    {
+        const QString path = ReportsFolder + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+    TObjectID AddMailingList(const QString &from, int port)
+    {
+        auto mail = MakeOwned(TFWObject::Create<TpdFlowMailExport>(session));
+        mail->SetFromMail(from);
+        mail->SetSmtpHost(QStringLiteral("127.0.0.1"));
+        mail->SetSmtpPort(port);
+        mail->SetSubject(QStringLiteral("Отчет"));
+        mail->SetLogin(QStringLiteral("robot"));
+        mail->SetPassword(Secret);
+        mail->SetAddress(QStringLiteral("old@example.org"));
+        mail->Save();
+        session->Commit();
+        return mail->GetID();
+    }
+
+    // The runner on its printed-form page, the report prepared, the
+    // recipient named by a print variable.
+    TFormBaseReportPatternInt *Open(const QString &recipient)
+    {
+        form.reset(TFormBaseReportPatternInt::Create(nullptr, QStringLiteral("SALES"), QStringLiteral("DEF")));
+        form->FileSuffix = QStringLiteral("\\_x");
+        form->show();
+        form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
+        form->PrintVariables.append({QStringLiteral("TestMail"), recipient});
+        TFormBaseReportPatternInt::RecipientVariable = QStringLiteral("TestMail");
+        return form.get();
+    }
+
+    void ChooseSender(TObjectID id)
+    {
+        const int at = form->cbFromMail->findData(IDToStr(id));
+        ASSERT_GE(at, 0);
+        form->cbFromMail->setCurrentIndex(at);
+    }
+
+    QAction *EmailButton() const { return form->PrintPage->ToolBar()->findChild<QAction *>(QStringLiteral("tbEmail")); }
+
+    // Presses the e-mail button; act runs in the mail dialog.
+    void Send(const std::function<void(TFlowMailExportDlg *)> &act)
+    {
+        RunModal<TFlowMailExportDlg>(act, [&] {
+            EmailButton()->trigger();
+            return 0;
+        });
+    }
+
+    QString OutFolder() const { return temp.filePath(QStringLiteral("program/Mail/Out")); }
+
+    // Nothing anywhere shows the SMTP password.
+    void ExpectSecretKept()
+    {
+        for (const QStringList *texts : {&notices, &dialogs.messages, &errors})
+            for (const QString &text : *texts)
+                EXPECT_FALSE(text.contains(Secret)) << text.toStdString();
+    }
+
+    const QString Secret = QStringLiteral("s3cret-pw");
+    QTemporaryDir temp;
+    SuggestedNameDialogs files;
+    ScriptedDialogs dialogs;
+    QStringList notices;
+    std::unique_ptr<TFormBaseReportPatternInt> form;
+    bool savedPacked = true;
+    QString savedFolder, savedArchive, savedRecipient;
+};
+
+TEST_F(ReportMail, TheButtonAndTheSenderBoxStandOnThePage)
+{
+    const TObjectID mine = AddMailingList(QStringLiteral("mine@example.org"), 25);
+    Open(QString());
+    QAction *email = EmailButton();
+    ASSERT_NE(email, nullptr);
+    EXPECT_TRUE(email->isVisible());
+    EXPECT_EQ(email->toolTip(), QStringLiteral("Сохранить и отправить по электронной почте"));
+    QComboBox *box = form->cbFromMail;
+    EXPECT_EQ(box->objectName(), QStringLiteral("cbMailFrom"));
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Отправить письмо с адреса эл. почты"));
+    EXPECT_EQ(box->placeholderText(), QStringLiteral("Выберите адрес"));
+    // Right after the button.
+    const QList<QAction *> actions = form->PrintPage->ToolBar()->actions();
+    const int at = actions.indexOf(email);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(form->PrintPage->ToolBar()->widgetForAction(actions.value(at + 1)), box);
+    EXPECT_TRUE(actions.value(at + 1)->isVisible());
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("mine@example.org"));
+    EXPECT_EQ(box->itemData(0).toString(), IDToStr(mine));
+    EXPECT_EQ(box->currentIndex(), -1) << "no sender until one is remembered";
+}
+
+TEST_F(ReportMail, WithoutAListOrASenderTheUserIsToldWhatIsMissing)
+{
+    Open(QStringLiteral("'to@example.org'"));
+    ASSERT_EQ(form->cbFromMail->count(), 0);
+    // No mailing list: the new one is set up at once and kept on OK.
+    Send([](TFlowMailExportDlg *dlg) {
+        dlg->DatasetHead()->FieldByName(QStringLiteral("FromMail"))->SetAsString(QStringLiteral("new@example.org"));
+        dlg->btnOkClick();
+    });
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Ошибка|") + ReportMailNoListText + QStringLiteral("|3")});
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select count(*) from flow_mail_export where frommail = 'new@example.org'")).toInt(), 1);
+    EXPECT_FALSE(QDir(OutFolder()).exists() && !QDir(OutFolder()).isEmpty()) << "nothing exported";
+    EXPECT_TRUE(QDir(OutFolder()).exists()) << "the outgoing folder is made first";
+
+    // Cancelled, the new setting is gone again.
+    Send([](TFlowMailExportDlg *dlg) { dlg->done(erCancelled); });
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 1);
+
+    // A list, but no sender chosen: only the notice.
+    AddMailingList(QStringLiteral("mine@example.org"), 25);
+    form = nullptr;
+    Open(QStringLiteral("'to@example.org'"));
+    notices.clear();
+    EmailButton()->trigger();
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Ошибка|") + ReportMailNoSenderText + QStringLiteral("|3")});
+    EXPECT_TRUE(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")).isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+TEST_F(ReportMail, TheServerReceivesTheReportAsPdf)
+{
+    SmtpFake smtp;
+    const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    Open(QStringLiteral("'to@example.org'"));
+    ChooseSender(sender);
+    Send([](TFlowMailExportDlg *dlg) {
+        auto *mail = static_cast<TpdFlowMailExport *>(dlg->WorkingCopy());
+        EXPECT_EQ(dlg->AttachmentBox()->currentIndex(), 0) << "the first type";
+        EXPECT_EQ(mail->Address(), QStringLiteral("to@example.org")) << "quotes removed";
+        EXPECT_EQ(mail->MessageTextAdd(), QStringLiteral("Sales name \\_x"));
+        dlg->btnOkClick();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_EQ(smtp.Messages().size(), 1);
+    const QByteArray letter = smtp.Messages().first();
+    EXPECT_TRUE(letter.contains("To: to@example.org")) << letter.left(400).toStdString();
+    EXPECT_TRUE(letter.contains("application/pdf"));
+    EXPECT_EQ(smtp.Password(), Secret.toUtf8());
+
+    const QString pdf = OutFolder() + QStringLiteral("/Sales name _x.pdf");
+    EXPECT_TRUE(QFile::exists(pdf)) << files.suggested.join('|').toStdString();
+    EXPECT_EQ(notices,
+              QStringList{QStringLiteral("Отправлено|Письмо отправлено \r\n по адресу to@example.org\r\nФайл ") +
+                          QDir::toNativeSeparators(pdf) + QStringLiteral("|1")});
+    EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
+    EXPECT_EQ(Scalar(QStringLiteral("select address from flow_mail_export")).toString(),
+              QStringLiteral("to@example.org"));
+    EXPECT_EQ(Scalar(QStringLiteral("select oper from reports")).toString(), QStringLiteral("Экспорт в PDF"));
+    ExpectSecretKept();
+}
+
+TEST_F(ReportMail, JpegPagesGoToTheTypedAddressWhileTheSettingKeepsTheReports)
+{
+    SmtpFake smtp;
+    const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    Open(QString());
+    ASSERT_EQ(form->PrintPage->Report().PageCount(), 3);
+    ChooseSender(sender);
+    Send([](TFlowMailExportDlg *dlg) {
+        EXPECT_TRUE(static_cast<TpdFlowMailExport *>(dlg->WorkingCopy())->Address().isEmpty());
+        dlg->DatasetHead()->FieldByName(QStringLiteral("Address"))->SetAsString(QStringLiteral("typed@example.org"));
+        dlg->AttachmentBox()->setCurrentIndex(matJpeg);
+        dlg->btnOkClick();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[0], QStringLiteral("Внимание|") + ReportMailNoAddressText + QStringLiteral("|1"));
+    EXPECT_TRUE(notices[1].startsWith(QStringLiteral("Отправлено|Письмо отправлено \r\n по адресу typed@example.org")));
+    ASSERT_EQ(smtp.Messages().size(), 1);
+    const QByteArray letter = smtp.Messages().first();
+    EXPECT_TRUE(letter.contains("To: typed@example.org"));
+    EXPECT_EQ(letter.count("Content-Type: image/jpeg"), 3) << "every page picture";
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(QFile::exists(TPrintImageExport::PageFileName(OutFolder() + "/Sales name _x.jpg", page)));
+    // The typed address was for this letter only.
+    EXPECT_TRUE(Scalar(QStringLiteral("select address from flow_mail_export")).toString().isEmpty());
+}
+
+TEST_F(ReportMail, AFailedSendIsReportedAndTheSettingStillRemembered)
+{
+    SmtpFake smtp;
+    smtp.RefuseLogin = true;
+    const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    Open(QStringLiteral("to@example.org"));
+    ChooseSender(sender);
+    Send([](TFlowMailExportDlg *dlg) { dlg->btnOkClick(); });
+    EXPECT_TRUE(smtp.Messages().isEmpty());
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_EQ(notices.last(),
+              QStringLiteral("Ошибка отправки|Произошла ошибка отправки письма\r\nпо адресу to@example.org|3"));
+    EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
+    EXPECT_EQ(Scalar(QStringLiteral("select address from flow_mail_export")).toString(),
+              QStringLiteral("to@example.org"));
+    ExpectSecretKept();
+
+    // Cancelled: nothing sent, no result notice, the sender still remembered.
+    SetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"), QString());
+    notices.clear();
+    const int connections = smtp.Connections();
+    Send([](TFlowMailExportDlg *dlg) { dlg->done(erCancelled); });
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(smtp.Connections(), connections);
+    EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
+}
