@@ -97,6 +97,9 @@ TReportPostReply ReportHttpPost(const QString &address, const QByteArray &body, 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(timeoutMs);
+    // The document goes to the address the user typed and nowhere else: a
+    // redirect is answered as the status it is.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
     QEventLoop loop;
     QTimer guard;

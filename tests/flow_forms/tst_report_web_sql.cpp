@@ -170,14 +170,11 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template<typename Condition>
-bool WaitFor(Condition condition, int timeoutMs = 5000)
+// The document as the XML layer writes it after reading it back (the
+// declaration comes back in its usual form).
+QByteArray Normalized(const QByteArray &xml)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return XmlSaveToData(XmlLoadFromData(xml));
 }
 
 } // namespace
@@ -232,10 +229,12 @@ protected:
     QString Report(const QString &name) const { return reports.filePath(QStringLiteral("Out/Web/") + name); }
 
     // The form with its datasets open, as the runner leaves it after a refresh.
-    std::unique_ptr<TFormBaseReportPatternInt> OpenForm()
+    // getAddress: the "Адрес Get" text the scripts' web variables read.
+    std::unique_ptr<TFormBaseReportPatternInt> OpenForm(const QString &getAddress = QString())
     {
         auto form = std::unique_ptr<TFormBaseReportPatternInt>(
             TFormBaseReportPatternInt::Create(nullptr, QStringLiteral("WEB"), QStringLiteral("DEF")));
+        form->edGet->setText(getAddress);
         form->InitReport();
         form->ActRefresh();
         return form;
@@ -327,9 +326,8 @@ TEST_F(ReportWebSql, GetFetchesForTheChosenDateKeepingOneDateInTheAddress)
     Write(QStringLiteral("Out/Web/Web.sqlib1"),
           QStringLiteral("Result := 'select ''Docs'' as ROOT0, ' + QuotedStr(number1) + ' as FLIGHT_ROOT1, ' + "
                          "QuotedStr(date1) + ' as DAT from rdb$database';"));
-    auto form = OpenForm();
+    auto form = OpenForm(server.Url(QStringLiteral("/flights")));
     TReportWebPage *page = form->WebPage;
-    form->edGet->setText(server.Url(QStringLiteral("/flights")));
     // Without the tick the date box leaves the address alone.
     page->DateBox()->setDate(QDate(2026, 3, 1));
     EXPECT_EQ(form->edGet->text(), server.Url(QStringLiteral("/flights")));
@@ -367,7 +365,7 @@ TEST_F(ReportWebSql, SaveWritesTheShownDocumentAndRefusesDocumentTypes)
     Trigger(form.get(), "ToolButtonSaveWeb");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_EQ(files.filters.last(), QStringLiteral("XML файл (*.xml)|*.xml|HTML файл (*.htm)|*.htm"));
-    EXPECT_EQ(ReadAll(output.filePath(QStringLiteral("copy.xml"))), ReadAll(Report("Web.xml")));
+    EXPECT_EQ(ReadAll(output.filePath(QStringLiteral("copy.xml"))), Normalized(ReadAll(Report("Web.xml"))));
 
     files.saveName = output.filePath(QStringLiteral("no/such/folder/copy.xml"));
     Trigger(form.get(), "ToolButtonSaveWeb");
@@ -458,7 +456,7 @@ TEST_F(ReportWebSql, PostRecordsTheSendingAndArchivesOnlyAfterTheDatabaseStep)
         session->ExecuteSQL(query.get(), QStringLiteral("select addr from web_sent"), nullptr, nullptr);
         EXPECT_EQ(query->Field(0)->AsString(), QStringLiteral("sent-for"));
     }
-    EXPECT_EQ(ReadAll(Report("Web" + date + ".xml")), ReadAll(Report("Web.xml")));
+    EXPECT_EQ(ReadAll(Report("Web" + date + ".xml")), Normalized(ReadAll(Report("Web.xml"))));
 
     // With SEND_XML_ARCHIVE the archive name starts with its text.
     const QString archive = output.filePath(QStringLiteral("arch-"));
@@ -467,7 +465,7 @@ TEST_F(ReportWebSql, PostRecordsTheSendingAndArchivesOnlyAfterTheDatabaseStep)
     Trigger(form.get(), "tbPost");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_EQ(SentRows(), 2);
-    EXPECT_EQ(ReadAll(archive + "Web" + date + ".xml"), ReadAll(Report("Web.xml")));
+    EXPECT_EQ(ReadAll(archive + "Web" + date + ".xml"), Normalized(ReadAll(Report("Web.xml"))));
 }
 
 TEST_F(ReportWebSql, PostStatusesAndTransportErrors)
@@ -555,7 +553,7 @@ TEST_F(ReportSqlPage, LayoutAndTheFirstScriptLoaded)
     EXPECT_EQ(page->Highlighter()->Style(), TScriptHighlighter::Pascal);
 
     files.answers = {QStringLiteral("rdb$database")};
-    Trigger(form.get(), "aFind");
+    page->Action(QStringLiteral("aFind"))->trigger();
     EXPECT_EQ(files.inputs, QStringList{QStringLiteral("Find text")});
     EXPECT_EQ(page->Editor()->textCursor().selectedText(), QStringLiteral("rdb$database"));
     form->hide();
