@@ -6,6 +6,8 @@
 #include "flow_report_pivot.h"
 #include "flow_report_print_page.h"
 #include "flow_report_sheet.h"
+#include "flow_report_sql_page.h"
+#include "flow_report_web_page.h"
 
 #include "db/db_monitor.h"
 #include "flow_pd_mail_export.h"
@@ -93,6 +95,8 @@ void RunPageHook(TFormBaseReportPatternInt *form, int flag)
         hook->second(form);
     else if (flag == TFormBaseReportPatternInt::PageReport)
         form->PrintPage->Refresh();
+    else if (flag == TFormBaseReportPatternInt::PageWeb)
+        form->WebPage->Refresh();
 }
 
 void Deliver(TFormBaseReportPatternInt *form, int extra, const QString &pdfFolder, const QString &pdfFileName,
@@ -178,13 +182,10 @@ TFormBaseReportPatternInt::TFormBaseReportPatternInt(QWidget *owner) : TFormBase
             box->addWidget(content);
         };
         if (page.flag == PageWeb) {
-            auto *form = new QFormLayout(widget);
-            edGet = new QLineEdit(widget);
-            edGet->setObjectName(QStringLiteral("edGet"));
-            edPost = new QLineEdit(widget);
-            edPost->setObjectName(QStringLiteral("edPost"));
-            form->addRow(QStringLiteral("Адрес Get"), edGet);
-            form->addRow(QStringLiteral("Адрес Post"), edPost);
+            // The page makes the two address boxes (edGet, edPost).
+            host(WebPage = new TReportWebPage(this, widget));
+        } else if (page.flag < 0) {
+            host(SqlPage = new TReportSqlPage(this, widget));
         } else if (page.flag == PageReport) {
             host(PrintPage = new TReportPrintPage(this, widget));
             cbFromMail = CreateReportMailSenderBox(PrintPage);
@@ -459,6 +460,7 @@ void TFormBaseReportPatternInt::InitReport()
         if (flags & PageChart)
             PivotPage->ConnectChart();
     }
+    SqlPage->InitReport();
 }
 
 void TFormBaseReportPatternInt::RestoreGridLayout()

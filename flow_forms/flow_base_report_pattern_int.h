@@ -32,6 +32,8 @@ class TReportPivotPage;
 class TReportChartPage;
 class TReportSheetPage;
 class TReportPrintPage;
+class TReportWebPage;
+class TReportSqlPage;
 class TpdReports;
 class TPrintTemplate;
 
@@ -234,6 +236,8 @@ public:
     TReportChartPage *ChartPage = nullptr;
     TReportSheetPage *SheetPage = nullptr;
     TReportPrintPage *PrintPage = nullptr;
+    TReportWebPage *WebPage = nullptr;
+    TReportSqlPage *SqlPage = nullptr;
     // Refreshes run (the scripts' runs are counted by the tests of staleness).
     int RefreshCount = 0;
 
