@@ -282,6 +282,7 @@ void RegisterMaintenanceProcedures()
     add("RunBatchFile", &RunBatchFile, "Запуск приложений");
     add("RunScriptUpdate", &RunScriptUpdate, "Обновление БД");
     add("RunCurrencyImport", &RunCurrencyImport, "Загрузка справочника валют");
+    add("CreateXMLFileFromWeb", &CreateXMLFileFromWeb, "Создание XML файлов из web");
     add("SendHtml", &SendHtml, "Отправка по протоколу HTML(метод POST)");
     add("GetSprStdNsi", &GetSprStdNsi, "Обновление справочников");
     add("ChangeDateWork", &ChangeDateWork, "Изменение рабочей даты");

@@ -109,6 +109,8 @@ TEST_F(UpdateProcsTest, AllTwelveAreRegisteredInTheTablesOrderWithTheirCaptions)
                            "RunBatchFile",
                            "RunScriptUpdate",
                            "RunCurrencyImport",
+                           "CreateXMLFileFromWeb",
+                           "SendHtml",
                            "GetSprStdNsi",
                            "ChangeDateWork",
                            "SyncNsiZafTour"};
@@ -240,7 +242,10 @@ TEST_F(UpdateProcsTest, AFailingScriptRollsTheWholePackageBackAndKeepsIt)
                        QStringLiteral("Ошибка запуска скриптов обновлений. ") + CRLF + QLatin1Char('\'')),
               1);
     // Nothing of the package waits in the job session for another commit.
-    jobs->Commit();
+    {
+        TTransactionGuard later(jobs);
+        later.Commit();
+    }
     EXPECT_EQ(Log(), QString());
 }
 
@@ -281,6 +286,7 @@ TEST_F(UpdateProcsTest, AnUnsignedOrAlteredPackageRunsNothingAndIsSetAside)
 
 TEST_F(UpdateProcsTest, ChangeDateWorkMovesTheDateAndAlignsThePeriod)
 {
+    LoadSessionConstants(session);
     const QDate today = QDate::currentDate();
     const auto day = [](const QDate &date) { return TDateTime::fromDate(date); };
     const auto run = [] { return ChangeDateWork(QString(), QString(), QString(), TObjectID(), TObjectID(), 0); };

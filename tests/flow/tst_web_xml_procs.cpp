@@ -143,3 +143,82 @@ TEST_F(WebXmlProcsTest, SendHtmlKeepsTheFileForEveryOtherOutcome)
         SendHtml(QStringLiteral("http://127.0.0.1:%1/post").arg(closed), base, QString(), TObjectID(), TObjectID(), 0),
         Exception);
 }
+
+class CreateXmlTest : public WebXmlProcsTest
+{
+protected:
+    void SetUp() override
+    {
+        WebXmlProcsTest::SetUp();
+        Direct(QStringLiteral("create table src (id integer, txt varchar(20), sent integer)"));
+        Direct(QStringLiteral("insert into src values (1, 'a<b', 0)"));
+        Direct(QStringLiteral("insert into src values (1, 'x', 0)"));
+        Direct(QStringLiteral("insert into src values (2, 'c', 0)"));
+        docs = QDir(outDir).filePath(QStringLiteral("docs"));
+        WriteText(docs + QStringLiteral(".sqlib"),
+                  QStringLiteral("Result := 'select ''Docs'' as ROOT0, id as \"Doc_ROOT1\", txt as \"Num\", txt as "
+                                 "\"Note_CDATA\" from src where sent = 0 order by id, txt';"));
+    }
+    bool Create(TObjectID group = TObjectID())
+    {
+        return CreateXMLFileFromWeb(post, docs, QStringLiteral("/vars/v"), group, TObjectID(), 0);
+    }
+    QStringList HintTexts()
+    {
+        QStringList texts;
+        for (const Hint &hint : std::as_const(hints))
+            texts << hint.title + QLatin1Char('|') + hint.text + QLatin1Char('|') + QString::number(hint.icon);
+        return texts;
+    }
+
+    QString docs;
+};
+
+TEST_F(CreateXmlTest, PreparesWritesTheRowsAsXmlAndCloses)
+{
+    WriteText(docs + QStringLiteral(".prepareib"),
+              QStringLiteral("Result := 'insert into sent_log values (' + IntToStr(VarCount) + ', ''prep'')';"));
+    WriteText(docs + QStringLiteral(".updib"), QStringLiteral("Result := 'update src set sent = 1';"));
+
+    EXPECT_TRUE(Create());
+    const QString xml = QString::fromUtf8(ReadAll(docs + QStringLiteral(".xml")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(" Подготовлено с помощью программы Корвел "))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<Docs><Doc><Num>a&lt;b</Num><Note><![CDATA[a<b]]></Note></Doc>"
+                                            "<Doc><Num>c</Num><Note><![CDATA[c]]></Note></Doc></Docs>")))
+        << xml.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select cnt || '|' || txt from sent_log")).toString(), QStringLiteral("2|prep"));
+    EXPECT_EQ(Rows(QStringLiteral("src"), QStringLiteral("sent = 1")), 3);
+    EXPECT_EQ(HintTexts(), QStringList({QStringLiteral("Подготовка к формированию файла|Успешно подготовлено.|1"),
+                                        QStringLiteral("Подготовка к отправке|Успешно подготовлено.|1")}));
+
+    // Nothing left to send: no rows, no file, False.
+    QFile::remove(docs + QStringLiteral(".xml"));
+    EXPECT_FALSE(Create());
+    EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral(".xml")));
+}
+
+TEST_F(CreateXmlTest, WithoutAClosingScriptTheFileIsWrittenButTheRunIsFalse)
+{
+    EXPECT_FALSE(Create());
+    EXPECT_TRUE(QFileInfo::exists(docs + QStringLiteral(".xml")));
+    EXPECT_EQ(Rows(QStringLiteral("src"), QStringLiteral("sent = 0")), 3);
+}
+
+TEST_F(CreateXmlTest, AFailingPreparationIsReportedAndEndsTheRunSilently)
+{
+    WriteText(docs + QStringLiteral(".prepareib"), QStringLiteral("Result := 'insert into no_such_table values (1)';"));
+    EXPECT_THROW(Create(), EAbort);
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints.first().title, QStringLiteral("Подготовка к формированию файла"));
+    EXPECT_TRUE(hints.first().text.startsWith(QStringLiteral("Ошибка ")));
+    EXPECT_EQ(hints.first().icon, 3);
+    EXPECT_FALSE(QFileInfo::exists(docs + QStringLiteral(".xml")));
+
+    // With a group the failure is a message with a leading blank.
+    hints.clear();
+    EXPECT_THROW(Create(TObjectID::fromInt(902)), EAbort);
+    EXPECT_TRUE(hints.isEmpty());
+    EXPECT_EQ(Messages(QStringLiteral("info = 'Подготовка к формированию файла' and gtype = 1 and content starting "
+                                      "with ' Ошибка '")),
+              1);
+}
