@@ -157,6 +157,7 @@ void ImportAnswer(TRateRun &run, const QByteArray &body, const QString &requestD
             kurs->SetKurs(XmlTextToFloat(rateText));
             kurs->SetKoef(IntegerText(XmlGetElementText(child, s.scale), s.scale));
             kurs->SetLoading(false);
+            kurs->SetModified(true);
             kurs->Save();
             ++run.added;
         }

@@ -76,6 +76,12 @@ QString InfoScriptName(const QString &path)
     return name;
 }
 
+// On disk or in the pack store.
+bool ScriptExists(const QString &file)
+{
+    return QFileInfo::exists(LocalFilePath(file)) || FileOrPackExists(file);
+}
+
 } // namespace
 
 bool CreateXMLFileFromWeb(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
@@ -95,7 +101,7 @@ bool CreateXMLFileFromWeb(const QString &url, const QString &path, const QString
     }
 
     QString data = path + (suffix == QLatin1String("ib") ? QStringLiteral(".sqlib") : QStringLiteral(".sqlora"));
-    if (!FileOrPackExists(data))
+    if (!ScriptExists(data))
         data = path + QStringLiteral(".sql");
     const QString sql = RunScriptFile(data, url, params);
     const std::unique_ptr<TSQLQuery> query = jobs->CreateQuery();
@@ -115,7 +121,7 @@ bool CreateXMLFileFromWeb(const QString &url, const QString &path, const QString
 
     QString comment;
     const QString info = InfoScriptName(path);
-    if (FileOrPackExists(info))
+    if (ScriptExists(info))
         comment = RunScriptFile(info, url, params);
     const TXmlNode document = BuildXmlFromRows(query.get(), comment);
     if (document.isNull())
