@@ -11,6 +11,7 @@
 #include "flow_web_import.h"
 #include "flow_scheduler.h"
 #include "flow_shell_procs.h"
+#include "flow_update_procs.h"
 #include "flow_web_service.h"
 #include "flow_xml_export.h"
 
@@ -29,6 +30,7 @@ void RegisterFlowModule()
         RegisterFlowProcedures();
         RegisterXmlExportProcedures();
         RegisterWebServiceProcedures();
+        RegisterMaintenanceProcedures();
         RegisterWebImportProcedures();
         RegisterShellProcedures();
         RegisterFlowPatterns();

@@ -11,6 +11,8 @@
 // of the installation, "upgrade.pem" beside "upgrade.ini") and names the
 // SHA-256 digest of every script ("#sha256" + version number).
 
+#include "public/shell_update_key.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -44,14 +46,8 @@ private:
     QHash<QString, QString> m_values;
 };
 
-// The public key of the update publisher (PEM) beside "upgrade.ini".
-QString UpdatePublicKeyFile();
 // Lower-case hexadecimal SHA-256 of the bytes.
 QByteArray Sha256Hex(const QByteArray &bytes);
-// Checks a detached signature (SHA-256, as "openssl dgst -sha256 -sign"
-// writes it) of data with a PEM public key. Empty when it matches, else the
-// reason in the user's words.
-QString CheckUpdateSignature(const QByteArray &data, const QByteArray &signature, const QByteArray &publicKeyPem);
 
 // A GET of the address, waiting in a local loop that takes no user input;
 // empty on any failure (no answer, an error status, the time limit).
