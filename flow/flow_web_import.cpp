@@ -726,6 +726,8 @@ TExchangeSender ReadExchangeSender(const TXmlNode &document)
 void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const TXmlNode &document, int &nsiCount,
                             int &docCount)
 {
+    // The scripts are read once for the whole document.
+    const TSharedFileScope scripts;
     TRecordImport importer(session, kind, ReadExchangeSender(document));
     // The shared parameters hold nothing of this document afterwards.
     const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });

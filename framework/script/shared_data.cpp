@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 bool PackedMode = true;
 bool TemplatesOnDisk = false;
@@ -28,6 +29,33 @@ TTrayHintHandler &TrayHintHandler()
 
 } // namespace
 
+struct TSharedFileScope::TMemory
+{
+    // Keyed by whether the store was asked, then the path.
+    QHash<QString, bool> exists[2];
+    QHash<QString, QString> texts;
+};
+
+namespace {
+
+thread_local TSharedFileScope::TMemory *SharedFileMemory = nullptr;
+
+} // namespace
+
+TSharedFileScope::TSharedFileScope()
+{
+    if (!SharedFileMemory) {
+        m_memory = std::make_unique<TMemory>();
+        SharedFileMemory = m_memory.get();
+    }
+}
+
+TSharedFileScope::~TSharedFileScope()
+{
+    if (m_memory)
+        SharedFileMemory = nullptr;
+}
+
 QString LocalFilePath(const QString &path)
 {
     QString local = path;
@@ -35,14 +63,16 @@ QString LocalFilePath(const QString &path)
     return local;
 }
 
-bool FileOrPackExists(const QString &filePath, bool usePack)
+namespace {
+
+bool LookUpFile(const QString &filePath, bool inStore)
 {
-    if (usePack && PackedMode)
+    if (inStore)
         return KorvelBin().Exists(filePath);
     return QFileInfo(LocalFilePath(filePath)).isFile();
 }
 
-QString ReadSharedText(const QString &filePath)
+QString ReadText(const QString &filePath)
 {
     if (PackedMode)
         return KorvelBin().GetText(filePath);
@@ -50,6 +80,36 @@ QString ReadSharedText(const QString &filePath)
     if (!file.open(QIODevice::ReadOnly))
         throw NotFound(filePath);
     return DecodeSharedText(file.readAll());
+}
+
+} // namespace
+
+bool FileOrPackExists(const QString &filePath, bool usePack)
+{
+    const bool inStore = usePack && PackedMode;
+    if (!SharedFileMemory)
+        return LookUpFile(filePath, inStore);
+    QHash<QString, bool> &known = SharedFileMemory->exists[inStore ? 1 : 0];
+    const auto found = known.constFind(filePath);
+    if (found != known.constEnd())
+        return found.value();
+    const bool exists = LookUpFile(filePath, inStore);
+    known.insert(filePath, exists);
+    return exists;
+}
+
+QString ReadSharedText(const QString &filePath)
+{
+    if (!SharedFileMemory)
+        return ReadText(filePath);
+    // The key tells the store from the disk: the mode may change in a scope.
+    const QString key = (PackedMode ? QStringLiteral("1") : QStringLiteral("0")) + filePath;
+    const auto found = SharedFileMemory->texts.constFind(key);
+    if (found != SharedFileMemory->texts.constEnd())
+        return found.value();
+    const QString text = ReadText(filePath);
+    SharedFileMemory->texts.insert(key, text);
+    return text;
 }
 
 QString SQLDialectSuffix(bool interBaseSession)

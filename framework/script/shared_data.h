@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 // Where the shared-data files (query files, list definitions under
 // "FormSettings", report lists) are read from: the packed data store while
@@ -30,6 +31,24 @@ bool FileOrPackExists(const QString &filePath, bool usePack = true);
 // absent), else from the disk, where a missing file raises "Файл ... не
 // найден!".
 QString ReadSharedText(const QString &filePath);
+
+// While one lives on this thread, the answers of FileOrPackExists and the
+// texts of ReadSharedText are remembered: a run over many records looks up
+// and reads each file once. A file changed during its life is not seen again
+// until it ends. Scopes nest; the outermost keeps the memory.
+class TSharedFileScope
+{
+public:
+    TSharedFileScope();
+    ~TSharedFileScope();
+    TSharedFileScope(const TSharedFileScope &) = delete;
+    TSharedFileScope &operator=(const TSharedFileScope &) = delete;
+
+    struct TMemory;
+
+private:
+    std::unique_ptr<TMemory> m_memory;
+};
 
 // Dialect of query files: "ib" for an InterBase session, "ora" for every other.
 QString SQLDialectSuffix(bool interBaseSession);

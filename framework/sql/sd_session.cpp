@@ -47,6 +47,14 @@ TSDSession::TSDSession()
 {
     SetDialect(TSQLDialect::Generic);
     m_lockQuery = std::make_unique<TDBQuery>(m_workTransaction);
+    const auto keep = [this](const QString &sql) {
+        auto query = std::make_unique<TDBQuery>(m_workTransaction);
+        query->SetSQL(sql);
+        return query;
+    };
+    m_savePointSet = keep(QStringLiteral("SAVEPOINT ") + SavePointName);
+    m_savePointRelease = keep(QStringLiteral("RELEASE SAVEPOINT ") + SavePointName + QStringLiteral(" ONLY"));
+    m_savePointUndo = keep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + SavePointName);
 }
 
 TSDSession::~TSDSession() = default;
@@ -137,9 +145,7 @@ void TSDSession::BeginSaveScope()
     if (!m_workConnection.IsOpen())
         return;
     EnsureTransaction();
-    TDBQuery query(m_workTransaction);
-    query.SetSQL(QStringLiteral("SAVEPOINT ") + SavePointName);
-    query.Execute();
+    m_savePointSet->Execute();
     m_savePointTransaction = m_transactionNumber;
 }
 
@@ -151,10 +157,7 @@ void TSDSession::EndSaveScope(bool failed)
     // its savepoint are gone, and so is everything the step wrote.
     if (savedIn == 0 || savedIn != m_transactionNumber || !m_workTransaction.IsActive())
         return;
-    TDBQuery query(m_workTransaction);
-    query.SetSQL(failed ? QStringLiteral("ROLLBACK TO SAVEPOINT ") + SavePointName
-                        : QStringLiteral("RELEASE SAVEPOINT ") + SavePointName + QStringLiteral(" ONLY"));
-    query.Execute();
+    (failed ? m_savePointUndo : m_savePointRelease)->Execute();
 }
 
 TObjectID TSDSession::GetSequenceValue(const QString &name, int increment)

@@ -168,6 +168,11 @@ private:
 
     std::unique_ptr<TSQLDialect> m_dialect;
     std::unique_ptr<TDBQuery> m_lockQuery;
+    // The save step's three statements, kept prepared: a run that saves many
+    // objects in one transaction sets and releases a savepoint for each.
+    std::unique_ptr<TDBQuery> m_savePointSet;
+    std::unique_ptr<TDBQuery> m_savePointRelease;
+    std::unique_ptr<TDBQuery> m_savePointUndo;
     std::unique_ptr<TDBSequences> m_sequences;
     // Transaction starts counted, so that a save step knows whether its
     // savepoint still exists.

@@ -158,6 +158,37 @@ TEST_F(SharedDataTest, DiskModeReadsBelowTheReportsFolder)
               QStringLiteral("Файл ") + Path(QStringLiteral("none.sql")) + QStringLiteral(" не найден!"));
 }
 
+TEST_F(SharedDataTest, FileScopeReadsEachFileOnceUntilItEnds)
+{
+    PackedMode = false;
+    const QString file = Path(QStringLiteral("Run.sql"));
+    const QString later = Path(QStringLiteral("Later.sql"));
+    WriteFile(file, QByteArray("Result := 'first';"));
+    {
+        const TSharedFileScope outer;
+        EXPECT_EQ(ReadSharedText(file), QStringLiteral("Result := 'first';"));
+        EXPECT_FALSE(FileOrPackExists(later));
+        // A missing file is not remembered as an empty text: it still fails.
+        EXPECT_NE(Message([&] { ReadSharedText(later); }), QStringLiteral("<no error>"));
+        {
+            const TSharedFileScope inner;
+            WriteFile(file, QByteArray("Result := 'second';"));
+            WriteFile(later, QByteArray("Result := 'later';"));
+            EXPECT_EQ(ReadSharedText(file), QStringLiteral("Result := 'first';"));
+            EXPECT_FALSE(FileOrPackExists(later));
+        }
+        // The inner scope's end keeps the outer one's memory.
+        EXPECT_EQ(ReadSharedText(file), QStringLiteral("Result := 'first';"));
+        // The store is asked apart from the disk.
+        PackedMode = true;
+        EXPECT_FALSE(FileOrPackExists(file));
+        EXPECT_EQ(ReadSharedText(file), QString());
+        PackedMode = false;
+    }
+    EXPECT_EQ(ReadSharedText(file), QStringLiteral("Result := 'second';"));
+    EXPECT_TRUE(FileOrPackExists(later));
+}
+
 TEST(QueryScripts, NamesValuesAndMacrosBecomeVariables)
 {
     const QString text = QStringLiteral("Result := VarToStr(OrgID) + '|' + VarToStr(Kind) + '|' + DocID + '|' + Mode;");
