@@ -205,9 +205,10 @@ TpdExcelImportLineList *TpdExcelImport::Lines()
 void TpdExcelImport::Delete()
 {
     TSaveScope scope(GetSession());
+    // Deleting a line leaves it in the loaded list: walk the list once.
     TpdExcelImportLineList *lines = Lines();
-    while (lines->GetCount() > 0)
-        lines->Item(lines->GetCount() - 1)->Delete();
+    for (int i = lines->GetCount() - 1; i >= 0; --i)
+        lines->Item(i)->Delete();
     inherited::Delete();
     scope.Done();
 }

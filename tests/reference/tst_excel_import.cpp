@@ -176,6 +176,18 @@ TEST_F(ExcelImport, SheetLastRowAndEmptyTemplate)
     EXPECT_EQ(owner->GetCount(), 2);
 }
 
+// A deleted template takes its lines with it.
+TEST_F(ExcelImport, DeletedTemplateTakesItsLines)
+{
+    TpdExcelImport *import =
+        Template(false, 1, 0, {{QStringLiteral("Name"), 1, 1, {}}, {QStringLiteral("Rem"), 0, 2, {}}});
+    Template(false, 1, 0, {{QStringLiteral("Name"), 1, 1, {}}});
+    import->Delete();
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("excel_import")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("excel_import_line")), 1);
+}
+
 // An unknown class, a workbook that cannot be opened, a DBF path without a
 // table and a field the table lacks stop the import before anything is saved.
 TEST_F(ExcelImport, BadTemplatesAndFilesAreRefused)

@@ -188,26 +188,31 @@ TEST_F(ExcelImportDlg, AddedTemplateTakesItsClassPropertyAndLines)
 }
 
 // Cancelling a new template, lines and all, leaves nothing behind: the
-// auto-commit list runs the addition in a transaction of its own.
+// auto-commit list runs the addition in a transaction of its own, the other
+// list deletes the template and its lines in its open transaction.
 TEST_F(ExcelImportDlg, CancelledAdditionLeavesNothing)
 {
-    TFormImportExcel *list = OpenTemplates();
-    WithDialog([&] { list->InsertExecute(); },
-               [&](TFormExcelImportDlg *d) {
-                   d->DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Черновик"));
-                   d->InsertExecute();
-                   SetLine(d, QStringLiteral("PropName"), QStringLiteral("Name"));
-                   d->Dataset()->Post();
-                   dialogs.answers = {mrNo}; // "save the changes?"
-                   d->CancelButton()->click();
-                   EXPECT_FALSE(d->isVisible());
-               });
-    session->Commit();
-    EXPECT_EQ(Rows(QStringLiteral("excel_import")), 0);
-    EXPECT_EQ(Rows(QStringLiteral("excel_import_line")), 0);
-    EXPECT_EQ(dialogs.questions.size(), 1);
-    EXPECT_TRUE(Column(list, QStringLiteral("Name")).isEmpty());
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    for (const bool autoCommit : {true, false}) {
+        SCOPED_TRACE(autoCommit ? "auto-commit list" : "list without auto-commit");
+        dialogs.questions.clear();
+        TFormImportExcel *list = OpenTemplates(autoCommit);
+        WithDialog([&] { list->InsertExecute(); },
+                   [&](TFormExcelImportDlg *d) {
+                       d->DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Черновик"));
+                       d->InsertExecute();
+                       SetLine(d, QStringLiteral("PropName"), QStringLiteral("Name"));
+                       d->Dataset()->Post();
+                       dialogs.answers = {mrNo}; // "save the changes?"
+                       d->CancelButton()->click();
+                       EXPECT_FALSE(d->isVisible());
+                   });
+        session->Commit();
+        EXPECT_EQ(Rows(QStringLiteral("excel_import")), 0);
+        EXPECT_EQ(Rows(QStringLiteral("excel_import_line")), 0);
+        EXPECT_EQ(dialogs.questions.size(), 1);
+        EXPECT_TRUE(Column(list, QStringLiteral("Name")).isEmpty());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    }
 }
 
 // A DBF template opens showing field names; a changed line alone is a
