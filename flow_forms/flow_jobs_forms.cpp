@@ -374,31 +374,19 @@ void TFormKorvelUpdate::FormShow()
 
 TOperationsDlg *TFormKorvelUpdate::Operations()
 {
-    if (!m_operations) {
-        m_operations = std::make_unique<TOperationsDlg>();
-        m_operations->SetGrid(this);
-        m_operations->DialogClass = &TFormKorvelUpdateDlg::Class();
-    }
-    m_operations->UseTransaction = AutoCommit();
-    m_operations->TreeNode = ListNode();
-    return m_operations.get();
+    return ListOperations(m_operations, this, TFormKorvelUpdateDlg::Class());
 }
 
 void TFormKorvelUpdate::EditExecute()
 {
-    if (!CurrentObject())
-        return;
-    if (IsReadOnly() || ViewOnly)
-        Operations()->ViewRecord();
-    else
-        Operations()->EditRecord();
+    ListEditCommand(this, Operations());
 }
 
 void TFormKorvelUpdate::InsertExecute(bool copy)
 {
-    if (copy || IsReadOnly() || ViewOnly)
-        return;
-    Operations()->AddRecord();
+    // A job is not copied.
+    if (!copy)
+        ListInsertCommand(this, Operations(), false);
 }
 
 void TFormKorvelUpdate::ChooseKind(int item)

@@ -185,37 +185,19 @@ QVariant TFormProcessIn::OperationsValue() const
 
 TOperationsDlg *TFormProcessIn::Operations()
 {
-    if (!m_operations) {
-        m_operations = std::make_unique<TOperationsDlg>();
-        m_operations->SetGrid(this);
-        m_operations->UseTransaction = AutoCommit();
-        m_operations->DialogClass = &GetDialogClass();
-    }
-    m_operations->TreeNode = ListNode();
-    m_operations->Value = OperationsValue();
-    return m_operations.get();
+    TOperationsDlg *operations = ListOperations(m_operations, this, GetDialogClass());
+    operations->Value = OperationsValue();
+    return operations;
 }
 
 void TFormProcessIn::InsertExecute(bool copy)
 {
-    if (IsReadOnly() || ViewOnly)
-        return;
-    if (copy) {
-        if (CurrentObject())
-            Operations()->CopyRecord();
-    } else {
-        Operations()->AddRecord();
-    }
+    ListInsertCommand(this, Operations(), copy);
 }
 
 void TFormProcessIn::EditExecute()
 {
-    if (!CurrentObject())
-        return;
-    if (IsReadOnly() || ViewOnly)
-        Operations()->ViewRecord();
-    else
-        Operations()->EditRecord();
+    ListEditCommand(this, Operations());
 }
 
 void TFormProcessIn::ViewExecute()

@@ -283,37 +283,19 @@ const TPDListClass *TFlowMailExport::GetPDListClass() const
 
 TOperationsDlg *TFlowMailExport::Operations()
 {
-    if (!m_operations) {
-        m_operations = std::make_unique<TOperationsDlg>();
-        m_operations->SetGrid(this);
-        m_operations->DialogClass = &TFlowMailExportDlg::Class();
-        m_operations->ObjectClass = &TpdFlowMailExport::Class();
-    }
-    m_operations->TreeNode = ListNode();
-    m_operations->UseTransaction = AutoCommit();
-    return m_operations.get();
+    TOperationsDlg *operations = ListOperations(m_operations, this, TFlowMailExportDlg::Class());
+    operations->ObjectClass = &TpdFlowMailExport::Class();
+    return operations;
 }
 
 void TFlowMailExport::EditExecute()
 {
-    if (!CurrentObject())
-        return;
-    if (IsReadOnly() || ViewOnly)
-        Operations()->ViewRecord();
-    else
-        Operations()->EditRecord();
+    ListEditCommand(this, Operations());
 }
 
 void TFlowMailExport::InsertExecute(bool copy)
 {
-    if (IsReadOnly() || ViewOnly)
-        return;
-    if (copy) {
-        if (CurrentObject())
-            Operations()->CopyRecord();
-        return;
-    }
-    Operations()->AddRecord();
+    ListInsertCommand(this, Operations(), copy);
 }
 
 // --- record states ---

@@ -224,3 +224,36 @@ void TOperationsDlg::ViewRecord()
     if (object)
         RunDialog(object, emView, GetSession());
 }
+
+TOperationsDlg *ListOperations(std::unique_ptr<TOperationsDlg> &kept, TFormBaseCxGrid *list,
+                               const TFormClass &dialogClass)
+{
+    if (!kept) {
+        kept = std::make_unique<TOperationsDlg>();
+        kept->SetGrid(list);
+        kept->DialogClass = &dialogClass;
+    }
+    kept->UseTransaction = list->AutoCommit();
+    kept->TreeNode = list->ListNode();
+    return kept.get();
+}
+
+void ListEditCommand(TFormBaseCxGrid *list, TOperationsDlg *operations)
+{
+    if (!list->CurrentObject())
+        return;
+    if (list->IsReadOnly() || list->ViewOnly)
+        operations->ViewRecord();
+    else
+        operations->EditRecord();
+}
+
+void ListInsertCommand(TFormBaseCxGrid *list, TOperationsDlg *operations, bool copy)
+{
+    if (list->IsReadOnly() || list->ViewOnly)
+        return;
+    if (!copy)
+        operations->AddRecord();
+    else if (list->CurrentObject())
+        operations->CopyRecord();
+}

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class TDataSet;
 class TDMSession;
@@ -71,3 +72,16 @@ private:
 
     TFormBaseCxGrid *m_grid = nullptr;
 };
+
+// The runner of a list form whose records open in a dialog: made on the first
+// call and bound to the list; every call takes the list's tree node and its
+// commit rule again (each change committed or rolled back as a whole when the
+// list commits by itself).
+TOperationsDlg *ListOperations(std::unique_ptr<TOperationsDlg> &kept, TFormBaseCxGrid *list,
+                               const TFormClass &dialogClass);
+// Such a list's edit command: the current record viewed when the list is
+// read-only or view-only, else edited; nothing without a current record.
+void ListEditCommand(TFormBaseCxGrid *list, TOperationsDlg *operations);
+// Its insert command: a new record, or a copy of the current one; nothing in
+// a read-only or view-only list.
+void ListInsertCommand(TFormBaseCxGrid *list, TOperationsDlg *operations, bool copy);

@@ -116,38 +116,18 @@ void TFormImportExcel::LoadFileExecute()
 
 TOperationsDlg *TFormImportExcel::Operations()
 {
-    if (!m_operations) {
-        m_operations = std::make_unique<TOperationsDlg>();
-        m_operations->SetGrid(this);
-        m_operations->DialogClass = &TFormExcelImportDlg::Class();
-    }
-    // Each change is committed or rolled back as a whole: a cancelled
-    // template takes the lines added in its dialog with it.
-    m_operations->UseTransaction = AutoCommit();
-    m_operations->TreeNode = ListNode();
-    return m_operations.get();
+    // A cancelled template takes the lines added in its dialog with it.
+    return ListOperations(m_operations, this, TFormExcelImportDlg::Class());
 }
 
 void TFormImportExcel::InsertExecute(bool copy)
 {
-    if (IsReadOnly() || ViewOnly)
-        return;
-    if (copy) {
-        if (CurrentObject())
-            Operations()->CopyRecord();
-    } else {
-        Operations()->AddRecord();
-    }
+    ListInsertCommand(this, Operations(), copy);
 }
 
 void TFormImportExcel::EditExecute()
 {
-    if (!CurrentObject())
-        return;
-    if (IsReadOnly() || ViewOnly)
-        Operations()->ViewRecord();
-    else
-        Operations()->EditRecord();
+    ListEditCommand(this, Operations());
 }
 
 void TFormImportExcel::ViewExecute()

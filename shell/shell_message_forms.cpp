@@ -190,34 +190,17 @@ const TPDListClass *TFormKorvelMessage::GetPDListClass() const
 
 TOperationsDlg *TFormKorvelMessage::Operations()
 {
-    if (!m_operations) {
-        m_operations = std::make_unique<TOperationsDlg>();
-        m_operations->SetGrid(this);
-        m_operations->DialogClass = &TFormKorvelMessageDlg::Class();
-    }
-    m_operations->UseTransaction = AutoCommit();
-    m_operations->TreeNode = ListNode();
-    return m_operations.get();
+    return ListOperations(m_operations, this, TFormKorvelMessageDlg::Class());
 }
 
 void TFormKorvelMessage::EditExecute()
 {
-    if (!CurrentObject())
-        return;
-    if (IsReadOnly())
-        Operations()->ViewRecord();
-    else
-        Operations()->EditRecord();
+    ListEditCommand(this, Operations());
 }
 
 void TFormKorvelMessage::InsertExecute(bool copy)
 {
-    if (IsReadOnly())
-        return;
-    if (copy && CurrentObject())
-        Operations()->CopyRecord();
-    else if (!copy)
-        Operations()->AddRecord();
+    ListInsertCommand(this, Operations(), copy);
 }
 
 void TFormKorvelMessage::SendExecute()
