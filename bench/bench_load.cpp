@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     {
         TBenchUnitsBook book;
         MeasureLoads(book, 100000, 3, report);
-        MeasureLoads(book, 1000000, 1, report);
+        MeasureLoads(book, 1000000, 3, report);
     }
     return report.ExitCode();
 }
