@@ -216,6 +216,25 @@ TEST_F(FlowRefForms, TasksOfAContactAndTheirProgramColumns)
     EXPECT_TRUE(all->GridDataSet()->FieldByName(QStringLiteral("FlowProgram.Kod"))->ReadOnly());
     EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("Info"))).Kind, TGridColumnKind::Memo);
 
+    // List 1: the tasks of the contact the filter value names; a contact
+    // without tasks of its own is offered every task.
+    Direct("create table pelmar_employes_korvel (id numeric(18,0), task_id numeric(18,0), "
+           "pelmar_employes_fio_contact_id numeric(18,0))");
+    Direct("insert into pelmar_employes_korvel values (1, 52, 80)");
+    const struct
+    {
+        QVariant contact;
+        QStringList names;
+    } contacts[] = {
+        {QVariant::fromValue(TObjectID::fromInt(80)), {"Склад"}},
+        {QStringLiteral("80"), {"Склад"}},
+        {QStringLiteral("81"), {"Склад", "Учёт"}},
+    };
+    for (const auto &row : contacts) {
+        QStringList shown = Column(Open<TFormTask>(1, row.contact), QStringLiteral("Name"));
+        shown.sort();
+        EXPECT_EQ(shown, row.names) << row.contact.toString().toStdString();
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
