@@ -31,9 +31,9 @@ TTrayHintHandler &TrayHintHandler()
 
 struct TSharedFileScope::TMemory
 {
-    // Keyed by whether the store was asked, then the path.
+    // Indexed by whether the store was asked, then keyed by the path.
     QHash<QString, bool> exists[2];
-    QHash<QString, QString> texts;
+    QHash<QString, QString> texts[2];
 };
 
 namespace {
@@ -102,13 +102,13 @@ QString ReadSharedText(const QString &filePath)
 {
     if (!SharedFileMemory)
         return ReadText(filePath);
-    // The key tells the store from the disk: the mode may change in a scope.
-    const QString key = (PackedMode ? QStringLiteral("1") : QStringLiteral("0")) + filePath;
-    const auto found = SharedFileMemory->texts.constFind(key);
-    if (found != SharedFileMemory->texts.constEnd())
+    // The store and the disk apart: the mode may change in a scope.
+    QHash<QString, QString> &known = SharedFileMemory->texts[PackedMode ? 1 : 0];
+    const auto found = known.constFind(filePath);
+    if (found != known.constEnd())
         return found.value();
     const QString text = ReadText(filePath);
-    SharedFileMemory->texts.insert(key, text);
+    known.insert(filePath, text);
     return text;
 }
 
