@@ -19,37 +19,24 @@ function(korvel_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
     if(ARG_GUI)
-        korvel_use_pch(${name} GUI)
+        korvel_use_qt(${name} GUI)
     else()
-        korvel_use_pch(${name})
+        korvel_use_qt(${name})
     endif()
 endfunction()
 
-# Qt headers dominate compile time; one shared precompiled header keeps a clean
-# build fast on two cores.
-# Targets with widgets take the larger header; the rest take the Core one.
-function(korvel_use_pch target)
+# Every target reaches Qt through one call: Core for the engine's targets,
+# Widgets for those with windows. There is no precompiled header: loading a
+# header of all Qt modules (several hundred megabytes with debug information)
+# cost each unit more than the batches of a unity build spend parsing the Qt
+# headers they really include.
+function(korvel_use_qt target)
     cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE Qt6::Widgets)
-        target_precompile_headers(${target} REUSE_FROM korvel_pch_gui)
     else()
         target_link_libraries(${target} PRIVATE Qt6::Core)
-        target_precompile_headers(${target} REUSE_FROM korvel_pch_core)
     endif()
-endfunction()
-
-function(korvel_make_pch)
-    foreach(kind core gui)
-        add_library(korvel_pch_${kind} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch_dummy.cpp)
-        target_compile_options(korvel_pch_${kind} PRIVATE -Wall -Wextra)
-    endforeach()
-    set(std_headers <vector> <memory> <functional> <string> <map> <optional> <cmath>)
-    target_link_libraries(korvel_pch_core PUBLIC Qt6::Core)
-    target_precompile_headers(korvel_pch_core PUBLIC <QtCore/QtCore> ${std_headers})
-    target_link_libraries(korvel_pch_gui PUBLIC Qt6::Widgets)
-    target_precompile_headers(korvel_pch_gui PUBLIC <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
-        ${std_headers})
 endfunction()
 
 # Tests of one folder: every tst_*.cpp of the folder goes into one executable
@@ -63,10 +50,10 @@ function(korvel_tests folder)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE test_main_gui)
-        korvel_use_pch(${target} GUI)
+        korvel_use_qt(${target} GUI)
     else()
         target_link_libraries(${target} PRIVATE test_main_core)
-        korvel_use_pch(${target})
+        korvel_use_qt(${target})
     endif()
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60

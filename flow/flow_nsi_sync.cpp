@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+using WebService::CRLF;
 const QString NsiTitle = QStringLiteral("Обновление справочников");
 const QString ZafTitle = QStringLiteral("Синхронизация ZAF-TOUR");
 const QString ZafSources = QStringLiteral("TOUR_ZAFTOUR_NSI");

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QByteArray CRLF("\r\n");
+const QByteArray CRLFBytes("\r\n");
 const QByteArray TextPartType("text/plain; charset=windows-1251");
 
 bool HasLineBreak(const QString &text)
@@ -30,11 +30,11 @@ QByteArray CrLfLines(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const char c = bytes.at(i);
         if (c == '\r') {
-            result += CRLF;
+            result += CRLFBytes;
             if (i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
                 ++i;
         } else if (c == '\n') {
-            result += CRLF;
+            result += CRLFBytes;
         } else {
             result += c;
         }
@@ -112,7 +112,7 @@ QByteArray WrappedBase64(const QByteArray &bytes)
     const QByteArray encoded = Base64EncodeBytes(bytes);
     QByteArray result;
     for (qsizetype i = 0; i < encoded.size(); i += 76)
-        result += encoded.mid(i, 76) + CRLF;
+        result += encoded.mid(i, 76) + CRLFBytes;
     return result;
 }
 
@@ -128,14 +128,15 @@ QByteArray AttachmentPart(const QString &path, int attachType)
     QByteArray phrase = HeaderPhrase(name);
     if (!phrase.startsWith('"'))
         phrase = '"' + phrase + '"';
-    return "Content-Type: " + AttachmentType(attachType) + "; name=" + phrase + CRLF +
-           "Content-Transfer-Encoding: base64" + CRLF + "Content-Disposition: attachment; filename=" + phrase + CRLF +
-           CRLF + WrappedBase64(file.readAll());
+    return "Content-Type: " + AttachmentType(attachType) + "; name=" + phrase + CRLFBytes +
+           "Content-Transfer-Encoding: base64" + CRLFBytes + "Content-Disposition: attachment; filename=" + phrase +
+           CRLFBytes + CRLFBytes + WrappedBase64(file.readAll());
 }
 
 QByteArray TextPart(const QByteArray &body)
 {
-    return "Content-Type: " + TextPartType + CRLF + "Content-Transfer-Encoding: 8bit" + CRLF + CRLF + body;
+    return "Content-Type: " + TextPartType + CRLFBytes + "Content-Transfer-Encoding: 8bit" + CRLFBytes + CRLFBytes +
+           body;
 }
 
 QByteArray NewBoundary()
@@ -276,26 +277,26 @@ QByteArray TpdFlowMailExport::ComposeMessage(const QString &text, const QString 
     const bool multipart = !fileName.isEmpty() || fileList;
 
     QByteArray headers;
-    headers += "From: " + FromMail().toLatin1() + CRLF;
+    headers += "From: " + FromMail().toLatin1() + CRLFBytes;
     // A log-in that is no address (a bare account name) names no sender.
     if (PlainAddress(Login())) {
-        headers += "Sender: " + HeaderAddress({FromName(), Login()}) + CRLF;
+        headers += "Sender: " + HeaderAddress({FromName(), Login()}) + CRLFBytes;
     }
     if (!to.isEmpty())
-        headers += "To: " + HeaderAddresses(to) + CRLF;
+        headers += "To: " + HeaderAddresses(to) + CRLFBytes;
     if (!cc.isEmpty())
-        headers += "Cc: " + HeaderAddresses(cc) + CRLF;
-    headers += "Subject: =?Windows-1251?B?" + Base64EncodeBytes(ToCp1251(Subject())) + "?=" + CRLF;
+        headers += "Cc: " + HeaderAddresses(cc) + CRLFBytes;
+    headers += "Subject: =?Windows-1251?B?" + Base64EncodeBytes(ToCp1251(Subject())) + "?=" + CRLFBytes;
     if (ConfirmReading() == 1)
-        headers += "Disposition-Notification-To: " + FromMail().toLatin1() + CRLF;
-    headers += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + CRLF;
-    headers += "MIME-Version: 1.0" + CRLF;
+        headers += "Disposition-Notification-To: " + FromMail().toLatin1() + CRLFBytes;
+    headers += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + CRLFBytes;
+    headers += "MIME-Version: 1.0" + CRLFBytes;
 
     QByteArray first = ToCp1251(MessageTextAdd());
     if (!text.isEmpty())
-        first += CRLF + ToCp1251(text);
+        first += CRLFBytes + ToCp1251(text);
     if (!Signature().isEmpty())
-        first += CRLF + ToCp1251(Signature());
+        first += CRLFBytes + ToCp1251(Signature());
     first = CrLfLines(first);
     const QByteArray second = CrLfLines(ToCp1251(MessageText()));
 
@@ -303,9 +304,9 @@ QByteArray TpdFlowMailExport::ComposeMessage(const QString &text, const QString 
         // A plain message has one body: the second text follows the first.
         QByteArray body = first;
         if (!second.isEmpty())
-            body += CRLF + second;
-        return headers + "Content-Type: " + TextPartType + CRLF + "Content-Transfer-Encoding: 8bit" + CRLF + CRLF +
-               body + CRLF;
+            body += CRLFBytes + second;
+        return headers + "Content-Type: " + TextPartType + CRLFBytes + "Content-Transfer-Encoding: 8bit" + CRLFBytes +
+               CRLFBytes + body + CRLFBytes;
     }
 
     QList<QByteArray> parts{TextPart(first), TextPart(second)};
@@ -322,11 +323,11 @@ QByteArray TpdFlowMailExport::ComposeMessage(const QString &text, const QString 
             parts << part;
     }
     QByteArray boundary = NewBoundary();
-    QByteArray message =
-        headers + "Content-Type: multipart/mixed; charset=windows-1251; boundary=\"" + boundary + "\"" + CRLF + CRLF;
+    QByteArray message = headers + "Content-Type: multipart/mixed; charset=windows-1251; boundary=\"" + boundary +
+                         "\"" + CRLFBytes + CRLFBytes;
     for (const QByteArray &part : std::as_const(parts))
-        message += "--" + boundary + CRLF + part + CRLF;
-    message += "--" + boundary + "--" + CRLF;
+        message += "--" + boundary + CRLFBytes + part + CRLFBytes;
+    message += "--" + boundary + "--" + CRLFBytes;
     return message;
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+using WebService::CRLF;
 const QString SendOrgTitle = QStringLiteral("Регистрация контрагента");
 // The state book of the organisations' registration answers.
 constexpr int RegistrationStates = 22012;

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+using WebService::CRLF;
 const QString BatchTitle = QStringLiteral("Запуск приложений");
 const QString UpdateTitle = QStringLiteral("Обновления БД");
 

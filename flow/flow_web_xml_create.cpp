@@ -27,7 +27,7 @@ const QString PrepareTitle = QStringLiteral("Подготовка к форми�
 const QString ClosingTitle = QStringLiteral("Подготовка к отправке");
 const QString Prepared = QStringLiteral("Успешно подготовлено.");
 
-void Monitor(TDMSession *session, const QString &text, const QString &file)
+void MonitorStep(TDMSession *session, const QString &text, const QString &file)
 {
     if (SQLMonitorAssigned())
         SQLMonitorReport(session, text, file);
@@ -54,12 +54,12 @@ void RunAutonomousStep(TSQLSession *jobs, const QString &file, const QString &ur
     const QString sql = RunScriptFile(file, url, params);
     try {
         jobs->EnsureTransaction();
-        Monitor(jobs, sql, file);
+        MonitorStep(jobs, sql, file);
         jobs->ExecAutonomous(sql);
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        Monitor(jobs, e.message(), file);
+        MonitorStep(jobs, e.message(), file);
         ReportStepFailure(title, e.message(), userGroupID);
         Abort();
     }
@@ -107,14 +107,14 @@ bool CreateXMLFileFromWeb(const QString &url, const QString &path, const QString
     const std::unique_ptr<TSQLQuery> query = jobs->CreateQuery();
     {
         jobs->EnsureTransaction();
-        Monitor(jobs, sql, data);
+        MonitorStep(jobs, sql, data);
         const bool silent = jobs->SilentErrors;
         jobs->SilentErrors = true;
         const auto restore = qScopeGuard([&] { jobs->SilentErrors = silent; });
         try {
             jobs->ExecuteSQL(query.get(), sql, nullptr, nullptr);
         } catch (const EAbort &) {
-            Monitor(jobs, QStringLiteral("Ошибка выполнения запроса (подробно в errors.log)"), data);
+            MonitorStep(jobs, QStringLiteral("Ошибка выполнения запроса (подробно в errors.log)"), data);
             throw;
         }
     }

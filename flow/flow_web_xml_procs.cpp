@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+using WebService::CRLF;
 const QString PostTitle = QStringLiteral("Отправка HTML(POST)");
 
 // A result of the posting told by the reporting rule: a tray notice without

@@ -28,7 +28,7 @@ void AsSaveError(F &&step)
     }
 }
 
-QVariant IdVariant(TObjectID id)
+QVariant StepIdVariant(TObjectID id)
 {
     return QVariant::fromValue(id.toInt());
 }
@@ -52,7 +52,7 @@ void TFlowCardSteps::SaveSteps(bool useAutoNumber, QWidget *head) const
         m_doc->SaveKeepingModified();
         QString messages;
         m_doc->RunChecks(1, messages);
-        m_doc->RunUpdateDocProcs(1, IdVariant(m_doc->GetID()));
+        m_doc->RunUpdateDocProcs(1, StepIdVariant(m_doc->GetID()));
     });
     if (useAutoNumber && !m_doc->AllowsDuplicateNumber() && m_doc->NumberExists(m_doc->Num(), m_doc->Dat()) &&
         FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Номер документа не уникален. Подобрать следующий?"),
@@ -86,7 +86,7 @@ void TFlowCardSteps::Print(const QVariant &printParams) const
     }
     QString messages;
     m_doc->RunChecks(2, messages);
-    m_doc->RunUpdateDocProcs(2, IdVariant(m_doc->GetID()));
+    m_doc->RunUpdateDocProcs(2, StepIdVariant(m_doc->GetID()));
     PrintFlowDoc(m_doc, false, false, printParams, TObjectID(), 0);
 }
 

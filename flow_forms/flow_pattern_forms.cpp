@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr qint64 FlowFolderID = -1000500;
+constexpr qint64 PatternsFolderID = -1000500;
 constexpr int ClassBook = 6101;
 constexpr int ProcedureBook = 6102;
 constexpr int ProcessBook = 6032;
-constexpr int UserGroupBook = 6060;
+constexpr int UserGroupsBook = 6060;
 constexpr int OfferedObjectsBook = 7706;
 
 // Kinds of the registered procedures offered for a process object.
@@ -553,12 +553,13 @@ void RegisterPatternForms()
     }
     const QString package = QStringLiteral("flow_.bpl");
     RegisterSchemaScript(QStringLiteral("flow_forms.patterns"), 462,
-                         TreeNodeInsertSQL(-1017, FlowFolderID, QStringLiteral("Бизнес объекты"), package,
+                         TreeNodeInsertSQL(-1017, PatternsFolderID, QStringLiteral("Бизнес объекты"), package,
                                            TFormFlowObject::Class().ClassName(), 1017, 1017) +
-                             TreeNodeInsertSQL(-1018, FlowFolderID, QStringLiteral("Шаблоны бизнес процессов"), package,
-                                               TFormFlowPattern::Class().ClassName(), 1018, 1018) +
-                             TreeNodeInsertSQL(-1019, FlowFolderID, QStringLiteral("Объекты бизнес процедур"), package,
-                                               TFormFlowPatternObject::Class().ClassName(), 1019, 1019) +
-                             TreeNodeInsertSQL(-7706, FlowFolderID, QStringLiteral("Выбор объекта бизнес процедуры"),
-                                               package, TFormFlowPatternObject::Class().ClassName(), 7706, 7706));
+                             TreeNodeInsertSQL(-1018, PatternsFolderID, QStringLiteral("Шаблоны бизнес процессов"),
+                                               package, TFormFlowPattern::Class().ClassName(), 1018, 1018) +
+                             TreeNodeInsertSQL(-1019, PatternsFolderID, QStringLiteral("Объекты бизнес процедур"),
+                                               package, TFormFlowPatternObject::Class().ClassName(), 1019, 1019) +
+                             TreeNodeInsertSQL(-7706, PatternsFolderID,
+                                               QStringLiteral("Выбор объекта бизнес процедуры"), package,
+                                               TFormFlowPatternObject::Class().ClassName(), 7706, 7706));
 }

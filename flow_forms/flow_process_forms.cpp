@@ -37,7 +37,7 @@ const QString ListCaption = QStringLiteral("Бизнес процессы");
 const QString DialogCaption = QStringLiteral("Бизнес операция");
 
 // The flow module's own folder of the task tree, beside "Справочники".
-constexpr qint64 FlowFolderID = -1000500;
+constexpr qint64 ProcessesFolderID = -1000500;
 
 // A button editor whose button runs the dialog's own picker.
 class TOwnPickEdit : public TqrbcxDBButtonEdit
@@ -640,11 +640,11 @@ void RegisterProcessForms()
     RegisterProcessEntryForms();
     const QString package = QStringLiteral("flow_.bpl");
     const QString list = TFormProcessIn::Class().ClassName();
-    RegisterSchemaScript(
-        QStringLiteral("flow_forms.processes"), 460,
-        TreeNodeInsertSQL(FlowFolderID, TreeRootID, QStringLiteral("Документооборот"), QString(), QString(), 0, 450) +
-            TreeNodeInsertSQL(-1021, FlowFolderID, ListCaption, package, list, 1021, 1021) +
-            TreeNodeInsertSQL(-6032, FlowFolderID, QStringLiteral("Бизнес-процессы (справочник)"), package, list, 6032,
-                              6032) +
-            ProcessEntryNodesSQL(FlowFolderID));
+    RegisterSchemaScript(QStringLiteral("flow_forms.processes"), 460,
+                         TreeNodeInsertSQL(ProcessesFolderID, TreeRootID, QStringLiteral("Документооборот"), QString(),
+                                           QString(), 0, 450) +
+                             TreeNodeInsertSQL(-1021, ProcessesFolderID, ListCaption, package, list, 1021, 1021) +
+                             TreeNodeInsertSQL(-6032, ProcessesFolderID, QStringLiteral("Бизнес-процессы (справочник)"),
+                                               package, list, 6032, 6032) +
+                             ProcessEntryNodesSQL(ProcessesFolderID));
 }

@@ -11,6 +11,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QTreeView>
 #include <QStringList>
 
 class QAction;

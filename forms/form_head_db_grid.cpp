@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>

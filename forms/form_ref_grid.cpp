@@ -15,6 +15,7 @@
 #include "txt/fw_codepage.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>

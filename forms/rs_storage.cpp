@@ -50,7 +50,7 @@ ushort foldAscii(ushort c)
     return (c >= 'a' && c <= 'z') ? ushort(c - 'a' + 'A') : c;
 }
 
-bool isSeparator(QChar c)
+bool isPathSeparator(QChar c)
 {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
@@ -578,7 +578,7 @@ int TrsStorage::ResolveSection(const QString &path, bool create, bool fromRoot)
     if (path.isEmpty())
         return -1;
     int start = 0;
-    while (start < path.size() && isSeparator(path.at(start)))
+    while (start < path.size() && isPathSeparator(path.at(start)))
         ++start;
     int section = (start > 0 || fromRoot) ? 0 : m_current;
     if (start == path.size())
@@ -587,7 +587,7 @@ int TrsStorage::ResolveSection(const QString &path, bool create, bool fromRoot)
     QStringList names;
     QString name;
     for (const QChar c : rest) {
-        if (isSeparator(c)) {
+        if (isPathSeparator(c)) {
             names.append(name);
             name.clear();
         } else {
@@ -834,7 +834,7 @@ bool TrsStorage::CloseSection()
         m_rootSection.clear();
     } else {
         qsizetype cut = m_rootSection.size() - 1;
-        while (cut >= 0 && !isSeparator(m_rootSection.at(cut)))
+        while (cut >= 0 && !isPathSeparator(m_rootSection.at(cut)))
             --cut;
         m_rootSection.truncate(std::max<qsizetype>(cut, 0));
     }

@@ -9,6 +9,7 @@
 #include "list/list_params.h"
 #include "ref_bank_acc.h"
 #include "ref_banks.h"
+#include "ref_id_variant.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "sql/sql_file_list.h"
@@ -35,11 +36,6 @@
 namespace {
 
 const int BanksBook = 6021;
-
-QVariant IDVar(TObjectID id)
-{
-    return QVariant(double(id.toInt()));
-}
 
 // The element of an array value (the value itself for element 0 of a single one).
 QVariant Element(const QVariant &value, int index)

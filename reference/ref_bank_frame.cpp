@@ -18,7 +18,7 @@
 
 namespace {
 
-const int BanksBook = 6021;
+const int BanksBookNode = 6021;
 
 struct TFrameColumn
 {
@@ -231,7 +231,7 @@ void TFrameBankParams::PickBank()
 {
     if (!EditedAccount())
         return;
-    PickIntoRow(Dataset(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
+    PickIntoRow(Dataset(), BanksBookNode, QStringLiteral("BankID"), 0, QVariant());
     Changed();
     RefreshRow();
 }
@@ -239,7 +239,7 @@ void TFrameBankParams::PickBank()
 void TFrameBankParams::OpenBank()
 {
     if (TpdOrgBankAcc *account = CurrentAccount(); account && !account->BankId().isNull())
-        EditReferenceRecord(Session(), BanksBook, account->BankId());
+        EditReferenceRecord(Session(), BanksBookNode, account->BankId());
     RefreshRow();
 }
 
@@ -247,7 +247,7 @@ void TFrameBankParams::PickKorrBank()
 {
     if (!EditedAccount())
         return;
-    PickIntoRow(Dataset(), BanksBook, QStringLiteral("BankKorrID"), 1, QVariant());
+    PickIntoRow(Dataset(), BanksBookNode, QStringLiteral("BankKorrID"), 1, QVariant());
     Changed();
     RefreshRow();
 }
@@ -255,7 +255,7 @@ void TFrameBankParams::PickKorrBank()
 void TFrameBankParams::OpenKorrBank()
 {
     if (TpdOrgBankAcc *account = CurrentAccount(); account && !account->BankKorrId().isNull())
-        EditReferenceRecord(Session(), BanksBook, account->BankKorrId());
+        EditReferenceRecord(Session(), BanksBookNode, account->BankKorrId());
     RefreshRow();
 }
 

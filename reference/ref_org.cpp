@@ -1,4 +1,5 @@
 #include "ref_org.h"
+#include "ref_id_variant.h"
 #include "ref_people.h"
 #include "ref_queries.h"
 
@@ -30,11 +31,6 @@ TObjectID ParamIn(TDMSession *session, TpdOrgParamsValues *value, bool import)
         param->Save();
     }
     return param->GetID();
-}
-
-QVariant IDVar(TObjectID id)
-{
-    return QVariant(double(id.toInt()));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ref_org_dlg.h"
+#include "ref_id_variant.h"
 #include "ref_people_frame.h"
 
 #include "ref_bank_frame.h"
@@ -62,11 +63,6 @@ public:
         return Acceptable;
     }
 };
-
-QVariant IDVar(TObjectID id)
-{
-    return QVariant(double(id.toInt()));
-}
 
 // Whether a named query of the value table gives rows.
 bool HasRows(TDMSession *session, const QString &query, const QVariantList &values, const QStringList &names)

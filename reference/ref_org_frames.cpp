@@ -7,6 +7,7 @@
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
+#include "ref_id_variant.h"
 #include "ref_org.h"
 #include "ref_org_dlg.h"
 #include "reference_pickers.h"
@@ -17,11 +18,6 @@
 #include <QAction>
 
 namespace {
-
-QVariant IDVar(TObjectID id)
-{
-    return QVariant(double(id.toInt()));
-}
 
 TDMSession *ProgramSession()
 {

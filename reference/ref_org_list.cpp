@@ -8,6 +8,7 @@
 #include "grid/grid_view.h"
 #include "list/list_services.h"
 #include "proc_operations_params.h"
+#include "ref_id_variant.h"
 #include "ref_org.h"
 #include "ref_org_books.h"
 #include "ref_org_dlg.h"
@@ -41,11 +42,6 @@ QString AskXmlFile(QWidget *owner, bool save)
     if (save)
         return QFileDialog::getSaveFileName(owner, QString(), QString(), QStringLiteral("*.xml"));
     return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("*.xml"));
-}
-
-QVariant IDVar(TObjectID id)
-{
-    return QVariant(double(id.toInt()));
 }
 
 // The organisations of a named query file of table org.

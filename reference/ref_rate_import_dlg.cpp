@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString &MessageCaption()
+const QString &RateDialogCaption()
 {
     static const QString caption = QStringLiteral("Сообщение");
     return caption;
@@ -42,7 +42,7 @@ TDateTime WorkDate()
 
 TFormKursImportChoose::TFormKursImportChoose(const QString &message, QWidget *owner) : QDialog(owner)
 {
-    setWindowTitle(MessageCaption());
+    setWindowTitle(RateDialogCaption());
     auto *layout = new QVBoxLayout(this);
     m_label = new QLabel(message, this);
     m_label->setObjectName(QStringLiteral("lbMessage"));
@@ -165,7 +165,7 @@ void TFormKursImport::ReadFile(const QString &fileName)
     if (ReadKursDate(m_lines, ComboBoxFun->currentIndex(), date)) {
         EdDate->SetDate(date);
     } else {
-        FormMessage(MessageCaption(), BadKursDateText(), TMsgKind::Warning);
+        FormMessage(RateDialogCaption(), BadKursDateText(), TMsgKind::Warning);
         RunImport->setEnabled(false);
         ComboBoxFun->setEnabled(true);
         m_lines.clear();
@@ -206,11 +206,11 @@ bool TFormKursImport::FormKey(QKeyEvent *event)
 bool TFormKursImport::RunImportExecute()
 {
     if (edKod->text().trimmed().isEmpty()) {
-        FormMessage(MessageCaption(), QStringLiteral("Не указан тип курсов"), TMsgKind::Warning);
+        FormMessage(RateDialogCaption(), QStringLiteral("Не указан тип курсов"), TMsgKind::Warning);
         return false;
     }
     if (Memo->toPlainText().trimmed().isEmpty() || m_lines.isEmpty()) {
-        FormMessage(MessageCaption(), QStringLiteral("Для импорта курсов нет информации"), TMsgKind::Warning);
+        FormMessage(RateDialogCaption(), QStringLiteral("Для импорта курсов нет информации"), TMsgKind::Warning);
         return false;
     }
     if (m_checkKod == 0)

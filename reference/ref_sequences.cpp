@@ -11,7 +11,7 @@ namespace {
 
 std::function<TDateTime()> g_workDate;
 
-TDateTime WorkDate()
+TDateTime SequencesWorkDate()
 {
     return g_workDate ? g_workDate() : GetDateWork();
 }
@@ -87,7 +87,7 @@ void TpdSequences::PeriodKindChanged()
     if (m_datBeg.value() > 0)
         DeriveDatEnd();
     else
-        SetDatBeg(WorkDate());
+        SetDatBeg(SequencesWorkDate());
 }
 
 QString TpdSequences::Period()

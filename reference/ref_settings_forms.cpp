@@ -37,7 +37,7 @@
 
 namespace {
 
-TSettingsChooser &Chooser()
+TSettingsChooser &SettingsChooser()
 {
     static TSettingsChooser chooser;
     return chooser;
@@ -45,8 +45,8 @@ TSettingsChooser &Chooser()
 
 QString Choose(TSettingsChoice kind, const QString &current, QWidget *owner)
 {
-    if (Chooser())
-        return Chooser()(kind, current);
+    if (SettingsChooser())
+        return SettingsChooser()(kind, current);
     if (kind == TSettingsChoice::Folder)
         return QFileDialog::getExistingDirectory(owner, QString(), current);
     return QFileDialog::getOpenFileName(owner, QString(), current, QStringLiteral("*.list"));
@@ -98,7 +98,7 @@ const QString SettingsError = QStringLiteral("Ошибка");
 
 void SetSettingsChooser(TSettingsChooser chooser)
 {
-    Chooser() = std::move(chooser);
+    SettingsChooser() = std::move(chooser);
 }
 
 QString WithTrailingSeparator(const QString &folder)

@@ -30,8 +30,5 @@ install_missing "${packages[@]}"
 [ "$packages_only" -eq 1 ] && exit 0
 
 jobs=$(nproc)
-# The targets compile with precompiled headers, which the compiler cache takes
-# only with these relaxations; without them every call is a miss.
-export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"

@@ -10,7 +10,11 @@
 
 namespace {
 
-enum { Common = 0, Own = 1 };
+enum
+{
+    CommonValues = 0,
+    OwnValues = 1
+};
 
 // Reads and writes through a list of its own, read afresh for each load and
 // save of an editor, so that an editor works on what the database holds.
@@ -38,11 +42,14 @@ public:
         m_list = nullptr;
     }
 
-    QString Value(const QString &code, bool global) override { return List()->GetValue(code, global ? Common : Own); }
+    QString Value(const QString &code, bool global) override
+    {
+        return List()->GetValue(code, global ? CommonValues : OwnValues);
+    }
 
     void SetValue(const QString &code, const QString &text, bool encoded, bool global) override
     {
-        List()->SetValue(code, text, global ? Common : Own, encoded);
+        List()->SetValue(code, text, global ? CommonValues : OwnValues, encoded);
     }
 
     void Committed() override

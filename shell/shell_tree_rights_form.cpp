@@ -24,12 +24,12 @@
 
 namespace {
 
-const QString One = QStringLiteral("1");
-const QString Zero = QStringLiteral("0");
+const QString RightOn = QStringLiteral("1");
+const QString RightOff = QStringLiteral("0");
 
-QString Flag(bool on)
+QString RightFlag(bool on)
 {
-    return on ? One : Zero;
+    return on ? RightOn : RightOff;
 }
 
 // Whether the logged-in user's rights list reads a holder's rows as stored:
@@ -56,7 +56,7 @@ void AsLoadedForSessionUser(TpdTreeRights *row)
         return;
     const bool loading = row->Loading();
     row->SetLoading(true);
-    row->SetEnabled(Zero);
+    row->SetEnabled(RightOff);
     row->SetLoading(loading);
     row->SetModified(false);
 }
@@ -364,7 +364,7 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     connect(lvPanelUsers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
         if (m_filling || column < 1 || column > 3)
             return;
-        const auto flag = [item](int c) { return Flag(item->checkState(c) == Qt::Checked); };
+        const auto flag = [item](int c) { return RightFlag(item->checkState(c) == Qt::Checked); };
         const int index = lvPanelUsers->indexOfTopLevelItem(item);
         if (!Guarded([&] { EditPanelUser(m_panelLine, index, flag(1), flag(2), flag(3)); }))
             ShowPanel(m_panelLine);
@@ -372,7 +372,7 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     connect(lvPanelOwners, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
         if (m_filling || column < 1)
             return;
-        const auto flag = [item](int c) { return Flag(item->checkState(c) == Qt::Checked); };
+        const auto flag = [item](int c) { return RightFlag(item->checkState(c) == Qt::Checked); };
         const int user = lvPanelUsers->indexOfTopLevelItem(lvPanelUsers->currentItem());
         const int owner = lvPanelOwners->indexOfTopLevelItem(item);
         if (!Guarded([&] { EditPanelOwner(m_panelLine, user, owner, flag(1), flag(2)); }))
@@ -498,7 +498,7 @@ void TFormKorvelTreeRights::ShowLine(int index)
     item->setText(0, line.Node->Name());
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(1, line.View ? Qt::Checked : Qt::Unchecked);
-    item->setText(1, line.View ? One : QString());
+    item->setText(1, line.View ? RightOn : QString());
     item->setText(2, line.OnlyOwn);
     item->setText(3, line.GroupName);
     item->setText(4, line.InheritedFrom);
@@ -535,15 +535,15 @@ void TFormKorvelTreeRights::AddViewRow(TObjectID nodeId, TObjectID holder)
     auto *row = static_cast<TpdTreeRights *>(UserTreeRights()->Append());
     row->SetTreeId(nodeId);
     row->SetGroupId(holder);
-    row->SetEnabled(One);
-    row->SetOnlyOwn(Zero);
-    row->SetTreeAdmin(Zero);
+    row->SetEnabled(RightOn);
+    row->SetOnlyOwn(RightOff);
+    row->SetTreeAdmin(RightOff);
     row->Save();
     TFWPtr<TpdTreeRightsAdd> add(TFWObject::Create<TpdTreeRightsAdd>(Session()));
     add->SetParentId(row->GetID());
     add->SetGroupId(TObjectID::fromInt(EveryoneGroupID));
-    add->SetCanRead(One);
-    add->SetCanWrite(One);
+    add->SetCanRead(RightOn);
+    add->SetCanWrite(RightOn);
     add->Save();
     AsLoadedForSessionUser(row);
 }
@@ -645,9 +645,9 @@ void TFormKorvelTreeRights::ShowPanel(int index)
         auto *item = new QTreeWidgetItem(lvPanelUsers);
         item->setText(0, row->Group() ? row->Group()->Name() : QString());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(1, row->Enabled() == One ? Qt::Checked : Qt::Unchecked);
-        item->setCheckState(2, row->TreeAdmin() == One ? Qt::Checked : Qt::Unchecked);
-        item->setCheckState(3, row->OnlyOwn() == One ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(1, row->Enabled() == RightOn ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(2, row->TreeAdmin() == RightOn ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(3, row->OnlyOwn() == RightOn ? Qt::Checked : Qt::Unchecked);
         item->setText(4, IDToStr(row->GroupId()));
         item->setData(0, Qt::UserRole + 1, row->Group() && row->Group()->IsGroup() ? 1 : 0);
     }
@@ -667,8 +667,8 @@ void TFormKorvelTreeRights::ShowPanelOwners()
             auto *item = new QTreeWidgetItem(lvPanelOwners);
             item->setText(0, owner->Group() ? owner->Group()->Name() : QString());
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(1, owner->CanRead() == One ? Qt::Checked : Qt::Unchecked);
-            item->setCheckState(2, owner->CanWrite() == One ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(1, owner->CanRead() == RightOn ? Qt::Checked : Qt::Unchecked);
+            item->setCheckState(2, owner->CanWrite() == RightOn ? Qt::Checked : Qt::Unchecked);
         }
     }
     m_filling = filling;
@@ -731,7 +731,7 @@ void TFormKorvelTreeRights::EditPanelUser(int index, int user, const QString &en
             continue;
         const bool loading = loaded->Loading();
         loaded->SetLoading(true);
-        loaded->SetEnabled(SessionHolder(row->GroupId()) ? enabled : Zero);
+        loaded->SetEnabled(SessionHolder(row->GroupId()) ? enabled : RightOff);
         loaded->SetTreeAdmin(treeAdmin);
         loaded->SetOnlyOwn(onlyOwn);
         loaded->SetLoading(loading);
@@ -749,8 +749,8 @@ void TFormKorvelTreeRights::AddPanelOwner(int index, int user, TObjectID owner)
     TFWPtr<TpdTreeRightsAdd> add(TFWObject::Create<TpdTreeRightsAdd>(Session()));
     add->SetParentId(row->GetID());
     add->SetGroupId(owner);
-    add->SetCanRead(One);
-    add->SetCanWrite(One);
+    add->SetCanRead(RightOn);
+    add->SetCanWrite(RightOn);
     add->Save();
     ShowPanel(index);
 }

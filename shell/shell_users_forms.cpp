@@ -32,11 +32,11 @@
 namespace {
 
 const QString ChangePasswordCaption = QStringLiteral("Изменить пароль");
-const QString PasswordMismatch = QStringLiteral("Пароль и его подтверждение не совпадают!");
+const QString PasswordsDiffer = QStringLiteral("Пароль и его подтверждение не совпадают!");
 const QString FiscalPasswordLabel = QStringLiteral("Пароль (мин. 4 символа)");
 const QString FiscalPasswordTooShort = QStringLiteral("Пароль в фискальном режиме минимум 4 символа!");
 
-qint64 WholeID(const TpdUserGroup *row)
+qint64 WholeGroupID(const TpdUserGroup *row)
 {
     return row ? row->GetID().toInt() : 0;
 }
@@ -70,8 +70,8 @@ QString NoRightsMessage(const QString &operation)
 
 void CheckPasswordChangeRight(TpdUserGroup *target, TpdUserGroup *current, bool nodeAdmin)
 {
-    const qint64 targetID = WholeID(target);
-    const qint64 currentID = WholeID(current);
+    const qint64 targetID = WholeGroupID(target);
+    const qint64 currentID = WholeGroupID(current);
     const bool same = targetID == currentID;
     const bool admin = IsAdministrator();
     const auto refuse = [] { throw Exception(NoRightsMessage(ChangePasswordCaption)); };
@@ -144,7 +144,7 @@ void TFormChangePassword::OkClick()
     if (FiscalMode && edPassword->text().size() < 4)
         throw Exception(FiscalPasswordTooShort);
     if (edPassword->text() != edConfirm->text()) {
-        ShowUserMessage(QStringLiteral("Ошибка!"), PasswordMismatch, TMsgKind::Error);
+        ShowUserMessage(QStringLiteral("Ошибка!"), PasswordsDiffer, TMsgKind::Error);
         return;
     }
     accept();
@@ -310,7 +310,7 @@ void TFormUserGroups::FormShow()
         for (const QString &caption : {QStringLiteral("Просмотр"), QStringLiteral("Обновить"), QStringLiteral("Список"),
                                        QStringLiteral("Администратор")})
             HideMenuItem(caption);
-        const bool builtIn = SessionUser() && WholeID(SessionUser()) < 0;
+        const bool builtIn = SessionUser() && WholeGroupID(SessionUser()) < 0;
         for (const QString &caption :
              {QStringLiteral("Поиск по шаблону"), QStringLiteral("Отменить выделение"), QStringLiteral("Выделить все")})
             if (!builtIn)

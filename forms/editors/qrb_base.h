@@ -10,6 +10,7 @@
 #include "dataset/fw_dataset.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QVariant>

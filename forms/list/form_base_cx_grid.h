@@ -9,6 +9,8 @@
 
 #include <QMarginsF>
 #include <QPointer>
+#include <QSplitter>
+#include <QToolBar>
 #include <QVariant>
 #include <QVariantMap>
 

@@ -25,7 +25,7 @@ struct TErrTexts
     QString heldByOther, notReadable, notOpened, readOnly, noRights, notDatabase, noServer;
 };
 
-const TErrTexts RussianTexts{
+const TErrTexts RussianErrTexts{
     QStringLiteral("Ошибка базы данных"),
     QStringLiteral("Подробно >>"),
     QStringLiteral("Скрыть <<"),
@@ -42,7 +42,7 @@ const TErrTexts RussianTexts{
     QStringLiteral("Нет связи с сервером базы данных"),
 };
 
-const TErrTexts EnglishTexts{
+const TErrTexts EnglishErrTexts{
     QStringLiteral("Database error"),
     QStringLiteral("Details >>"),
     QStringLiteral("Hide <<"),
@@ -135,7 +135,7 @@ TFormSqlSDErr::TFormSqlSDErr(Kind kind, QWidget *parent)
       m_errText(new QPlainTextEdit(this)), m_btnOk(new QPushButton(QStringLiteral("OK"), this)),
       m_btnDetails(new QPushButton(this))
 {
-    const TErrTexts &texts = m_english ? EnglishTexts : RussianTexts;
+    const TErrTexts &texts = m_english ? EnglishErrTexts : RussianErrTexts;
     setObjectName(kind == InterBase ? QStringLiteral("FormSqlSDIBErr") : QStringLiteral("FormSqlSDORAErr"));
     setWindowTitle(texts.caption);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -191,7 +191,7 @@ void TFormSqlSDErr::FitHeight(int usual)
 
 QString TFormSqlSDErr::TextForCode(int nativeCode) const
 {
-    const TErrTexts &texts = m_english ? EnglishTexts : RussianTexts;
+    const TErrTexts &texts = m_english ? EnglishErrTexts : RussianErrTexts;
     if (m_kind == InterBase) {
         if (nativeCode == IBForeignKey)
             return texts.foreignKey;
@@ -212,7 +212,7 @@ QString TFormSqlSDErr::TextForError(const EDBError &error) const
         // A refused log-in, a file held by another engine, a folder and a
         // read-only file all come as SQLCODE -902 or -551: the engine's own
         // codes tell them apart.
-        const TErrTexts &texts = m_english ? EnglishTexts : RussianTexts;
+        const TErrTexts &texts = m_english ? EnglishErrTexts : RussianErrTexts;
         if (error.HasGDSCode(DBErrorCode::Login))
             return texts.loginIB;
         if (error.HasGDSCode(IBCode::AlreadyOpened))
@@ -249,7 +249,7 @@ void TFormSqlSDErr::SetError(int nativeCode, const QString &message)
 
 void TFormSqlSDErr::btnDetailsClick()
 {
-    const TErrTexts &texts = m_english ? EnglishTexts : RussianTexts;
+    const TErrTexts &texts = m_english ? EnglishErrTexts : RussianErrTexts;
     const bool expand = m_btnDetails->property(TagProperty).toInt() == 0;
     m_btnDetails->setText(expand ? texts.hide : texts.details);
     m_btnDetails->setProperty(TagProperty, expand ? 1 : 0);
@@ -266,7 +266,7 @@ void IBErrorRoutine(const Exception &error)
         RaiseAgain(error);
     if (IsConsoleRun()) {
         if (engine->SQLCode() == IBForeignKey)
-            throw Exception(RussianTexts.foreignKey + QStringLiteral("\n\r") + error.message());
+            throw Exception(RussianErrTexts.foreignKey + QStringLiteral("\n\r") + error.message());
         throw Exception(error.message());
     }
     ShowErrorDialog(TFormSqlSDErr::InterBase, *engine);

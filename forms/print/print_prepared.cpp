@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <cmath>

@@ -14,13 +14,13 @@ std::vector<TPrintObjectClass> &ObjectClasses()
     return classes;
 }
 
-struct TKindName
+struct TBandKindName
 {
     TPrintBandKind kind;
     const char *name;
 };
 
-const TKindName BandKindNames[] = {
+const TBandKindName BandKindNames[] = {
     {TPrintBandKind::ReportTitle, "ReportTitle"},
     {TPrintBandKind::PageHeader, "PageHeader"},
     {TPrintBandKind::ColumnHeader, "ColumnHeader"},
@@ -53,7 +53,7 @@ struct TPaper
 };
 const TPaper Papers[] = {{"A4", 210, 297}, {"A5", 148, 210}, {"A3", 297, 420}, {"Letter", 215.9, 279.4}};
 
-QString Num(double value)
+QString NumText(double value)
 {
     return QString::number(value, 'g', 10);
 }
@@ -93,10 +93,10 @@ QString FrameText(int frame)
 }
 
 // Reads one document; every refusal names the source and the place.
-class TReader
+class TTemplateReader
 {
 public:
-    explicit TReader(const QString &source) : m_source(source) {}
+    explicit TTemplateReader(const QString &source) : m_source(source) {}
 
     TPrintTemplate Read(const TXmlNode &document, const TXmlLoadError &error)
     {
@@ -314,7 +314,7 @@ private:
         TPrintBand band;
         const QString kind = Attr(e, "kind");
         bool known = false;
-        for (const TKindName &k : BandKindNames)
+        for (const TBandKindName &k : BandKindNames)
             if (kind == QLatin1String(k.name)) {
                 band.kind = k.kind;
                 known = true;
@@ -359,16 +359,16 @@ void WriteObject(const TXmlNode &parent, const TPrintObject &o)
     const TXmlNode w = XmlAddElement(parent, QLatin1String(ObjectTag(o.kind)));
     if (!o.name.isEmpty())
         SetAttribute(w, "name", o.name);
-    SetAttribute(w, "left", Num(o.left));
-    SetAttribute(w, "top", Num(o.top));
-    SetAttribute(w, "width", Num(o.width));
-    SetAttribute(w, "height", Num(o.height));
+    SetAttribute(w, "left", NumText(o.left));
+    SetAttribute(w, "top", NumText(o.top));
+    SetAttribute(w, "width", NumText(o.width));
+    SetAttribute(w, "height", NumText(o.height));
     if (!o.displayFormat.isEmpty())
         SetAttribute(w, "format", o.displayFormat);
     if (o.fontFamily != d.fontFamily)
         SetAttribute(w, "font", o.fontFamily);
     if (o.fontSize != d.fontSize)
-        SetAttribute(w, "size", Num(o.fontSize));
+        SetAttribute(w, "size", NumText(o.fontSize));
     if (o.bold)
         SetAttribute(w, "bold", QStringLiteral("1"));
     if (o.italic)
@@ -384,7 +384,7 @@ void WriteObject(const TXmlNode &parent, const TPrintObject &o)
     if (o.frame)
         SetAttribute(w, "frame", FrameText(o.frame));
     if (o.frameWidth != d.frameWidth)
-        SetAttribute(w, "frameWidth", Num(o.frameWidth));
+        SetAttribute(w, "frameWidth", NumText(o.frameWidth));
     if (o.frameColor != d.frameColor)
         SetAttribute(w, "frameColor", o.frameColor.name(QColor::HexArgb));
     if (o.fill.isValid())
@@ -410,7 +410,7 @@ void WriteObject(const TXmlNode &parent, const TPrintObject &o)
 void WriteBand(const TXmlNode &parent, const TPrintBand &b)
 {
     const TXmlNode w = XmlAddElement(parent, QStringLiteral("band"));
-    for (const TKindName &k : BandKindNames)
+    for (const TBandKindName &k : BandKindNames)
         if (k.kind == b.kind)
             SetAttribute(w, "kind", QLatin1String(k.name));
     const auto text = [&w](const char *name, const QString &value) {
@@ -422,7 +422,7 @@ void WriteBand(const TXmlNode &parent, const TPrintBand &b)
             SetAttribute(w, name, value ? QStringLiteral("1") : QStringLiteral("0"));
     };
     text("name", b.name);
-    SetAttribute(w, "height", Num(b.height));
+    SetAttribute(w, "height", NumText(b.height));
     flag("stretch", b.stretch, false);
     flag("newPage", b.startNewPage, false);
     flag("printOnFirstPage", b.printOnFirstPage, true);
@@ -464,14 +464,14 @@ TPrintTemplate TPrintTemplate::LoadFromDevice(QIODevice &device, const QString &
 {
     TXmlLoadError error;
     const TXmlNode document = XmlLoadFromData(device.readAll(), error);
-    return TReader(sourceName).Read(document, error);
+    return TTemplateReader(sourceName).Read(document, error);
 }
 
 TPrintTemplate TPrintTemplate::LoadFromText(const QString &xmlText, const QString &sourceName)
 {
     TXmlLoadError error;
     const TXmlNode document = XmlLoadFromText(xmlText, error);
-    return TReader(sourceName).Read(document, error);
+    return TTemplateReader(sourceName).Read(document, error);
 }
 
 QString TPrintTemplate::Check(const QString &xmlText)
@@ -493,14 +493,14 @@ QString TPrintTemplate::SaveToText() const
     const TXmlNode pageElement = XmlAddElement(root, QStringLiteral("page"));
     SetAttribute(pageElement, "paper", page.paper);
     if (page.paper == QLatin1String("Custom")) {
-        SetAttribute(pageElement, "width", Num(page.width));
-        SetAttribute(pageElement, "height", Num(page.height));
+        SetAttribute(pageElement, "width", NumText(page.width));
+        SetAttribute(pageElement, "height", NumText(page.height));
     }
     SetAttribute(pageElement, "orientation", page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
-    SetAttribute(pageElement, "left", Num(page.marginLeft));
-    SetAttribute(pageElement, "top", Num(page.marginTop));
-    SetAttribute(pageElement, "right", Num(page.marginRight));
-    SetAttribute(pageElement, "bottom", Num(page.marginBottom));
+    SetAttribute(pageElement, "left", NumText(page.marginLeft));
+    SetAttribute(pageElement, "top", NumText(page.marginTop));
+    SetAttribute(pageElement, "right", NumText(page.marginRight));
+    SetAttribute(pageElement, "bottom", NumText(page.marginBottom));
     const TXmlNode datasetsElement = XmlAddElement(root, QStringLiteral("datasets"));
     for (const QString &name : datasets)
         SetAttribute(XmlAddElement(datasetsElement, QStringLiteral("dataset")), "name", name);
@@ -581,7 +581,7 @@ QString ReadPrintContent(const TXmlNode &element, const QString &sourceName)
 
 TPrintObject ReadPrintObject(const TXmlNode &element, const QString &sourceName)
 {
-    return TReader(sourceName).ReadObject(element);
+    return TTemplateReader(sourceName).ReadObject(element);
 }
 
 QString PrintSourceMessage(const QString &title, const QString &source, qint64 line, qint64 column,

@@ -7,6 +7,7 @@
 #include "reference_pickers.h"
 #include "report/report_settings_grid.h"
 #include "settings/fw_report_column.h"
+#include <QMenu>
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
@@ -33,7 +34,7 @@ namespace {
 
 using K = TGridColumnKind;
 
-QVariant FilterValueOf(const TFormBaseCxGrid *form)
+QVariant GridFilterValue(const TFormBaseCxGrid *form)
 {
     TParamsCxGrid *params = form->GridParams();
     return params ? params->FilterValue : QVariant();
@@ -193,7 +194,7 @@ TPDList *TFormBaseReportInfo::CreateNumberedList()
     if (ListNumber != 2)
         return list.release();
     // The reports of one domain class: its own, its ancestors' and its descendants'.
-    const TPDClass *shown = FindPDClass(Variant::ToString(FilterValueOf(this)));
+    const TPDClass *shown = FindPDClass(Variant::ToString(GridFilterValue(this)));
     if (!shown)
         return list.release();
     for (int i = list->GetCount() - 1; i >= 0; --i) {
@@ -442,7 +443,7 @@ void TFormBaseReportInfoLine::FormShow()
 
 TPDList *TFormBaseReportInfoLine::CreateNumberedList()
 {
-    const QVariant filter = FilterValueOf(this);
+    const QVariant filter = GridFilterValue(this);
     if (ListNumber == 2) {
         m_fileName = Variant::ToString(filter);
     } else {

@@ -100,6 +100,9 @@ QByteArray TDBConnection::BuildDPB(const TDBConnectParams &params, int pageSize)
             dpb->insertInt(status.get(), isc_dpb_page_size, pageSize);
             dpb->insertString(status.get(), isc_dpb_set_db_charset, "UTF8");
             dpb->insertInt(status.get(), isc_dpb_sql_dialect, 3);
+            if (!params.forcedWrites) {
+                dpb->insertInt(status.get(), isc_dpb_force_write, 0);
+            }
         }
         const QByteArray buffer(reinterpret_cast<const char *>(dpb->getBuffer(status.get())),
                                 qsizetype(dpb->getBufferLength(status.get())));

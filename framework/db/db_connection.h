@@ -27,6 +27,11 @@ struct TDBConnectParams
     // triggers: for files of unknown origin. The engine allows it only to
     // SYSDBA and the database's owner.
     bool skipDatabaseTriggers = false;
+    // When false, a database created with these parameters does not wait for
+    // the disk on each commit (the engine's forced writes off, kept in the
+    // file): for scratch databases whose loss costs nothing, never for the
+    // program's own.
+    bool forcedWrites = true;
 
     // From a session's name=value lines: "USER NAME", "PASSWORD",
     // "REMOTE DATABASE" and "ROLE" (names in any case). The connection always

@@ -43,7 +43,7 @@ double Float(const Args &a, size_t i)
     throw Exception(message);
 }
 
-QDate DateOf(double days)
+QDate TruncatedDateOf(double days)
 {
     return TDateTime(std::trunc(days)).date();
 }
@@ -415,13 +415,16 @@ TStandardLibrary::TStandardLibrary()
             Fail(QStringLiteral("Неверное время"));
         return TScriptValue::MakeDate(t.msecsSinceStartOfDay() / 86400000.0);
     }, dates);
-    add("procedure DecodeDate(D: TDateTime; var Year: Word; var Month: Word; var Day: Word)", [](Args &a) {
-        const QDate d = DateOf(Float(a, 0));
-        *a[1] = TScriptValue(qint64(d.year()));
-        *a[2] = TScriptValue(qint64(d.month()));
-        *a[3] = TScriptValue(qint64(d.day()));
-        return TScriptValue();
-    }, dates);
+    add(
+        "procedure DecodeDate(D: TDateTime; var Year: Word; var Month: Word; var Day: Word)",
+        [](Args &a) {
+            const QDate d = TruncatedDateOf(Float(a, 0));
+            *a[1] = TScriptValue(qint64(d.year()));
+            *a[2] = TScriptValue(qint64(d.month()));
+            *a[3] = TScriptValue(qint64(d.day()));
+            return TScriptValue();
+        },
+        dates);
     add("procedure DecodeTime(D: TDateTime; var Hour: Word; var Min: Word; var Sec: Word; var MSec: Word)", [](Args &a) {
         const QTime t = TDateTime(Float(a, 0)).time();
         *a[1] = TScriptValue(qint64(t.hour()));
@@ -430,23 +433,31 @@ TStandardLibrary::TStandardLibrary()
         *a[4] = TScriptValue(qint64(t.msec()));
         return TScriptValue();
     }, dates);
-    add("function DayOfWeek(D: TDateTime): Integer", [](Args &a) {
-        return TScriptValue(qint64(DateOf(Float(a, 0)).dayOfWeek() % 7 + 1));
-    }, dates);
-    add("function YearOf(D: TDateTime): Integer", [](Args &a) { return TScriptValue(qint64(DateOf(Float(a, 0)).year())); }, dates);
-    add("function MonthOf(D: TDateTime): Integer", [](Args &a) { return TScriptValue(qint64(DateOf(Float(a, 0)).month())); }, dates);
-    add("function DayOf(D: TDateTime): Integer", [](Args &a) { return TScriptValue(qint64(DateOf(Float(a, 0)).day())); }, dates);
+    add(
+        "function DayOfWeek(D: TDateTime): Integer",
+        [](Args &a) { return TScriptValue(qint64(TruncatedDateOf(Float(a, 0)).dayOfWeek() % 7 + 1)); }, dates);
+    add(
+        "function YearOf(D: TDateTime): Integer",
+        [](Args &a) { return TScriptValue(qint64(TruncatedDateOf(Float(a, 0)).year())); }, dates);
+    add(
+        "function MonthOf(D: TDateTime): Integer",
+        [](Args &a) { return TScriptValue(qint64(TruncatedDateOf(Float(a, 0)).month())); }, dates);
+    add(
+        "function DayOf(D: TDateTime): Integer",
+        [](Args &a) { return TScriptValue(qint64(TruncatedDateOf(Float(a, 0)).day())); }, dates);
     add("function IncMonth(D: TDateTime; NumberOfMonths: Integer = 1): TDateTime", [](Args &a) {
         const double v = Float(a, 0);
         const double time = v - std::trunc(v);
-        const QDate d = DateOf(v).addMonths(int(Int(a, 1)));
+        const QDate d = TruncatedDateOf(v).addMonths(int(Int(a, 1)));
         return TScriptValue::MakeDate(TDateTime::fromDate(d).value() + time);
     }, dates);
     add("function IncDay(D: TDateTime; NumberOfDays: Integer = 1): TDateTime", [](Args &a) {
         return TScriptValue::MakeDate(Float(a, 0) + double(Int(a, 1)));
     }, dates);
     add("function IsLeapYear(Year: Word): Boolean", [](Args &a) { return TScriptValue(QDate::isLeapYear(int(Int(a, 0)))); }, dates);
-    add("function DaysInMonth(D: TDateTime): Integer", [](Args &a) { return TScriptValue(qint64(DateOf(Float(a, 0)).daysInMonth())); }, dates);
+    add(
+        "function DaysInMonth(D: TDateTime): Integer",
+        [](Args &a) { return TScriptValue(qint64(TruncatedDateOf(Float(a, 0)).daysInMonth())); }, dates);
 
     // ---- variants and arrays ----
     add("function VarToStr(V: Variant): string", [](Args &a) { return TScriptValue(a[0]->toString()); }, variants);

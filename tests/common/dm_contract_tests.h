@@ -15,17 +15,12 @@
 #include "clock_wait.h"
 #include "db/db_datetime.h"
 #include "test_domain.h"
+#include "test_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <QThread>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 template<class Storage>
 class StorageTest : public ::testing::Test

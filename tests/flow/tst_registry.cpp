@@ -9,7 +9,7 @@
 
 namespace {
 
-QString Message(const std::function<void()> &f)
+QString RegistryMessage(const std::function<void()> &f)
 {
     try {
         f();
@@ -23,7 +23,7 @@ int calls = 0;
 TObjectID seenTarget;
 QString seenInfo;
 
-TObjectID ExportToDbf(TDMSession *, const QString &info, TPDObject *, TObjectID, TObjectID target, TpdProcessOut *)
+TObjectID FakeExportToDbf(TDMSession *, const QString &info, TPDObject *, TObjectID, TObjectID target, TpdProcessOut *)
 {
     ++calls;
     seenInfo = info;
@@ -80,7 +80,7 @@ bool Wire(TPDObject *, TPDList *)
 void RegisterTestProcs()
 {
     static const bool done = [] {
-        TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("TestExportToDbf"), &ExportToDbf,
+        TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("TestExportToDbf"), &FakeExportToDbf,
                                                      QStringLiteral("Экспорт в Dbf"), nullptr,
                                                      QStringLiteral("$Revision:1.12$"));
         TFlowCloseFactory::Instance()->RegisterProc(QStringLiteral("TestMoneyDoc2Vz"), &CloseVz);
@@ -116,17 +116,17 @@ TEST(FlowRegistry, AccessInstanceForgetsOnRequestTwoAndRefusesOthers)
     EXPECT_EQ(TFlowProcFactory::AccessInstance(2), nullptr);
     EXPECT_EQ(TFlowProcFactory::AccessInstance(0), nullptr);
     EXPECT_NE(TFlowProcFactory::AccessInstance(1), nullptr);
-    EXPECT_EQ(Message([] { TFlowProcFactory::AccessInstance(3); }),
+    EXPECT_EQ(RegistryMessage([] { TFlowProcFactory::AccessInstance(3); }),
               QStringLiteral("Illegal request 3 in AccessInstance"));
-    EXPECT_EQ(Message([] { TFlowWireFactory::AccessInstance(-1); }),
+    EXPECT_EQ(RegistryMessage([] { TFlowWireFactory::AccessInstance(-1); }),
               QStringLiteral("Illegal request -1 in AccessInstance"));
 }
 
 TEST(FlowRegistry, CreateRefusesWithTheClassName)
 {
-    EXPECT_EQ(Message([] { TFlowCheckFactory::Create(); }),
+    EXPECT_EQ(RegistryMessage([] { TFlowCheckFactory::Create(); }),
               QStringLiteral("Access class TFlowCheckFactory through Instance only"));
-    EXPECT_EQ(Message([] { TFlowProcFactory::Create(); }),
+    EXPECT_EQ(RegistryMessage([] { TFlowProcFactory::Create(); }),
               QStringLiteral("Access class TFlowProcFactory through Instance only"));
 }
 
@@ -183,7 +183,7 @@ TEST(FlowRegistry, SameNameInTwoRegistriesNamesTwoProcedures)
     bool abort = true;
     // The open procedure raises: the exception reaches the caller as it is,
     // after the procedure changed its var argument.
-    EXPECT_EQ(Message([&] {
+    EXPECT_EQ(RegistryMessage([&] {
                   TFlowOpenFactory::Instance()->RunOpenProc(QStringLiteral("TestMoneyDoc2Vz"), nullptr, abort,
                                                             TObjectID());
               }),
@@ -198,7 +198,7 @@ TEST(FlowRegistry, UnknownNameRaisesWithoutCallingAnything)
 {
     RegisterTestProcs();
     calls = 0;
-    EXPECT_EQ(Message([] {
+    EXPECT_EQ(RegistryMessage([] {
                   TFlowExportFactory::Instance()->RunExportProc(QStringLiteral("Нет такой"), nullptr, QString(),
                                                                 nullptr, TObjectID(), TObjectID(), nullptr);
               }),
@@ -206,7 +206,7 @@ TEST(FlowRegistry, UnknownNameRaisesWithoutCallingAnything)
     EXPECT_EQ(calls, 0);
     // A name of another registry is not found in this one.
     bool abort = false;
-    EXPECT_FALSE(Message([&] {
+    EXPECT_FALSE(RegistryMessage([&] {
                      TFlowCloseFactory::Instance()->RunCloseProc(QStringLiteral("TestExportToDbf"), nullptr, abort,
                                                                  TObjectID());
                  }).isEmpty());
@@ -218,7 +218,8 @@ TEST(FlowRegistry, SecondRegistrationOfANameIsRefused)
     RegisterTestProcs();
     TFlowExportFactory *exports = TFlowExportFactory::Instance();
     const int before = exports->Names().size();
-    const QString message = Message([&] { exports->RegisterProc(QStringLiteral("testexporttodbf"), &ExportToDbf); });
+    const QString message =
+        RegistryMessage([&] { exports->RegisterProc(QStringLiteral("testexporttodbf"), &FakeExportToDbf); });
     EXPECT_TRUE(message.contains(QStringLiteral("testexporttodbf")));
     EXPECT_TRUE(message.contains(QStringLiteral("TFlowExportFactory")));
     EXPECT_EQ(exports->Names().size(), before);

@@ -18,6 +18,7 @@
 #include "select_builders.h"
 #include "txt/fw_codepage.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 
 class TFormOpCard : public TFormFlowCxDocNumDatDlg

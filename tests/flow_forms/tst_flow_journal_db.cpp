@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>

@@ -18,6 +18,7 @@
 #include "txt/fw_codepage.h"
 
 #include <QFile>
+#include <QGroupBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 

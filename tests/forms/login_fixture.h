@@ -35,8 +35,7 @@ protected:
         account.database = database;
         account.userName = QStringLiteral("SYSDBA");
         account.password = QStringLiteral("masterkey");
-        TDBConnection creator;
-        creator.CreateDatabase(account);
+        MakeTestDatabase(account, QByteArrayLiteral("empty"), [](TDBConnection &) {});
     }
 
     void TearDown() override

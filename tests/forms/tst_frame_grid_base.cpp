@@ -12,12 +12,12 @@
 namespace {
 
 // A frame on the plain grid: insert and edit have handlers, delete has none.
-class TItemsFrame : public TFrameGridBase
+class TGridItemsFrame : public TFrameGridBase
 {
     Q_OBJECT
 
 public:
-    explicit TItemsFrame(QWidget *parent = nullptr) : TFrameGridBase(parent)
+    explicit TGridItemsFrame(QWidget *parent = nullptr) : TFrameGridBase(parent)
     {
         InstallGrid(new TGridView(this));
         AddAction(QStringLiteral("aInsert"), QStringLiteral("Добавить"), [this] { ++inserts; });
@@ -51,7 +51,7 @@ protected:
         ListFormTest::SetUp();
         FillItems(3);
         list.reset(TPDList::CreateAll(session, &TpdTestItem::Class()));
-        frame = std::make_unique<TItemsFrame>();
+        frame = std::make_unique<TGridItemsFrame>();
     }
     void TearDown() override
     {
@@ -70,7 +70,7 @@ protected:
     }
 
     TFWPtr<TPDList> list;
-    std::unique_ptr<TItemsFrame> frame;
+    std::unique_ptr<TGridItemsFrame> frame;
 };
 
 TEST_F(FrameGridBaseTest, MenuUpdateAndReadOnlySwitchFollowHandlersAndRows)

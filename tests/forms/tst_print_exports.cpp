@@ -74,7 +74,7 @@ QByteArray ZipItem(const QString &archive, const QString &name)
     return file.readAll();
 }
 
-QByteArray ReadAll(const QString &fileName)
+QByteArray ReadWholeFile(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -278,7 +278,7 @@ TEST_F(PrintExports, HtmlTextRtfAndXmlHoldThePagesInOrder)
     html.SetFileName(Path(QStringLiteral("report")));
     ASSERT_TRUE(html.Export(report));
     QTextDocument document;
-    document.setHtml(QString::fromUtf8(ReadAll(Path(QStringLiteral("report.html")))));
+    document.setHtml(QString::fromUtf8(ReadWholeFile(Path(QStringLiteral("report.html")))));
     const QString plain = document.toPlainText();
     const QStringList order{QStringLiteral("Отчет по заказам"), QStringLiteral("Север"), QStringLiteral("Юг"),
                             QStringLiteral("Подпись")};
@@ -288,8 +288,9 @@ TEST_F(PrintExports, HtmlTextRtfAndXmlHoldThePagesInOrder)
         EXPECT_GE(found, at) << text;
         at = std::max(at, found);
     }
-    const QRegularExpressionMatch img = QRegularExpression(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"))
-                                            .match(QString::fromUtf8(ReadAll(Path(QStringLiteral("report.html")))));
+    const QRegularExpressionMatch img =
+        QRegularExpression(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"))
+            .match(QString::fromUtf8(ReadWholeFile(Path(QStringLiteral("report.html")))));
     ASSERT_TRUE(img.hasMatch());
     EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(img.captured(1).toLatin1())).size(), QSize(60, 30));
 
@@ -297,7 +298,8 @@ TEST_F(PrintExports, HtmlTextRtfAndXmlHoldThePagesInOrder)
     text.SetFileName(Path(QStringLiteral("report.txt")));
     ASSERT_TRUE(text.Export(report));
     EXPECT_EQ(text.WrittenFiles(), QStringList{Path(QStringLiteral("report.txt"))});
-    const QStringList pages = QString::fromUtf8(ReadAll(Path(QStringLiteral("report.txt")))).split(QLatin1Char('\f'));
+    const QStringList pages =
+        QString::fromUtf8(ReadWholeFile(Path(QStringLiteral("report.txt")))).split(QLatin1Char('\f'));
     ASSERT_EQ(pages.size(), 2);
     const QStringList lines = pages[0].split(QStringLiteral("\r\n"));
     // Margin 10 mm: 4 characters and 2 lines in; the amount is right-aligned
@@ -311,7 +313,7 @@ TEST_F(PrintExports, HtmlTextRtfAndXmlHoldThePagesInOrder)
     TPrintRtfExport &rtf = Filter<TPrintRtfExport>();
     rtf.SetFileName(Path(QStringLiteral("report")));
     ASSERT_TRUE(rtf.Export(report));
-    const QByteArray rtfBytes = ReadAll(Path(QStringLiteral("report.rtf")));
+    const QByteArray rtfBytes = ReadWholeFile(Path(QStringLiteral("report.rtf")));
     EXPECT_TRUE(rtfBytes.startsWith("{\\rtf1"));
     EXPECT_EQ(rtfBytes.count("\\page"), 1);
     EXPECT_EQ(rtfBytes.count("\\pngblip"), 1);
@@ -338,7 +340,7 @@ TEST_F(PrintExports, HtmlTextRtfAndXmlHoldThePagesInOrder)
     TPrintXmlExport &xml = Filter<TPrintXmlExport>();
     xml.SetFileName(Path(QStringLiteral("report")));
     ASSERT_TRUE(xml.Export(report));
-    QXmlStreamReader reader(ReadAll(Path(QStringLiteral("report.xml"))));
+    QXmlStreamReader reader(ReadWholeFile(Path(QStringLiteral("report.xml"))));
     int pageCount = 0;
     QStringList texts;
     while (!reader.atEnd()) {

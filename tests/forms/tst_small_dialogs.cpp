@@ -6,6 +6,8 @@
 #include "layout_check.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/db_connection.h"
+#include "db_templates.h"
 #include "db/db_query.h"
 
 #include <QDir>
@@ -23,8 +24,9 @@ inline void UseTestEngineFolders()
     }
 }
 
-// Each test gets an empty embedded database of its own in a temporary folder,
-// dropped afterwards.
+// Each test gets an embedded database of its own in a temporary folder,
+// dropped afterwards: a copy of the template that DatabaseKey() names and
+// FillDatabase() makes from an empty database (empty here).
 class DBTest : public ::testing::Test
 {
 protected:
@@ -36,9 +38,11 @@ protected:
         params.database = m_dir.filePath(QStringLiteral("test.fdb"));
         params.userName = QStringLiteral("SYSDBA");
         params.password = QStringLiteral("masterkey");
-        TDBConnection creator;
-        creator.CreateDatabase(params);
+        MakeTestDatabase(params, DatabaseKey(), [this](TDBConnection &connection) { FillDatabase(connection); });
     }
+
+    virtual QByteArray DatabaseKey() const { return QByteArrayLiteral("empty"); }
+    virtual void FillDatabase(TDBConnection &) {}
 
     void TearDown() override
     {

@@ -36,8 +36,11 @@ protected:
         // in an earlier test's database would hand out identifiers this
         // database's sequence gives again.
         ResetIDBlock();
-        TDBConnection connection;
-        connection.Open(params);
+    }
+
+    QByteArray DatabaseKey() const override { return QByteArrayLiteral("sequences"); }
+    void FillDatabase(TDBConnection &connection) override
+    {
         TDBTransaction transaction(connection);
         run(transaction, QStringLiteral("create table sequences (id numeric(18,0), name varchar(100), "
                                         "fvalue numeric(18,0))"));

@@ -26,7 +26,7 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
 
 // A report list as the shared data holds it: comments, an empty line, a
 // trailing TAB, Cyrillic in Windows-1251, CR LF breaks.
-QByteArray SampleFile()
+QByteArray TxtSampleFile()
 {
     return ToCp1251(QStringLiteral("; Отчёты бухгалтерии\r\n"
                                    "1\tОборотная ведомость\tturn.fr3\r\n"
@@ -82,7 +82,7 @@ protected:
     void SetUp() override
     {
         path = dir.filePath(QStringLiteral("Reports.list"));
-        WriteBytes(path, SampleFile());
+        WriteBytes(path, TxtSampleFile());
         file.SetFileName(path);
         file.Load();
     }
@@ -95,10 +95,10 @@ protected:
 TEST_F(TxtFileTest, ReadAndWrittenBackUnchangedIsByteExact)
 {
     file.Save();
-    EXPECT_EQ(ReadBytes(path), SampleFile());
+    EXPECT_EQ(ReadBytes(path), TxtSampleFile());
     // Rewriting a record with its own fields changes nothing either.
     file.SaveRecord(TObjectID::fromInt(2), QStringLiteral("Кассовая книга\t"));
-    EXPECT_EQ(ReadBytes(path), SampleFile());
+    EXPECT_EQ(ReadBytes(path), TxtSampleFile());
 
     // Odd files too: LF and CR breaks mixed, no break at the end.
     const QByteArray odd = ToCp1251(QStringLiteral("1\tа\n;к\r2\tб\r\n\n3\tв"));
@@ -214,5 +214,5 @@ TEST_F(TxtFileTest, ReadOnlyFileStaysAsItWas)
     if (QFileInfo(path).isWritable())
         GTEST_SKIP() << "running with rights that ignore file permissions";
     EXPECT_THROW(file.SaveRecord(TObjectID::fromInt(1), QStringLiteral("x")), Exception);
-    EXPECT_EQ(ReadBytes(path), SampleFile());
+    EXPECT_EQ(ReadBytes(path), TxtSampleFile());
 }

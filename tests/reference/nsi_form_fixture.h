@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 class NsiListServices : public IListServices

@@ -134,11 +134,7 @@ protected:
     {
         TDBConnectParams other = params;
         other.database = m_otherDir.filePath(QStringLiteral("other%1.fdb").arg(m_otherParams.size()));
-        {
-            TDBConnection creator;
-            creator.CreateDatabase(other);
-            ApplySchema(creator);
-        }
+        MakeTestDatabase(other, DatabaseKey(), [this](TDBConnection &connection) { FillDatabase(connection); });
         m_otherParams << other;
         const TDBConnectParams first = params;
         params = other;

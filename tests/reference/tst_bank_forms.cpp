@@ -24,9 +24,10 @@
 #include "shell_schema.h"
 
 #include <QAction>
-#include <QScopeGuard>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {

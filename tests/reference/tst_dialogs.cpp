@@ -7,7 +7,7 @@
 
 #include "grid/grid_view.h"
 #include "layout_check.h"
-#include "../forms/test_print.h"
+#include "test_print.h"
 #include "ref_currency.h"
 #include "ref_currency_dlg.h"
 #include "ref_geo.h"

@@ -9,7 +9,7 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "layout_check.h"
-#include "../forms/test_print.h"
+#include "test_print.h"
 #include "modal_run.h"
 #include "ref_org_dlg.h"
 #include "ref_org_list.h"

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTabBar>
 #include <QTemporaryDir>
 

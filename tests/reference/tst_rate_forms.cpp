@@ -10,19 +10,16 @@
 #include "list/list_services.h"
 #include "ref_rate_forms.h"
 #include "ref_rates.h"
+#include "ref_test_dates.h"
 #include "shell_constants.h"
 
 #include <QAction>
-#include <QToolButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 class RateForms : public ListFormTest
 {

@@ -8,6 +8,7 @@
 #include "ref_rate_import_dlg.h"
 #include "ref_rates.h"
 #include "editors/qrb_edits.h"
+#include "ref_test_dates.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,11 +19,6 @@
 #include <QTextCodec>
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 QByteArray Oem(const QString &text)
 {

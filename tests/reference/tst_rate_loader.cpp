@@ -11,6 +11,7 @@
 #include "ref_rate_browser.h"
 #include "ref_rate_loader.h"
 #include "ref_rates.h"
+#include "ref_test_dates.h"
 #include "scripted_dialogs.h"
 
 #include <QComboBox>
@@ -21,11 +22,6 @@
 #include <QTextCodec>
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 class RateLoaderTest : public LoggedInRefTest
 {

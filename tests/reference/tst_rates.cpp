@@ -4,13 +4,9 @@
 #include "ref_fixture.h"
 
 #include "ref_rates.h"
+#include "ref_test_dates.h"
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 class RatesTest : public RefTest
 {

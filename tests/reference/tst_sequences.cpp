@@ -4,17 +4,13 @@
 
 #include "db/db_monitor.h"
 #include "ref_sequences.h"
+#include "ref_test_dates.h"
 #include "reference_module.h"
 #include "shell_module.h"
 #include "shell_state.h"
 #include "sql/sql_sequences_book.h"
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 class SequencesTest : public SchemaTest
 {

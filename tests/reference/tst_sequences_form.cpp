@@ -11,6 +11,7 @@
 #include "ref_sequences.h"
 #include "ref_nsi_books.h"
 #include "ref_sequences_form.h"
+#include "ref_test_dates.h"
 #include "reference_module.h"
 #include "shell_module.h"
 #include "shell_state.h"
@@ -24,11 +25,6 @@
 #include <memory>
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 class SequencesFormTest : public SchemaTest, protected ListFormHooks
 {

@@ -8,6 +8,7 @@
 #include "ref_employes.h"
 #include "ref_pdr.h"
 #include "ref_settings_forms.h"
+#include "ref_test_dates.h"
 #include "script/shared_data.h"
 #include "scripted_dialogs.h"
 
@@ -128,11 +129,6 @@ protected:
     QString chosen;
     QList<TFormBase *> forms;
 };
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 } // namespace
 

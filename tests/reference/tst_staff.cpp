@@ -5,14 +5,10 @@
 
 #include "ref_employes.h"
 
+#include "ref_test_dates.h"
 #include "sql/sql_params.h"
 
 namespace {
-
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
 
 class Staff : public RefTest
 {

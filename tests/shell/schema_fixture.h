@@ -26,10 +26,8 @@ protected:
 
     void SetUp() override
     {
-        SDTest::SetUp();
+        // The modules first: their scripts are what the database is made of.
         RegisterModules();
-        if (!m_ownSequences)
-            Direct(QStringLiteral("drop table sequences"));
         static bool loaded = false;
         if (!loaded) {
             KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath()
@@ -37,14 +35,26 @@ protected:
             loaded = true;
         }
         PackedMode = true;
-        {
-            TDBConnection connection;
-            connection.Open(params);
-            ApplySchema(connection);
-        }
+        SDTest::SetUp();
         SetUserDialogs(&dialogs);
         session = OpenSession(QStringLiteral("ANNA"));
         SetMainSession(session);
+    }
+
+    // Every registered script, in the order a new database runs them.
+    QByteArray DatabaseKey() const override
+    {
+        QByteArray key = QByteArrayLiteral("schema\n") + (m_ownSequences ? "own sequences\n" : "module sequences\n");
+        for (const TSchemaScript &script : SchemaScripts())
+            key +=
+                script.module.toUtf8() + '\n' + QByteArray::number(script.order) + '\n' + script.text.toUtf8() + '\n';
+        return key;
+    }
+    void FillDatabase(TDBConnection &connection) override
+    {
+        if (m_ownSequences)
+            SDTest::FillDatabase(connection);
+        ApplySchema(connection);
     }
 
     void TearDown() override

@@ -16,20 +16,28 @@ protected:
 
     void SetUp() override
     {
-        SDTest::SetUp();
         RegisterShellModule();
-        TDBConnection connection;
-        connection.Open(params);
-        for (const TSchemaScript &script : SchemaScripts()) {
-            if (!m_modules.contains(script.module))
-                continue;
+        SDTest::SetUp();
+        session = OpenSession(QStringLiteral("ADMINISTRATOR"));
+    }
+
+    QByteArray DatabaseKey() const override
+    {
+        QByteArray key = SDTest::DatabaseKey();
+        for (const TSchemaScript &script : ModuleScripts())
+            key += '\n' + script.module.toUtf8() + '\n' + script.text.toUtf8();
+        return key;
+    }
+    void FillDatabase(TDBConnection &connection) override
+    {
+        SDTest::FillDatabase(connection);
+        for (const TSchemaScript &script : ModuleScripts()) {
             for (const QString &statement : SplitSchemaScript(script.text)) {
                 TDBTransaction transaction(connection);
                 run(transaction, statement);
                 transaction.Commit();
             }
         }
-        session = OpenSession(QStringLiteral("ADMINISTRATOR"));
     }
 
     void TearDown() override
@@ -44,5 +52,15 @@ protected:
     TSDSession *session = nullptr;
 
 private:
+    QList<TSchemaScript> ModuleScripts() const
+    {
+        QList<TSchemaScript> result;
+        for (const TSchemaScript &script : SchemaScripts()) {
+            if (m_modules.contains(script.module))
+                result << script;
+        }
+        return result;
+    }
+
     QStringList m_modules;
 };

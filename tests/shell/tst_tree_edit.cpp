@@ -11,6 +11,7 @@
 #include "shell_tree_xml.h"
 #include "sql/sd_session.h"
 
+#include <QDropEvent>
 #include <QAction>
 #include <QClipboard>
 #include <QDir>

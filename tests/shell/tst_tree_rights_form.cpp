@@ -9,6 +9,8 @@
 #include "shell_users_dialogs.h"
 #include "shell_tree_rights_form.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QTreeWidget>
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <QPasswordDigestor>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <unistd.h>

@@ -7,6 +7,8 @@
 #include "shell_users_dialogs.h"
 #include "shell_users_forms.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>

@@ -21,7 +21,9 @@
 #include "shell_users.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
