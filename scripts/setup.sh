@@ -14,7 +14,7 @@ build=${1:-$here/build}
 # Real package names only: a name Debian merely provides (a virtual one) never
 # shows as installed, and would send every run back to apt-get.
 packages=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config lld
     qt6-base-dev qt6-base-dev-tools qt6-5compat-dev qt6-charts-dev qt6-webengine-dev libgl-dev
     libqt6svg6 breeze-icon-theme
     libgtest-dev libgmock-dev googletest
