@@ -47,7 +47,9 @@ function(korvel_tests folder)
     set(target tst_${folder})
     add_executable(${target} ${srcs})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # The test programs' own units go without debug information, a fifth of
+    # what they cost to compile; the libraries they test keep theirs.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -g0)
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE test_main_gui)
         korvel_use_qt(${target} GUI)

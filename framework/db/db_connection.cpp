@@ -93,6 +93,9 @@ QByteArray TDBConnection::BuildDPB(const TDBConnectParams &params, int pageSize)
             // themselves instead, as in the classic engine.
             dpb->insertString(status.get(), isc_dpb_config, "GCPolicy = cooperative");
         }
+        if (params.pageBuffers > 0) {
+            dpb->insertInt(status.get(), isc_dpb_set_page_buffers, params.pageBuffers);
+        }
         if (params.skipDatabaseTriggers) {
             dpb->insertInt(status.get(), isc_dpb_no_db_triggers, 1);
         }

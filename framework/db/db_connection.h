@@ -32,6 +32,9 @@ struct TDBConnectParams
     // file): for scratch databases whose loss costs nothing, never for the
     // program's own.
     bool forcedWrites = true;
+    // When above 0, an attachment of the owner or SYSDBA stores this number of
+    // cache pages in the database, for every later attachment to take.
+    int pageBuffers = 0;
 
     // From a session's name=value lines: "USER NAME", "PASSWORD",
     // "REMOTE DATABASE" and "ROLE" (names in any case). The connection always

@@ -12,7 +12,9 @@ namespace {
 
 // Bumped when the way templates are made changes, so that old files are not
 // taken for new ones.
-const QByteArray TemplateFormat = "korvel-test-template-1";
+const QByteArray TemplateFormat = "korvel-test-template-2";
+
+const int TemplatePageBuffers = 256;
 
 } // namespace
 
@@ -48,6 +50,14 @@ void MakeTestDatabase(const TDBConnectParams &params, const QByteArray &key,
                 TDBConnection creator;
                 creator.CreateDatabase(partParams);
                 fill(creator);
+            }
+            {
+                // A small cache: a test reads a few pages, and the engine
+                // allocates, clears and returns the whole cache each time the
+                // last attachment of a database ends.
+                partParams.pageBuffers = TemplatePageBuffers;
+                TDBConnection owner;
+                owner.Open(partParams);
             }
             if (!QFile::rename(part, file))
                 throw Exception(QStringLiteral("Не удалось сохранить шаблон тестовой базы %1").arg(file));
