@@ -23,6 +23,7 @@
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "shell_state.h"
+#include "source_folder.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 
@@ -217,7 +218,7 @@ protected:
         savedFolder = ReportsFolder;
         PackedMode = false;
         ReportsFolder = diskReports->path();
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), diskReports->filePath(QStringLiteral("SQL")));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), diskReports->filePath(QStringLiteral("SQL")));
     }
 
     // A shared-data file below the folder of UseDiskReports, in Windows-1251.

@@ -17,6 +17,7 @@
 #include "lang_texts.h"
 #include "list/list_params.h"
 #include "ref_sequences.h"
+#include "source_folder.h"
 #include "txt/fw_codepage.h"
 
 #include <QAction>
@@ -176,7 +177,7 @@ protected:
     {
         PackedMode = false;
         ReportsFolder = folder.path();
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), folder.filePath(QStringLiteral("SQL")));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), folder.filePath(QStringLiteral("SQL")));
     }
     void WriteDefinition(const QString &settingsName, const QString &name, const QString &text)
     {

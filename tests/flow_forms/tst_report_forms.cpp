@@ -15,6 +15,7 @@
 #include "print/print_preview.h"
 #include "script/script_engine.h"
 #include "shell_session.h"
+#include "source_folder.h"
 #include "sql/sql_query.h"
 
 #include <QAction>
@@ -137,7 +138,7 @@ protected:
         SetListFileDialogs(&sheetDialogs);
         PackedMode = false;
         ReportsFolder = folder.path();
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), folder.filePath(QStringLiteral("SQL")));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), folder.filePath(QStringLiteral("SQL")));
     }
     void TearDown() override
     {

@@ -19,6 +19,7 @@
 #include "script/shared_data.h"
 #include "scripted_dialogs.h"
 #include "shell_session.h"
+#include "source_folder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,7 +79,7 @@ protected:
         QDir().mkpath(ReportsFolderSave);
         QDir().mkpath(temp.filePath(QStringLiteral("program")));
         SetProgramFolder(temp.filePath(QStringLiteral("program")));
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), ReportsFolder + QStringLiteral("/SQL"));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), ReportsFolder + QStringLiteral("/SQL"));
         // id, FormName, Name, Info, IsGrid, IsReport, PDClass, FolderName, IsWeb, Kod, FrfPath, IsBin,
         // IsPivotGrid, IsChart, TypeSession, IsCanEdit, Version, FormSettings, IsDbf.
         Write(QStringLiteral("Reports.list"),

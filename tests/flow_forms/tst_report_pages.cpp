@@ -12,6 +12,7 @@
 #include "scripted_dialogs.h"
 
 #include "fw_user_dialogs.h"
+#include "source_folder.h"
 #include "txt/fw_codepage.h"
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
@@ -108,7 +109,7 @@ protected:
         savedFolder = ReportsFolder;
         PackedMode = false;
         ReportsFolder = reports.path();
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), reports.filePath(QStringLiteral("SQL")));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
         Write(QStringLiteral("Reports.list"), Entry(1, QStringLiteral("Sales"), QStringLiteral("SALES")) + "\r\n" +
                                                   Entry(2, QStringLiteral("NoProc"), QStringLiteral("NOPROC")) +
                                                   "\r\n");

@@ -23,6 +23,7 @@
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
 #include "script/korvel_bin.h"
+#include "source_folder.h"
 #include "txt/fw_codepage.h"
 #include "settings/fw_report_info.h"
 #include "shell_session.h"
@@ -158,7 +159,7 @@ protected:
         exportFolder = temp.filePath(QStringLiteral("out"));
         for (const QString &folder : {ReportsFolder, ReportsFolderSave, FormFolder, exportFolder})
             QDir().mkpath(folder);
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), ReportsFolder + QStringLiteral("/SQL"));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), ReportsFolder + QStringLiteral("/SQL"));
         Write(QStringLiteral("Reports.list"), Entry({-7, "Sales", "Fin", "SALES"}) + Entry({2, "Param", "", "PARAM"}) +
                                                   Entry({3, "Packed", "Pk", "PACKED", 1}) +
                                                   Entry({4, "Locked", "Fin", "LOCKED", 0, 1}) +

@@ -10,6 +10,7 @@
 #include "script/korvel_bin.h"
 #include "fw_services.h"
 #include "settings/fw_report_info.h"
+#include "source_folder.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 
@@ -102,7 +103,7 @@ protected:
         PackedMode = false;
         ReportsFolder = reports.path();
         // In disk mode the books' own named queries are read beside the reports.
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), reports.filePath(QStringLiteral("SQL")));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
         Write(QStringLiteral("Reports.list"),
               Entry(-17, QStringLiteral("Tree"), QString(), QStringLiteral("TREE")) + QStringLiteral("\r\n") +
                   Entry(1, QStringLiteral("Sales"), QStringLiteral("Fin"), QStringLiteral("SALES")) + "\r\n" +

@@ -17,6 +17,7 @@
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
 #include "shell_session.h"
+#include "source_folder.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "xml/fw_xml.h"
@@ -191,7 +192,7 @@ protected:
         savedFolder = ReportsFolder;
         PackedMode = false;
         ReportsFolder = reports.path();
-        CopyTree(QStringLiteral(KORVEL_SQL_DIR), reports.filePath(QStringLiteral("SQL")));
+        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
         Write(QStringLiteral("Reports.list"), WebEntry(1, QStringLiteral("Web"), QStringLiteral("WEB")) + "\r\n");
         Write(QStringLiteral("Out/Web/Web.sqlib"), QStringLiteral("Result := 'select 7 as N from rdb$database';"));
         Write(QStringLiteral("Out/Web/Web_detail.sqlib"),

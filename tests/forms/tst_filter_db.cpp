@@ -7,6 +7,7 @@
 #include "list_settings.h"
 #include "script/korvel_bin.h"
 #include "select_builders.h"
+#include "source_folder.h"
 #include "sql/sd_session.h"
 #include "sql/sql_query.h"
 #include "fw_services.h"
@@ -144,7 +145,7 @@ TEST_F(FilterOnFirebird, ShippedReferenceFilterBindsWhatTheUserTyped)
     {
         QFile file(container);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(TKorvelBin::Pack(TKorvelBin::FolderRecords(QStringLiteral(KORVEL_DATA_DIR "/korvel"))));
+        file.write(TKorvelBin::Pack(TKorvelBin::FolderRecords(SourceFolder() + QStringLiteral("/data/korvel"))));
     }
     KorvelBin().LoadFromFile(container);
     PackedMode = true;

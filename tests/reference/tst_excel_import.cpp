@@ -9,6 +9,7 @@
 #include "fw_dm.h"
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
+#include "source_folder.h"
 #include "sql/sql_session.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
@@ -125,7 +126,7 @@ protected:
         return result;
     }
 
-    static QString Sheet() { return QStringLiteral(REF_TEST_DATA "/posts.xls"); }
+    static QString Sheet() { return SourceFolder() + QStringLiteral("/tests/reference/data/posts.xls"); }
 
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
