@@ -29,18 +29,21 @@ endif()
 # build folder that debug information would carry, so a second clone of the
 # same commit hits the first one's entries; a freshly checked-out header is
 # not refused for being newer than the compile.
+set(base ${CMAKE_SOURCE_DIR})
+cmake_path(IS_PREFIX base ${CMAKE_BINARY_DIR} NORMALIZE inside)
+while(NOT inside)
+    cmake_path(GET base PARENT_PATH parent)
+    if(parent STREQUAL base)
+        break()
+    endif()
+    set(base ${parent})
+    cmake_path(IS_PREFIX base ${CMAKE_BINARY_DIR} NORMALIZE inside)
+endwhile()
+# __FILE__ (in every test's failure messages) names a unit below that folder,
+# so the text the compiler sees is the same in every clone.
+add_compile_options(-fmacro-prefix-map=${base}/=)
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-    set(base ${CMAKE_SOURCE_DIR})
-    cmake_path(IS_PREFIX base ${CMAKE_BINARY_DIR} NORMALIZE inside)
-    while(NOT inside)
-        cmake_path(GET base PARENT_PATH parent)
-        if(parent STREQUAL base)
-            break()
-        endif()
-        set(base ${parent})
-        cmake_path(IS_PREFIX base ${CMAKE_BINARY_DIR} NORMALIZE inside)
-    endwhile()
     set(CMAKE_CXX_COMPILER_LAUNCHER
         ${CMAKE_COMMAND} -E env
         CCACHE_BASEDIR=${base}
