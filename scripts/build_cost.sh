@@ -27,8 +27,7 @@ timed() {
 
 git clone -q "$here" "$work/first"
 git clone -q "$here" "$work/second"
-export BUILD_DIR=
-build_first=$(BUILD_DIR="$work/first/build" timed "$work/first-build.log" bash "$work/first/scripts/setup.sh" "$work/first/build")
+build_first=$(timed "$work/first-build.log" bash "$work/first/scripts/setup.sh" "$work/first/build")
 tests=$(timed "$work/first-tests.log" ctest --test-dir "$work/first/build" -j "$cores" --timeout 600)
 ccache -z >/dev/null
 build_second=$(timed "$work/second-build.log" bash "$work/second/scripts/setup.sh" "$work/second/build")

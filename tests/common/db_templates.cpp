@@ -16,8 +16,8 @@ const QByteArray TemplateFormat = "korvel-test-template-2";
 
 const int TemplatePageBuffers = 256;
 
-} // namespace
-
+// $KORVEL_TEST_TEMPLATES, else "db_templates" beside the test programs'
+// folders in the build.
 QString TestDatabaseTemplateFolder()
 {
     const QString configured = qEnvironmentVariable("KORVEL_TEST_TEMPLATES");
@@ -25,6 +25,16 @@ QString TestDatabaseTemplateFolder()
         configured.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../db_templates") : configured;
     QDir().mkpath(folder);
     return QDir(folder).absolutePath();
+}
+
+} // namespace
+
+QByteArray SchemaScriptsKey(const QList<TSchemaScript> &scripts)
+{
+    QByteArray key;
+    for (const TSchemaScript &script : scripts)
+        key += script.module.toUtf8() + '\n' + QByteArray::number(script.order) + '\n' + script.text.toUtf8() + '\n';
+    return key;
 }
 
 void MakeTestDatabase(const TDBConnectParams &params, const QByteArray &key,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/db_connection.h"
+#include "db/db_schema.h"
 
 #include <QByteArray>
 
@@ -19,6 +20,6 @@
 void MakeTestDatabase(const TDBConnectParams &params, const QByteArray &key,
                       const std::function<void(TDBConnection &)> &fill);
 
-// The folder of the templates: $KORVEL_TEST_TEMPLATES, else "db_templates"
-// beside the test programs' folders in the build.
-QString TestDatabaseTemplateFolder();
+// The part of a key that a list of schema scripts makes: each one's module,
+// order and text.
+QByteArray SchemaScriptsKey(const QList<TSchemaScript> &scripts);

@@ -44,11 +44,8 @@ protected:
     // Every registered script, in the order a new database runs them.
     QByteArray DatabaseKey() const override
     {
-        QByteArray key = QByteArrayLiteral("schema\n") + (m_ownSequences ? "own sequences\n" : "module sequences\n");
-        for (const TSchemaScript &script : SchemaScripts())
-            key +=
-                script.module.toUtf8() + '\n' + QByteArray::number(script.order) + '\n' + script.text.toUtf8() + '\n';
-        return key;
+        return QByteArrayLiteral("schema\n") + (m_ownSequences ? "own sequences\n" : "module sequences\n") +
+               SchemaScriptsKey(SchemaScripts());
     }
     void FillDatabase(TDBConnection &connection) override
     {

@@ -21,13 +21,7 @@ protected:
         session = OpenSession(QStringLiteral("ADMINISTRATOR"));
     }
 
-    QByteArray DatabaseKey() const override
-    {
-        QByteArray key = SDTest::DatabaseKey();
-        for (const TSchemaScript &script : ModuleScripts())
-            key += '\n' + script.module.toUtf8() + '\n' + script.text.toUtf8();
-        return key;
-    }
+    QByteArray DatabaseKey() const override { return SDTest::DatabaseKey() + '\n' + SchemaScriptsKey(ModuleScripts()); }
     void FillDatabase(TDBConnection &connection) override
     {
         SDTest::FillDatabase(connection);
