@@ -4,12 +4,12 @@
 #include "fw_services.h"
 #include "login/login_frame.h"
 #include "module_table.h"
-#include "shell_config.h"
-#include "shell_developer_mode.h"
-#include "shell_main_window.h"
-#include "shell_signals.h"
-#include "shell_startup.h"
-#include "shell_state.h"
+#include "login/shell_config.h"
+#include "login/shell_developer_mode.h"
+#include "main_window/shell_main_window.h"
+#include "login/shell_signals.h"
+#include "login/shell_startup.h"
+#include "session/shell_state.h"
 
 #include <QApplication>
 #include <QMessageBox>

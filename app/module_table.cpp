@@ -6,11 +6,11 @@
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
-#include "ref_employes.h"
-#include "ref_sequences.h"
+#include "staff/ref_employes.h"
+#include "settings/ref_sequences.h"
 #include "reference_module.h"
 #include "shell_module.h"
-#include "shell_startup.h"
+#include "login/shell_startup.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "db/db_query.h"
 #include "db/db_schema.h"
-#include "flow_dm_doc.h"
-#include "flow_journal.h"
+#include "document/flow_dm_doc.h"
+#include "journal/flow_journal.h"
 #include "flow_module.h"
-#include "flow_pd_doc.h"
+#include "document/flow_pd_doc.h"
 #include "form_services.h"
 #include "fw_ptr.h"
 #include "fw_services.h"

@@ -14,9 +14,9 @@
 #include "list/form_base_cx_grid.h"
 #include "list/form_base_db_grid.h"
 #include "list/list_params.h"
-#include "ref_units.h"
-#include "ref_units_dlg.h"
-#include "ref_units_list.h"
+#include "units/ref_units.h"
+#include "units/ref_units_dlg.h"
+#include "units/ref_units_list.h"
 #include "rs_reg_data.h"
 #include "script/shared_data.h"
 

@@ -18,9 +18,9 @@
 #include "fw_services.h"
 #include "login/login_frame.h"
 #include "module_table.h"
-#include "shell_config.h"
-#include "shell_main_window.h"
-#include "shell_startup.h"
+#include "login/shell_config.h"
+#include "main_window/shell_main_window.h"
+#include "login/shell_startup.h"
 
 #include <QApplication>
 #include <QDir>

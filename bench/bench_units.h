@@ -14,7 +14,7 @@
 #include "sql/sql_object3.h"
 #include "sql/sql_session.h"
 
-#include "ref_units.h"
+#include "units/ref_units.h"
 
 #include <QTemporaryDir>
 

@@ -10,7 +10,7 @@
 #include "db/db_query.h"
 #include "db/db_schema.h"
 #include "flow_module.h"
-#include "flow_web_import.h"
+#include "exchange/flow_web_import.h"
 #include "fw_ptr.h"
 #include "fw_services.h"
 #include "reference_module.h"

@@ -39,13 +39,16 @@ function(korvel_use_qt target)
     endif()
 endfunction()
 
-# Tests of one folder: every tst_*.cpp of the folder goes into one executable
-# named after the folder, registered with CTest test by test.
+# Tests of one folder: every tst_*.cpp of the folder and of its subfolders
+# (which mirror the library's) goes into one executable named after the folder,
+# registered with CTest test by test. The fixtures stay at the folder's root,
+# which is on the include path of every test unit below it.
 function(korvel_tests folder)
     cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
-    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     set(target tst_${folder})
     add_executable(${target} ${srcs})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
     # The test programs' own units go without debug information, a fifth of
     # what they cost to compile; the libraries they test keep theirs.

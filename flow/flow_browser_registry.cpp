@@ -1,7 +1,7 @@
 #include "flow_module.h"
 
-#include "flow_process.h"
-#include "flow_registry.h"
+#include "model/flow_process.h"
+#include "model/flow_registry.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
 

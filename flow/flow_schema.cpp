@@ -4,7 +4,7 @@
 #include "flow_module.h"
 
 #include "db/db_schema.h"
-#include "ref_nsi_books.h"
+#include "nsi/ref_nsi_books.h"
 
 void RegisterFlowSchema()
 {

@@ -1,7 +1,7 @@
 #include "flow_forms_ui.h"
 
-#include "flow_pattern_forms.h"
-#include "flow_process_entries.h"
+#include "pattern/flow_pattern_forms.h"
+#include "process/flow_process_entries.h"
 #include "form_dialogs.h"
 #include "form_progress.h"
 

@@ -4,7 +4,7 @@
 // the manual exports to queue, the message of the document check and the
 // wait window of long runs.
 
-#include "flow_ui.h"
+#include "model/flow_ui.h"
 
 class TFlowFormsUI : public IFlowUI
 {

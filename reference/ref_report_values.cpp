@@ -3,8 +3,8 @@
 #include "fw_pdlist.h"
 #include "fw_ptr.h"
 #include "fw_variant.h"
-#include "ref_currency.h"
-#include "ref_org.h"
+#include "rates/ref_currency.h"
+#include "org/ref_org.h"
 #include "report/report_values.h"
 #include "shell_session.h"
 

@@ -1,17 +1,17 @@
 #include "reference_module.h"
 
-#include "ref_bank_books.h"
-#include "ref_excel_import.h"
+#include "bank/ref_bank_books.h"
+#include "nsi/ref_excel_import.h"
 
-#include "ref_nsi_books.h"
-#include "ref_org_list.h"
-#include "ref_rates_books.h"
+#include "nsi/ref_nsi_books.h"
+#include "org/ref_org_list.h"
+#include "rates/ref_rates_books.h"
 #include "ref_report_values.h"
-#include "ref_sequences.h"
-#include "ref_sequences_form.h"
-#include "ref_settings_forms.h"
-#include "ref_staff.h"
-#include "ref_travel_books.h"
+#include "settings/ref_sequences.h"
+#include "settings/ref_sequences_form.h"
+#include "settings/ref_settings_forms.h"
+#include "staff/ref_staff.h"
+#include "travel/ref_travel_books.h"
 
 void RegisterReferenceModule()
 {

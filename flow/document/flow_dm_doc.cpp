@@ -1,4 +1,4 @@
-#include "flow_dm_doc.h"
+#include "document/flow_dm_doc.h"
 
 #include "sql/sql_session.h"
 

@@ -15,7 +15,7 @@
 //       }
 //   };
 
-#include "flow_pd_doc_cur.h"
+#include "document/flow_pd_doc_cur.h"
 
 #include "sql/sql_object3.h"
 #include "sql/sql_session.h"

@@ -1,7 +1,7 @@
-#include "flow_dm_export.h"
+#include "document/flow_dm_export.h"
 
 #include "db/db_schema.h"
-#include "flow_pd_export.h"
+#include "document/flow_pd_export.h"
 #include "sql/sql_files.h"
 #include "sql/sql_session.h"
 

@@ -1,6 +1,6 @@
-#include "flow_pd_doc.h"
+#include "document/flow_pd_doc.h"
 
-#include "flow_pd_update.h"
+#include "model/flow_pd_update.h"
 
 #include "fw_errors.h"
 #include "sql/sql_object.h"

@@ -4,7 +4,7 @@
 // condition and monitor link, numbering from the process's sequence, and the
 // slots of the lifecycle (close, re-open, checks) that the engine fills.
 
-#include "flow_process.h"
+#include "model/flow_process.h"
 
 class TpdFlowDoc;
 

@@ -1,4 +1,4 @@
-#include "flow_pd_doc_cur.h"
+#include "document/flow_pd_doc_cur.h"
 
 // --- TpdFlowDocCur ---
 

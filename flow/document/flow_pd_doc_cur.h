@@ -5,8 +5,8 @@
 // currency only when edited (values read from the database stay as stored),
 // and sum documents total their lines' amounts with VAT.
 
-#include "flow_pd_doc_numdat.h"
-#include "ref_amount.h"
+#include "document/flow_pd_doc_numdat.h"
+#include "rates/ref_amount.h"
 
 class TpdFlowDocCur : public TpdFlowDocDatNum
 {

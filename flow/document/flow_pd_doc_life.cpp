@@ -3,12 +3,12 @@
 // and the document-check script. Everything runs in the caller's
 // transaction; nothing here commits.
 
-#include "flow_pd_doc.h"
+#include "document/flow_pd_doc.h"
 
-#include "flow_pd_export.h"
-#include "flow_pd_update.h"
-#include "flow_registry.h"
-#include "flow_ui.h"
+#include "document/flow_pd_export.h"
+#include "model/flow_pd_update.h"
+#include "model/flow_registry.h"
+#include "model/flow_ui.h"
 #include "fw_ptr.h"
 #include "dataset/fw_dataset.h"
 #include "script/shared_data.h"

@@ -1,4 +1,4 @@
-#include "flow_pd_doc_numdat.h"
+#include "document/flow_pd_doc_numdat.h"
 
 #include "fw_errors.h"
 

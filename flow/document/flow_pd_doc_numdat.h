@@ -4,8 +4,8 @@
 // per loaded document and owned by it, so a change in a line marks the
 // document and saving the document saves its lines.
 
-#include "flow_pd_doc.h"
-#include "ref_currency.h"
+#include "document/flow_pd_doc.h"
+#include "rates/ref_currency.h"
 
 class TpdFlowDocDatNum;
 class TpdFlowLineDatNumList;

@@ -1,7 +1,7 @@
-#include "flow_pd_export.h"
+#include "document/flow_pd_export.h"
 
-#include "flow_pd_doc.h"
-#include "flow_registry.h"
+#include "document/flow_pd_doc.h"
+#include "model/flow_registry.h"
 #include "fw_pdlist.h"
 #include "fw_ptr.h"
 #include "fw_variant.h"

@@ -4,7 +4,7 @@
 // import queue and its log, the document log, the stored incoming files and
 // the saved reports, with their lists.
 
-#include "flow_process.h"
+#include "model/flow_process.h"
 
 class TpdFlowDoc;
 

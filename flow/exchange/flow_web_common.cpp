@@ -1,12 +1,14 @@
-#include "flow_web_common.h"
+#include "exchange/flow_web_common.h"
 
-#include "flow_messages.h"
-#include "flow_pd_mail_export.h"
-#include "flow_pd_update.h"
-#include "flow_xml_export.h"
+#include "model/flow_messages.h"
+#include "model/flow_pd_mail_export.h"
+#include "model/flow_pd_update.h"
+#include "exchange/flow_xml_export.h"
+#include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "script/shared_data.h"
+#include "xml/fw_xml.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +122,23 @@ void RemoveFile(const QString &fileName)
     if (file.exists() && !file.remove())
         throw Exception(QStringLiteral("Не удалось удалить файл ") + fileName + QStringLiteral(": ") +
                         file.errorString());
+}
+
+TXmlNode LoadAnswer(const QByteArray &body)
+{
+    QString reason;
+    const TXmlNode document = XmlLoadFromData(body, &reason);
+    if (document.isNull())
+        throw Exception(QStringLiteral("Ошибка") + reason);
+    return document;
+}
+
+void Progress(const QString &caption, int percent, int position)
+{
+    if (!MainSession || !MainSession->OnProgress)
+        return;
+    bool cancel = false;
+    MainSession->OnProgress(MainSession, caption, position, quint16(percent), cancel);
 }
 
 } // namespace WebService

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class TXmlNode;
+
 namespace WebService {
 
 inline const QString CRLF = QStringLiteral("\r\n");
@@ -58,6 +60,12 @@ void MailThrough(TObjectID mailExportID, const QString &text, const QString &fil
                  const QStringList &moreFiles = QStringList(), const QString &copyTo = QString());
 
 QByteArray ReadFile(const QString &fileName);
+// A service's XML answer; an answer that is not XML raises "Ошибка" with the
+// parser's reason.
+TXmlNode LoadAnswer(const QByteArray &body);
+
+// The progress of a long update step on the main session's progress hook.
+void Progress(const QString &caption, int percent, int position);
 // Removes the file when it exists; raises when it stays.
 void RemoveFile(const QString &fileName);
 

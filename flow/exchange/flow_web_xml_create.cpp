@@ -1,13 +1,13 @@
 // CreateXMLFileFromWeb: the XML file of a data script's rows between a
 // preparation and a closing script.
 
-#include "flow_web_xml_procs.h"
+#include "exchange/flow_web_xml_procs.h"
 
 #include "db/db_monitor.h"
-#include "flow_messages.h"
-#include "flow_pd_update.h"
-#include "flow_web_common.h"
-#include "flow_xml_rows.h"
+#include "model/flow_messages.h"
+#include "model/flow_pd_update.h"
+#include "exchange/flow_web_common.h"
+#include "exchange/flow_xml_rows.h"
 #include "fw_errors.h"
 #include "script/shared_data.h"
 #include "shell_session.h"

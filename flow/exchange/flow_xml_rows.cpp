@@ -1,4 +1,4 @@
-#include "flow_xml_rows.h"
+#include "exchange/flow_xml_rows.h"
 
 #include "dataset/fw_dataset.h"
 #include "fw_errors.h"

@@ -1,4 +1,4 @@
-#include "flow_books.h"
+#include "model/flow_books.h"
 
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"

@@ -4,7 +4,7 @@
 // program products, tasks (the groups processes are gathered in) and
 // process types.
 
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 class TpdFlowAddress : public TpdBaseNsi
 {

@@ -1,9 +1,9 @@
-#include "flow_dm_update.h"
+#include "model/flow_dm_update.h"
 
 #include "db/db_schema.h"
-#include "flow_pd_mail_export.h"
-#include "flow_pd_update.h"
-#include "ref_nsi.h"
+#include "model/flow_pd_mail_export.h"
+#include "model/flow_pd_update.h"
+#include "nsi/ref_nsi.h"
 #include "shell_session.h"
 #include "sql/sql_session.h"
 

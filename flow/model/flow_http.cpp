@@ -1,4 +1,4 @@
-#include "flow_http.h"
+#include "model/flow_http.h"
 
 #include "net/fw_service_client.h"
 

@@ -1,9 +1,9 @@
-#include "flow_pd_mail_export.h"
+#include "model/flow_pd_mail_export.h"
 
-#include "flow_smtp.h"
+#include "model/flow_smtp.h"
 #include "fw_errors.h"
 #include "fw_services.h"
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 #include "shell_session.h"
 #include "txt/fw_codepage.h"
 

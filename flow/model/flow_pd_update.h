@@ -5,8 +5,8 @@
 // the schedule the shell runs it by; and the jobs a business process runs
 // after one of its documents is closed.
 
-#include "flow_pd_mail_export.h"
-#include "flow_process.h"
+#include "model/flow_pd_mail_export.h"
+#include "model/flow_process.h"
 
 #include <QSet>
 #include <QString>

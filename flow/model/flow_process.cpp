@@ -1,4 +1,4 @@
-#include "flow_process.h"
+#include "model/flow_process.h"
 
 #include "form_registry.h"
 #include "fw_ptr.h"

@@ -4,8 +4,8 @@
 // kind of document, which sequence numbers it, and which named procedures
 // run when it is checked, changed, closed, re-opened, printed or exported.
 
-#include "flow_books.h"
-#include "ref_sequences.h"
+#include "model/flow_books.h"
+#include "settings/ref_sequences.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 // and a "process" XML element. Both carry the header and the entries the
 // current user sees.
 
-#include "flow_process.h"
+#include "model/flow_process.h"
 
 #include "xml/fw_xml.h"
 

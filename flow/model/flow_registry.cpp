@@ -1,4 +1,4 @@
-#include "flow_registry.h"
+#include "model/flow_registry.h"
 
 #include "fw_errors.h"
 #include "fw_ptr.h"

@@ -1,4 +1,4 @@
-#include "flow_smtp.h"
+#include "model/flow_smtp.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "flow_ui.h"
+#include "model/flow_ui.h"
 
 #include "fw_services.h"
 

@@ -1,7 +1,7 @@
-#include "flow_dm_pattern.h"
+#include "pattern/flow_dm_pattern.h"
 
 #include "db/db_sqltext.h"
-#include "flow_pd_pattern.h"
+#include "pattern/flow_pd_pattern.h"
 
 TdmFlowObject::TdmFlowObject(TDMSession *session) : TSQLObject3(session)
 {

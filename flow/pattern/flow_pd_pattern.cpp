@@ -1,9 +1,9 @@
-#include "flow_pd_pattern.h"
+#include "pattern/flow_pd_pattern.h"
 
-#include "flow_dm_pattern.h"
-#include "flow_pd_doc.h"
-#include "flow_registry.h"
-#include "flow_ui.h"
+#include "pattern/flow_dm_pattern.h"
+#include "document/flow_pd_doc.h"
+#include "model/flow_registry.h"
+#include "model/flow_ui.h"
 #include "sql/sql_session.h"
 
 #include <cmath>

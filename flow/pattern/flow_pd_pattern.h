@@ -6,7 +6,7 @@
 // document has reached. A step forward runs the step's object, a step back
 // undoes it; everything runs in the caller's transaction.
 
-#include "flow_process.h"
+#include "model/flow_process.h"
 
 class TpdFlowDoc;
 class TpdFlowLinkList;

@@ -1,17 +1,17 @@
-#include "flow_nsi_sync.h"
+#include "procedures/flow_nsi_sync.h"
 
-#include "flow_http.h"
-#include "flow_pd_update.h"
-#include "flow_ui.h"
-#include "flow_web_common.h"
+#include "model/flow_http.h"
+#include "model/flow_pd_update.h"
+#include "model/flow_ui.h"
+#include "exchange/flow_web_common.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
 #include "fw_ptr.h"
 #include "net/fw_service_client.h"
-#include "ref_currency.h"
-#include "ref_geo.h"
-#include "ref_nsi.h"
-#include "ref_sync_nsi.h"
+#include "rates/ref_currency.h"
+#include "geo/ref_geo.h"
+#include "nsi/ref_nsi.h"
+#include "nsi/ref_sync_nsi.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
 #include "xml/fw_xml.h"
@@ -26,14 +26,6 @@ using WebService::CRLF;
 const QString NsiTitle = QStringLiteral("Обновление справочников");
 const QString ZafTitle = QStringLiteral("Синхронизация ZAF-TOUR");
 const QString ZafSources = QStringLiteral("TOUR_ZAFTOUR_NSI");
-
-void Progress(const QString &caption, int percent, int position)
-{
-    if (!MainSession || !MainSession->OnProgress)
-        return;
-    bool cancel = false;
-    MainSession->OnProgress(MainSession, caption, position, quint16(percent), cancel);
-}
 
 TObjectID ConditionOf(TpdCondition *condition)
 {
@@ -53,15 +45,6 @@ TPDObject *FindByText(TPDList *list, const QString &property, const QString &tex
             return item;
     }
     return nullptr;
-}
-
-TXmlNode LoadAnswer(const QByteArray &data)
-{
-    QString reason;
-    const TXmlNode document = XmlLoadFromData(data, &reason);
-    if (document.isNull())
-        throw Exception(QStringLiteral("Ошибка") + reason);
-    return document;
 }
 
 // One kind of the operator's list matched to an own book: the links of the
@@ -162,11 +145,11 @@ bool GetSprStdNsi(const QString &url, const QString &path, const QString &params
             throw Exception(answer);
         TPDObject *current = nullptr;
         if (!answer.trimmed().isEmpty()) {
-            const TXmlNode document = LoadAnswer(answer.toUtf8());
+            const TXmlNode document = WebService::LoadAnswer(answer.toUtf8());
             const QList<TXmlNode> rows = FlowSelectNodes(document, QStringLiteral("/NewDataSet/Table"));
             for (int i = 0; i < rows.size(); ++i) {
-                Progress(QStringLiteral("Обновление справочника ") + caption, int(std::lround(i * 100.0 / rows.size())),
-                         i);
+                WebService::Progress(QStringLiteral("Обновление справочника ") + caption,
+                                     int(std::lround(i * 100.0 / rows.size())), i);
                 const TXmlNode kod = XmlSelectNode(rows.at(i), QStringLiteral("Kod"));
                 if (kod.isNull())
                     continue;
@@ -187,8 +170,9 @@ bool GetSprStdNsi(const QString &url, const QString &path, const QString &params
                 record->Save();
             }
         }
-        Progress(QStringLiteral("Обновление справочника ") + (current ? current->GetKeyValue().toString() : QString()),
-                 100, 100);
+        WebService::Progress(QStringLiteral("Обновление справочника ") +
+                                 (current ? current->GetKeyValue().toString() : QString()),
+                             100, 100);
         transaction.Commit();
         return true;
     } catch (const EAbort &) {
@@ -229,7 +213,7 @@ bool SyncNsiZafTour(const QString &url, const QString &path, const QString &para
             const TFlowHttpReply reply = FlowHttpGet(address);
             if (!reply.Ok())
                 return false;
-            const TXmlNode document = LoadAnswer(reply.body);
+            const TXmlNode document = WebService::LoadAnswer(reply.body);
             if (source->NsiFilter1() == QLatin1String("COUNTRY")) {
                 const int added = SyncBook(jobs, document, QStringLiteral("COUNTRY"), TpdCountry::Class(),
                                            QStringLiteral("NameLat"), imported);

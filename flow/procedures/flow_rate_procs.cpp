@@ -1,14 +1,14 @@
-#include "flow_rate_procs.h"
+#include "procedures/flow_rate_procs.h"
 
-#include "flow_http.h"
-#include "flow_messages.h"
-#include "flow_pd_update.h"
-#include "flow_ui.h"
-#include "flow_web_common.h"
+#include "model/flow_http.h"
+#include "model/flow_messages.h"
+#include "model/flow_pd_update.h"
+#include "model/flow_ui.h"
+#include "exchange/flow_web_common.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
-#include "ref_currency.h"
-#include "ref_rates.h"
+#include "rates/ref_currency.h"
+#include "rates/ref_rates.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
 #include "xml/fw_xml.h"
@@ -82,14 +82,6 @@ struct TRateRun
     QString lastDateText;
 };
 
-void Progress(const QString &caption, int percent, int position)
-{
-    if (!MainSession || !MainSession->OnProgress)
-        return;
-    bool cancel = false;
-    MainSession->OnProgress(MainSession, caption, position, quint16(percent), cancel);
-}
-
 TpdCurrency *FindCurrency(TpdCurrencyList *list, const QString &kod)
 {
     for (int i = 0; i < list->GetCount(); ++i)
@@ -109,20 +101,11 @@ int IntegerText(const QString &text, const QString &element)
     return value;
 }
 
-TXmlNode LoadAnswer(const QByteArray &body)
-{
-    QString reason;
-    const TXmlNode document = XmlLoadFromData(body, &reason);
-    if (document.isNull())
-        throw Exception(QStringLiteral("Ошибка") + reason);
-    return document;
-}
-
 // The rates of one answer that are not stored yet.
 void ImportAnswer(TRateRun &run, const QByteArray &body, const QString &requestDateText)
 {
     const TRateSettings &s = *run.settings;
-    const TXmlNode document = LoadAnswer(body);
+    const TXmlNode document = WebService::LoadAnswer(body);
     for (const TXmlNode &node : FlowSelectNodes(document, s.root)) {
         const QString dateText = XmlGetAttribute(node, QStringLiteral("Date"));
         const TDateTime date = ParseRateDate(dateText, s.dateFormat, s.separator);
@@ -143,9 +126,9 @@ void ImportAnswer(TRateRun &run, const QByteArray &body, const QString &requestD
             if (existing->GetCount() > 0)
                 continue;
             const QString rateText = XmlGetElementText(child, s.rate);
-            Progress(QStringLiteral("Импорт курсов валют на ") + dateText + QStringLiteral(". ") + charCode +
-                         QStringLiteral(" Курс ") + rateText,
-                     int(std::lround(i * 100.0 / children.size())), i);
+            WebService::Progress(QStringLiteral("Импорт курсов валют на ") + dateText + QStringLiteral(". ") +
+                                     charCode + QStringLiteral(" Курс ") + rateText,
+                                 int(std::lround(i * 100.0 / children.size())), i);
             TFWPtr<TpdCurrencyKurs> kurs(TFWObject::Create<TpdCurrencyKurs>(run.jobs));
             // Loading: the type and its code are taken as the settings give
             // them, not looked up from each other.
@@ -433,7 +416,7 @@ bool RunCurrencyImport(const QString &url, const QString &path, const QString &p
         return false;
     try {
         TTransactionGuard transaction(jobs);
-        const TXmlNode document = LoadAnswer(reply.body);
+        const TXmlNode document = WebService::LoadAnswer(reply.body);
         for (const TXmlNode &node : FlowSelectNodes(document, QStringLiteral("/DailyExRates"))) {
             const QList<TXmlNode> children = XmlChildElements(node);
             if (children.isEmpty())

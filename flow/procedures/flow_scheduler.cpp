@@ -1,4 +1,4 @@
-#include "flow_scheduler.h"
+#include "procedures/flow_scheduler.h"
 
 #include "fw_errors.h"
 #include "fw_services.h"

@@ -5,7 +5,7 @@
 // their weight, run by the main window's minute tick (every N minutes, daily
 // at a time), at log-in, at exit and from the menu "Прочее".
 
-#include "flow_pd_update.h"
+#include "model/flow_pd_update.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
 

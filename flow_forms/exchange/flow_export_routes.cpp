@@ -1,4 +1,4 @@
-#include "flow_export_routes.h"
+#include "exchange/flow_export_routes.h"
 
 #include "db/db_schema.h"
 #include "form_registry.h"

@@ -1,13 +1,13 @@
-#include "flow_card.h"
+#include "journal/flow_card.h"
 
-#include "flow_card_steps.h"
+#include "journal/flow_card_steps.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
-#include "flow_pd_doc_cur.h"
-#include "flow_pd_doc_numdat.h"
-#include "flow_print.h"
+#include "document/flow_pd_doc_cur.h"
+#include "document/flow_pd_doc_numdat.h"
+#include "journal/flow_print.h"
 #include "form_dialogs.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"

@@ -1,11 +1,11 @@
-#include "flow_card_db.h"
+#include "journal/flow_card_db.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
-#include "flow_card_steps.h"
-#include "flow_pd_doc_cur.h"
-#include "flow_pd_doc_numdat.h"
+#include "journal/flow_card_steps.h"
+#include "document/flow_pd_doc_cur.h"
+#include "document/flow_pd_doc_numdat.h"
 #include "record_dataset.h"
 #include "reference_pickers.h"
 

@@ -12,7 +12,7 @@
 
 #include "fw_ptr.h"
 #include "list/form_base_cx_grid.h"
-#include "proc_operations.h"
+#include "process/proc_operations.h"
 
 #include <QList>
 

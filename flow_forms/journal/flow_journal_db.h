@@ -8,10 +8,10 @@
 // dated documents through their numbered list, TFormFlowDocCur adds the
 // currency. What the cx journal does alike comes from TFlowJournalSteps.
 
-#include "flow_journal_steps.h"
+#include "journal/flow_journal_steps.h"
 #include "form_head_db_grid.h"
 #include "list/list_bookmarks.h"
-#include "proc_operations.h"
+#include "process/proc_operations.h"
 
 #include <QKeySequence>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "flow_print.h"
+#include "journal/flow_print.h"
 
 #include "fw_errors.h"
 

@@ -1,9 +1,9 @@
-#include "flow_print_services.h"
+#include "journal/flow_print_services.h"
 
-#include "flow_base_report_pattern.h"
-#include "flow_pd_doc.h"
-#include "flow_print.h"
-#include "flow_process.h"
+#include "report/flow_base_report_pattern.h"
+#include "document/flow_pd_doc.h"
+#include "journal/flow_print.h"
+#include "model/flow_process.h"
 
 #include "form_registry.h"
 #include "fw_ptr.h"

@@ -1,4 +1,4 @@
-#include "flow_chart.h"
+#include "pattern/flow_chart.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "flow_chart_editor.h"
+#include "pattern/flow_chart_editor.h"
 
-#include "flow_chart_editor_form.h"
-#include "flow_pd_pattern.h"
+#include "pattern/flow_chart_editor_form.h"
+#include "pattern/flow_pd_pattern.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"

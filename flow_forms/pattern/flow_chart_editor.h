@@ -6,7 +6,7 @@
 // of whole saved charts. Also the two routines that keep the program's fields
 // in a block's custom-data text.
 
-#include "flow_chart.h"
+#include "pattern/flow_chart.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -5,7 +5,7 @@
 // properties and the choice of a union). Their parts are public so that the
 // tests can drive them as the user would.
 
-#include "flow_chart_editor.h"
+#include "pattern/flow_chart_editor.h"
 #include "fw_types.h"
 
 #include <QDialog>

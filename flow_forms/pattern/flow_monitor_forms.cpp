@@ -1,9 +1,9 @@
-#include "flow_monitor_forms.h"
+#include "pattern/flow_monitor_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
-#include "flow_pattern_operations.h"
-#include "flow_pd_pattern.h"
+#include "pattern/flow_pattern_operations.h"
+#include "pattern/flow_pd_pattern.h"
 #include "form_registry.h"
 #include "form_services.h"
 #include "fw_dm.h"

@@ -1,9 +1,9 @@
-#include "flow_pattern_operations.h"
+#include "pattern/flow_pattern_operations.h"
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_pd_doc.h"
-#include "flow_pd_pattern.h"
-#include "flow_process.h"
+#include "document/flow_pd_doc.h"
+#include "pattern/flow_pd_pattern.h"
+#include "model/flow_process.h"
 #include "form_dialogs.h"
 #include "form_services.h"
 #include "fw_rights.h"

@@ -7,7 +7,7 @@
 // pattern. The base's run, transaction, rights and dialog machinery stay;
 // only the operations below answer for the line.
 
-#include "proc_operations.h"
+#include "process/proc_operations.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "flow_choose_process.h"
+#include "process/flow_choose_process.h"
 
-#include "flow_process.h"
-#include "flow_process_forms.h"
+#include "model/flow_process.h"
+#include "process/flow_process_forms.h"
 #include "reference_pickers.h"
 #include "sql/sql_object.h"
 #include "form_dialogs.h"

@@ -1,7 +1,7 @@
-#include "flow_process_entries.h"
+#include "process/flow_process_entries.h"
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_process.h"
+#include "model/flow_process.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "form_services.h"

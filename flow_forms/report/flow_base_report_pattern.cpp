@@ -1,6 +1,6 @@
-#include "flow_base_report_pattern.h"
+#include "report/flow_base_report_pattern.h"
 
-#include "flow_pd_export.h"
+#include "document/flow_pd_export.h"
 
 #include "filter/filter_grid.h"
 #include "filter/filter_object.h"

@@ -6,7 +6,7 @@
 // parameters, to the printed form as print variables, and written into the
 // archive record of every prepared report.
 
-#include "flow_base_report_pattern_int.h"
+#include "report/flow_base_report_pattern_int.h"
 
 #include "filter/filter_rows.h"
 

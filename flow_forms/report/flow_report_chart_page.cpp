@@ -1,4 +1,4 @@
-#include "flow_report_chart_page.h"
+#include "report/flow_report_chart_page.h"
 
 #include "fw_errors.h"
 

@@ -1,9 +1,9 @@
-#include "flow_report_forms.h"
+#include "report/flow_report_forms.h"
 
 #include "editors/qrb_edits.h"
-#include "flow_report_chart_page.h"
-#include "flow_report_grid_page.h"
-#include "flow_report_print_page.h"
+#include "report/flow_report_chart_page.h"
+#include "report/flow_report_grid_page.h"
+#include "report/flow_report_print_page.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "fw_pdlist.h"

@@ -8,7 +8,7 @@
 // their rows and answer the values of their title and template.
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_report_grid_page.h"
+#include "report/flow_report_grid_page.h"
 #include "fw_ptr.h"
 #include "report/form_report_base.h"
 

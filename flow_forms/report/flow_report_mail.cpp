@@ -1,9 +1,9 @@
-#include "flow_report_mail.h"
+#include "report/flow_report_mail.h"
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_pd_mail_export.h"
-#include "flow_ref_forms.h"
-#include "flow_report_print_page.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "model/flow_pd_mail_export.h"
+#include "process/flow_ref_forms.h"
+#include "report/flow_report_print_page.h"
 
 #include "form_base_db.h"
 #include "fw_dm.h"

@@ -5,7 +5,7 @@
 // (rows expand and collapse), printed, exported to Excel and, with the chart
 // page on, drawn as a chart below it.
 
-#include "flow_report_grid_page.h"
+#include "report/flow_report_grid_page.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

@@ -1,9 +1,9 @@
-#include "flow_report_print_page.h"
+#include "report/flow_report_print_page.h"
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_pd_export.h"
-#include "flow_report_mail.h"
-#include "flow_reports_archive.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "document/flow_pd_export.h"
+#include "report/flow_report_mail.h"
+#include "report/flow_reports_archive.h"
 
 #include "form_base_db.h"
 #include "form_services.h"

@@ -1,7 +1,7 @@
-#include "flow_report_sql_page.h"
+#include "report/flow_report_sql_page.h"
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_report_grid_page.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "report/flow_report_grid_page.h"
 
 #include "form_dialogs.h"
 #include "fw_errors.h"

@@ -1,8 +1,8 @@
-#include "flow_report_web_page.h"
+#include "report/flow_report_web_page.h"
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_report_print_page.h"
-#include "flow_xml_rows.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "report/flow_report_print_page.h"
+#include "exchange/flow_xml_rows.h"
 
 #include "db/db_monitor.h"
 #include "form_dialogs.h"

@@ -1,6 +1,6 @@
-#include "flow_reports_archive.h"
+#include "report/flow_reports_archive.h"
 
-#include "flow_pd_export.h"
+#include "document/flow_pd_export.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"

@@ -1,4 +1,4 @@
-#include "ref_bank_acc.h"
+#include "bank/ref_bank_acc.h"
 
 #include "fw_ptr.h"
 #include "sql/sql_query.h"

@@ -2,8 +2,8 @@
 
 // The accounts that organisations (the own one included) hold at banks.
 
-#include "ref_banks.h"
-#include "ref_org.h"
+#include "bank/ref_banks.h"
+#include "org/ref_org.h"
 
 class TpdOrgBankAcc : public TpdBaseNsi
 {

@@ -1,7 +1,7 @@
-#include "ref_bank_books.h"
+#include "bank/ref_bank_books.h"
 
-#include "ref_bank_acc.h"
-#include "ref_bank_forms.h"
+#include "bank/ref_bank_acc.h"
+#include "bank/ref_bank_forms.h"
 
 void RegisterBankBooks()
 {

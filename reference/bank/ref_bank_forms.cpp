@@ -1,4 +1,4 @@
-#include "ref_bank_forms.h"
+#include "bank/ref_bank_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
@@ -7,9 +7,9 @@
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
-#include "ref_bank_acc.h"
-#include "ref_banks.h"
-#include "ref_id_variant.h"
+#include "bank/ref_bank_acc.h"
+#include "bank/ref_banks.h"
+#include "nsi/ref_id_variant.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "sql/sql_file_list.h"

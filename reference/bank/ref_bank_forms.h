@@ -4,7 +4,7 @@
 // bank accounts of organisations.
 
 #include "form_ref_grid.h"
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 
 #include <QColor>
 

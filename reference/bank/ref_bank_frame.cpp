@@ -1,14 +1,14 @@
-#include "ref_bank_frame.h"
+#include "bank/ref_bank_frame.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
-#include "ref_bank_acc.h"
-#include "ref_bank_forms.h"
+#include "bank/ref_bank_acc.h"
+#include "bank/ref_bank_forms.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
-#include "ref_org.h"
+#include "org/ref_org.h"
 #include "shell_session.h"
 #include "sql/sql_object.h"
 

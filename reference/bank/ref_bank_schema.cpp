@@ -1,8 +1,8 @@
 // Tables of banks, correspondent accounts and the bank accounts of
 // organisations in a new database, with the task-tree nodes of their lists.
 
-#include "ref_bank_books.h"
-#include "ref_nsi_books.h"
+#include "bank/ref_bank_books.h"
+#include "nsi/ref_nsi_books.h"
 
 #include "db/db_schema.h"
 #include "shell_session.h"

@@ -1,7 +1,7 @@
-#include "ref_bank_xml.h"
+#include "bank/ref_bank_xml.h"
 
 #include "fw_ptr.h"
-#include "ref_bank_acc.h"
+#include "bank/ref_bank_acc.h"
 #include "xml/fw_xml.h"
 
 namespace {

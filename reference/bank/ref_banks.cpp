@@ -1,6 +1,6 @@
-#include "ref_banks.h"
+#include "bank/ref_banks.h"
 
-#include "ref_bank_acc.h"
+#include "bank/ref_bank_acc.h"
 
 #include "sql/sql_file_list.h"
 #include "sql/sql_session.h"

@@ -3,10 +3,10 @@
 // Banks and the correspondent accounts that link an organisation's account
 // to a correspondent bank.
 
-#include "ref_geo.h"
+#include "geo/ref_geo.h"
 
 class TpdOrgBankAcc;
-Q_MOC_INCLUDE("ref_bank_acc.h")
+Q_MOC_INCLUDE("bank/ref_bank_acc.h")
 
 class TpdBanks : public TpdBaseNsi
 {

@@ -1,4 +1,4 @@
-#include "ref_geo.h"
+#include "geo/ref_geo.h"
 
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"

@@ -2,7 +2,7 @@
 
 // Countries and cities.
 
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 
 class TpdCountry : public TpdBaseNsi
 {

@@ -1,10 +1,9 @@
-#include "ref_geo_dlg.h"
+#include "geo/ref_geo_dlg.h"
 
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
-#include "ref_geo.h"
-
+#include "geo/ref_geo.h"
 
 TFormPostDlg::TFormPostDlg(QWidget *owner) : TFormNsiDlg(owner)
 {

@@ -2,7 +2,7 @@
 
 // Record dialogs of posts, countries and cities.
 
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 
 class TFormPostDlg : public TFormNsiDlg
 {

@@ -1,11 +1,11 @@
-#include "ref_geo_list.h"
+#include "geo/ref_geo_list.h"
 
 #include "form_registry.h"
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
-#include "ref_geo.h"
-#include "ref_geo_dlg.h"
-#include "ref_posts.h"
+#include "geo/ref_geo.h"
+#include "geo/ref_geo_dlg.h"
+#include "staff/ref_posts.h"
 
 // --- posts ---
 

@@ -1,7 +1,7 @@
-#include "ref_excel_import.h"
+#include "nsi/ref_excel_import.h"
 
 #include "db/db_schema.h"
-#include "ref_excel_import_form.h"
+#include "nsi/ref_excel_import_form.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"

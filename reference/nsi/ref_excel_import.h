@@ -7,7 +7,7 @@
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "fw_typed_pdlist.h"
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "ref_excel_import_form.h"
+#include "nsi/ref_excel_import_form.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
@@ -8,8 +8,8 @@
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
-#include "ref_excel_import.h"
-#include "ref_nsi_books.h"
+#include "nsi/ref_excel_import.h"
+#include "nsi/ref_nsi_books.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 

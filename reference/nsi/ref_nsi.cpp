@@ -1,4 +1,4 @@
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 #include "script/shared_data.h"
 #include "sql/sd_session.h"

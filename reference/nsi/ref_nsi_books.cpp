@@ -1,15 +1,15 @@
-#include "ref_nsi_books.h"
+#include "nsi/ref_nsi_books.h"
 
-#include "ref_currency.h"
-#include "ref_geo.h"
-#include "ref_nsi_dlg.h"
-#include "ref_currency_dlg.h"
-#include "ref_geo_list.h"
-#include "ref_units_list.h"
-#include "ref_posts.h"
-#include "ref_raboty.h"
-#include "ref_raboty_list.h"
-#include "ref_units.h"
+#include "rates/ref_currency.h"
+#include "geo/ref_geo.h"
+#include "nsi/ref_nsi_dlg.h"
+#include "rates/ref_currency_dlg.h"
+#include "geo/ref_geo_list.h"
+#include "units/ref_units_list.h"
+#include "staff/ref_posts.h"
+#include "nsi/ref_raboty.h"
+#include "nsi/ref_raboty_list.h"
+#include "units/ref_units.h"
 
 void RegisterReferenceBooks()
 {

@@ -1,17 +1,17 @@
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "form_ref_grid.h"
 #include "form_registry.h"
 #include "fw_rights.h"
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 #include "select_builders.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "shell_session.h"
-#include "ref_geo_dlg.h"
-#include "ref_units_dlg.h"
+#include "geo/ref_geo_dlg.h"
+#include "units/ref_units_dlg.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 // Tables of the reference-book base, posts, countries, cities and units of
 // measure in a new database.
 
-#include "ref_nsi_books.h"
+#include "nsi/ref_nsi_books.h"
 
 #include "db/db_schema.h"
 #include "shell_session.h"

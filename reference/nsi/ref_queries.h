@@ -3,7 +3,7 @@
 // Lists and objects filled from named query files and mapper selections,
 // shared by the reference books.
 
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 #include "fw_ptr.h"
 #include "sql/sql_file_list.h"

@@ -1,4 +1,4 @@
-#include "ref_raboty.h"
+#include "nsi/ref_raboty.h"
 
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"

@@ -3,8 +3,8 @@
 // Received services and works: a tree of folders and items with
 // hierarchical codes ("1:02"), short names and units of measure.
 
-#include "ref_nsi.h"
-#include "ref_units.h"
+#include "nsi/ref_nsi.h"
+#include "units/ref_units.h"
 
 class TpdRaboty : public TpdObjectParented
 {

@@ -1,13 +1,13 @@
-#include "ref_raboty_list.h"
+#include "nsi/ref_raboty_list.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
 #include "form_registry.h"
 #include "form_ref_grid.h"
 #include "grid/grid_view.h"
-#include "ref_nsi_books.h"
-#include "ref_raboty.h"
-#include "ref_units.h"
+#include "nsi/ref_nsi_books.h"
+#include "nsi/ref_raboty.h"
+#include "units/ref_units.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 

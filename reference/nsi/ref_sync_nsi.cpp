@@ -1,7 +1,7 @@
-#include "ref_sync_nsi.h"
+#include "nsi/ref_sync_nsi.h"
 
 #include "db/db_schema.h"
-#include "ref_nsi_books.h"
+#include "nsi/ref_nsi_books.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 

@@ -4,7 +4,7 @@
 // tour operator's books, so that a synchronisation run recognises what it
 // has already matched. A link is written once and never changed.
 
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 class TpdSysNsi : public TpdBaseNsi
 {

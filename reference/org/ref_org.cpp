@@ -1,7 +1,7 @@
-#include "ref_org.h"
-#include "ref_id_variant.h"
-#include "ref_people.h"
-#include "ref_queries.h"
+#include "org/ref_org.h"
+#include "nsi/ref_id_variant.h"
+#include "staff/ref_people.h"
+#include "nsi/ref_queries.h"
 
 #include "fw_ptr.h"
 #include "shell_session.h"

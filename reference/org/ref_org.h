@@ -4,7 +4,7 @@
 // groups they belong to (the organisation tree and its references) and the
 // open set of typed parameters whose values describe them.
 
-#include "ref_geo.h"
+#include "geo/ref_geo.h"
 #include "shell_session.h"
 
 class TpdOrgTreeList;

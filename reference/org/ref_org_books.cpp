@@ -1,4 +1,4 @@
-#include "ref_org_books.h"
+#include "org/ref_org_books.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
@@ -6,8 +6,8 @@
 #include "grid/grid_view.h"
 #include "form_ref_grid.h"
 #include "fw_errors.h"
-#include "ref_org.h"
-#include "ref_org_frames.h"
+#include "org/ref_org.h"
+#include "org/ref_org_frames.h"
 #include "reference_pickers.h"
 
 TFormOrgBook::TFormOrgBook(QWidget *owner) : TFormBaseCxGrid(owner) {}

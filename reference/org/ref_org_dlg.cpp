@@ -1,8 +1,8 @@
-#include "ref_org_dlg.h"
-#include "ref_id_variant.h"
-#include "ref_people_frame.h"
+#include "org/ref_org_dlg.h"
+#include "nsi/ref_id_variant.h"
+#include "staff/ref_people_frame.h"
 
-#include "ref_bank_frame.h"
+#include "bank/ref_bank_frame.h"
 
 #include "dataset/fw_dataset.h"
 #include "editors/qrb_edits.h"
@@ -11,7 +11,7 @@
 #include "form_registry.h"
 #include "fw_rights.h"
 #include "record_dataset.h"
-#include "ref_org.h"
+#include "org/ref_org.h"
 #include "script/shared_data.h"
 #include "select_builders.h"
 #include "shell_session.h"

@@ -6,7 +6,7 @@
 // mandatory and unique checks; the code composed on saving.
 
 #include "fw_ptr.h"
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 #include "reference_pickers.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
-#include "ref_org_filter.h"
+#include "org/ref_org_filter.h"
 
-#include "ref_org.h"
+#include "org/ref_org.h"
 
 TFrameOrgFilter::TFrameOrgFilter(QWidget *parent) : TFrameBaseFilter(parent)
 {

@@ -1,4 +1,4 @@
-#include "ref_org_frames.h"
+#include "org/ref_org_frames.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
@@ -7,9 +7,9 @@
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
-#include "ref_id_variant.h"
-#include "ref_org.h"
-#include "ref_org_dlg.h"
+#include "nsi/ref_id_variant.h"
+#include "org/ref_org.h"
+#include "org/ref_org_dlg.h"
 #include "reference_pickers.h"
 #include "sql/sql_files.h"
 #include "sql/sql_query.h"

@@ -1,8 +1,8 @@
 // Tables of organisations, their groups and parameters in a new database,
 // with the root group, the common parameters and the task-tree nodes.
 
-#include "ref_nsi_books.h"
-#include "ref_org.h"
+#include "nsi/ref_nsi_books.h"
+#include "org/ref_org.h"
 
 #include "db/db_schema.h"
 #include "shell_session.h"

@@ -1,9 +1,9 @@
-#include "ref_org_xml.h"
+#include "org/ref_org_xml.h"
 
-#include "ref_bank_xml.h"
+#include "bank/ref_bank_xml.h"
 
 #include "fw_ptr.h"
-#include "ref_org.h"
+#include "org/ref_org.h"
 #include "shell_session.h"
 
 // --- export ---

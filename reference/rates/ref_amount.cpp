@@ -1,6 +1,6 @@
-#include "ref_amount.h"
+#include "rates/ref_amount.h"
 
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 
 #include "fw_ptr.h"
 #include "fw_services.h"

@@ -5,7 +5,7 @@
 // database function GetCourse; the script functions RoundCur and
 // RoundCurDigit.
 
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 #include "script/script_engine.h"
 

@@ -1,10 +1,10 @@
-#include "ref_currency_dlg.h"
+#include "rates/ref_currency_dlg.h"
 
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

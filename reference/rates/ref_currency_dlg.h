@@ -2,7 +2,7 @@
 
 // The currency dialog and the currency list.
 
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 #include "form_ref_grid.h"
 
 class TFormCurrencyDlg : public TFormNsiDlg

@@ -2,7 +2,7 @@
 // currencies of a new database: the Belarusian rouble as the national
 // currency, the US dollar and the euro.
 
-#include "ref_nsi_books.h"
+#include "nsi/ref_nsi_books.h"
 
 #include "db/db_schema.h"
 

@@ -1,9 +1,9 @@
-#include "ref_rate_browser.h"
+#include "rates/ref_rate_browser.h"
 
 #include "form_browser_services.h"
 #include "form_registry.h"
 #include "fw_errors.h"
-#include "ref_rate_loader.h"
+#include "rates/ref_rate_loader.h"
 #include "shell_session.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ref_rate_forms.h"
+#include "rates/ref_rate_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
@@ -7,9 +7,9 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
-#include "ref_rate_import_dlg.h"
-#include "ref_rates.h"
-#include "ref_staff_forms.h"
+#include "rates/ref_rate_import_dlg.h"
+#include "rates/ref_rates.h"
+#include "staff/ref_staff_forms.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 

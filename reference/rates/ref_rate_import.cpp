@@ -1,6 +1,6 @@
-#include "ref_rate_import.h"
+#include "rates/ref_rate_import.h"
 
-#include "ref_rates.h"
+#include "rates/ref_rates.h"
 
 #include "fw_dm.h"
 #include "fw_services.h"

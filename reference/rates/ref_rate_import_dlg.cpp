@@ -1,9 +1,9 @@
-#include "ref_rate_import_dlg.h"
+#include "rates/ref_rate_import_dlg.h"
 
 #include "editors/qrb_edits.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
-#include "ref_rates.h"
+#include "rates/ref_rates.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 

@@ -4,7 +4,7 @@
 // from the reference book, and the import of a bank's rate file.
 
 #include "form_base.h"
-#include "ref_rate_import.h"
+#include "rates/ref_rate_import.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
-#include "ref_rate_loader.h"
+#include "rates/ref_rate_loader.h"
 
-#include "ref_rate_import.h"
+#include "rates/ref_rate_import.h"
 
 #include "form_console.h"
 #include "fw_errors.h"

@@ -1,6 +1,6 @@
-#include "ref_rates.h"
+#include "rates/ref_rates.h"
 
-#include "ref_queries.h"
+#include "nsi/ref_queries.h"
 
 #include "fw_services.h"
 #include "fw_user_dialogs.h"

@@ -5,7 +5,7 @@
 // quotation factor; the rate types; the monthly rates; the list queries and
 // the rule that keeps a rate's type reference and its type code in step.
 
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 
 class TpdKursType : public TPDObject
 {

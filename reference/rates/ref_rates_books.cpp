@@ -1,9 +1,9 @@
-#include "ref_rates_books.h"
+#include "rates/ref_rates_books.h"
 
-#include "ref_rate_browser.h"
-#include "ref_rate_forms.h"
-#include "ref_rate_import_dlg.h"
-#include "ref_rates.h"
+#include "rates/ref_rate_browser.h"
+#include "rates/ref_rate_forms.h"
+#include "rates/ref_rate_import_dlg.h"
+#include "rates/ref_rates.h"
 
 void RegisterRateBooks()
 {

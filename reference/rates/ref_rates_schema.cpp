@@ -1,8 +1,8 @@
 // The monthly-rate table in a new database, and the task-tree nodes of the
 // rate forms.
 
-#include "ref_nsi_books.h"
-#include "ref_rates_books.h"
+#include "nsi/ref_nsi_books.h"
+#include "rates/ref_rates_books.h"
 
 #include "db/db_schema.h"
 #include "shell_session.h"

@@ -1,4 +1,4 @@
-#include "ref_sequences.h"
+#include "settings/ref_sequences.h"
 
 #include "db/db_schema.h"
 #include "fw_ptr.h"

@@ -1,12 +1,12 @@
-#include "ref_sequences_form.h"
+#include "settings/ref_sequences_form.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/grid_builders.h"
-#include "ref_nsi_books.h"
-#include "ref_sequences.h"
+#include "nsi/ref_nsi_books.h"
+#include "settings/ref_sequences.h"
 #include "shell_session.h"
 
 #include <QAction>

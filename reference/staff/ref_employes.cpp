@@ -1,7 +1,7 @@
-#include "ref_employes.h"
+#include "staff/ref_employes.h"
 
 #include "fw_ptr.h"
-#include "ref_queries.h"
+#include "nsi/ref_queries.h"
 
 #include "shell_session.h"
 #include "sql/sql_query.h"

@@ -3,9 +3,9 @@
 // Employees of the own organisation, the same rows read as materially
 // responsible persons (MOLs), and the periods of non-working days.
 
-#include "ref_pdr.h"
-#include "ref_people.h"
-#include "ref_posts.h"
+#include "staff/ref_pdr.h"
+#include "staff/ref_people.h"
+#include "staff/ref_posts.h"
 
 #include <type_traits>
 

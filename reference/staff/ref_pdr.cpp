@@ -1,7 +1,7 @@
-#include "ref_pdr.h"
+#include "staff/ref_pdr.h"
 
 #include "fw_ptr.h"
-#include "ref_queries.h"
+#include "nsi/ref_queries.h"
 
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"

@@ -3,7 +3,7 @@
 // Departments: units of an organisation (a branch, a shop, a cash desk),
 // numbered uniquely across the table.
 
-#include "ref_org.h"
+#include "org/ref_org.h"
 
 class TpdPdr : public TpdBaseNsi
 {

@@ -1,4 +1,4 @@
-#include "ref_people.h"
+#include "staff/ref_people.h"
 
 #include "sql/sql_session.h"
 

@@ -3,7 +3,7 @@
 // Natural persons: employees of the own organisation, contact persons of
 // counterparties and any other individual a document names.
 
-#include "ref_org.h"
+#include "org/ref_org.h"
 
 class TpdPeople : public TpdBaseNsi
 {

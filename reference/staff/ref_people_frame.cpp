@@ -1,10 +1,10 @@
-#include "ref_people_frame.h"
+#include "staff/ref_people_frame.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_base_db.h"
 #include "grid/grid_view.h"
-#include "ref_people.h"
-#include "ref_staff_dlg.h"
+#include "staff/ref_people.h"
+#include "staff/ref_staff_dlg.h"
 
 TFramePeople::TFramePeople(QWidget *parent) : TFrameBaseGrid(parent)
 {

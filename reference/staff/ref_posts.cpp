@@ -1,4 +1,4 @@
-#include "ref_posts.h"
+#include "staff/ref_posts.h"
 
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"

@@ -2,7 +2,7 @@
 
 // Posts (job titles).
 
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 class TpdPost : public TpdBaseNsi
 {

@@ -1,9 +1,9 @@
-#include "ref_staff.h"
+#include "staff/ref_staff.h"
 
-#include "ref_employes.h"
-#include "ref_pdr.h"
-#include "ref_people.h"
-#include "ref_staff_forms.h"
+#include "staff/ref_employes.h"
+#include "staff/ref_pdr.h"
+#include "staff/ref_people.h"
+#include "staff/ref_staff_forms.h"
 
 void RegisterStaffBooks()
 {

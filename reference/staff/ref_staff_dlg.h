@@ -2,7 +2,7 @@
 
 // The record dialogs of people and of employees (with their person).
 
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 
 #include "fw_ptr.h"
 

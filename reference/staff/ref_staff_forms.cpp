@@ -1,4 +1,4 @@
-#include "ref_staff_forms.h"
+#include "staff/ref_staff_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
@@ -7,9 +7,9 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
-#include "ref_employes.h"
-#include "ref_queries.h"
-#include "ref_staff_dlg.h"
+#include "staff/ref_employes.h"
+#include "nsi/ref_queries.h"
+#include "staff/ref_staff_dlg.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "txt/fw_codepage.h"

@@ -1,8 +1,8 @@
 // Tables of people, departments, employees and non-working days in a new
 // database, with their task-tree nodes.
 
-#include "ref_nsi_books.h"
-#include "ref_staff.h"
+#include "nsi/ref_nsi_books.h"
+#include "staff/ref_staff.h"
 
 #include "db/db_schema.h"
 #include "shell_session.h"

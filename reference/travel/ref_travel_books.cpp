@@ -1,9 +1,9 @@
-#include "ref_travel_books.h"
+#include "travel/ref_travel_books.h"
 
 #include "db/db_schema.h"
-#include "ref_nsi_books.h"
-#include "ref_sync_nsi.h"
-#include "ref_travel_forms.h"
+#include "nsi/ref_nsi_books.h"
+#include "nsi/ref_sync_nsi.h"
+#include "travel/ref_travel_forms.h"
 #include "sql/sql_session.h"
 #include "shell_session.h"
 #include "txt/fw_codepage.h"

@@ -4,9 +4,9 @@
 // carriers, delivery types, acquisition purposes, vehicle owners, and the
 // rate type a named task uses for each kind of currency operation.
 
-#include "ref_geo.h"
-#include "ref_org.h"
-#include "ref_rates.h"
+#include "geo/ref_geo.h"
+#include "org/ref_org.h"
+#include "rates/ref_rates.h"
 
 #include "fw_ptr.h"
 

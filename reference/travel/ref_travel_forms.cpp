@@ -1,4 +1,4 @@
-#include "ref_travel_forms.h"
+#include "travel/ref_travel_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
@@ -7,8 +7,8 @@
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
-#include "ref_staff_forms.h"
-#include "ref_travel_books.h"
+#include "staff/ref_staff_forms.h"
+#include "travel/ref_travel_books.h"
 #include "select_builders.h"
 #include "shell_session.h"
 #include "sql/sql_file_list.h"

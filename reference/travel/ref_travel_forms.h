@@ -7,7 +7,7 @@
 #include "form_head_db_grid.h"
 #include "form_ref_grid.h"
 #include "list/form_base_db_grid.h"
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 
 class TFormBuildingDlg : public TFormNsiDlg
 {

@@ -1,4 +1,4 @@
-#include "ref_units.h"
+#include "units/ref_units.h"
 
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"

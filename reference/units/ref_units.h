@@ -2,7 +2,7 @@
 
 // Units of measure and the ratios between pairs of units.
 
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 
 class TpdEDIZRecalcList;
 

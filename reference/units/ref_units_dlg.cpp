@@ -1,4 +1,4 @@
-#include "ref_units_dlg.h"
+#include "units/ref_units_dlg.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
@@ -6,7 +6,7 @@
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
-#include "ref_units.h"
+#include "units/ref_units.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 // The unit dialog (a unit with its ratios) and the ratio dialog.
 
-#include "ref_nsi_dlg.h"
+#include "nsi/ref_nsi_dlg.h"
 
 class QCheckBox;
 class QPushButton;

@@ -1,9 +1,9 @@
-#include "ref_units_list.h"
+#include "units/ref_units_list.h"
 
 #include "form_registry.h"
 #include "grid/grid_view.h"
-#include "ref_units.h"
-#include "ref_units_dlg.h"
+#include "units/ref_units.h"
+#include "units/ref_units_dlg.h"
 
 TFormEDIZ::TFormEDIZ(QWidget *owner)
     : TFormBaseCxGridNSI(owner, &TpdEDIZ::Class(), &TpdEDIZList::Class(), &TFormEDIZDlg::Class())

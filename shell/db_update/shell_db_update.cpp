@@ -1,4 +1,4 @@
-#include "shell_db_update.h"
+#include "db_update/shell_db_update.h"
 
 #include "db/db_monitor.h"
 #include "db/db_sqltext.h"
@@ -9,13 +9,13 @@
 #include "fw_user_dialogs.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
-#include "shell_config.h"
-#include "shell_constants.h"
-#include "shell_db_update_form.h"
-#include "shell_main_window.h"
-#include "shell_package_update.h"
-#include "shell_startup.h"
-#include "shell_state.h"
+#include "login/shell_config.h"
+#include "session/shell_constants.h"
+#include "db_update/shell_db_update_form.h"
+#include "main_window/shell_main_window.h"
+#include "db_update/shell_package_update.h"
+#include "login/shell_startup.h"
+#include "session/shell_state.h"
 #include "sql/sd_session.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 // of the installation, "upgrade.pem" beside "upgrade.ini") and names the
 // SHA-256 digest of every script ("#sha256" + version number).
 
-#include "public/shell_update_key.h"
+#include "../public/shell_update_key.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "shell_db_update_diff.h"
+#include "db_update/shell_db_update_diff.h"
 
 #include "fw_ptr.h"
 #include "shell_register.h"

@@ -1,4 +1,4 @@
-#include "shell_db_update_form.h"
+#include "db_update/shell_db_update_form.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_monitor.h"
@@ -9,12 +9,12 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
-#include "shell_config.h"
-#include "shell_constants.h"
-#include "shell_db_update_diff.h"
+#include "login/shell_config.h"
+#include "session/shell_constants.h"
+#include "db_update/shell_db_update_diff.h"
 #include "shell_schema.h"
-#include "shell_state.h"
-#include "shell_tree.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
 #include "sql/sql_session.h"
 
 #include <QCheckBox>

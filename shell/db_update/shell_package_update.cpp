@@ -1,12 +1,12 @@
-#include "shell_package_update.h"
+#include "db_update/shell_package_update.h"
 
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_services.h"
 #include "fw_user_dialogs.h"
-#include "shell_config.h"
-#include "shell_constants.h"
-#include "shell_db_update.h"
+#include "login/shell_config.h"
+#include "session/shell_constants.h"
+#include "db_update/shell_db_update.h"
 #include "zip/fw_zip.h"
 
 #include <QDir>

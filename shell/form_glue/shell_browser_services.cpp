@@ -1,9 +1,9 @@
-#include "shell_browser_services.h"
+#include "form_glue/shell_browser_services.h"
 
-#include "shell_form_glue.h"
-#include "shell_main_window.h"
-#include "shell_state.h"
-#include "shell_users.h"
+#include "form_glue/shell_form_glue.h"
+#include "main_window/shell_main_window.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
 
 TBrowserAccount TShellBrowserServices::Account()
 {

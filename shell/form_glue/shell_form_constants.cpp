@@ -1,12 +1,12 @@
-#include "shell_form_constants.h"
+#include "form_glue/shell_form_constants.h"
 
 #include "db/db_schema.h"
 #include "form_constants.h"
-#include "shell_constants.h"
+#include "session/shell_constants.h"
 #include "shell_schema.h"
-#include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_users.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
+#include "users/shell_users.h"
 
 namespace {
 

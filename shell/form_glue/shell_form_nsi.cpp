@@ -1,9 +1,9 @@
-#include "shell_form_nsi.h"
+#include "form_glue/shell_form_nsi.h"
 
 #include "db/db_schema.h"
 #include "form_nsi.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 
 void RegisterShellFormNsi()
 {

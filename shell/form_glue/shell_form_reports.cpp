@@ -1,10 +1,10 @@
-#include "shell_form_reports.h"
+#include "form_glue/shell_form_reports.h"
 
 #include "db/db_schema.h"
 #include "report/form_report_column.h"
 #include "report/form_report_info.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 
 void RegisterShellFormReports()
 {

@@ -1,8 +1,8 @@
-#include "shell_form_states.h"
+#include "form_glue/shell_form_states.h"
 
 #include "form_ref_grid_states.h"
 #include "fw_ptr.h"
-#include "shell_states.h"
+#include "tree/shell_states.h"
 
 #include <QPixmap>
 

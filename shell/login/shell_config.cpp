@@ -1,4 +1,4 @@
-#include "shell_config.h"
+#include "login/shell_config.h"
 
 #include "fw_errors.h"
 #include "fw_services.h"

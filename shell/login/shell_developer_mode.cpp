@@ -1,9 +1,9 @@
-#include "shell_developer_mode.h"
+#include "login/shell_developer_mode.h"
 
-#include "shell_config.h"
-#include "shell_main_window.h"
-#include "shell_state.h"
-#include "shell_users.h"
+#include "login/shell_config.h"
+#include "main_window/shell_main_window.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
 
 #include "form_small_dialogs.h"
 #include "fw_errors.h"

@@ -1,11 +1,11 @@
-#include "shell_first_start.h"
+#include "login/shell_first_start.h"
 
 #include "db/db_connection.h"
 #include "db/db_schema.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
-#include "shell_config.h"
-#include "shell_users.h"
+#include "login/shell_config.h"
+#include "users/shell_users.h"
 #include "sql/sd_session.h"
 
 #include <QDialog>

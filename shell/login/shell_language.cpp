@@ -1,10 +1,10 @@
-#include "shell_language.h"
+#include "login/shell_language.h"
 
-#include "shell_config.h"
-#include "shell_login.h"
-#include "shell_main_window.h"
-#include "shell_users.h"
-#include "shell_window_memory.h"
+#include "login/shell_config.h"
+#include "login/shell_login.h"
+#include "main_window/shell_main_window.h"
+#include "users/shell_users.h"
+#include "main_window/shell_window_memory.h"
 
 #include "fw_dm.h"
 #include "fw_errors.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell_state.h"
+#include "../session/shell_state.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "shell_signals.h"
+#include "login/shell_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

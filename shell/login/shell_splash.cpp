@@ -1,4 +1,4 @@
-#include "shell_splash.h"
+#include "login/shell_splash.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

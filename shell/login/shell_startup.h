@@ -3,7 +3,7 @@
 #include "fw_types.h"
 #include "shell_config.h"
 #include "shell_splash.h"
-#include "shell_task_tree.h"
+#include "../tree/shell_task_tree.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell_browsers.h"
+#include "main_window/shell_browsers.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
@@ -9,12 +9,12 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "reference_pickers.h"
-#include "shell_class_info.h"
-#include "shell_main_window.h"
-#include "shell_monitor.h"
-#include "shell_registry_items.h"
+#include "session/shell_class_info.h"
+#include "main_window/shell_main_window.h"
+#include "main_window/shell_monitor.h"
+#include "main_window/shell_registry_items.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 #include "db/db_schema.h"
 
 #include <QAction>

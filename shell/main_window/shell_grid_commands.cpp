@@ -1,9 +1,9 @@
-#include "shell_grid_commands.h"
+#include "main_window/shell_grid_commands.h"
 
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/form_base_db_grid.h"
-#include "shell_main_window.h"
+#include "main_window/shell_main_window.h"
 
 #include <QAction>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "shell_main_commands.h"
+#include "main_window/shell_main_commands.h"
 
 #include "form_base_db.h"
 #include "form_registry.h"
@@ -12,16 +12,16 @@
 #include "fw_user_dialogs.h"
 #include "script/korvel_bin.h"
 #include "settings/fw_report_info.h"
-#include "shell_constants.h"
-#include "shell_fiscal_check.h"
-#include "shell_main_window.h"
-#include "shell_messages.h"
-#include "shell_monitor.h"
-#include "shell_startup.h"
-#include "shell_state.h"
-#include "shell_users.h"
-#include "shell_users_forms.h"
-#include "shell_window_memory.h"
+#include "session/shell_constants.h"
+#include "login/shell_fiscal_check.h"
+#include "main_window/shell_main_window.h"
+#include "users/shell_messages.h"
+#include "main_window/shell_monitor.h"
+#include "login/shell_startup.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
+#include "users/shell_users_forms.h"
+#include "main_window/shell_window_memory.h"
 
 #include <QAction>
 #include <QDebug>
@@ -36,7 +36,7 @@
 namespace {
 
 // The empty date of date parameters.
-constexpr double EmptyDate = -700000;
+constexpr double EmptyParamDate = -700000;
 
 TDocumentOpener &DocumentOpener()
 {
@@ -184,7 +184,7 @@ QString MonitorDebugLine(TFWObject *sender, const QString &text, const QString &
     if (params) {
         for (const auto &[name, value] : *params) {
             const bool emptyDate =
-                value.typeId() == qMetaTypeId<TDateTime>() && value.value<TDateTime>().value() == EmptyDate;
+                value.typeId() == qMetaTypeId<TDateTime>() && value.value<TDateTime>().value() == EmptyParamDate;
             shown.append({name, emptyDate ? QVariant(0) : value});
         }
     }

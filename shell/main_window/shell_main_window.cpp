@@ -1,4 +1,4 @@
-#include "shell_main_window.h"
+#include "main_window/shell_main_window.h"
 
 #include "form_base.h"
 #include "form_dialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fw_types.h"
-#include "shell_tree_window.h"
+#include "../tree/shell_tree_window.h"
 
 #include "form_base.h"
 

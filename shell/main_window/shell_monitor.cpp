@@ -1,13 +1,13 @@
-#include "shell_monitor.h"
+#include "main_window/shell_monitor.h"
 
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "fw_pdlist.h"
 #include "fw_variant.h"
 #include "grid/grid_view.h"
-#include "shell_config.h"
-#include "shell_constants.h"
-#include "shell_tree.h"
+#include "login/shell_config.h"
+#include "session/shell_constants.h"
+#include "tree/shell_tree.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
-#include "shell_news_panel.h"
+#include "main_window/shell_news_panel.h"
 
-#include "shell_main_window.h"
-#include "shell_web_pages.h"
+#include "main_window/shell_main_window.h"
+#include "main_window/shell_web_pages.h"
 
 #include "form_browser_services.h"
 #include "fw_errors.h"

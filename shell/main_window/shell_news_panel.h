@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell_startup.h"
+#include "../login/shell_startup.h"
 
 #include <QObject>
 #include <QPointer>

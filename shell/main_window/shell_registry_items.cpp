@@ -1,4 +1,4 @@
-#include "shell_registry_items.h"
+#include "main_window/shell_registry_items.h"
 
 #include "form_base.h"
 #include "form_base_db.h"
@@ -6,7 +6,7 @@
 #include "fw_ptr.h"
 #include "reference_pickers.h"
 #include "shell_register.h"
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 
 #include <QMutexLocker>
 

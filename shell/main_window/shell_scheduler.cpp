@@ -1,15 +1,15 @@
-#include "shell_scheduler.h"
+#include "main_window/shell_scheduler.h"
 
 #include "fw_errors.h"
 #include "net/fw_service_client.h"
-#include "shell_constants.h"
-#include "shell_jobs.h"
-#include "shell_main_window.h"
-#include "shell_startup.h"
-#include "shell_state.h"
-#include "shell_users.h"
-#include "shell_web_message.h"
-#include "shell_window_memory.h"
+#include "session/shell_constants.h"
+#include "session/shell_jobs.h"
+#include "main_window/shell_main_window.h"
+#include "login/shell_startup.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
+#include "main_window/shell_web_message.h"
+#include "main_window/shell_window_memory.h"
 
 #include <QAction>
 #include <QApplication>

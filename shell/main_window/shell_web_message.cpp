@@ -1,8 +1,8 @@
-#include "shell_web_message.h"
+#include "main_window/shell_web_message.h"
 
-#include "shell_config.h"
-#include "shell_main_window.h"
-#include "shell_web_pages.h"
+#include "login/shell_config.h"
+#include "main_window/shell_main_window.h"
+#include "main_window/shell_web_pages.h"
 
 #include "fw_errors.h"
 

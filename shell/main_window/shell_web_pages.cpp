@@ -1,7 +1,7 @@
-#include "shell_web_pages.h"
+#include "main_window/shell_web_pages.h"
 
-#include "shell_main_window.h"
-#include "shell_window_memory.h"
+#include "main_window/shell_main_window.h"
+#include "main_window/shell_window_memory.h"
 
 #include "form_base.h"
 #include "form_services.h"

@@ -1,7 +1,7 @@
-#include "shell_window_memory.h"
+#include "main_window/shell_window_memory.h"
 
-#include "shell_config.h"
-#include "shell_main_window.h"
+#include "login/shell_config.h"
+#include "main_window/shell_main_window.h"
 
 #include "form_base.h"
 #include "form_class.h"

@@ -1,13 +1,13 @@
 // The working date, period and department of the status bar and the filter
 // period of the "Фильтр" toolbar, as the user changes them.
 
-#include "shell_startup.h"
+#include "login/shell_startup.h"
 
 #include "fw_dm.h"
 #include "fw_errors.h"
-#include "shell_config.h"
-#include "shell_constants.h"
-#include "shell_main_window.h"
+#include "login/shell_config.h"
+#include "session/shell_constants.h"
+#include "main_window/shell_main_window.h"
 
 #include <QComboBox>
 #include <QDateEdit>

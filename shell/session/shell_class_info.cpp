@@ -1,4 +1,4 @@
-#include "shell_class_info.h"
+#include "session/shell_class_info.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "fw_pdlist.h"

@@ -1,11 +1,11 @@
-#include "shell_constants.h"
+#include "session/shell_constants.h"
 
 #include "db/db_schema.h"
 #include "fw_services.h"
 #include "script/shared_data.h"
 #include "shell_register.h"
-#include "shell_state.h"
-#include "shell_users.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
 #include "sql/sql_session.h"
 
 #include <cmath>

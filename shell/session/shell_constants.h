@@ -8,7 +8,7 @@
 
 #include "fw_dm.h"
 #include "fw_pdlist.h"
-#include "shell_users_dm.h"
+#include "../users/shell_users_dm.h"
 
 #include <QString>
 

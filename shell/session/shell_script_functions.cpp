@@ -1,9 +1,9 @@
-#include "shell_script_functions.h"
+#include "session/shell_script_functions.h"
 
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "script/script_value.h"
-#include "shell_constants.h"
+#include "session/shell_constants.h"
 
 #include <memory>
 

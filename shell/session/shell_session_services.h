@@ -7,9 +7,9 @@
 #include "fw_ptr.h"
 #include "shell_constants.h"
 #include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "../tree/shell_tree.h"
+#include "../tree/shell_tree_rights.h"
+#include "../users/shell_users.h"
 
 class TShellSessionServices
 {

@@ -1,7 +1,7 @@
-#include "shell_state.h"
+#include "session/shell_state.h"
 
-#include "shell_form_glue.h"
-#include "shell_session_services.h"
+#include "form_glue/shell_form_glue.h"
+#include "session/shell_session_services.h"
 #include "fw_services.h"
 #include "txt/fw_codepage.h"
 

@@ -1,4 +1,4 @@
-#include "shell_states.h"
+#include "tree/shell_states.h"
 
 #include "fw_user_dialogs.h"
 #include "shell_register.h"

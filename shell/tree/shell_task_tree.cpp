@@ -1,11 +1,11 @@
-#include "shell_task_tree.h"
+#include "tree/shell_task_tree.h"
 
 #include "fw_rights.h"
-#include "shell_constants.h"
-#include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "session/shell_constants.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 
 // One node of table tree as the forms see it.
 class TShellTaskTree::TNode : public TFormTreeNode

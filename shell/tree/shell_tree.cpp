@@ -1,6 +1,6 @@
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 
-#include "shell_states.h"
+#include "tree/shell_states.h"
 
 #include <QQueue>
 

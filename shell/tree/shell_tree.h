@@ -7,7 +7,7 @@
 #include "fw_rights.h"
 #include "fw_typed_pdlist.h"
 #include "shell_states.h"
-#include "shell_users_dm.h"
+#include "../users/shell_users_dm.h"
 #include "sql/sql_object3.h"
 
 class TpdTree;

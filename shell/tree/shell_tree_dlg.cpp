@@ -1,4 +1,4 @@
-#include "shell_tree_dlg.h"
+#include "tree/shell_tree_dlg.h"
 
 #include "editors/qrb_edits.h"
 #include "form_console.h"
@@ -7,9 +7,9 @@
 #include "reference_pickers.h"
 #include "record_dataset.h"
 #include "script/shared_data.h"
-#include "shell_form_states.h"
-#include "shell_tree_rights_form.h"
-#include "shell_users_dialogs.h"
+#include "form_glue/shell_form_states.h"
+#include "tree/shell_tree_rights_form.h"
+#include "users/shell_users_dialogs.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "shell_tree_drag.h"
+#include "tree/shell_tree_drag.h"
 
 #include "fw_errors.h"
 #include "fw_pdlist.h"
@@ -8,12 +8,12 @@
 #include "list/form_base_cx_grid.h"
 #include "proc_operations_params.h"
 #include "script/shared_data.h"
-#include "shell_main_window.h"
-#include "shell_state.h"
-#include "shell_task_tree.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "main_window/shell_main_window.h"
+#include "session/shell_state.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 #include "sql/sql_object.h"
 
 #include <QDrag>

@@ -1,10 +1,10 @@
-#include "shell_tree_rights.h"
+#include "tree/shell_tree_rights.h"
 
 #include "fw_ptr.h"
-#include "shell_session_services.h"
-#include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_users.h"
+#include "session/shell_session_services.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
+#include "users/shell_users.h"
 #include "sql/sql_files.h"
 
 #include <QMutexLocker>

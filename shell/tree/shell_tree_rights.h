@@ -9,7 +9,7 @@
 #include "fw_rights.h"
 #include "fw_typed_pdlist.h"
 #include "shell_tree.h"
-#include "shell_users.h"
+#include "../users/shell_users.h"
 #include "sql/sql_object3.h"
 
 #include <QStringList>

@@ -1,14 +1,14 @@
-#include "shell_tree_rights_form.h"
+#include "tree/shell_tree_rights_form.h"
 
 #include "db/db_schema.h"
 #include "form_registry.h"
 #include "form_services.h"
 #include "fw_user_dialogs.h"
 #include "reference_pickers.h"
-#include "shell_main_window.h"
+#include "main_window/shell_main_window.h"
 #include "shell_schema.h"
-#include "shell_state.h"
-#include "shell_users.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 
 #include "shell_register.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
+#include "tree/shell_tree.h"
+#include "tree/shell_tree_rights.h"
 
 #include "db/db_schema.h"
 

@@ -1,4 +1,4 @@
-#include "shell_tree_search.h"
+#include "tree/shell_tree_search.h"
 
 #include "fw_user_dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "shell_tree_window.h"
+#include "tree/shell_tree_window.h"
 
 #include "fw_errors.h"
 

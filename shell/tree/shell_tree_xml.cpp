@@ -1,9 +1,9 @@
-#include "shell_tree_xml.h"
+#include "tree/shell_tree_xml.h"
 
 #include "fw_errors.h"
 #include "fw_ptr.h"
-#include "shell_state.h"
-#include "shell_tree.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
 #include "sql/sql_object.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"

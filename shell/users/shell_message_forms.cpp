@@ -1,4 +1,4 @@
-#include "shell_message_forms.h"
+#include "users/shell_message_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
@@ -11,10 +11,10 @@
 #include "fw_services.h"
 #include "grid/grid_view.h"
 #include "list/list_grid_fields.h"
-#include "shell_messages.h"
+#include "users/shell_messages.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
-#include "shell_users.h"
+#include "tree/shell_tree.h"
+#include "users/shell_users.h"
 
 #include <QAction>
 #include <QFormLayout>

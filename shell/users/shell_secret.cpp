@@ -1,4 +1,4 @@
-#include "shell_secret.h"
+#include "users/shell_secret.h"
 
 #include "fw_errors.h"
 #include "fw_services.h"

@@ -1,8 +1,8 @@
-#include "shell_users.h"
+#include "users/shell_users.h"
 
 #include "fw_ptr.h"
-#include "shell_state.h"
-#include "shell_users_dm.h"
+#include "session/shell_state.h"
+#include "users/shell_users_dm.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 

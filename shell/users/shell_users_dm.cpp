@@ -1,7 +1,7 @@
-#include "shell_users_dm.h"
+#include "users/shell_users_dm.h"
 
-#include "shell_secret.h"
-#include "shell_users.h"
+#include "users/shell_secret.h"
+#include "users/shell_users.h"
 
 namespace {
 

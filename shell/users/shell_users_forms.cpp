@@ -1,4 +1,4 @@
-#include "shell_users_forms.h"
+#include "users/shell_users_forms.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_monitor.h"
@@ -12,10 +12,10 @@
 #include "list/list_services.h"
 #include "script/shared_data.h"
 #include "shell_schema.h"
-#include "shell_startup.h"
-#include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_users.h"
+#include "login/shell_startup.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
+#include "users/shell_users.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 

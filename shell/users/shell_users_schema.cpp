@@ -3,8 +3,8 @@
 // start asks for one (AdministratorPasswordMissing / SetAdministratorPassword).
 
 #include "shell_register.h"
-#include "shell_users.h"
-#include "shell_users_dm.h"
+#include "users/shell_users.h"
+#include "users/shell_users_dm.h"
 
 #include "db/db_schema.h"
 

@@ -7,13 +7,13 @@
 // shell's private headers.
 
 #include "fw_pdobject.h"
-#include "shell_constants.h"
-#include "shell_form_glue.h"
-#include "shell_login.h"
-#include "shell_state.h"
-#include "shell_task_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "session/shell_constants.h"
+#include "form_glue/shell_form_glue.h"
+#include "login/shell_login.h"
+#include "session/shell_state.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 
 inline void LogInAsTheStartupDoes(TDMSession *session, TShellTaskTree &tree, const QString &name)
 {

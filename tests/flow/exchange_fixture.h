@@ -7,7 +7,7 @@
 #include "procedures_fixture.h"
 
 #include "db/db_schema.h"
-#include "flow_books.h"
+#include "model/flow_books.h"
 #include "fw_exchange_db.h"
 
 #include <QRegularExpression>

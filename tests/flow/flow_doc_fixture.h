@@ -6,9 +6,9 @@
 
 #include "flow_fixture.h"
 
-#include "flow_dm_doc.h"
-#include "ref_sequences.h"
-#include "shell_constants.h"
+#include "document/flow_dm_doc.h"
+#include "settings/ref_sequences.h"
+#include "session/shell_constants.h"
 #include "sql/sql_session.h"
 
 class TpdTestFlowDoc : public TpdFlowDocSumNde

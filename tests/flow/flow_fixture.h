@@ -7,8 +7,8 @@
 #include "org_fixture.h"
 
 #include "flow_module.h"
-#include "flow_process.h"
-#include "flow_registry.h"
+#include "model/flow_process.h"
+#include "model/flow_registry.h"
 #include "fw_ptr.h"
 
 class FlowTest : public OrgTest

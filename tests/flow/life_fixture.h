@@ -7,8 +7,8 @@
 
 #include "flow_doc_fixture.h"
 
-#include "flow_pd_export.h"
-#include "flow_ui.h"
+#include "document/flow_pd_export.h"
+#include "model/flow_ui.h"
 
 class TpdLifeDoc : public TpdTestFlowDoc
 {

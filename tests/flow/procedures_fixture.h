@@ -5,7 +5,7 @@
 
 #include "life_fixture.h"
 
-#include "flow_procedures.h"
+#include "procedures/flow_procedures.h"
 #include "script/shared_data.h"
 #include "script/korvel_bin.h"
 

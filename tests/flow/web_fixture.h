@@ -7,11 +7,11 @@
 
 #include "flow_fixture.h"
 
-#include "flow_pd_mail_export.h"
+#include "model/flow_pd_mail_export.h"
 #include "fw_services.h"
 #include "net/fw_service_client.h"
 #include "script/shared_data.h"
-#include "shell_login.h"
+#include "login/shell_login.h"
 #include "smtp_fake.h"
 #include "soap_fake.h"
 

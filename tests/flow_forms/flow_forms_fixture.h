@@ -7,7 +7,7 @@
 
 #include "flow_forms_module.h"
 #include "flow_module.h"
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // joined by a foreign key, a view and a stored procedure whose body holds
 // ";"), and the two list forms of the exchange routing tables.
 
-#include "flow_fixture.h"
+#include "flow_forms_fixture.h"
 
 #include "db/db_monitor.h"
-#include "flow_export_routes.h"
+#include "exchange/flow_export_routes.h"
 #include "flow_sql_console.h"
 #include "form_console.h"
 #include "form_registry.h"
@@ -14,10 +14,10 @@
 #include "list/form_base_cx_grid.h"
 #include "list/form_base_db_grid.h"
 #include "list/list_params.h"
-#include "proc_operations.h"
+#include "process/proc_operations.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 #include "sql/sd_session.h"
 #include "sql/sql_query.h"
 

@@ -13,7 +13,7 @@
 #include "fw_user_dialogs.h"
 #include "../forms/forms_fixture.h"
 #include "rs_reg_data.h"
-#include "shell_state.h"
+#include "session/shell_state.h"
 
 #include <QApplication>
 #include <QTimer>

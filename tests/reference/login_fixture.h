@@ -10,13 +10,13 @@
 #include "form_services.h"
 #include "script/shared_data.h"
 #include "rs_reg_data.h"
-#include "shell_constants.h"
-#include "shell_form_glue.h"
-#include "shell_login.h"
+#include "session/shell_constants.h"
+#include "form_glue/shell_form_glue.h"
+#include "login/shell_login.h"
 #include "shell_login_steps.h"
-#include "shell_task_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -13,7 +13,7 @@
 #include "fw_rights.h"
 #include "list/list_services.h"
 #include "modal_run.h"
-#include "ref_nsi.h"
+#include "nsi/ref_nsi.h"
 #include "reference_pickers.h"
 #include "rs_reg_data.h"
 #include "scripted_dialogs.h"

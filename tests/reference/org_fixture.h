@@ -6,9 +6,9 @@
 
 #include "../shell/schema_fixture.h"
 
-#include "ref_org.h"
+#include "org/ref_org.h"
 #include "modules_once.h"
-#include "shell_state.h"
+#include "session/shell_state.h"
 
 class OrgTest : public SchemaTest
 {

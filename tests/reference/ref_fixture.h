@@ -9,7 +9,7 @@
 #include "form_services.h"
 #include "reference_module.h"
 #include "select_builders.h"
-#include "shell_form_glue.h"
+#include "form_glue/shell_form_glue.h"
 #include "shell_module.h"
 
 class RefTest : public SchemaTest

@@ -3,7 +3,7 @@
 
 #include "ref_fixture.h"
 
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 #include "report/form_report_base.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "shell_fixture.h"
 
-#include "shell_constants.h"
-#include "shell_users.h"
+#include "session/shell_constants.h"
+#include "users/shell_users.h"
 
 class ConstantsDBTest : public ShellDBTest
 {

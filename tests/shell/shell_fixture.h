@@ -7,7 +7,7 @@
 
 #include "db/db_schema.h"
 #include "shell_module.h"
-#include "shell_state.h"
+#include "session/shell_state.h"
 
 class ShellDBTest : public SDTest
 {

@@ -7,7 +7,7 @@
 #include "fw_user_dialogs.h"
 #include "rs_reg_data.h"
 #include "scripted_dialogs.h"
-#include "shell_main_window.h"
+#include "main_window/shell_main_window.h"
 
 #include <QTemporaryDir>
 

@@ -18,15 +18,15 @@
 #include "fw_services.h"
 #include "rs_reg_data.h"
 #include "script/shared_data.h"
-#include "shell_main_window.h"
+#include "main_window/shell_main_window.h"
 #include "shell_module.h"
 #include "shell_schema.h"
-#include "shell_state.h"
-#include "shell_task_tree.h"
-#include "shell_tree.h"
-#include "shell_tree_edit.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "session/shell_state.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree.h"
+#include "tree/shell_tree_edit.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 
 #include <QAction>
 #include <QLocale>

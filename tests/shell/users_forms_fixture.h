@@ -15,10 +15,10 @@
 #include "rs_reg_data.h"
 #include "script/shared_data.h"
 #include "shell_module.h"
-#include "shell_state.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "life_fixture.h"
 
-#include "flow_dm_export.h"
+#include "document/flow_dm_export.h"
 #include "sql/sql_files.h"
 
 using FlowRecordsTest = FlowLifeTest;

@@ -6,7 +6,7 @@
 
 #include "exchange_fixture.h"
 
-#include "flow_books.h"
+#include "model/flow_books.h"
 #include "txt/fw_codepage.h"
 
 #include <QRegularExpression>

@@ -8,8 +8,8 @@
 #include "web_fixture.h"
 
 #include "db/db_dialect.h"
-#include "flow_pd_update.h"
-#include "flow_web_import.h"
+#include "model/flow_pd_update.h"
+#include "exchange/flow_web_import.h"
 #include "script/korvel_bin.h"
 #include "sql/sql_session.h"
 #include "zip/fw_zip.h"

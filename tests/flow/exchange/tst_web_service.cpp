@@ -7,8 +7,8 @@
 
 #include "web_fixture.h"
 
-#include "flow_pd_update.h"
-#include "flow_web_service.h"
+#include "model/flow_pd_update.h"
+#include "exchange/flow_web_service.h"
 #include "txt/fw_codepage.h"
 #include "zip/fw_zip.h"
 

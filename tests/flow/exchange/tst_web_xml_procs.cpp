@@ -5,7 +5,7 @@
 
 #include "update_procs_fixture.h"
 
-#include "flow_web_xml_procs.h"
+#include "exchange/flow_web_xml_procs.h"
 #include "fw_errors.h"
 #include "fw_services.h"
 

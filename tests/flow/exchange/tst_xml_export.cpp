@@ -6,10 +6,10 @@
 
 #include "exchange_fixture.h"
 
-#include "flow_export_queue.h"
-#include "flow_pd_export.h"
-#include "flow_xml_export.h"
-#include "shell_login.h"
+#include "exchange/flow_export_queue.h"
+#include "document/flow_pd_export.h"
+#include "exchange/flow_xml_export.h"
+#include "login/shell_login.h"
 #include "txt/fw_list_exchange.h"
 #include "xml/fw_xml.h"
 

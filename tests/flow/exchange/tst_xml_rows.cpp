@@ -1,7 +1,7 @@
 // The XML tree that query rows describe by their column names, built from an
 // in-memory dataset and compared as written text.
 
-#include "flow_xml_rows.h"
+#include "exchange/flow_xml_rows.h"
 
 #include "dataset/fw_mem_dataset.h"
 #include "fw_errors.h"

@@ -4,8 +4,8 @@
 #include "flow_fixture.h"
 #include "smtp_fake.h"
 
-#include "flow_pd_mail_export.h"
-#include "shell_secret.h"
+#include "model/flow_pd_mail_export.h"
+#include "users/shell_secret.h"
 #include "txt/fw_codepage.h"
 
 #include <QDir>

@@ -3,10 +3,10 @@
 
 #include "flow_fixture.h"
 
-#include "flow_messages.h"
-#include "shell_login.h"
-#include "shell_message_forms.h"
-#include "shell_messages.h"
+#include "model/flow_messages.h"
+#include "login/shell_login.h"
+#include "users/shell_message_forms.h"
+#include "users/shell_messages.h"
 
 class FlowMessagesTest : public FlowTest
 {

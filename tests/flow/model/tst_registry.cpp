@@ -1,7 +1,7 @@
 // The registries of named procedures: single instances, registration,
 // look-up in any letter case and the runners' contracts.
 
-#include "flow_registry.h"
+#include "model/flow_registry.h"
 
 #include "fw_errors.h"
 

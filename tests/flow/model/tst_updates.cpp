@@ -4,11 +4,11 @@
 #include "flow_fixture.h"
 
 #include "db/db_datetime.h"
-#include "flow_dm_update.h"
-#include "flow_pd_mail_export.h"
-#include "flow_pd_update.h"
+#include "model/flow_dm_update.h"
+#include "model/flow_pd_mail_export.h"
+#include "model/flow_pd_update.h"
 #include "script/korvel_bin.h"
-#include "shell_login.h"
+#include "login/shell_login.h"
 #include "txt/fw_codepage.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 
 #include "life_fixture.h"
 
-#include "flow_dm_pattern.h"
-#include "flow_pd_pattern.h"
+#include "pattern/flow_dm_pattern.h"
+#include "pattern/flow_pd_pattern.h"
 #include "fw_errors.h"
 #include "sql/sql_params.h"
 

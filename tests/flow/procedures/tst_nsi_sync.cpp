@@ -5,10 +5,10 @@
 
 #include "update_procs_fixture.h"
 
-#include "flow_nsi_sync.h"
+#include "procedures/flow_nsi_sync.h"
 #include "fw_errors.h"
-#include "ref_geo.h"
-#include "ref_sync_nsi.h"
+#include "geo/ref_geo.h"
+#include "nsi/ref_sync_nsi.h"
 
 class NsiSyncTest : public UpdateProcsFixture
 {

@@ -5,9 +5,9 @@
 
 #include "update_procs_fixture.h"
 
-#include "flow_rate_procs.h"
+#include "procedures/flow_rate_procs.h"
 #include "fw_errors.h"
-#include "shell_constants.h"
+#include "session/shell_constants.h"
 
 #include <QLocale>
 

@@ -5,10 +5,10 @@
 
 #include "flow_fixture.h"
 
-#include "flow_pd_update.h"
-#include "flow_scheduler.h"
+#include "model/flow_pd_update.h"
+#include "procedures/flow_scheduler.h"
 #include "fw_services.h"
-#include "shell_login.h"
+#include "login/shell_login.h"
 #include "smtp_fake.h"
 #include "txt/fw_codepage.h"
 

@@ -6,14 +6,14 @@
 
 #include "flow_fixture.h"
 
-#include "flow_pd_update.h"
-#include "flow_shell_procs.h"
+#include "model/flow_pd_update.h"
+#include "procedures/flow_shell_procs.h"
 #include "fw_services.h"
 #include "net/fw_service_client.h"
-#include "ref_geo.h"
+#include "geo/ref_geo.h"
 #include "script/script_value.h"
 #include "script/shared_data.h"
-#include "shell_login.h"
+#include "login/shell_login.h"
 #include "soap_fake.h"
 #include "xml/fw_xml.h"
 #include "zip/fw_zip.h"

@@ -6,13 +6,13 @@
 #include "update_procs_fixture.h"
 
 #include "db/db_monitor.h"
-#include "flow_pd_export.h"
-#include "flow_pd_update.h"
-#include "flow_update_procs.h"
+#include "document/flow_pd_export.h"
+#include "model/flow_pd_update.h"
+#include "procedures/flow_update_procs.h"
 #include "fw_errors.h"
 #include "script/korvel_bin.h"
-#include "shell_constants.h"
-#include "shell_db_update.h"
+#include "session/shell_constants.h"
+#include "db_update/shell_db_update.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,11 +2,11 @@
 // export queue and its run, the logs with "Очистить" and the "Подробно" page
 // over exchange files and archives, the import queue on the exchange
 // database with the import run, and the change log of one document.
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "db/db_schema.h"
-#include "flow_exchange_forms.h"
-#include "flow_pd_export.h"
+#include "exchange/flow_exchange_forms.h"
+#include "document/flow_pd_export.h"
 #include "form_html_view.h"
 #include "fw_exchange_db.h"
 #include "fw_import_hooks.h"

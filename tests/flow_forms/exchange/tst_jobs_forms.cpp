@@ -1,14 +1,14 @@
 // The scheduled jobs' list "Планировщик" on a real database: its node, the
 // side bar's kinds, the administrator's band and "Выполнить".
 
-#include "flow_fixture.h"
+#include "flow_forms_fixture.h"
 
-#include "flow_jobs_forms.h"
-#include "flow_registry.h"
+#include "exchange/flow_jobs_forms.h"
+#include "model/flow_registry.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
-#include "shell_login.h"
+#include "login/shell_login.h"
 
 #include <QAction>
 #include <QLabel>

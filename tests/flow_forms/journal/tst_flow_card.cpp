@@ -2,19 +2,19 @@
 // dates of new and copied documents, the uniqueness question, the line
 // states, the head lock, the column file of the process and printing.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
-#include "flow_card.h"
-#include "flow_pd_doc_cur.h"
+#include "journal/flow_card.h"
+#include "document/flow_pd_doc_cur.h"
 #include "grid/grid_view.h"
-#include "ref_sequences.h"
+#include "settings/ref_sequences.h"
 #include "settings/fw_report_column.h"
-#include "shell_constants.h"
-#include "shell_task_tree.h"
-#include "shell_tree.h"
+#include "session/shell_constants.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree.h"
 #include "select_builders.h"
 #include "txt/fw_codepage.h"
 

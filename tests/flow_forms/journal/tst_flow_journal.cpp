@@ -3,16 +3,16 @@
 // controller, the open rule, printing alone and together, and the commands of
 // states, processes, statuses, entries and procedure runs with their refusals.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_journal.h"
-#include "flow_pd_export.h"
+#include "journal/flow_journal.h"
+#include "document/flow_pd_export.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
-#include "shell_task_tree.h"
-#include "shell_tree.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree.h"
 
 #include <QAction>
 #include <QMenu>

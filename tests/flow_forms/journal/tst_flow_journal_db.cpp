@@ -4,19 +4,19 @@
 // log clearing, the commands through the controller, the numbered list, and
 // the card's numbering, printing and process choice.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
-#include "flow_card_db.h"
-#include "flow_journal_db.h"
-#include "flow_pd_export.h"
+#include "journal/flow_card_db.h"
+#include "journal/flow_journal_db.h"
+#include "document/flow_pd_export.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
 #include "list/list_params.h"
-#include "ref_sequences.h"
+#include "settings/ref_sequences.h"
 #include "source_folder.h"
 #include "txt/fw_codepage.h"
 

@@ -2,10 +2,10 @@
 // is taken, what the report forms' class-level entries receive, and the
 // report parameters form for a form class nobody registered.
 
-#include "flow_base_report_pattern.h"
-#include "flow_doc_fixture.h"
-#include "flow_print.h"
-#include "flow_print_services.h"
+#include "report/flow_base_report_pattern.h"
+#include "flow_forms_doc_fixture.h"
+#include "journal/flow_print.h"
+#include "journal/flow_print_services.h"
 
 #include "modal_run.h"
 #include "form_registry.h"

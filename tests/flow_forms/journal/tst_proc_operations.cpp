@@ -2,12 +2,12 @@
 // database, for both journal generations: the list is a test adapter over an
 // object list, questions are scripted, the card is driven modally.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_choose_process.h"
-#include "flow_pd_export.h"
-#include "flow_report_grid_page.h"
+#include "process/flow_choose_process.h"
+#include "document/flow_pd_export.h"
+#include "report/flow_report_grid_page.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"

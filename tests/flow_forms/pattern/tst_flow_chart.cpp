@@ -4,12 +4,12 @@
 // copy-back of the editor, and the block dialog with its picker and refusals
 // on an embedded database.
 
-#include "flow_fixture.h"
+#include "flow_forms_fixture.h"
 
-#include "flow_chart.h"
-#include "flow_chart_editor.h"
-#include "flow_chart_editor_form.h"
-#include "flow_pd_pattern.h"
+#include "pattern/flow_chart.h"
+#include "pattern/flow_chart_editor.h"
+#include "pattern/flow_chart_editor_form.h"
+#include "pattern/flow_pd_pattern.h"
 #include "reference_pickers.h"
 
 #include <QApplication>

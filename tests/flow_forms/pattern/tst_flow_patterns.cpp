@@ -4,20 +4,20 @@
 // close procedure, an export and a choice, back again and deleted, while its
 // pattern is saved again.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_chart.h"
-#include "flow_chart_editor.h"
-#include "flow_monitor_forms.h"
-#include "flow_pattern_dialog.h"
-#include "flow_pattern_forms.h"
-#include "flow_pattern_operations.h"
-#include "flow_pd_pattern.h"
-#include "flow_ui.h"
+#include "pattern/flow_chart.h"
+#include "pattern/flow_chart_editor.h"
+#include "pattern/flow_monitor_forms.h"
+#include "pattern/flow_pattern_dialog.h"
+#include "pattern/flow_pattern_forms.h"
+#include "pattern/flow_pattern_operations.h"
+#include "pattern/flow_pd_pattern.h"
+#include "model/flow_ui.h"
 #include "grid/grid_view.h"
 
-#include "flow_chart_editor_form.h"
+#include "pattern/flow_chart_editor_form.h"
 
 #include <QMouseEvent>
 #include <QTabWidget>

@@ -2,12 +2,12 @@
 // registration and task-tree nodes, the mailing lists with their dialog,
 // the record states, the finance setting, statuses, tasks and types.
 
-#include "flow_fixture.h"
+#include "flow_forms_fixture.h"
 
-#include "flow_books.h"
-#include "flow_pd_mail_export.h"
-#include "flow_ref_forms.h"
-#include "flow_registry.h"
+#include "model/flow_books.h"
+#include "model/flow_pd_mail_export.h"
+#include "process/flow_ref_forms.h"
+#include "model/flow_registry.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"

@@ -3,17 +3,17 @@
 // checks, the entry frames' kinds, the process choice of the journals and the
 // two entry lists, on an embedded database.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_query.h"
 #include "editors/qrb_edits.h"
-#include "flow_choose_process.h"
-#include "flow_pd_update.h"
-#include "flow_process_entries.h"
-#include "flow_process_forms.h"
-#include "flow_process_frames.h"
-#include "flow_ui.h"
+#include "process/flow_choose_process.h"
+#include "model/flow_pd_update.h"
+#include "process/flow_process_entries.h"
+#include "process/flow_process_forms.h"
+#include "process/flow_process_frames.h"
+#include "model/flow_ui.h"
 #include "grid/grid_view.h"
 #include "txt/fw_codepage.h"
 

@@ -4,11 +4,11 @@
 // printout with only its template, and the script-fed form's file names,
 // data and compile errors, on disk and from the pack.
 
-#include "flow_doc_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
-#include "flow_report_chart_page.h"
-#include "flow_report_forms.h"
-#include "flow_report_grid_page.h"
+#include "report/flow_report_chart_page.h"
+#include "report/flow_report_forms.h"
+#include "report/flow_report_grid_page.h"
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
 #include "print/print_prepared.h"

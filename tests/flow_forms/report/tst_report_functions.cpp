@@ -1,12 +1,12 @@
 // The functions report scripts call, run through the script engine as a
 // report script calls them.
 
-#include "flow_fixture.h"
-#include "flow_report_functions.h"
+#include "flow_forms_fixture.h"
+#include "report/flow_report_functions.h"
 
 #include "fw_words.h"
 #include "script/script_engine.h"
-#include "shell_constants.h"
+#include "session/shell_constants.h"
 
 #include <gtest/gtest.h>
 

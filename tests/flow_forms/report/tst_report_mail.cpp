@@ -3,14 +3,14 @@
 // the letter a loopback SMTP server receives with its attachment, and what
 // the setting and the user's constant keep afterwards.
 
-#include "flow_fixture.h"
+#include "flow_forms_fixture.h"
 
-#include "../flow/smtp_fake.h"
-#include "flow_base_report_pattern_int.h"
-#include "flow_pd_mail_export.h"
-#include "flow_ref_forms.h"
-#include "flow_report_mail.h"
-#include "flow_report_print_page.h"
+#include "../../flow/smtp_fake.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "model/flow_pd_mail_export.h"
+#include "process/flow_ref_forms.h"
+#include "report/flow_report_mail.h"
+#include "report/flow_report_print_page.h"
 
 #include "fw_services.h"
 #include "list/list_dialogs.h"

@@ -3,12 +3,12 @@
 // files, the settings version, exports read back, the pivot, the chart's
 // pages, the spreadsheet's round trip and opening a document from a row.
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_fixture.h"
-#include "flow_report_chart_page.h"
-#include "flow_report_grid_page.h"
-#include "flow_report_pivot.h"
-#include "flow_report_sheet.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "flow_forms_fixture.h"
+#include "report/flow_report_chart_page.h"
+#include "report/flow_report_grid_page.h"
+#include "report/flow_report_pivot.h"
+#include "report/flow_report_sheet.h"
 #include "scripted_dialogs.h"
 
 #include "fw_user_dialogs.h"

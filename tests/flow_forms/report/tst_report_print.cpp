@@ -4,12 +4,12 @@
 // folder and read back; printing goes to a PDF file.
 
 #include "dataset/pd_list_dataset.h"
-#include "flow_base_report_pattern.h"
-#include "flow_fixture.h"
-#include "flow_pd_export.h"
-#include "flow_report_print_page.h"
-#include "flow_report_sheet.h"
-#include "flow_reports_archive.h"
+#include "report/flow_base_report_pattern.h"
+#include "flow_forms_fixture.h"
+#include "document/flow_pd_export.h"
+#include "report/flow_report_print_page.h"
+#include "report/flow_report_sheet.h"
+#include "report/flow_reports_archive.h"
 
 #include "modal_run.h"
 #include "filter/filter_grid.h"

@@ -2,8 +2,8 @@
 // database: the catalogue, the scripts per dialect, the datasets, the
 // variables, the errors and the pages.
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_fixture.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "flow_forms_fixture.h"
 
 #include "db/db_monitor.h"
 #include "form_registry.h"

@@ -3,11 +3,11 @@
 // rows shown as XML and HTML, fetching for a date, posting with the recorded
 // sending and the archive copy; scripts edited, compiled, run and saved.
 
-#include "flow_base_report_pattern_int.h"
-#include "flow_fixture.h"
-#include "flow_report_grid_page.h"
-#include "flow_report_sql_page.h"
-#include "flow_report_web_page.h"
+#include "report/flow_base_report_pattern_int.h"
+#include "flow_forms_fixture.h"
+#include "report/flow_report_grid_page.h"
+#include "report/flow_report_sql_page.h"
+#include "report/flow_report_web_page.h"
 #include "scripted_dialogs.h"
 
 #include "db/db_monitor.h"

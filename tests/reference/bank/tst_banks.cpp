@@ -2,8 +2,8 @@
 
 #include "ref_fixture.h"
 
-#include "ref_bank_acc.h"
-#include "ref_banks.h"
+#include "bank/ref_bank_acc.h"
+#include "bank/ref_banks.h"
 #include "sql/sql_file_list.h"
 
 namespace {

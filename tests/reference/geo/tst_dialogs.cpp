@@ -8,13 +8,13 @@
 #include "grid/grid_view.h"
 #include "layout_check.h"
 #include "test_print.h"
-#include "ref_currency.h"
-#include "ref_currency_dlg.h"
-#include "ref_geo.h"
-#include "ref_geo_dlg.h"
-#include "ref_posts.h"
-#include "ref_units.h"
-#include "ref_units_dlg.h"
+#include "rates/ref_currency.h"
+#include "rates/ref_currency_dlg.h"
+#include "geo/ref_geo.h"
+#include "geo/ref_geo_dlg.h"
+#include "staff/ref_posts.h"
+#include "units/ref_units.h"
+#include "units/ref_units_dlg.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -2,9 +2,9 @@
 
 #include "ref_fixture.h"
 
-#include "ref_geo.h"
-#include "ref_posts.h"
-#include "ref_units.h"
+#include "geo/ref_geo.h"
+#include "staff/ref_posts.h"
+#include "units/ref_units.h"
 
 using GeoTest = RefTest;
 

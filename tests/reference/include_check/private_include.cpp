@@ -1,3 +1,3 @@
 // Built by the test ModulesCannotIncludeShellInternals with a module's include
 // folders: the shell's private headers are out of reach, so this must not compile.
-#include "shell_login.h"
+#include "login/shell_login.h"

@@ -5,7 +5,7 @@
 
 #include "list_form_fixture.h"
 
-#include "../forms/forms_fixture.h"
+#include "../../forms/forms_fixture.h"
 #include "fw_dm.h"
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
@@ -14,9 +14,9 @@
 #include "list/list_params.h"
 #include "list/list_services.h"
 #include "nsi_form_fixture.h"
-#include "ref_excel_import.h"
-#include "ref_excel_import_form.h"
-#include "ref_posts.h"
+#include "nsi/ref_excel_import.h"
+#include "nsi/ref_excel_import_form.h"
+#include "staff/ref_posts.h"
 #include "scripted_dialogs.h"
 #include "txt/fw_codepage.h"
 

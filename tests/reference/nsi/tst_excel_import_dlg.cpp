@@ -10,8 +10,8 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "modal_run.h"
-#include "ref_excel_import.h"
-#include "ref_excel_import_form.h"
+#include "nsi/ref_excel_import.h"
+#include "nsi/ref_excel_import_form.h"
 
 #include <QAction>
 #include <QFocusEvent>

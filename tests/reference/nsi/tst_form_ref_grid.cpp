@@ -6,11 +6,11 @@
 #include "grid/grid_view.h"
 #include "form_registry.h"
 #include "reference_pickers.h"
-#include "ref_nsi_dlg.h"
-#include "ref_posts.h"
-#include "shell_form_states.h"
+#include "nsi/ref_nsi_dlg.h"
+#include "staff/ref_posts.h"
+#include "form_glue/shell_form_states.h"
 #include "shell_schema.h"
-#include "shell_states.h"
+#include "tree/shell_states.h"
 
 namespace {
 

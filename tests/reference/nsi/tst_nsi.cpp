@@ -4,10 +4,10 @@
 
 #include "ref_fixture.h"
 
-#include "ref_currency.h"
-#include "ref_geo.h"
-#include "ref_posts.h"
-#include "ref_units.h"
+#include "rates/ref_currency.h"
+#include "geo/ref_geo.h"
+#include "staff/ref_posts.h"
+#include "units/ref_units.h"
 
 // --- test tree classes (tables created by the tests) ---
 

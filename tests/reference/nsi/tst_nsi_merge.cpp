@@ -4,7 +4,7 @@
 
 #include "form_ref_grid.h"
 #include "list/list_params.h"
-#include "ref_geo_list.h"
+#include "geo/ref_geo_list.h"
 #include "sql/sd_session.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "org_fixture.h"
 
 #include "nsi_form_fixture.h"
-#include "ref_org_filter.h"
+#include "org/ref_org_filter.h"
 
 #include <QTreeWidget>
 

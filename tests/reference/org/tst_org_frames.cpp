@@ -7,9 +7,9 @@
 #include "dataset/pd_list_dataset.h"
 #include "grid/grid_view.h"
 #include "list/list_params.h"
-#include "ref_org_books.h"
-#include "ref_org_frames.h"
-#include "ref_org_list.h"
+#include "org/ref_org_books.h"
+#include "org/ref_org_frames.h"
+#include "org/ref_org_list.h"
 #include "sql/sql_query.h"
 
 #include <QAction>

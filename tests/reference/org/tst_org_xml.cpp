@@ -2,7 +2,7 @@
 // organisation between databases.
 #include "org_fixture.h"
 
-#include "ref_org_xml.h"
+#include "org/ref_org_xml.h"
 #include "script/shared_data.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The amount object of document lines: the chains of recalculation, the
 // negative mark, the idle rule and the second currency.
 
-#include "ref_amount.h"
-#include "ref_currency.h"
-#include "ref_posts.h"
+#include "rates/ref_amount.h"
+#include "rates/ref_currency.h"
+#include "staff/ref_posts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "ref_fixture.h"
 
 #include "fw_words.h"
-#include "ref_currency.h"
+#include "rates/ref_currency.h"
 #include "script/script_engine.h"
 #include "shell_module.h"
 

@@ -8,10 +8,10 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
-#include "ref_rate_forms.h"
-#include "ref_rates.h"
+#include "rates/ref_rate_forms.h"
+#include "rates/ref_rates.h"
 #include "ref_test_dates.h"
-#include "shell_constants.h"
+#include "session/shell_constants.h"
 
 #include <QAction>
 #include <QLineEdit>

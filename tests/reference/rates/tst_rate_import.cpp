@@ -4,9 +4,9 @@
 
 #include "nsi_form_fixture.h"
 
-#include "ref_rate_import.h"
-#include "ref_rate_import_dlg.h"
-#include "ref_rates.h"
+#include "rates/ref_rate_import.h"
+#include "rates/ref_rate_import_dlg.h"
+#include "rates/ref_rates.h"
 #include "editors/qrb_edits.h"
 #include "ref_test_dates.h"
 

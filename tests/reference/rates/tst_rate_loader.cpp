@@ -4,13 +4,13 @@
 
 #include "login_fixture.h"
 
-#include "../forms/forms_fixture.h"
+#include "../../forms/forms_fixture.h"
 
 #include "form_browser_services.h"
 #include "fw_services.h"
-#include "ref_rate_browser.h"
-#include "ref_rate_loader.h"
-#include "ref_rates.h"
+#include "rates/ref_rate_browser.h"
+#include "rates/ref_rate_loader.h"
+#include "rates/ref_rates.h"
 #include "ref_test_dates.h"
 #include "scripted_dialogs.h"
 

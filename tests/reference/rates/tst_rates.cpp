@@ -3,7 +3,7 @@
 
 #include "ref_fixture.h"
 
-#include "ref_rates.h"
+#include "rates/ref_rates.h"
 #include "ref_test_dates.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Numbering sequences: periods, look-up by name and the restart for a new period.
-#include "../shell/schema_fixture.h"
+#include "../../shell/schema_fixture.h"
 #include "modules_once.h"
 
 #include "db/db_monitor.h"
-#include "ref_sequences.h"
+#include "settings/ref_sequences.h"
 #include "ref_test_dates.h"
 #include "reference_module.h"
 #include "shell_module.h"
-#include "shell_state.h"
+#include "session/shell_state.h"
 #include "sql/sql_sequences_book.h"
 
 namespace {

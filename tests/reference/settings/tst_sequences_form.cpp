@@ -1,21 +1,21 @@
 // The administrator's list of numbering sequences over a new database: its
 // task-tree node, the rows it shows, editing in its cells, and adding,
 // copying and deleting, which only developers may do.
-#include "../forms/forms_fixture.h"
-#include "../forms/list_fakes.h"
-#include "../shell/schema_fixture.h"
+#include "../../forms/forms_fixture.h"
+#include "../../forms/list_fakes.h"
+#include "../../shell/schema_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
-#include "ref_sequences.h"
-#include "ref_nsi_books.h"
-#include "ref_sequences_form.h"
+#include "settings/ref_sequences.h"
+#include "nsi/ref_nsi_books.h"
+#include "settings/ref_sequences_form.h"
 #include "ref_test_dates.h"
 #include "reference_module.h"
 #include "shell_module.h"
-#include "shell_state.h"
-#include "shell_tree.h"
+#include "session/shell_state.h"
+#include "tree/shell_tree.h"
 
 #include <QAction>
 #include <QMdiArea>

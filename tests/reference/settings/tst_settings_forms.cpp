@@ -5,9 +5,9 @@
 #include "login_fixture.h"
 #include "nsi_form_fixture.h"
 
-#include "ref_employes.h"
-#include "ref_pdr.h"
-#include "ref_settings_forms.h"
+#include "staff/ref_employes.h"
+#include "staff/ref_pdr.h"
+#include "settings/ref_settings_forms.h"
 #include "ref_test_dates.h"
 #include "script/shared_data.h"
 #include "scripted_dialogs.h"

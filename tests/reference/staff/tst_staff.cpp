@@ -3,7 +3,7 @@
 // and overlapping-period selections and the number checks.
 #include "ref_fixture.h"
 
-#include "ref_employes.h"
+#include "staff/ref_employes.h"
 
 #include "ref_test_dates.h"
 #include "sql/sql_params.h"

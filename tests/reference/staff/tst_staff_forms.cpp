@@ -9,12 +9,12 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "record_dataset.h"
-#include "ref_employes.h"
-#include "ref_org_dlg.h"
-#include "ref_people_frame.h"
-#include "ref_staff_dlg.h"
-#include "ref_staff_forms.h"
-#include "shell_constants.h"
+#include "staff/ref_employes.h"
+#include "org/ref_org_dlg.h"
+#include "staff/ref_people_frame.h"
+#include "staff/ref_staff_dlg.h"
+#include "staff/ref_staff_forms.h"
+#include "session/shell_constants.h"
 
 #include <QComboBox>
 #include <QImage>

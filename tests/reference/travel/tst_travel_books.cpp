@@ -10,9 +10,9 @@
 #include "list/list_params.h"
 #include "list/list_services.h"
 #include "nsi_form_fixture.h"
-#include "ref_sync_nsi.h"
-#include "ref_travel_books.h"
-#include "ref_travel_forms.h"
+#include "nsi/ref_sync_nsi.h"
+#include "travel/ref_travel_books.h"
+#include "travel/ref_travel_forms.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

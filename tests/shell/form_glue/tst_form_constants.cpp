@@ -1,7 +1,7 @@
 #include "constants_fixture.h"
 
-#include "../common/scripted_dialogs.h"
-#include "../forms/forms_fixture.h"
+#include "../../common/scripted_dialogs.h"
+#include "../../forms/forms_fixture.h"
 #include "filter/filter_grid.h"
 #include "form_console.h"
 #include "form_constants.h"
@@ -9,9 +9,9 @@
 #include "fw_services.h"
 #include "txt/fw_codepage.h"
 #include "script/shared_data.h"
-#include "shell_constants.h"
-#include "shell_form_constants.h"
-#include "shell_users.h"
+#include "session/shell_constants.h"
+#include "form_glue/shell_form_constants.h"
+#include "users/shell_users.h"
 
 #include <QApplication>
 #include <QKeyEvent>

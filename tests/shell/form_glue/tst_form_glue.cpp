@@ -2,7 +2,7 @@
 // rights, the owner condition and the values of the list forms, the select
 // runner of the name lists and lookups, the form folder's writer, the exchange
 // archive's question, and their removal at log-out.
-#include "../forms/forms_fixture.h"
+#include "../../forms/forms_fixture.h"
 #include "schema_fixture.h"
 #include "shell_login_steps.h"
 
@@ -15,15 +15,15 @@
 #include "proc_operations_params.h"
 #include "reference_pickers.h"
 #include "select_builders.h"
-#include "shell_constants.h"
-#include "shell_form_glue.h"
-#include "shell_login.h"
+#include "session/shell_constants.h"
+#include "form_glue/shell_form_glue.h"
+#include "login/shell_login.h"
 #include "shell_module.h"
 #include "shell_schema.h"
-#include "shell_state.h"
-#include "shell_task_tree.h"
-#include "shell_tree_rights.h"
-#include "shell_users.h"
+#include "session/shell_state.h"
+#include "tree/shell_task_tree.h"
+#include "tree/shell_tree_rights.h"
+#include "users/shell_users.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

@@ -9,13 +9,13 @@
 #include "lang_texts.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
-#include "shell_fiscal_check.h"
-#include "shell_login.h"
-#include "shell_main_window.h"
-#include "shell_messages.h"
-#include "shell_splash.h"
-#include "shell_startup.h"
-#include "shell_users.h"
+#include "login/shell_fiscal_check.h"
+#include "login/shell_login.h"
+#include "main_window/shell_main_window.h"
+#include "users/shell_messages.h"
+#include "login/shell_splash.h"
+#include "login/shell_startup.h"
+#include "users/shell_users.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -6,12 +6,12 @@
 #include "lang_texts.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
-#include "shell_config.h"
-#include "shell_developer_mode.h"
-#include "shell_language.h"
-#include "shell_login.h"
-#include "shell_state.h"
-#include "shell_users.h"
+#include "login/shell_config.h"
+#include "login/shell_developer_mode.h"
+#include "login/shell_language.h"
+#include "login/shell_login.h"
+#include "session/shell_state.h"
+#include "users/shell_users.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "fw_services.h"
 #include "rs_storage.h"
 #include "login/login_frame.h"
-#include "shell_config.h"
-#include "shell_signals.h"
+#include "login/shell_config.h"
+#include "login/shell_signals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "layout_check.h"
-#include "../framework/tst_db_fixture.h"
+#include "../../framework/tst_db_fixture.h"
 #include "embedded_db.h"
 #include "db/db_connection.h"
 #include "db/db_query.h"
 #include "db/db_schema.h"
 #include "fw_services.h"
-#include "shell_first_start.h"
+#include "login/shell_first_start.h"
 #include "sql/sd_session.h"
 
 #include <optional>

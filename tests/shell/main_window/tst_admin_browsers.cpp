@@ -12,12 +12,12 @@
 #include "list/list_params.h"
 #include "list_form_columns.h"
 #include "rs_reg_data.h"
-#include "shell_browsers.h"
-#include "shell_config.h"
-#include "shell_constants.h"
-#include "shell_monitor.h"
-#include "shell_registry_items.h"
-#include "shell_tree.h"
+#include "main_window/shell_browsers.h"
+#include "login/shell_config.h"
+#include "session/shell_constants.h"
+#include "main_window/shell_monitor.h"
+#include "main_window/shell_registry_items.h"
+#include "tree/shell_tree.h"
 
 #include <QKeyEvent>
 #include <QLabel>

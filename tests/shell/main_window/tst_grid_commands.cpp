@@ -2,12 +2,12 @@
 // list window, for both list-form generations, on the offscreen platform.
 #include "shell_window_fixture.h"
 
-#include "../forms/list_fakes.h"
+#include "../../forms/list_fakes.h"
 #include "grid/db_grid.h"
 #include "grid/grid_view.h"
 #include "list/form_base_db_grid.h"
 #include "list/list_services.h"
-#include "shell_grid_commands.h"
+#include "main_window/shell_grid_commands.h"
 
 #include <QAction>
 #include <QListWidget>

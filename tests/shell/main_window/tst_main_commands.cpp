@@ -16,11 +16,11 @@
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "settings/fw_report_info.h"
-#include "shell_constants.h"
-#include "shell_main_commands.h"
-#include "shell_monitor.h"
-#include "shell_startup.h"
-#include "shell_users.h"
+#include "session/shell_constants.h"
+#include "main_window/shell_main_commands.h"
+#include "main_window/shell_monitor.h"
+#include "login/shell_startup.h"
+#include "users/shell_users.h"
 
 #include <QAction>
 #include <QFile>

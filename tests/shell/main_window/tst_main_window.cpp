@@ -3,8 +3,8 @@
 #include "form_icons.h"
 #include "korvel_bar_factory.h"
 #include "lang_texts.h"
-#include "shell_browser_services.h"
-#include "shell_startup.h"
+#include "form_glue/shell_browser_services.h"
+#include "login/shell_startup.h"
 
 #include <QAction>
 #include <QImage>

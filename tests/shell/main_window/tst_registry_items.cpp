@@ -5,17 +5,17 @@
 
 #include "shell_fixture.h"
 
-#include "../common/test_sql_mappers.h"
-#include "../forms/forms_fixture.h"
+#include "../../common/test_sql_mappers.h"
+#include "../../forms/forms_fixture.h"
 #include "dataset/fw_mem_dataset.h"
 #include "form_base_db.h"
 #include "form_registry.h"
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
-#include "shell_class_info.h"
-#include "shell_registry_items.h"
+#include "session/shell_class_info.h"
+#include "main_window/shell_registry_items.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
+#include "tree/shell_tree.h"
 
 #include <thread>
 

@@ -8,12 +8,12 @@
 #include "shell_window_fixture.h"
 
 #include "net/fw_service_client.h"
-#include "shell_constants.h"
-#include "shell_jobs.h"
-#include "shell_scheduler.h"
-#include "shell_startup.h"
-#include "shell_users.h"
-#include "shell_web_message.h"
+#include "session/shell_constants.h"
+#include "session/shell_jobs.h"
+#include "main_window/shell_scheduler.h"
+#include "login/shell_startup.h"
+#include "users/shell_users.h"
+#include "main_window/shell_web_message.h"
 #include "soap_fake.h"
 
 #include <QAction>

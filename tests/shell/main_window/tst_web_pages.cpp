@@ -2,11 +2,11 @@
 
 #include "fw_services.h"
 #include "form_browser_services.h"
-#include "shell_config.h"
+#include "login/shell_config.h"
 #include "script/korvel_bin.h"
-#include "shell_news_panel.h"
-#include "shell_web_message.h"
-#include "shell_web_pages.h"
+#include "main_window/shell_news_panel.h"
+#include "main_window/shell_web_message.h"
+#include "main_window/shell_web_pages.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>

@@ -1,8 +1,8 @@
 #include "shell_window_fixture.h"
 
 #include "fw_errors.h"
-#include "shell_config.h"
-#include "shell_window_memory.h"
+#include "login/shell_config.h"
+#include "main_window/shell_window_memory.h"
 #include "zip/fw_zip.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "fw_services.h"
 #include "script/shared_data.h"
-#include "shell_constants.h"
-#include "shell_users.h"
+#include "session/shell_constants.h"
+#include "users/shell_users.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "script/script_engine.h"
 #include "script/script_value.h"
-#include "shell_script_functions.h"
-#include "shell_startup.h"
+#include "session/shell_script_functions.h"
+#include "login/shell_startup.h"
 #include "fw_dm.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Record states, icons and the exchange registers on Firebird.
 #include "schema_fixture.h"
 
-#include "shell_form_states.h"
+#include "form_glue/shell_form_states.h"
 #include "shell_module.h"
 #include "shell_schema.h"
-#include "shell_states.h"
+#include "tree/shell_states.h"
 
 namespace {
 

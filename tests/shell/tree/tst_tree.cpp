@@ -5,8 +5,8 @@
 
 #include "shell_module.h"
 #include "shell_schema.h"
-#include "shell_tree.h"
-#include "shell_tree_rights.h"
+#include "tree/shell_tree.h"
+#include "tree/shell_tree_rights.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "fw_exchange_db.h"
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
-#include "shell_tree_drag.h"
-#include "shell_tree_xml.h"
+#include "tree/shell_tree_drag.h"
+#include "tree/shell_tree_xml.h"
 #include "sql/sd_session.h"
 
 #include <QDropEvent>

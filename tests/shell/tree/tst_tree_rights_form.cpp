@@ -5,9 +5,9 @@
 #include "users_forms_fixture.h"
 
 #include "form_console.h"
-#include "shell_tree_dlg.h"
-#include "shell_users_dialogs.h"
-#include "shell_tree_rights_form.h"
+#include "tree/shell_tree_dlg.h"
+#include "users/shell_users_dialogs.h"
+#include "tree/shell_tree_rights_form.h"
 
 #include <QCheckBox>
 #include <QLabel>

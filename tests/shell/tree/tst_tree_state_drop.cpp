@@ -5,9 +5,9 @@
 #include "fw_ptr.h"
 #include "list/form_base_cx_grid.h"
 #include "list/list_services.h"
-#include "shell_tree_drag.h"
+#include "tree/shell_tree_drag.h"
 
-#include "../forms/list_fakes.h"
+#include "../../forms/list_fakes.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

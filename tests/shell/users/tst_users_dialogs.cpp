@@ -3,9 +3,9 @@
 // rules, the new user's password and the roll-back of a cancelled dialog.
 #include "users_forms_fixture.h"
 
-#include "shell_startup.h"
-#include "shell_users_dialogs.h"
-#include "shell_users_forms.h"
+#include "login/shell_startup.h"
+#include "users/shell_users_dialogs.h"
+#include "users/shell_users_forms.h"
 
 #include <QCheckBox>
 #include <QLabel>

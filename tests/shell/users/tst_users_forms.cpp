@@ -5,7 +5,7 @@
 
 #include "grid/grid_view.h"
 #include "form_registry.h"
-#include "shell_users_forms.h"
+#include "users/shell_users_forms.h"
 
 #include <QAbstractItemDelegate>
 #include <QMenu>
