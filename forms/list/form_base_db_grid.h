@@ -17,17 +17,6 @@
 class TBookmarkClass;
 class TqrbDBGrid;
 
-// Open parameters of a DB-grid list form: one row is picked unless asked otherwise.
-class TParamsDBGrid : public TParamsCxGrid
-{
-public:
-    TParamsDBGrid() { MultiSelect = false; }
-};
-
-// A DB-grid list opened as a child window from the task tree; the form owns it.
-class TParamsDBGridMDI : public TParamsDBGrid
-{};
-
 class TFormBaseDBGrid : public TFormBaseCxGrid
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "form_base_db.h"
+#include "form_params.h"
 
 #include <QVariant>
 
@@ -49,6 +49,17 @@ public:
 class TParamsCxGridMDI : public TParamsCxGrid
 {
 };
+
+// Open parameters of a DB-grid list form: one row is picked unless asked otherwise.
+class TParamsDBGrid : public TParamsCxGrid
+{
+public:
+    TParamsDBGrid() { MultiSelect = false; }
+};
+
+// A DB-grid list opened as a child window from the task tree; the form owns it.
+class TParamsDBGridMDI : public TParamsDBGrid
+{};
 
 // The grid whose current record a class description opened from a list
 // describes (its values, dataset fields and column captions): set by the
