@@ -40,5 +40,5 @@ int TOperationsDlgDB::CopyDialogMode() const
 
 bool TOperationsDlgDB::CheckLock(int lockResult) const
 {
-    return TFormBaseDBGrid::CheckDBLockResult(lockResult);
+    return CheckListLockResult(lockResult);
 }

@@ -247,7 +247,7 @@ void TFormFlowDoc::RunDirect(bool close)
     TFWPtr<TpdFlowDoc> current(Steps().LoadCurrentDocument());
     if (!current || StatusClass(current.get()) == (close ? 2 : 1))
         return;
-    if (!CheckDBLockResult(current->Lock()))
+    if (!CheckListLockResult(current->Lock()))
         return;
     const TObjectID remembered = current->GetID();
     bool failed = false;

@@ -377,7 +377,7 @@ void TFormFlowPattern::EditExecute()
     if (AutoCommit())
         transaction.emplace(session);
     // The lock lives in the dialog's transaction and ends with it.
-    if (!CheckDBLockResult(pattern->Lock()))
+    if (!CheckListLockResult(pattern->Lock()))
         return;
     if (ShowEditDialog(PatternDialogClass(), pattern, emEdit, QVariant(), ListNode()) != erSaved)
         return;

@@ -178,7 +178,7 @@ bool TProcOperationsPattern::CheckEditRights()
     const QString owner = line->GetOwner();
     if (!UserHasTreeNodeAddRight(FindTreeNodeByNum(num), owner))
         throw Exception(NoRightText);
-    return TFormBaseDBGrid::CheckDBLockResult(line->Lock());
+    return CheckListLockResult(line->Lock());
 }
 
 bool TProcOperationsPattern::CheckEditable(TpdFlowDoc *doc)

@@ -344,7 +344,7 @@ bool TProcOperationsBase::CheckEditRights()
     if (IEditRights *rights = EditRights(); rights && !rights->HasEditRight(TreeNode, doc->GetOwner()))
         throw Exception(QStringLiteral("Нет прав на редактирование данной записи"));
     const int lock = doc->Lock();
-    return IsCx() ? CheckLockResult(lock) : TFormBaseDBGrid::CheckDBLockResult(lock);
+    return IsCx() ? CheckLockResult(lock) : CheckListLockResult(lock);
 }
 
 TParamsFlowEdit *TProcOperationsBase::CreateParamsEdit()

@@ -205,12 +205,14 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 {
     setWindowTitle(QStringLiteral("FormBaseCxGrid"));
     BuildControls();
+    m_kind->ControlsBuilt();
 }
 
 TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation)
-    : TFormBaseDB(owner), m_list(MakeListController(this, generation))
+    : TFormBaseDB(owner), m_list(MakeListController(this, generation)), m_kind(TListGridKind::Make(this, generation))
 {
     BuildControls();
+    m_kind->ControlsBuilt();
 }
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
@@ -260,15 +262,7 @@ void TFormBaseCxGrid::BuildControls()
 
     auto *gridArea = new QSplitter(Qt::Vertical, m_filterSplitter);
     gridArea->setObjectName(QStringLiteral("cxGrid"));
-    if (m_list->Generation().DBGridControl) {
-        auto *grid = new TqrbDBGrid(gridArea);
-        grid->setObjectName(QStringLiteral("DBGrid"));
-        SetDefaultDBGridOptions(grid);
-        m_grid = grid;
-    } else {
-        m_grid = new TGridView(gridArea);
-        m_grid->setObjectName(QStringLiteral("TableView1"));
-    }
+    m_grid = m_kind->CreateGrid(gridArea);
     m_grid->SetShowFooter(true);
     m_grid->SetRecordCardDelay(1000);
     m_grid->SetRecordCardVisible(false);
@@ -370,15 +364,25 @@ void TFormBaseCxGrid::FormCreate()
     // A layout folder that cannot be made is reported; the list opens with one sheet.
     if (SettingsKey() != TempForCaptionKey)
         Guarded([this] { ReadSheetFile(); });
+    m_kind->Created();
 }
 
 TFormBaseBookmark *TFormBaseCxGrid::CreateBookmarks()
 {
-    return new TFormBaseBookmark;
+    return GetBookmarkFormClass().Create();
+}
+
+const TBookmarkClass &TFormBaseCxGrid::GetBookmarkFormClass() const
+{
+    return TFormBaseBookmark::Class();
 }
 
 bool TFormBaseCxGrid::ControlKey(QKeyEvent *event)
 {
+    bool used = false;
+    Guarded([&] { used = m_kind->GridKey(event); });
+    if (used)
+        return true;
     if (m_bookmarks && m_bookmarks->GridKeyDown(event))
         return true;
     return TFormBaseDB::ControlKey(event);
@@ -617,6 +621,8 @@ void TFormBaseCxGrid::LoadCard(int sourceRow)
 
 void TFormBaseCxGrid::FormShow()
 {
+    const bool firstShow = !FirstShowDone;
+    m_kind->Showing();
     PrepareShow();
     BuildSQLColumns();
     SetupRecordCard();
@@ -637,6 +643,7 @@ void TFormBaseCxGrid::FormShow()
             sub->showMaximized();
     }
     FirstShowDone = true;
+    m_kind->Shown(firstShow);
 }
 
 void TFormBaseCxGrid::PrepareShow()
@@ -804,6 +811,8 @@ void TFormBaseCxGrid::SaveListSettings(const QString &listSetName)
 {
     if (OnSaveSettings)
         OnSaveSettings(this);
+    if (m_kind->SaveLayout(listSetName))
+        return;
     const QString path = GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), listSetName);
     if (path.isEmpty())
         return; // a caption that names no file keeps no layout
@@ -818,6 +827,8 @@ void TFormBaseCxGrid::SaveListSettings(const QString &listSetName)
 
 void TFormBaseCxGrid::LoadListSettings(const QString &listSetName)
 {
+    if (m_kind->LoadLayout(listSetName))
+        return;
     if (!UseDefaultSettings && !IgnoreSavedLayout() && !SettingsReset()) {
         const QString path = GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), listSetName);
         m_grid->LoadLayoutFile(path);
@@ -845,6 +856,8 @@ void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
 {
     Guarded([this] { SaveSheetsOnClose(); });
     TFormBaseDB::closeEvent(event);
+    if (event->isAccepted())
+        m_kind->Closed();
 }
 
 // --- condition and parameters ------------------------------------------------------------------
@@ -971,10 +984,13 @@ void TFormBaseCxGrid::SetMultiSelect(bool multi)
     m_grid->SetMultiSelect(multi);
     if (Params())
         Params()->MultiSelect = multi;
+    m_kind->MultiSelectChanged(multi);
 }
 
 QVariant TFormBaseCxGrid::GetSelectedValue()
 {
+    if (QVariant value; m_kind->SelectedValue(value))
+        return value;
     return m_list->SelectedValue([this](QVariant &value) {
         if (!OnGetSelected)
             return false;

@@ -4,6 +4,7 @@
 #include "form_base_db.h"
 #include "list_controller.h"
 #include "list_filter_hook.h"
+#include "list_grid_kind.h"
 #include "list_params.h"
 #include "list_settings.h"
 
@@ -38,6 +39,7 @@ class TSQLQuery;
 class TpdReportBandList;
 class TpdReportColumnList;
 class TpdReportVColumnList;
+class TBookmarkClass;
 class TFormBaseBookmark;
 
 // The list form most reference books, journals and lists are built on. Rows
@@ -55,6 +57,8 @@ class TFormBaseCxGrid : public TFormBaseDB
     static std::unique_ptr<TListController> MakeListController(TFormBaseCxGrid *form,
                                                                const TListGeneration &generation = {});
     std::unique_ptr<TListController> m_list = MakeListController(this);
+    // The generation's grid, made with the controller and before the controls.
+    std::unique_ptr<TListGridKind> m_kind = TListGridKind::Make(this, m_list->Generation());
 
 public:
     explicit TFormBaseCxGrid(QWidget *owner = nullptr);
@@ -88,8 +92,9 @@ public:
     virtual QString GetWhereCondition();
     // Object mode without a script: a list of the list class filled by the condition.
     virtual TPDList *CreateDefaultList();
-    // A list for a list number without a script; none in the base form.
-    virtual TPDList *CreateNumberedList() { return nullptr; }
+    // A list for a list number without a script; the grid kind's answer in
+    // the base form (none, or the abstract-call error).
+    virtual TPDList *CreateNumberedList() { return m_kind->NumberedListWithoutScript(); }
     virtual void LoadList();
     virtual bool HasInsertRight();
     virtual void LoadLevelSettings();
@@ -135,6 +140,8 @@ public:
 
     // --- state (the list's own is the controller's) ---
     TListController &ListController() const { return *m_list; }
+    // The kind of grid the rows show in (the generation's).
+    TListGridKind &GridKind() const { return *m_kind; }
     bool &SQLMode = m_list->SQLMode;
     bool HasRecordCard = false;
     bool &ListEnabled = m_list->ListEnabled;
@@ -233,8 +240,16 @@ public:
     // "ID" of the current row (null when none).
     QVariant CurrentID() const;
 
-    // The bookmark tabs of the list (owned by the form).
+    // The bookmark tabs of the list (owned by the form), of the class the form names.
     virtual TFormBaseBookmark *CreateBookmarks();
+    virtual const TBookmarkClass &GetBookmarkFormClass() const;
+    // An empty list entered with auto-edit gets its first row: the new row's
+    // object and the form's head object.
+    virtual void InitEmptyListRow(TPDObject *newObject, TPDObject *headObject)
+    {
+        Q_UNUSED(newObject);
+        Q_UNUSED(headObject);
+    }
     // Auto-edit of the grid's rows (editing starts as the grid is entered).
     virtual bool IsAutoEdit() const { return false; }
 
@@ -269,7 +284,7 @@ public:
     // The print preview of the list (A4 portrait, PrintMargins).
     void PrintExecute();
     // The page margins of the printed list in millimetres.
-    virtual QMarginsF PrintMargins() const { return QMarginsF(12.7, 12.7, 12.7, 12.7); }
+    virtual QMarginsF PrintMargins() const { return m_kind->PrintMargins(); }
     // Lays the visible columns and the rows out on the printer.
     void PrintGrid(QPrinter *printer);
     void ChangeOwnerExecute();
@@ -337,7 +352,7 @@ public:
                                    const QString &condition, TDMSession *session, bool autoCommit,
                                    TFWObject *filterObject);
 
-    bool DisablesCtrlEnter() const override { return true; }
+    bool DisablesCtrlEnter() const override { return m_kind->DisablesCtrlEnter(); }
     // Enter in the grid while a row is edited moves to the next cell, not to the next control.
     bool KeepsEnterKey() const override;
     void Localize() override;
@@ -349,7 +364,7 @@ protected:
     // A form of the older generation: the same engine with that generation's flags.
     TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation);
     // The parameters a list opened as a child window makes for itself.
-    virtual TParamsCxGrid *CreateMDIParams() const { return new TParamsCxGridMDI; }
+    virtual TParamsCxGrid *CreateMDIParams() const { return m_kind->CreateMDIParams(); }
     // A loaded list opens its rows again (a new layout shows them), on the same "ID".
     void ReopenKeepingID();
 
@@ -388,6 +403,7 @@ private:
     void OpenListOnShow();
     void ListRefreshed();
     friend class TFormListController;
+    friend class TListGridKind;
     void SetupSheets();
     void ReadSheetFile();
     void ListSetChange(int index);

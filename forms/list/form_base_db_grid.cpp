@@ -73,9 +73,32 @@ bool IniTrue(const QString &value)
 
 } // namespace
 
-TFormBaseDBGrid::TFormBaseDBGrid(QWidget *owner) : TFormBaseCxGrid(owner, TListGeneration::DBGrid())
+TDBGridKind *TDBGridKind::Of(const TFormBaseCxGrid *form)
 {
-    setWindowTitle(QStringLiteral("FormBaseDBGrid"));
+    return form ? dynamic_cast<TDBGridKind *>(&form->GridKind()) : nullptr;
+}
+
+TqrbDBGrid *TDBGridKind::DBGrid() const
+{
+    return static_cast<TqrbDBGrid *>(Form()->Grid());
+}
+
+TGridView *TDBGridKind::CreateGrid(QWidget *parent)
+{
+    auto *grid = new TqrbDBGrid(parent);
+    grid->setObjectName(QStringLiteral("DBGrid"));
+    SetDefaultDBGridOptions(grid);
+    return grid;
+}
+
+TParamsCxGrid *TDBGridKind::CreateMDIParams() const
+{
+    return new TParamsDBGridMDI;
+}
+
+void TDBGridKind::ControlsBuilt()
+{
+    TFormBaseCxGrid *form = Form();
     AdaptActions();
     TqrbDBGrid *grid = DBGrid();
     grid->SetShowFooter(true);
@@ -83,83 +106,76 @@ TFormBaseDBGrid::TFormBaseDBGrid(QWidget *owner) : TFormBaseCxGrid(owner, TListG
     number.Caption = QStringLiteral("№пп");
     number.Name = QStringLiteral("DBGridColumnPP");
     grid->UpdateColumn(0, number);
-    connect(grid, &TqrbDBGrid::selectedCountChanged, this, [this] { Guarded([this] { UpdateListActions(); }); });
-    connect(grid->Table()->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current, const QModelIndex &previous) {
-                Guarded([&] { CurrentColumnChanged(current, previous); });
-            });
-}
-
-TFormBaseDBGrid::~TFormBaseDBGrid() = default;
-
-TqrbDBGrid *TFormBaseDBGrid::DBGrid() const
-{
-    return static_cast<TqrbDBGrid *>(Grid());
+    QObject::connect(grid, &TqrbDBGrid::selectedCountChanged, form,
+                     [form] { Guarded([form] { form->UpdateListActions(); }); });
+    QObject::connect(grid->Table()->selectionModel(), &QItemSelectionModel::currentChanged, form,
+                     [this](const QModelIndex &current, const QModelIndex &previous) {
+                         Guarded([&] { CurrentColumnChanged(current, previous); });
+                     });
 }
 
 // The engine's actions with this generation's handlers and menu items.
-void TFormBaseDBGrid::AdaptActions()
+void TDBGridKind::AdaptActions()
 {
-    auto rebind = [this](const char *name, std::function<void()> handler) {
-        QAction *action = Action(QString::fromLatin1(name));
-        disconnect(action, SIGNAL(triggered(bool)), this, nullptr);
-        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
+    TFormBaseCxGrid *form = Form();
+    auto rebind = [form](const char *name, std::function<void()> handler) {
+        QAction *action = form->Action(QString::fromLatin1(name));
+        QObject::disconnect(action, SIGNAL(triggered(bool)), form, nullptr);
+        QObject::connect(action, &QAction::triggered, form, [handler = std::move(handler)] { Guarded(handler); });
         action->setEnabled(true);
         return action;
     };
-    SetActionHandler(TListAction::Refresh, [this](QObject *) {
-        RefreshExecute(true);
-        AfterLoad();
-    });
-    Action(QStringLiteral("aRefresh"))->setEnabled(true);
+    form->Action(QStringLiteral("aRefresh"))->setEnabled(true);
     rebind("aSort", [this] { SortExecute(); });
     rebind("aFilter", [this] { GridFilterExecute(); });
     rebind("aProperties", [this] { PropertiesExecute(); });
     rebind("btCancelSel", [this] { CancelSelection(); });
 
     // "Множественный выбор" follows "Отменить выделение".
-    QAction *cancel = Action(QStringLiteral("btCancelSel"));
-    const QList<QAction *> items = m_mainMenu->actions();
+    QAction *cancel = form->Action(QStringLiteral("btCancelSel"));
+    QMenu *menu = form->MainMenu();
+    const QList<QAction *> items = menu->actions();
     const int at = int(items.indexOf(cancel));
-    auto *multi = new QAction(QStringLiteral("Множественный выбор"), this);
+    auto *multi = new QAction(QStringLiteral("Множественный выбор"), form);
     multi->setObjectName(QStringLiteral("pmMultiSelect"));
     multi->setCheckable(true);
     multi->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     multi->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(multi);
-    m_mainMenu->insertAction(items.value(at + 1), multi);
-    m_actions.insert(multi->objectName(), multi);
-    connect(multi, &QAction::triggered, this, [this](bool checked) { Guarded([&] { SetMultiSelect(checked); }); });
+    form->addAction(multi);
+    menu->insertAction(items.value(at + 1), multi);
+    AddAction(multi);
+    QObject::connect(multi, &QAction::triggered, form,
+                     [form](bool checked) { Guarded([&] { form->SetMultiSelect(checked); }); });
 
     // The administrator's settings stand directly in its menu here.
-    if (QMenu *admin = m_mainMenu->findChild<QMenu *>(QStringLiteral("btAdmin"))) {
+    if (QMenu *admin = menu->findChild<QMenu *>(QStringLiteral("btAdmin"))) {
         const std::pair<const char *, const char *> moved[] = {
             {"btColumnSet", "Настройка внешних колонок"},
             {"btFilterSettings", "Настройка фильтра"},
             {"btVColumnSet", "Настройка вертикального грида"},
         };
         for (const auto &[name, caption] : moved) {
-            QAction *action = Action(QString::fromLatin1(name));
+            QAction *action = form->Action(QString::fromLatin1(name));
             if (QMenu *holder = qobject_cast<QMenu *>(action->parent()))
                 holder->removeAction(action);
             action->setText(QString::fromUtf8(caption));
             admin->addAction(action);
         }
-        Action(QStringLiteral("pmSettings"))->setVisible(false);
+        form->Action(QStringLiteral("pmSettings"))->setVisible(false);
     }
 }
 
 // --- construction and show ------------------------------------------------------------------
 
-void TFormBaseDBGrid::FormCreate()
+void TDBGridKind::Created()
 {
-    TFormBaseCxGrid::FormCreate();
+    TListController &list = Form()->ListController();
     // A list definition with columns of the interface's language runs as a query too.
-    const TListSettingsFiles files = SettingsFiles();
-    if (!SQLMode && files.ColumnFile() != files.Base() + QStringLiteral(".column") &&
+    const TListSettingsFiles files = Form()->SettingsFiles();
+    if (!list.SQLMode && files.ColumnFile() != files.Base() + QStringLiteral(".column") &&
         SharedFilePresent(files.ColumnFile()))
-        SQLMode = true;
-    if (SettingsKey() == TempForCaptionKey)
+        list.SQLMode = true;
+    if (Form()->SettingsKey() == TempForCaptionKey)
         return;
     ApplyListIni();
     ApplyFontSize();
@@ -167,7 +183,7 @@ void TFormBaseDBGrid::FormCreate()
 }
 
 // The grid and its headers at the user's default font size.
-void TFormBaseDBGrid::ApplyFontSize()
+void TDBGridKind::ApplyFontSize()
 {
     const int size = ListServices().DefaultFontSize();
     if (size <= 0)
@@ -183,9 +199,9 @@ void TFormBaseDBGrid::ApplyFontSize()
     }
 }
 
-void TFormBaseDBGrid::ApplyListIni()
+void TDBGridKind::ApplyListIni()
 {
-    const QString file = SettingsFiles().Base() + QStringLiteral(".ini");
+    const QString file = Form()->SettingsFiles().Base() + QStringLiteral(".ini");
     if (!SharedFilePresent(file))
         return;
     const QString text = DecodeIniText(ReadSharedBytes(file));
@@ -218,20 +234,23 @@ void TFormBaseDBGrid::ApplyListIni()
     m_fullCollapse = IniTrue(fullCollapse);
 }
 
-void TFormBaseDBGrid::FormShow()
+void TDBGridKind::Showing()
 {
     // The grid as designed, before any sheet's layout is put on it.
     AppendDesignSnapshot(DBGrid(), m_snapshot);
-    const bool firstShow = !FirstShowDone;
-    TFormBaseCxGrid::FormShow();
-    QAction *multi = Action(QStringLiteral("pmMultiSelect"));
+}
+
+void TDBGridKind::Shown(bool firstShow)
+{
+    TFormBaseCxGrid *form = Form();
+    QAction *multi = form->Action(QStringLiteral("pmMultiSelect"));
     const QByteArray savedMulti = m_properties.value(kMultiSelectProperty);
-    if (GridParams() && GridParams()->MultiSelect)
+    if (form->GridParams() && form->GridParams()->MultiSelect)
         multi->setChecked(true);
     else if (multi->isVisible() && !savedMulti.isEmpty())
-        SetMultiSelect(savedMulti == "1");
+        form->SetMultiSelect(savedMulti == "1");
     if (firstShow) {
-        FocusNextColumn();
+        FocusFirstColumn();
         ApplyCardProperties();
     }
     AfterLoad();
@@ -239,7 +258,7 @@ void TFormBaseDBGrid::FormShow()
 
 // What follows every load: the group holding the focused row, or with
 // FullCollapse every group, collapsed.
-void TFormBaseDBGrid::AfterLoad()
+void TDBGridKind::AfterLoad()
 {
     TqrbDBGrid *grid = DBGrid();
     if (m_fullCollapse) {
@@ -258,7 +277,7 @@ void TFormBaseDBGrid::AfterLoad()
     }
 }
 
-void TFormBaseDBGrid::FocusNextColumn()
+void TDBGridKind::FocusFirstColumn()
 {
     TqrbDBGrid *grid = DBGrid();
     for (int c : DBGridWalkOrder(grid)) {
@@ -266,7 +285,7 @@ void TFormBaseDBGrid::FocusNextColumn()
         const bool bandShown = band < 0 || grid->Band(band).Visible;
         if (!bandShown || !grid->Column(c).Visible)
             continue;
-        if (grid->Column(c).FieldName.isEmpty() && !StopOnAllColumns())
+        if (grid->Column(c).FieldName.isEmpty())
             continue;
         const QModelIndex at = grid->Table()->currentIndex().isValid()
                                    ? grid->Table()->currentIndex().siblingAtColumn(c)
@@ -279,49 +298,49 @@ void TFormBaseDBGrid::FocusNextColumn()
 
 // --- sheets and layouts -------------------------------------------------------------------------
 
-QString TFormBaseDBGrid::PropStoreFileName() const
+QString TDBGridKind::PropStoreFileName() const
 {
-    return GetGridLayoutFileName(QString::fromLatin1(metaObject()->className()), QString::fromLatin1(kPropStoreName));
+    return GetGridLayoutFileName(QString::fromLatin1(Form()->metaObject()->className()),
+                                 QString::fromLatin1(kPropStoreName));
 }
 
-void TFormBaseDBGrid::SaveListSettings(const QString &listSetName)
+bool TDBGridKind::SaveLayout(const QString &listSetName)
 {
-    if (OnSaveSettings)
-        OnSaveSettings(this);
-    SaveDBGridLayout(QString::fromLatin1(metaObject()->className()), DBGrid(), listSetName);
+    SaveDBGridLayout(QString::fromLatin1(Form()->metaObject()->className()), DBGrid(), listSetName);
     SaveProperties();
+    return true;
 }
 
-void TFormBaseDBGrid::LoadListSettings(const QString &listSetName)
+bool TDBGridKind::LoadLayout(const QString &listSetName)
 {
-    LoadDBGridLayout(QString::fromLatin1(metaObject()->className()), DBGrid(), listSetName, m_snapshot,
-                     IgnoreSavedLayout());
-    if (GridParams()) {
-        if (ListEnabled)
+    TFormBaseCxGrid *form = Form();
+    LoadDBGridLayout(QString::fromLatin1(form->metaObject()->className()), DBGrid(), listSetName, m_snapshot,
+                     form->IgnoreSavedLayout());
+    if (form->GridParams()) {
+        if (form->ListController().ListEnabled)
             DBGrid()->Table()->setFocus();
-        SetMultiSelect(GetMultiSelect());
+        form->SetMultiSelect(form->GetMultiSelect());
     }
     ReopenKeepingID();
+    return true;
 }
 
-void TFormBaseDBGrid::closeEvent(QCloseEvent *event)
+void TDBGridKind::Closed()
 {
-    TFormBaseCxGrid::closeEvent(event);
-    if (event->isAccepted())
-        Guarded([this] { SaveProperties(); });
+    Guarded([this] { SaveProperties(); });
 }
 
 // The form's saved properties: "name=value" lines, UTF-8. The record card's
 // widths are kept while the card is not shown.
-void TFormBaseDBGrid::SaveProperties() const
+void TDBGridKind::SaveProperties() const
 {
     const QString path = PropStoreFileName();
     if (path.isEmpty())
         return;
     QMap<QByteArray, QByteArray> values = m_properties;
-    values.insert(kMultiSelectProperty, Action(QStringLiteral("pmMultiSelect"))->isChecked() ? "1" : "0");
+    values.insert(kMultiSelectProperty, Form()->Action(QStringLiteral("pmMultiSelect"))->isChecked() ? "1" : "0");
     const TGridRecordCard *card = DBGrid()->RecordCard();
-    if (HasRecordCard && !card->isHidden() && card->width() > 0) {
+    if (Form()->HasRecordCard && !card->isHidden() && card->width() > 0) {
         values.insert(kCardWidthProperty, QByteArray::number(card->width()));
         values.insert(kCardHeaderWidthProperty, QByteArray::number(card->columnWidth(0)));
     }
@@ -333,7 +352,7 @@ void TFormBaseDBGrid::SaveProperties() const
     file.commit();
 }
 
-void TFormBaseDBGrid::LoadProperties()
+void TDBGridKind::LoadProperties()
 {
     QFile file(PropStoreFileName());
     if (PropStoreFileName().isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -346,9 +365,9 @@ void TFormBaseDBGrid::LoadProperties()
     }
 }
 
-void TFormBaseDBGrid::ApplyCardProperties()
+void TDBGridKind::ApplyCardProperties()
 {
-    if (!HasRecordCard)
+    if (!Form()->HasRecordCard)
         return;
     TGridRecordCard *card = DBGrid()->RecordCard();
     bool ok = false;
@@ -370,20 +389,20 @@ void TFormBaseDBGrid::ApplyCardProperties()
 
 // --- selection ---------------------------------------------------------------------------------------
 
-void TFormBaseDBGrid::SetMultiSelect(bool multi)
+void TDBGridKind::MultiSelectChanged(bool multi)
 {
-    TFormBaseCxGrid::SetMultiSelect(multi);
-    if (QAction *action = Action(QStringLiteral("pmMultiSelect")))
+    if (QAction *action = Form()->Action(QStringLiteral("pmMultiSelect")))
         action->setChecked(multi);
 }
 
-QVariant TFormBaseDBGrid::GetSelectedValue()
+bool TDBGridKind::SelectedValue(QVariant &value)
 {
+    TFormBaseCxGrid *form = Form();
     bool answered = false;
-    QVariant value = ListController().SelectedValue([&](QVariant &out) {
-        if (!OnGetSelected || !DBGrid()->NotDeleteSelection())
+    value = form->ListController().SelectedValue([&](QVariant &out) {
+        if (!form->OnGetSelected || !DBGrid()->NotDeleteSelection())
             return false;
-        OnGetSelected(out);
+        form->OnGetSelected(out);
         answered = true;
         return true;
     });
@@ -394,21 +413,31 @@ QVariant TFormBaseDBGrid::GetSelectedValue()
         std::reverse(values.begin(), values.end());
         value = values;
     }
-    return value;
+    return true;
 }
 
-bool TFormBaseDBGrid::DisablesCtrlEnter() const
+bool TDBGridKind::DisablesCtrlEnter() const
 {
     return DBGrid()->NotDeleteSelection();
 }
 
-void TFormBaseDBGrid::CancelSelection()
+void TDBGridKind::CancelSelection()
 {
     TqrbDBGrid *grid = DBGrid();
     const bool keep = grid->NotDeleteSelection();
     grid->SetNotDeleteSelection(false);
     grid->ClearSelection();
     grid->SetNotDeleteSelection(keep);
+}
+
+TFormBaseDBGrid::TFormBaseDBGrid(QWidget *owner) : TFormBaseCxGrid(owner, TListGeneration::DBGrid())
+{
+    setWindowTitle(QStringLiteral("FormBaseDBGrid"));
+}
+
+TqrbDBGrid *TFormBaseDBGrid::DBGrid() const
+{
+    return static_cast<TqrbDBGrid *>(Grid());
 }
 
 bool TFormBaseDBGrid::SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
@@ -440,23 +469,13 @@ bool TFormBaseDBGrid::SelectRecordEx(const TFormClass &formClass, const QString 
 
 // --- actions --------------------------------------------------------------------------------------------
 
-TPDList *TFormBaseDBGrid::CreateNumberedList()
+TPDList *TDBGridKind::NumberedListWithoutScript()
 {
     throw Exception(QStringLiteral("Абстрактная ошибка: %1.CreateNumberedList")
-                        .arg(QString::fromLatin1(metaObject()->className())));
+                        .arg(QString::fromLatin1(Form()->metaObject()->className())));
 }
 
-const TBookmarkClass &TFormBaseDBGrid::GetBookmarkFormClass() const
-{
-    return TFormBaseBookmark::Class();
-}
-
-TFormBaseBookmark *TFormBaseDBGrid::CreateBookmarks()
-{
-    return GetBookmarkFormClass().Create();
-}
-
-bool TFormBaseDBGrid::CheckDBLockResult(int lockResult)
+bool CheckListLockResult(int lockResult)
 {
     if (lockResult == lrLocked)
         return true;
@@ -465,7 +484,7 @@ bool TFormBaseDBGrid::CheckDBLockResult(int lockResult)
     return false;
 }
 
-void TFormBaseDBGrid::SortExecute()
+void TDBGridKind::SortExecute()
 {
     TqrbDBGrid *grid = DBGrid();
     const QModelIndex current = grid->Table()->currentIndex();
@@ -477,31 +496,27 @@ void TFormBaseDBGrid::SortExecute()
     grid->SortBy(column, descending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void TFormBaseDBGrid::GridFilterExecute()
+void TDBGridKind::GridFilterExecute()
 {
     TqrbDBGrid *grid = DBGrid();
     grid->SetFilterActive(!grid->FilterActive());
-    Action(QStringLiteral("aFilter"))->setChecked(grid->FilterActive());
+    Form()->Action(QStringLiteral("aFilter"))->setChecked(grid->FilterActive());
 }
 
-void TFormBaseDBGrid::PropertiesExecute()
+void TDBGridKind::PropertiesExecute()
 {
     DBGrid()->ShowCustomizing(!DBGrid()->CustomizingShown());
 }
 
-void TFormBaseDBGrid::UpdateListActions()
+void TDBGridKind::ActionsUpdated()
 {
-    if (SQLMode)
-        return;
-    TFormBaseCxGrid::UpdateListActions();
-    QAction *filter = Action(QStringLiteral("aFilter"));
+    QAction *filter = Form()->Action(QStringLiteral("aFilter"));
     if (filter->property("tag").toInt() == 0)
         filter->setChecked(DBGrid()->FilterActive());
 }
 
-void TFormBaseDBGrid::Localize()
+void TDBGridKind::Localized()
 {
-    TFormBaseCxGrid::Localize();
     static const bool registered = [] {
         TResourceStrings strings;
         for (const auto &text : kEnglishExtra)
@@ -514,7 +529,7 @@ void TFormBaseDBGrid::Localize()
     auto text = [](const char *name) {
         return GetResString(QStringLiteral("sDBGrid_%1_Caption").arg(QLatin1String(name)));
     };
-    Action(QStringLiteral("pmMultiSelect"))->setText(text("pmMultiSelect"));
+    Form()->Action(QStringLiteral("pmMultiSelect"))->setText(text("pmMultiSelect"));
     TGridColumn number = DBGrid()->Column(0);
     number.Caption = text("DBGridColumnPP");
     DBGrid()->UpdateColumn(0, number);
@@ -522,32 +537,31 @@ void TFormBaseDBGrid::Localize()
 
 // --- grid events ---------------------------------------------------------------------------------------
 
-void TFormBaseDBGrid::GridEnter()
+void TDBGridKind::Entered()
 {
-    TFormBaseCxGrid::GridEnter();
+    TFormBaseCxGrid *form = Form();
     DBGrid()->SetHeaderColor(kSilver);
-    TPDListDataset *data = Dataset();
-    if (!IsAutoEdit() || GridDataSet() != data || !data->Active() || !data->IsEmpty() || data->IsEditing())
+    TPDListDataset *data = form->Dataset();
+    if (!form->IsAutoEdit() || form->GridDataSet() != data || !data->Active() || !data->IsEmpty() || data->IsEditing())
         return;
     // An empty list gets its first row to type into, when rows may be added to it.
-    if (IsReadOnly() || ViewOnly || (ChecksRights() && !HasInsertRight()))
+    if (form->IsReadOnly() || form->ListController().ViewOnly || (form->ChecksRights() && !form->HasInsertRight()))
         return;
     data->Edit();
-    InitEmptyListRow(data->GetCurrentObject(), WorkingCopy());
+    form->InitEmptyListRow(data->GetCurrentObject(), form->WorkingCopy());
     // The values the hook gave the new row show in the grid and are stored with it.
     data->RewriteFields();
 }
 
-void TFormBaseDBGrid::GridExit()
+void TDBGridKind::Left()
 {
-    TFormBaseCxGrid::GridExit();
     DBGrid()->SetHeaderColor(QColor());
 }
 
-bool TFormBaseDBGrid::ChangeColumn(int column, bool fromGrid)
+bool TDBGridKind::ChangeColumn(int column, bool fromGrid)
 {
     TqrbDBGrid *grid = DBGrid();
-    TDataSet *data = GridDataSet();
+    TDataSet *data = Form()->GridDataSet();
     if (column <= 0 || column >= grid->ColumnCount() || !data || !data->IsEditing())
         return false;
     const QModelIndex index = grid->Table()->currentIndex().siblingAtColumn(column);
@@ -566,12 +580,12 @@ bool TFormBaseDBGrid::ChangeColumn(int column, bool fromGrid)
     return true;
 }
 
-void TFormBaseDBGrid::CurrentColumnChanged(const QModelIndex &current, const QModelIndex &previous)
+void TDBGridKind::CurrentColumnChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     if (m_revertingColumn || !current.isValid() || !previous.isValid() || current.row() != previous.row() ||
         current.column() == previous.column())
         return;
-    TDataSet *data = GridDataSet();
+    TDataSet *data = Form()->GridDataSet();
     const TGridColumn &column = DBGrid()->Column(current.column());
     if (!data || !data->IsEditing() || column.Kind != TGridColumnKind::Button || !IsRequiredPick(data, column))
         return;
@@ -585,26 +599,17 @@ void TFormBaseDBGrid::CurrentColumnChanged(const QModelIndex &current, const QMo
 
 // --- keys ------------------------------------------------------------------------------------------------
 
-bool TFormBaseDBGrid::ControlKey(QKeyEvent *event)
+bool TDBGridKind::GridKey(QKeyEvent *event)
 {
+    TFormBaseCxGrid *form = Form();
     TqrbDBGrid *grid = DBGrid();
     QWidget *focus = QApplication::focusWidget();
-    if (event->type() == QEvent::KeyPress && focus && (focus == grid || grid->isAncestorOf(focus))) {
-        bool used = false;
-        Guarded([&] { used = GridKey(event); });
-        if (used)
-            return true;
-    }
-    return TFormBaseCxGrid::ControlKey(event);
-}
-
-bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
-{
-    TqrbDBGrid *grid = DBGrid();
+    if (event->type() != QEvent::KeyPress || !focus || (focus != grid && !grid->isAncestorOf(focus)))
+        return false;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     const bool cellEditor = grid->Table()->IsEditing();
-    TDataSet *data = GridDataSet();
+    TDataSet *data = form->GridDataSet();
     const bool editing = data && data->IsEditing();
     switch (event->key()) {
     case Qt::Key_Delete:
@@ -613,8 +618,8 @@ bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
             return true;
         // An auto-edit list is always editing: Delete deletes the row unless
         // a cell editor is open (without auto-edit the key is the editor's).
-        if (mods == Qt::NoModifier && editing && IsAutoEdit() && !cellEditor) {
-            if (QAction *del = Action(QStringLiteral("aDelete")); del && del->isEnabled())
+        if (mods == Qt::NoModifier && editing && form->IsAutoEdit() && !cellEditor) {
+            if (QAction *del = form->Action(QStringLiteral("aDelete")); del && del->isEnabled())
                 del->trigger();
             return true;
         }
@@ -656,11 +661,11 @@ bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
         if (mods != Qt::NoModifier || cellEditor || editing)
             return false;
         // Browsing: a picker chooses the row, a child window views it.
-        if (!IsMdiChild()) {
-            OkButton()->click();
+        if (!form->IsMdiChild()) {
+            form->OkButton()->click();
             return true;
         }
-        if (QAction *view = Action(QStringLiteral("aForm")); view && view->isEnabled()) {
+        if (QAction *view = form->Action(QStringLiteral("aForm")); view && view->isEnabled()) {
             view->trigger();
             return true;
         }
@@ -673,8 +678,8 @@ bool TFormBaseDBGrid::GridKey(QKeyEvent *event)
             return true;
         }
         // A picker closes with Cancel; a kept selection takes Esc itself.
-        if (!IsMdiChild() && !grid->NotDeleteSelection() && CancelButton()) {
-            CancelButton()->click();
+        if (!form->IsMdiChild() && !grid->NotDeleteSelection() && form->CancelButton()) {
+            form->CancelButton()->click();
             return true;
         }
         return false;

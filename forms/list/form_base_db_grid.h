@@ -1,64 +1,56 @@
 #pragma once
 
-// The older generation of list forms: the one list engine of TFormBaseCxGrid
-// with that generation's flags and a DB grid as its view. Only where the two
-// generations differ does this class answer on its own: single selection by
-// default, the grid's kept selection and option sets, fixed-size layout files
-// with the design snapshot, the filter frame at start for administrators
-// only, sorting and the grid's own filter from the menu, and the picker's
-// result in selection order.
+// The older generation of list forms: the one list form TFormBaseCxGrid with
+// that generation's flags and the DB grid as its grid kind. Only where the
+// two generations differ does the kind answer on its own: single selection
+// by default, the grid's kept selection and option sets, fixed-size layout
+// files with the design snapshot, the filter frame at start for
+// administrators only, sorting and the grid's own filter from the menu, and
+// the picker's result in selection order.
 
 #include "form_base_cx_grid.h"
 #include "grid/db_grid_layout.h"
+#include "list_grid_kind.h"
 
 #include <QByteArray>
 #include <QMap>
 
-class TBookmarkClass;
 class TqrbDBGrid;
 
-class TFormBaseDBGrid : public TFormBaseCxGrid
+// The DB grid's side of a list form of the older generation.
+class TDBGridKind : public TListGridKind
 {
-    Q_OBJECT
-    FORM_CLASS(TFormBaseDBGrid, TFormBaseCxGrid)
-
 public:
-    explicit TFormBaseDBGrid(QWidget *owner = nullptr);
-    ~TFormBaseDBGrid() override;
+    explicit TDBGridKind(TFormBaseCxGrid *form) : TListGridKind(form) {}
 
-    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.2$ "); }
+    // The kind of a form whose rows show in the DB grid; null for another kind.
+    static TDBGridKind *Of(const TFormBaseCxGrid *form);
 
     TqrbDBGrid *DBGrid() const;
 
-    // --- virtual operations of this generation ---
-    // The first column walk also takes columns without a field name.
-    virtual bool StopOnAllColumns() const { return false; }
-    // An empty list entered with auto-edit gets its first row: the new row's
-    // object and the form's head object.
-    virtual void InitEmptyListRow(TPDObject *newObject, TPDObject *headObject)
-    {
-        Q_UNUSED(newObject);
-        Q_UNUSED(headObject);
-    }
-
-    // The class of the bookmark tabs the list creates when it has a bookmark file.
-    virtual const TBookmarkClass &GetBookmarkFormClass() const;
-    TFormBaseBookmark *CreateBookmarks() override;
-
-    // A numbered list without a script is the subclass's to give: here it
-    // raises the abstract-call error naming the class.
-    TPDList *CreateNumberedList() override;
-
-    // --- overrides of the engine's answers ---
+    TGridView *CreateGrid(QWidget *parent) override;
+    void ControlsBuilt() override;
+    void Created() override;
+    void Showing() override;
+    void Shown(bool firstShow) override;
+    void Reloaded() override { AfterLoad(); }
+    bool SaveLayout(const QString &listSetName) override;
+    bool LoadLayout(const QString &listSetName) override;
+    void Closed() override;
+    void MultiSelectChanged(bool multi) override;
+    bool SelectedValue(QVariant &value) override;
+    bool DisablesCtrlEnter() const override;
+    bool GridKey(QKeyEvent *event) override;
+    void Entered() override;
+    void Left() override;
+    void Localized() override;
+    void ActionsUpdated() override;
     // A4 with margins of 20 mm at the left and 10 mm elsewhere.
     QMarginsF PrintMargins() const override { return QMarginsF(20, 10, 10, 10); }
-    void SetMultiSelect(bool multi) override;
-    QVariant GetSelectedValue() override;
-    void UpdateListActions() override;
-    bool DisablesCtrlEnter() const override;
-    void SaveListSettings(const QString &listSetName) override;
-    void LoadListSettings(const QString &listSetName) override;
-    void Localize() override;
+    TParamsCxGrid *CreateMDIParams() const override;
+    // A numbered list without a script is the form's to give: here it
+    // raises the abstract-call error naming the form's class.
+    TPDList *NumberedListWithoutScript() override;
 
     // --- this generation's actions ---
     // Unsorted or ascending goes descending, descending goes ascending.
@@ -70,12 +62,8 @@ public:
     // Clears the selection, a kept one too.
     void CancelSelection();
     // The first column, in band, row and column order, that is shown in a
-    // shown band and has a field name (any, with StopOnAllColumns).
-    using TFormBaseCxGrid::FocusNextColumn;
-    void FocusNextColumn();
-    // 0 goes on; 1, 2 and 3 show their message under "Предупреждение"; any
-    // other result stops without one.
-    static bool CheckDBLockResult(int lockResult);
+    // shown band and has a field name.
+    void FocusFirstColumn();
     // The focus comes to a column while a row is edited (fromGrid: the grid
     // moved it itself). A button column opens its button, and the focus
     // stays where it was; a change the grid makes does so only for a
@@ -93,7 +81,38 @@ public:
     void ApplyListIni();
     bool FullCollapse() const { return m_fullCollapse; }
 
-    // --- selection (class level; the engine's ExecuteSelect serves) ---
+private:
+    void AdaptActions();
+    void SaveProperties() const;
+    void LoadProperties();
+    void ApplyCardProperties();
+    void ApplyFontSize();
+    void AfterLoad();
+    void CurrentColumnChanged(const QModelIndex &current, const QModelIndex &previous);
+
+    TDBGridDesignSnapshot m_snapshot;
+    bool m_fullCollapse = false;
+    // The saved properties as read from the file.
+    QMap<QByteArray, QByteArray> m_properties;
+    bool m_revertingColumn = false;
+};
+
+// The list form of the older generation: the one list form with the DB
+// grid's generation. Forms of this generation derive from it or pass the
+// generation themselves.
+class TFormBaseDBGrid : public TFormBaseCxGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBaseDBGrid, TFormBaseCxGrid)
+
+public:
+    explicit TFormBaseDBGrid(QWidget *owner = nullptr);
+
+    static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.2$ "); }
+
+    TqrbDBGrid *DBGrid() const;
+
+    // --- selection (class level; one row is picked unless asked otherwise) ---
     static bool SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
                                  const std::function<void(TFormBaseCxGrid *)> &onCreateForm = nullptr);
     static bool SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
@@ -104,36 +123,6 @@ public:
                                TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
                                const QString &caption, bool readOnly, bool multiSelect, const QString &condition,
                                TDMSession *session, bool autoCommit, TFWObject *filterObject);
-
-protected:
-    void FormCreate() override;
-    void FormShow() override;
-    TParamsCxGrid *CreateMDIParams() const override { return new TParamsDBGridMDI; }
-    bool ControlKey(QKeyEvent *event) override;
-    // The saved properties are written whenever the form closes, with or
-    // without sheets.
-    void closeEvent(QCloseEvent *event) override;
-    // Entering the grid silvers its headers; with auto-edit a row is edited,
-    // and an empty list gets its first row (InitEmptyListRow). Leaving it
-    // stores a pending edit and gives the headers their colour back.
-    void GridEnter() override;
-    void GridExit() override;
-
-private:
-    void AdaptActions();
-    void SaveProperties() const;
-    void LoadProperties();
-    void ApplyCardProperties();
-    void ApplyFontSize();
-    bool GridKey(QKeyEvent *event);
-    void AfterLoad();
-    void CurrentColumnChanged(const QModelIndex &current, const QModelIndex &previous);
-
-    TDBGridDesignSnapshot m_snapshot;
-    bool m_fullCollapse = false;
-    // The saved properties as read from the file.
-    QMap<QByteArray, QByteArray> m_properties;
-    bool m_revertingColumn = false;
 };
 
 // The older list form under its generic name; it adds nothing.
@@ -146,8 +135,6 @@ public:
     explicit TFormBaseList(QWidget *owner = nullptr) : TFormBaseDBGrid(owner) {}
 };
 
-// The lock check of the list forms' unit.
-inline bool CheckListLockResult(int lockResult)
-{
-    return TFormBaseDBGrid::CheckDBLockResult(lockResult);
-}
+// The lock check of the list forms' unit: 0 goes on; 1, 2 and 3 show their
+// message under "Предупреждение"; any other result stops without one.
+bool CheckListLockResult(int lockResult);

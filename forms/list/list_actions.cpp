@@ -182,7 +182,10 @@ void TFormBaseCxGrid::BindActionHandlers()
         connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
     };
     // The record actions run their replaceable handlers.
-    m_actionHandlers.insert(int(TListAction::Refresh), [this](QObject *) { RefreshExecute(true); });
+    m_actionHandlers.insert(int(TListAction::Refresh), [this](QObject *) {
+        RefreshExecute(true);
+        m_kind->Reloaded();
+    });
     m_actionHandlers.insert(int(TListAction::Edit), [this](QObject *) { EditExecute(); });
     m_actionHandlers.insert(int(TListAction::Insert), [this](QObject *) { InsertExecute(false); });
     m_actionHandlers.insert(int(TListAction::Copy), [this](QObject *) { CopyExecute(); });
@@ -432,6 +435,7 @@ void TFormBaseCxGrid::GridEnter()
 {
     if (IsAutoEdit() && GridDataSet() == Dataset() && Dataset()->Active() && !Dataset()->IsEmpty())
         EditExecute();
+    m_kind->Entered();
 }
 
 void TFormBaseCxGrid::GridExit()
@@ -439,6 +443,7 @@ void TFormBaseCxGrid::GridExit()
     // Leaving the grid stores the row being edited.
     if (GridDataSet()->IsEditing())
         GridDataSet()->Post();
+    m_kind->Left();
 }
 
 void TFormBaseCxGrid::ApplyAdminMenus()
@@ -461,6 +466,7 @@ void TFormBaseCxGrid::Localize()
         if (*t.Hint)
             action->setToolTip(GetResString(QStringLiteral("sCxGrid_%1_Hint").arg(QLatin1String(t.Name))));
     }
+    m_kind->Localized();
 }
 
 // --- enabling ---------------------------------------------------------------------------------
@@ -488,6 +494,7 @@ void TFormBaseCxGrid::UpdateListActions()
         form->setEnabled(formEnabled);
         form->setShortcut(formEnabled ? QKeySequence(Qt::Key_F3) : QKeySequence());
     }
+    m_kind->ActionsUpdated();
 }
 
 // --- rights and locks ---------------------------------------------------------------------------

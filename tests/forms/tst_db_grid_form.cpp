@@ -307,7 +307,7 @@ TEST_F(DBGridFormTest, SheetsKeepFixedSizeLayoutFilesAfterTheDesignSnapshot)
         std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
         TqrbDBGrid *grid = form->DBGrid();
         // Taken before the columns of the column file are built: the grid record and the row number.
-        EXPECT_EQ(form->DesignSnapshot().size(), 2);
+        EXPECT_EQ(TDBGridKind::Of(form.get())->DesignSnapshot().size(), 2);
         const int amount = grid->FindColumn(QStringLiteral("AMOUNT"));
         grid->SetColumnWidth(amount, 177);
         amountWidth = grid->ColumnWidth(amount);
@@ -365,7 +365,7 @@ TEST_F(DBGridFormTest, TheListIniRefusesUsersTheListIsNotFor)
                     QStringLiteral("[Grid]\nFullCollapse=1\n"));
     TParamsDBGrid params;
     std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
-    EXPECT_TRUE(form->FullCollapse());
+    EXPECT_TRUE(TDBGridKind::Of(form.get())->FullCollapse());
     TqrbDBGrid *grid = form->DBGrid();
     grid->GroupBy(grid->FindColumn(QStringLiteral("KOD")));
     grid->Model()->ExpandAll();

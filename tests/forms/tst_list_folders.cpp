@@ -219,7 +219,7 @@ TEST_F(ListFoldersTest, MarksSurviveOtherLevelsAndFoldersCannotBeMarked)
     auto *grid = qobject_cast<TqrbDBGrid *>(form->Grid());
     ASSERT_NE(grid, nullptr);
     grid->SetNotDeleteSelection(true);
-    form->CancelSelection();
+    TDBGridKind::Of(form.get())->CancelSelection();
 
     // An item may be marked, a folder not.
     ASSERT_TRUE(form->LocateID(1));
@@ -416,7 +416,7 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
 
     // Marked rows in turn: r1 moves, then A is refused and r1 stays moved.
     qobject_cast<TqrbDBGrid *>(form->Grid())->SetNotDeleteSelection(true);
-    form->CancelSelection();
+    TDBGridKind::Of(form.get())->CancelSelection();
     ASSERT_TRUE(form->LocateID(3));
     Mark(form->Grid());
     form->Grid()->SetCanSelectRow(nullptr);
@@ -429,7 +429,7 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
     EXPECT_EQ(ParentOf(1), QStringLiteral("0"));
 
     // To the root.
-    form->CancelSelection();
+    TDBGridKind::Of(form.get())->CancelSelection();
     ASSERT_TRUE(form->LocateID(1));
     ASSERT_TRUE(form->Folders()->OpenFolder());
     ASSERT_TRUE(form->LocateID(4));
