@@ -1,52 +1,23 @@
 #pragma once
 
-// Document-like dialogs of the older list generation: a head panel above a
-// DB grid of the document's lines, saved without closing, with the focus
-// switched between head and lines; and the ways to open such a dialog.
+// Document-like dialogs of the older list generation (the one dialog with
+// the DB grid's generation) and the ways to open such a dialog.
 
-#include "form_head_panel.h"
+#include "form_head_grid.h"
 #include "list/form_base_db_grid.h"
 
-class QGroupBox;
 class TDMSession;
 class TFWObject;
 
-class TFormBaseDBGridDlg : public TFormBaseDBGrid
+// The document-like dialog of the older generation: the one dialog with the
+// DB grid's generation.
+class TFormBaseDBGridDlg : public TFormBaseCxGridDlg
 {
     Q_OBJECT
-    FORM_CLASS(TFormBaseDBGridDlg, TFormBaseDBGrid)
+    FORM_CLASS(TFormBaseDBGridDlg, TFormBaseCxGridDlg)
 
 public:
-    explicit TFormBaseDBGridDlg(QWidget *owner = nullptr);
-
-    // Where descendants put the head's editors.
-    QGroupBox *PanelHead() const { return m_panelHead; }
-    bool HeadReadOnly() const { return m_head.ReadOnly(); }
-    // Every control placed directly on the head goes through the dialog's
-    // read-only switch, only when the value changes.
-    virtual void SetHeadReadOnly(bool readOnly);
-
-    // Ctrl+S: the head saved and committed, the dialog stays open.
-    void SaveExecute();
-    // Ctrl+D: from the lines to the head and back.
-    void FocusToGridExecute();
-    // Cancel drops a pending line, then closes the dialog.
-    void CancelClick();
-    // A double click views the current line (aForm) when the dialog has a view.
-    void DBGridDblClick();
-    // Administrators: the stored data of the current line.
-    void ShowPDClick();
-
-    // The in-house editor classes that take the form's editor style on show.
-    static const QStringList &StyledEditorClasses();
-
-protected:
-    void FormCreate() override;
-    void FormShow() override;
-
-private:
-    QGroupBox *m_panelHead;
-    THeadPanel m_head;
+    explicit TFormBaseDBGridDlg(QWidget *owner = nullptr) : TFormBaseCxGridDlg(owner, TListGeneration::DBGrid()) {}
 };
 
 // Opens a record dialog of the class for the object (mode 0 add, 1 edit,

@@ -116,7 +116,7 @@ TGridView *TShellGridCommands::FocusedGrid() const
 
 bool TShellGridCommands::OldGeneration() const
 {
-    return qobject_cast<TFormBaseDBGrid *>(m_window->ActiveChildForm()) != nullptr;
+    return TDBGridKind::Of(qobject_cast<TFormBaseCxGrid *>(m_window->ActiveChildForm())) != nullptr;
 }
 
 int TShellGridCommands::FocusedColumn() const

@@ -157,11 +157,11 @@ TEST_F(DBGridDialogTest, CtrlDMovesTheFocusAndCtrlEnterLeavesADialogWhoseGridKee
         Press(dialog, QKeySequence(Qt::CTRL | Qt::Key_D));
         EXPECT_EQ(QApplication::focusWidget(), dialog->edName);
 
-        dialog->DBGrid()->SetNotDeleteSelection(true);
+        TDBGridKind::Of(dialog)->DBGrid()->SetNotDeleteSelection(true);
         QTest::keyClick(dialog->edName, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_TRUE(dialog->isVisible()) << "the grid keeps its selection";
         EXPECT_TRUE(dialog->DisablesCtrlEnter());
-        dialog->DBGrid()->SetNotDeleteSelection(false);
+        TDBGridKind::Of(dialog)->DBGrid()->SetNotDeleteSelection(false);
         EXPECT_FALSE(dialog->DisablesCtrlEnter());
         dialog->CancelButton()->click();
     });
@@ -180,11 +180,11 @@ TEST_F(DBGridDialogTest, CtrlEnterPressesOkAndSavesTheHeadUnlessTheGridKeepsItsS
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->edName; }));
         dialog->edName->setText(QStringLiteral("Счет 3"));
         emit dialog->edName->textEdited(dialog->edName->text());
-        dialog->DBGrid()->SetNotDeleteSelection(true);
+        TDBGridKind::Of(dialog)->DBGrid()->SetNotDeleteSelection(true);
         QTest::keyClick(dialog->edName, Qt::Key_Return, Qt::ControlModifier);
         keptOpen = dialog->isVisible();
         // The list's own handling of the key may have moved the focus on.
-        dialog->DBGrid()->SetNotDeleteSelection(false);
+        TDBGridKind::Of(dialog)->DBGrid()->SetNotDeleteSelection(false);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     });
