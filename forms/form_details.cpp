@@ -3,6 +3,7 @@
 #include "editors/qrb_reference_edits.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
+#include "fw_pdobject.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -66,13 +67,20 @@ void TdlgBaseDetails::SetModified(bool modified)
     m_ok->setText(modified ? QStringLiteral("&OK") : QStringLiteral("Закрыть"));
 }
 
+TDMSession *TdlgBaseDetails::Session() const
+{
+    if (TPDObject *object = Object(); object && object->GetSession())
+        return object->GetSession();
+    return MainSession;
+}
+
 bool TdlgBaseDetails::Save()
 {
     if (!SaveDetails())
         return false;
     SetModified(false);
-    if (CommitOnSave && MainSession)
-        MainSession->Commit();
+    if (TDMSession *session = Session(); CommitOnSave && session)
+        session->Commit();
     return true;
 }
 
@@ -93,16 +101,16 @@ void TdlgBaseDetails::btnOKClick()
     if (m_modified) {
         if (!Save())
             return;
-    } else if (MainSession) {
-        MainSession->Rollback();
+    } else if (TDMSession *session = Session()) {
+        session->Rollback();
     }
     accept();
 }
 
 void TdlgBaseDetails::btnCancelClick()
 {
-    if (MainSession)
-        MainSession->Rollback();
+    if (TDMSession *session = Session())
+        session->Rollback();
     reject();
 }
 

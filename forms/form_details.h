@@ -1,8 +1,8 @@
 #pragma once
 
 // Plain details dialogs: pages of controls above OK, Cancel and Apply, where
-// OK and Apply save through the descendant and the program's session is
-// committed or rolled back; and the data dialog under the name its
+// OK and Apply save through the descendant and the session of the edited
+// object is committed or rolled back; and the data dialog under the name its
 // descendants share.
 
 #include "form_base_db.h"
@@ -13,6 +13,8 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class TDMSession;
+class TPDObject;
 
 class TdlgBaseDetails : public QDialog
 {
@@ -35,8 +37,17 @@ public:
     // Only on a change: with changes OK says "&OK" and Apply is enabled,
     // without them OK says "Закрыть" and Apply is disabled.
     void SetModified(bool modified);
-    // A successful save commits the program's session.
+    // A successful save commits the session.
     bool CommitOnSave = false;
+
+    // The object the dialog edits; null when it edits none. A descendant
+    // that keeps one answers it (its Object() of the object's own class
+    // takes this one's place).
+    virtual TPDObject *Object() const { return nullptr; }
+    // The session the dialog commits and rolls back: its object's, else the
+    // program's. The object may live in a session of its own (a list's or
+    // another dialog's), whose work the program's session knows nothing of.
+    TDMSession *Session() const;
 
     // Fills the controls from the edited object (descendants call it).
     virtual void LoadDetails() = 0;

@@ -77,7 +77,9 @@ void TFrameObjectGrid::SetList(TPDList *list, bool owned)
 
 void TFrameObjectGrid::ShowDataSet(TDataSet *data)
 {
-    Grid()->SetDataSet(data ? data : Dataset());
+    TDataSet *shown = data ? data : Dataset();
+    Grid()->SetDataSet(shown);
+    ShowRowsOf(shown);
 }
 
 void TFrameObjectGrid::RefreshExecute()

@@ -12,6 +12,7 @@
 #include "lang_texts.h"
 #include "list/grid_builders.h"
 #include "list/list_controller.h"
+#include "list/list_detail.h"
 #include "list/list_services.h"
 #include "list_settings.h"
 #include "reference_pickers.h"
@@ -31,9 +32,6 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -86,6 +84,7 @@ TFrameBasecxGrid::~TFrameBasecxGrid()
     m_filterFrame = nullptr;
     // The grid goes back to the frame's own dataset before the others go.
     Grid()->SetDataSet(Dataset());
+    ShowRowsOf(Dataset());
     Dataset()->Close();
     Dataset()->SetPDList(nullptr);
 }
@@ -314,6 +313,7 @@ void TFrameBasecxGrid::ShowDataSet(TDataSet *dataSet)
 {
     if (Grid()->DataSet() != dataSet)
         Grid()->SetDataSet(dataSet);
+    ShowRowsOf(dataSet);
 }
 
 QVariant TFrameBasecxGrid::CurrentRowID() const
@@ -402,8 +402,11 @@ void TFrameBasecxGrid::EditExecute()
     TDataSet *data = DataSet();
     if (!data || !data->Active() || data->IsEmpty())
         return;
-    if (data == Dataset() && !CurrentObject())
+    if (data == Dataset()) {
+        Controller()->Edit();
         return;
+    }
+    // Rows of another dataset are edited as that dataset allows.
     if (data->State() == TDataSetState::Browse)
         data->Edit();
     else if (data->IsEditing())
@@ -412,23 +415,8 @@ void TFrameBasecxGrid::EditExecute()
 
 void TFrameBasecxGrid::InsertExecute(bool copy)
 {
-    if (DataSet() != Dataset() || !Dataset()->Active())
+    if (!Controller()->Insert(copy))
         return;
-    TPDObject *source = nullptr;
-    if (copy) {
-        if (Dataset()->IsEditing())
-            Dataset()->Post();
-        source = CurrentObject();
-    }
-    {
-        Dataset()->DisableControls();
-        auto enable = qScopeGuard([this] { Dataset()->EnableControls(); });
-        Dataset()->Append();
-        if (source) {
-            Dataset()->GetCurrentObject()->Assign(source);
-            Dataset()->RewriteFields();
-        }
-    }
     if (OpenEmptyPicker())
         Abort();
 }
@@ -479,65 +467,20 @@ void TFrameBasecxGrid::DeleteExecute()
 {
     if (IsReadOnly())
         return;
-    if (SqlMode && DataSet() == m_query.get())
-        DeleteSQLRows();
-    else
-        DeleteListRows();
-}
-
-void TFrameBasecxGrid::DeleteListRows()
-{
     TDataSet *data = DataSet();
-    if (data != Dataset() || !Dataset()->Active() || (Dataset()->IsEditing() && !IsAutoEdit()))
+    if (!data || (data != Dataset() && data != m_query.get()))
         return;
-    if (!CurrentObject() || !ConfirmRowDelete())
-        return;
+    // Query rows are read afresh as objects of the rows' class in the
+    // frame's session; the list's rows carry their own.
+    TDetailListController *controller = Controller();
+    controller->SetClasses(GetPDObjectClass());
+    if (data == m_query.get())
+        controller->SetSession(Session());
     const QVariant current = CurrentRowID();
-    const QList<QVariant> ids = m_multiSelect && Grid()->SelectedCount() > 0 ? SelectedIDs() : QList<QVariant>{};
-    if (ids.isEmpty()) {
-        CurrentObject()->BeforeDelete();
-        Dataset()->Delete();
-        RunAction(QStringLiteral("aRefresh"));
+    if (!controller->DeleteRows())
         return;
-    }
-    for (auto it = ids.crbegin(); it != ids.crend(); ++it) {
-        if (!LocateRowID(*it))
-            continue;
-        Dataset()->GetCurrentObject()->BeforeDelete();
-        Dataset()->Delete();
-    }
     RunAction(QStringLiteral("aRefresh"));
     LocateRowID(current);
-}
-
-void TFrameBasecxGrid::DeleteSQLRows()
-{
-    TDataSet *data = DataSet();
-    if (!data->Active() || data->IsEmpty())
-        return;
-    QList<QVariant> ids =
-        m_multiSelect && Grid()->SelectedCount() > 0 ? SelectedIDs() : QList<QVariant>{CurrentRowID()};
-    std::reverse(ids.begin(), ids.end());
-    // Every row is checked before any is deleted: it still exists and may be
-    // deleted. The rows that fail stay and are named in one message.
-    TDMSession *session = Session();
-    std::vector<TFWPtr<TPDObject>> loaded;
-    QList<TPDObject *> victims;
-    QStringList refused;
-    for (const QVariant &id : std::as_const(ids)) {
-        if (TPDObject *object = TListController::LoadDeletable(GetPDObjectClass(), session, id, refused, loaded))
-            victims << object;
-    }
-    if (!victims.isEmpty()) {
-        if (ConfirmDelete() &&
-            FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
-            return;
-        TListController::DeleteObjects(session, victims, AutoCommit(), refused);
-    }
-    loaded.clear();
-    TListController::ReportRefused(refused);
-    if (!victims.isEmpty())
-        RunAction(QStringLiteral("aRefresh"));
 }
 
 // --- the selection -----------------------------------------------------------------------------
@@ -575,6 +518,7 @@ void TFrameBasecxGrid::SetMultiSelect(bool on)
 {
     m_multiSelect = on;
     Grid()->SetMultiSelect(on);
+    Controller()->SetMultiSelect(on);
 }
 
 // --- marks -------------------------------------------------------------------------------------

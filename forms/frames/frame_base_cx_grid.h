@@ -146,8 +146,6 @@ private:
     void BuildActions();
     void BuildMenu();
     void ShowDataSet(TDataSet *dataSet);
-    void DeleteListRows();
-    void DeleteSQLRows();
     QList<QVariant> SelectedIDs() const;
     void DblClick();
     void CellPressed(const QModelIndex &index);

@@ -10,6 +10,7 @@
 #include "grid/db_grid.h"
 #include "grid/db_grid_menus.h"
 #include "grid/grid_layout.h"
+#include "list/list_detail.h"
 #include "list/list_export.h"
 #include "list/list_services.h"
 #include "rs_prop_saver.h"
@@ -265,13 +266,9 @@ bool TFrameBaseGrid::Editing() const
 
 void TFrameBaseGrid::EditExecute()
 {
-    if (!Dataset()->Active() || !CurrentObject())
+    // A line being edited is posted instead.
+    if (!Controller()->Edit())
         return;
-    if (Dataset()->IsEditing()) {
-        Dataset()->Post();
-        return;
-    }
-    Dataset()->Edit();
     DBGridChangeColumn(false);
 }
 
@@ -287,53 +284,22 @@ void TFrameBaseGrid::InsertExecute(bool copy)
     if (first >= 0 && table->currentIndex().isValid())
         table->selectionModel()->setCurrentIndex(table->currentIndex().siblingAtColumn(first),
                                                  QItemSelectionModel::NoUpdate);
-    TPDObject *source = copy ? CurrentObject() : nullptr;
-    if (copy && !source)
+    if (!Controller()->Insert(copy))
         return;
-    {
-        data->DisableControls();
-        auto enable = qScopeGuard([data] { data->EnableControls(); });
-        data->Append();
-        if (source) {
-            data->GetCurrentObject()->Assign(source);
-            data->RewriteFields();
-        }
-    }
     if (first >= 0 && !grid->Column(first).Focusable)
         FocusNextEditableColumn(grid, data, first, false, IsAutoEdit());
 }
 
 void TFrameBaseGrid::DeleteExecute()
 {
-    TPDListDataset *data = Dataset();
-    if (!data->Active() || (data->IsEditing() && !IsAutoEdit()) || !CurrentObject())
+    // Deleting the selection with none selected deletes nothing.
+    if (DeleteSelection() && DBGrid()->SelectedCount() == 0)
         return;
-    if (!ConfirmRowDelete())
-        return;
-    if (!DeleteSelection()) {
-        data->Delete();
-        RefreshExecute();
-        return;
-    }
-    TqrbDBGrid *grid = DBGrid();
     const TObjectID current = CurrentID();
-    // Rows shift as they go: each selected object is found again by its identifier.
-    QList<TObjectID> selected;
-    if (grid->SelectedCount() > 0) {
-        TPDList *list = data->PDList();
-        for (int row : grid->SelectedSourceRows()) {
-            if (row >= 0 && row < list->GetCount())
-                selected << list->GetItem(row)->GetID();
-        }
-    }
-    data->DisableControls();
-    auto enable = qScopeGuard([data] { data->EnableControls(); });
-    for (const TObjectID &id : std::as_const(selected)) {
-        if (LocateID(id))
-            data->Delete();
-    }
-    if (!selected.isEmpty())
-        RefreshExecute();
+    Controller()->SetMultiSelect(DeleteSelection());
+    if (!Controller()->DeleteRows())
+        return;
+    RefreshExecute();
     LocateID(current);
 }
 
@@ -493,7 +459,7 @@ void TFrameBaseGrid::DBGridKeyUp(QKeyEvent *event)
     if (!IsAutoEdit() || !IsArrowKey(event->key()) || (event->modifiers() & Qt::AltModifier))
         return;
     if (Dataset()->Active() && !Dataset()->IsEditing() && CurrentObject() && !IsReadOnly())
-        Dataset()->Edit();
+        Controller()->Edit();
 }
 
 void TFrameBaseGrid::DBGridDblClick()
@@ -513,7 +479,7 @@ void TFrameBaseGrid::DBGridMouseDown(QMouseEvent *event)
 {
     Q_UNUSED(event);
     if (IsAutoEdit() && Dataset()->Active() && !Dataset()->IsEditing() && CurrentObject() && !IsReadOnly())
-        Dataset()->Edit();
+        Controller()->Edit();
 }
 
 void TFrameBaseGrid::GridContextMenu(const QPoint &pos)
@@ -527,7 +493,7 @@ void TFrameBaseGrid::GridContextMenu(const QPoint &pos)
 void TFrameBaseGrid::DBGridEnter()
 {
     if (IsAutoEdit() && Dataset()->Active() && !Dataset()->IsEditing() && CurrentObject() && !IsReadOnly())
-        Dataset()->Edit();
+        Controller()->Edit();
     SetHeaderColor(HeaderFocused);
 }
 

@@ -7,16 +7,50 @@
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "grid/grid_view.h"
+#include "list/list_detail.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
 #include "reference_pickers.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QItemSelectionModel>
 #include <QVBoxLayout>
 
-TFrameGridBase::TFrameGridBase(QWidget *parent) : QFrame(parent), m_dataset(new TPDListDataset)
+namespace {
+
+// The rows picked in a frame's grid, as its controller sees them: none
+// unless the user selected some (the controller then takes the current row).
+class TFrameGridSelection : public IListSelection
 {
+public:
+    explicit TFrameGridSelection(TGridView *grid) : m_grid(grid) {}
+    QList<int> SelectedRows() const override
+    {
+        if (m_grid->SelectedCount() == 0)
+            return {};
+        return m_grid->SelectedSourceRows();
+    }
+    void ClearSelection() override { m_grid->ClearSelection(); }
+    std::function<void()> KeepSelection() override
+    {
+        QItemSelectionModel *rows = m_grid->Table()->selectionModel();
+        const QItemSelection picked = rows->selection();
+        return [rows, picked] { rows->select(picked, QItemSelectionModel::ClearAndSelect); };
+    }
+
+private:
+    TGridView *m_grid;
+};
+
+} // namespace
+
+TFrameGridBase::TFrameGridBase(QWidget *parent)
+    : QFrame(parent), m_controller(std::make_unique<TDetailListController>())
+{
+    // The frames' own width of text fields, not the list forms'.
+    Dataset()->SetStringWidth(250);
+    m_controller->AutoEditRule = [this] { return IsAutoEdit(); };
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_popup = new QMenu(this);
@@ -26,34 +60,71 @@ TFrameGridBase::TFrameGridBase(QWidget *parent) : QFrame(parent), m_dataset(new 
 
 TFrameGridBase::~TFrameGridBase()
 {
-    m_dataset->BeforeEdit = nullptr;
-    m_dataset->BeforeInsert = nullptr;
-    m_dataset->AfterPost = nullptr;
-    m_dataset->AfterCancel = nullptr;
-    m_dataset->AfterDelete = nullptr;
+    // The events reach the frame and its subclasses, which are going.
+    TPDListDataset *data = Dataset();
+    data->BeforeEdit = nullptr;
+    data->BeforeInsert = nullptr;
+    data->AfterPost = nullptr;
+    data->AfterCancel = nullptr;
+    data->AfterDelete = nullptr;
     if (m_grid)
         m_grid->SetDataSet(nullptr);
+    m_controller->SetSelection(nullptr);
+    m_controller->SetGridDataSet(nullptr);
     m_detailDataSet.reset();
-    delete m_dataset;
+    m_controller.reset();
+}
+
+TPDListDataset *TFrameGridBase::Dataset() const
+{
+    return m_controller->Dataset();
+}
+
+bool TFrameGridBase::ConfirmDelete() const
+{
+    return m_controller->ConfirmDelete;
+}
+
+void TFrameGridBase::SetConfirmDelete(bool on)
+{
+    m_controller->ConfirmDelete = on;
+}
+
+bool TFrameGridBase::AutoCommit() const
+{
+    return m_controller->AutoCommit();
+}
+
+void TFrameGridBase::SetAutoCommit(bool on)
+{
+    m_controller->SetAutoCommit(on);
+}
+
+void TFrameGridBase::ShowRowsOf(TDataSet *dataSet)
+{
+    m_controller->SetGridDataSet(dataSet == Dataset() ? nullptr : dataSet);
 }
 
 void TFrameGridBase::SetList(TPDList *list)
 {
-    m_dataset->Close();
-    m_dataset->SetPDList(list);
-    if (m_grid && m_grid->DataSet() != m_dataset)
-        m_grid->SetDataSet(m_dataset);
+    TPDListDataset *data = Dataset();
+    data->Close();
+    data->SetPDList(list);
+    if (m_grid && m_grid->DataSet() != data)
+        m_grid->SetDataSet(data);
+    ShowRowsOf(data);
     m_detailDataSet.reset();
     if (list)
-        m_dataset->Open();
+        data->Open();
     UpdateMenuItems();
 }
 
 void TFrameGridBase::SetDetailDataSet(TDataSet *dataSet)
 {
-    TDataSet *shown = dataSet ? dataSet : m_dataset;
+    TDataSet *shown = dataSet ? dataSet : Dataset();
     if (m_grid && m_grid->DataSet() != shown)
         m_grid->SetDataSet(shown);
+    ShowRowsOf(shown);
     m_detailDataSet.reset(dataSet);
     UpdateMenuItems();
 }
@@ -68,7 +139,8 @@ void TFrameGridBase::InstallGrid(TGridView *grid)
     m_grid = grid;
     grid->setParent(this);
     layout()->addWidget(grid);
-    grid->SetDataSet(m_dataset);
+    grid->SetDataSet(Dataset());
+    m_selection = std::make_unique<TFrameGridSelection>(grid);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { Guarded([this, at] { GridContextMenu(at); }); });
@@ -192,6 +264,7 @@ QAction *TFrameGridBase::MenuItemOf(const QString &actionName) const
 void TFrameGridBase::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
+    m_controller->SetReadOnly(readOnly);
     for (const char *name : {"aInsert", "aEdit", "aDelete"}) {
         const QString actionName = QString::fromLatin1(name);
         const bool enabled = !readOnly && HasHandler(actionName);
@@ -217,7 +290,7 @@ void TFrameGridBase::UpdateMenuItems()
         QAction *item = MenuItemOf(actionName);
         if (!item)
             return;
-        const bool noRows = rowsNeeded && (!m_dataset->Active() || m_dataset->IsEmpty());
+        const bool noRows = rowsNeeded && (!Dataset()->Active() || Dataset()->IsEmpty());
         item->setEnabled(!noRows && !m_readOnly && HasHandler(actionName));
     };
     update("aInsert", false);
@@ -227,7 +300,8 @@ void TFrameGridBase::UpdateMenuItems()
 
 TPDObject *TFrameGridBase::CurrentObject() const
 {
-    return m_dataset->Active() && m_dataset->PDList() ? m_dataset->GetCurrentObject() : nullptr;
+    TPDListDataset *data = Dataset();
+    return data->Active() && data->PDList() ? data->GetCurrentObject() : nullptr;
 }
 
 TObjectID TFrameGridBase::CurrentID() const
@@ -238,24 +312,25 @@ TObjectID TFrameGridBase::CurrentID() const
 
 bool TFrameGridBase::LocateID(TObjectID id)
 {
-    if (!m_dataset->Active() || !m_dataset->PDList() || id.isNull())
+    TPDListDataset *data = Dataset();
+    if (!data->Active() || !data->PDList() || id.isNull())
         return false;
-    return m_dataset->Locate(QStringLiteral("ID"), QVariant::fromValue(id));
+    return data->Locate(QStringLiteral("ID"), QVariant::fromValue(id));
 }
 
 bool TFrameGridBase::ConfirmRowDelete() const
 {
-    return !m_confirmDelete || FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить строку?"),
-                                       TMsgKind::Confirmation, mbYes | mbNo) == mrYes;
+    return !ConfirmDelete() || m_controller->ConfirmRowsDelete();
 }
 
 void TFrameGridBase::ReopenAtCurrent()
 {
-    if (!m_dataset->PDList())
+    TPDListDataset *data = Dataset();
+    if (!data->PDList())
         return;
     const TObjectID id = CurrentID();
-    m_dataset->Close();
-    m_dataset->Open();
+    data->Close();
+    data->Open();
     LocateID(id);
 }
 
@@ -274,11 +349,22 @@ void TFrameGridBase::ShowStoredData(const QVariant &filterValue)
 
 void TFrameGridBase::HookDatasetEvents()
 {
-    m_dataset->BeforeEdit = [this](TDataSet *) { DatasetBeforeEdit(); };
-    m_dataset->BeforeInsert = [this](TDataSet *) { DatasetBeforeInsert(); };
-    m_dataset->AfterPost = [this](TDataSet *) { DatasetAfterPost(); };
-    m_dataset->AfterCancel = [this](TDataSet *) { DatasetAfterCancel(); };
-    m_dataset->AfterDelete = [this](TDataSet *) { DatasetAfterDelete(); };
+    m_controller->SetSelection(m_selection.get());
+    // The controller's handlers run first: the row transaction is begun
+    // before the frame's look changes and ended before its menu is updated.
+    const auto follow = [this](TDataSet::TDataSetNotify &event, void (TFrameGridBase::*step)()) {
+        event = [this, step, first = std::move(event)](TDataSet *data) {
+            if (first)
+                first(data);
+            (this->*step)();
+        };
+    };
+    TPDListDataset *data = Dataset();
+    follow(data->BeforeEdit, &TFrameGridBase::DatasetBeforeEdit);
+    follow(data->BeforeInsert, &TFrameGridBase::DatasetBeforeInsert);
+    follow(data->AfterPost, &TFrameGridBase::DatasetAfterPost);
+    follow(data->AfterCancel, &TFrameGridBase::DatasetAfterCancel);
+    follow(data->AfterDelete, &TFrameGridBase::DatasetAfterDelete);
 }
 
 void TFrameGridBase::DatasetBeforeEdit()
@@ -297,24 +383,14 @@ void TFrameGridBase::DatasetAfterPost()
 {
     SetEditingOptions(false);
     UpdateMenuItems();
-    if (!m_autoCommit)
-        return;
-    if (TPDObject *current = CurrentObject(); current && current->GetSession())
-        current->GetSession()->Commit();
 }
 
 void TFrameGridBase::DatasetAfterCancel()
 {
     SetEditingOptions(false);
-    if (!m_autoCommit)
-        return;
-    if (TPDObject *current = CurrentObject(); current && current->GetSession())
-        current->GetSession()->Rollback();
 }
 
 void TFrameGridBase::DatasetAfterDelete()
 {
     UpdateMenuItems();
-    if (m_autoCommit && MainSession)
-        MainSession->Commit();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 // What every grid frame placed inside a record dialog shares, whichever grid
-// it shows: a list dataset of its own under the grid, the action table with
-// the popup menu, the dataset's editing events with the optional commit, the
-// menu update and the read-only switch the dialog reaches through the
-// "readOnly" property. A frame class supplies the grid (InstallGrid) and its
-// actions (AddAction, AddMenuItem).
+// it shows: the list controller in detail mode (its dataset under the grid,
+// the record operations, the row transaction with the optional commit), the
+// action table with the popup menu, the menu update and the read-only switch
+// the dialog reaches through the "readOnly" property. A frame class supplies
+// the grid (InstallGrid) and its actions (AddAction, AddMenuItem).
 
 #include "fw_types.h"
 
@@ -19,7 +19,9 @@
 
 class QAction;
 class QMenu;
+class IListSelection;
 class TDataSet;
+class TDetailListController;
 class TGridView;
 class TPDList;
 class TPDListDataset;
@@ -37,9 +39,11 @@ public:
 
     // The grid a frame class installed (null before).
     TGridView *Grid() const { return m_grid; }
-    // The frame's own dataset (owned), shown in the grid unless the frame
-    // shows another one.
-    TPDListDataset *Dataset() const { return m_dataset; }
+    // The frame's own dataset (the controller's), shown in the grid unless
+    // the frame shows another one.
+    TPDListDataset *Dataset() const;
+    // The list engine of the frame's rows (owned).
+    TDetailListController *Controller() const { return m_controller.get(); }
     QMenu *PopupMenu() const { return m_popup; }
 
     // An action of the table or an item of the menu, by object name; null
@@ -56,12 +60,12 @@ public:
     QAction *MenuItemOf(const QString &actionName) const;
 
     // Deleting asks first (on from construction).
-    bool ConfirmDelete() const { return m_confirmDelete; }
-    void SetConfirmDelete(bool on) { m_confirmDelete = on; }
-    // Posts and deletes commit at once, cancels roll back (off from
-    // construction).
-    bool AutoCommit() const { return m_autoCommit; }
-    void SetAutoCommit(bool on) { m_autoCommit = on; }
+    bool ConfirmDelete() const;
+    void SetConfirmDelete(bool on);
+    // Posts and deletes commit the rows' session at once, cancels roll it
+    // back (off from construction).
+    bool AutoCommit() const;
+    void SetAutoCommit(bool on);
     // Entering, clicking and moving in the grid start editing.
     virtual bool IsAutoEdit() const { return m_autoEdit; }
     void SetAutoEdit(bool on) { m_autoEdit = on; }
@@ -124,19 +128,21 @@ protected:
     QAction *AddMenuSeparator(const QString &name = QString(), bool visible = true);
 
     // Frames that edit their rows in place hear the dataset's editing events
-    // through the virtuals below.
+    // through the virtuals below, after the controller (which begins, commits
+    // and rolls back the row transaction); the controller sees the grid's
+    // selection from then on.
     void HookDatasetEvents();
     // Selection cleared and the grid's editing options on.
     virtual void DatasetBeforeEdit();
     virtual void DatasetBeforeInsert();
-    // Browsing options back, menu update; with AutoCommit the current
-    // object's session commits.
+    // Browsing options back, menu update.
     virtual void DatasetAfterPost();
-    // Browsing options back; with AutoCommit the current object's session
-    // rolls back.
+    // Browsing options back.
     virtual void DatasetAfterCancel();
-    // Menu update; with AutoCommit the program's session commits.
+    // Menu update.
     virtual void DatasetAfterDelete();
+    // Tells the controller which dataset the grid shows (null: the frame's own).
+    void ShowRowsOf(TDataSet *dataSet);
 
     // The grid's option sets of editing and browsing (none here).
     virtual void SetEditingOptions(bool editing) { Q_UNUSED(editing); }
@@ -149,14 +155,13 @@ protected:
 
 private:
     TGridView *m_grid = nullptr;
-    TPDListDataset *m_dataset;
+    std::unique_ptr<TDetailListController> m_controller;
+    std::unique_ptr<IListSelection> m_selection;
     std::unique_ptr<TDataSet> m_detailDataSet;
     QMenu *m_popup;
     QHash<QString, QAction *> m_actions;
     QHash<QString, std::function<void()>> m_handlers;
     QHash<QString, QString> m_menuLinks; // action name -> menu item name
-    bool m_confirmDelete = true;
-    bool m_autoCommit = false;
     bool m_autoEdit = false;
     bool m_readOnly = false;
 };

@@ -785,9 +785,12 @@ bool TListController::CheckDeleteRows(const QList<int> &rows, QList<TVictim> &vi
         const QVariant id = RowID(row);
         // The row is read again even in object mode: the list's copy does not
         // tell that another user deleted it meanwhile.
-        TPDObject *object = LoadDeletable(RowClass(), Session(), id, refused, loaded);
-        if (!object)
-            continue;
+        TPDObject *object = nullptr;
+        if (sqlRows || RereadsListRows()) {
+            object = LoadDeletable(RowClass(), Session(), id, refused, loaded);
+            if (!object)
+                continue;
+        }
         if (!sqlRows) {
             object = m_dataset->PDList()->GetItem(row);
             if (!object || !object->CanDelete()) {
@@ -903,6 +906,11 @@ void TListController::DeleteListRows(const QList<TVictim> &victims)
         transaction->Commit();
 }
 
+bool TListController::ConfirmRowsDelete()
+{
+    return FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) == mrYes;
+}
+
 void TListController::Delete()
 {
     if (IsReadOnly() || ViewOnly)
@@ -929,7 +937,7 @@ void TListController::Delete()
         report();
         return;
     }
-    if (ConfirmDelete && FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
+    if (ConfirmDelete && !ConfirmRowsDelete())
         return;
     if (AllowDelete()) {
         if (sqlRows)

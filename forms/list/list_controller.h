@@ -234,7 +234,8 @@ public:
 
     // --- rights and record operations ---
     bool ChecksRights() const { return Params() || CheckRightsAlways(); }
-    bool AutoCommit() const;
+    // The list parameters' switch; a grid frame's controller has a switch of its own.
+    virtual bool AutoCommit() const;
     bool HasRowRight(int sourceRow);
     static QString LockResultText(int lockResult);
     // Starts editing the current row in object mode (rights and lock checked).
@@ -246,6 +247,9 @@ public:
     // first (rights, CanDelete, lock); the rows that fail stay and are
     // reported, the others are deleted and committed once.
     void Delete();
+    // The question before the checked rows are deleted, when ConfirmDelete
+    // is on; whether the deletion goes on.
+    virtual bool ConfirmRowsDelete();
     // Called on the dataset's edit/insert start and end (the view's look).
     std::function<void(bool editing)> OnEditingChanged;
     // Deletes checked objects (their before-delete step, then the delete);
@@ -281,6 +285,12 @@ public:
     // --- sheets ---
     TListSheets &Sheets() { return m_sheets; }
     const TListSheets &Sheets() const { return m_sheets; }
+
+protected:
+    // A delete reads the list's rows afresh first (another user may have
+    // deleted one). The rows of a grid frame are its record's own, often
+    // not stored yet: they are taken as the list holds them.
+    virtual bool RereadsListRows() const { return true; }
 
 private:
     QString ConsumeLikeFilter(bool bind);

@@ -345,6 +345,55 @@ TEST_F(FrameCxGridTest, ListModeDeletesTheSelectedRowsAfterOneQuestionAndReturns
     EXPECT_EQ(Count(), 2);
 }
 
+// The rows of a frame may live in a session of their own (the object its
+// dialog edits), while the program's session holds other pending work. With
+// automatic commit every change of a row ends that row's session only: a
+// post and a delete of one row or of several are committed there, and the
+// program's session keeps its work uncommitted.
+TEST_F(FrameCxGridTest, AutoCommitEndsTheRowsOwnSessionAndLeavesTheProgramsWorkAlone)
+{
+    FillItems(5);
+    TFWPtr<TSDSession> rows(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TPDList> items(TPDList::CreateFromDM<TPDList>(rows.get(), nullptr, &TpdTestItem::Class()));
+    items->LoadByFilter(QStringLiteral("0=0 order by id"), &TpdTestItem::Class());
+    TFWPtr<TpdTestItem> pending(TPDObject::CreateById<TpdTestItem>(session, TObjectID::fromInt(5)));
+    pending->SetName(QStringLiteral("Главная"));
+    pending->Save();
+    ASSERT_TRUE(session->InTransaction());
+    const auto stored = [this](int id) {
+        return Scalar(QStringLiteral("select name from testitem where id = %1").arg(id)).toString();
+    };
+
+    std::unique_ptr<TItemsFrame> frame(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
+    frame->show();
+    frame->SetAutoCommit(true);
+    frame->SetList(items.get());
+    auto release = qScopeGuard([&] { frame->SetList(nullptr); });
+
+    ASSERT_TRUE(frame->LocateRowID(4));
+    frame->Action("aEdit")->trigger();
+    frame->DataSet()->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Строка"));
+    frame->DataSet()->Post();
+    EXPECT_EQ(stored(4), QStringLiteral("Строка")) << "the post committed the rows' session";
+
+    ASSERT_TRUE(frame->LocateRowID(1));
+    answers.answers = {mrYes, mrYes};
+    frame->Action("aDelete")->trigger();
+    EXPECT_EQ(Count(), 4) << "the delete committed the rows' session";
+    frame->SetMultiSelect(true);
+    SelectRows(frame->Grid(), {0, 1}); // ids 2 and 3
+    frame->Action("aDelete")->trigger();
+    EXPECT_EQ(Count(), 2) << "several rows went in one commit of their session";
+    EXPECT_EQ(Ids(frame.get()), (QList<int>{4, 5}));
+    EXPECT_FALSE(rows->InTransaction());
+
+    EXPECT_TRUE(session->InTransaction()) << "the program's session was neither committed nor rolled back";
+    EXPECT_EQ(stored(5), QStringLiteral("Item 5"));
+    session->Rollback();
+    EXPECT_EQ(stored(5), QStringLiteral("Item 5"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(FrameCxGridTest, SqlModeChecksEverySelectedRowBeforeDeletingAndNamesTheOnesThatFail)
 {
     FillItems(5);
