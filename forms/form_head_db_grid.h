@@ -10,11 +10,12 @@ class TDMSession;
 class TFWObject;
 
 // The document-like dialog of the older generation: the one dialog with the
-// DB grid's generation.
+// DB grid's generation. Its class object stays under TFormBaseDBGrid's, by
+// which pickers and the class browser tell a form class's generation.
 class TFormBaseDBGridDlg : public TFormBaseCxGridDlg
 {
     Q_OBJECT
-    FORM_CLASS(TFormBaseDBGridDlg, TFormBaseCxGridDlg)
+    FORM_CLASS(TFormBaseDBGridDlg, TFormBaseDBGrid)
 
 public:
     explicit TFormBaseDBGridDlg(QWidget *owner = nullptr) : TFormBaseCxGridDlg(owner, TListGeneration::DBGrid()) {}

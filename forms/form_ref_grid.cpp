@@ -65,15 +65,14 @@ void GiveIdentifierCode(TFormBaseCxGrid *form)
     form->Dataset()->EnableControls();
 }
 
-template<class TListForm>
-TNsiGridForm<TListForm>::TNsiGridForm(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
-                                      const TFormClass *dialogClass)
-    : TListForm(owner), m_pdClass(pdClass), m_listClass(listClass), m_dialogClass(dialogClass)
+TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
+                                       const TFormClass *dialogClass, const TListGeneration &generation)
+    : TFormBaseCxGrid(owner, generation), m_pdClass(pdClass), m_listClass(listClass), m_dialogClass(dialogClass)
 {
     if (m_dialogClass)
-        this->OnViewRecord = [this] { RunOperation(emView); };
-    this->setWindowTitle(QStringLiteral("Справочник"));
-    TGridView *grid = this->Grid();
+        OnViewRecord = [this] { RunOperation(emView); };
+    setWindowTitle(QStringLiteral("Справочник"));
+    TGridView *grid = Grid();
     if (grid->BandCount() == 0)
         grid->AddBand(TGridBand());
     TGridBand description;
@@ -91,9 +90,9 @@ TNsiGridForm<TListForm>::TNsiGridForm(QWidget *owner, const TPDClass *pdClass, c
     for (const auto &column : columns) {
         QString caption = QString::fromUtf8(column.caption);
         // The older generation marks the code in front.
-        if (OlderGeneration && column.field == std::string_view("Kod"))
+        if (OlderGeneration() && column.field == std::string_view("Kod"))
             caption = QStringLiteral("*Код");
-        grid->MoveColumn(this->AddDesignedColumn(caption, QString::fromLatin1(column.field), true), column.band);
+        grid->MoveColumn(AddDesignedColumn(caption, QString::fromLatin1(column.field), true), column.band);
     }
     m_kodColumn = grid->FindColumn(QStringLiteral("Kod"));
     m_stateColumn = grid->FindColumn(QStringLiteral("ConditionIconIndex"));
@@ -105,12 +104,12 @@ TNsiGridForm<TListForm>::TNsiGridForm(QWidget *owner, const TPDClass *pdClass, c
     grid->UpdateColumn(m_stateColumn, state);
     grid->SetColumnReadOnly(m_stateColumn, true);
     grid->SetColumnReadOnly(grid->FindColumn(QStringLiteral("ChangeTime")), true);
-    this->connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
+    connect(grid, &TGridView::columnButtonClicked, this, [this](int column, int) {
         if (column != m_linkColumn)
             return;
         Guarded([this] {
-            TFormTreeNode *node = this->ListNode();
-            PickReferenceValue(this->GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
+            TFormTreeNode *node = ListNode();
+            PickReferenceValue(GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
                                QStringLiteral("LinkId"), 0, QString(), QString(), true);
         });
     });
@@ -118,29 +117,29 @@ TNsiGridForm<TListForm>::TNsiGridForm(QWidget *owner, const TPDClass *pdClass, c
     m_condition = new QAction(QStringLiteral("Состояние"), this);
     m_condition->setObjectName(QStringLiteral("qrbCondition"));
     m_condition->setToolTip(QStringLiteral("Изменить состояние"));
-    this->connect(m_condition, &QAction::triggered, this, [this] { Guarded([this] { ConditionClick(); }); });
-    this->ToolButtonsPanel()->addAction(m_condition);
+    connect(m_condition, &QAction::triggered, this, [this] { Guarded([this] { ConditionClick(); }); });
+    ToolButtonsPanel()->addAction(m_condition);
 
     m_showAll = new QAction(QStringLiteral("Показать все"), this);
     m_showAll->setObjectName(QStringLiteral("pmShowAllRecords"));
     m_showAll->setCheckable(true);
-    this->connect(m_showAll, &QAction::triggered, this, [this] { Guarded([this] { this->RefreshExecute(); }); });
-    if (this->m_mainMenu)
-        this->m_mainMenu->addAction(m_showAll);
+    connect(m_showAll, &QAction::triggered, this, [this] { Guarded([this] { RefreshExecute(); }); });
+    if (m_mainMenu)
+        m_mainMenu->addAction(m_showAll);
     m_executeLink = new QAction(QStringLiteral("Запустить объединение"), this);
     m_executeLink->setObjectName(QStringLiteral("pmExecuteLink"));
-    this->connect(m_executeLink, &QAction::triggered, this, [this] { Guarded([this] { ExecuteLinkClick(); }); });
-    if (this->m_mainMenu)
-        this->m_mainMenu->addAction(m_executeLink);
+    connect(m_executeLink, &QAction::triggered, this, [this] { Guarded([this] { ExecuteLinkClick(); }); });
+    if (m_mainMenu)
+        m_mainMenu->addAction(m_executeLink);
 
     m_linkMenu = new QMenu(this);
     m_linkMenu->setObjectName(QStringLiteral("PopupMenuLink"));
     QAction *add = m_linkMenu->addAction(QStringLiteral("Добавить"));
     add->setObjectName(QStringLiteral("pmAddLink"));
-    this->connect(add, &QAction::triggered, this, [this] { Guarded([this] { AddLinkClick(); }); });
+    connect(add, &QAction::triggered, this, [this] { Guarded([this] { AddLinkClick(); }); });
     QAction *remove = m_linkMenu->addAction(QStringLiteral("Исключить"));
     remove->setObjectName(QStringLiteral("pmDelLink"));
-    this->connect(remove, &QAction::triggered, this, [this] {
+    connect(remove, &QAction::triggered, this, [this] {
         Guarded([this] {
             const TObjectID id = CurrentLinkedID();
             if (!id.isNull())
@@ -148,63 +147,57 @@ TNsiGridForm<TListForm>::TNsiGridForm(QWidget *owner, const TPDClass *pdClass, c
         });
     });
 
-    m_linkResult = new QPlainTextEdit(this->ClientArea());
+    m_linkResult = new QPlainTextEdit(ClientArea());
     m_linkResult->setObjectName(QStringLiteral("mLinkRes"));
     m_linkResult->setReadOnly(true);
     m_linkResult->hide();
-    if (this->ClientArea()->layout())
-        this->ClientArea()->layout()->addWidget(m_linkResult);
+    if (ClientArea()->layout())
+        ClientArea()->layout()->addWidget(m_linkResult);
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::FormCreate()
+void TFormBaseCxGridNSI::FormCreate()
 {
-    TListForm::FormCreate();
-    auto inherited = this->Dataset()->BeforePost;
-    this->Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+    TFormBaseCxGrid::FormCreate();
+    auto inherited = Dataset()->BeforePost;
+    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
         if (inherited)
             inherited(data);
-        if (TPDObject *record = this->CurrentObject(); record && BeforePostCheck())
+        if (TPDObject *record = CurrentObject(); record && BeforePostCheck())
             BeforePostCheck()(record);
     };
-    TGridBand first = this->Grid()->Band(0);
-    first.Caption = this->windowTitle();
-    this->Grid()->SetBand(0, first);
+    TGridBand first = Grid()->Band(0);
+    first.Caption = windowTitle();
+    Grid()->SetBand(0, first);
 }
 
-template<class TListForm>
-bool TNsiGridForm<TListForm>::IsAdmin() const
+bool TFormBaseCxGridNSI::IsAdmin() const
 {
-    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(this->ListNode());
+    return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
 }
 
-template<class TListForm>
-bool TNsiGridForm<TListForm>::IsLinkNode() const
+bool TFormBaseCxGridNSI::IsLinkNode() const
 {
-    TFormTreeNode *node = this->ListNode();
+    TFormTreeNode *node = ListNode();
     return node && node->FilterName() == QLatin1String("LINK");
 }
 
-template<class TListForm>
-bool TNsiGridForm<TListForm>::ShowAllRecords() const
+bool TFormBaseCxGridNSI::ShowAllRecords() const
 {
     return m_showAll->isChecked();
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::SetShowAllRecords(bool all)
+void TFormBaseCxGridNSI::SetShowAllRecords(bool all)
 {
     m_showAll->setChecked(all);
-    this->RefreshExecute();
+    RefreshExecute();
 }
 
-template<class TListForm>
-QString TNsiGridForm<TListForm>::GetWhereCondition()
+QString TFormBaseCxGridNSI::GetWhereCondition()
 {
-    QString result = TListForm::GetWhereCondition();
+    QString result = TFormBaseCxGrid::GetWhereCondition();
     if (!ShowAllRecords())
         result += HiddenStatesCondition;
-    TFormTreeNode *node = this->ListNode();
+    TFormTreeNode *node = ListNode();
     if (node && !node->ConditionID().isNull())
         result += QStringLiteral(" and condition_id=") + IDToStr(node->ConditionID());
     if (!IsLinkNode() && !IsAdmin())
@@ -212,48 +205,44 @@ QString TNsiGridForm<TListForm>::GetWhereCondition()
     return result;
 }
 
-template<class TListForm>
-TPDList *TNsiGridForm<TListForm>::CreateNumberedList()
+TPDList *TFormBaseCxGridNSI::CreateNumberedList()
 {
-    if (this->ListNumber != 100)
+    if (ListNumber != 100)
         return nullptr;
     // The record the duplicates are sought for is bound as :MainId.
     const TObjectID mainId = StrToID(Variant::ToString(FilterValue()));
-    return ListBySQLFile<TPDList>(this->GetSession(), *GetPDObjectClass(), QStringLiteral("CreateForLink"),
+    return ListBySQLFile<TPDList>(GetSession(), *GetPDObjectClass(), QStringLiteral("CreateForLink"),
                                   {{QStringLiteral("MainId"), QVariant(qlonglong(mainId.toInt()))}}, true);
 }
 
-template<class TListForm>
-QString TNsiGridForm<TListForm>::GetDetailSQLFileName(int level) const
+QString TFormBaseCxGridNSI::GetDetailSQLFileName(int level) const
 {
-    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(this->ListNode()))
-        return this->SettingsFiles().LinkDetailSQLFileName(level);
-    return TListForm::GetDetailSQLFileName(level);
+    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()))
+        return SettingsFiles().LinkDetailSQLFileName(level);
+    return TFormBaseCxGrid::GetDetailSQLFileName(level);
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::AfterPostRecord()
+void TFormBaseCxGridNSI::AfterPostRecord()
 {
-    TListForm::AfterPostRecord();
+    TFormBaseCxGrid::AfterPostRecord();
     GiveIdentifierCode(this);
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::FormShow()
+void TFormBaseCxGridNSI::FormShow()
 {
-    TGridView *grid = this->Grid();
+    TGridView *grid = Grid();
     // The state icons: one item per state, its icon and its name.
     if (IRecordStates *states = RecordStates()) {
         Guarded([&] {
-            grid->SetImages(states->Images(this->GetSession()));
+            grid->SetImages(states->Images(GetSession()));
             TGridColumn state = grid->Column(m_stateColumn);
             state.Items.clear();
-            for (const TRecordState &each : states->IconStates(this->GetSession()))
+            for (const TRecordState &each : states->IconStates(GetSession()))
                 state.Items.append({each.IconIndex, each.Name, each.IconIndex});
             grid->UpdateColumn(m_stateColumn, state);
         });
     }
-    TListForm::FormShow();
+    TFormBaseCxGrid::FormShow();
     const bool admin = IsAdmin();
     grid->SetColumnReadOnly(m_kodColumn, !admin);
     for (const char *field : {"LinkID", "ConditionID"}) {
@@ -263,20 +252,19 @@ void TNsiGridForm<TListForm>::FormShow()
     }
     m_linkResult->hide();
     // The older generation shows no state column.
-    if (OlderGeneration)
+    if (OlderGeneration())
         grid->SetColumnVisible(m_stateColumn, false);
-    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(this->ListNode()) && !this->DetailViews().isEmpty()) {
-        TGridView *detail = this->DetailViews().first();
+    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()) && !DetailViews().isEmpty()) {
+        TGridView *detail = DetailViews().first();
         detail->setContextMenuPolicy(Qt::CustomContextMenu);
-        this->connect(detail, &QWidget::customContextMenuRequested, this,
-                      [this, detail](const QPoint &at) { m_linkMenu->popup(detail->mapToGlobal(at)); });
+        connect(detail, &QWidget::customContextMenuRequested, this,
+                [this, detail](const QPoint &at) { m_linkMenu->popup(detail->mapToGlobal(at)); });
     }
 }
 
-template<class TListForm>
-TObjectID TNsiGridForm<TListForm>::CurrentLinkedID() const
+TObjectID TFormBaseCxGridNSI::CurrentLinkedID() const
 {
-    const QList<TGridView *> details = this->DetailViews();
+    const QList<TGridView *> details = DetailViews();
     if (details.isEmpty())
         return TObjectID();
     TGridView *detail = details.first();
@@ -288,30 +276,27 @@ TObjectID TNsiGridForm<TListForm>::CurrentLinkedID() const
     return StrToID(Variant::ToString(data->ValueAt(row, field)));
 }
 
-template<class TListForm>
-std::optional<TRecordState> TNsiGridForm<TListForm>::CurrentState()
+std::optional<TRecordState> TFormBaseCxGridNSI::CurrentState()
 {
     IRecordStates *states = RecordStates();
-    TDataSet *data = this->GridDataSet();
+    TDataSet *data = GridDataSet();
     if (!states || !data->Active() || data->IsEmpty())
         return std::nullopt;
     const TField *field = data->FindField(QStringLiteral("ConditionID"));
     if (!field)
         return std::nullopt;
-    return states->State(this->GetSession(), StrToID(field->AsString()));
+    return states->State(GetSession(), StrToID(field->AsString()));
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::Refuse(const QString &title, const QString &text)
+void TFormBaseCxGridNSI::Refuse(const QString &title, const QString &text)
 {
     ShowTrayHint(title, text, ErrorIcon);
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::EditExecute()
+void TFormBaseCxGridNSI::EditExecute()
 {
     // A read-only list still shows any record in its dialog.
-    const bool view = DialogClass() && (this->IsReadOnly() || this->ViewOnly);
+    const bool view = DialogClass() && (IsReadOnly() || ViewOnly);
     const auto state = view ? std::nullopt : CurrentState();
     if (state && !state->AllowsEdit()) {
         Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
@@ -320,30 +305,27 @@ void TNsiGridForm<TListForm>::EditExecute()
     if (DialogClass())
         RunOperation(view ? emView : emEdit);
     else
-        TListForm::EditExecute();
+        TFormBaseCxGrid::EditExecute();
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::DeleteExecute()
+void TFormBaseCxGridNSI::DeleteExecute()
 {
     const auto state = CurrentState();
     if (state && !state->AllowsDelete()) {
         Refuse(QStringLiteral("Удаление"), QStringLiteral("Удаление запрещено"));
         return;
     }
-    TListForm::DeleteExecute();
+    TFormBaseCxGrid::DeleteExecute();
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::SetCurrentField(const QString &field, const QVariant &value)
+void TFormBaseCxGridNSI::SetCurrentField(const QString &field, const QVariant &value)
 {
-    TDataSet *data = this->GridDataSet();
+    TDataSet *data = GridDataSet();
     if (TField *f = data->FindField(field); f && data->IsEditing())
         f->SetAsVariant(value);
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::InsertExecute(bool copy)
+void TFormBaseCxGridNSI::InsertExecute(bool copy)
 {
     if (copy) {
         const auto state = CurrentState();
@@ -353,13 +335,13 @@ void TNsiGridForm<TListForm>::InsertExecute(bool copy)
         }
     }
     if (DialogClass()) {
-        if (!this->IsReadOnly() && !this->ViewOnly)
+        if (!IsReadOnly() && !ViewOnly)
             RunOperation(copy ? emCopy : emAdd);
         return;
     }
-    TDataSet *data = this->GridDataSet();
+    TDataSet *data = GridDataSet();
     const bool wasInserting = data->State() == TDataSetState::Insert;
-    TListForm::InsertExecute(copy);
+    TFormBaseCxGrid::InsertExecute(copy);
     if (wasInserting || data->State() != TDataSetState::Insert)
         return;
     if (const TObjectID state = NewRecordState(copy); !state.isNull())
@@ -368,18 +350,16 @@ void TNsiGridForm<TListForm>::InsertExecute(bool copy)
         SetCurrentField(QStringLiteral("Kod"), QString());
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::ChangeState(TObjectID state)
+void TFormBaseCxGridNSI::ChangeState(TObjectID state)
 {
     IRecordStates *states = RecordStates();
     // The rows change together: an error on the way leaves every row as it was.
-    TTransactionGuard transaction(this->GetSession());
-    this->ForEachSelected(
+    TTransactionGuard transaction(GetSession());
+    ForEachSelected(
         QVariant(), false,
         [&](TPDObject *object, const QVariant &) {
             const QVariant current = GetPropValueByPath(object, QStringLiteral("ConditionID"));
-            const auto own =
-                states ? states->State(this->GetSession(), StrToID(Variant::ToString(current))) : std::nullopt;
+            const auto own = states ? states->State(GetSession(), StrToID(Variant::ToString(current))) : std::nullopt;
             if (own && !own->AllowsStateChange()) {
                 Refuse(QStringLiteral("Изменение состояния"), QStringLiteral("Изменение состояния запрещено"));
                 return;
@@ -391,30 +371,28 @@ void TNsiGridForm<TListForm>::ChangeState(TObjectID state)
     transaction.Commit();
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::ConditionClick()
+void TFormBaseCxGridNSI::ConditionClick()
 {
-    TDataSet *data = this->GridDataSet();
+    TDataSet *data = GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
     params.ListNumber = 3;
     params.AutoCommit = true;
-    params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(this->ListNode())};
+    params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(ListNode())};
     if (!SelectFromReferenceBook(1030, params)) {
-        this->GetSession()->Commit();
+        GetSession()->Commit();
         return;
     }
     ChangeState(StrToID(Variant::ToString(params.KeyValue)));
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::AddLinkClick()
+void TFormBaseCxGridNSI::AddLinkClick()
 {
-    const QVariant current = this->CurrentID();
+    const QVariant current = CurrentID();
     if (!current.isValid())
         return;
-    TFormTreeNode *node = this->ListNode();
+    TFormTreeNode *node = ListNode();
     TSelectParams params;
     params.KeyField = QStringLiteral("id");
     params.ReadOnly = true;
@@ -425,38 +403,35 @@ void TNsiGridForm<TListForm>::AddLinkClick()
         AddLink(StrToID(Variant::ToString(params.KeyValue)));
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::AddLink(TObjectID linked)
+void TFormBaseCxGridNSI::AddLink(TObjectID linked)
 {
-    const TObjectID main = StrToID(this->CurrentID().toString());
-    TTransactionGuard transaction(this->GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(this->GetSession(), linked));
+    const TObjectID main = StrToID(CurrentID().toString());
+    TTransactionGuard transaction(GetSession());
+    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(main));
     object->Save();
     transaction.Commit();
-    this->RefreshExecute();
+    RefreshExecute();
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::RemoveLink(TObjectID linked)
+void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
 {
-    TTransactionGuard transaction(this->GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(this->GetSession(), linked));
+    TTransactionGuard transaction(GetSession());
+    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(TObjectID()));
     object->SetModified(true);
     object->Save();
     transaction.Commit();
-    this->RefreshExecute();
+    RefreshExecute();
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::ExecuteLinkClick()
+void TFormBaseCxGridNSI::ExecuteLinkClick()
 {
     const TPDClass *pdClass = GetPDObjectClass();
-    TDMObject *mapper = pdClass ? this->GetSession()->GetDMObjectForClass(pdClass) : nullptr;
+    TDMObject *mapper = pdClass ? GetSession()->GetDMObjectForClass(pdClass) : nullptr;
     if (!mapper)
         throw Exception(QStringLiteral("Нет таблицы справочника"));
-    const TConsoleCommand command = NsiMergeCommand(this->GetSession(), NsiMergeToolFolder(), mapper->TableName());
+    const TConsoleCommand command = NsiMergeCommand(GetSession(), NsiMergeToolFolder(), mapper->TableName());
     QString output;
     RunConsoleCommand(command, output);
     // The tool's report takes the place of the first line of the memo.
@@ -466,28 +441,24 @@ void TNsiGridForm<TListForm>::ExecuteLinkClick()
     lines[0] = output;
     m_linkResult->setPlainText(lines.join(QLatin1Char('\n')));
     m_linkResult->show();
-    this->RefreshExecute();
+    RefreshExecute();
 }
 
-template<class TListForm>
-int TNsiGridForm<TListForm>::BookNumber() const
+int TFormBaseCxGridNSI::BookNumber() const
 {
-    TFormTreeNode *node = this->ListNode();
-    return node ? node->Num() : this->FormClass().GetTreeID();
+    TFormTreeNode *node = ListNode();
+    return node ? node->Num() : FormClass().GetTreeID();
 }
 
-template<class TListForm>
-TObjectID TNsiGridForm<TListForm>::NewRecordState(bool copy)
+TObjectID TFormBaseCxGridNSI::NewRecordState(bool copy)
 {
     IRecordStates *states = RecordStates();
     if (!states)
         return TObjectID();
-    return copy ? states->CopyState(this->GetSession(), BookNumber())
-                : states->InsertState(this->GetSession(), BookNumber());
+    return copy ? states->CopyState(GetSession(), BookNumber()) : states->InsertState(GetSession(), BookNumber());
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::GiveNewRecordState(TPDObject *object, int mode)
+void TFormBaseCxGridNSI::GiveNewRecordState(TPDObject *object, int mode)
 {
     if (mode != emAdd && mode != emCopy)
         return;
@@ -495,82 +466,75 @@ void TNsiGridForm<TListForm>::GiveNewRecordState(TPDObject *object, int mode)
         SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
 }
 
-template<class TListForm>
-const TPDClass *TNsiGridForm<TListForm>::GetPDObjectClass() const
+const TPDClass *TFormBaseCxGridNSI::GetPDObjectClass() const
 {
-    return m_pdClass ? m_pdClass : TListForm::GetPDObjectClass();
+    return m_pdClass ? m_pdClass : TFormBaseCxGrid::GetPDObjectClass();
 }
 
-template<class TListForm>
-const TPDListClass *TNsiGridForm<TListForm>::GetPDListClass() const
+const TPDListClass *TFormBaseCxGridNSI::GetPDListClass() const
 {
-    return m_listClass ? m_listClass : TListForm::GetPDListClass();
+    return m_listClass ? m_listClass : TFormBaseCxGrid::GetPDListClass();
 }
 
-template<class TListForm>
-QVariant TNsiGridForm<TListForm>::FilterValue() const
+QVariant TFormBaseCxGridNSI::FilterValue() const
 {
-    TParamsCxGrid *params = this->GridParams();
+    TParamsCxGrid *params = GridParams();
     return params ? params->FilterValue : QVariant();
 }
 
-template<class TListForm>
-TPDList *TNsiGridForm<TListForm>::CreateLikeNameList()
+TPDList *TFormBaseCxGridNSI::CreateLikeNameList()
 {
     return CreateLikeNameList(FilterValue());
 }
 
-template<class TListForm>
-TPDList *TNsiGridForm<TListForm>::CreateLikeNameList(const QVariant &value)
+TPDList *TFormBaseCxGridNSI::CreateLikeNameList(const QVariant &value)
 {
-    return TPDList::CreateBySQLFile<TPDList>(this->GetSession(), GetPDObjectClass(),
-                                             UpperCp1251(Variant::ToString(value)), QStringLiteral("aName"),
-                                             QStringLiteral("CreateLikeName"));
+    return TPDList::CreateBySQLFile<TPDList>(GetSession(), GetPDObjectClass(), UpperCp1251(Variant::ToString(value)),
+                                             QStringLiteral("aName"), QStringLiteral("CreateLikeName"));
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)
+void TFormBaseCxGridNSI::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)
 {
     for (const auto &column : captionsAndFields)
-        this->AddDesignedColumn(column.first, column.second);
+        AddDesignedColumn(column.first, column.second);
 }
 
-template<class TListForm>
-void TNsiGridForm<TListForm>::SetCodeCaption(const QString &caption)
+void TFormBaseCxGridNSI::SetCodeCaption(const QString &caption)
 {
-    TGridColumn kod = this->Grid()->Column(m_kodColumn);
+    TGridColumn kod = Grid()->Column(m_kodColumn);
     kod.Caption = caption;
-    this->Grid()->UpdateColumn(m_kodColumn, kod);
+    Grid()->UpdateColumn(m_kodColumn, kod);
 }
 
-template<class TListForm>
-bool TNsiGridForm<TListForm>::RunOperation(int mode)
+bool TFormBaseCxGridNSI::RunOperation(int mode)
 {
     const TFormClass *dialog = DialogClass();
     if (!dialog || !GetPDObjectClass())
         return false;
-    if (mode != emAdd && !this->CurrentObject())
+    if (mode != emAdd && !CurrentObject())
         return false;
     TProcOperationsParams operation;
-    operation.Session = this->GetSession();
+    operation.Session = GetSession();
     operation.Mode = mode;
-    operation.Dataset = this->GridDataSet();
-    operation.TreeNode = this->ListNode();
+    operation.Dataset = GridDataSet();
+    operation.TreeNode = ListNode();
     operation.ObjectClass = GetPDObjectClass();
     operation.DialogClass = dialog;
     operation.Value = FilterValue();
-    TParamsCxGrid *params = this->GridParams();
+    TParamsCxGrid *params = GridParams();
     operation.UseTransaction = !params || params->AutoCommit;
     GiveNewRecordState(operation.GetObject(), mode);
     if (mode == emAdd || mode == emCopy)
         PrepareNewRecord(operation.GetObject(), mode);
     // The list is read again: an added record must show.
     operation.RefreshAction = [this] {
-        this->GetSession()->ClearCaches();
-        this->LoadList();
+        GetSession()->ClearCaches();
+        LoadList();
     };
     return operation.Execute();
 }
 
-template class TNsiGridForm<TFormBaseCxGrid>;
-template class TNsiGridForm<TFormBaseDBGrid>;
+TFormBaseNSI::TFormBaseNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
+                           const TFormClass *dialogClass)
+    : TFormBaseCxGridNSI(owner, pdClass, listClass, dialogClass, TListGeneration::DBGrid())
+{}

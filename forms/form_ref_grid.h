@@ -10,23 +10,29 @@
 
 #include <functional>
 #include <optional>
-#include <type_traits>
 
 class QMenu;
 class QPlainTextEdit;
 class TGridView;
 
-// The reference-book rules on a list form of either generation (TListForm
-// is TFormBaseCxGrid or TFormBaseDBGrid): the state, code and link columns,
-// the state commands, the links between records and the merge tool.
-template<class TListForm>
-class TNsiGridForm : public TListForm
+// The reference-book list: the state, code and link columns, the state
+// commands, the links between records and the merge tool, on a list form of
+// either generation. The older generation's list (TFormBaseNSI) is this class
+// made with the DB grid's generation, which adds its "*Код" column and hides
+// the state column and the merge tool's output when it is shown.
+class TFormBaseCxGridNSI : public TFormBaseCxGrid
 {
+    Q_OBJECT
+    FORM_CLASS(TFormBaseCxGridNSI, TFormBaseCxGrid)
+
 public:
     // A book whose records are added, edited, copied and viewed in a record
     // dialog names its classes and the dialog; without a dialog the rows are
     // edited in the grid.
-    TNsiGridForm(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass, const TFormClass *dialogClass);
+    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
+                                const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr)
+        : TFormBaseCxGridNSI(owner, pdClass, listClass, dialogClass, TListGeneration::CxGrid())
+    {}
 
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;
@@ -79,6 +85,8 @@ public:
     TObjectID CurrentLinkedID() const;
 
 protected:
+    TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
+                       const TFormClass *dialogClass, const TListGeneration &generation);
     void FormCreate() override;
     void FormShow() override;
     // The value the opener filters the list by.
@@ -105,7 +113,7 @@ protected:
 
 private:
     // The older generation's own look of the columns.
-    static constexpr bool OlderGeneration = std::is_base_of_v<TFormBaseDBGrid, TListForm>;
+    bool OlderGeneration() const { return ListController().Generation().DBGridControl; }
 
     bool IsAdmin() const;
     bool IsLinkNode() const;
@@ -128,35 +136,17 @@ private:
     QPlainTextEdit *m_linkResult = nullptr;
 };
 
-extern template class TNsiGridForm<TFormBaseCxGrid>;
-extern template class TNsiGridForm<TFormBaseDBGrid>;
-
-// The reference-book list of the grid list form generation.
-class TFormBaseCxGridNSI : public TNsiGridForm<TFormBaseCxGrid>
-{
-    Q_OBJECT
-    FORM_CLASS(TFormBaseCxGridNSI, TFormBaseCxGrid)
-
-public:
-    explicit TFormBaseCxGridNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
-                                const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr)
-        : TNsiGridForm(owner, pdClass, listClass, dialogClass)
-    {}
-};
-
-// The reference-book list of the older, DB-grid generation: the same rules
-// with that generation's list form, its "*Код" column, and the state column
-// and the merge tool's output hidden when it is shown.
-class TFormBaseNSI : public TNsiGridForm<TFormBaseDBGrid>
+// The reference-book list of the older, DB-grid generation. Its class object
+// stays under TFormBaseDBGrid's: pickers and the class browser tell the
+// generation of a form class by that line of classes.
+class TFormBaseNSI : public TFormBaseCxGridNSI
 {
     Q_OBJECT
     FORM_CLASS(TFormBaseNSI, TFormBaseDBGrid)
 
 public:
     explicit TFormBaseNSI(QWidget *owner = nullptr, const TPDClass *pdClass = nullptr,
-                          const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr)
-        : TNsiGridForm(owner, pdClass, listClass, dialogClass)
-    {}
+                          const TPDListClass *listClass = nullptr, const TFormClass *dialogClass = nullptr);
 
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 };
