@@ -92,13 +92,15 @@ void TKorvelBarFactory::RefreshOpenListWindows(QObject *sender)
     if (!bar)
         return;
     // A refresh may close or open windows: the lists are gathered first.
-    QList<QPointer<TFormBaseDBGrid>> lists;
+    QList<QPointer<TFormBaseCxGrid>> lists;
     const QList<QAction *> actions = bar->actions();
     for (QAction *action : actions) {
-        if (auto *list = qobject_cast<TFormBaseDBGrid *>(action->data().value<QObject *>()))
+        // The DB grid's generation, whatever the form's class (the journals are one class).
+        auto *list = qobject_cast<TFormBaseCxGrid *>(action->data().value<QObject *>());
+        if (list && TDBGridKind::Of(list))
             lists << list;
     }
-    for (const QPointer<TFormBaseDBGrid> &list : std::as_const(lists)) {
+    for (const QPointer<TFormBaseCxGrid> &list : std::as_const(lists)) {
         if (!list)
             continue;
         if (QAction *refresh = list->Action(QStringLiteral("aRefresh")))

@@ -116,7 +116,9 @@ TGridView *TShellGridCommands::FocusedGrid() const
 
 bool TShellGridCommands::OldGeneration() const
 {
-    return qobject_cast<TFormBaseDBGrid *>(m_window->ActiveChildForm()) != nullptr;
+    // The generation, not the class: a journal of the DB grid is the one journal class.
+    auto *list = qobject_cast<TFormBaseCxGrid *>(m_window->ActiveChildForm());
+    return list && TDBGridKind::Of(list);
 }
 
 int TShellGridCommands::FocusedColumn() const
