@@ -1066,7 +1066,7 @@ void TFormFlowScriptExecutive::EditDocument()
         IDFromValue(m_result->ValueAt(row, m_result->FindField(QStringLiteral("FLOW_PROCESS_IN_ID"))));
     if (document.isNull() || process.isNull())
         return;
-    TProcOperationsDoc operation(TProcGeneration::DBGrid);
+    TProcOperationsDoc operation(TListGeneration::DBGrid());
     operation.Session = Session();
     operation.Kind = pkEdit;
     operation.ByIdentifier = true;

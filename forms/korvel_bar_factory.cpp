@@ -95,6 +95,7 @@ void TKorvelBarFactory::RefreshOpenListWindows(QObject *sender)
     QList<QPointer<TFormBaseCxGrid>> lists;
     const QList<QAction *> actions = bar->actions();
     for (QAction *action : actions) {
+        // The DB grid's generation, whatever the form's class (the journals are one class).
         auto *list = qobject_cast<TFormBaseCxGrid *>(action->data().value<QObject *>());
         if (TDBGridKind::Of(list))
             lists << list;

@@ -79,7 +79,7 @@ TFormTreeNode *PatternLineNode(TpdFlowMonitorLine *line)
     return FormServices()->FindTreeNodeByNum(num);
 }
 
-TProcOperationsPattern::TProcOperationsPattern() : TProcOperationsBase(TProcGeneration::DBGrid)
+TProcOperationsPattern::TProcOperationsPattern() : TProcOperationsBase(TListGeneration::DBGrid())
 {
     // The controller does its own follow-up after the card.
     NoCloseAfterEdit = true;

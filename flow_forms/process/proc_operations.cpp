@@ -32,7 +32,7 @@ namespace {
 const QString QuestionCaption = QStringLiteral("Вопрос");
 const QString ConfirmCaption = QStringLiteral("Подтверждение");
 const QString ClosedText = QStringLiteral("Документ закрыт. Редактирование или удаление невозможно.");
-constexpr int ErrorIcon = 3;
+constexpr int OperationErrorIcon = 3;
 
 bool AskYesNo(const QString &text, int defaultButton = 0)
 {
@@ -160,7 +160,7 @@ QString FiscalRefusal(bool countersDiffer, const QString &secondLine)
 
 // --- TProcOperationsBase ---
 
-TProcOperationsBase::TProcOperationsBase(TProcGeneration generation) : m_generation(generation) {}
+TProcOperationsBase::TProcOperationsBase(const TListGeneration &generation) : m_generation(generation) {}
 
 TProcOperationsBase::~TProcOperationsBase()
 {
@@ -445,7 +445,7 @@ bool TProcOperationsBase::ConfirmDelete(TpdFlowDoc *doc)
                      IsCx() ? QStringLiteral("Удаление док-тов со статусом ") + doc->ConditionName() +
                                   QStringLiteral(" запрещено")
                             : QStringLiteral("Удаление запрещено"),
-                     ErrorIcon);
+                     OperationErrorIcon);
         return false;
     }
     return true;
@@ -527,7 +527,7 @@ void TProcOperationsBase::EditDocument(TpdFlowDoc *doc)
 
 // --- TProcOperationsDoc ---
 
-TProcOperationsDoc::TProcOperationsDoc(TProcGeneration generation) : TProcOperationsBase(generation) {}
+TProcOperationsDoc::TProcOperationsDoc(const TListGeneration &generation) : TProcOperationsBase(generation) {}
 
 TProcOperationsDoc::~TProcOperationsDoc()
 {
@@ -692,7 +692,7 @@ bool TProcOperationsDoc::ReopenDocument(TpdFlowDoc *doc)
     }
     if (!doc->ConditionID().isNull() && doc->Condition()->IsCanOpen() == 1) {
         ShowTrayHint(QStringLiteral("Возобновление работы"), QStringLiteral("Возобновление работы запрещено"),
-                     ErrorIcon);
+                     OperationErrorIcon);
         return false;
     }
     doc->Open();
@@ -819,7 +819,7 @@ void TProcOperationsDoc::WriteDocLog(TpdFlowDoc *doc)
 void InstallProcOperationsHooks()
 {
     SetReportOpenDocumentHook([](const TReportDocumentRequest &request) {
-        TProcOperationsDoc operation(TProcGeneration::Cx);
+        TProcOperationsDoc operation(TListGeneration::CxGrid());
         operation.Kind = request.Kind;
         operation.ByIdentifier = true;
         operation.DocumentID = request.DocumentID;

@@ -6,16 +6,17 @@
 // command: the journal (or a module dialog) creates it, fills its fields,
 // runs it once and frees it.
 //
-// Both journal generations use the same controller; TProcGeneration says
-// which one runs it, and every point where the older DB-grid journals behave
-// differently asks it. The controller reaches its list only through
-// IProcOperationsList.
+// Both journal generations use the same controller; it takes the list
+// generation of the journal it serves (module callers without a list name
+// one), and every point where the older DB-grid journals behave differently
+// asks it. The controller reaches its list only through IProcOperationsList.
 
 #include "dataset/fw_dataset.h"
 #include "form_base_db.h"
 #include "fw_dm.h"
 #include "fw_ptr.h"
 #include "fw_types.h"
+#include "list/list_controller.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -30,13 +31,6 @@ class TFormTreeNode;
 class TPDListDataset;
 class TpdFlowDoc;
 class TpdProcessIn;
-
-// The journal generation a controller serves.
-enum class TProcGeneration
-{
-    Cx,     // the journals of the cx grid
-    DBGrid, // the older journals of the DB grid
-};
 
 // Operation kinds; the same number is the change type of a document log record.
 enum TProcKind : quint8
@@ -144,13 +138,14 @@ void SortIdsDescending(QStringList &ids);
 class TProcOperationsBase
 {
 public:
-    explicit TProcOperationsBase(TProcGeneration generation);
+    explicit TProcOperationsBase(const TListGeneration &generation);
     virtual ~TProcOperationsBase();
     TProcOperationsBase(const TProcOperationsBase &) = delete;
     TProcOperationsBase &operator=(const TProcOperationsBase &) = delete;
 
-    TProcGeneration Generation() const { return m_generation; }
-    bool IsCx() const { return m_generation == TProcGeneration::Cx; }
+    const TListGeneration &Generation() const { return m_generation; }
+    // The journal of the cx grid (else the older one of the DB grid).
+    bool IsCx() const { return !m_generation.DBGridControl; }
 
     // Runs the operation on the current row or on every selected row; the
     // last Execute's result. Run and RunSelected are the same operation.
@@ -222,7 +217,7 @@ protected:
 private:
     bool RunEach();
 
-    TProcGeneration m_generation;
+    TListGeneration m_generation;
     TFWPtr<TpdFlowDoc> m_document;
     // The work of an auto-commit journal: rolled back on every way out but a commit.
     std::optional<TTransactionGuard> m_transaction;
@@ -231,7 +226,7 @@ private:
 class TProcOperationsDoc : public TProcOperationsBase
 {
 public:
-    explicit TProcOperationsDoc(TProcGeneration generation);
+    explicit TProcOperationsDoc(const TListGeneration &generation);
     ~TProcOperationsDoc() override;
 
     // Takes the document of a caller without a list (owned from then on).

@@ -116,6 +116,7 @@ TGridView *TShellGridCommands::FocusedGrid() const
 
 bool TShellGridCommands::OldGeneration() const
 {
+    // The generation, not the class: a journal of the DB grid is the one journal class.
     return TDBGridKind::Of(qobject_cast<TFormBaseCxGrid *>(m_window->ActiveChildForm())) != nullptr;
 }
 

@@ -115,7 +115,7 @@ public:
 
     struct TOpened
     {
-        TProcGeneration generation;
+        TListGeneration generation;
         int kind;
         TObjectID document;
         TObjectID process;
@@ -427,7 +427,7 @@ TEST_F(SqlConsoleTest, EditDocumentFollowsTheResultsFieldsAndOpensTheRowsDocumen
     EXPECT_TRUE(FormKey(form.get(), Qt::Key_F3));
     ASSERT_EQ(form->opened.size(), 1);
     const auto &op = form->opened.at(0);
-    EXPECT_EQ(op.generation, TProcGeneration::DBGrid);
+    EXPECT_TRUE(op.generation.DBGridControl);
     EXPECT_EQ(op.kind, int(pkEdit));
     EXPECT_EQ(op.document, TObjectID::fromInt(5));
     EXPECT_EQ(op.process, TObjectID::fromInt(7));

@@ -37,7 +37,8 @@ struct TOperationRecord
 class TRecordingOperations : public TProcOperationsDoc
 {
 public:
-    explicit TRecordingOperations(TOperationRecord &record) : TProcOperationsDoc(TProcGeneration::Cx), m_record(record)
+    explicit TRecordingOperations(TOperationRecord &record)
+        : TProcOperationsDoc(TListGeneration::CxGrid()), m_record(record)
     {}
     void AdjustOperation() override
     {

@@ -15,12 +15,15 @@
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
+#include "list/form_base_db_grid.h"
 #include "list/list_params.h"
+#include "reference_pickers.h"
 #include "settings/ref_sequences.h"
 #include "source_folder.h"
 #include "txt/fw_codepage.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -53,6 +56,18 @@ public:
     bool GetNoCloseAfterEdit() override { return true; }
     bool PrintSelectedTogether() override { return true; }
     static inline bool KeepsProcess = false;
+};
+
+// The cx grid's journal on the same documents, beside the older ones.
+class TFormOpCxJournal : public TFormFlowcxDoc2
+{
+    Q_OBJECT
+    FORM_CLASS(TFormOpCxJournal, TFormFlowcxDoc2)
+
+public:
+    explicit TFormOpCxJournal(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner) {}
+    static int GetTreeID() { return 6021; }
+    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
 };
 
 class TFormOpOldCard : public TFormFlowDocNumDatDlg
@@ -237,6 +252,90 @@ TEST_F(FlowOldJournalTest, StatusTabsListTheirDocumentsByTheirConditions)
     EXPECT_EQ(Ids(form), (QList<int>{12, 16}));
     form->Bookmarks()->SelectTab(2);
     EXPECT_EQ(Ids(form), (QList<int>{11, 12, 15, 16}));
+}
+
+// The journals are one class: each name must still come out with its own
+// generation, class name (the stored layouts' folder), commands and tabs.
+TEST_F(FlowOldJournalTest, EveryJournalNameKeepsItsGenerationClassNameAndCommands)
+{
+    struct Case
+    {
+        const TFormClass *formClass;
+        const char *name;
+        bool older;
+        bool routed;
+        const char *title;
+    };
+    const Case cases[] = {
+        {&TFormFlowcxDoc::Class(), "TFormFlowcxDoc", false, false, "Документ"},
+        {&TFormFlowcxDoc2::Class(), "TFormFlowcxDoc2", false, true, "Документы"},
+        {&TFormFlowDoc::Class(), "TFormFlowDoc", true, false, "FormFlowDoc"},
+        {&TFormFlowDoc2::Class(), "TFormFlowDoc2", true, true, "Документ"},
+        {&TFormFlowDocCur::Class(), "TFormFlowDocCur", true, true, "Документы"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TFormBase> bare(c.formClass->CreateBare(nullptr));
+        auto *form = qobject_cast<TFormFlowcxDoc *>(bare.get());
+        ASSERT_NE(form, nullptr);
+        EXPECT_STREQ(form->metaObject()->className(), c.name);
+        EXPECT_EQ(form->ListController().Generation().DBGridControl, c.older);
+        EXPECT_EQ(TDBGridKind::Of(form) != nullptr, c.older);
+        EXPECT_EQ(qobject_cast<TFormFlowDoc *>(form) != nullptr, c.older);
+        EXPECT_EQ(FormClassInherits(*c.formClass, QStringLiteral("TFormFlowDoc")), c.older)
+            << "the shell lists the DB-grid journals by this name";
+        EXPECT_EQ(form->GetOperationsClass()->IsCx(), !c.older);
+        EXPECT_EQ(&form->GetBookmarkFormClass() == &TFlowDocBookmark::Class(), c.older && c.routed);
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.title));
+
+        TGridView *grid = form->Grid();
+        const TGridColumn &status = grid->Column(grid->FindColumn(QStringLiteral("ProcessStatusID")));
+        ASSERT_FALSE(status.Items.isEmpty());
+        EXPECT_EQ(status.Items.first().Text, c.older ? QStringLiteral("Импортирован") : QStringLiteral("В работе"));
+        EXPECT_EQ(grid->FindColumn(QStringLiteral("ConditionID")) >= 0, c.routed && !c.older);
+        EXPECT_EQ(grid->FindColumn(QStringLiteral("ConditionName")) >= 0, c.routed && c.older);
+
+        const auto has = [&](const char *name) { return form->Action(QString::fromLatin1(name)) != nullptr; };
+        EXPECT_EQ(has("aEntries"), c.older);
+        EXPECT_EQ(has("btChangeStatus"), !c.older);
+        EXPECT_EQ(has("qrbModes"), c.older && c.routed);
+        EXPECT_EQ(has("btClearLog"), c.older && c.routed);
+        EXPECT_EQ(has("btLog"), c.routed);
+        if (c.routed) {
+            auto *admin = form->MainMenu()->findChild<QMenu *>(QStringLiteral("btAdmin"));
+            ASSERT_NE(admin, nullptr);
+            EXPECT_EQ(admin->actions().contains(form->Action(QStringLiteral("btChangeProcess"))), c.older)
+                << "the older journal changes processes from the administrator's menu";
+        }
+    }
+}
+
+// Each journal keeps its per-user files under its own class name, and only
+// the DB grid's one adds that grid's property store.
+TEST_F(FlowOldJournalTest, EachGenerationKeepsItsFilesUnderItsOwnClassName)
+{
+    QTemporaryDir forms;
+    const QString savedForms = FormFolder;
+    FormFolder = forms.path();
+    const auto restore = qScopeGuard([&] { FormFolder = savedForms; });
+    StoredDoc(1);
+    for (bool older : {true, false}) {
+        SCOPED_TRACE(older ? "DB grid" : "cx grid");
+        TFormBaseCxGrid *form = older ? static_cast<TFormBaseCxGrid *>(Open<TFormOpOldJournal>())
+                                      : static_cast<TFormBaseCxGrid *>(Open<TFormOpCxJournal>());
+        const QString className = QString::fromLatin1(form->metaObject()->className());
+        form->close();
+        journal.reset();
+        QStringList folders;
+        QDirIterator it(forms.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName() == className)
+                folders << it.filePath();
+        }
+        ASSERT_EQ(folders.size(), 1) << className.toStdString();
+        EXPECT_EQ(QFileInfo::exists(folders.first() + QStringLiteral("/cxPropStore.grid")), older);
+    }
 }
 
 TEST_F(FlowOldJournalTest, DirectCloseAndReopenGoAllOrNothing)

@@ -75,7 +75,7 @@ public:
 
 struct Generation
 {
-    TProcGeneration generation;
+    TListGeneration generation;
     const char *name;
 };
 
@@ -284,7 +284,7 @@ TEST_P(ProcOperationsTest, DeletionForbiddenByTheStateShowsTheGenerationsBalloon
     auto op = Controller(pkDelete);
     op->Confirm = false;
     EXPECT_FALSE(op->Run());
-    const QString expected = GetParam().generation == TProcGeneration::Cx
+    const QString expected = !GetParam().generation.DBGridControl
                                  ? QStringLiteral("Удаление: Удаление док-тов со статусом Согласован запрещено")
                                  : QStringLiteral("Удаление: Удаление запрещено");
     EXPECT_EQ(hints, QStringList{expected});
@@ -493,7 +493,7 @@ TEST_P(ProcOperationsTest, ClosingClosedDocumentsRepeatsTheirManualExports)
     process->Save();
     session->Commit();
 
-    const bool cx = GetParam().generation == TProcGeneration::Cx;
+    const bool cx = !GetParam().generation.DBGridControl;
     auto op = Controller(pkClose);
     op->MultiSelect = true;
     adapter->selected = {QStringLiteral("3"), QStringLiteral("4")};
@@ -602,7 +602,7 @@ TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
 
 TEST_P(ProcOperationsTest, CopyTakesTheJournalsProcessOrTheChosenOne)
 {
-    const bool cx = GetParam().generation == TProcGeneration::Cx;
+    const bool cx = !GetParam().generation.DBGridControl;
     const TObjectID second = NewProcess(QStringLiteral("OP2"), QStringLiteral("Вторая"));
     Direct(QStringLiteral("insert into flow_condition (flow_condition_id, tree_num, name, type_condition, "
                           "type_object) values (79, 6021, 'Копия', 3, 0)"));
@@ -665,7 +665,7 @@ TEST_P(ProcOperationsTest, OpeningByIdentifierWithoutAProcess)
     auto op = ByIdentifier(pkEdit, 3, TObjectID());
     const QString error = ErrorOf([&] { op->Run(); });
     // Only the cx journals name the missing process; the older ones fail on the class.
-    if (GetParam().generation == TProcGeneration::Cx)
+    if (!GetParam().generation.DBGridControl)
         EXPECT_EQ(error, QStringLiteral("Бизнесс-процесс неопределен!"));
     else
         EXPECT_FALSE(error.isEmpty());
@@ -740,7 +740,7 @@ TEST_P(ProcOperationsTest, ASqlJournalRunsItsRowsByIdentifierAndStaysOnTheLast)
     none->ProcessInID = TObjectID();
     none->DocumentID = TObjectID::fromInt(9);
     const QString error = ErrorOf([&] { none->Run(); });
-    if (GetParam().generation == TProcGeneration::Cx)
+    if (!GetParam().generation.DBGridControl)
         EXPECT_EQ(error, QStringLiteral("Бизнесс-процесс неопределен!"));
     EXPECT_EQ(Count(QStringLiteral("id = 9 and info = 'd'")), 1);
 }
@@ -782,8 +782,8 @@ TEST(ProcOperations, RefreshListAddRuleAndIdOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ProcOperationsTest,
-                         ::testing::Values(Generation{TProcGeneration::Cx, "Cx"},
-                                           Generation{TProcGeneration::DBGrid, "DBGrid"}),
+                         ::testing::Values(Generation{TListGeneration::CxGrid(), "Cx"},
+                                           Generation{TListGeneration::DBGrid(), "DBGrid"}),
                          [](const ::testing::TestParamInfo<Generation> &info) { return info.param.name; });
 
 #include "tst_proc_operations.moc"
