@@ -1,16 +1,14 @@
 #include "journal/flow_card.h"
 
-#include "journal/flow_card_steps.h"
-
 #include "dataset/pd_list_dataset.h"
-#include "editors/qrb_edits.h"
-#include "editors/qrb_reference_edits.h"
 #include "document/flow_pd_doc_cur.h"
 #include "document/flow_pd_doc_numdat.h"
-#include "journal/flow_print.h"
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
 #include "form_dialogs.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
+#include "journal/flow_print.h"
 #include "lang_texts.h"
 #include "list/grid_builders.h"
 #include "list/list_services.h"
@@ -30,10 +28,12 @@
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QPalette>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -42,71 +42,163 @@ QVariant IdVariant(TObjectID id)
     return QVariant::fromValue(id.toInt());
 }
 
+// Errors of the save steps read as the base dialog's save errors.
+template<class F>
+void AsSaveError(F &&step)
+{
+    try {
+        step();
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        throw Exception(sMs_Error_Save + QLatin1Char('\n') + e.message());
+    }
+}
+
+// The light yellow of read-only information fields.
+const QColor InfoColour(0xFF, 0xFF, 0xE1);
+
+// A read-only information field: painted light yellow, and held in a box of
+// its own so that the head's read-only switch never makes it editable.
+QWidget *InfoField(TqrbDBEdit *editor)
+{
+    editor->SetReadOnly(true);
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, InfoColour);
+    editor->setPalette(palette);
+    auto *box = new QWidget(editor->parentWidget());
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor);
+    return box;
+}
+
+// The editor's button and Alt+Down (the key action named keyName) run the
+// handler instead of the editor's picker.
+void TakeOverButton(QWidget *form, TqrbDBButtonEdit *edit, const QString &keyName, std::function<void()> handler)
+{
+    if (!edit->Buttons().isEmpty()) {
+        QAction *button = edit->Buttons().first();
+        QObject::disconnect(button, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(button, &QAction::triggered, form, [handler] { Guarded(handler); });
+    }
+    auto *key = new QAction(edit);
+    key->setObjectName(keyName);
+    key->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+    key->setShortcutContext(Qt::WidgetShortcut);
+    edit->addAction(key);
+    QObject::connect(key, &QAction::triggered, form, [handler = std::move(handler)] { Guarded(handler); });
+}
+
+// Editable in the edit modes: the dialog's read-only switch leaves it alone.
+void Tag(QWidget *editor)
+{
+    editor->setProperty("tag", 1);
+}
+
+// After the editor's own exit handler, the action runs.
+template<class Editor>
+void RunAfterExit(Editor *editor, std::function<void()> action)
+{
+    TqrbEditCore::TEditorEvent exit = editor->OnExit();
+    editor->OnExit() = [exit, action = std::move(action)](QObject *sender) {
+        if (exit)
+            exit(sender);
+        action();
+    };
+}
+
 } // namespace
 
 // --- TFormFlowCxDocNumDatDlg ---
 
-TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner)
-    : TFormBaseCxGridDlg(owner), m_date(new TqrbcxDBDateEdit(PanelHead())),
-      m_number(new TqrbcxDBButtonEdit(PanelHead())), m_print(new QPushButton(QStringLiteral("Печать"), ButtonPanel()))
+TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGeneration &generation)
+    : TFormBaseCxGridDlg(owner, generation)
 {
     setWindowTitle(QStringLiteral("Документ"));
+    // The head's editors are made in the order of their rows, which is their tab order.
+    if (IsDBGridCard()) {
+        m_process = new TqrbDBButtonEdit(PanelHead());
+        m_type = new TqrbDBEdit(PanelHead());
+        m_number = new TqrbDBButtonEdit(PanelHead());
+        m_date = new TqrbDBDateEdit(PanelHead());
+    } else {
+        m_date = new TqrbcxDBDateEdit(PanelHead());
+        m_number = new TqrbcxDBButtonEdit(PanelHead());
+    }
+    m_print = new QPushButton(QStringLiteral("Печать"), ButtonPanel());
     auto *layout = new QFormLayout(PanelHead());
     layout->setObjectName(QStringLiteral("HeadLayout"));
+
     m_date->setObjectName(QStringLiteral("edDat"));
-    m_date->setToolTip(QStringLiteral("Дата документа"));
     m_date->SetDataSource(DatasetHead());
     m_date->SetDataField(QStringLiteral("Dat"));
-    layout->addRow(QStringLiteral("Дата"), m_date);
     m_number->setObjectName(QStringLiteral("edNum"));
     m_number->SetDataSource(DatasetHead());
     m_number->SetDataField(QStringLiteral("Num"));
-    layout->addRow(QStringLiteral("Номер"), m_number);
-    if (!m_number->Buttons().isEmpty()) {
-        QAction *next = m_number->Buttons().first();
-        next->setToolTip(QStringLiteral("Сгенерировать следующий номер"));
-        QObject::disconnect(next, &QAction::triggered, nullptr, nullptr);
-        connect(next, &QAction::triggered, this, [this] { Guarded([this] { NextNumberExecute(); }); });
+    TakeOverButton(this, m_number, QStringLiteral("aNextNumber"), [this] { NextNumberExecute(); });
+    if (IsDBGridCard()) {
+        layout->setLabelAlignment(Qt::AlignLeft);
+        m_process->setObjectName(QStringLiteral("edFlowProcess"));
+        m_process->SetDataSource(DatasetHead());
+        m_process->SetDataField(QStringLiteral("FlowProcessName"));
+        TakeOverButton(this, m_process, QStringLiteral("aChooseProcess"), [this] { ChooseProcessExecute(); });
+        AddHeadRow(QStringLiteral("Бизнес процесс"), m_process);
+        // The record's fields are its own properties: the type is the process's, read through the document.
+        m_type->setObjectName(QStringLiteral("edFlowType"));
+        m_type->SetDataSource(DatasetHead());
+        m_type->SetDataField(QStringLiteral("DocTypeName"));
+        Tag(m_type);
+        AddHeadRow(QStringLiteral("Тип документа"), InfoField(m_type));
+        AddHeadRow(QStringLiteral("Документ №"), m_number);
+        AddHeadRow(QStringLiteral("Дата"), m_date);
+    } else {
+        m_date->setToolTip(QStringLiteral("Дата документа"));
+        AddHeadRow(QStringLiteral("Дата"), m_date);
+        if (!m_number->Buttons().isEmpty())
+            m_number->Buttons().first()->setToolTip(QStringLiteral("Сгенерировать следующий номер"));
+        AddHeadRow(QStringLiteral("Номер"), m_number);
     }
-    auto *nextKey = new QAction(m_number);
-    nextKey->setObjectName(QStringLiteral("aNextNumber"));
-    nextKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
-    nextKey->setShortcutContext(Qt::WidgetShortcut);
-    m_number->addAction(nextKey);
-    connect(nextKey, &QAction::triggered, this, [this] { Guarded([this] { NextNumberExecute(); }); });
 
     m_print->setObjectName(QStringLiteral("btPrint"));
-    m_print->setToolTip(QStringLiteral("Печать документа"));
     m_print->setAutoDefault(false);
     if (auto *buttons = qobject_cast<QBoxLayout *>(ButtonPanel()->layout()))
         buttons->insertWidget(0, m_print);
-    auto *print = new QAction(QStringLiteral("Печать"), this);
-    print->setObjectName(QStringLiteral("aPrintDoc"));
-    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    print->setShortcutContext(Qt::WindowShortcut);
-    addAction(print);
-    connect(print, &QAction::triggered, this, [this] { Guarded([this] { PrintDocumentExecute(); }); });
-    connect(m_print, &QPushButton::clicked, print, &QAction::trigger);
+    if (IsDBGridCard()) {
+        connect(m_print, &QPushButton::clicked, this, [this] { Guarded([this] { PrintDocumentExecute(); }); });
+    } else {
+        m_print->setToolTip(QStringLiteral("Печать документа"));
+        auto *print = new QAction(QStringLiteral("Печать"), this);
+        print->setObjectName(QStringLiteral("aPrintDoc"));
+        print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        print->setShortcutContext(Qt::WindowShortcut);
+        addAction(print);
+        connect(print, &QAction::triggered, this, [this] { Guarded([this] { PrintDocumentExecute(); }); });
+        connect(m_print, &QPushButton::clicked, print, &QAction::trigger);
+    }
 
-    const int state = AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"), true);
-    TGridColumn column = Grid()->Column(state);
-    column.Kind = TGridColumnKind::Image;
-    Grid()->UpdateColumn(state, column);
+    if (!IsDBGridCard()) {
+        // The lines' states; their items come with the node on opening.
+        const int state = AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"), true);
+        TGridColumn column = Grid()->Column(state);
+        column.Kind = TGridColumnKind::Image;
+        Grid()->UpdateColumn(state, column);
+        // The column command opens the column settings of the process's file.
+        if (QAction *columns = Action(QStringLiteral("btColumnSet"))) {
+            QObject::disconnect(columns, &QAction::triggered, nullptr, nullptr);
+            connect(columns, &QAction::triggered, this, [this] { Guarded([this] { ColumnSetExecute(); }); });
+        }
+    }
 
     // The refresh action reads the lines the card's way.
     SetActionHandler(TListAction::Refresh, [this](QObject *) { RefreshLines(true); });
-    // The line commands keep the head lock in step.
+    // The line commands keep the head lock in step; a cancelled line may take the last line away.
     TDataSet::TDataSetNotify cancelled = Dataset()->AfterCancel;
     Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
         if (cancelled)
             cancelled(dataSet);
         UpdateHeadLock();
     };
-    // The column command opens the column settings of the process's file.
-    if (QAction *columns = Action(QStringLiteral("btColumnSet"))) {
-        QObject::disconnect(columns, &QAction::triggered, nullptr, nullptr);
-        connect(columns, &QAction::triggered, this, [this] { Guarded([this] { ColumnSetExecute(); }); });
-    }
 }
 
 TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg()
@@ -118,12 +210,23 @@ TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg()
     }
 }
 
-QString TFormFlowCxDocNumDatDlg::GetRevision()
+QString TFormFlowCxDocNumDatDlg::PlainRevision(QString text)
 {
-    QString text = TFormBaseCxGridDlg::GetRevision() + QStringLiteral("$Revision:1.16$");
     text.remove(QStringLiteral("Revision:"), Qt::CaseInsensitive);
     text.remove(QLatin1Char('$'));
     return text;
+}
+
+QString TFormFlowCxDocNumDatDlg::GetRevision()
+{
+    return PlainRevision(TFormBaseCxGridDlg::GetRevision() + QStringLiteral("$Revision:1.16$"));
+}
+
+void TFormFlowCxDocNumDatDlg::AddHeadRow(const QString &caption, QWidget *editor)
+{
+    if (IsDBGridCard())
+        Tag(editor);
+    static_cast<QFormLayout *>(PanelHead()->layout())->addRow(caption, editor);
 }
 
 TpdFlowDocDatNum *TFormFlowCxDocNumDatDlg::GetDocument() const
@@ -140,8 +243,10 @@ const TPDClass *TFormFlowCxDocNumDatDlg::GetRowPDClass() const
 
 void TFormFlowCxDocNumDatDlg::SetLineDocumentID()
 {
-    if (TpdFlowDocDatNum *doc = GetDocument())
-        TFlowCardSteps(this, doc).SetLineDocumentID();
+    TpdFlowDocDatNum *doc = GetDocument();
+    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
+    if (doc && line)
+        line->SetDocId(doc->GetID());
 }
 
 QString TFormFlowCxDocNumDatDlg::ColumnFileName() const
@@ -157,6 +262,9 @@ QString TFormFlowCxDocNumDatDlg::ColumnFileName() const
 
 TpdReportColumnList *TFormFlowCxDocNumDatDlg::GetColumnList()
 {
+    // The DB grid's card keeps the columns of its own list files.
+    if (IsDBGridCard())
+        return TFormBaseCxGridDlg::GetColumnList();
     if (m_columns)
         return m_columns.get();
     const QString file = ColumnFileName();
@@ -196,13 +304,37 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
     TpdFlowDocDatNum *doc = GetDocument();
     if (!doc)
         return;
-    TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
+    const bool dbGrid = IsDBGridCard();
     const int mode = GetEditMode();
-    if (mode == emAdd || mode == emCopy) {
-        TFlowCardSteps(this, doc).GiveNewDocumentDefaults(node, UseAutoNumber(), true);
-        ShowNumber();
+    // The DB grid's card leaves a copy the date and number the controller
+    // gave it, and dates an added document anew whatever it carries.
+    if (mode == emAdd || (mode == emCopy && !dbGrid)) {
+        GiveNewDocumentDefaults(doc, !dbGrid);
+        ShowHead();
     }
+    if (!dbGrid)
+        FillLineStates();
+    // An SQL-mode cx card reads its lines from its query once shown.
+    if (dbGrid || (RefreshLinesOnOpen() && !SQLMode))
+        LoadList();
+    setWindowTitle(windowTitle() + QStringLiteral(" - ") + doc->ProcessStatusName());
+}
 
+void TFormFlowCxDocNumDatDlg::GiveNewDocumentDefaults(TpdFlowDocDatNum *doc, bool keepDate)
+{
+    TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
+    if (!keepDate || doc->Dat().value() <= 0)
+        doc->SetDat(GetDateWork());
+    if (UseAutoNumber() && !doc->AllowsDuplicateNumber())
+        doc->SetNum(doc->GetNextNumber());
+    if (node && !node->ConditionID().isNull())
+        doc->SetConditionID(node->ConditionID());
+    doc->SaveKeepingModified();
+}
+
+void TFormFlowCxDocNumDatDlg::FillLineStates()
+{
+    TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
     const int state = Grid()->FindColumn(QStringLiteral("ConditionID"));
     TGridColumn column = Grid()->Column(state);
     column.Items.clear();
@@ -217,62 +349,116 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
         }
     }
     Grid()->UpdateColumn(state, column);
-
-    if (RefreshLinesOnOpen() && !SQLMode)
-        LoadList();
-    setWindowTitle(windowTitle() + QStringLiteral(" - ") + doc->ProcessStatusName());
 }
 
 bool TFormFlowCxDocNumDatDlg::ApplyChanges()
 {
-    TpdFlowDocDatNum *doc = GetDocument();
-    if (!doc)
-        return TFormBaseCxGridDlg::ApplyChanges();
-    TFlowCardSteps(this, doc).SaveSteps(UseAutoNumber(), PanelHead());
+    if (TpdFlowDocDatNum *doc = GetDocument())
+        RunSaveSteps(doc);
     return TFormBaseCxGridDlg::ApplyChanges();
 }
 
-void TFormFlowCxDocNumDatDlg::ShowNumber()
+void TFormFlowCxDocNumDatDlg::RunSaveSteps(TpdFlowDocDatNum *doc)
 {
-    if (TpdFlowDocDatNum *doc = GetDocument())
-        TFlowCardSteps(this, doc).ShowHead(PanelHead());
+    AsSaveError([&] {
+        doc->SaveKeepingModified();
+        QString messages;
+        doc->RunChecks(1, messages);
+        doc->RunUpdateDocProcs(1, IdVariant(doc->GetID()));
+    });
+    if (UseAutoNumber() && !doc->AllowsDuplicateNumber() && doc->NumberExists(doc->Num(), doc->Dat()) &&
+        FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Номер документа не уникален. Подобрать следующий?"),
+                TMsgKind::Confirmation, mbYes | mbNo) == mrYes) {
+        doc->SetNum(doc->GetNextNumber());
+        ShowHead();
+        AsSaveError([&] { doc->SaveKeepingModified(); });
+    }
+}
+
+void TFormFlowCxDocNumDatDlg::ShowHead()
+{
+    if (!DatasetHead()->Active())
+        return;
+    for (TqrbDBEdit *edit : PanelHead()->findChildren<TqrbDBEdit *>()) {
+        if (edit->Core().DataSource())
+            edit->Core().Reload();
+    }
 }
 
 void TFormFlowCxDocNumDatDlg::NextNumberExecute()
 {
-    if (TpdFlowDocDatNum *doc = GetDocument())
-        TFlowCardSteps(this, doc).NextNumber(PanelHead());
+    if (TpdFlowDocDatNum *doc = GetDocument()) {
+        doc->SetNum(doc->GetNextNumber());
+        ShowHead();
+    }
+}
+
+void TFormFlowCxDocNumDatDlg::ChooseProcessExecute()
+{
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc || !DatasetHead()->Active())
+        return;
+    const QString form = doc->FlowProcessInID().isNull() ? QString() : doc->FlowProcessIn()->Form();
+    PickReferenceValueFiltered(DatasetHead(), 6032, QStringLiteral("FlowProcessInID"),
+                               QStringLiteral("FlowProcessName"), 15, QVariantList{doc->GetClass().ClassName(), form},
+                               QString(), false);
+    ShowHead();
 }
 
 void TFormFlowCxDocNumDatDlg::PrintDocumentExecute()
 {
-    if (TpdFlowDocDatNum *doc = GetDocument())
-        TFlowCardSteps(this, doc).Print(GetPrintParams());
+    TpdFlowDocDatNum *doc = GetDocument();
+    if (!doc)
+        return;
+    if (GetEditMode() != emView) {
+        const bool modified = doc->Modified();
+        bool saved = false;
+        try {
+            saved = ValidateInput() && ApplyChanges();
+        } catch (const EAbort &) {
+            saved = false;
+        } catch (const Exception &) {
+            saved = false;
+        }
+        if (!saved &&
+            FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Документ не может быть сохранен. Печатать?"),
+                    TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
+            return;
+        doc->SetModified(modified);
+        if (DatasetHead()->Active() && !DatasetHead()->IsEditing())
+            DatasetHead()->Edit();
+    }
+    QString messages;
+    doc->RunChecks(2, messages);
+    doc->RunUpdateDocProcs(2, IdVariant(doc->GetID()));
+    PrintFlowDoc(doc, false, false, GetPrintParams(), TObjectID(), 0);
 }
 
 void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
 {
     if (GetEditMode() == emView || IsReadOnly())
         return;
-    SetHeadReadOnly(TFlowCardSteps(this, GetDocument()).HeadLocked(LockHeadWhenLinesExist()));
+    TDataSet *lines = GridDataSet();
+    const bool hasLines = lines && lines->Active() && !lines->IsEmpty();
+    SetHeadReadOnly(LockHeadWhenLinesExist() && hasLines);
 }
 
 void TFormFlowCxDocNumDatDlg::LoadList()
 {
     TpdFlowDocDatNum *doc = GetDocument();
-    if (SQLMode) {
+    // The DB grid's card shows the document's own lines whatever its list files say.
+    if (SQLMode && !IsDBGridCard()) {
         if (SharedFilePresent(GetSQLFileName()))
             RunLinesQuery();
-        UpdateHeadLock();
-        return;
-    }
-    if (!doc) {
+    } else if (doc) {
+        TPDListDataset *lines = Dataset();
+        lines->Close();
+        lines->SetPDList(doc->GetLines());
+        lines->Open();
+        BuildLineColumns();
+    } else if (!IsDBGridCard()) {
         TFormBaseCxGridDlg::LoadList();
-        UpdateHeadLock();
-        return;
     }
-    TFlowCardSteps(this, doc).LoadLines();
-    BuildLineColumns();
     UpdateHeadLock();
 }
 
@@ -290,7 +476,7 @@ void TFormFlowCxDocNumDatDlg::RunLinesQuery()
 
 void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 {
-    if (!SQLMode) {
+    if (!SQLMode || IsDBGridCard()) {
         LoadList();
         return;
     }
@@ -324,8 +510,9 @@ void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 
 void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 {
-    // The grid knows the lines' fields only once it shows them.
-    if (m_columnsBuilt || !FirstShowDone || SQLMode || !Dataset()->Active())
+    // The DB grid's card keeps its designed columns and stored layout; the cx
+    // grid knows the lines' fields only once it shows them.
+    if (IsDBGridCard() || m_columnsBuilt || !FirstShowDone || SQLMode || !Dataset()->Active())
         return;
     m_columnsBuilt = true;
     const QString file = ColumnFileName();
@@ -337,6 +524,10 @@ void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 
 void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
 {
+    if (IsDBGridCard()) {
+        TFormBaseCxGridDlg::AddSQLParams(params);
+        return;
+    }
     TpdFlowDocDatNum *doc = GetDocument();
     params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
     AddSessionSQLParams(params);
@@ -385,7 +576,9 @@ void TFormFlowCxDocNumDatDlg::InsertExecute(bool copy)
     if (!Dataset()->Active() || Dataset()->RecordCount() == before)
         return;
     SetLineDocumentID();
-    GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
+    // The DB grid's card shows no line states.
+    if (!IsDBGridCard())
+        GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
     if (!copy) {
         if (TPDObject *line = Dataset()->GetCurrentObject())
             line->InitNew();
@@ -402,6 +595,8 @@ void TFormFlowCxDocNumDatDlg::DeleteExecute()
 void TFormFlowCxDocNumDatDlg::FormShow()
 {
     TFormBaseCxGridDlg::FormShow();
+    if (IsDBGridCard())
+        return;
     BuildLineColumns();
     // The lines of an SQL-mode card come from its query once it is shown.
     if (SQLMode && !GridDataSet()->Active())
@@ -412,39 +607,82 @@ void TFormFlowCxDocNumDatDlg::FormShow()
 
 // --- TFormFlowCxDocCurDlg ---
 
-TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *owner)
-    : TFormFlowCxDocNumDatDlg(owner), m_course(new TqrbcxDBEdit(PanelHead())),
-      m_currency(new TqrbDBLookupEdit(PanelHead()))
+TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *owner, const TListGeneration &generation)
+    : TFormFlowCxDocNumDatDlg(owner, generation)
 {
-    auto *layout = static_cast<QFormLayout *>(PanelHead()->layout());
+    if (IsDBGridCard()) {
+        m_currencyCode = new TqrbDBButtonEdit(PanelHead());
+        m_course = new TqrbDBEdit(PanelHead());
+        // The code is the referenced currency's: the editor shows it and picks the identifier.
+        m_currencyCode->setObjectName(QStringLiteral("edCurrency"));
+        TakeOverButton(this, m_currencyCode, QStringLiteral("aChooseCurrency"), [this] { ChooseCurrencyExecute(); });
+        RunAfterExit(m_currencyCode, [this] { ApplyColumnCurrencies(); });
+        AddHeadRow(QStringLiteral("Валюта"), m_currencyCode);
+    } else {
+        m_course = new TqrbcxDBEdit(PanelHead());
+        m_currency = new TqrbDBLookupEdit(PanelHead());
+    }
     m_course->setObjectName(QStringLiteral("edCourse"));
-    m_course->setAlignment(Qt::AlignRight);
     m_course->SetDataSource(DatasetHead());
     m_course->SetDataField(QStringLiteral("Course"));
-    layout->addRow(QStringLiteral("Курс"), m_course);
+    if (IsDBGridCard()) {
+        m_course->setFocusPolicy(Qt::NoFocus);
+        Tag(m_course);
+        AddHeadRow(QStringLiteral("Курс"), InfoField(m_course));
+        return;
+    }
+    m_course->setAlignment(Qt::AlignRight);
+    AddHeadRow(QStringLiteral("Курс"), m_course);
     m_currency->setObjectName(QStringLiteral("edCurrency"));
     m_currency->SetDataSource(DatasetHead());
     m_currency->SetDataFieldID(QStringLiteral("CurrencyId"));
     m_currency->DataFieldName = QStringLiteral("Currency.Kod");
-    layout->addRow(QStringLiteral("Валюта"), m_currency);
-    TqrbEditCore::TEditorEvent exit = m_currency->OnExit();
-    m_currency->OnExit() = [this, exit](QObject *sender) {
-        if (exit)
-            exit(sender);
-        ApplyColumnCurrencies();
-    };
+    AddHeadRow(QStringLiteral("Валюта"), m_currency);
+    RunAfterExit(m_currency, [this] { ApplyColumnCurrencies(); });
 }
 
 void TFormFlowCxDocCurDlg::ApplyColumnCurrencies()
 {
-    if (TpdFlowDocDatNum *doc = GetDocument())
-        TFlowCardSteps(this, doc).ApplyColumnCurrencies();
+    auto *doc = dynamic_cast<TpdFlowDocCur *>(GetDocument());
+    if (!doc)
+        return;
+    TGridView *grid = Grid();
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        TGridColumn column = grid->Column(i);
+        if (column.Kind != TGridColumnKind::Currency || column.FieldName.isEmpty())
+            continue;
+        TpdCurrency *currency = nullptr;
+        if (column.Tag == 2)
+            currency = doc->CurrencyId().isNull() ? nullptr : doc->Currency();
+        else if (column.Tag == 3)
+            currency = doc->GetNationalCurrency();
+        else
+            continue;
+        column.Format = CurrencyDisplayFormat(currency ? std::optional<int>(currency->RoundTo()) : std::nullopt);
+        grid->UpdateColumn(i, column);
+    }
+    if (TDataSet *lines = GridDataSet(); lines && lines->Active()) {
+        lines->Close();
+        lines->Open();
+    }
+}
+
+void TFormFlowCxDocCurDlg::ShowCurrency()
+{
+    auto *doc = dynamic_cast<TpdFlowDocCur *>(GetDocument());
+    m_currencyCode->setText(doc && !doc->CurrencyId().isNull() ? doc->Currency()->Kod() : QString());
 }
 
 void TFormFlowCxDocCurDlg::OpenEditing()
 {
     TFormFlowCxDocNumDatDlg::OpenEditing();
-    SetupCurrencyLookup(m_currency);
+    if (!IsDBGridCard()) {
+        SetupCurrencyLookup(m_currency);
+        return;
+    }
+    // The DB grid's columns are there from the start.
+    ShowCurrency();
+    ApplyColumnCurrencies();
 }
 
 bool TFormFlowCxDocCurDlg::ApplyChanges()
@@ -454,8 +692,20 @@ bool TFormFlowCxDocCurDlg::ApplyChanges()
     return TFormFlowCxDocNumDatDlg::ApplyChanges();
 }
 
+void TFormFlowCxDocCurDlg::ChooseCurrencyExecute()
+{
+    if (!m_currencyCode || !DatasetHead()->Active())
+        return;
+    PickReferenceValueFiltered(DatasetHead(), 6009, QStringLiteral("CurrencyId"), QStringLiteral("CurrencyId"), 0,
+                               QVariant(), QString(), false);
+    ShowCurrency();
+    ShowHead();
+}
+
 void TFormFlowCxDocCurDlg::FormShow()
 {
     TFormFlowCxDocNumDatDlg::FormShow();
-    ApplyColumnCurrencies();
+    // The cx grid's line columns exist only once the card is shown.
+    if (!IsDBGridCard())
+        ApplyColumnCurrencies();
 }

@@ -13,6 +13,7 @@
 #include "sql/sql_object.h"
 #include "sql/sql_session.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>

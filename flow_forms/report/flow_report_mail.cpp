@@ -30,7 +30,7 @@ const QString ReportMailNoAddressText = QStringLiteral("Не заполнен em
 namespace {
 
 constexpr int InformationIcon = 1;
-constexpr int ErrorIcon = 3;
+constexpr int MailErrorIcon = 3;
 const QString SenderConstant = QStringLiteral("REPORT_MAIL_EXPORT_EMAIL");
 
 // A file name of the report within the outgoing folder: quotes dropped as
@@ -126,7 +126,7 @@ void SendReportMail(TFormBaseReportPatternInt *form)
 
     if (senders->count() == 0) {
         // Nothing to send from: the user sets up a mailing list at once.
-        ShowTrayHint(QStringLiteral("Ошибка"), ReportMailNoListText, ErrorIcon);
+        ShowTrayHint(QStringLiteral("Ошибка"), ReportMailNoListText, MailErrorIcon);
         mail->SaveKeepingModified();
         TParamsEdit params;
         params.EditObject = mail.get();
@@ -137,7 +137,7 @@ void SendReportMail(TFormBaseReportPatternInt *form)
         return;
     }
     if (senders->currentIndex() < 0) {
-        ShowTrayHint(QStringLiteral("Ошибка"), ReportMailNoSenderText, ErrorIcon);
+        ShowTrayHint(QStringLiteral("Ошибка"), ReportMailNoSenderText, MailErrorIcon);
         return;
     }
 
@@ -181,7 +181,7 @@ void SendReportMail(TFormBaseReportPatternInt *form)
             }
         } catch (const std::exception &error) {
             sent = false;
-            ShowTrayHint(QStringLiteral("Ошибка отправки"), QString::fromUtf8(error.what()), ErrorIcon);
+            ShowTrayHint(QStringLiteral("Ошибка отправки"), QString::fromUtf8(error.what()), MailErrorIcon);
         }
     }
 
@@ -202,6 +202,6 @@ void SendReportMail(TFormBaseReportPatternInt *form)
         ShowTrayHint(QStringLiteral("Отправлено"), text, InformationIcon);
     } else {
         ShowTrayHint(QStringLiteral("Ошибка отправки"),
-                     QStringLiteral("Произошла ошибка отправки письма\r\nпо адресу ") + letterAddress, ErrorIcon);
+                     QStringLiteral("Произошла ошибка отправки письма\r\nпо адресу ") + letterAddress, MailErrorIcon);
     }
 }

@@ -8,8 +8,10 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "journal/flow_card.h"
+#include "journal/flow_card_db.h"
 #include "document/flow_pd_doc_cur.h"
 #include "grid/grid_view.h"
+#include "list/form_base_db_grid.h"
 #include "settings/ref_sequences.h"
 #include "settings/fw_report_column.h"
 #include "session/shell_constants.h"
@@ -18,6 +20,9 @@
 #include "select_builders.h"
 #include "txt/fw_codepage.h"
 
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -149,34 +154,54 @@ protected:
     }
 };
 
-// The currency card with its money columns: tag 2 in the document's
+// The money columns of a currency card's lines: tag 2 in the document's
 // currency, tag 3 in the national one.
+template<class Card>
+void AddMoneyColumns(Card *card)
+{
+    for (const auto &[field, tag] : {std::pair{"Amount", 2}, std::pair{"AmountNat", 3}}) {
+        const int index = card->AddDesignedColumn(QString::fromLatin1(field), QString::fromLatin1(field), true);
+        TGridColumn column = card->Grid()->Column(index);
+        column.Kind = TGridColumnKind::Currency;
+        column.Tag = tag;
+        card->Grid()->UpdateColumn(index, column);
+    }
+}
+
+// The format of the designed money column of the tag.
+inline QString MoneyFormatOf(const TGridView *grid, int tag)
+{
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+        if (grid->Column(i).Tag == tag && grid->Column(i).Kind == TGridColumnKind::Currency)
+            return grid->Column(i).Format;
+    }
+    return QStringLiteral("none");
+}
+
+// The currency card with its money columns.
 class TFormCurCard : public TFormFlowCxDocCurDlg
 {
     Q_OBJECT
     FORM_CLASS(TFormCurCard, TFormFlowCxDocCurDlg)
 
 public:
-    explicit TFormCurCard(QWidget *owner = nullptr) : TFormFlowCxDocCurDlg(owner)
-    {
-        for (const auto &[field, tag] : {std::pair{"Amount", 2}, std::pair{"AmountNat", 3}}) {
-            const int index = AddDesignedColumn(QString::fromLatin1(field), QString::fromLatin1(field), true);
-            TGridColumn column = Grid()->Column(index);
-            column.Kind = TGridColumnKind::Currency;
-            column.Tag = tag;
-            Grid()->UpdateColumn(index, column);
-        }
-    }
+    explicit TFormCurCard(QWidget *owner = nullptr) : TFormFlowCxDocCurDlg(owner) { AddMoneyColumns(this); }
     const TPDClass *GetPDObjectClass() const override { return &TpdCurDoc::Class(); }
-    // The format of the designed money column of the tag.
-    QString FormatOf(int tag) const
-    {
-        for (int i = 0; i < Grid()->ColumnCount(); ++i) {
-            if (Grid()->Column(i).Tag == tag && Grid()->Column(i).Kind == TGridColumnKind::Currency)
-                return Grid()->Column(i).Format;
-        }
-        return QStringLiteral("none");
-    }
+    QString FormatOf(int tag) const { return MoneyFormatOf(Grid(), tag); }
+    using TFormFlowCxDocCurDlg::AddDesignedColumn;
+};
+
+// The older currency card with the same money columns.
+class TFormOldCurCard : public TFormFlowDocCurDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormOldCurCard, TFormFlowDocCurDlg)
+
+public:
+    explicit TFormOldCurCard(QWidget *owner = nullptr) : TFormFlowDocCurDlg(owner) { AddMoneyColumns(this); }
+    const TPDClass *GetPDObjectClass() const override { return &TpdCurDoc::Class(); }
+    QString FormatOf(int tag) const { return MoneyFormatOf(Grid(), tag); }
+    using TFormFlowDocCurDlg::AddDesignedColumn;
 };
 
 namespace {
@@ -198,6 +223,7 @@ protected:
             RegisterDocDialogForm(TFormOpCard::Class(), QStringLiteral("Карточка документа"));
             RegisterDocDialogForm(TFormOpSqlCard::Class(), QStringLiteral("Карточка документа по запросу"));
             RegisterDocDialogForm(TFormCurCard::Class(), QStringLiteral("Карточка валютного документа"));
+            RegisterDocDialogForm(TFormOldCurCard::Class(), QStringLiteral("Старая карточка валютного документа"));
             RegisterPDClass(TpdCurDoc::Class(), QStringLiteral("Валютный документ"));
             RegisterPDClass(TpdCurLine::Class(), QStringLiteral("Строка валютного документа"));
             TSQLObjectFactory::Instance()->RegisterClasses(TpdCurDoc::Class(), TdmCurDoc::Class());
@@ -259,6 +285,43 @@ protected:
         params.Session = session;
         params.TreeNode = node;
         return RunWithModal<Card, int>(act, [&] { return ExecuteEditDialog(Card::Class(), &params); });
+    }
+
+    // The tables of the currency documents, the currency XAU shown to three
+    // places and a document of the process (card form) in it with lines of
+    // 12.5 and 7.25, read afresh.
+    TpdCurDoc *NewCurrencyDoc(const QString &form)
+    {
+        Direct(QStringLiteral(
+            "CREATE TABLE test_cur_doc (id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), flow_process_in_id "
+            "NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), dat TIMESTAMP, "
+            "num NUMERIC(18,6), currency_id NUMERIC(18,0), course DOUBLE PRECISION, total DOUBLE PRECISION, "
+            "PRIMARY KEY (id))"));
+        Direct(QStringLiteral("CREATE TABLE test_cur_line (id NUMERIC(18,0) NOT NULL, doc_id NUMERIC(18,0), "
+                              "line_condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), "
+                              "amount DOUBLE PRECISION, amount_nat DOUBLE PRECISION, PRIMARY KEY (id))"));
+        session->Commit();
+        Direct(QStringLiteral("update flow_process_in set form = '%1'").arg(form));
+        const TObjectID currency = NewCurrency(QStringLiteral("XAU"));
+        session->Commit();
+        Direct(QStringLiteral("update currency set round_to = 3 where currency_id = ") + IDToStr(currency));
+        session->Commit();
+        session->ClearCaches();
+
+        TFWPtr<TpdCurDoc> doc(New<TpdCurDoc>());
+        doc->SetFlowProcessInID(processID);
+        doc->SetProcessStatusID(FlowStatus::InWork);
+        doc->SetDat(TDateTime::fromDate(QDate(2026, 3, 1)));
+        doc->SetNum(3);
+        doc->SetCurrencyId(currency);
+        doc->Save();
+        Direct(QStringLiteral("insert into test_cur_line (id, doc_id, amount) values (911, %1, 12.5)")
+                   .arg(IDToStr(doc->GetID())));
+        Direct(QStringLiteral("insert into test_cur_line (id, doc_id, amount) values (912, %1, 7.25)")
+                   .arg(IDToStr(doc->GetID())));
+        session->Commit();
+        session->ClearCaches();
+        return TPDObject::CreateById<TpdCurDoc>(session, doc->GetID());
     }
 
     static TpdOpDoc *Doc(TFormOpCard *card) { return static_cast<TpdOpDoc *>(card->GetDocument()); }
@@ -488,37 +551,7 @@ TEST_F(FlowCardTest, InSQLModeTheLinesComeFromTheLineQueryWithTheCardsParameters
 
 TEST_F(FlowCardTest, TheCurrencyCardFormatsItsMoneyColumnsAndTotalsBeforeSaving)
 {
-    Direct(QStringLiteral(
-        "CREATE TABLE test_cur_doc (id NUMERIC(18,0) NOT NULL, status NUMERIC(18,0), flow_process_in_id "
-        "NUMERIC(18,0), condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), dat TIMESTAMP, "
-        "num NUMERIC(18,6), currency_id NUMERIC(18,0), course DOUBLE PRECISION, total DOUBLE PRECISION, "
-        "PRIMARY KEY (id))"));
-    Direct(QStringLiteral("CREATE TABLE test_cur_line (id NUMERIC(18,0) NOT NULL, doc_id NUMERIC(18,0), "
-                          "line_condition_id NUMERIC(18,0), changetime TIMESTAMP, owner VARCHAR(250), "
-                          "amount DOUBLE PRECISION, amount_nat DOUBLE PRECISION, PRIMARY KEY (id))"));
-    session->Commit();
-    Direct(QStringLiteral("update flow_process_in set form = 'TFormCurCard'"));
-    const TObjectID currency = NewCurrency(QStringLiteral("XAU"));
-    session->Commit();
-    Direct(QStringLiteral("update currency set round_to = 3 where currency_id = ") + IDToStr(currency));
-    session->Commit();
-    session->ClearCaches();
-
-    auto *doc = New<TpdCurDoc>();
-    TFWPtr<TpdCurDoc> owned(doc);
-    doc->SetFlowProcessInID(processID);
-    doc->SetProcessStatusID(FlowStatus::InWork);
-    doc->SetDat(TDateTime::fromDate(QDate(2026, 3, 1)));
-    doc->SetNum(3);
-    doc->SetCurrencyId(currency);
-    doc->Save();
-    Direct(QStringLiteral("insert into test_cur_line (id, doc_id, amount) values (911, %1, 12.5)")
-               .arg(IDToStr(doc->GetID())));
-    Direct(QStringLiteral("insert into test_cur_line (id, doc_id, amount) values (912, %1, 7.25)")
-               .arg(IDToStr(doc->GetID())));
-    session->Commit();
-    session->ClearCaches();
-    TFWPtr<TpdCurDoc> loaded(TPDObject::CreateById<TpdCurDoc>(session, doc->GetID()));
+    TFWPtr<TpdCurDoc> loaded(NewCurrencyDoc(QStringLiteral("TFormCurCard")));
     const QString national = CurrencyDisplayFormat(loaded->GetNationalCurrency()->RoundTo());
 
     const int result = RunCard<TFormCurCard>(loaded.get(), emEdit, [&](TFormCurCard *card) {
@@ -544,7 +577,8 @@ TEST_F(FlowCardTest, TheCurrencyCardFormatsItsMoneyColumnsAndTotalsBeforeSaving)
     session->Commit();
     // The totals were recomputed before the document was written.
     EXPECT_DOUBLE_EQ(
-        Scalar(QStringLiteral("select total from test_cur_doc where id = ") + IDToStr(doc->GetID())).toDouble(), 19.75);
+        Scalar(QStringLiteral("select total from test_cur_doc where id = ") + IDToStr(loaded->GetID())).toDouble(),
+        19.75);
 }
 
 TEST_F(FlowCardTest, PrintingSavesFirstAndAsksWhenTheDocumentCannotBeSaved)
@@ -603,6 +637,85 @@ TEST_F(FlowCardTest, AChangeProcedureThatRaisesKeepsTheCardOpenWithTheSaveError)
         card->CancelButton()->click();
     });
     EXPECT_EQ(result, int(erCancelled));
+}
+
+// Each registered card name is made with its own generation: its grid, the
+// class name its layouts are kept under, its head rows, the state column and
+// the print key of the cx grid's card only.
+TEST_F(FlowCardTest, EachCardNameIsMadeWithItsOwnGeneration)
+{
+    const struct
+    {
+        const TFormClass *formClass;
+        const char *className;
+        bool dbGrid;
+        QStringList head;
+    } cases[] = {
+        {&TFormFlowCxDocNumDatDlg::Class(), "TFormFlowCxDocNumDatDlg", false, {"Дата", "Номер"}},
+        {&TFormFlowCxDocCurDlg::Class(), "TFormFlowCxDocCurDlg", false, {"Дата", "Номер", "Курс", "Валюта"}},
+        {&TFormFlowDocNumDatDlg::Class(),
+         "TFormFlowDocNumDatDlg",
+         true,
+         {"Бизнес процесс", "Тип документа", "Документ №", "Дата"}},
+        {&TFormFlowDocCurDlg::Class(),
+         "TFormFlowDocCurDlg",
+         true,
+         {"Бизнес процесс", "Тип документа", "Документ №", "Дата", "Валюта", "Курс"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.className);
+        std::unique_ptr<TFormBase> form(c.formClass->CreateBare(nullptr));
+        auto *card = qobject_cast<TFormFlowCxDocNumDatDlg *>(form.get());
+        ASSERT_NE(card, nullptr);
+        EXPECT_STREQ(card->metaObject()->className(), c.className);
+        EXPECT_EQ(TDBGridKind::Of(card) != nullptr, c.dbGrid);
+        auto *layout = card->PanelHead()->findChild<QFormLayout *>(QStringLiteral("HeadLayout"));
+        ASSERT_NE(layout, nullptr);
+        QStringList head;
+        for (int row = 0; row < layout->rowCount(); ++row) {
+            if (auto *label = qobject_cast<QLabel *>(layout->itemAt(row, QFormLayout::LabelRole)->widget()))
+                head << label->text();
+        }
+        EXPECT_EQ(head, c.head);
+        EXPECT_EQ(card->Grid()->FindColumn(QStringLiteral("ConditionID")) >= 0, !c.dbGrid);
+        EXPECT_EQ(card->findChild<QAction *>(QStringLiteral("aPrintDoc")) != nullptr, !c.dbGrid);
+        EXPECT_EQ(card->ProcessEdit() != nullptr, c.dbGrid);
+    }
+}
+
+TEST_F(FlowCardTest, TheOlderCurrencyCardShowsTheCodePicksItFromTheBookAndFormatsTheMoneyColumns)
+{
+    TFWPtr<TpdCurDoc> loaded(NewCurrencyDoc(QStringLiteral("TFormOldCurCard")));
+    const QString national = CurrencyDisplayFormat(loaded->GetNationalCurrency()->RoundTo());
+    const TObjectID nationalID = loaded->GetNationalCurrency()->GetID();
+    const QString nationalCode = loaded->GetNationalCurrency()->Kod();
+
+    const int result = RunCard<TFormOldCurCard>(loaded.get(), emEdit, [&](TFormOldCurCard *card) {
+        EXPECT_EQ(card->CurrencyEdit(), nullptr) << "no lookup in the older card";
+        TqrbDBButtonEdit *code = card->CurrencyCodeEdit();
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->text(), QStringLiteral("XAU"));
+        EXPECT_TRUE(card->CourseEdit()->isReadOnly());
+        EXPECT_EQ(card->FormatOf(2), QStringLiteral(",0.000"));
+        EXPECT_EQ(card->FormatOf(3), national);
+        EXPECT_EQ(card->GridDataSet()->RecordCount(), 2);
+
+        // The button picks from book 6009; leaving the editor formats the columns anew.
+        pickers.answers[6009] = QVariant(IDToStr(nationalID));
+        code->Buttons().first()->trigger();
+        EXPECT_EQ(pickers.asked.value(0).left(9), QStringLiteral("6009 key "));
+        EXPECT_EQ(static_cast<TpdCurDoc *>(card->GetDocument())->CurrencyId(), nationalID);
+        EXPECT_EQ(code->text(), nationalCode);
+        code->OnExit()(code);
+        EXPECT_EQ(card->FormatOf(2), national);
+        card->MarkModified();
+        card->btnOkClick();
+    });
+    EXPECT_EQ(result, int(erSaved));
+    session->Commit();
+    EXPECT_DOUBLE_EQ(
+        Scalar(QStringLiteral("select total from test_cur_doc where id = ") + IDToStr(loaded->GetID())).toDouble(),
+        19.75);
 }
 
 #include "tst_flow_card.moc"
