@@ -2,7 +2,9 @@
 
 // The older document cards under their own names: the card and the currency
 // card made with the DB grid's generation. Their names stay the class names
-// that their layouts and registry entries are kept under.
+// that their layouts and registry entries are kept under, and their class
+// objects keep the older line of classes (TFormBaseDBGridDlg), by which the
+// class browser and the pickers tell a form class's generation.
 
 #include "form_head_db_grid.h"
 #include "journal/flow_card.h"
@@ -10,7 +12,7 @@
 class TFormFlowDocNumDatDlg : public TFormFlowCxDocNumDatDlg
 {
     Q_OBJECT
-    FORM_CLASS(TFormFlowDocNumDatDlg, TFormFlowCxDocNumDatDlg)
+    FORM_CLASS(TFormFlowDocNumDatDlg, TFormBaseDBGridDlg)
 
 public:
     explicit TFormFlowDocNumDatDlg(QWidget *owner = nullptr) : TFormFlowCxDocNumDatDlg(owner, TListGeneration::DBGrid())
@@ -25,7 +27,7 @@ public:
 class TFormFlowDocCurDlg : public TFormFlowCxDocCurDlg
 {
     Q_OBJECT
-    FORM_CLASS(TFormFlowDocCurDlg, TFormFlowCxDocCurDlg)
+    FORM_CLASS(TFormFlowDocCurDlg, TFormFlowDocNumDatDlg)
 
 public:
     explicit TFormFlowDocCurDlg(QWidget *owner = nullptr) : TFormFlowCxDocCurDlg(owner, TListGeneration::DBGrid()) {}
