@@ -96,8 +96,8 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner)
     // The refresh action reads the lines the card's way.
     SetActionHandler(TListAction::Refresh, [this](QObject *) { RefreshLines(true); });
     // The line commands keep the head lock in step.
-    TDataSet::TDataSetNotify cancelled = Dataset()->AfterCancel;
-    Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
+    TDataSet::TDataSetNotify cancelled = ListController().Dataset()->AfterCancel;
+    ListController().Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
         if (cancelled)
             cancelled(dataSet);
         UpdateHeadLock();
@@ -112,9 +112,9 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner)
 TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg()
 {
     // The grid leaves the line query before the query goes.
-    if (m_linesQuery && GridDataSet() == m_linesQuery.get()) {
+    if (m_linesQuery && ListController().GridDataSet() == m_linesQuery.get()) {
         m_linesQuery->AfterScroll = nullptr;
-        ListController().SetGridDataSet(Dataset());
+        ListController().SetGridDataSet(ListController().Dataset());
     }
 }
 
@@ -218,7 +218,7 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
     }
     Grid()->UpdateColumn(state, column);
 
-    if (RefreshLinesOnOpen() && !SQLMode)
+    if (RefreshLinesOnOpen() && !ListController().SQLMode)
         LoadList();
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + doc->ProcessStatusName());
 }
@@ -260,7 +260,7 @@ void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
 void TFormFlowCxDocNumDatDlg::LoadList()
 {
     TpdFlowDocDatNum *doc = GetDocument();
-    if (SQLMode) {
+    if (ListController().SQLMode) {
         if (SharedFilePresent(GetSQLFileName()))
             RunLinesQuery();
         UpdateHeadLock();
@@ -290,18 +290,18 @@ void TFormFlowCxDocNumDatDlg::RunLinesQuery()
 
 void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 {
-    if (!SQLMode) {
+    if (!ListController().SQLMode) {
         LoadList();
         return;
     }
     // The query's parameters are the shown card's.
     if (!FirstShowDone)
         return;
-    TDataSet *before = GridDataSet();
+    TDataSet *before = ListController().GridDataSet();
     const bool disable = !Grid()->Model()->FilterActive();
     if (disable)
         before->DisableControls();
-    const QVariant kept = CurrentID();
+    const QVariant kept = ListController().CurrentID();
     {
         auto enable = qScopeGuard([before, disable] {
             if (disable)
@@ -310,13 +310,14 @@ void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
         if (fromAction) {
             GetSession()->ClearCaches();
             LoadList();
-        } else if (TDataSet *rows = GridDataSet(); rows != Dataset() || Dataset()->PDList()) {
+        } else if (TDataSet *rows = ListController().GridDataSet();
+                   rows != ListController().Dataset() || ListController().Dataset()->PDList()) {
             rows->Close();
             rows->Open();
         }
     }
     if (!kept.isNull())
-        LocateID(kept);
+        ListController().LocateID(kept);
     if (HasRecordCard)
         Grid()->RecordCardTimer()->start();
     UpdateHeadLock();
@@ -325,7 +326,7 @@ void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 {
     // The grid knows the lines' fields only once it shows them.
-    if (m_columnsBuilt || !FirstShowDone || SQLMode || !Dataset()->Active())
+    if (m_columnsBuilt || !FirstShowDone || ListController().SQLMode || !ListController().Dataset()->Active())
         return;
     m_columnsBuilt = true;
     const QString file = ColumnFileName();
@@ -339,7 +340,7 @@ void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
 {
     TpdFlowDocDatNum *doc = GetDocument();
     params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
-    AddSessionSQLParams(params);
+    ListController().AddSessionSQLParams(params);
 
     const TListUserValues user = ListServices().UserValues();
     auto date = [](TDateTime value) {
@@ -362,7 +363,7 @@ void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
 
 void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
 {
-    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
+    auto *line = dynamic_cast<TpdFlowLineDatNum *>(ListController().Dataset()->GetCurrentObject());
     TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
     if (!line || !node)
         return;
@@ -375,19 +376,19 @@ void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
     if (states->GetCount() == 0)
         return;
     line->SetConditionID(states->Item(0)->GetID());
-    Dataset()->RewriteFields();
+    ListController().Dataset()->RewriteFields();
 }
 
 void TFormFlowCxDocNumDatDlg::InsertExecute(bool copy)
 {
-    const int before = Dataset()->Active() ? Dataset()->RecordCount() : 0;
+    const int before = ListController().Dataset()->Active() ? ListController().Dataset()->RecordCount() : 0;
     TFormBaseCxGridDlg::InsertExecute(copy);
-    if (!Dataset()->Active() || Dataset()->RecordCount() == before)
+    if (!ListController().Dataset()->Active() || ListController().Dataset()->RecordCount() == before)
         return;
     SetLineDocumentID();
     GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
     if (!copy) {
-        if (TPDObject *line = Dataset()->GetCurrentObject())
+        if (TPDObject *line = ListController().Dataset()->GetCurrentObject())
             line->InitNew();
     }
     UpdateHeadLock();
@@ -404,9 +405,9 @@ void TFormFlowCxDocNumDatDlg::FormShow()
     TFormBaseCxGridDlg::FormShow();
     BuildLineColumns();
     // The lines of an SQL-mode card come from its query once it is shown.
-    if (SQLMode && !GridDataSet()->Active())
+    if (ListController().SQLMode && !ListController().GridDataSet()->Active())
         RefreshLines(true);
-    if (SQLMode)
+    if (ListController().SQLMode)
         UpdateHeadLock();
 }
 

@@ -102,8 +102,8 @@ TFormFlowDocNumDatDlg::TFormFlowDocNumDatDlg(QWidget *owner)
 
     SetActionHandler(TListAction::Refresh, [this](QObject *) { RefreshLinesExecute(); });
     // A cancelled line may take the last line away.
-    TDataSet::TDataSetNotify cancelled = Dataset()->AfterCancel;
-    Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
+    TDataSet::TDataSetNotify cancelled = ListController().Dataset()->AfterCancel;
+    ListController().Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
         if (cancelled)
             cancelled(dataSet);
         UpdateHeadLock();
@@ -186,13 +186,13 @@ void TFormFlowDocNumDatDlg::UpdateHeadLock()
 
 void TFormFlowDocNumDatDlg::InsertExecute(bool copy)
 {
-    const int before = Dataset()->Active() ? Dataset()->RecordCount() : 0;
+    const int before = ListController().Dataset()->Active() ? ListController().Dataset()->RecordCount() : 0;
     TFormBaseDBGridDlg::InsertExecute(copy);
-    if (!Dataset()->Active() || Dataset()->RecordCount() == before)
+    if (!ListController().Dataset()->Active() || ListController().Dataset()->RecordCount() == before)
         return;
     SetLineDocumentID();
     if (!copy) {
-        if (TPDObject *line = Dataset()->GetCurrentObject())
+        if (TPDObject *line = ListController().Dataset()->GetCurrentObject())
             line->InitNew();
     }
     UpdateHeadLock();

@@ -108,7 +108,7 @@ void TFlowCardSteps::ShowHead(QWidget *head) const
 
 void TFlowCardSteps::LoadLines() const
 {
-    TPDListDataset *lines = m_card->Dataset();
+    TPDListDataset *lines = m_card->ListController().Dataset();
     lines->Close();
     lines->SetPDList(m_doc->GetLines());
     lines->Open();
@@ -116,13 +116,13 @@ void TFlowCardSteps::LoadLines() const
 
 void TFlowCardSteps::SetLineDocumentID() const
 {
-    if (auto *line = dynamic_cast<TpdFlowLineDatNum *>(m_card->Dataset()->GetCurrentObject()))
+    if (auto *line = dynamic_cast<TpdFlowLineDatNum *>(m_card->ListController().Dataset()->GetCurrentObject()))
         line->SetDocId(m_doc->GetID());
 }
 
 bool TFlowCardSteps::HeadLocked(bool lockWhenLinesExist) const
 {
-    TDataSet *lines = m_card->GridDataSet();
+    TDataSet *lines = m_card->ListController().GridDataSet();
     const bool hasLines = lines && lines->Active() && !lines->IsEmpty();
     return lockWhenLinesExist && hasLines;
 }
@@ -147,7 +147,7 @@ void TFlowCardSteps::ApplyColumnCurrencies() const
         column.Format = CurrencyDisplayFormat(currency ? std::optional<int>(currency->RoundTo()) : std::nullopt);
         grid->UpdateColumn(i, column);
     }
-    if (TDataSet *lines = m_card->GridDataSet(); lines && lines->Active()) {
+    if (TDataSet *lines = m_card->ListController().GridDataSet(); lines && lines->Active()) {
         lines->Close();
         lines->Open();
     }
