@@ -158,8 +158,8 @@ double JournalShown(const TFormClass &formClass, TFormTreeNode *node, bool sqlMo
         form->resize(1000, 700);
         form->show();
         auto *journal = static_cast<TFormFlowcxDoc2 *>(form.get());
-        Check(journal->SQLMode == sqlMode, "the journal is not in the mode measured");
-        Check(journal->GridDataSet()->RecordCount() == Documents, "the journal lost rows");
+        Check(journal->ListController().SQLMode == sqlMode, "the journal is not in the mode measured");
+        Check(journal->ListController().GridDataSet()->RecordCount() == Documents, "the journal lost rows");
         Check(!form->grab().isNull(), "the journal did not paint");
     });
     if (condition)

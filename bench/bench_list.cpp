@@ -194,7 +194,8 @@ double ListFormFirstPaint(const TFormClass &formClass, TParamsCxGrid *params, QS
         Check(!painted.isNull(), "the list form did not paint");
     });
     auto *list = static_cast<TFormBaseCxGrid *>(form.get());
-    Check(list->GridDataSet() && list->GridDataSet()->RecordCount() == Rows, "the list form lost rows");
+    Check(list->ListController().GridDataSet() && list->ListController().GridDataSet()->RecordCount() == Rows,
+          "the list form lost rows");
     if (size)
         *size = list->Grid()->size();
     if (shown) {

@@ -67,7 +67,7 @@ TFormBaseSpr::TFormBaseSpr(QWidget *owner) : TFormBaseEQGrid(owner)
     Grid()->Table()->setAcceptDrops(false);
 
     // The new-row and after-post steps of this book go before the list's own.
-    TPDListDataset *data = Dataset();
+    TPDListDataset *data = ListController().Dataset();
     m_inheritedNewRecord = data->OnNewRecord;
     data->OnNewRecord = [this](TDataSet *dataSet) { NewRecord(dataSet); };
     m_inheritedAfterPost = data->AfterPost;
@@ -217,18 +217,18 @@ void TFormBaseSpr::LoadList()
         return;
     }
     if (m_reposition) {
-        if (TPDObject *current = CurrentObject())
+        if (TPDObject *current = ListController().CurrentObject())
             LocateTree(HierarchyOf(current).HierarchyParentId());
     }
     m_reposition = false;
     m_currentFolderID = TreeFolderID();
     TListController &list = ListController();
     if (!list.HasGridDataSet())
-        list.SetGridDataSet(Dataset());
-    Dataset()->Close();
+        list.SetGridDataSet(ListController().Dataset());
+    ListController().Dataset()->Close();
     list.FreeLoadedList();
     TPDList *rows = nullptr;
-    if (ListNumber == 0) {
+    if (ListController().ListNumber == 0) {
         TFWPtr<TPDObject> prototype(GetPDObjectClass()->Create(GetSession()));
         rows =
             HierarchyOf(prototype.get()).CreateHierarchyChildren(GetSession(), GetWhereCondition(), m_currentFolderID);
@@ -296,17 +296,17 @@ void TFormBaseSpr::FormShow()
         m_creatingGroup = true;
         auto clear = qScopeGuard([this] { m_creatingGroup = false; });
         if (ListController().Insert(false)) {
-            Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(GetTreeRootCaption());
-            InitNewItem(CurrentObject());
+            ListController().Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(GetTreeRootCaption());
+            InitNewItem(ListController().CurrentObject());
             m_creatingGroup = false;
-            Dataset()->Post();
+            ListController().Dataset()->Post();
         }
         LoadFolderTree();
         if (m_treeModel->rowCount() > 0)
             LocateTree(m_treeModel->Row(m_treeModel->index(0, 0)).ID);
         RunAction(TListAction::Refresh, this);
     }
-    if (!Dataset()->Active() && GridDataSet() == Dataset())
+    if (!ListController().Dataset()->Active() && ListController().GridDataSet() == ListController().Dataset())
         LoadAndOpen();
     Grid()->Table()->setFocus();
 }
@@ -315,7 +315,7 @@ void TFormBaseSpr::FormShow()
 
 int TFormBaseSpr::CurrentKind() const
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data || !data->Active() || data->IsEmpty())
         return -1;
     TField *field = data->FindField(QStringLiteral("TYPEZAP"));
@@ -355,7 +355,7 @@ void TFormBaseSpr::InsertGroup()
 
 void TFormBaseSpr::DeleteExecute()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (IsReadOnly() || !data || !data->Active() || data->IsEmpty() || data->IsEditing())
         return;
     if (CurrentKind() != 1) {
@@ -363,14 +363,14 @@ void TFormBaseSpr::DeleteExecute()
         return;
     }
     bool hasChildren = false;
-    if (TPDObject *object = CurrentObject())
+    if (TPDObject *object = ListController().CurrentObject())
         hasChildren = HierarchyOf(object).HierarchyHasChildren();
     if (hasChildren) {
         if (FormAsk(sMs_Question, NotEmptyQuestion, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
             return;
-        const bool was = ConfirmDelete;
-        ConfirmDelete = false;
-        auto back = qScopeGuard([&] { ConfirmDelete = was; });
+        const bool was = ListController().ConfirmDelete;
+        ListController().ConfirmDelete = false;
+        auto back = qScopeGuard([&] { ListController().ConfirmDelete = was; });
         TFormBaseEQGrid::DeleteExecute();
     } else {
         TFormBaseEQGrid::DeleteExecute();
@@ -382,7 +382,7 @@ void TFormBaseSpr::DeleteExecute()
 
 void TFormBaseSpr::OpenCurrentFolder()
 {
-    const TObjectID id = IDFromValue(CurrentID());
+    const TObjectID id = IDFromValue(ListController().CurrentID());
     if (LocateTree(id))
         LoadAndOpen();
 }
@@ -396,7 +396,7 @@ bool TFormBaseSpr::GoUp()
     if (!LocateTree(parent))
         return false;
     LoadAndOpen();
-    LocateID(IDToStr(left));
+    ListController().LocateID(IDToStr(left));
     return true;
 }
 
@@ -417,7 +417,7 @@ void TFormBaseSpr::SetTreeMode(bool on)
 
 bool TFormBaseSpr::GridKey(QKeyEvent *event)
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!m_treeMode || !data)
         return false;
     const bool ctrl = event->modifiers() == Qt::ControlModifier;
@@ -484,7 +484,7 @@ bool TFormBaseSpr::eventFilter(QObject *watched, QEvent *event)
                 OpenCurrentFolder();
                 consumed = true;
             } else if (!m_treeMode) {
-                if (TPDObject *object = CurrentObject())
+                if (TPDObject *object = ListController().CurrentObject())
                     LocateTree(HierarchyOf(object).HierarchyParentId());
             }
         });
@@ -620,9 +620,9 @@ QStringList TFormBaseSpr::CollectDraggedIDs() const
     QStringList ids;
     if (GetMultiSelect() && Grid()->SelectedCount() > 0) {
         for (int row : Grid()->SelectedSourceRows())
-            ids << IDToStr(IDFromValue(RowID(row)));
-    } else if (!CurrentID().isNull()) {
-        ids << IDToStr(IDFromValue(CurrentID()));
+            ids << IDToStr(IDFromValue(ListController().RowID(row)));
+    } else if (!ListController().CurrentID().isNull()) {
+        ids << IDToStr(IDFromValue(ListController().CurrentID()));
     }
     return ids;
 }
@@ -637,7 +637,7 @@ void TFormBaseSpr::DropOnTree(const QStringList &ids)
 {
     const TObjectID target = m_currentFolderID;
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(GetSession());
     auto commit = [&] {
         if (transaction)
@@ -668,7 +668,7 @@ void TFormBaseSpr::MoveTreeNode(TObjectID id, TObjectID newParent)
         return;
     CheckNotWithin(newParent, id);
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(GetSession());
     TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), id));
     HierarchyOf(object.get()).SetHierarchyParentId(newParent);

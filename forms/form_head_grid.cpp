@@ -186,13 +186,13 @@ void TFormBaseCxGridDlg::CancelClick()
 
 void TFormBaseCxGridDlg::DBGridDblClick()
 {
-    if (OnViewRecord && CurrentObject())
+    if (OnViewRecord && ListController().CurrentObject())
         OnViewRecord();
 }
 
 void TFormBaseCxGridDlg::ShowPDClick()
 {
-    TPDObject *line = CurrentObject();
+    TPDObject *line = ListController().CurrentObject();
     if (!line)
         return;
     if (!ListServices().IsAdministrator())

@@ -84,7 +84,7 @@ void THeadPanel::ToggleFocus()
 
 void THeadPanel::CancelPendingLine()
 {
-    TDataSet *lines = m_form->Dataset();
+    TDataSet *lines = m_form->ListController().Dataset();
     if (lines && lines->Active() && lines->IsEditing())
         lines->Cancel();
 }

@@ -88,8 +88,8 @@ void TFormBaseNSI2::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
     // New rows belong to the book shown.
-    auto inherited = Dataset()->OnNewRecord;
-    Dataset()->OnNewRecord = [this, inherited](TDataSet *data) {
+    auto inherited = ListController().Dataset()->OnNewRecord;
+    ListController().Dataset()->OnNewRecord = [this, inherited](TDataSet *data) {
         if (inherited)
             inherited(data);
         if (!HasNode())
@@ -101,7 +101,7 @@ void TFormBaseNSI2::FormCreate()
 
 QString TFormBaseNSI2::TableName() const
 {
-    if (ListNumber != 0) {
+    if (ListController().ListNumber != 0) {
         TParamsCxGrid *params = GridParams();
         return params ? params->FilterValue.toString() : QString();
     }
@@ -147,7 +147,7 @@ void TFormBaseNSI2::FormShow()
         TFormTreeNode *node = ListNode();
         const bool admin = IsListAdmin(node);
         grid->SetColumnReadOnly(m_kodColumn, !admin);
-        if (ListNumber == 0) {
+        if (ListController().ListNumber == 0) {
             TpdNsiInfoList *list = TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession()));
             const QString filterName = node ? node->FilterName() : QString();
             bool found = false;
@@ -167,7 +167,7 @@ void TFormBaseNSI2::FormShow()
             if (!found && node)
                 setWindowTitle(node->Name());
         }
-        if (!SQLMode) {
+        if (!ListController().SQLMode) {
             TpdNsiInfo *info = NsiInfo();
             grid->SetColumnVisible(m_nsiNameColumn, info && !info->Settings().isEmpty());
             grid->SetColumnVisible(m_kodColumn, admin);
@@ -189,7 +189,7 @@ void TFormBaseNSI2::NsiNameButtonClick()
     const QStringList parts = settings.split(QLatin1Char(','));
     if (parts.size() < 2 || parts.size() > 3)
         throw Exception(QStringLiteral("Неверная настройка ") + settings);
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     bool ok = false;
@@ -250,7 +250,7 @@ const TPDListClass *TFormBaseNsiInfo::GetPDListClass() const
 void TFormBaseNsiInfo::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     // The catalogue is not exchanged: its export and import stay hidden.
     for (const char *name : {"aExchangeExport", "aExchangeExportFull", "aExchangeImport"})
         if (QAction *action = Action(QString::fromLatin1(name)))
@@ -265,7 +265,7 @@ TPDList *TFormBaseNsiInfo::CreateNumberedList()
 
 void TFormBaseNsiInfo::SettingsButtonClick()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     QString setting;

@@ -21,7 +21,7 @@ void TOperationsDlg::SetGrid(TFormBaseCxGrid *form)
 
 bool TOperationsDlg::UsesQuery() const
 {
-    return m_grid ? m_grid->SQLMode : QueryMode;
+    return m_grid ? m_grid->ListController().SQLMode : QueryMode;
 }
 
 TDMSession *TOperationsDlg::GetSession() const
@@ -31,12 +31,12 @@ TDMSession *TOperationsDlg::GetSession() const
 
 TDataSet *TOperationsDlg::CurrentQuery() const
 {
-    return m_grid ? m_grid->GridDataSet() : Query;
+    return m_grid ? m_grid->ListController().GridDataSet() : Query;
 }
 
 TPDListDataset *TOperationsDlg::CurrentDataset() const
 {
-    return m_grid ? m_grid->Dataset() : Dataset;
+    return m_grid ? m_grid->ListController().Dataset() : Dataset;
 }
 
 TObjectID TOperationsDlg::GetCurrentID() const
@@ -84,7 +84,7 @@ void TOperationsDlg::PutBack(TObjectID id, bool isNew)
             m_grid->RefreshExecute(true);
         else
             m_grid->ReopenList();
-        m_grid->LocateID(QVariant::fromValue(id.toInt()));
+        m_grid->ListController().LocateID(QVariant::fromValue(id.toInt()));
         return;
     }
     if (UsesQuery()) {
@@ -233,16 +233,16 @@ TOperationsDlg *ListOperations(std::unique_ptr<TOperationsDlg> &kept, TFormBaseC
         kept->SetGrid(list);
         kept->DialogClass = &dialogClass;
     }
-    kept->UseTransaction = list->AutoCommit();
+    kept->UseTransaction = list->ListController().AutoCommit();
     kept->TreeNode = list->ListNode();
     return kept.get();
 }
 
 void ListEditCommand(TFormBaseCxGrid *list, TOperationsDlg *operations)
 {
-    if (!list->CurrentObject())
+    if (!list->ListController().CurrentObject())
         return;
-    if (list->IsReadOnly() || list->ViewOnly)
+    if (list->IsReadOnly() || list->ListController().ViewOnly)
         operations->ViewRecord();
     else
         operations->EditRecord();
@@ -250,10 +250,10 @@ void ListEditCommand(TFormBaseCxGrid *list, TOperationsDlg *operations)
 
 void ListInsertCommand(TFormBaseCxGrid *list, TOperationsDlg *operations, bool copy)
 {
-    if (list->IsReadOnly() || list->ViewOnly)
+    if (list->IsReadOnly() || list->ListController().ViewOnly)
         return;
     if (!copy)
         operations->AddRecord();
-    else if (list->CurrentObject())
+    else if (list->ListController().CurrentObject())
         operations->CopyRecord();
 }

@@ -54,15 +54,15 @@ void SetGridColumnKind(TGridView *grid, int column, TGridColumnKind kind)
 
 void GiveIdentifierCode(TFormBaseCxGrid *form)
 {
-    TPDObject *object = form->CurrentObject();
-    TField *kod = form->Dataset()->FindField(QStringLiteral("Kod"));
+    TPDObject *object = form->ListController().CurrentObject();
+    TField *kod = form->ListController().Dataset()->FindField(QStringLiteral("Kod"));
     if (!object || !kod || !kod->AsString().isEmpty())
         return;
     SetPropValueByPath(object, QStringLiteral("Kod"), IDToStr(object->GetID()));
     object->Save();
     // The row reads the object: the views only need to show it again.
-    form->Dataset()->DisableControls();
-    form->Dataset()->EnableControls();
+    form->ListController().Dataset()->DisableControls();
+    form->ListController().Dataset()->EnableControls();
 }
 
 TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
@@ -109,7 +109,7 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
             return;
         Guarded([this] {
             TFormTreeNode *node = ListNode();
-            PickReferenceValue(GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
+            PickReferenceValue(ListController().GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
                                QStringLiteral("LinkId"), 0, QString(), QString(), true);
         });
     });
@@ -158,11 +158,11 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
 void TFormBaseCxGridNSI::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    auto inherited = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+    auto inherited = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, inherited](TDataSet *data) {
         if (inherited)
             inherited(data);
-        if (TPDObject *record = CurrentObject(); record && BeforePostCheck())
+        if (TPDObject *record = ListController().CurrentObject(); record && BeforePostCheck())
             BeforePostCheck()(record);
     };
     TGridBand first = Grid()->Band(0);
@@ -207,7 +207,7 @@ QString TFormBaseCxGridNSI::GetWhereCondition()
 
 TPDList *TFormBaseCxGridNSI::CreateNumberedList()
 {
-    if (ListNumber != 100)
+    if (ListController().ListNumber != 100)
         return nullptr;
     // The record the duplicates are sought for is bound as :MainId.
     const TObjectID mainId = StrToID(Variant::ToString(FilterValue()));
@@ -279,7 +279,7 @@ TObjectID TFormBaseCxGridNSI::CurrentLinkedID() const
 std::optional<TRecordState> TFormBaseCxGridNSI::CurrentState()
 {
     IRecordStates *states = RecordStates();
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!states || !data->Active() || data->IsEmpty())
         return std::nullopt;
     const TField *field = data->FindField(QStringLiteral("ConditionID"));
@@ -296,7 +296,7 @@ void TFormBaseCxGridNSI::Refuse(const QString &title, const QString &text)
 void TFormBaseCxGridNSI::EditExecute()
 {
     // A read-only list still shows any record in its dialog.
-    const bool view = DialogClass() && (IsReadOnly() || ViewOnly);
+    const bool view = DialogClass() && (IsReadOnly() || ListController().ViewOnly);
     const auto state = view ? std::nullopt : CurrentState();
     if (state && !state->AllowsEdit()) {
         Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
@@ -320,7 +320,7 @@ void TFormBaseCxGridNSI::DeleteExecute()
 
 void TFormBaseCxGridNSI::SetCurrentField(const QString &field, const QVariant &value)
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (TField *f = data->FindField(field); f && data->IsEditing())
         f->SetAsVariant(value);
 }
@@ -335,11 +335,11 @@ void TFormBaseCxGridNSI::InsertExecute(bool copy)
         }
     }
     if (DialogClass()) {
-        if (!IsReadOnly() && !ViewOnly)
+        if (!IsReadOnly() && !ListController().ViewOnly)
             RunOperation(copy ? emCopy : emAdd);
         return;
     }
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     const bool wasInserting = data->State() == TDataSetState::Insert;
     TFormBaseCxGrid::InsertExecute(copy);
     if (wasInserting || data->State() != TDataSetState::Insert)
@@ -355,7 +355,7 @@ void TFormBaseCxGridNSI::ChangeState(TObjectID state)
     IRecordStates *states = RecordStates();
     // The rows change together: an error on the way leaves every row as it was.
     TTransactionGuard transaction(GetSession());
-    ForEachSelected(
+    ListController().ForEachSelected(
         QVariant(), false,
         [&](TPDObject *object, const QVariant &) {
             const QVariant current = GetPropValueByPath(object, QStringLiteral("ConditionID"));
@@ -373,7 +373,7 @@ void TFormBaseCxGridNSI::ChangeState(TObjectID state)
 
 void TFormBaseCxGridNSI::ConditionClick()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
@@ -389,7 +389,7 @@ void TFormBaseCxGridNSI::ConditionClick()
 
 void TFormBaseCxGridNSI::AddLinkClick()
 {
-    const QVariant current = CurrentID();
+    const QVariant current = ListController().CurrentID();
     if (!current.isValid())
         return;
     TFormTreeNode *node = ListNode();
@@ -405,7 +405,7 @@ void TFormBaseCxGridNSI::AddLinkClick()
 
 void TFormBaseCxGridNSI::AddLink(TObjectID linked)
 {
-    const TObjectID main = StrToID(CurrentID().toString());
+    const TObjectID main = StrToID(ListController().CurrentID().toString());
     TTransactionGuard transaction(GetSession());
     TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(main));
@@ -511,12 +511,12 @@ bool TFormBaseCxGridNSI::RunOperation(int mode)
     const TFormClass *dialog = DialogClass();
     if (!dialog || !GetPDObjectClass())
         return false;
-    if (mode != emAdd && !CurrentObject())
+    if (mode != emAdd && !ListController().CurrentObject())
         return false;
     TProcOperationsParams operation;
     operation.Session = GetSession();
     operation.Mode = mode;
-    operation.Dataset = GridDataSet();
+    operation.Dataset = ListController().GridDataSet();
     operation.TreeNode = ListNode();
     operation.ObjectClass = GetPDObjectClass();
     operation.DialogClass = dialog;

@@ -208,7 +208,7 @@ void SetImportProcessPicker(TImportProcessPicker hook)
 TFormFlowExport::TFormFlowExport(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Очередь на экспорт"));
-    DeclareFields(Dataset(),
+    DeclareFields(ListController().Dataset(),
                   {{"ID", QString()},
                    {"Owner", QStringLiteral("Владелец")},
                    {"ChangeTime", QStringLiteral("Время изменения")},
@@ -242,7 +242,7 @@ void TFormFlowExport::DeleteAllExecute()
     TFWPtr<TpdExportList> all(TPDList::CreateAll<TpdExportList>(GetSession(), &TpdExport::Class()));
     {
         std::optional<TTransactionGuard> transaction;
-        if (AutoCommit())
+        if (ListController().AutoCommit())
             transaction.emplace(GetSession());
         all->DeleteAllAndSave();
         if (transaction)
@@ -253,10 +253,10 @@ void TFormFlowExport::DeleteAllExecute()
 
 void TFormFlowExport::ExportExecute()
 {
-    auto *shown = dynamic_cast<TpdExportList *>(LoadedList());
+    auto *shown = dynamic_cast<TpdExportList *>(ListController().LoadedList());
     if (shown && shown->GetCount() > 0) {
         // The run removes what it exported from the list behind the grid.
-        GridDataSet()->Close();
+        ListController().GridDataSet()->Close();
         const auto refresh = qScopeGuard([this] { RunAction(TListAction::Refresh, ListAction(TListAction::Refresh)); });
         RunExportQueue(shown);
         return;
@@ -334,7 +334,7 @@ QString TFormExchangeLogBase::LogRevision(const QString &parentRevision)
 
 QString TFormExchangeLogBase::CurrentFilePath() const
 {
-    TPDObject *object = CurrentObject();
+    TPDObject *object = ListController().CurrentObject();
     if (!object)
         return QString();
     return object->metaObject()
@@ -345,17 +345,17 @@ QString TFormExchangeLogBase::CurrentFilePath() const
 
 void TFormExchangeLogBase::ClearExecute()
 {
-    if (!GridDataSet()->Active())
+    if (!ListController().GridDataSet()->Active())
         return;
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(GetSession());
-    while (!GridDataSet()->IsEmpty()) {
-        TPDObject *object = CurrentObject();
+    while (!ListController().GridDataSet()->IsEmpty()) {
+        TPDObject *object = ListController().CurrentObject();
         if (!object || !CurrentFilePath().isEmpty())
             break;
         object->BeforeDelete();
-        Dataset()->Delete();
+        ListController().Dataset()->Delete();
     }
     if (transaction)
         transaction->Commit();
@@ -374,7 +374,7 @@ void TFormExchangeLogBase::PageChanged(int index)
 void TFormExchangeLogBase::ShowDetail()
 {
     CleanFiles();
-    if (!GridDataSet()->Active() || GridDataSet()->IsEmpty())
+    if (!ListController().GridDataSet()->Active() || ListController().GridDataSet()->IsEmpty())
         return;
     const QString filePath = CurrentFilePath();
     if (filePath.isEmpty())
@@ -511,7 +511,7 @@ const TPDListClass *TFormExportLog::GetPDListClass() const
 
 void TFormExportLog::ViewFileExecute()
 {
-    if (!GridDataSet()->Active() || GridDataSet()->IsEmpty())
+    if (!ListController().GridDataSet()->Active() || ListController().GridDataSet()->IsEmpty())
         return;
     const QString file = CurrentFilePath();
     if (!file.isEmpty())
@@ -626,7 +626,7 @@ void TFormFlowImport::ChooseFileExecute()
         if (!exchange)
             throw Exception(ConnectError + ExchangeFolder());
         // The rows of the old database go before its file does.
-        GridDataSet()->Close();
+        ListController().GridDataSet()->Close();
         exchange->Disconnect();
         exchange->UserName = FlowCurrentUserName();
         if (!RestoreExchangeDatabase(archive))
@@ -644,11 +644,11 @@ void TFormFlowImport::ImportExecute()
     const auto refresh =
         qScopeGuard([this] { Guarded([this] { RunAction(TListAction::Refresh, ListAction(TListAction::Refresh)); }); });
     ConnectExchangeSession();
-    auto *rows = dynamic_cast<TpdImportList *>(LoadedList());
+    auto *rows = dynamic_cast<TpdImportList *>(ListController().LoadedList());
     if (!rows || rows->GetCount() == 0)
         return;
     // The run removes the imported rows from the list behind the grid.
-    GridDataSet()->Close();
+    ListController().GridDataSet()->Close();
     RunImport(MainSession, rows);
 }
 
@@ -776,7 +776,7 @@ const TPDListClass *TFormFlowDocLog::GetPDListClass() const
 
 TPDList *TFormFlowDocLog::CreateNumberedList()
 {
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         return nullptr;
     const TParamsCxGrid *params = GridParams();
     const QVariantList pair = params ? params->FilterValue.toList() : QVariantList();

@@ -242,7 +242,7 @@ void TFormKorvelUpdateDlg::SendTestMail()
 TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Планировщик"));
-    DeclareListFields(Dataset(), &TpdKorvelUpdate::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdKorvelUpdate::staticMetaObject,
                       {QStringLiteral("NextProc.NameRus"), QStringLiteral("NextProc.Name")});
     TGridView *grid = Grid();
     while (grid->BandCount() < 2)
@@ -291,8 +291,8 @@ TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
     }
     auto pickUser = [this](const QString &field) {
         return [this, field] {
-            PickReferenceValueByKey(GridDataSet(), UsersBook, QStringLiteral("Name"), field, QString(), 0, QString(),
-                                    QString(), false);
+            PickReferenceValueByKey(ListController().GridDataSet(), UsersBook, QStringLiteral("Name"), field, QString(),
+                                    0, QString(), QString(), false);
         };
     };
     ButtonColumn(this, grid->FindColumn(QStringLiteral("UserMessage")), pickUser(QStringLiteral("UserMessage")));
@@ -305,7 +305,7 @@ TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
             return;
         if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
             folder += QLatin1Char('\\');
-        GridDataSet()->FieldByName(QStringLiteral("Path"))->SetAsString(folder);
+        ListController().GridDataSet()->FieldByName(QStringLiteral("Path"))->SetAsString(folder);
     });
 
     m_sideBar = new QListWidget(this);
@@ -336,7 +336,7 @@ TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
     if (MainMenu())
         MainMenu()->addAction(m_run);
     OnViewRecord = [this] {
-        if (CurrentObject())
+        if (ListController().CurrentObject())
             Operations()->ViewRecord();
     };
 }
@@ -402,7 +402,7 @@ void TFormKorvelUpdate::RunExecute()
 {
     // The selected jobs (the selection cleared afterwards), else the
     // current one.
-    ForEachSelected(
+    ListController().ForEachSelected(
         QVariant(), false,
         [](TPDObject *object, const QVariant &) {
             if (auto *job = dynamic_cast<TpdKorvelUpdate *>(object))

@@ -193,8 +193,8 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGene
     // The refresh action reads the lines the card's way.
     SetActionHandler(TListAction::Refresh, [this](QObject *) { RefreshLines(true); });
     // The line commands keep the head lock in step; a cancelled line may take the last line away.
-    TDataSet::TDataSetNotify cancelled = Dataset()->AfterCancel;
-    Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
+    TDataSet::TDataSetNotify cancelled = ListController().Dataset()->AfterCancel;
+    ListController().Dataset()->AfterCancel = [this, cancelled](TDataSet *dataSet) {
         if (cancelled)
             cancelled(dataSet);
         UpdateHeadLock();
@@ -204,9 +204,9 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGene
 TFormFlowCxDocNumDatDlg::~TFormFlowCxDocNumDatDlg()
 {
     // The grid leaves the line query before the query goes.
-    if (m_linesQuery && GridDataSet() == m_linesQuery.get()) {
+    if (m_linesQuery && ListController().GridDataSet() == m_linesQuery.get()) {
         m_linesQuery->AfterScroll = nullptr;
-        ListController().SetGridDataSet(Dataset());
+        ListController().SetGridDataSet(ListController().Dataset());
     }
 }
 
@@ -244,7 +244,7 @@ const TPDClass *TFormFlowCxDocNumDatDlg::GetRowPDClass() const
 void TFormFlowCxDocNumDatDlg::SetLineDocumentID()
 {
     TpdFlowDocDatNum *doc = GetDocument();
-    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
+    auto *line = dynamic_cast<TpdFlowLineDatNum *>(ListController().Dataset()->GetCurrentObject());
     if (doc && line)
         line->SetDocId(doc->GetID());
 }
@@ -315,7 +315,7 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
     if (!dbGrid)
         FillLineStates();
     // An SQL-mode cx card reads its lines from its query once shown.
-    if (dbGrid || (RefreshLinesOnOpen() && !SQLMode))
+    if (dbGrid || (RefreshLinesOnOpen() && !ListController().SQLMode))
         LoadList();
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + doc->ProcessStatusName());
 }
@@ -438,7 +438,7 @@ void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
 {
     if (GetEditMode() == emView || IsReadOnly())
         return;
-    TDataSet *lines = GridDataSet();
+    TDataSet *lines = ListController().GridDataSet();
     const bool hasLines = lines && lines->Active() && !lines->IsEmpty();
     SetHeadReadOnly(LockHeadWhenLinesExist() && hasLines);
 }
@@ -447,11 +447,11 @@ void TFormFlowCxDocNumDatDlg::LoadList()
 {
     TpdFlowDocDatNum *doc = GetDocument();
     // The DB grid's card shows the document's own lines whatever its list files say.
-    if (SQLMode && !IsDBGridCard()) {
+    if (ListController().SQLMode && !IsDBGridCard()) {
         if (SharedFilePresent(GetSQLFileName()))
             RunLinesQuery();
     } else if (doc) {
-        TPDListDataset *lines = Dataset();
+        TPDListDataset *lines = ListController().Dataset();
         lines->Close();
         lines->SetPDList(doc->GetLines());
         lines->Open();
@@ -476,18 +476,18 @@ void TFormFlowCxDocNumDatDlg::RunLinesQuery()
 
 void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 {
-    if (!SQLMode || IsDBGridCard()) {
+    if (!ListController().SQLMode || IsDBGridCard()) {
         LoadList();
         return;
     }
     // The query's parameters are the shown card's.
     if (!FirstShowDone)
         return;
-    TDataSet *before = GridDataSet();
+    TDataSet *before = ListController().GridDataSet();
     const bool disable = !Grid()->Model()->FilterActive();
     if (disable)
         before->DisableControls();
-    const QVariant kept = CurrentID();
+    const QVariant kept = ListController().CurrentID();
     {
         auto enable = qScopeGuard([before, disable] {
             if (disable)
@@ -496,13 +496,14 @@ void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
         if (fromAction) {
             GetSession()->ClearCaches();
             LoadList();
-        } else if (TDataSet *rows = GridDataSet(); rows != Dataset() || Dataset()->PDList()) {
+        } else if (TDataSet *rows = ListController().GridDataSet();
+                   rows != ListController().Dataset() || ListController().Dataset()->PDList()) {
             rows->Close();
             rows->Open();
         }
     }
     if (!kept.isNull())
-        LocateID(kept);
+        ListController().LocateID(kept);
     if (HasRecordCard)
         Grid()->RecordCardTimer()->start();
     UpdateHeadLock();
@@ -512,7 +513,8 @@ void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 {
     // The DB grid's card keeps its designed columns and stored layout; the cx
     // grid knows the lines' fields only once it shows them.
-    if (IsDBGridCard() || m_columnsBuilt || !FirstShowDone || SQLMode || !Dataset()->Active())
+    if (IsDBGridCard() || m_columnsBuilt || !FirstShowDone || ListController().SQLMode ||
+        !ListController().Dataset()->Active())
         return;
     m_columnsBuilt = true;
     const QString file = ColumnFileName();
@@ -530,7 +532,7 @@ void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
     }
     TpdFlowDocDatNum *doc = GetDocument();
     params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
-    AddSessionSQLParams(params);
+    ListController().AddSessionSQLParams(params);
 
     const TListUserValues user = ListServices().UserValues();
     auto date = [](TDateTime value) {
@@ -553,7 +555,7 @@ void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
 
 void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
 {
-    auto *line = dynamic_cast<TpdFlowLineDatNum *>(Dataset()->GetCurrentObject());
+    auto *line = dynamic_cast<TpdFlowLineDatNum *>(ListController().Dataset()->GetCurrentObject());
     TFormTreeNode *node = EditParams() ? EditParams()->TreeNode : nullptr;
     if (!line || !node)
         return;
@@ -566,21 +568,21 @@ void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
     if (states->GetCount() == 0)
         return;
     line->SetConditionID(states->Item(0)->GetID());
-    Dataset()->RewriteFields();
+    ListController().Dataset()->RewriteFields();
 }
 
 void TFormFlowCxDocNumDatDlg::InsertExecute(bool copy)
 {
-    const int before = Dataset()->Active() ? Dataset()->RecordCount() : 0;
+    const int before = ListController().Dataset()->Active() ? ListController().Dataset()->RecordCount() : 0;
     TFormBaseCxGridDlg::InsertExecute(copy);
-    if (!Dataset()->Active() || Dataset()->RecordCount() == before)
+    if (!ListController().Dataset()->Active() || ListController().Dataset()->RecordCount() == before)
         return;
     SetLineDocumentID();
     // The DB grid's card shows no line states.
     if (!IsDBGridCard())
         GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
     if (!copy) {
-        if (TPDObject *line = Dataset()->GetCurrentObject())
+        if (TPDObject *line = ListController().Dataset()->GetCurrentObject())
             line->InitNew();
     }
     UpdateHeadLock();
@@ -599,9 +601,9 @@ void TFormFlowCxDocNumDatDlg::FormShow()
         return;
     BuildLineColumns();
     // The lines of an SQL-mode card come from its query once it is shown.
-    if (SQLMode && !GridDataSet()->Active())
+    if (ListController().SQLMode && !ListController().GridDataSet()->Active())
         RefreshLines(true);
-    if (SQLMode)
+    if (ListController().SQLMode)
         UpdateHeadLock();
 }
 
@@ -661,7 +663,7 @@ void TFormFlowCxDocCurDlg::ApplyColumnCurrencies()
         column.Format = CurrencyDisplayFormat(currency ? std::optional<int>(currency->RoundTo()) : std::nullopt);
         grid->UpdateColumn(i, column);
     }
-    if (TDataSet *lines = GridDataSet(); lines && lines->Active()) {
+    if (TDataSet *lines = ListController().GridDataSet(); lines && lines->Active()) {
         lines->Close();
         lines->Open();
     }

@@ -540,7 +540,7 @@ bool TFormFlowcxDoc::DragRow(QMouseEvent *move)
         return false;
     auto *drag = new QDrag(this);
     auto *data = new QMimeData;
-    data->setText(CurrentID().toString());
+    data->setText(ListController().CurrentID().toString());
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);
     return true;
@@ -550,16 +550,16 @@ bool TFormFlowcxDoc::DragRow(QMouseEvent *move)
 
 bool TFormFlowcxDoc::ListIsEmpty() const
 {
-    TDataSet *rows = GridDataSet();
+    TDataSet *rows = ListController().GridDataSet();
     return !rows || !rows->Active() || rows->IsEmpty();
 }
 
 TpdFlowDoc *TFormFlowcxDoc::LoadRowDocument(int sourceRow)
 {
-    TDataSet *rows = GridDataSet();
-    const TObjectID id = JournalIdOf(RowID(sourceRow));
+    TDataSet *rows = ListController().GridDataSet();
+    const TObjectID id = JournalIdOf(ListController().RowID(sourceRow));
     const TPDClass *docClass = GetPDObjectClass();
-    if (SQLMode || !docClass) {
+    if (ListController().SQLMode || !docClass) {
         TField *processField = rows->FindField(QStringLiteral("FlowProcessInID"));
         const TObjectID processID = processField ? JournalIdOf(rows->ValueAt(sourceRow, processField)) : TObjectID();
         TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(GetSession(), processID));
@@ -583,7 +583,7 @@ TpdFlowDoc *TFormFlowcxDoc::LoadCurrentDocument()
 
 TpdFlowDoc *TFormFlowcxDoc::GetDocumentOfRow()
 {
-    if (SQLMode)
+    if (ListController().SQLMode)
         throw Exception(QStringLiteral("Данная операция не поддерживается на быстром списке"));
     return LoadCurrentDocument();
 }
@@ -593,7 +593,7 @@ std::vector<TFWPtr<TpdFlowDoc>> TFormFlowcxDoc::SelectedDocuments()
     std::vector<TFWPtr<TpdFlowDoc>> docs;
     if (ListIsEmpty())
         return docs;
-    for (int row : SelectedRows())
+    for (int row : ListController().SelectedRows())
         docs.emplace_back(LoadRowDocument(row));
     return docs;
 }
@@ -613,9 +613,9 @@ void TFormFlowcxDoc::RunOnSelected(const std::function<void(TpdFlowDoc *doc)> &p
 
 TPDObject *TFormFlowcxDoc::GetCurrentObject()
 {
-    if (SQLMode || ListIsEmpty())
+    if (ListController().SQLMode || ListIsEmpty())
         return nullptr;
-    return CurrentObject();
+    return ListController().CurrentObject();
 }
 
 // --- the list ---
@@ -680,16 +680,16 @@ void TFormFlowcxDoc::RunOperation(int kind, bool noConfirm)
     op->Session = GetSession();
     op->Kind = kind;
     op->TreeNode = ListNode();
-    op->AutoCommit = AutoCommit();
+    op->AutoCommit = ListController().AutoCommit();
     op->List = &list;
     op->MultiSelect = GetMultiSelect();
-    if (SQLMode) {
+    if (ListController().SQLMode) {
         // The current row gives process and document; an empty list has nothing to run.
         op->ByIdentifier = true;
         if (kind != pkAdd) {
             if (ListIsEmpty())
                 return;
-            TDataSet *rows = GridDataSet();
+            TDataSet *rows = ListController().GridDataSet();
             op->ProcessInID = JournalIdOf(rows->FieldByName(QStringLiteral("FlowProcessInID"))->AsVariant());
             op->DocumentID = JournalIdOf(rows->FieldByName(QStringLiteral("ID"))->AsVariant());
         }
@@ -724,8 +724,9 @@ void TFormFlowcxDoc::DeleteExecute()
         return RunOperation(pkDelete, false);
     if (ListIsEmpty())
         return;
-    const TField *field = GridDataSet()->FindField(QStringLiteral("ProcessStatusID"));
-    if (field && JournalIdOf(GridDataSet()->ValueAt(Grid()->CurrentSourceRow(), field)) != FlowStatus::InWork) {
+    const TField *field = ListController().GridDataSet()->FindField(QStringLiteral("ProcessStatusID"));
+    if (field &&
+        JournalIdOf(ListController().GridDataSet()->ValueAt(Grid()->CurrentSourceRow(), field)) != FlowStatus::InWork) {
         FormMessage(MsgError, MsgClosedDocumentNotDeleted, TMsgKind::Error);
         return;
     }
@@ -739,7 +740,7 @@ bool TFormFlowcxDoc::DirectOne(TpdFlowDoc *doc, int sourceRow, bool close)
         if (!doc || status == 2 || status == 3)
             return false;
     }
-    if (!doc || !HasRowRight(sourceRow)) {
+    if (!doc || !ListController().HasRowRight(sourceRow)) {
         FormMessage(MsgError, MsgNoRight, TMsgKind::Error);
         return false;
     }
@@ -790,7 +791,7 @@ void TFormFlowcxDoc::RunDirect(bool close)
             transaction.Commit();
     }
     RunAction(TListAction::Refresh, this);
-    LocateID(QVariant::fromValue(remembered.toInt()));
+    ListController().LocateID(QVariant::fromValue(remembered.toInt()));
 }
 
 // --- printing ---
@@ -826,7 +827,7 @@ void TFormFlowcxDoc::PrintDocuments(bool withExtra, int extra, bool singleOnly)
     QVariantList ids;
     if (!single) {
         for (int row : selected)
-            ids << RowID(row);
+            ids << ListController().RowID(row);
     }
     QString messages;
     doc->RunChecks(2, messages);
@@ -837,7 +838,7 @@ void TFormFlowcxDoc::PrintDocuments(bool withExtra, int extra, bool singleOnly)
         PrintFlowDocWithParams(doc.get(), ids, false, withExtra, extra);
     if (older)
         return;
-    doc->RunUpdateDocProcs(5, single ? docID : QVariant(GetSelectedIDs(QStringLiteral("ID"))));
+    doc->RunUpdateDocProcs(5, single ? docID : QVariant(ListController().GetSelectedIDs(QStringLiteral("ID"))));
     if (!condition.isNull()) {
         doc->SetConditionID(condition);
         doc->Save();
@@ -850,11 +851,11 @@ void TFormFlowcxDoc::StatusExecute()
 {
     if (ListIsEmpty())
         return;
-    TDataSet *rows = GridDataSet();
+    TDataSet *rows = ListController().GridDataSet();
     const TField *field = rows->FieldByName(QStringLiteral("ProcessStatusID"));
     int inWork = 0;
     int closed = 0;
-    for (int row : SelectedRows())
+    for (int row : ListController().SelectedRows())
         ++(StatusInWork(qRound(JournalIdOf(rows->ValueAt(row, field)).toDouble())) ? inWork : closed);
     if (inWork > 0 && closed > 0)
         throw Exception(MsgDifferentStatuses);
@@ -891,7 +892,7 @@ void TFormFlowcxDoc::ChangeProcessExecute()
     if (ListIsEmpty())
         return;
     QString pdsClass;
-    if (OlderGeneration() && SQLMode) {
+    if (OlderGeneration() && ListController().SQLMode) {
         pdsClass = GetPDObjectClass() ? GetPDObjectClass()->ClassName() : QString();
     } else {
         TFWPtr<TpdFlowDoc> current(LoadCurrentDocument());
@@ -906,7 +907,7 @@ void TFormFlowcxDoc::ChangeProcessExecute()
     std::vector<TFWPtr<TpdFlowDoc>> docs = SelectedDocuments();
     Grid()->ClearSelection();
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(GetSession());
     for (const TFWPtr<TpdFlowDoc> &doc : docs) {
         doc->SetModified(true);
@@ -928,8 +929,9 @@ void TFormFlowcxDoc::LogExecute()
     const QString tableName = doc->GetDMObject()->TableName().toUpper();
     if (doc->FlowProcessInID().isNull() || doc->FlowProcessIn()->IsLoged() == 0)
         throw Exception(MsgNoProcessLog);
-    TSelectParams params = BookParams(GetSession(), QStringLiteral("ID;TableName"), 1,
-                                      QVariantList{RowID(Grid()->CurrentSourceRow()), tableName}, true, true);
+    TSelectParams params =
+        BookParams(GetSession(), QStringLiteral("ID;TableName"), 1,
+                   QVariantList{ListController().RowID(Grid()->CurrentSourceRow()), tableName}, true, true);
     SelectFromReferenceBook(1022, params);
 }
 
@@ -937,8 +939,8 @@ void TFormFlowcxDoc::PrintLogExecute()
 {
     if (ListIsEmpty())
         return;
-    TSelectParams params =
-        BookParams(GetSession(), QStringLiteral("ID"), 1, RowID(Grid()->CurrentSourceRow()), false, true);
+    TSelectParams params = BookParams(GetSession(), QStringLiteral("ID"), 1,
+                                      ListController().RowID(Grid()->CurrentSourceRow()), false, true);
     SelectFromReferenceBook(1025, params);
 }
 
@@ -983,11 +985,11 @@ void TFormFlowcxDoc::OpenSelectedDocuments()
     if (ListIsEmpty())
         return;
     QList<QVariant> ids;
-    for (int row : SelectedRows())
-        ids << RowID(row);
+    for (int row : ListController().SelectedRows())
+        ids << ListController().RowID(row);
     Grid()->ClearSelection();
     for (const QVariant &id : ids) {
-        if (!LocateID(id))
+        if (!ListController().LocateID(id))
             continue;
         TFWPtr<TpdFlowDoc> doc(LoadCurrentDocument());
         if (!OlderGeneration()) {

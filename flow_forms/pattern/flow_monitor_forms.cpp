@@ -145,7 +145,7 @@ const TPDListClass *TFormFlowMonitor::GetPDListClass() const
 
 TPDList *TFormFlowMonitor::CreateNumberedList()
 {
-    if (ListNumber == 1) {
+    if (ListController().ListNumber == 1) {
         const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
         auto id = [&](int index) {
             if (index >= values.size())
@@ -162,7 +162,7 @@ TPDList *TFormFlowMonitor::CreateNumberedList()
 
 TpdFlowMonitorLine *TFormFlowMonitor::CurrentLine() const
 {
-    return dynamic_cast<TpdFlowMonitorLine *>(CurrentObject());
+    return dynamic_cast<TpdFlowMonitorLine *>(ListController().CurrentObject());
 }
 
 void TFormFlowMonitor::RunOperation(int kind)
@@ -173,7 +173,7 @@ void TFormFlowMonitor::RunOperation(int kind)
     operations.Kind = kind;
     operations.List = &list;
     operations.TreeNode = ListNode();
-    operations.AutoCommit = AutoCommit();
+    operations.AutoCommit = ListController().AutoCommit();
     operations.ByIdentifier = true;
     operations.MultiSelect = false;
     operations.Run();

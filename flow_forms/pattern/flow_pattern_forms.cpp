@@ -192,10 +192,10 @@ void TFormFlowObject::FormShow()
 TPDList *TFormFlowObject::CreateNumberedList()
 {
     const QString className = GridParams() ? FirstText(GridParams()->FilterValue) : QString();
-    if (ListNumber == 1 || ListNumber == 2) {
+    if (ListController().ListNumber == 1 || ListController().ListNumber == 2) {
         if (className.isEmpty())
             return CreateDefaultList();
-        if (ListNumber == 1)
+        if (ListController().ListNumber == 1)
             return TPDList::CreateByFilterValues<TpdFlowObjectList>(
                 GetSession(), {className}, QStringLiteral("FlowPdClassIn"), &TpdFlowObject::Class());
         return TpdFlowObjectList::CreateByClass(GetSession(), className);
@@ -205,12 +205,12 @@ TPDList *TFormFlowObject::CreateNumberedList()
 
 TpdFlowObject *TFormFlowObject::Current() const
 {
-    return dynamic_cast<TpdFlowObject *>(CurrentObject());
+    return dynamic_cast<TpdFlowObject *>(ListController().CurrentObject());
 }
 
 void TFormFlowObject::SetField(const QString &field, const QVariant &value)
 {
-    TDataSet *dataset = GridDataSet();
+    TDataSet *dataset = ListController().GridDataSet();
     if (dataset->State() == TDataSetState::Browse)
         dataset->Edit();
     dataset->FieldByName(field)->SetAsVariant(value);
@@ -342,7 +342,7 @@ void TFormFlowPattern::InsertExecute(bool copy)
         return;
     TDMSession *session = GetSession();
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(session);
     TFWPtr<TpdFlowPattern> pattern(TFWObject::Create<TpdFlowPattern>(session));
     pattern->SetModified(true);
@@ -352,18 +352,18 @@ void TFormFlowPattern::InsertExecute(bool copy)
     if (transaction)
         transaction->Commit();
     const TObjectID id = pattern->GetID();
-    if (TPDList *list = Dataset()->PDList())
+    if (TPDList *list = ListController().Dataset()->PDList())
         TpdFlowPattern::Class().Create(list)->Load(id);
     ReopenList();
-    LocateID(QVariant::fromValue(id.toInt()));
+    ListController().LocateID(QVariant::fromValue(id.toInt()));
 }
 
 void TFormFlowPattern::EditExecute()
 {
-    auto *pattern = dynamic_cast<TpdFlowPattern *>(CurrentObject());
+    auto *pattern = dynamic_cast<TpdFlowPattern *>(ListController().CurrentObject());
     if (!pattern)
         return;
-    if (IsReadOnly() || ViewOnly) {
+    if (IsReadOnly() || ListController().ViewOnly) {
         ViewExecute();
         return;
     }
@@ -374,7 +374,7 @@ void TFormFlowPattern::EditExecute()
     }
     TDMSession *session = GetSession();
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(session);
     // The lock lives in the dialog's transaction and ends with it.
     if (!CheckListLockResult(pattern->Lock()))
@@ -386,16 +386,16 @@ void TFormFlowPattern::EditExecute()
     const TObjectID id = pattern->GetID();
     pattern->Load(id);
     ReopenList();
-    LocateID(QVariant::fromValue(id.toInt()));
+    ListController().LocateID(QVariant::fromValue(id.toInt()));
 }
 
 void TFormFlowPattern::ViewExecute()
 {
-    auto *pattern = dynamic_cast<TpdFlowPattern *>(CurrentObject());
+    auto *pattern = dynamic_cast<TpdFlowPattern *>(ListController().CurrentObject());
     if (!pattern)
         return;
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         transaction.emplace(GetSession());
     ShowEditDialog(PatternDialogClass(), pattern, emView, QVariant(), ListNode());
 }
@@ -498,14 +498,14 @@ const TPDListClass *TFormFlowPatternObject::GetPDListClass() const
 TPDList *TFormFlowPatternObject::CreateNumberedList()
 {
     const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
-    if (ListNumber == 1) {
+    if (ListController().ListNumber == 1) {
         const TObjectID patternID = values.size() > 0 ? FirstID(values.at(0)) : TObjectID();
         const TObjectID objectID = values.size() > 1 ? FirstID(values.at(1)) : TObjectID();
         return ListBySQLFile<TpdFlowPatternObjectList>(
             GetSession(), TpdFlowPatternObject::Class(), QStringLiteral("CreateChoose"),
             {{QStringLiteral("PatternID"), IDToStr(patternID)}, {QStringLiteral("ObjectID"), IDToStr(objectID)}});
     }
-    if (ListNumber == 2) {
+    if (ListController().ListNumber == 2) {
         QStringList ids;
         for (const QVariant &value : values)
             ids << IDToStr(FirstID(value));

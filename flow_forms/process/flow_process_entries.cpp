@@ -79,7 +79,7 @@ bool TFormFlowProcessOut::UserIsAdministrator() const
 
 TPDList *TFormFlowProcessOut::CreateNumberedList()
 {
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         return TFormBaseCxGrid::CreateNumberedList();
     const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
     return TpdProcessOutList::CreateByKind(GetSession(), values.value(1).toInt(), IDFromValue(values.value(0)),
@@ -104,9 +104,9 @@ void TFormFlowProcessOut::FormShow()
 void TFormFlowProcessOut::DeleteExecute()
 {
     // Entries are switched off here, never removed; only by administrators.
-    if (ViewOnly || IsReadOnly() || !UserIsAdministrator())
+    if (ListController().ViewOnly || IsReadOnly() || !UserIsAdministrator())
         return;
-    auto *entry = dynamic_cast<TpdProcessOut *>(CurrentObject());
+    auto *entry = dynamic_cast<TpdProcessOut *>(ListController().CurrentObject());
     if (!entry)
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Выключить процедуру?"), TMsgKind::Confirmation, mbYes | mbNo,
@@ -114,9 +114,9 @@ void TFormFlowProcessOut::DeleteExecute()
         return;
     entry->SetDisable(1);
     entry->Save();
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         GetSession()->Commit();
-    Dataset()->ReloadCurrent();
+    ListController().Dataset()->ReloadCurrent();
 }
 
 // --- TFormFlowProcessInOutDlg ---
@@ -158,18 +158,18 @@ TFormFlowProcessInOutDlg::TFormFlowProcessInOutDlg(QWidget *owner) : TFormBaseCx
         ButtonPanel()->layout()->addWidget(m_btnAll);
     connect(m_btnAll, &QPushButton::clicked, this, [this] { Guarded([this] { ExportAllClick(); }); });
 
-    auto previousInsert = Dataset()->AfterInsert;
-    Dataset()->AfterInsert = [this, previousInsert](TDataSet *data) {
+    auto previousInsert = ListController().Dataset()->AfterInsert;
+    ListController().Dataset()->AfterInsert = [this, previousInsert](TDataSet *data) {
         if (previousInsert)
             previousInsert(data);
-        if (auto *entry = dynamic_cast<TpdProcessOut *>(Dataset()->GetCurrentObject()))
+        if (auto *entry = dynamic_cast<TpdProcessOut *>(ListController().Dataset()->GetCurrentObject()))
             entry->SetProcessInID(ProcessID());
     };
-    auto previousPost = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, previousPost](TDataSet *data) {
+    auto previousPost = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, previousPost](TDataSet *data) {
         if (previousPost)
             previousPost(data);
-        auto *entry = dynamic_cast<TpdProcessOut *>(Dataset()->GetCurrentObject());
+        auto *entry = dynamic_cast<TpdProcessOut *>(ListController().Dataset()->GetCurrentObject());
         if (entry && entry->InExt() == 0 && entry->Address().isEmpty())
             throw Exception(QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
     };
@@ -179,7 +179,7 @@ TFormFlowProcessInOutDlg::~TFormFlowProcessInOutDlg()
 {
     // The process's own list belongs to the working copy.
     if (EditedProcess())
-        AttachCachedList(nullptr);
+        ListController().AttachList(nullptr);
 }
 
 const TPDClass *TFormFlowProcessInOutDlg::GetPDObjectClass() const
@@ -206,7 +206,7 @@ TObjectID TFormFlowProcessInOutDlg::ProcessID() const
 
 TPDList *TFormFlowProcessInOutDlg::CreateNumberedList()
 {
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         return TFormBaseCxGridDlg::CreateNumberedList();
     m_btnAll->setVisible(true);
     OkButton()->setText(ExportCaption);
@@ -216,7 +216,7 @@ TPDList *TFormFlowProcessInOutDlg::CreateNumberedList()
 void TFormFlowProcessInOutDlg::LoadList()
 {
     if (TpdProcessIn *process = EditedProcess()) {
-        AttachCachedList(process->ProcessOutList());
+        ListController().AttachList(process->ProcessOutList());
         return;
     }
     TFormBaseCxGridDlg::LoadList();
@@ -232,8 +232,8 @@ void TFormFlowProcessInOutDlg::OpenEditing()
 bool TFormFlowProcessInOutDlg::ApplyChanges()
 {
     if (TpdProcessIn *process = EditedProcess()) {
-        if (Dataset()->IsEditing())
-            Dataset()->Post();
+        if (ListController().Dataset()->IsEditing())
+            ListController().Dataset()->Post();
         process->ProcessOutList()->SaveAll();
     }
     return TFormBaseCxGridDlg::ApplyChanges();
@@ -247,7 +247,7 @@ void TFormFlowProcessInOutDlg::ExportAllClick()
 
 void TFormFlowProcessInOutDlg::PickProcedure()
 {
-    auto *entry = dynamic_cast<TpdProcessOut *>(Dataset()->GetCurrentObject());
+    auto *entry = dynamic_cast<TpdProcessOut *>(ListController().Dataset()->GetCurrentObject());
     if (!entry)
         return;
     IFormServices *services = FormServices();
@@ -273,19 +273,19 @@ void TFormFlowProcessInOutDlg::PickProcedure()
     params.TreeNode = node;
     if (!SelectFromTreeNode(params))
         return;
-    if (!Dataset()->IsEditing())
-        Dataset()->Edit();
-    Dataset()->FieldByName(QStringLiteral("ProcExport"))->SetAsVariant(params.KeyValue.toString());
+    if (!ListController().Dataset()->IsEditing())
+        ListController().Dataset()->Edit();
+    ListController().Dataset()->FieldByName(QStringLiteral("ProcExport"))->SetAsVariant(params.KeyValue.toString());
 }
 
 void TFormFlowProcessInOutDlg::PickAddress()
 {
-    if (!Dataset()->GetCurrentObject())
+    if (!ListController().Dataset()->GetCurrentObject())
         return;
-    if (!Dataset()->IsEditing())
-        Dataset()->Edit();
-    PickReferenceValue(Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0, QString(),
-                       QString(), false);
+    if (!ListController().Dataset()->IsEditing())
+        ListController().Dataset()->Edit();
+    PickReferenceValue(ListController().Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0,
+                       QString(), QString(), false);
 }
 
 // --- the pickers ---

@@ -178,7 +178,7 @@ const TFormClass &TFormProcessIn::GetDialogClass() const
 
 QVariant TFormProcessIn::OperationsValue() const
 {
-    if (ListNumber == 16)
+    if (ListController().ListNumber == 16)
         return GridParams() ? GridParams()->FilterValue : QVariant();
     return QVariantList{0, QString()};
 }
@@ -202,7 +202,7 @@ void TFormProcessIn::EditExecute()
 
 void TFormProcessIn::ViewExecute()
 {
-    if (CurrentObject())
+    if (ListController().CurrentObject())
         Operations()->ViewRecord();
 }
 
@@ -215,7 +215,7 @@ TPDList *TFormProcessIn::CreateNumberedList()
     auto byProperty = [&](const QString &property, const QVariant &wanted) {
         return TPDList::CreateByFilterValues<TpdProcessInList>(session, {wanted}, property, &TpdProcessIn::Class());
     };
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1: return CreateServiceProcesses(session, value);
     case 13: return TpdProcessInList::CreateByTreeNum(session, value.toInt());
     case 14:
@@ -242,13 +242,13 @@ TPDList *TFormProcessIn::CreateNumberedList()
 
 void TFormProcessIn::CommitWhenAuto()
 {
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         GetSession()->Commit();
 }
 
 void TFormProcessIn::DeleteAllClick()
 {
-    TPDList *list = LoadedList();
+    TPDList *list = ListController().LoadedList();
     if (!list)
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить все бизнес-процессы?"), TMsgKind::Confirmation,
@@ -281,7 +281,7 @@ void TFormProcessIn::ImportFromFileClick()
 
 void TFormProcessIn::ExportToFile(const QString &fileName)
 {
-    TPDList *list = LoadedList();
+    TPDList *list = ListController().LoadedList();
     if (!list)
         return;
     list->Sort(QStringLiteral("Kod"));
@@ -311,7 +311,7 @@ void TFormProcessIn::ImportFromFile(const QString &fileName)
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
     }
-    if (TPDList *list = LoadedList())
+    if (TPDList *list = ListController().LoadedList())
         list->Sort(QStringLiteral("Kod"));
 
     TDMSession *session = GetSession();

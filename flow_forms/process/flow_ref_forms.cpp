@@ -256,7 +256,8 @@ void TFlowMailExportDlg::BuildSignature()
 TFlowMailExport::TFlowMailExport(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Список адресов"));
-    DeclareListFields(Dataset(), &TpdFlowMailExport::staticMetaObject, {QStringLiteral("UserGroup.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdFlowMailExport::staticMetaObject,
+                      {QStringLiteral("UserGroup.Name")});
     AddDesignedColumn(QStringLiteral("Адрес"), QStringLiteral("Address"));
     AddDesignedColumn(QStringLiteral("Группа"), QStringLiteral("UserGroup.Name"));
     for (const char *field :
@@ -264,7 +265,7 @@ TFlowMailExport::TFlowMailExport(QWidget *owner) : TFormBaseCxGrid(owner)
           "UseIniFile", "LogFile", "TimeOut", "ConfirmReading", "ID", "Owner", "ChangeTime"})
         AddDesignedColumn(QString::fromLatin1(field), QString::fromLatin1(field));
     OnViewRecord = [this] {
-        if (CurrentObject())
+        if (ListController().CurrentObject())
             Operations()->ViewRecord();
     };
 }
@@ -303,11 +304,11 @@ void TFlowMailExport::InsertExecute(bool copy)
 TFormFlowCondition::TFormFlowCondition(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Состояния"));
-    DeclareListFields(Dataset(), &TpdCondition::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdCondition::staticMetaObject,
                       {QStringLiteral("TypeCondition.ValueIndex"), QStringLiteral("TypeObject.ValueIndex")});
     // The kinds are chosen in the grid.
     for (const char *path : {"TypeCondition.ValueIndex", "TypeObject.ValueIndex"})
-        Dataset()->FindField(QString::fromLatin1(path))->SetReadOnly(false);
+        ListController().Dataset()->FindField(QString::fromLatin1(path))->SetReadOnly(false);
     TGridView *grid = Grid();
     while (grid->BandCount() < 3)
         grid->AddBand(TGridBand{});
@@ -364,7 +365,7 @@ TPDList *TFormFlowCondition::CreateNumberedList()
     const TParamsCxGrid *params = GridParams();
     const QVariant filter = params ? params->FilterValue : QVariant();
     TDMSession *session = GetSession();
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1:
     case 2: {
         auto *list = TFWObject::Create<TpdConditionList>(session);
@@ -372,7 +373,7 @@ TPDList *TFormFlowCondition::CreateNumberedList()
         auto *mapper = dynamic_cast<TSQLObjectBase *>(list->GetDMInterface(&TpdCondition::Class()));
         if (!mapper)
             return owned.release();
-        if (ListNumber == 1) {
+        if (ListController().ListNumber == 1) {
             const QList<int> values = FilterNumbers(filter);
             OpenSelect(mapper,
                        mapper->GetSelectAllSQL() +
@@ -431,7 +432,7 @@ void TFormFlowCondition::FormShow()
 
     // Opened with a list number the form picks a node's states: the setting
     // bands are of no use there, and nothing is changed.
-    const bool picker = ListNumber != 0;
+    const bool picker = ListController().ListNumber != 0;
     for (int band = 1; band < 3 && band < grid->BandCount(); ++band) {
         TGridBand value = grid->Band(band);
         value.Visible = !picker;
@@ -447,10 +448,10 @@ void TFormFlowCondition::FormShow()
 
 void TFormFlowCondition::InsertExecute(bool copy)
 {
-    auto *current = dynamic_cast<TpdCondition *>(CurrentObject());
+    auto *current = dynamic_cast<TpdCondition *>(ListController().CurrentObject());
     const int treeNum = current ? current->TreeNum() : 0;
     TFormBaseCxGrid::InsertExecute(copy);
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (current && data && data->State() == TDataSetState::Insert)
         data->FieldByName(QStringLiteral("TreeNum"))->SetAsVariant(treeNum);
 }
@@ -458,14 +459,14 @@ void TFormFlowCondition::InsertExecute(bool copy)
 void TFormFlowCondition::AfterPostRecord()
 {
     TFormBaseCxGrid::AfterPostRecord();
-    auto *condition = dynamic_cast<TpdCondition *>(CurrentObject());
+    auto *condition = dynamic_cast<TpdCondition *>(ListController().CurrentObject());
     if (!condition || !condition->Code().isEmpty() || !condition->HasID())
         return;
     condition->SetCode(QString::number(condition->GetID().toInt()));
     condition->Save();
     // The row reads the object: the views only need to show it again.
-    Dataset()->DisableControls();
-    Dataset()->EnableControls();
+    ListController().Dataset()->DisableControls();
+    ListController().Dataset()->EnableControls();
 }
 
 // --- the finance setting ---
@@ -627,7 +628,7 @@ TFormFlowProgram::TFormFlowProgram(QWidget *owner)
 TFormTask::TFormTask(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdTask::Class(), &TpdTaskList::Class(), nullptr)
 {
     setWindowTitle(QStringLiteral("Задачи "));
-    DeclareListFields(Dataset(), &TpdTask::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdTask::staticMetaObject,
                       {QStringLiteral("FlowProgram.Name"), QStringLiteral("FlowProgram.Kod")});
     TGridView *grid = Grid();
     const int program = AddDesignedColumn(QStringLiteral("Программа"), QStringLiteral("FlowProgram.Name"));
@@ -645,13 +646,13 @@ TFormTask::TFormTask(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdTask::Class
 
 void TFormTask::PickProgram()
 {
-    PickReferenceValue(GridDataSet(), ProgramsBook, QStringLiteral("FlowProgramId"),
+    PickReferenceValue(ListController().GridDataSet(), ProgramsBook, QStringLiteral("FlowProgramId"),
                        QStringLiteral("FlowProgram.Name;FlowProgram.Kod"), 0, QString(), QString(), true);
 }
 
 TPDList *TFormTask::CreateNumberedList()
 {
-    if (ListNumber == 1) {
+    if (ListController().ListNumber == 1) {
         const QVariant value = FilterValue();
         const TObjectID contact = value.canConvert<TObjectID>() && value.typeId() == qMetaTypeId<TObjectID>()
                                       ? value.value<TObjectID>()

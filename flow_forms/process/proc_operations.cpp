@@ -64,17 +64,17 @@ TpdConditionList *StatesOfKind(TDMSession *session, TFormTreeNode *node, int typ
 
 bool TGridFormOperationsList::SQLMode() const
 {
-    return m_form->SQLMode;
+    return m_form->ListController().SQLMode;
 }
 
 TPDListDataset *TGridFormOperationsList::ListDataset() const
 {
-    return m_form->SQLMode ? nullptr : m_form->Dataset();
+    return m_form->ListController().SQLMode ? nullptr : m_form->ListController().Dataset();
 }
 
 TDataSet *TGridFormOperationsList::SqlDataset() const
 {
-    return m_form->SQLMode ? m_form->GridDataSet() : nullptr;
+    return m_form->ListController().SQLMode ? m_form->ListController().GridDataSet() : nullptr;
 }
 
 QStringList TGridFormOperationsList::SelectedIDs() const
@@ -83,7 +83,7 @@ QStringList TGridFormOperationsList::SelectedIDs() const
     if (!m_form->Grid() || m_form->Grid()->SelectedCount() == 0)
         return ids;
     for (int row : m_form->Grid()->SelectedSourceRows())
-        ids << m_form->RowID(row).toString();
+        ids << m_form->ListController().RowID(row).toString();
     return ids;
 }
 

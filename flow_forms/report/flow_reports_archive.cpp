@@ -133,7 +133,7 @@ const TPDListClass *TFormFlowReports::GetPDListClass() const
 
 TPDList *TFormFlowReports::CreateNumberedList()
 {
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         return TFormBaseDBGrid::CreateNumberedList();
     const TParamsCxGrid *params = GridParams();
     QVariant docID = params ? params->FilterValue : QVariant();
@@ -152,7 +152,7 @@ void TFormFlowReports::FormShow()
         {"Filters", "Фильтр"}, {"Info1", "1"},        {"Info2", "2"},
         {"Info3", "3"},        {"Oper", "Операция"},
     };
-    if (TDataSet *dataset = Dataset())
+    if (TDataSet *dataset = ListController().Dataset())
         for (const auto &[name, label] : labels)
             if (TField *field = dataset->FindField(QLatin1String(name)))
                 field->SetDisplayLabel(QString::fromUtf8(label));
@@ -160,7 +160,7 @@ void TFormFlowReports::FormShow()
 
 TpdReports *TFormFlowReports::GetCurrentReport() const
 {
-    return dynamic_cast<TpdReports *>(CurrentObject());
+    return dynamic_cast<TpdReports *>(ListController().CurrentObject());
 }
 
 void TFormFlowReports::DBGridDblClick()

@@ -71,7 +71,7 @@ TPDList *TFormBaseFilter::CreateNumberedList()
 void TFormBaseFilter::InsertExecute(bool)
 {
     TFilterObject *object = FilterObject();
-    TPDList *list = LoadedList();
+    TPDList *list = ListController().LoadedList();
     if (!object || !list)
         return;
     TSelectParams params;
@@ -90,8 +90,8 @@ void TFormBaseFilter::InsertExecute(bool)
 
 void TFormBaseFilter::DeleteExecute()
 {
-    TPDObject *current = CurrentObject();
-    TPDList *list = LoadedList();
+    TPDObject *current = ListController().CurrentObject();
+    TPDList *list = ListController().LoadedList();
     if (!current || !list)
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить запис(и)ь?"), TMsgKind::Confirmation,
@@ -105,7 +105,7 @@ void TFormBaseFilter::DeleteExecute()
 
 void TFormBaseFilter::done(int result)
 {
-    if (TFilterObject *object = FilterObject(); object && LoadedList())
-        object->ReplacePicks(LoadedList());
+    if (TFilterObject *object = FilterObject(); object && ListController().LoadedList())
+        object->ReplacePicks(ListController().LoadedList());
     TFormBaseCxGrid::done(result);
 }

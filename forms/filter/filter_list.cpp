@@ -55,7 +55,7 @@ public:
     QString Description() override { return m_frame->GetFilterCaption(); }
     void Prepare() override { m_frame->ActivateFilter(); }
 
-    void SetListEnabled(bool enabled) override { m_form->ListEnabled = enabled; }
+    void SetListEnabled(bool enabled) override { m_form->ListController().ListEnabled = enabled; }
     void RefreshList() override { m_form->RefreshExecute(true); }
     void FocusGrid() override { m_form->Grid()->setFocus(); }
     TDMSession *FilterSession() override { return m_form->GetSession(); }

@@ -42,10 +42,10 @@ void TRecordFormAdapter::RefreshDetail()
     if (!form || !DetailShown() || Refreshing())
         return;
     TFormBaseCxGrid *list = ListForm();
-    TDataSet *master = list->GridDataSet();
+    TDataSet *master = list->ListController().GridDataSet();
     TObjectID id;
     if (master && master->Active() && !master->IsEmpty())
-        id = IDFromValue(list->CurrentID());
+        id = IDFromValue(list->ListController().CurrentID());
     form->ShowListRecord(list->GetSession(), *list->GetPDObjectClass(), id);
     form->OpenEditing();
 }

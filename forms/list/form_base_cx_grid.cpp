@@ -318,7 +318,7 @@ TListSettingsFiles TFormBaseCxGrid::SettingsFiles() const
 {
     TDMSession *session = Params() && Params()->Session ? Params()->Session : MainSession;
     TFormTreeNode *node = ListNode();
-    return TListSettingsFiles(GetSettingsName(), ListNumber, SessionDialectSuffix(session),
+    return TListSettingsFiles(GetSettingsName(), m_list->ListNumber, SessionDialectSuffix(session),
                               node ? node->FilterName() : QString());
 }
 
@@ -388,11 +388,6 @@ bool TFormBaseCxGrid::ControlKey(QKeyEvent *event)
     return TFormBaseDB::ControlKey(event);
 }
 
-void TFormBaseCxGrid::AttachCachedList(TPDList *list)
-{
-    m_list->AttachList(list);
-}
-
 void TFormBaseCxGrid::InitWithParams(TParamsBase *params, const QString &key)
 {
     TFormBaseDB::InitWithParams(params, key);
@@ -404,10 +399,10 @@ void TFormBaseCxGrid::InitWithParams(TParamsBase *params, const QString &key)
 
 void TFormBaseCxGrid::ApplyConstructionSettings()
 {
-    ListEnabled = false;
-    ConfirmDelete = true;
+    m_list->ListEnabled = false;
+    m_list->ConfirmDelete = true;
     const TListSettingsFiles files = SettingsFiles();
-    SQLMode = SharedFilePresent(files.Base() + QStringLiteral(".column"));
+    m_list->SQLMode = SharedFilePresent(files.Base() + QStringLiteral(".column"));
     m_likeEnabled = files.FilterKind() != 0;
     Action(QStringLiteral("aLikeFind"))->setEnabled(m_likeEnabled);
     Action(QStringLiteral("Like1"))->setVisible(m_likeEnabled);
@@ -573,7 +568,7 @@ void TFormBaseCxGrid::UpdateDetailFilters()
 {
     if (m_detailViews.isEmpty())
         return;
-    const QVariant master = CurrentID();
+    const QVariant master = m_list->CurrentID();
     for (int k = 0; k < m_detailViews.size(); ++k) {
         TGridView *view = m_detailViews.at(k);
         TSQLQuery *query = m_list->DetailQueries().at(k);
@@ -604,15 +599,15 @@ void TFormBaseCxGrid::LoadCard(int sourceRow)
 {
     if (!m_cardQuery)
         return;
-    TDataSet *data = GridDataSet();
+    TDataSet *data = m_list->GridDataSet();
     if (sourceRow < 0 || !data || !data->Active() || data->IsEmpty()) {
         m_grid->RecordCard()->ShowRow(-1);
         return;
     }
-    QStringList params = BuildSQLParams();
-    AddSessionSQLParams(params);
+    QStringList params = m_list->BuildSQLParams();
+    m_list->AddSessionSQLParams(params);
     AddSQLParams(params);
-    params << QStringLiteral("MainID") << CurrentID().toString();
+    params << QStringLiteral("MainID") << m_list->CurrentID().toString();
     TParamsCxGrid *grid = GridParams();
     OpenSQLFileByPath(GetSession(), GetRowPDClass(), m_cardQuery.get(), &params, grid ? grid->FilterValue : QVariant(),
                       QStringLiteral("Filter"), SettingsFiles().VGridSQLFile());
@@ -667,14 +662,14 @@ void TFormBaseCxGrid::PrepareShow()
 void TFormBaseCxGrid::BuildSQLColumns()
 {
     const bool dbGrid = m_list->Generation().DBGridControl;
-    if (SQLMode && !SharedFilePresent(SettingsFiles().SQLFileName())) {
+    if (m_list->SQLMode && !SharedFilePresent(SettingsFiles().SQLFileName())) {
         if (dbGrid)
             ApplyDBGridColumnCaptions(m_grid, GetColumnList());
         else
             ApplyColumnCaptions(m_grid, GetColumnList());
-        SQLMode = false;
+        m_list->SQLMode = false;
     }
-    if (!SQLMode || m_columnsBuilt)
+    if (!m_list->SQLMode || m_columnsBuilt)
         return;
     // The designed columns give way to those of the column file, except the
     // ones the form keeps in SQL mode.
@@ -715,17 +710,17 @@ void TFormBaseCxGrid::OpenListOnShow()
         m_filterFrame->Prepare();
         m_filterFrame->Widget()->show();
     } else {
-        ListEnabled = true;
+        m_list->ListEnabled = true;
     }
-    if (!GridDataSet()->Active() || m_bookmarks)
+    if (!m_list->GridDataSet()->Active() || m_bookmarks)
         RefreshExecute(true);
 
     TParamsCxGrid *params = GridParams();
     if (params && !params->Caption.isEmpty())
         setWindowTitle(params->Caption);
-    if (params && !params->KeyField.isEmpty() && params->KeyValue.isValid() && !params->KeyValue.isNull()
-        && !(params->KeyValue.typeId() == QMetaType::QString && params->KeyValue.toString().isEmpty())
-        && GridDataSet()->Active() && !GridDataSet()->IsEmpty())
+    if (params && !params->KeyField.isEmpty() && params->KeyValue.isValid() && !params->KeyValue.isNull() &&
+        !(params->KeyValue.typeId() == QMetaType::QString && params->KeyValue.toString().isEmpty()) &&
+        m_list->GridDataSet()->Active() && !m_list->GridDataSet()->IsEmpty())
         LocateRecord(params->KeyField, params->KeyValue);
 }
 
@@ -769,11 +764,6 @@ void TFormBaseCxGrid::SetCxColumnVisible(int column, bool visible)
     if (column <= 0 || column >= m_grid->ColumnCount())
         return;
     m_grid->SetColumnVisible(column, visible);
-}
-
-TDataSet *TFormBaseCxGrid::GridDataSet() const
-{
-    return m_list->GridDataSet();
 }
 
 void TFormBaseCxGrid::LoadLevelSettings()
@@ -835,7 +825,7 @@ void TFormBaseCxGrid::LoadListSettings(const QString &listSetName)
     }
     ReopenKeepingID();
     if (GridParams()) {
-        if (ListEnabled)
+        if (m_list->ListEnabled)
             m_grid->Table()->setFocus();
         SetMultiSelect(GetMultiSelect());
     }
@@ -843,13 +833,13 @@ void TFormBaseCxGrid::LoadListSettings(const QString &listSetName)
 
 void TFormBaseCxGrid::ReopenKeepingID()
 {
-    TDataSet *data = GridDataSet();
-    if (!ListEnabled || !data->Active() || data->IsEmpty())
+    TDataSet *data = m_list->GridDataSet();
+    if (!m_list->ListEnabled || !data->Active() || data->IsEmpty())
         return;
-    const QVariant id = CurrentID();
+    const QVariant id = m_list->CurrentID();
     data->Close();
     data->Open();
-    LocateID(id);
+    m_list->LocateID(id);
 }
 
 void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
@@ -862,34 +852,14 @@ void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
 
 // --- condition and parameters ------------------------------------------------------------------
 
-void TFormBaseCxGrid::SetLikeFilter(const QString &condition, const QVariantMap &values)
-{
-    m_list->SetLikeFilter(condition, values);
-}
-
 QString TFormBaseCxGrid::GetWhereCondition()
 {
     return m_list->BaseWhereCondition();
 }
 
-void TFormBaseCxGrid::GetIDsCondition(QString &text)
-{
-    m_list->GetIDsCondition(text);
-}
-
 QString TFormBaseCxGrid::GetTreeScriptCondition()
 {
     return m_list->BaseTreeScriptCondition();
-}
-
-void TFormBaseCxGrid::AddSessionSQLParams(QStringList &params)
-{
-    m_list->AddSessionSQLParams(params);
-}
-
-QStringList TFormBaseCxGrid::BuildSQLParams()
-{
-    return m_list->BuildSQLParams();
 }
 
 // --- loading -----------------------------------------------------------------------------------
@@ -907,22 +877,12 @@ TPDList *TFormBaseCxGrid::CreateDefaultList()
 void TFormBaseCxGrid::LoadList()
 {
     m_list->BaseLoadList();
-    if (SQLMode) {
+    if (m_list->SQLMode) {
         UpdateDetailFilters();
         return;
     }
-    if (m_grid->ColumnCount() <= 1 && Dataset()->Active())
+    if (m_grid->ColumnCount() <= 1 && m_list->Dataset()->Active())
         m_grid->CreateDefaultColumns();
-}
-
-QVariant TFormBaseCxGrid::CurrentID() const
-{
-    return m_list->CurrentID();
-}
-
-bool TFormBaseCxGrid::LocateID(const QVariant &id)
-{
-    return m_list->LocateID(id);
 }
 
 bool TFormBaseCxGrid::LocateRecord(const QString &keyFields, const QVariant &keyValues)
@@ -963,7 +923,7 @@ void TFormBaseCxGrid::SetCxGridReadOnly(bool readOnly)
 
 void TFormBaseCxGrid::SetViewOnly(bool value)
 {
-    ViewOnly = value;
+    m_list->ViewOnly = value;
     for (const char *name : {"aInsert", "aEdit", "aDelete"}) {
         if (QAction *action = Action(QString::fromLatin1(name)))
             action->setEnabled(!value);
@@ -1014,7 +974,7 @@ bool TFormBaseCxGrid::ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &
         params.OnCreateForm(form);
     form->SetReadOnly(params.ReadOnly);
     if (params.ListNumber != -100)
-        form->ListNumber = params.ListNumber;
+        form->ListController().ListNumber = params.ListNumber;
     form->SetMultiSelect(params.MultiSelect);
     // A picker offers neither the exchange export and import nor (where the
     // form has it) switching multi-selection.
@@ -1023,7 +983,7 @@ bool TFormBaseCxGrid::ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &
             a->setVisible(false);
     }
     const int result = form->exec();
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     if (result != erSaved || !data->Active() || data->IsEmpty())
         return false;
     params.SelectedValue = form->GetSelectedValue();

@@ -53,7 +53,7 @@ class TFormBaseCxGrid : public TFormBaseDB
     FORM_CLASS(TFormBaseCxGrid, TFormBaseDB)
 
     // The list's behaviour lives in the controller; the form is its view.
-    // Declared first: the public state below refers into it.
+    // Declared first: the grid kind below is made for its generation.
     static std::unique_ptr<TListController> MakeListController(TFormBaseCxGrid *form,
                                                                const TListGeneration &generation = {});
     std::unique_ptr<TListController> m_list = MakeListController(this);
@@ -118,39 +118,15 @@ public:
     // Forwards a detail view's double click to OnDetailDblClick.
     virtual void DetailCellDblClick(TGridView *view, int sourceRow, int column);
 
-    // --- the list's condition and parameters ---
-    // Name/value lines of the list scripts; fills the shared typed parameters.
-    QStringList BuildSQLParams();
-    void AddSessionSQLParams(QStringList &params);
-    // Appends " or ( " + IDsCondition + " ) " and consumes it.
-    void GetIDsCondition(QString &text);
-    // A one-shot condition for the next load. Values the user typed go into
-    // values and are named in the condition as ":NAME": they are bound as
-    // parameters of the list query (quoted literals in object mode).
-    void SetLikeFilter(const QString &condition, const QVariantMap &values = {});
-    QString LikeFilter() const { return m_list->LikeFilter(); }
-    // " (upper(F1) like :NAME escape '\' or ...) " over the fields with the
-    // typed text (upper case, "%" and "_" matching themselves) as NAME.
-    static QString LikeFindCondition(const QStringList &fields, const QString &text, QVariantMap &values,
-                                     const QString &paramName = QStringLiteral("LIKE_FIND"))
-    {
-        return TListController::LikeFindCondition(fields, text, values, paramName);
-    }
-    QString &IDsCondition = m_list->IDsCondition;
-
-    // --- state (the list's own is the controller's) ---
+    // --- state ---
+    // The list itself: its condition and parameters, mode and flags, the
+    // loaded rows, the selection walk and the sheets.
     TListController &ListController() const { return *m_list; }
     // The kind of grid the rows show in (the generation's).
     TListGridKind &GridKind() const { return *m_kind; }
-    bool &SQLMode = m_list->SQLMode;
     bool HasRecordCard = false;
-    bool &ListEnabled = m_list->ListEnabled;
-    bool &ConfirmDelete = m_list->ConfirmDelete;
-    int &ListNumber = m_list->ListNumber;
-    bool &ViewOnly = m_list->ViewOnly;
     int CurrentSheetIndex = 0;
     bool FirstShowDone = false;
-    std::function<void(QString &condition)> &OnGetCondition = m_list->OnGetCondition;
     std::function<void(QVariant &value)> OnGetSelected;
     std::function<void(TFormBaseCxGrid *form)> OnSaveSettings;
     // A double click in a detail view (the view, its source row and column).
@@ -191,12 +167,7 @@ public:
     // The grid's detail views (level k at index k - 1).
     QList<TGridView *> DetailViews() const { return m_detailViews; }
     QTabWidget *DetailTabs() const { return m_detailTabs; }
-    TPDListDataset *Dataset() const { return m_list->Dataset(); }
-    // The dataset the grid shows: FDataset, or ListQuery in SQL mode.
-    TDataSet *GridDataSet() const;
-    TSQLQuery *ListQuery() const { return m_list->ListQuery(); }
     TSQLQuery *CardQuery() const { return m_cardQuery.get(); }
-    TPDList *LoadedList() const { return m_list->LoadedList(); }
     QTabBar *ListSet() const { return m_listSet; }
     // What holds the grid (with its filter frame and detail levels) in the client area.
     QWidget *GridPanel() const { return m_filterSplitter; }
@@ -235,10 +206,6 @@ public:
     void ShowSettingsPanel();
     // Shows or hides a column; the row number and missing columns stay as they are.
     void SetCxColumnVisible(int column, bool visible);
-    // Sets the current row of the grid's dataset by "ID".
-    bool LocateID(const QVariant &id);
-    // "ID" of the current row (null when none).
-    QVariant CurrentID() const;
 
     // The bookmark tabs of the list (owned by the form), of the class the form names.
     virtual TFormBaseBookmark *CreateBookmarks();
@@ -254,9 +221,6 @@ public:
     virtual bool IsAutoEdit() const { return false; }
 
     // --- record actions ---
-    // Rights and lock checks run for lists with list parameters, or always
-    // when the form asks for that.
-    bool ChecksRights() const { return m_list->ChecksRights(); }
     // The edit action: object mode edits the current row in the grid.
     virtual void EditExecute();
     // Shows just the object (a copy of it) and runs the edit action.
@@ -266,8 +230,6 @@ public:
     bool GridEditing() const { return m_gridEditing; }
     // Brings the sheet tabs in line with the list's sheets.
     void ShowSheets();
-    // The object of the current row in object mode; null in SQL mode.
-    TPDObject *CurrentObject() const;
     // Insert, or copy of the current row into a new one (copy).
     virtual void InsertExecute(bool copy = false);
     void CopyExecute();
@@ -295,23 +257,6 @@ public:
     // and import of an archive.
     void ExchangeExport(bool withSubObjects);
     void ExchangeImport();
-    bool AutoCommit() const;
-    // Rights on the records of a row's owner.
-    bool HasRowRight(int sourceRow);
-    // "ID" of a source row of the grid's dataset.
-    QVariant RowID(int sourceRow) const;
-    // The message of a lock result (empty for a lock taken).
-    static QString LockResultText(int lockResult);
-
-    // --- the selected rows ---
-    // Selected source rows in selection order, else the current row.
-    QList<int> SelectedRows() const;
-    using TSelectedProc = std::function<void(TPDObject *object, const QVariant &param)>;
-    // Runs proc for every selected row's object (or the current one); in SQL
-    // mode their identifiers make IDsCondition for the next load.
-    void ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc, bool refreshAfter);
-    // The field's values of the selected rows as identifier texts joined by ", ".
-    QString GetSelectedIDs(const QString &fieldName);
 
     // --- sheets ---
     void NewSheet();
@@ -320,11 +265,7 @@ public:
     void MoveSheet(int from, int to);
     // The next (1) or previous (-1) sheet; stops at the ends.
     void StepSheet(int step);
-    // "Лист n" with the smallest n no sheet has.
-    QString NewSheetCaption() const;
     QString SheetFileName() const;
-    // Shows a list kept by the bookmark tabs (none: detaches the current one).
-    void AttachCachedList(TPDList *list);
 
     // --- selection (class level) ---
     static bool ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &params);

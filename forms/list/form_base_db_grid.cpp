@@ -541,11 +541,13 @@ void TDBGridKind::Entered()
 {
     TFormBaseCxGrid *form = Form();
     DBGrid()->SetHeaderColor(kSilver);
-    TPDListDataset *data = form->Dataset();
-    if (!form->IsAutoEdit() || form->GridDataSet() != data || !data->Active() || !data->IsEmpty() || data->IsEditing())
+    TPDListDataset *data = form->ListController().Dataset();
+    if (!form->IsAutoEdit() || form->ListController().GridDataSet() != data || !data->Active() || !data->IsEmpty() ||
+        data->IsEditing())
         return;
     // An empty list gets its first row to type into, when rows may be added to it.
-    if (form->IsReadOnly() || form->ListController().ViewOnly || (form->ChecksRights() && !form->HasInsertRight()))
+    if (form->IsReadOnly() || form->ListController().ViewOnly ||
+        (form->ListController().ChecksRights() && !form->HasInsertRight()))
         return;
     data->Edit();
     form->InitEmptyListRow(data->GetCurrentObject(), form->WorkingCopy());
@@ -561,7 +563,7 @@ void TDBGridKind::Left()
 bool TDBGridKind::ChangeColumn(int column, bool fromGrid)
 {
     TqrbDBGrid *grid = DBGrid();
-    TDataSet *data = Form()->GridDataSet();
+    TDataSet *data = Form()->ListController().GridDataSet();
     if (column <= 0 || column >= grid->ColumnCount() || !data || !data->IsEditing())
         return false;
     const QModelIndex index = grid->Table()->currentIndex().siblingAtColumn(column);
@@ -585,7 +587,7 @@ void TDBGridKind::CurrentColumnChanged(const QModelIndex &current, const QModelI
     if (m_revertingColumn || !current.isValid() || !previous.isValid() || current.row() != previous.row() ||
         current.column() == previous.column())
         return;
-    TDataSet *data = Form()->GridDataSet();
+    TDataSet *data = Form()->ListController().GridDataSet();
     const TGridColumn &column = DBGrid()->Column(current.column());
     if (!data || !data->IsEditing() || column.Kind != TGridColumnKind::Button || !IsRequiredPick(data, column))
         return;
@@ -609,7 +611,7 @@ bool TDBGridKind::GridKey(QKeyEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     const bool cellEditor = grid->Table()->IsEditing();
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     const bool editing = data && data->IsEditing();
     switch (event->key()) {
     case Qt::Key_Delete:

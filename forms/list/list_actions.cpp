@@ -342,7 +342,7 @@ void TFormBaseCxGrid::BuildToolbar()
 
 void TFormBaseCxGrid::CellDblClick()
 {
-    const bool editing = GridDataSet()->IsEditing();
+    const bool editing = m_list->GridDataSet()->IsEditing();
     if (!IsMdiChild() && !editing) {
         // A picker: the double click chooses the row.
         OkButton()->click();
@@ -379,7 +379,7 @@ void TFormBaseCxGrid::ShowSettingsPanel()
 bool TFormBaseCxGrid::KeepsEnterKey() const
 {
     QWidget *focus = QApplication::focusWidget();
-    return focus && m_grid->isAncestorOf(focus) && GridDataSet()->IsEditing();
+    return focus && m_grid->isAncestorOf(focus) && m_list->GridDataSet()->IsEditing();
 }
 
 void TFormBaseCxGrid::FocusNextColumn(bool includeCurrent)
@@ -408,7 +408,7 @@ void TFormBaseCxGrid::FocusNextColumn(bool includeCurrent)
     // Moving the cell first hands an open cell editor's value to its own row.
     if (table->currentIndex().isValid())
         table->setCurrentIndex(table->currentIndex().siblingAtColumn(0));
-    TDataSet *data = GridDataSet();
+    TDataSet *data = m_list->GridDataSet();
     if (data->IsEditing())
         data->Post();
     if (data->RecNo() < data->RecordCount())
@@ -433,7 +433,8 @@ void TFormBaseCxGrid::GridFocusChanged(QWidget *old, QWidget *now)
 
 void TFormBaseCxGrid::GridEnter()
 {
-    if (IsAutoEdit() && GridDataSet() == Dataset() && Dataset()->Active() && !Dataset()->IsEmpty())
+    if (IsAutoEdit() && m_list->GridDataSet() == m_list->Dataset() && m_list->Dataset()->Active() &&
+        !m_list->Dataset()->IsEmpty())
         EditExecute();
     m_kind->Entered();
 }
@@ -441,8 +442,8 @@ void TFormBaseCxGrid::GridEnter()
 void TFormBaseCxGrid::GridExit()
 {
     // Leaving the grid stores the row being edited.
-    if (GridDataSet()->IsEditing())
-        GridDataSet()->Post();
+    if (m_list->GridDataSet()->IsEditing())
+        m_list->GridDataSet()->Post();
     m_kind->Left();
 }
 
@@ -473,11 +474,11 @@ void TFormBaseCxGrid::Localize()
 
 void TFormBaseCxGrid::UpdateListActions()
 {
-    if (SQLMode)
+    if (m_list->SQLMode)
         return;
-    const bool inserting = Dataset()->State() == TDataSetState::Insert;
-    TPDObject *object = CurrentObject();
-    const bool readOnly = IsReadOnly() || ViewOnly;
+    const bool inserting = m_list->Dataset()->State() == TDataSetState::Insert;
+    TPDObject *object = m_list->CurrentObject();
+    const bool readOnly = IsReadOnly() || m_list->ViewOnly;
     auto set = [this](const char *name, bool enabled) {
         QAction *action = Action(QString::fromLatin1(name));
         if (action && action->property("tag").toInt() == 0)
@@ -499,11 +500,6 @@ void TFormBaseCxGrid::UpdateListActions()
 
 // --- rights and locks ---------------------------------------------------------------------------
 
-bool TFormBaseCxGrid::HasRowRight(int sourceRow)
-{
-    return m_list->HasRowRight(sourceRow);
-}
-
 bool TFormBaseCxGrid::HasRecordRight()
 {
     return m_list->TListController::HasRecordRight();
@@ -519,17 +515,7 @@ bool TFormBaseCxGrid::CheckInsertRight()
     return m_list->TListController::CheckInsertRight();
 }
 
-bool TFormBaseCxGrid::AutoCommit() const
-{
-    return m_list->AutoCommit();
-}
-
 // --- editing ---------------------------------------------------------------------------------
-
-TPDObject *TFormBaseCxGrid::CurrentObject() const
-{
-    return m_list->CurrentObject();
-}
 
 void TFormBaseCxGrid::SetGridEditing(bool editing)
 {
@@ -563,7 +549,7 @@ void TFormBaseCxGrid::EditSingleObject(TPDObject *object)
 
 void TFormBaseCxGrid::InsertExecute(bool copy)
 {
-    if (GridDataSet() != Dataset() || !Dataset()->Active())
+    if (m_list->GridDataSet() != m_list->Dataset() || !m_list->Dataset()->Active())
         return;
     if (m_grid->ColumnCount() > 1)
         m_grid->Table()->setCurrentIndex(m_grid->Table()->currentIndex().siblingAtColumn(1));
@@ -596,38 +582,12 @@ void TFormBaseCxGrid::SetupDatasetEvents()
 
 // --- deleting --------------------------------------------------------------------------------------
 
-QList<int> TFormBaseCxGrid::SelectedRows() const
-{
-    return m_list->SelectedRows();
-}
-
-QVariant TFormBaseCxGrid::RowID(int sourceRow) const
-{
-    return m_list->RowID(sourceRow);
-}
-
 void TFormBaseCxGrid::DeleteExecute()
 {
     m_list->Delete();
 }
 
-QString TFormBaseCxGrid::LockResultText(int lock)
-{
-    return TListController::LockResultText(lock);
-}
-
 // --- walking the selection -------------------------------------------------------------------------
-
-void TFormBaseCxGrid::ForEachSelected(const QVariant &param, bool keepSelection, const TSelectedProc &proc,
-                                      bool refreshAfter)
-{
-    m_list->ForEachSelected(param, keepSelection, proc, refreshAfter);
-}
-
-QString TFormBaseCxGrid::GetSelectedIDs(const QString &fieldName)
-{
-    return m_list->GetSelectedIDs(fieldName);
-}
 
 // --- owner, administrator entries, exchange ---------------------------------------------------------
 
@@ -643,16 +603,17 @@ void TFormBaseCxGrid::ChangeOwnerExecute()
     const QString owner = params.KeyValue.toString();
     // The owners change together, or not at all when one save fails.
     std::optional<TTransactionGuard> transaction;
-    if (AutoCommit())
+    if (m_list->AutoCommit())
         transaction.emplace(GetSession());
-    ForEachSelected(owner, false,
-                    [](TPDObject *object, const QVariant &value) {
-                        object->SetModified(true);
-                        object->SetOwner(value.toString());
-                        object->Save();
-                        object->AfterOwnerChange();
-                    },
-                    false);
+    m_list->ForEachSelected(
+        owner, false,
+        [](TPDObject *object, const QVariant &value) {
+            object->SetModified(true);
+            object->SetOwner(value.toString());
+            object->Save();
+            object->AfterOwnerChange();
+        },
+        false);
     m_grid->ClearSelection();
     if (transaction)
         transaction->Commit();
@@ -716,15 +677,16 @@ TGridView *TDescribedGridScope::Current()
 TPDList *TFormBaseCxGrid::SelectedObjectsCopy(bool withSubObjects)
 {
     TFWPtr<TPDList> list(GetPDListClass()->Create(GetSession(), GetPDObjectClass()));
-    ForEachSelected({}, true,
-                    [&](TPDObject *object, const QVariant &) {
-                        TPDObject *copy = list->Append();
-                        if (withSubObjects)
-                            copy->CopyFrom(object, false, false);
-                        else
-                            copy->Assign(object);
-                    },
-                    false);
+    m_list->ForEachSelected(
+        {}, true,
+        [&](TPDObject *object, const QVariant &) {
+            TPDObject *copy = list->Append();
+            if (withSubObjects)
+                copy->CopyFrom(object, false, false);
+            else
+                copy->Assign(object);
+        },
+        false);
     return list.release();
 }
 
@@ -758,7 +720,7 @@ void TFormBaseCxGrid::ExchangeImport()
 
 void TFormBaseCxGrid::SearchExecute()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = m_list->GridDataSet();
     if (!data->Active())
         return;
     TFormBaseListSearch search(this);
@@ -791,7 +753,7 @@ void TFormBaseCxGrid::LikeFindExecute()
     } else {
         frame->hide();
         if (m_filterFrame->RefreshOnClose) {
-            ListEnabled = true;
+            m_list->ListEnabled = true;
             RefreshExecute(true);
         }
     }

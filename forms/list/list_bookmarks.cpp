@@ -36,7 +36,7 @@ void TFormBaseBookmark::AttachToGridForm(TFormBaseCxGrid *form)
     Owner = form;
     Grid = form->Grid();
     TabSet = form->ListSet();
-    Dataset = form->Dataset();
+    Dataset = form->ListController().Dataset();
     RefreshAction = form->Action(QStringLiteral("aRefresh"));
 }
 
@@ -133,7 +133,7 @@ void TFormBaseBookmark::MakeTabKeys()
 void TFormBaseBookmark::ShowTabList(TPDList *list)
 {
     if (Form) {
-        Form->AttachCachedList(list);
+        Form->ListController().AttachList(list);
         return;
     }
     Dataset->Close();
@@ -147,7 +147,7 @@ void TFormBaseBookmark::SelectTab(int index)
     if (!Dataset || !TabSet)
         return;
     // A list form in SQL mode shows a query: there is no list to keep.
-    const bool objectMode = !Form || Form->GridDataSet() == Dataset;
+    const bool objectMode = !Form || Form->ListController().GridDataSet() == Dataset;
     if (CurrentTab >= 0 && CurrentTab < TabLists.size() && objectMode)
         TabLists[CurrentTab] = Dataset->PDList();
     const QString caption = index >= 0 ? TabSet->tabText(index) : QString();
@@ -238,7 +238,7 @@ void TFormBaseBookmark::ForgetCurrentObject()
         return;
     TObjectID id;
     if (Form) {
-        const QVariant current = Form->CurrentID();
+        const QVariant current = Form->ListController().CurrentID();
         if (current.isNull())
             return;
         id = IDFromValue(current);

@@ -57,8 +57,8 @@ TFormBaseParent::TFormBaseParent(TFormBaseCxGrid *listForm) : m_listForm(listFor
 {
     if (!listForm)
         throw Exception(QStringLiteral("Нет формы списка для папок"));
-    m_savedCondition = listForm->OnGetCondition;
-    listForm->OnGetCondition = [this](QString &condition) { condition = FolderCondition(); };
+    m_savedCondition = listForm->ListController().OnGetCondition;
+    listForm->ListController().OnGetCondition = [this](QString &condition) { condition = FolderCondition(); };
     ReadHierarchyOn();
 }
 
@@ -80,12 +80,12 @@ void TFormBaseParent::ReadHierarchyOn()
 TFormBaseParent::~TFormBaseParent()
 {
     if (!m_attached) {
-        m_listForm->OnGetCondition = m_savedCondition;
+        m_listForm->ListController().OnGetCondition = m_savedCondition;
         return;
     }
     // The form may outlive the folders: what was taken over goes back.
     using A = TFormBaseCxGrid::TListAction;
-    m_listForm->OnGetCondition = m_savedCondition;
+    m_listForm->ListController().OnGetCondition = m_savedCondition;
     m_listForm->OnGetSelected = nullptr;
     m_listForm->SetActionHandler(A::Refresh, m_savedRefresh);
     m_listForm->SetActionHandler(A::Delete, m_savedDelete);
@@ -159,7 +159,7 @@ QString TFormBaseParent::FolderCondition()
 
 QVariant TFormBaseParent::CurrentValue(const QStringList &names) const
 {
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (!data || !data->Active() || data->IsEmpty())
         return QVariant();
     for (const QString &name : names) {
@@ -179,14 +179,14 @@ QVariant TFormBaseParent::SelectedValues()
     QVariantList values;
     if (m_grid && m_grid->SelectedCount() > 0) {
         for (int row : m_grid->SelectedSourceRows())
-            values << IDText(m_listForm->RowID(row));
+            values << IDText(m_listForm->ListController().RowID(row));
     }
     for (const QString &id : std::as_const(m_markedIDs)) {
         if (!values.contains(id))
             values << id;
     }
     if (values.isEmpty())
-        values << IDText(m_listForm->CurrentID());
+        values << IDText(m_listForm->ListController().CurrentID());
     return values;
 }
 
@@ -218,7 +218,7 @@ void TFormBaseParent::RememberMarks()
     if (!m_grid || !Marking() || m_grid->SelectedCount() == 0)
         return;
     for (int row : m_grid->SelectedSourceRows())
-        m_markedIDs << IDText(m_listForm->RowID(row));
+        m_markedIDs << IDText(m_listForm->ListController().RowID(row));
     m_markedIDs.sort();
     m_markedIDs.removeDuplicates();
 }
@@ -239,7 +239,7 @@ void TFormBaseParent::RestoreMarks()
         const int source = model->SourceRowOf(row);
         if (source < 0)
             continue;
-        const QString id = IDText(m_listForm->RowID(source));
+        const QString id = IDText(m_listForm->ListController().RowID(source));
         if (m_markedIDs.removeOne(id))
             selection->select(model->index(row, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
@@ -276,7 +276,7 @@ void TFormBaseParent::AttachToListForm()
     // A folder row cannot join the kept selection of marked rows.
     m_savedCanSelect = m_grid->SetCanSelectRow([this](int sourceRow) {
         if (Marking()) {
-            TDataSet *data = m_listForm->GridDataSet();
+            TDataSet *data = m_listForm->ListController().GridDataSet();
             TField *kind = data ? data->FindField(QStringLiteral("TypeZap")) : nullptr;
             if (!kind && data)
                 kind = data->FindField(QStringLiteral("TYPE_ZAP"));
@@ -442,7 +442,7 @@ bool TFormBaseParent::GridKey(QKeyEvent *event)
 {
     if (!m_hierarchyOn || event->modifiers() != Qt::NoModifier)
         return false;
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (data && data->IsEditing())
         return false;
     if (event->key() == Qt::Key_Backspace) {
@@ -458,7 +458,7 @@ void TFormBaseParent::SheetChanged()
 {
     // Each sheet keeps its own folder: the rows follow the sheet's path.
     UpdateCaption();
-    if (m_listForm->GridDataSet() && m_listForm->GridDataSet()->Active())
+    if (m_listForm->ListController().GridDataSet() && m_listForm->ListController().GridDataSet()->Active())
         RefreshList();
     PositionTree();
 }
@@ -474,7 +474,7 @@ bool TFormBaseParent::OpenFolder()
     {
         auto back = qScopeGuard([&] { SetMarking(marking); });
         if (CurrentKind() >= 1) {
-            const TObjectID id = IDFromValue(m_listForm->CurrentID());
+            const TObjectID id = IDFromValue(m_listForm->ListController().CurrentID());
             const QString name = CurrentValue({QStringLiteral("Name"), QStringLiteral("NAME")}).toString();
             SetCurrentParentID(id);
             Level(CurrentLevel()).Names << name;
@@ -500,7 +500,7 @@ bool TFormBaseParent::GoUp()
     TFWPtr<TPDObject> folder(LoadObject(current));
     SetCurrentParentID(HierarchyOf(folder.get()).HierarchyParentId());
     NavigateRefresh();
-    m_listForm->LocateID(IDToStr(current));
+    m_listForm->ListController().LocateID(IDToStr(current));
     QStringList &names = Level(CurrentLevel()).Names;
     if (!names.isEmpty())
         names.removeLast();
@@ -516,7 +516,7 @@ void TFormBaseParent::InsertRecord()
     if (GetCurrentParentID().isNull() && !Ask(RootQuestion))
         return;
     TDMSession *session = m_listForm->GetSession();
-    const bool autoCommit = m_listForm->AutoCommit();
+    const bool autoCommit = m_listForm->ListController().AutoCommit();
     std::optional<TTransactionGuard> transaction;
     if (autoCommit)
         transaction.emplace(session);
@@ -546,7 +546,7 @@ void TFormBaseParent::InsertRecord()
         transaction->Commit();
     const QString id = IDToStr(object->GetID());
     RefreshList();
-    m_listForm->LocateID(id);
+    m_listForm->ListController().LocateID(id);
 }
 
 void TFormBaseParent::CreateFolder()
@@ -556,7 +556,7 @@ void TFormBaseParent::CreateFolder()
         auto clear = qScopeGuard([this] { m_creatingFolder = false; });
         m_listForm->RunAction(TFormBaseCxGrid::TListAction::Insert, m_listForm);
     }
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (data && data->Active() && data->IsEmpty())
         GoUp();
     if (m_tree) {
@@ -567,7 +567,7 @@ void TFormBaseParent::CreateFolder()
 
 void TFormBaseParent::AddToFolder()
 {
-    const QVariant id = m_listForm->CurrentID();
+    const QVariant id = m_listForm->ListController().CurrentID();
     if (id.isNull())
         return;
     const QString name = CurrentValue({QStringLiteral("Name"), QStringLiteral("NAME")}).toString();
@@ -577,17 +577,17 @@ void TFormBaseParent::AddToFolder()
     UpdateCaption();
     RefreshList();
     m_listForm->RunAction(TFormBaseCxGrid::TListAction::Insert, m_listForm);
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (data && data->Active() && data->IsEmpty())
         GoUp();
 }
 
 void TFormBaseParent::DeleteRecord()
 {
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (m_listForm->IsReadOnly() || !data || !data->Active() || data->IsEmpty() || data->IsEditing())
         return;
-    const TObjectID id = IDFromValue(m_listForm->CurrentID());
+    const TObjectID id = IDFromValue(m_listForm->ListController().CurrentID());
     const TObjectID parent = IDFromValue(CurrentValue({QStringLiteral("ParentId"), QStringLiteral("PARENT_ID")}));
     bool hasChildren = false;
     if (RowExists(id)) {
@@ -600,20 +600,20 @@ void TFormBaseParent::DeleteRecord()
     } else {
         if (!Ask(NotEmptyQuestion))
             return;
-        bool &confirm = m_listForm->ConfirmDelete;
+        bool &confirm = m_listForm->ListController().ConfirmDelete;
         const bool was = confirm;
         confirm = false;
         auto back = qScopeGuard([&] { confirm = was; });
         if (m_savedDelete)
             m_savedDelete(m_listForm);
     }
-    data = m_listForm->GridDataSet();
+    data = m_listForm->ListController().GridDataSet();
     if (data && data->Active() && data->IsEmpty() && !parent.isNull() && RowExists(parent)) {
         TFWPtr<TPDObject> folder(LoadObject(parent));
         SetCurrentParentID(HierarchyOf(folder.get()).HierarchyParentId());
         RefreshList();
         m_grid->ClearSelection();
-        m_listForm->LocateID(IDToStr(parent));
+        m_listForm->ListController().LocateID(IDToStr(parent));
         QStringList &names = Level(CurrentLevel()).Names;
         if (!names.isEmpty())
             names.removeLast();
@@ -634,7 +634,7 @@ void TFormBaseParent::DeleteFolder()
             throw Exception(NotEmptyFolder);
         SetCurrentParentID(HierarchyOf(folder.get()).HierarchyParentId());
         std::optional<TTransactionGuard> transaction;
-        if (m_listForm->AutoCommit())
+        if (m_listForm->ListController().AutoCommit())
             transaction.emplace(m_listForm->GetSession());
         folder->BeforeDelete();
         folder->Delete();
@@ -657,7 +657,7 @@ TObjectID TFormBaseParent::TopFolderOf(TObjectID id) const
 
 void TFormBaseParent::MoveToFolder()
 {
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (!data || !data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
@@ -678,22 +678,22 @@ void TFormBaseParent::MoveToFolder()
 
 void TFormBaseParent::MoveSelectedTo(TObjectID folder)
 {
-    TDataSet *data = m_listForm->GridDataSet();
+    TDataSet *data = m_listForm->ListController().GridDataSet();
     if (!data || !data->Active() || data->IsEmpty())
         return;
     QList<TObjectID> ids;
     if (m_grid->SelectedCount() > 0) {
         for (int row : m_grid->SelectedSourceRows())
-            ids << IDFromValue(m_listForm->RowID(row));
+            ids << IDFromValue(m_listForm->ListController().RowID(row));
     } else {
-        ids << IDFromValue(m_listForm->CurrentID());
+        ids << IDFromValue(m_listForm->ListController().CurrentID());
     }
     TDMSession *session = m_listForm->GetSession();
     const THierarchyParentOf parentOf = HierarchyParentLookup(session, m_listForm->GetPDObjectClass());
     const TObjectID previousTop = HierarchyTopFolder(ids.value(0), parentOf);
 
     std::optional<TTransactionGuard> transaction;
-    if (m_listForm->AutoCommit())
+    if (m_listForm->ListController().AutoCommit())
         transaction.emplace(session);
     for (TObjectID id : std::as_const(ids)) {
         // A folder moved into itself or below itself would make a cycle of
@@ -742,7 +742,7 @@ void TFormBaseParent::FindInFolders()
     }
     SetCurrentParentID(HierarchyOf(object.get()).HierarchyParentId());
     RefreshList();
-    m_listForm->LocateID(IDToStr(object->GetID()));
+    m_listForm->ListController().LocateID(IDToStr(object->GetID()));
     PositionTree();
 }
 

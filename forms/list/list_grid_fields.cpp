@@ -20,11 +20,11 @@ void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QStr
             return;
         Guarded([&] {
             if (filter)
-                PickReferenceValueFiltered(form->GridDataSet(), bookNum, targetField, refreshField, 0, filter(),
-                                           QString(), false);
+                PickReferenceValueFiltered(form->ListController().GridDataSet(), bookNum, targetField, refreshField, 0,
+                                           filter(), QString(), false);
             else
-                PickReferenceValue(form->GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(),
-                                   false);
+                PickReferenceValue(form->ListController().GridDataSet(), bookNum, targetField, refreshField, 0,
+                                   QString(), QString(), false);
         });
     });
 }

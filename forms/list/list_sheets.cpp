@@ -87,14 +87,9 @@ void TFormBaseCxGrid::ListSetChange(int index)
         m_bookmarks->SelectTab(index);
 }
 
-QString TFormBaseCxGrid::NewSheetCaption() const
-{
-    return m_list->Sheets().NewCaption();
-}
-
 void TFormBaseCxGrid::NewSheet()
 {
-    QString caption = NewSheetCaption();
+    QString caption = m_list->Sheets().NewCaption();
     if (!ListFileDialogs().InputText(this, sMs_Add_List_Question, sMs_Add_List_New_Name_Question, caption))
         return;
     const int index = m_list->Sheets().Add(caption);

@@ -114,7 +114,7 @@ const TPDListClass *TFormBaseReportColumn::GetPDListClass() const
 void TFormBaseReportColumn::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     SaveRowsWhenPosted(this);
 }
 
@@ -128,7 +128,8 @@ void TFormBaseReportColumn::FormShow()
 
 TPDList *TFormBaseReportColumn::CreateNumberedList()
 {
-    const TSettingsFile file = ColumnSettingsFile(ListNumber, FilterValueOf(this), QStringLiteral(".column"));
+    const TSettingsFile file =
+        ColumnSettingsFile(ListController().ListNumber, FilterValueOf(this), QStringLiteral(".column"));
     SettingsBase = file.Base;
     m_fileName = file.File;
     setWindowTitle(m_caption + QLatin1Char(' ') + m_fileName);
@@ -140,7 +141,7 @@ TPDList *TFormBaseReportColumn::CreateNumberedList()
 
 void TFormBaseReportColumn::BandButtonClick()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
@@ -194,7 +195,7 @@ const TPDListClass *TFormBaseReportBand::GetPDListClass() const
 void TFormBaseReportBand::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     SaveRowsWhenPosted(this);
 }
 
@@ -242,14 +243,14 @@ const TPDListClass *TFormBaseReportVColumn::GetPDListClass() const
 void TFormBaseReportVColumn::FormCreate()
 {
     TFormBaseDBGrid::FormCreate();
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     SaveRowsWhenPosted(this);
 }
 
 TPDList *TFormBaseReportVColumn::CreateNumberedList()
 {
     // A path (list number 3) belongs to the column editor only.
-    const int number = ListNumber == 2 ? 2 : 1;
+    const int number = ListController().ListNumber == 2 ? 2 : 1;
     m_fileName = ColumnSettingsFile(number, FilterValueOf(this), QStringLiteral(".vcolumn")).File;
     setWindowTitle(m_caption + QLatin1Char(' ') + m_fileName);
     TFWPtr<TpdReportVColumnList> list(ReadSettingsFile(

@@ -173,7 +173,7 @@ const TPDListClass *TFormBaseReportInfo::GetPDListClass() const
 void TFormBaseReportInfo::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     SaveRowsWhenPosted(this);
     if (MainSession)
         m_fileLabel->setText(GetReportsListFileName(MainSession));
@@ -191,7 +191,7 @@ TPDList *TFormBaseReportInfo::CreateNumberedList()
     const QString fileName = GetReportsListFileName(GetSession());
     TFWPtr<TpdReportInfoList> list(
         ReadSettingsFile(fileName, [&] { return TpdReportInfoList::CreateFromFile(GetSession(), fileName); }));
-    if (ListNumber != 2)
+    if (ListController().ListNumber != 2)
         return list.release();
     // The reports of one domain class: its own, its ancestors' and its descendants'.
     const TPDClass *shown = FindPDClass(Variant::ToString(GridFilterValue(this)));
@@ -208,10 +208,10 @@ TPDList *TFormBaseReportInfo::CreateNumberedList()
 
 TpdReportInfo *TFormBaseReportInfo::CurrentReport() const
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return nullptr;
-    return static_cast<TpdReportInfo *>(CurrentObject());
+    return static_cast<TpdReportInfo *>(ListController().CurrentObject());
 }
 
 void TFormBaseReportInfo::OpenReportEditor(const TFormClass &formClass)
@@ -381,10 +381,10 @@ void TFormBaseReportInfoBase::FormShow()
 
 void TFormBaseReportInfoBase::SettingButtonClick()
 {
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
-    auto *row = static_cast<TpdReportInfoBase *>(CurrentObject());
+    auto *row = static_cast<TpdReportInfoBase *>(ListController().CurrentObject());
     if (!row)
         return;
     const int kind = row->TypeObjectIndex();
@@ -444,7 +444,7 @@ void TFormBaseReportInfoLine::FormShow()
 TPDList *TFormBaseReportInfoLine::CreateNumberedList()
 {
     const QVariant filter = GridFilterValue(this);
-    if (ListNumber == 2) {
+    if (ListController().ListNumber == 2) {
         m_fileName = Variant::ToString(filter);
     } else {
         const auto [folderName, formName] = FolderAndForm(filter);
@@ -497,14 +497,14 @@ const TPDListClass *TFormBaseReportInfoConst::GetPDListClass() const
 void TFormBaseReportInfoConst::FormCreate()
 {
     TFormBaseReportInfoBase::FormCreate();
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     // An English name is unique among the rows that are no category.
-    auto inherited = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+    auto inherited = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, inherited](TDataSet *data) {
         if (inherited)
             inherited(data);
-        TPDObject *edited = CurrentObject();
-        TPDList *list = LoadedList();
+        TPDObject *edited = ListController().CurrentObject();
+        TPDList *list = ListController().LoadedList();
         if (!edited || !list)
             return;
         const QString name = static_cast<TpdReportInfoConst *>(edited)->NameEng();
@@ -518,7 +518,7 @@ void TFormBaseReportInfoConst::FormCreate()
 
 void TFormBaseReportInfoConst::FormShow()
 {
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     TFormBaseReportInfoBase::FormShow();
     if (QAction *import = Action(QStringLiteral("aImportConst")))
         import->setVisible(!PackedMode);
@@ -543,7 +543,7 @@ void TFormBaseReportInfoConst::ImportConstants()
     const QString fileName = SelectOpenFileName(QStringLiteral("*.list|*.list"), LocalFilePath(ReportsFolder));
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
-    auto *own = static_cast<TpdListTxt *>(LoadedList());
+    auto *own = static_cast<TpdListTxt *>(ListController().LoadedList());
     if (!own)
         return;
     TObjectID largest;
@@ -554,7 +554,7 @@ void TFormBaseReportInfoConst::ImportConstants()
     QSet<QString> names;
     for (int i = 0; i < own->GetCount(); ++i)
         names.insert(static_cast<TpdReportInfoConst *>(own->GetItem(i))->NameEng());
-    TDataSet *data = Dataset();
+    TDataSet *data = ListController().Dataset();
     data->DisableControls();
     const auto enable = qScopeGuard([data] { data->EnableControls(); });
     for (int i = 0; i < read->GetCount(); ++i) {
@@ -579,7 +579,7 @@ void TFormBaseReportInfoConst::ImportConstants()
         row->SetImported(true);
         SaveNewLine(row);
     }
-    Dataset()->Refresh();
+    ListController().Dataset()->Refresh();
 }
 
 // --- TFormBaseReportInfoBaseDlg ---

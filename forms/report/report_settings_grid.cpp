@@ -20,7 +20,7 @@
 void BuildSettingsColumns(TFormBaseCxGrid *form, const TPDClass &rowClass, const QList<TSettingsBand> &bands)
 {
     TGridView *grid = form->Grid();
-    TDataSet *data = form->Dataset();
+    TDataSet *data = form->ListController().Dataset();
     for (int b = 0; b < bands.size(); ++b) {
         const TSettingsBand &source = bands.at(b);
         TGridBand band;
@@ -90,9 +90,9 @@ void SetColumnImages(TGridView *grid, const QString &field)
 
 void SaveRowsWhenPosted(TFormBaseCxGrid *form)
 {
-    auto inherited = form->Dataset()->AfterPost;
-    form->Dataset()->AfterPost = [form, inherited](TDataSet *data) {
-        if (TPDObject *object = form->CurrentObject())
+    auto inherited = form->ListController().Dataset()->AfterPost;
+    form->ListController().Dataset()->AfterPost = [form, inherited](TDataSet *data) {
+        if (TPDObject *object = form->ListController().CurrentObject())
             object->Save();
         if (inherited)
             inherited(data);
@@ -107,7 +107,7 @@ void InsertClientWidget(TFormBaseCxGrid *form, int index, QWidget *widget)
 
 QString CurrentText(TFormBaseCxGrid *form, const QString &field)
 {
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return QString();
     return data->FieldByName(field)->AsString();
@@ -115,7 +115,7 @@ QString CurrentText(TFormBaseCxGrid *form, const QString &field)
 
 void WriteCurrentText(TFormBaseCxGrid *form, const QString &field, const QString &value)
 {
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     if (!data->Active() || data->IsEmpty())
         return;
     if (!data->IsEditing())

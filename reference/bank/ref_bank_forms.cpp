@@ -358,7 +358,7 @@ TFormBanks::TFormBanks(QWidget *owner)
     PlaceColumn(Grid(), AddDesignedColumn(QStringLiteral("City"), QStringLiteral("City.NameLat")), 1,
                 TGridColumnKind::Text, true);
     PlaceColumn(Grid(), AddDesignedColumn(QStringLiteral("Adress"), QStringLiteral("AdressEng")), 1);
-    DeclareFields(Dataset(), &TpdBanks::staticMetaObject,
+    DeclareFields(ListController().Dataset(), &TpdBanks::staticMetaObject,
                   {QStringLiteral("Country.Name"), QStringLiteral("City.Name"), QStringLiteral("Country.NameLat"),
                    QStringLiteral("City.NameLat")});
 }
@@ -387,7 +387,7 @@ void TFormBanks::FormCreate()
 TPDList *TFormBanks::CreateNumberedList()
 {
     const QString text = Variant::ToString(FilterValue());
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1:
         return TPDList::CreateByFilterValues<TpdBanksList>(GetSession(), {1}, QStringLiteral("IsKorrBank"),
                                                            &TpdBanks::Class());
@@ -395,7 +395,7 @@ TPDList *TFormBanks::CreateNumberedList()
     case 3: return TpdBanksList::CreateLike(GetSession(), QStringLiteral("CreateLikeName"), text);
     case 4: return TpdBanksList::CreateLike(GetSession(), QStringLiteral("CreateLikeSwift"), text);
     case 9:
-    case 10: return FindByValue(ListNumber, FilterValue());
+    case 10: return FindByValue(ListController().ListNumber, FilterValue());
     default: return TFormBaseCxGridNSI::CreateNumberedList();
     }
 }
@@ -453,7 +453,7 @@ TFormBankAccCorr::TFormBankAccCorr(QWidget *owner)
     PlaceColumn(Grid(), AddDesignedColumn(QStringLiteral("Банк корреспондент"), QStringLiteral("BankCorr.Name")), 0,
                 TGridColumnKind::Button);
     PlaceColumn(Grid(), AddDesignedColumn(QStringLiteral("Номер кор. счета"), QStringLiteral("AccCorr")), 0);
-    DeclareFields(Dataset(), &TpdBankAccCorr::staticMetaObject,
+    DeclareFields(ListController().Dataset(), &TpdBankAccCorr::staticMetaObject,
                   {QStringLiteral("BankAcc.BankAcc"), QStringLiteral("Bank.Name"),
                    QStringLiteral("BankAcc.Currency.Kod"), QStringLiteral("BankCorr.Name")});
 }
@@ -484,7 +484,7 @@ void TFormBankAccCorr::ColumnButton(int column)
 
 TPDList *TFormBankAccCorr::CreateNumberedList()
 {
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1: return FindByValue(1, FilterValue());
     case 2:
         return TPDList::CreateByFilterValues<TpdBankAccCorrList>(GetSession(), {FilterValue()},
@@ -511,13 +511,13 @@ TPDList *TFormBankAccCorr::FindByValue(int listNumber, const QVariant &value)
 void TFormBankAccCorr::InsertExecute(bool copy)
 {
     TFormBaseCxGridNSI::InsertExecute(copy);
-    auto *corr = dynamic_cast<TpdBankAccCorr *>(CurrentObject());
-    if (!corr || GridDataSet()->State() != TDataSetState::Insert)
+    auto *corr = dynamic_cast<TpdBankAccCorr *>(ListController().CurrentObject());
+    if (!corr || ListController().GridDataSet()->State() != TDataSetState::Insert)
         return;
-    if (ListNumber == 1) {
+    if (ListController().ListNumber == 1) {
         corr->SetAccCorr(Variant::ToString(Element(FilterValue(), 0)));
         corr->SetBankID(IDFromValue(Element(FilterValue(), 1)));
-    } else if (ListNumber == 2) {
+    } else if (ListController().ListNumber == 2) {
         corr->SetBankID(IDFromValue(FilterValue()));
     }
     Grid()->update();
@@ -525,30 +525,30 @@ void TFormBankAccCorr::InsertExecute(bool copy)
 
 void TFormBankAccCorr::PickAccount()
 {
-    PickIntoRow(GridDataSet(), 6046, QStringLiteral("BankAccID"), 3, QVariant());
+    PickIntoRow(ListController().GridDataSet(), 6046, QStringLiteral("BankAccID"), 3, QVariant());
 }
 
 void TFormBankAccCorr::PickBank()
 {
     if (!Grid()->Column(Grid()->FindColumn(QStringLiteral("Bank.Name"))).ReadOnly)
-        PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
+        PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenBank()
 {
-    if (auto *corr = dynamic_cast<TpdBankAccCorr *>(CurrentObject());
+    if (auto *corr = dynamic_cast<TpdBankAccCorr *>(ListController().CurrentObject());
         corr && !Grid()->Column(Grid()->FindColumn(QStringLiteral("Bank.Name"))).ReadOnly)
         OpenBankRecord(GetSession(), corr->BankID());
 }
 
 void TFormBankAccCorr::PickCorrBank()
 {
-    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), 0, QVariant());
+    PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenCorrBank()
 {
-    if (auto *corr = dynamic_cast<TpdBankAccCorr *>(CurrentObject()))
+    if (auto *corr = dynamic_cast<TpdBankAccCorr *>(ListController().CurrentObject()))
         OpenBankRecord(GetSession(), corr->BankCorrID());
     Grid()->update();
 }
@@ -570,7 +570,7 @@ TFormOrgBankAcc::TFormOrgBankAcc(QWidget *owner)
                 TGridColumnKind::Lookup);
     PlaceColumn(Grid(), AddDesignedColumn(QStringLiteral("BankId"), QStringLiteral("BankId")), 2, TGridColumnKind::Text,
                 true, false);
-    DeclareFields(Dataset(), &TpdOrgBankAcc::staticMetaObject,
+    DeclareFields(ListController().Dataset(), &TpdOrgBankAcc::staticMetaObject,
                   {QStringLiteral("Bank.Kod"), QStringLiteral("Bank.Name"), QStringLiteral("Bank.ShortName"),
                    QStringLiteral("Bank.Swift"), QStringLiteral("Bank.Adress")},
                   {QStringLiteral("Bank.Kod"), QStringLiteral("Bank.Name")});
@@ -633,20 +633,20 @@ void TFormOrgBankAcc::FormCreate()
         connect(action, &QAction::triggered, this, [this, run] { Guarded([&] { (this->*run)(); }); });
     }
     // Declared fields outlive every reopening of the list.
-    if (TField *kod = Dataset()->FindField(QStringLiteral("Bank.Kod")))
+    if (TField *kod = ListController().Dataset()->FindField(QStringLiteral("Bank.Kod")))
         // What is typed here only feeds the buttons: the bank is never renamed.
         kod->OnValidate = [this](TField *, const QVariant &value) {
             m_typedKod = value.toString();
             m_typedFor = CurrentAccount();
             Abort();
         };
-    if (TField *name = Dataset()->FindField(QStringLiteral("Bank.Name")))
+    if (TField *name = ListController().Dataset()->FindField(QStringLiteral("Bank.Name")))
         name->OnValidate = [this](TField *, const QVariant &value) {
             BankNameTyped(value.toString());
             Abort();
         };
-    auto previousPost = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, previousPost](TDataSet *data) {
+    auto previousPost = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, previousPost](TDataSet *data) {
         WarnBeforePost();
         if (previousPost)
             previousPost(data);
@@ -664,7 +664,7 @@ void TFormOrgBankAcc::LoadList()
 void TFormOrgBankAcc::PaintRowsWithoutBank()
 {
     Grid()->SetRowColors([this](int row) -> QPair<QColor, QColor> {
-        TDataSet *data = GridDataSet();
+        TDataSet *data = ListController().GridDataSet();
         const TField *bank = data && data->Active() ? data->FindField(QStringLiteral("BankId")) : nullptr;
         if (bank && IDFromValue(data->ValueAt(row, bank)).isNull())
             return {SilverColor, QColor()};
@@ -684,7 +684,7 @@ void TFormOrgBankAcc::ColumnButton(int column)
 TPDList *TFormOrgBankAcc::CreateNumberedList()
 {
     const QVariant filter = FilterValue();
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1: return TpdOrgBankAccList::CreateByOrg(GetSession(), IDFromValue(filter));
     case 2:
         return TpdOrgBankAccList::CreateByOrgCurrency(GetSession(), IDFromValue(Element(filter, 0)),
@@ -699,7 +699,7 @@ TPDList *TFormOrgBankAcc::CreateNumberedList()
             return TpdOrgBankAccList::CreateByOrg(GetSession(), IDFromValue(filter));
         return TPDList::CreateAll<TpdOrgBankAccList>(GetSession(), &TpdOrgBankAcc::Class());
     case 6:
-    case 7: return FindByValue(ListNumber, filter);
+    case 7: return FindByValue(ListController().ListNumber, filter);
     case 8: return TpdOrgBankAccList::CreateByBank(GetSession(), IDFromValue(filter));
     default: return TFormBaseCxGridNSI::CreateNumberedList();
     }
@@ -721,15 +721,15 @@ void TFormOrgBankAcc::InsertExecute(bool copy)
 {
     TFormBaseCxGridNSI::InsertExecute(copy);
     TpdOrgBankAcc *account = CurrentAccount();
-    if (!account || GridDataSet()->State() != TDataSetState::Insert)
+    if (!account || ListController().GridDataSet()->State() != TDataSetState::Insert)
         return;
     const QVariant filter = FilterValue();
-    if (ListNumber == 2 && !SQLMode) {
+    if (ListController().ListNumber == 2 && !ListController().SQLMode) {
         account->SetOrgId(IDFromValue(Element(filter, 0)));
         account->SetCurrencyId(IDFromValue(Element(filter, 1)));
-    } else if (ListNumber == 3) {
+    } else if (ListController().ListNumber == 3) {
         account->SetOrgId(GetOrgId());
-    } else if (ListNumber == 6 || ListNumber == 7) {
+    } else if (ListController().ListNumber == 6 || ListController().ListNumber == 7) {
         account->SetOrgId(IDFromValue(Element(filter, 2)));
         account->SetBankAcc(Variant::ToString(Element(filter, 0)));
     }
@@ -738,7 +738,7 @@ void TFormOrgBankAcc::InsertExecute(bool copy)
 
 TpdOrgBankAcc *TFormOrgBankAcc::CurrentAccount() const
 {
-    return dynamic_cast<TpdOrgBankAcc *>(CurrentObject());
+    return dynamic_cast<TpdOrgBankAcc *>(ListController().CurrentObject());
 }
 
 void TFormOrgBankAcc::RefreshRow()
@@ -778,7 +778,7 @@ QString TFormOrgBankAcc::BankKodCellText()
 
 void TFormOrgBankAcc::PickBankByKod()
 {
-    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankId"), 2, BankKodCellText());
+    PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankId"), 2, BankKodCellText());
 }
 
 void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
@@ -799,7 +799,7 @@ void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
         bank->Delete();
         return;
     }
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data->IsEditing())
         data->Edit();
     account->SetBankId(bank->GetID());
@@ -844,7 +844,7 @@ void TFormOrgBankAcc::BankNameTyped(const QString &text)
 
 void TFormOrgBankAcc::PickBankByName()
 {
-    PickIntoRow(GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
+    PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
     if (TpdOrgBankAcc *account = CurrentAccount())
         account->SetModified(true);
     RefreshRow();

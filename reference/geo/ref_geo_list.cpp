@@ -20,9 +20,9 @@ TFormPost::TFormPost(QWidget *owner)
 
 TPDList *TFormPost::CreateNumberedList()
 {
-    if (ListNumber == 2)
+    if (ListController().ListNumber == 2)
         return TPDList::CreateByFilter<TpdPostList>(GetSession(), FilterValue().toString(), &TpdPost::Class());
-    if (ListNumber == 3)
+    if (ListController().ListNumber == 3)
         return CreateLikeNameList();
     return TFormBaseCxGridNSI::CreateNumberedList();
 }
@@ -51,11 +51,11 @@ TFormCountry::TFormCountry(QWidget *owner)
 
 TPDList *TFormCountry::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return TpdCountryList::CreateByCalcDoc(GetSession(), StrToID(FilterValue().toString()));
-    if (ListNumber == 2)
+    if (ListController().ListNumber == 2)
         return CreateLikeNameList();
-    if (ListNumber == 10)
+    if (ListController().ListNumber == 10)
         return TPDList::CreateByFilter<TpdCountryList>(GetSession(), FilterValue().toString(), &TpdCountry::Class());
     return TFormBaseCxGridNSI::CreateNumberedList();
 }
@@ -107,11 +107,11 @@ TFormCity::TFormCity(QWidget *owner)
 
 TPDList *TFormCity::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return TpdCityList::CreateById(GetSession(), FilterValue());
-    if (ListNumber == 2)
+    if (ListController().ListNumber == 2)
         return CreateLikeNameList();
-    if (ListNumber == 3)
+    if (ListController().ListNumber == 3)
         return TPDList::CreateByFilterValues<TpdCityList>(GetSession(), {FilterValue()}, QStringLiteral("CountryID"),
                                                          &TpdCity::Class());
     return TFormBaseCxGridNSI::CreateNumberedList();

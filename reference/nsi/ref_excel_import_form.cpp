@@ -99,7 +99,7 @@ void TFormImportExcel::FormCreate()
 
 void TFormImportExcel::LoadFileExecute()
 {
-    auto *import = dynamic_cast<TpdExcelImport *>(CurrentObject());
+    auto *import = dynamic_cast<TpdExcelImport *>(ListController().CurrentObject());
     if (!import)
         return;
     const bool dbf = import->IsDbf() == 1;
@@ -110,7 +110,7 @@ void TFormImportExcel::LoadFileExecute()
         import->ImportDbfFile(fileName, nullptr, nullptr, 0);
     else
         import->ImportExcelFile(fileName, nullptr, 0);
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         GetSession()->Commit();
 }
 
@@ -132,7 +132,7 @@ void TFormImportExcel::EditExecute()
 
 void TFormImportExcel::ViewExecute()
 {
-    if (CurrentObject())
+    if (ListController().CurrentObject())
         Operations()->ViewRecord();
 }
 
@@ -197,11 +197,11 @@ TFormExcelImportDlg::TFormExcelImportDlg(QWidget *owner)
 
     // A new line belongs to the template; a line stored or deleted is a
     // change of the template that OK keeps and Cancel asks about.
-    TPDListDataset *lines = Dataset();
+    TPDListDataset *lines = ListController().Dataset();
     lines->OnNewRecord = [this, previous = lines->OnNewRecord](TDataSet *data) {
         if (previous)
             previous(data);
-        auto *line = dynamic_cast<TpdExcelImportLine *>(Dataset()->GetCurrentObject());
+        auto *line = dynamic_cast<TpdExcelImportLine *>(ListController().Dataset()->GetCurrentObject());
         if (line && Template())
             line->SetExcelImportId(Template()->GetID());
     };
@@ -243,7 +243,7 @@ void TFormExcelImportDlg::LoadList()
     TpdExcelImport *import = Template();
     if (!import)
         return;
-    TPDListDataset *lines = Dataset();
+    TPDListDataset *lines = ListController().Dataset();
     lines->Close();
     lines->SetPDList(import->Lines());
     lines->Open();
@@ -293,7 +293,7 @@ void TFormExcelImportDlg::PickClassExecute()
 
 void TFormExcelImportDlg::PickPropertyExecute()
 {
-    TPDListDataset *lines = Dataset();
+    TPDListDataset *lines = ListController().Dataset();
     if (IsReadOnly() || GetEditMode() == emView || !lines->Active() || lines->IsEmpty())
         return;
     QString className;

@@ -23,12 +23,12 @@ TFormFinRaboty::TFormFinRaboty(QWidget *owner) : TFormBaseSpr(owner)
         if (clicked != unit || IsReadOnly())
             return;
         Guarded([this] {
-            PickReferenceValue(GridDataSet(), TpdEDIZ::GetTreeNodeID(), QStringLiteral("EDIZID"),
+            PickReferenceValue(ListController().GridDataSet(), TpdEDIZ::GetTreeNodeID(), QStringLiteral("EDIZID"),
                                QStringLiteral("EDIZ.NameShort"), 0, QString(), QString(), false);
         });
     });
 
-    TPDListDataset *data = Dataset();
+    TPDListDataset *data = ListController().Dataset();
     data->AfterInsert = [this, previous = data->AfterInsert](TDataSet *dataSet) {
         NumberNewRow(dataSet);
         if (previous)

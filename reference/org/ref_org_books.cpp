@@ -55,7 +55,7 @@ int TFormOrgBook::AddColumn(const QString &caption, const QString &field, TGridC
 void TFormOrgBook::DeclareFields(const QList<QPair<QString, TFieldType>> &fields, const QStringList &readOnly)
 {
     for (const auto &[name, type] : fields) {
-        TField *field = Dataset()->AddField(name, type);
+        TField *field = ListController().Dataset()->AddField(name, type);
         field->SetReadOnly(readOnly.contains(name));
     }
 }
@@ -68,7 +68,8 @@ void TFormOrgBook::PickOnButton(int column, int bookNum, const QString &targetFi
         if (clicked != column || IsReadOnly())
             return;
         Guarded([&] {
-            PickReferenceValue(GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(), false);
+            PickReferenceValue(ListController().GridDataSet(), bookNum, targetField, refreshField, 0, QString(),
+                               QString(), false);
         });
     });
 }
@@ -95,7 +96,7 @@ TFormOrgTree::TFormOrgTree(QWidget *owner) : TFormOrgBook(owner)
                    {QStringLiteral("Group"), TFieldType::Integer}},
                   {QStringLiteral("ID"), QStringLiteral("UserGroups.Name"), QStringLiteral("Parent.Name"),
                    QStringLiteral("Owner"), QStringLiteral("ChangeTime")});
-    Dataset()->FieldByName(QStringLiteral("Code"))->SetDisplayLabel(QStringLiteral("Код организации"));
+    ListController().Dataset()->FieldByName(QStringLiteral("Code"))->SetDisplayLabel(QStringLiteral("Код организации"));
     AddColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
     AddColumn(QStringLiteral("Kod"), QStringLiteral("Kod"));
     Grid()->SetColumnVisible(AddColumn(QStringLiteral("Code"), QStringLiteral("Code")), false);
@@ -137,7 +138,7 @@ void TFormOrgTree::FormShow()
     // group when the list form reloads.
     m_orgsAdapter =
         TDetailAdapter::Create<TObjectFrameAdapter>(this, false, m_orgs, [this](TFormBaseCxGrid *) -> TPDList * {
-            auto *node = dynamic_cast<TpdOrgTree *>(CurrentObject());
+            auto *node = dynamic_cast<TpdOrgTree *>(ListController().CurrentObject());
             m_orgs->SetTreeID(node ? node->GetID() : TObjectID());
             return node ? TpdOrgList::CreateByTreeId(GetSession(), node->GetID()) : nullptr;
         });
@@ -156,7 +157,7 @@ const TPDListClass *TFormOrgTree::GetPDListClass() const
 
 void TFormOrgTree::AfterPostRecord()
 {
-    auto *node = dynamic_cast<TpdOrgTree *>(CurrentObject());
+    auto *node = dynamic_cast<TpdOrgTree *>(ListController().CurrentObject());
     if (node && (node->ParentID().isNull() || node->UserGroupsId().isNull() || node->Name().isEmpty()))
         FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Не все поля заполнены."), TMsgKind::Warning);
 }
@@ -210,11 +211,11 @@ TFormOrgParams::TFormOrgParams(QWidget *owner)
 void TFormOrgParams::FormCreate()
 {
     TFormBaseCxGridNSI::FormCreate();
-    auto inherited = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, inherited](TDataSet *data) {
+    auto inherited = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, inherited](TDataSet *data) {
         if (inherited)
             inherited(data);
-        if (auto *params = dynamic_cast<TpdOrgParams *>(CurrentObject()))
+        if (auto *params = dynamic_cast<TpdOrgParams *>(ListController().CurrentObject()))
             params->CheckFilled();
     };
 }

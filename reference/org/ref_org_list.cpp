@@ -124,7 +124,7 @@ void TFormOrg::FormShow()
         return;
     m_paramsAdapter =
         TDetailAdapter::Create<TObjectFrameAdapter>(this, true, m_params, [this](TFormBaseCxGrid *) -> TPDList * {
-            const TObjectID id = StrToID(Variant::ToString(CurrentID()));
+            const TObjectID id = StrToID(Variant::ToString(ListController().CurrentID()));
             return id.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), id);
         });
     DetailAdapter = m_paramsAdapter.get();
@@ -135,7 +135,7 @@ void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)
     // The caller's list number chooses the numbered list.
     if (auto *grid = dynamic_cast<TParamsCxGrid *>(params))
         if (grid->ListNumber != -100)
-            ListNumber = grid->ListNumber;
+            ListController().ListNumber = grid->ListNumber;
     TFormBaseCxGridNSI::InitWithParams(params, key);
 }
 
@@ -198,7 +198,7 @@ TPDList *TFormOrg::CreateNumberedList()
     const TObjectID filterId = StrToID(Variant::ToString(filter));
     const QVariantList empty{QString()};
     const QVariantList nullFilter{QStringLiteral("NullFilter")};
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1:
         return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(filterId)}, {QStringLiteral("TreeId")});
     case 2:
@@ -232,7 +232,7 @@ TPDList *TFormOrg::CreateNumberedList()
     case 7:
         return OrgListBySQLFile(session, QStringLiteral("CreateForCarrier"), empty, nullFilter);
     case 9:
-    case 10: return FindByValue(ListNumber, filter);
+    case 10: return FindByValue(ListController().ListNumber, filter);
     case 11:
         return TPDList::CreateByFilterValues<TpdOrgList>(session, {QVariant::fromValue(filterId)},
                                                          QStringLiteral("CountryID"), &TpdOrg::Class());
@@ -294,7 +294,7 @@ bool TFormOrg::RunCard(int mode)
     TProcOperationsParams operation;
     operation.Session = GetSession();
     operation.Mode = mode;
-    operation.Dataset = GridDataSet();
+    operation.Dataset = ListController().GridDataSet();
     operation.TreeNode = ListNode();
     operation.ObjectClass = &TpdOrg::Class();
     operation.DialogClass = &TFormOrgDlg::Class();
@@ -307,14 +307,14 @@ bool TFormOrg::RunCard(int mode)
 
 void TFormOrg::InsertExecute(bool copy)
 {
-    if (IsReadOnly() || ViewOnly)
+    if (IsReadOnly() || ListController().ViewOnly)
         return;
     RunCard(copy ? emCopy : emAdd);
 }
 
 void TFormOrg::EditExecute()
 {
-    TPDObject *object = CurrentObject();
+    TPDObject *object = ListController().CurrentObject();
     if (!object)
         return;
     auto *org = static_cast<TpdOrg *>(object);
@@ -326,12 +326,12 @@ void TFormOrg::EditExecute()
             return;
         }
     }
-    RunCard(IsReadOnly() || ViewOnly ? emView : emEdit);
+    RunCard(IsReadOnly() || ListController().ViewOnly ? emView : emEdit);
 }
 
 void TFormOrg::ViewExecute()
 {
-    if (CurrentObject())
+    if (ListController().CurrentObject())
         RunCard(emView);
 }
 
@@ -340,8 +340,8 @@ void TFormOrg::ViewExecute()
 QList<TObjectID> TFormOrg::SelectedOrgIDs() const
 {
     QList<TObjectID> ids;
-    for (int row : SelectedRows()) {
-        const QVariant id = RowID(row);
+    for (int row : ListController().SelectedRows()) {
+        const QVariant id = ListController().RowID(row);
         if (id.isValid() && !id.isNull())
             ids << TObjectID::fromInt(id.toLongLong());
     }
@@ -408,7 +408,7 @@ void TFormOrg::ExcludeFromGroupExecute()
 
 void TFormOrg::AddLinkClick()
 {
-    TPDObject *current = CurrentObject();
+    TPDObject *current = ListController().CurrentObject();
     if (!current)
         return;
     TSelectParams params;
@@ -431,7 +431,7 @@ void TFormOrg::EditLinkedExecute()
 
 void TFormOrg::AddLink(TObjectID duplicateId)
 {
-    TPDObject *current = CurrentObject();
+    TPDObject *current = ListController().CurrentObject();
     if (!current || duplicateId.isNull())
         return;
     TTransactionGuard transaction(GetSession());
@@ -473,7 +473,7 @@ void TFormOrg::ImportXml(const QString &fileName)
     if (result.items == 0)
         return;
     RefreshExecute(true);
-    LocateID(QVariant(result.lastId.toInt()));
+    ListController().LocateID(QVariant(result.lastId.toInt()));
 }
 
 void TFormOrg::ExportXmlExecute()

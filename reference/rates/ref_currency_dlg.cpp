@@ -122,12 +122,12 @@ TFormCurrency::TFormCurrency(QWidget *owner)
 
 TPDList *TFormCurrency::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return TpdCurrencyList::CreateExcluding(GetSession(), FilterValue().toString());
-    if (ListNumber == 2)
+    if (ListController().ListNumber == 2)
         return TPDList::CreateAll<TpdCurrencyList>(GetSession(), &TpdCurrency::Class());
-    if (ListNumber == 9)
-        return FindByValue(ListNumber, FilterValue());
+    if (ListController().ListNumber == 9)
+        return FindByValue(ListController().ListNumber, FilterValue());
     return TFormBaseCxGridNSI::CreateNumberedList();
 }
 

@@ -36,7 +36,8 @@ void PickOnButton(TFormBaseCxGrid *form, int column, int bookNum, const QString 
         if (clicked != column || form->IsReadOnly())
             return;
         Guarded([&] {
-            PickReferenceValue(form->GridDataSet(), bookNum, targetField, refreshField, 0, QString(), QString(), false);
+            PickReferenceValue(form->ListController().GridDataSet(), bookNum, targetField, refreshField, 0, QString(),
+                               QString(), false);
         });
     });
 }
@@ -64,7 +65,7 @@ TDateTime PeriodBound(TDateTime date)
 TFormCurrencyKurs::TFormCurrencyKurs(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Курсы валют"));
-    DeclareListFields(Dataset(), &TpdCurrencyKurs::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdCurrencyKurs::staticMetaObject,
                       {QStringLiteral("KursType.Name"), QStringLiteral("KursType.Info")});
     AddDesignedColumn(QStringLiteral("Код ISO"), QStringLiteral("CurrencyKod"));
     AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("CurrencyName"));
@@ -136,17 +137,17 @@ void TFormCurrencyKurs::InsertExecute(bool)
 
 void TFormCurrencyKurs::DetailsExecute()
 {
-    auto *rate = dynamic_cast<TpdCurrencyKurs *>(CurrentObject());
+    auto *rate = dynamic_cast<TpdCurrencyKurs *>(ListController().CurrentObject());
     if (!rate)
         return;
-    const QVariant id = CurrentID();
+    const QVariant id = ListController().CurrentID();
     TSelectParams params;
     params.ListNumber = 1;
     params.FilterValue = QVariantList{IDToStr(rate->CurrencyID()), rate->KursTypeKod()};
     params.Session = GetSession();
     SelectFromReferenceBook(TFormCurrencyDetails::GetTreeID(), params);
     RefreshExecute(false);
-    LocateID(id);
+    ListController().LocateID(id);
 }
 
 void TFormCurrencyKurs::ImportExecute()
@@ -163,7 +164,8 @@ void TFormCurrencyKurs::ImportExecute()
 TFormCurrencyDetails::TFormCurrencyDetails(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Курсы валют"));
-    DeclareListFields(Dataset(), &TpdCurrencyKurs::staticMetaObject, {QStringLiteral("KursType.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdCurrencyKurs::staticMetaObject,
+                      {QStringLiteral("KursType.Name")});
     AddDesignedColumn(QStringLiteral("Код ISO"), QStringLiteral("CurrencyKod"));
     AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("CurrencyName"));
     AddDesignedColumn(QStringLiteral("Дата"), QStringLiteral("Dat"));
@@ -203,7 +205,7 @@ int TFormCurrencyDetails::FilterKursTypeKod() const
 
 TPDList *TFormCurrencyDetails::CreateNumberedList()
 {
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         return nullptr;
     const TListUserValues user = ListServices().UserValues();
     return TpdCurrencyKursList::CreateForPeriod(GetSession(), FilterKursTypeKod(), PeriodBound(user.PeriodBegin),
@@ -233,18 +235,18 @@ TDateTime TFormCurrencyDetails::NextKursDate()
 void TFormCurrencyDetails::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    auto beforePost = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, beforePost](TDataSet *data) {
-        if (auto *rate = dynamic_cast<TpdCurrencyKurs *>(CurrentObject()); rate && !rate->IsUnique())
+    auto beforePost = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, beforePost](TDataSet *data) {
+        if (auto *rate = dynamic_cast<TpdCurrencyKurs *>(ListController().CurrentObject()); rate && !rate->IsUnique())
             throw Exception(QStringLiteral("На эту дату найден курс"));
         if (beforePost)
             beforePost(data);
     };
-    auto afterInsert = Dataset()->AfterInsert;
-    Dataset()->AfterInsert = [this, afterInsert](TDataSet *data) {
+    auto afterInsert = ListController().Dataset()->AfterInsert;
+    ListController().Dataset()->AfterInsert = [this, afterInsert](TDataSet *data) {
         if (afterInsert)
             afterInsert(data);
-        auto *rate = dynamic_cast<TpdCurrencyKurs *>(CurrentObject());
+        auto *rate = dynamic_cast<TpdCurrencyKurs *>(ListController().CurrentObject());
         if (!rate)
             return;
         TFWPtr<TpdCurrency> currency(TPDObject::CreateById<TpdCurrency>(GetSession(), FilterCurrencyId()));
@@ -257,8 +259,8 @@ void TFormCurrencyDetails::FormCreate()
         data->Post();
         data->Edit();
     };
-    auto afterDelete = Dataset()->AfterDelete;
-    Dataset()->AfterDelete = [this, afterDelete](TDataSet *data) {
+    auto afterDelete = ListController().Dataset()->AfterDelete;
+    ListController().Dataset()->AfterDelete = [this, afterDelete](TDataSet *data) {
         if (afterDelete)
             afterDelete(data);
         QMetaObject::invokeMethod(
@@ -269,7 +271,7 @@ void TFormCurrencyDetails::FormCreate()
 void TFormCurrencyDetails::FormShow()
 {
     TFormBaseCxGrid::FormShow();
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         SetCxGridReadOnly(true);
 }
 
@@ -279,10 +281,10 @@ TFormKursType::TFormKursType(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Типы курсов"));
     DeclareListFields(
-        Dataset(), &TpdKursType::staticMetaObject,
+        ListController().Dataset(), &TpdKursType::staticMetaObject,
         {QStringLiteral("Currency.Kod"), QStringLiteral("TypeOper.Name"), QStringLiteral("TypeOperFin.Name")});
     for (const QString &path : {QStringLiteral("TypeOper.Name"), QStringLiteral("TypeOperFin.Name")})
-        Dataset()->FieldByName(path)->SetReadOnly(false);
+        ListController().Dataset()->FieldByName(path)->SetReadOnly(false);
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
     PickOnButton(this, AddDesignedColumn(QStringLiteral("Валюта"), QStringLiteral("Currency.Kod")),
                  TpdCurrency::GetTreeNodeID(), QStringLiteral("CurrencyId"), QStringLiteral("Currency.Kod"));
@@ -343,7 +345,7 @@ TFormCurrencyKursDayAdd::TFormCurrencyKursDayAdd(QWidget *owner) : TFormBaseGrid
     head->addWidget(edKursTypeButton);
     connect(edKursTypeButton, &QToolButton::clicked, this, [this] { Guarded([this] { PickKursType(); }); });
 
-    DeclareListFields(Dataset(), &TpdCurrencyKurs::staticMetaObject, {QStringLiteral("KursType.Kod")});
+    DeclareListFields(ListController().Dataset(), &TpdCurrencyKurs::staticMetaObject, {QStringLiteral("KursType.Kod")});
     AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("CurrencyKod"));
     AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("CurrencyName"));
     const int kurs = AddDesignedColumn(QStringLiteral("Курс в НДЕ"), QStringLiteral("Kurs"));
@@ -375,18 +377,18 @@ void TFormCurrencyKursDayAdd::FormCreate()
     EdDat->SetDate(GetDateWork().value() > 0 ? GetDateWork() : TDateTime());
     SetKursType(DefaultKursTypeId(GetSession()));
     // A posted row is no longer told apart by its temporary number.
-    auto beforePost = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, beforePost](TDataSet *data) {
+    auto beforePost = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, beforePost](TDataSet *data) {
         if (beforePost)
             beforePost(data);
-        if (auto *row = dynamic_cast<TpdCurrencyKurs *>(CurrentObject());
+        if (auto *row = dynamic_cast<TpdCurrencyKurs *>(ListController().CurrentObject());
             row && m_rows && row->GetID().toInt() < m_rows->GetCount())
             row->SetID(TObjectID());
         MarkModified();
     };
     // A typed value marks the dialog at once, before its row is posted.
-    for (int i = 0; i < Dataset()->FieldCount(); ++i) {
-        TField *field = Dataset()->Field(i);
+    for (int i = 0; i < ListController().Dataset()->FieldCount(); ++i) {
+        TField *field = ListController().Dataset()->Field(i);
         field->OnChange = [this, onChange = field->OnChange](TField *changed) {
             if (onChange)
                 onChange(changed);
@@ -454,8 +456,8 @@ bool TFormCurrencyKursDayAdd::ValidateInput()
 
 bool TFormCurrencyKursDayAdd::ApplyChanges()
 {
-    if (Dataset()->State() != TDataSetState::Browse)
-        Dataset()->Post();
+    if (ListController().Dataset()->State() != TDataSetState::Browse)
+        ListController().Dataset()->Post();
     if (m_rows)
         SaveDayRates(GetSession(), m_rows, EdDat->Date());
     return true;

@@ -24,7 +24,7 @@ TFormSequences::TFormSequences(QWidget *owner) : TFormBaseCxGrid(owner)
     setWindowTitle(QStringLiteral("Нумераторы"));
     // Names are up to 250 characters long: a shorter width would cut them
     // on the way into an edited cell and back.
-    Dataset()->SetStringWidth(250);
+    ListController().Dataset()->SetStringWidth(250);
     for (const char *caption : {"Описание", "Настройка", "Прочее"}) {
         TGridBand band;
         band.Caption = QString::fromUtf8(caption);
@@ -59,14 +59,16 @@ TFormSequences::TFormSequences(QWidget *owner) : TFormBaseCxGrid(owner)
         {"Owner", TFieldType::String, true},       {"ChangeTime", TFieldType::DateTime, true},
     };
     for (const TFieldSpec &spec : fields) {
-        TField *field = Dataset()->AddField(QString::fromLatin1(spec.Name), spec.Type);
+        TField *field = ListController().Dataset()->AddField(QString::fromLatin1(spec.Name), spec.Type);
         field->SetReadOnly(spec.ReadOnly);
         if (!spec.ReadOnly)
             field->SetTag(1);
     }
     // A new start or kind moves the period's end and text in the same row.
     for (const char *name : {"DatBeg", "TypeObject.Name"})
-        Dataset()->FieldByName(QString::fromLatin1(name))->OnChange = [this](TField *) { RowValueChanged(); };
+        ListController().Dataset()->FieldByName(QString::fromLatin1(name))->OnChange = [this](TField *) {
+            RowValueChanged();
+        };
 }
 
 void TFormSequences::AddColumn(const QString &caption, const QString &field, int band, TGridColumnKind kind,

@@ -83,7 +83,7 @@ TFormPeople::TFormPeople(QWidget *owner)
     : TFormBaseCxGridNSI(owner, &TpdPeople::Class(), &TpdPeopleList::Class(), &TFormPeopleDlg::Class())
 {
     setWindowTitle(QStringLiteral("Физические лица"));
-    DeclareListFields(Dataset(), &TpdPeople::staticMetaObject, {QStringLiteral("Org.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdPeople::staticMetaObject, {QStringLiteral("Org.Name")});
     AddColumns({{QStringLiteral("Ф.И.О."), QStringLiteral("Name")},
                 {QStringLiteral("Адрес"), QStringLiteral("Address")},
                 {QStringLiteral("Телефон"), QStringLiteral("Telephone")},
@@ -94,10 +94,10 @@ TFormPeople::TFormPeople(QWidget *owner)
 
 TPDList *TFormPeople::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return TPDList::CreateByFilterValues<TpdPeopleList>(GetSession(), {IDValue(IDOf(FilterValue()))},
                                                             QStringLiteral("OrgID"), &TpdPeople::Class());
-    if (ListNumber == 2)
+    if (ListController().ListNumber == 2)
         return FindByValue(2, FilterValue());
     // The other numbers show the book's default list.
     return nullptr;
@@ -134,7 +134,7 @@ TObjectID TFormPeople::AddNotFoundValue(const QVariant &value, const QVariant &e
 
 void TFormPeople::PrepareNewRecord(TPDObject *object, int mode)
 {
-    if (mode != emAdd || ListNumber != 1)
+    if (mode != emAdd || ListController().ListNumber != 1)
         return;
     if (auto *person = dynamic_cast<TpdPeople *>(object))
         person->SetOrgID(IDOf(FilterValue()));
@@ -145,7 +145,7 @@ void TFormPeople::PrepareNewRecord(TPDObject *object, int mode)
 TFormPdr::TFormPdr(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdPdr::Class(), &TpdPdrList::Class(), nullptr)
 {
     setWindowTitle(QStringLiteral("Подразделения"));
-    DeclareListFields(Dataset(), &TpdPdr::staticMetaObject, {QStringLiteral("Org.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdPdr::staticMetaObject, {QStringLiteral("Org.Name")});
     PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Принадлженость"), QStringLiteral("Org.Name")), 6001,
                      QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
     AddColumns({{QStringLiteral("Название"), QStringLiteral("Name")},
@@ -165,16 +165,16 @@ TFormPdr::TFormPdr(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdPdr::Class(),
 void TFormPdr::FormCreate()
 {
     TFormBaseCxGridNSI::FormCreate();
-    RunFirst(Dataset()->BeforePost, [this](TDataSet *) {
-        if (auto *pdr = dynamic_cast<TpdPdr *>(CurrentObject()))
+    RunFirst(ListController().Dataset()->BeforePost, [this](TDataSet *) {
+        if (auto *pdr = dynamic_cast<TpdPdr *>(ListController().CurrentObject()))
             pdr->CheckNumUnique();
     });
     // A department added without an organisation belongs to the own one.
-    auto previous = Dataset()->AfterInsert;
-    Dataset()->AfterInsert = [this, previous](TDataSet *data) {
+    auto previous = ListController().Dataset()->AfterInsert;
+    ListController().Dataset()->AfterInsert = [this, previous](TDataSet *data) {
         if (previous)
             previous(data);
-        if (auto *pdr = dynamic_cast<TpdPdr *>(CurrentObject()); pdr && pdr->OrgId().isNull())
+        if (auto *pdr = dynamic_cast<TpdPdr *>(ListController().CurrentObject()); pdr && pdr->OrgId().isNull())
             pdr->SetOrgId(GetOrgId());
     };
 }
@@ -194,7 +194,7 @@ QString TFormPdr::GetWhereCondition()
 
 TPDList *TFormPdr::CreateNumberedList()
 {
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 9: return FindByValue(9, FilterValue());
     case 12: {
         // The condition comes from the program that opens the list, never
@@ -220,13 +220,13 @@ TPDList *TFormPdr::FindByValue(int listNumber, const QVariant &value)
 void TFormPdr::AfterPostRecord()
 {
     TFormBaseCxGridNSI::AfterPostRecord();
-    auto *pdr = dynamic_cast<TpdPdr *>(CurrentObject());
+    auto *pdr = dynamic_cast<TpdPdr *>(ListController().CurrentObject());
     if (!pdr || pdr->Num() != 0)
         return;
     pdr->SetNum(int(pdr->GetID().toInt()));
     pdr->Save();
-    Dataset()->DisableControls();
-    Dataset()->EnableControls();
+    ListController().Dataset()->DisableControls();
+    ListController().Dataset()->EnableControls();
 }
 
 // --- employees ---
@@ -235,7 +235,7 @@ TFormEmployesq::TFormEmployesq(QWidget *owner)
     : TFormBaseCxGridNSI(owner, &TpdEmployes::Class(), &TpdEmployesList::Class(), &TFormEmployesDlg::Class())
 {
     setWindowTitle(QStringLiteral("Сотрудники"));
-    DeclareListFields(Dataset(), &TpdEmployes::staticMetaObject, {QStringLiteral("People.SexName")});
+    DeclareListFields(ListController().Dataset(), &TpdEmployes::staticMetaObject, {QStringLiteral("People.SexName")});
     AddColumns({{QStringLiteral("ФИО"), QStringLiteral("Name")},
                 {QStringLiteral("Подразделение"), QStringLiteral("PdrName")},
                 {QStringLiteral("*Таб. номер"), QStringLiteral("TabNum")},
@@ -249,8 +249,8 @@ TFormEmployesq::TFormEmployesq(QWidget *owner)
 void TFormEmployesq::FormCreate()
 {
     TFormBaseCxGridNSI::FormCreate();
-    RunFirst(Dataset()->BeforePost, [this](TDataSet *) {
-        auto *employee = dynamic_cast<TpdEmployes *>(CurrentObject());
+    RunFirst(ListController().Dataset()->BeforePost, [this](TDataSet *) {
+        auto *employee = dynamic_cast<TpdEmployes *>(ListController().CurrentObject());
         if (employee && employee->TabNumExists() &&
             FormAsk(QStringLiteral("Вопрос"),
                     QStringLiteral("Введенный табельный номер не уникален. Сохранить введенное значение?"),
@@ -264,11 +264,11 @@ TPDList *TFormEmployesq::CreateNumberedList()
     TDMSession *session = GetSession();
     const QVariant filter = FilterValue();
     const TPDClass &employes = TpdEmployes::Class();
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 2:
     case 3:
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByIsMol"),
-                                          {{QStringLiteral("IsMol"), int(ListNumber)}});
+                                          {{QStringLiteral("IsMol"), int(ListController().ListNumber)}});
     case 6:
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByOrgIdDat"),
                                           {{QStringLiteral("OrgID"), IDValue(IDOf(ElementOf(filter, 0)))},
@@ -277,7 +277,7 @@ TPDList *TFormEmployesq::CreateNumberedList()
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByOrgId"),
                                           {{QStringLiteral("OrgID"), IDValue(IDOf(filter))}});
     case 8:
-    case 14: return FindByValue(ListNumber, filter);
+    case 14: return FindByValue(ListController().ListNumber, filter);
     case 9: {
         const TListUserValues user = ListServices().UserValues();
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByWorkPeriod"),
@@ -314,13 +314,13 @@ TPDList *TFormEmployesq::FindByValue(int listNumber, const QVariant &value)
 void TFormEmployesq::AfterPostRecord()
 {
     TFormBaseCxGridNSI::AfterPostRecord();
-    auto *employee = dynamic_cast<TpdEmployes *>(CurrentObject());
+    auto *employee = dynamic_cast<TpdEmployes *>(ListController().CurrentObject());
     if (!employee || !employee->TabNum().isEmpty())
         return;
     employee->SetTabNum(IDToStr(employee->GetID()));
     employee->Save();
-    Dataset()->DisableControls();
-    Dataset()->EnableControls();
+    ListController().Dataset()->DisableControls();
+    ListController().Dataset()->EnableControls();
 }
 
 // --- MOLs ---
@@ -329,7 +329,7 @@ TFormMol::TFormMol(QWidget *owner)
     : TFormBaseCxGridNSI(owner, &TpdMol::Class(), &TpdMolList::Class(), &TFormEmployesDlg::Class())
 {
     setWindowTitle(QStringLiteral("МОЛы"));
-    ListNumber = 10;
+    ListController().ListNumber = 10;
     AddColumns({{QStringLiteral("Таб. номер"), QStringLiteral("TabNum")},
                 {QStringLiteral("ФИО"), QStringLiteral("Name")},
                 {QStringLiteral("Подразделение"), QStringLiteral("PdrName")},
@@ -342,7 +342,7 @@ TPDList *TFormMol::CreateNumberedList()
 {
     TDMSession *session = GetSession();
     const QVariant filter = FilterValue();
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 9:
         return StaffList<TpdMolList>(session, TpdMol::Class(), QStringLiteral("CreateLikeName"),
                                      {{QStringLiteral("aName"), Variant::ToString(filter)}});
@@ -396,7 +396,8 @@ void TFormMol::DeleteExecute()
 TFormEmployesSalaryFrez::TFormEmployesSalaryFrez(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Нерабочие дни"));
-    DeclareListFields(Dataset(), &TpdEmployesSalaryFrez::staticMetaObject, {QStringLiteral("Employes.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdEmployesSalaryFrez::staticMetaObject,
+                      {QStringLiteral("Employes.Name")});
     AddDesignedColumn(QStringLiteral("С"), QStringLiteral("DatBeg"));
     AddDesignedColumn(QStringLiteral("По"), QStringLiteral("DatEnd"));
     PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Сотрудник"), QStringLiteral("Employes.Name")), 6003,
@@ -420,7 +421,7 @@ const TPDListClass *TFormEmployesSalaryFrez::GetPDListClass() const
 
 TPDList *TFormEmployesSalaryFrez::CreateNumberedList()
 {
-    if (ListNumber == 1) {
+    if (ListController().ListNumber == 1) {
         TParamsCxGrid *params = GridParams();
         return TPDList::CreateByFilterValues<TpdEmployesSalaryFrezList>(
             GetSession(), {IDValue(IDOf(params ? params->FilterValue : QVariant()))}, QStringLiteral("EmployesId"),
@@ -433,13 +434,13 @@ void TFormEmployesSalaryFrez::FormCreate()
 {
     TFormBaseDBGrid::FormCreate();
     // A period added to one employee's list is that employee's.
-    auto previous = Dataset()->AfterInsert;
-    Dataset()->AfterInsert = [this, previous](TDataSet *data) {
+    auto previous = ListController().Dataset()->AfterInsert;
+    ListController().Dataset()->AfterInsert = [this, previous](TDataSet *data) {
         if (previous)
             previous(data);
         TParamsCxGrid *params = GridParams();
-        auto *period = dynamic_cast<TpdEmployesSalaryFrez *>(CurrentObject());
-        if (period && params && ListNumber == 1)
+        auto *period = dynamic_cast<TpdEmployesSalaryFrez *>(ListController().CurrentObject());
+        if (period && params && ListController().ListNumber == 1)
             period->SetEmployesId(IDOf(params->FilterValue));
     };
 }

@@ -147,7 +147,7 @@ TFormBaseBuilding::TFormBaseBuilding(QWidget *owner)
 {
     setWindowTitle(QStringLiteral("Здания/Отели"));
     DeclareListFields(
-        Dataset(), &TpdBuilding::staticMetaObject,
+        ListController().Dataset(), &TpdBuilding::staticMetaObject,
         {QStringLiteral("City.CountryName"), QStringLiteral("City.Name"), QStringLiteral("BaseNsiHotelType.Name")});
     AddColumns({{QStringLiteral("Название"), QStringLiteral("Name")},
                 {QStringLiteral("Страна"), QStringLiteral("City.CountryName")}});
@@ -173,7 +173,7 @@ void TFormBaseBuilding::FormCreate()
     TFormBaseCxGridNSI::FormCreate();
     // The description of the record under the cursor is the grid's hint.
     connect(Grid(), &TGridView::currentSourceRowChanged, this, [this](int) {
-        auto *building = dynamic_cast<TpdBuilding *>(CurrentObject());
+        auto *building = dynamic_cast<TpdBuilding *>(ListController().CurrentObject());
         Grid()->setToolTip(building ? building->Info() : QString());
     });
 }
@@ -181,16 +181,16 @@ void TFormBaseBuilding::FormCreate()
 TPDList *TFormBaseBuilding::CreateNumberedList()
 {
     const QVariant filter = FilterValue();
-    if (ListNumber == 2)
+    if (ListController().ListNumber == 2)
         return TpdBuildingList::CreateByContract(GetSession(), StrToID(Variant::ToString(FilterElement(filter, 0))),
                                                  StrToID(Variant::ToString(FilterElement(filter, 1))));
-    if (ListNumber == 3)
+    if (ListController().ListNumber == 3)
         return ListBySQLFile<TpdBuildingList>(
             GetSession(), TpdBuilding::Class(), QStringLiteral("CreateLikeName"),
             {{QStringLiteral("aName"), UpperCp1251(Variant::ToString(FilterElement(filter, 0)))},
              {QStringLiteral("aCityID"), qlonglong(StrToID(Variant::ToString(FilterElement(filter, 1))).toInt())}},
             true);
-    if (ListNumber == 4)
+    if (ListController().ListNumber == 4)
         return ListBySQLFile<TpdBuildingList>(
             GetSession(), TpdBuilding::Class(), QStringLiteral("CreateByCityId"),
             {{QStringLiteral("aCityID"), IDValue(StrToID(Variant::ToString(filter)))}}, true);
@@ -200,7 +200,7 @@ TPDList *TFormBaseBuilding::CreateNumberedList()
 void TFormBaseBuilding::PrepareNewRecord(TPDObject *object, int mode)
 {
     auto *building = dynamic_cast<TpdBuilding *>(object);
-    if (building && mode == emAdd && ListNumber == 4)
+    if (building && mode == emAdd && ListController().ListNumber == 4)
         building->SetCityID(StrToID(Variant::ToString(FilterValue())));
 }
 
@@ -209,7 +209,7 @@ void TFormBaseBuilding::PrepareNewRecord(TPDObject *object, int mode)
 TFormCurrier::TFormCurrier(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Транспортные средства"));
-    DeclareListFields(Dataset(), &TpdCurrier::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdCurrier::staticMetaObject,
                       {QStringLiteral("Org.Name"), QStringLiteral("BaseNsiCurrierType.Name")});
     // The carriers are the organisations the constant's filter names, the
     // user's own value first.
@@ -237,7 +237,7 @@ const TPDListClass *TFormCurrier::GetPDListClass() const
 
 TPDList *TFormCurrier::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return TPDList::CreateByFilterValues<TpdCurrierList>(
             GetSession(), {FilterOf(this)}, QStringLiteral("BaseNsiCurrierTypeId"), &TpdCurrier::Class());
     return nullptr;
@@ -248,7 +248,7 @@ bool TFormCurrier::ControlKey(QKeyEvent *event)
     const bool used = TFormBaseDBGrid::ControlKey(event);
     if (event->type() != QEvent::KeyPress || (event->key() != Qt::Key_Backspace && event->key() != Qt::Key_Delete))
         return used;
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     const int column = Grid()->Table()->currentIndex().column();
     if (!data || !data->IsEditing() || column < 0)
         return used;
@@ -289,7 +289,8 @@ TFormObjectPriobretenia::TFormObjectPriobretenia(QWidget *owner)
     : TFormBaseCxGridNSI(owner, &TpdObjectPriobretenia::Class(), &TpdObjectPriobreteniaList::Class(), nullptr)
 {
     setWindowTitle(QStringLiteral("Цель приобретения"));
-    DeclareListFields(Dataset(), &TpdObjectPriobretenia::staticMetaObject, {QStringLiteral("Org.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdObjectPriobretenia::staticMetaObject,
+                      {QStringLiteral("Org.Name")});
     AddColumns({{QStringLiteral("Наименование"), QStringLiteral("Name")}});
     PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Организация"), QStringLiteral("Org.Name")), 6001,
                      QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
@@ -299,7 +300,7 @@ TFormObjectPriobretenia::TFormObjectPriobretenia(QWidget *owner)
 
 TPDList *TFormObjectPriobretenia::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return CreateOwnOrCommon<TpdObjectPriobreteniaList>(GetSession(), &TpdObjectPriobretenia::Class(),
                                                             QStringLiteral("OrgId"), FilterValue());
     return TFormBaseCxGridNSI::CreateNumberedList();
@@ -310,7 +311,7 @@ TPDList *TFormObjectPriobretenia::CreateNumberedList()
 TFormOwnerAuto::TFormOwnerAuto(QWidget *owner) : TFormBaseEQGrid(owner)
 {
     setWindowTitle(QStringLiteral("Владелец транспорта"));
-    DeclareListFields(Dataset(), &TpdOwnerAuto::staticMetaObject, {QStringLiteral("OrgPoluh.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdOwnerAuto::staticMetaObject, {QStringLiteral("OrgPoluh.Name")});
     AddDesignedColumn(QStringLiteral("Автомобиль (гос №)"), QStringLiteral("Automobile"));
     AddDesignedColumn(QStringLiteral("Владелец транспорта"), QStringLiteral("OrgOwnerAuto"));
     PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Грузополучатель"), QStringLiteral("OrgPoluh.Name")), 6001,
@@ -329,7 +330,7 @@ const TPDListClass *TFormOwnerAuto::GetPDListClass() const
 
 TPDList *TFormOwnerAuto::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return CreateOwnOrCommon<TpdOwnerAutoList>(GetSession(), &TpdOwnerAuto::Class(), QStringLiteral("OrgPoluhId"),
                                                    FilterOf(this));
     return nullptr;
@@ -340,9 +341,9 @@ TPDList *TFormOwnerAuto::CreateNumberedList()
 TFormCourseTypeTask::TFormCourseTypeTask(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Настройка курсов"));
-    DeclareListFields(Dataset(), &TpdCourseTypeTask::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdCourseTypeTask::staticMetaObject,
                       {QStringLiteral("TypeOper.Name"), QStringLiteral("KursType.Name")});
-    Dataset()->FieldByName(QStringLiteral("TypeOper.Name"))->SetReadOnly(false);
+    ListController().Dataset()->FieldByName(QStringLiteral("TypeOper.Name"))->SetReadOnly(false);
     AddDesignedColumn(QStringLiteral("Задача"), QStringLiteral("Task"));
     AddDesignedColumn(QStringLiteral("Тип операции"), QStringLiteral("TypeOper.Name"));
     PickOnGridButton(this, AddDesignedColumn(QStringLiteral("Тип курса"), QStringLiteral("KursType.Name")),

@@ -33,7 +33,7 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *owner)
 
 TPDList *TFormEdizRecalc::CreateNumberedList()
 {
-    if (ListNumber == 1)
+    if (ListController().ListNumber == 1)
         return TPDList::CreateByFilterValues<TpdEDIZRecalcList>(GetSession(), {FilterValue()},
                                                                QStringLiteral("NominatorID"), &TpdEDIZRecalc::Class());
     return TFormBaseCxGridNSI::CreateNumberedList();

@@ -92,7 +92,7 @@ TFormKorvelDBUpdate::TFormKorvelDBUpdate(QWidget *owner) : TFormBaseCxGrid(owner
     connect(btUpdateAll, &QPushButton::clicked, this, [this] { Guarded([this] { UpdateAllExecute(); }); });
     connect(btSaveToFile, &QPushButton::clicked, this, [this] { Guarded([this] { SaveToFileExecute(); }); });
 
-    TPDListDataset *data = Dataset();
+    TPDListDataset *data = ListController().Dataset();
     for (const char *field : {"Table", "Sql", "TypeObject.Name", "Info"}) {
         if (!data->FindField(QLatin1String(field)))
             data->AddField(QLatin1String(field), TFieldType::String)->SetReadOnly(true);
@@ -164,7 +164,7 @@ void TFormKorvelDBUpdate::StoreVersionExecute()
     SetConstStr(QStringLiteral("OLD_VER_NUM"), GetProgramVersion());
     SetConstStr(QStringLiteral("OLD_VER_BUILD"), GetProgramBuild());
     ShowVersions();
-    if (AutoCommit())
+    if (ListController().AutoCommit())
         GetSession()->Commit();
 }
 
@@ -190,8 +190,8 @@ QStringList TFormKorvelDBUpdate::Parts(const QString &sql)
 void TFormKorvelDBUpdate::UpdateSelectedExecute()
 {
     QList<TpdKorvelDBUpdate *> chosen;
-    TPDList *list = Dataset()->PDList();
-    for (int row : SelectedRows()) {
+    TPDList *list = ListController().Dataset()->PDList();
+    for (int row : ListController().SelectedRows()) {
         if (list && row >= 0 && row < list->GetCount())
             if (auto *item = dynamic_cast<TpdKorvelDBUpdate *>(list->GetItem(row)))
                 chosen << item;
@@ -212,7 +212,7 @@ void TFormKorvelDBUpdate::UpdateSelectedExecute()
 
 void TFormKorvelDBUpdate::UpdateAllExecute()
 {
-    auto *list = dynamic_cast<TpdKorvelDBUpdateList *>(LoadedList());
+    auto *list = dynamic_cast<TpdKorvelDBUpdateList *>(ListController().LoadedList());
     if (!list)
         return;
     QStringList errors;
@@ -240,7 +240,7 @@ void TFormKorvelDBUpdate::UpdateAllExecute()
 
 void TFormKorvelDBUpdate::SaveToFileExecute()
 {
-    auto *list = dynamic_cast<TpdKorvelDBUpdateList *>(LoadedList());
+    auto *list = dynamic_cast<TpdKorvelDBUpdateList *>(ListController().LoadedList());
     if (!list)
         return;
     QString fileName = SelectSaveFileName(QStringLiteral("Текст (*.txt)|*.txt"));

@@ -233,8 +233,8 @@ void TFormFormBrowser::ShowExecute()
 
 TFormKorvelObjectBase::TFormKorvelObjectBase(QWidget *owner) : TFormBaseDBGrid(owner)
 {
-    ListNumber = 1;
-    DeclareFields(Dataset(), &TpdKorvelObject::staticMetaObject,
+    ListController().ListNumber = 1;
+    DeclareFields(ListController().Dataset(), &TpdKorvelObject::staticMetaObject,
                   {QStringLiteral("ID"), QStringLiteral("TreeNum"), QStringLiteral("Name"), QStringLiteral("PDClass"),
                    QStringLiteral("Info"), QStringLiteral("LibraryName"), QStringLiteral("Version"),
                    QStringLiteral("Table")},
@@ -275,7 +275,8 @@ const TPDListClass *TFormKorvelObjectBase::GetPDListClass() const
 TPDList *TFormKorvelObjectBase::CreateNumberedList()
 {
     TParamsCxGrid *params = GridParams();
-    return CreateItems(ListNumber == 0 ? 1 : ListNumber, params ? params->FilterValue : QVariant());
+    return CreateItems(ListController().ListNumber == 0 ? 1 : ListController().ListNumber,
+                       params ? params->FilterValue : QVariant());
 }
 
 TpdKorvelObjectList *TFormKorvelObjectBase::CreateItems(int, const QVariant &)
@@ -292,7 +293,7 @@ void TFormKorvelObjectBase::SetNotInUse(bool value)
 
 TpdKorvelObject *TFormKorvelObjectBase::CurrentItem() const
 {
-    return dynamic_cast<TpdKorvelObject *>(CurrentObject());
+    return dynamic_cast<TpdKorvelObject *>(ListController().CurrentObject());
 }
 
 void TFormKorvelObjectBase::ViewExecute()
@@ -443,7 +444,7 @@ bool TFormKorvelObject::IsFlaggedRow(const QString &pdClass, const QString &info
 void TFormKorvelObject::LoadList()
 {
     TFormKorvelMdi::LoadList();
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     Grid()->SetRowColors([data](int row) -> QPair<QColor, QColor> {
         if (!data || !data->Active())
             return {};
@@ -460,7 +461,7 @@ void TFormKorvelObject::LoadList()
 TFormKorvelPdInfo::TFormKorvelPdInfo(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Корвел3 - описание пд-объекта"));
-    ListNumber = 2;
+    ListController().ListNumber = 2;
     AddDesignedColumn(QStringLiteral("Поде ПД"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Поле БД"), QStringLiteral("DBName"));
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Info"));
@@ -506,7 +507,7 @@ QString TFormKorvelPdInfo::DescriptionCaption(const QString &className, const QS
 
 TPDList *TFormKorvelPdInfo::CreateNumberedList()
 {
-    if (ListNumber != 1)
+    if (ListController().ListNumber != 1)
         throw Exception(QStringLiteral("Пд класс не выбран."));
     TParamsCxGrid *params = GridParams();
     const QVariant filter = params ? params->FilterValue : QVariant();
@@ -528,7 +529,7 @@ TPDList *TFormKorvelPdInfo::CreateNumberedList()
 void TFormKorvelPdInfo::LoadList()
 {
     TFormBaseDBGrid::LoadList();
-    TDataSet *data = GridDataSet();
+    TDataSet *data = ListController().GridDataSet();
     if (!data || !data->Active())
         return;
     // The optional columns show only when some row has a value in them.

@@ -226,7 +226,7 @@ bool TFormMonitor::eventFilter(QObject *watched, QEvent *event)
 TFormDictionaryNum::TFormDictionaryNum(QWidget *owner) : TFormBaseEQGrid(owner)
 {
     setWindowTitle(QStringLiteral("Номера справочников"));
-    ListNumber = 1;
+    ListController().ListNumber = 1;
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Номер"), QStringLiteral("Num"));
     for (const QString &field : {QStringLiteral("Dll"), QStringLiteral("Form"), QStringLiteral("Dat"),
@@ -257,7 +257,7 @@ const TPDListClass *TFormDictionaryNum::GetPDListClass() const
 
 TPDList *TFormDictionaryNum::CreateNumberedList()
 {
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 0:
     case 1: return TpdTreeList::CreateNumbered(GetSession());
     case 2: {

@@ -204,15 +204,15 @@ bool TShellTreeDrag::DropDocument(TFormBase *window, TpdTree *target)
     // read by the row's identifier.
     TFWPtr<TPDObject> loaded;
     TPDObject *document = nullptr;
-    if (list->SQLMode) {
+    if (list->ListController().SQLMode) {
         const TPDClass *pdClass = list->GetPDObjectClass();
-        const TObjectID id = IDFromValue(list->CurrentID());
+        const TObjectID id = IDFromValue(list->ListController().CurrentID());
         if (!pdClass || id.isNull())
             return false;
         loaded.reset(pdClass->CreateById(MainSession, id));
         document = loaded.get();
     } else {
-        document = list->CurrentObject();
+        document = list->ListController().CurrentObject();
     }
     if (!document || !document->HasID())
         return false;

@@ -132,7 +132,8 @@ TFormKorvelMessageDlg::TFormKorvelMessageDlg(QWidget *owner) : TFormBaseDB(owner
 TFormKorvelMessage::TFormKorvelMessage(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("Журнал сообщений"));
-    DeclareListFields(Dataset(), &TpdKorvelMessage::staticMetaObject, {QStringLiteral("UserGet.Name")});
+    DeclareListFields(ListController().Dataset(), &TpdKorvelMessage::staticMetaObject,
+                      {QStringLiteral("UserGet.Name")});
     const auto addColumn = [this](const QString &caption, const QString &field) {
         return AddDesignedColumn(caption, field);
     };
@@ -164,7 +165,7 @@ TFormKorvelMessage::TFormKorvelMessage(QWidget *owner) : TFormBaseDBGrid(owner)
     PickOnGridButton(this, Grid()->FindColumn(QStringLiteral("UserGet.Name")), UsersBook, QStringLiteral("UserGetId"),
                      QStringLiteral("UserGet.Name"));
     OnViewRecord = [this] {
-        if (CurrentObject())
+        if (ListController().CurrentObject())
             Operations()->ViewRecord();
     };
     m_send = new QAction(QStringLiteral("Отправить сообщение"), this);
@@ -205,11 +206,11 @@ void TFormKorvelMessage::InsertExecute(bool copy)
 
 void TFormKorvelMessage::SendExecute()
 {
-    auto *message = dynamic_cast<TpdKorvelMessage *>(CurrentObject());
+    auto *message = dynamic_cast<TpdKorvelMessage *>(ListController().CurrentObject());
     if (!message)
         return;
     TDMSession *session = message->GetSession();
-    if (AutoCommit()) {
+    if (ListController().AutoCommit()) {
         TTransactionGuard transaction(session);
         SendMessageToAddressee(message);
         transaction.Commit();
@@ -224,7 +225,7 @@ void TFormKorvelMessage::SendExecute()
 TFormMessageRecipient::TFormMessageRecipient(QWidget *owner) : TFormBaseDBGrid(owner)
 {
     setWindowTitle(QStringLiteral("История сообщений"));
-    DeclareListFields(Dataset(), &TpdKorvelMessageRecipient::staticMetaObject,
+    DeclareListFields(ListController().Dataset(), &TpdKorvelMessageRecipient::staticMetaObject,
                       {QStringLiteral("UserRecipient.Name"), QStringLiteral("KorvelMessage.Content"),
                        QStringLiteral("KorvelMessage.Info")});
     const auto addColumn = [this](const QString &caption, const QString &field) {

@@ -164,7 +164,7 @@ int TFormChangePassword::Execute(QString &password)
 TFormUserGroups::TFormUserGroups(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Пользователи"));
-    TPDListDataset *data = Dataset();
+    TPDListDataset *data = ListController().Dataset();
     const QMetaObject *meta = &TpdUserGroup::staticMetaObject;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
@@ -271,11 +271,11 @@ void TFormUserGroups::FormCreate()
     column.Items = items;
     Grid()->UpdateColumn(m_employeeColumn, column);
 
-    auto before = Dataset()->BeforePost;
-    Dataset()->BeforePost = [this, before](TDataSet *data) {
+    auto before = ListController().Dataset()->BeforePost;
+    ListController().Dataset()->BeforePost = [this, before](TDataSet *data) {
         if (before)
             before(data);
-        auto *user = dynamic_cast<TpdUserGroup *>(CurrentObject());
+        auto *user = dynamic_cast<TpdUserGroup *>(ListController().CurrentObject());
         if (!m_newRecord || !user || user->HasID())
             return;
         // A new user is never stored without a password of his own.
@@ -287,14 +287,14 @@ void TFormUserGroups::FormCreate()
         user->SetOwner(SessionUser() ? SessionUser()->Name() : QString());
         user->SetNewPassword(password);
     };
-    auto inserted = Dataset()->AfterInsert;
-    Dataset()->AfterInsert = [this, inserted](TDataSet *data) {
+    auto inserted = ListController().Dataset()->AfterInsert;
+    ListController().Dataset()->AfterInsert = [this, inserted](TDataSet *data) {
         if (inserted)
             inserted(data);
         m_newRecord = true;
     };
-    auto cancelled = Dataset()->AfterCancel;
-    Dataset()->AfterCancel = [this, cancelled](TDataSet *data) {
+    auto cancelled = ListController().Dataset()->AfterCancel;
+    ListController().Dataset()->AfterCancel = [this, cancelled](TDataSet *data) {
         m_newRecord = false;
         if (cancelled)
             cancelled(data);
@@ -304,8 +304,8 @@ void TFormUserGroups::FormCreate()
 void TFormUserGroups::FormShow()
 {
     TFormBaseCxGrid::FormShow();
-    SetViewOnly(ListNumber == 3 || !(IsAdministrator() || NodeAdmin()));
-    if (ListNumber == 3) {
+    SetViewOnly(ListController().ListNumber == 3 || !(IsAdministrator() || NodeAdmin()));
+    if (ListController().ListNumber == 3) {
         QMenu *menu = MainMenu();
         for (const QString &caption : {QStringLiteral("Просмотр"), QStringLiteral("Обновить"), QStringLiteral("Список"),
                                        QStringLiteral("Администратор")})
@@ -359,7 +359,7 @@ void TFormUserGroups::HideMenuItem(const QString &caption)
 TPDList *TFormUserGroups::CreateNumberedList()
 {
     TDMSession *session = GetSession();
-    switch (ListNumber) {
+    switch (ListController().ListNumber) {
     case 1: return TpdUserGroupList::CreateByType(session, 0);
     case 2: return TpdUserGroupList::CreateByType(session, 1);
     case 3:
@@ -382,7 +382,7 @@ QString TFormUserGroups::GetWhereCondition()
 
 void TFormUserGroups::DeleteExecute()
 {
-    auto *row = dynamic_cast<TpdUserGroup *>(CurrentObject());
+    auto *row = dynamic_cast<TpdUserGroup *>(ListController().CurrentObject());
     const QString current = SessionUser() ? SessionUser()->Name() : QString();
     const auto groupCount = [&] {
         // Read now: the row's own list may date from before a change of its groups.
@@ -403,7 +403,7 @@ void TFormUserGroups::EditExecute()
 void TFormUserGroups::AfterPostRecord()
 {
     TFormBaseCxGrid::AfterPostRecord();
-    auto *user = dynamic_cast<TpdUserGroup *>(CurrentObject());
+    auto *user = dynamic_cast<TpdUserGroup *>(ListController().CurrentObject());
     if (!m_newRecord || !user)
         return;
     m_newRecord = false;
@@ -418,7 +418,7 @@ void TFormUserGroups::ChangePasswordExecute()
 {
     const bool nodeAdmin = NodeAdmin();
     bool changed = false;
-    ForEachSelected(
+    ListController().ForEachSelected(
         QVariant(), true,
         [&](TPDObject *object, const QVariant &) {
             if (auto *user = dynamic_cast<TpdUserGroup *>(object))

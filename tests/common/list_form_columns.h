@@ -10,7 +10,7 @@
 inline QStringList GridFieldTexts(TFormBaseCxGrid *list, const QString &field)
 {
     QStringList texts;
-    TDataSet *data = list->GridDataSet();
+    TDataSet *data = list->ListController().GridDataSet();
     const TField *f = data->FieldByName(field);
     for (int row = 0; row < data->RecordCount(); ++row)
         texts << data->ValueAt(row, f).toString();

@@ -629,7 +629,7 @@ TEST_F(ExportRouteFormsTest, ExportFromListsTheImportRowsWithTheGroupPanel)
                            QStringLiteral("ИД внутр"), QStringLiteral("Номер"), QStringLiteral("Дата"),
                            QStringLiteral("Тип")}));
     EXPECT_TRUE(list->Grid()->ShowGroupPanel());
-    TDataSet *data = list->GridDataSet();
+    TDataSet *data = list->ListController().GridDataSet();
     ASSERT_EQ(data->RecordCount(), 2);
     QStringList kods;
     for (int row = 0; row < 2; ++row)
@@ -656,8 +656,11 @@ TEST_F(ExportRouteFormsTest, ExportToShowsItsTwoBands)
                            QStringLiteral("Владелец"), QStringLiteral("Время изменения")}));
     EXPECT_EQ(grid->BandOfColumn(grid->FindColumn(QStringLiteral("Num"))), 0);
     EXPECT_EQ(grid->BandOfColumn(grid->FindColumn(QStringLiteral("Owner"))), 1);
-    ASSERT_EQ(list->GridDataSet()->RecordCount(), 1);
-    EXPECT_EQ(list->GridDataSet()->ValueAt(0, list->GridDataSet()->FieldByName(QStringLiteral("OrgKod"))).toString(),
+    ASSERT_EQ(list->ListController().GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(list->ListController()
+                  .GridDataSet()
+                  ->ValueAt(0, list->ListController().GridDataSet()->FieldByName(QStringLiteral("OrgKod")))
+                  .toString(),
               QStringLiteral("ORG9"));
     EXPECT_FALSE(FormClassInherits(TFormSysExportTo::Class(), QStringLiteral("TFormBaseDBGrid")));
     EXPECT_EQ(TFormSysExportTo::GetRevision(), TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"));

@@ -226,7 +226,7 @@ protected:
     static QStringList Names(TFormBaseCxGrid *form)
     {
         QStringList names;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         TField *field = data->FieldByName(QStringLiteral("Name"));
         for (int row = 0; row < data->RecordCount(); ++row)
             names << data->ValueAt(row, field).toString();

@@ -168,8 +168,8 @@ TEST_F(DBGridFormTest, TheOneEngineShowsTheRowsInTheDBGridWithThisGenerationsDef
     auto *grid = qobject_cast<TqrbDBGrid *>(form->Grid());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->objectName(), QStringLiteral("DBGrid"));
-    EXPECT_TRUE(form->SQLMode);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 4);
+    EXPECT_TRUE(form->ListController().SQLMode);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 4);
     EXPECT_EQ(grid->Column(0).Caption, QStringLiteral("№пп"));
     EXPECT_TRUE(form->DetailViews().isEmpty());
     EXPECT_FALSE(grid->MultiSelect());
@@ -235,13 +235,16 @@ TEST_F(DBGridFormTest, TheFilterFrameOpensAtStartForAdministratorsOnly)
         TParamsDBGrid params;
         std::unique_ptr<TDBItemsForm> form(OpenList<TDBItemsForm>(&params));
         ASSERT_NE(frame, nullptr);
-        EXPECT_EQ(form->ListEnabled, !admin) << admin;
+        EXPECT_EQ(form->ListController().ListEnabled, !admin) << admin;
         EXPECT_EQ(frame->Widget()->isVisible(), admin) << admin;
-        EXPECT_EQ(form->GridDataSet()->Active() ? form->GridDataSet()->RecordCount() : 0, admin ? 0 : 3) << admin;
+        EXPECT_EQ(form->ListController().GridDataSet()->Active() ? form->ListController().GridDataSet()->RecordCount()
+                                                                 : 0,
+                  admin ? 0 : 3)
+            << admin;
         if (admin) {
             form->LikeFindExecute();
-            EXPECT_TRUE(form->ListEnabled);
-            EXPECT_EQ(form->GridDataSet()->RecordCount(), 3) << "closing the frame loads the list";
+            EXPECT_TRUE(form->ListController().ListEnabled);
+            EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3) << "closing the frame loads the list";
         }
         frame = nullptr;
     }
@@ -396,7 +399,7 @@ TEST_F(DBGridFormTest, DeletingSeveralRowsChecksEveryRowBeforeAny)
     ASSERT_EQ(answers.messages.size(), 1) << "the rows that stayed, in one message";
     EXPECT_TRUE(answers.messages.first().contains("2: Нет прав на удаление записи"));
     EXPECT_TRUE(answers.messages.first().contains("4: Запись заблокирована другим пользователем"));
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3);
     other->Free();
 }
 
@@ -412,20 +415,20 @@ TEST_F(DBGridFormTest, BookmarkTabsKeepTheirListsTheirLayoutsAndForgetAChangedRe
     QTabBar *tabs = form->ListSet();
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("2. Все"));
-    EXPECT_EQ(form->Dataset()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 3);
 
     QKeyEvent alt2(QEvent::KeyPress, Qt::Key_2, Qt::AltModifier);
     QApplication::sendEvent(form->Grid()->Table(), &alt2);
     ASSERT_EQ(tabs->currentIndex(), 1);
-    EXPECT_EQ(form->Dataset()->RecordCount(), 6);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 6);
     EXPECT_TRUE(QFileInfo::exists(LayoutFolder(QStringLiteral("TDBItemsObjForm")) + QStringLiteral("/1. Чётные.grid")))
         << "each bookmark tab keeps its layout under its numbered caption";
 
     // A record changed on the all-records tab leaves the other tab's cached list.
-    ASSERT_TRUE(form->LocateID(2));
+    ASSERT_TRUE(form->ListController().LocateID(2));
     form->Bookmarks()->ForgetCurrentObject();
     tabs->setCurrentIndex(0);
-    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);
     EXPECT_EQ(Scalar("select count(*) from testitem").toInt(), 6) << "the record itself stays";
 }
 
@@ -512,16 +515,17 @@ TEST_F(DBGridFormTest, EnteringTheGridSilversItsHeadersAndGivesAnEmptyAutoEditLi
     const QColor normal = QApplication::palette(grid->Table()->BandedHeader()).color(QPalette::Button);
     FocusIn(outside);
     EXPECT_EQ(grid->HeaderColor(), normal);
-    ASSERT_EQ(form->Dataset()->RecordCount(), 0);
+    ASSERT_EQ(form->ListController().Dataset()->RecordCount(), 0);
 
     FocusIn(grid->Table());
     EXPECT_EQ(grid->HeaderColor(), QColor(0xC0, 0xC0, 0xC0));
-    ASSERT_EQ(form->Dataset()->State(), TDataSetState::Insert) << "the empty list's first row";
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Первая строка"));
+    ASSERT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert) << "the empty list's first row";
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Первая строка"));
 
     FocusIn(outside);
     EXPECT_EQ(grid->HeaderColor(), normal);
-    EXPECT_FALSE(form->Dataset()->IsEditing()) << "leaving the grid posts";
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing()) << "leaving the grid posts";
     EXPECT_EQ(Scalar(QStringLiteral("select name from testitem")).toString(), QStringLiteral("Первая строка"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
@@ -530,7 +534,7 @@ TEST_F(DBGridFormTest, EnteringTheGridSilversItsHeadersAndGivesAnEmptyAutoEditLi
     form->RefreshExecute();
     form->SetViewOnly(true);
     FocusIn(grid->Table());
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
 }
 
 TEST_F(DBGridFormTest, GridKeysCopyTheRowsAndOpenAButtonColumnAndThePrintHasItsMargins)
@@ -562,7 +566,7 @@ TEST_F(DBGridFormTest, GridKeysCopyTheRowsAndOpenAButtonColumnAndThePrintHasItsM
     QTest::keyClick(grid->Table(), Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(pressed.count(), 0) << "only while editing";
     form->EditExecute();
-    ASSERT_TRUE(form->Dataset()->IsEditing());
+    ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
     grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), name));
     QTest::keyClick(grid->Table(), Qt::Key_Down, Qt::AltModifier);
     ASSERT_EQ(pressed.count(), 1);
@@ -575,13 +579,13 @@ TEST_F(DBGridFormTest, GridKeysCopyTheRowsAndOpenAButtonColumnAndThePrintHasItsM
     grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), name));
     EXPECT_EQ(pressed.count(), 1) << "a name that may be typed";
     grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), kod));
-    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QString());
-    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetReadOnly(true);
+    form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QString());
+    form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->SetReadOnly(true);
     grid->Table()->setCurrentIndex(grid->Model()->index(grid->Table()->currentIndex().row(), name));
     EXPECT_EQ(pressed.count(), 2) << "an empty read-only field is a required pick";
     EXPECT_EQ(grid->Table()->currentIndex().column(), kod);
-    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetReadOnly(false);
-    form->Dataset()->Cancel();
+    form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->SetReadOnly(false);
+    form->ListController().Dataset()->Cancel();
 
     // The printed list: A4 with 20 mm at the left and 10 mm elsewhere.
     QMarginsF margins;
@@ -652,7 +656,7 @@ TEST_F(DBGridFormTest, LockResultsAndTheChildWindowsParameters)
     ASSERT_NE(list, nullptr);
     EXPECT_NE(dynamic_cast<TParamsDBGridMDI *>(list->GridParams()), nullptr);
     EXPECT_FALSE(list->GridParams()->MultiSelect);
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 2);
     form->parentWidget()->close();
 }
 
@@ -662,7 +666,7 @@ TEST_F(DBGridFormTest, TheBarFactoryRefreshReloadsEveryOpenDBGridListOfTheWindow
     WriteDBItemsList();
     TParamsDBGrid params;
     std::unique_ptr<TDBItemsForm> list(OpenList<TDBItemsForm>(&params));
-    ASSERT_EQ(list->GridDataSet()->RecordCount(), 2);
+    ASSERT_EQ(list->ListController().GridDataSet()->RecordCount(), 2);
 
     // The main window as the shell builds it: the windows bar's buttons carry
     // their windows; one button has none, one stands for another kind of window.
@@ -682,12 +686,12 @@ TEST_F(DBGridFormTest, TheBarFactoryRefreshReloadsEveryOpenDBGridListOfTheWindow
     Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values "
                           "(3, 'K3', 'Item 3', 3, 0, 'ANNA')"));
     refresh->trigger();
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 3);
     // The sender may be the button's widget as well.
     Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values "
                           "(4, 'K4', 'Item 4', 4, 0, 'ANNA')"));
     factory->RefreshOpenListWindows(moduleBar->widgetForAction(refresh));
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 4);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 4);
     TKorvelBarFactory::ReleaseInstance();
 }
 

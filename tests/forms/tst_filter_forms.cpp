@@ -44,7 +44,7 @@ TEST_F(FilterForms, ValueChoiceFormEditsACopyAndWritesItBackOnClose)
     object->AddPicked(QVariant::fromValue(alpha));
     const auto names = [](TFormBaseCxGrid *form) {
         QStringList texts;
-        TPDList *list = form->LoadedList();
+        TPDList *list = form->ListController().LoadedList();
         for (int i = 0; list && i < list->GetCount(); ++i)
             texts.append(static_cast<TpdTestOrg *>(list->GetItem(i))->Name());
         return texts;
@@ -66,14 +66,14 @@ TEST_F(FilterForms, ValueChoiceFormEditsACopyAndWritesItBackOnClose)
             EXPECT_EQ(books.requests[0].Condition, QStringLiteral("kod <> 'Z'"));
             EXPECT_EQ(books.lastFilterName, QStringLiteral("VAL"));
             EXPECT_EQ(names(form), (QStringList{QStringLiteral("Альфа"), QStringLiteral("Бета")}));
-            EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
+            EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 2);
             EXPECT_EQ(object->GetList()->GetCount(), 1) << "the filter keeps its picks until the form closes";
 
             // Deleting asks first; No keeps the record.
-            form->LocateID(IDToStr(alpha));
+            form->ListController().LocateID(IDToStr(alpha));
             answers.answers = {mrNo};
             form->DeleteExecute();
-            EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
+            EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 2);
             answers.answers = {mrYes};
             form->DeleteExecute();
             EXPECT_EQ(answers.questions.last(), QStringLiteral("Вопрос: Удалить запис(и)ь?"));

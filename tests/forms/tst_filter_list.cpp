@@ -59,7 +59,7 @@ protected:
     static QList<int> Ids(TFormBaseCxGrid *form)
     {
         QList<int> ids;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         if (!data->Active())
             return ids;
         for (data->First(); !data->Eof(); data->Next())
@@ -78,14 +78,14 @@ TEST_F(FilterListForms, SqlListLoadsOnlyThroughTheFrameAndKeepsItsValues)
     TcxFrameFilter *frame = Frame(form.get());
     ASSERT_TRUE(frame);
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_FALSE(form->ListEnabled);
+    EXPECT_FALSE(form->ListController().ListEnabled);
     EXPECT_EQ(Ids(form.get()), QList<int>{}) << "no rows before the frame is applied";
 
     TFilterRows &rows = frame->Rows();
     rows.SetText(rows.IndexOf(QStringLiteral("AMOUNT")), QStringLiteral("2"));
     rows.SetText(rows.IndexOf(QStringLiteral("PARITY")), QStringLiteral("Четные"));
     frame->OKButton()->click();
-    EXPECT_TRUE(form->ListEnabled);
+    EXPECT_TRUE(form->ListController().ListEnabled);
     EXPECT_EQ(Ids(form.get()), (QList<int>{2, 4, 6}));
     EXPECT_EQ(form->FilterResultPanel()->title(), QStringLiteral("(Сумма от = 2) (Четность = Четные) "));
 
@@ -127,7 +127,7 @@ TEST_F(FilterListForms, ObjectListCarriesTheValuesQuoted)
     WriteFilter<TListItemsObjForm>(QStringLiteral(".filter_control"));
     TParamsCxGrid params;
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
-    ASSERT_FALSE(form->SQLMode);
+    ASSERT_FALSE(form->ListController().SQLMode);
     TcxFrameFilter *frame = Frame(form.get());
     ASSERT_TRUE(dynamic_cast<TcxFrameFilterControl *>(frame));
     TFilterRows &rows = frame->Rows();

@@ -84,7 +84,7 @@ TEST_F(FormBaseSprTest, AnEmptyBookGetsOneFolderNamedLikeTheForm)
     EXPECT_EQ(Count(QStringLiteral("type_zap = 1 and name = '1' and parent_id is null")), 1);
     EXPECT_EQ(form->TreeModel()->NodeCount(), 1);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Статьи"));
-    EXPECT_TRUE(form->Dataset()->Active());
+    EXPECT_TRUE(form->ListController().Dataset()->Active());
 }
 
 TEST_F(FormBaseSprTest, TheTreeChoosesTheFolderAndKeysWalkIt)
@@ -109,13 +109,13 @@ TEST_F(FormBaseSprTest, TheTreeChoosesTheFolderAndKeysWalkIt)
 
     // Enter and Ctrl+Down open a folder row; Backspace and Ctrl+Up go up.
     form->Tree()->setCurrentIndex(form->TreeModel()->FindID(TObjectID::fromInt(1)));
-    ASSERT_TRUE(form->LocateID(4));
+    ASSERT_TRUE(form->ListController().LocateID(4));
     Key(form->Grid()->Table(), Qt::Key_Return);
     EXPECT_EQ(Names(form.get()), QStringList{"x"});
     EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(4));
     Key(form->Grid()->Table(), Qt::Key_Backspace);
     EXPECT_EQ(Names(form.get()), (QStringList{"A1", "a1", "a2"}));
-    EXPECT_EQ(form->CurrentID().toInt(), 4);
+    EXPECT_EQ(form->ListController().CurrentID().toInt(), 4);
     Key(form->Grid()->Table(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(4));
     Key(form->Grid()->Table(), Qt::Key_Up, Qt::ControlModifier);
@@ -124,7 +124,7 @@ TEST_F(FormBaseSprTest, TheTreeChoosesTheFolderAndKeysWalkIt)
     // Enter on an item runs the grid's double click and stays in the grid.
     int doubleClicks = 0;
     QObject::connect(form->Grid(), &TGridView::rowDoubleClicked, form.get(), [&] { ++doubleClicks; });
-    ASSERT_TRUE(form->LocateID(5));
+    ASSERT_TRUE(form->ListController().LocateID(5));
     Key(form->Grid()->Table(), Qt::Key_Return);
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(1));
@@ -139,10 +139,10 @@ TEST_F(FormBaseSprTest, NewRowsTakeTheFolderAndFoldersReloadTheTree)
     ASSERT_EQ(TreeNode(form.get()), TObjectID::fromInt(1));
 
     form->InsertGroupItem()->trigger();
-    ASSERT_TRUE(form->Dataset()->IsEditing());
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("TypeZap"))->AsInteger(), 1);
-    form->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("A2"));
-    form->Dataset()->Post();
+    ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("TypeZap"))->AsInteger(), 1);
+    form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("A2"));
+    form->ListController().Dataset()->Post();
     EXPECT_EQ(Count(QStringLiteral("name = 'A2' and type_zap = 1 and parent_id = 1")), 1);
     EXPECT_EQ(form->TreeModel()->NodeCount(), 4);
     EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(1));
@@ -152,11 +152,11 @@ TEST_F(FormBaseSprTest, NewRowsTakeTheFolderAndFoldersReloadTheTree)
     form->RunAction(TFormBaseCxGrid::TListAction::Refresh, form.get());
     EXPECT_EQ(Names(form.get()), (QStringList{"A", "B", "r1"}));
     form->RunAction(TFormBaseCxGrid::TListAction::Insert, form.get());
-    ASSERT_TRUE(form->Dataset()->IsEditing());
-    EXPECT_TRUE(form->Dataset()->FieldByName(QStringLiteral("ParentId"))->IsNull() ||
-                form->Dataset()->FieldByName(QStringLiteral("ParentId"))->AsFloat() == 0);
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("TypeZap"))->AsInteger(), 0);
-    form->Dataset()->Cancel();
+    ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
+    EXPECT_TRUE(form->ListController().Dataset()->FieldByName(QStringLiteral("ParentId"))->IsNull() ||
+                form->ListController().Dataset()->FieldByName(QStringLiteral("ParentId"))->AsFloat() == 0);
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("TypeZap"))->AsInteger(), 0);
+    form->ListController().Dataset()->Cancel();
 }
 
 TEST_F(FormBaseSprTest, FolderModeOffShowsAllAndOnAgainFindsTheRecordsFolder)
@@ -167,7 +167,7 @@ TEST_F(FormBaseSprTest, FolderModeOffShowsAllAndOnAgainFindsTheRecordsFolder)
     form->TreeModeItem()->trigger();
     EXPECT_FALSE(form->TreeMode());
     EXPECT_EQ(Names(form.get()).size(), 8);
-    ASSERT_TRUE(form->LocateID(8));
+    ASSERT_TRUE(form->ListController().LocateID(8));
     form->TreeModeItem()->trigger();
     EXPECT_TRUE(form->TreeMode());
     EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(2));
@@ -180,7 +180,7 @@ TEST_F(FormBaseSprTest, ANonEmptyFolderIsDeletedAfterOneQuestion)
     TParamsCxGrid params;
     rights.editOwners = {QStringLiteral("ANNA")};
     std::unique_ptr<TSprFoldersForm> form(Open(&params));
-    ASSERT_TRUE(form->LocateID(4));
+    ASSERT_TRUE(form->ListController().LocateID(4));
     answers.answers = {mrNo};
     form->RunAction(TFormBaseCxGrid::TListAction::Delete, form.get());
     ASSERT_EQ(answers.questions.size(), 1);
@@ -203,10 +203,10 @@ TEST_F(FormBaseSprTest, OkOnAFolderKeepsThePickerOpen)
     params.KeyField = QStringLiteral("ID");
     bool stayed = false;
     const bool chosen = Select(TSprFoldersForm::Class(), params, [&](TFormBaseCxGrid *list) {
-        ASSERT_TRUE(list->LocateID(4));
+        ASSERT_TRUE(list->ListController().LocateID(4));
         list->OkButton()->click();
         stayed = list->isVisible();
-        ASSERT_TRUE(list->LocateID(5));
+        ASSERT_TRUE(list->ListController().LocateID(5));
         list->OkButton()->click();
     });
     EXPECT_TRUE(stayed);
@@ -240,7 +240,7 @@ TEST_F(FormBaseSprTest, ASelectionKeyPutsTheTreeOnTheRecordsFolder)
         EXPECT_EQ(TreeNode(form.get()), TObjectID::fromInt(c.node)) << c.name;
         EXPECT_EQ(params.KeyValue.isValid(), c.keyKept) << c.name;
         if (c.row != 0) {
-            EXPECT_EQ(form->CurrentID().toInt(), c.row) << c.name;
+            EXPECT_EQ(form->ListController().CurrentID().toInt(), c.row) << c.name;
         }
     }
 }
@@ -250,7 +250,7 @@ TEST_F(FormBaseSprTest, DroppedRowsMoveIntoTheFolderButNeverUnderThemselves)
     FillTree();
     TParamsCxGrid params;
     std::unique_ptr<TSprFoldersForm> form(Open(&params));
-    ASSERT_TRUE(form->LocateID(5));
+    ASSERT_TRUE(form->ListController().LocateID(5));
     EXPECT_EQ(form->CollectDraggedIDs(), QStringList{"5"});
 
     form->Tree()->setCurrentIndex(form->TreeModel()->FindID(TObjectID::fromInt(2)));
@@ -279,7 +279,7 @@ TEST_F(FormBaseSprTest, DragsCarryGridRowsAndTreeFoldersOntoTheNodeDroppedOn)
     form->Tree()->expandAll();
 
     // A grid row goes into the folder it is dropped on, which the grid then shows.
-    ASSERT_TRUE(form->LocateID(5));
+    ASSERT_TRUE(form->ListController().LocateID(5));
     std::unique_ptr<QMimeData> rows(form->DragData(true));
     ASSERT_NE(rows, nullptr);
     ASSERT_TRUE(rows->hasFormat(TFormBaseSpr::GridRowsFormat));

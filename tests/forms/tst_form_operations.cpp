@@ -97,16 +97,17 @@ TEST_F(OperationsTest, AddCommitsOnOkAndLeavesNothingBehindOnCancel)
     EXPECT_TRUE(Run([&] { return operations.AddRecord(); }, QStringLiteral("Новый")));
     EXPECT_TRUE(operations.Result);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testitem where name = 'Новый'")).toInt(), 1);
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Новый"))
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Новый"))
         << "the list stands on the new record";
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3);
     EXPECT_EQ(modes, (QList<int>{emAdd, emAdd, emAdd}));
 }
 
 TEST_F(OperationsTest, EditOpensNoDialogOnARecordLockedByAnotherUser)
 {
     operations.UseTransaction = true;
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     TSDSession *other = OpenSession(QStringLiteral("BORIS"));
     auto *locked = TpdTestItem::CreateById<TpdTestItem>(other, TObjectID::fromInt(2));
     ASSERT_EQ(locked->Lock(), int(lrLocked));
@@ -117,13 +118,14 @@ TEST_F(OperationsTest, EditOpensNoDialogOnARecordLockedByAnotherUser)
 
     EXPECT_TRUE(Run([&] { return operations.EditRecord(); }, QStringLiteral("Изменено")));
     EXPECT_EQ(Scalar(QStringLiteral("select name from testitem where id = 2")).toString(), QStringLiteral("Изменено"));
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Изменено"));
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Изменено"));
 }
 
 TEST_F(OperationsTest, CopyNeedsTheInsertRightAndStoresACopyOnOk)
 {
     operations.UseTransaction = true;
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     rights.add = false;
     EXPECT_FALSE(Run([&] { return operations.CopyRecord(); }, QStringLiteral("Копия")));
     EXPECT_EQ(dialogs, 0);
@@ -151,7 +153,7 @@ TEST_F(OperationsTest, OperationsSaveCommitAndRollBackInTheSessionOfTheirList)
     operations.UseTransaction = true;
     EXPECT_TRUE(Run([&] { return operations.AddRecord(); }, QStringLiteral("Своя")));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testitem where name = 'Своя'")).toInt(), 1);
-    ownForm->LocateID(1);
+    ownForm->ListController().LocateID(1);
     EXPECT_TRUE(Run([&] { return operations.EditRecord(); }, QStringLiteral("Правка")));
     EXPECT_EQ(Scalar(QStringLiteral("select name from testitem where id = 1")).toString(), QStringLiteral("Правка"));
     // Cancel rolls the list's session back: its lock on the record is gone.

@@ -130,7 +130,7 @@ public:
     TPDList *GetDetailList() override
     {
         ++reloads;
-        const QVariant id = ListForm()->CurrentID();
+        const QVariant id = ListForm()->ListController().CurrentID();
         if (id.isNull()) {
             lines.reset();
             return nullptr;
@@ -210,7 +210,7 @@ public:
     {
         ++reloads;
         lines.reset();
-        const QVariant id = ListForm()->CurrentID();
+        const QVariant id = ListForm()->ListController().CurrentID();
         if (id.isNull() || m_byQuery)
             return nullptr;
         lines.reset(TPDList::CreateFromDM<TPDList>(ListForm()->GetSession(), nullptr, &TpdTestItem::Class()));
@@ -220,7 +220,7 @@ public:
     }
     TDataSet *GetDetailDataset() override
     {
-        const QVariant id = ListForm()->CurrentID();
+        const QVariant id = ListForm()->ListController().CurrentID();
         if (id.isNull())
             return nullptr;
         auto *sql = static_cast<TSQLSession *>(ListForm()->GetSession());
@@ -311,7 +311,7 @@ protected:
         EXPECT_EQ(reloads, viewReloads);
         form->OnViewRecord = nullptr;
         frame->ParentRefresh(frame);
-        EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+        EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3);
     }
     static TItemRecordForm *RecordOf(TRecordFormAdapter *adapter)
     {
@@ -348,7 +348,7 @@ TEST_F(FrameAdaptersTest, RecordFormFollowsTheRowOnceShownAndItsStateIsKeptPerSh
     EXPECT_FALSE(RecordOf(adapter)->isWindow());
 
     // Scrolling a hidden detail loads nothing; showing it loads at once.
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     EXPECT_EQ(adapter->reloads, 0);
     item->trigger();
     EXPECT_TRUE(item->isChecked());
@@ -356,7 +356,7 @@ TEST_F(FrameAdaptersTest, RecordFormFollowsTheRowOnceShownAndItsStateIsKeptPerSh
     EXPECT_EQ(RecordOf(adapter)->ShownName(), QStringLiteral("Item 2"));
     EXPECT_EQ(adapter->EditParams()->EditMode, int(emEdit));
     EXPECT_TRUE(RecordOf(adapter)->DatasetHead()->IsEditing());
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     EXPECT_EQ(RecordOf(adapter)->ShownName(), QStringLiteral("Item 3"));
 
     // The refresh reloads the detail once, after the list's own refresh.
@@ -415,7 +415,7 @@ TEST_F(FrameAdaptersTest, WrappedActionsRefreshTheDetailAndTheListGetsEverything
 
     // The list's delete runs with the list as sender; the detail follows the new row.
     form->SetMultiSelect(false);
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     QObject *deleteSender = nullptr;
     auto previous = form->SetActionHandler(TFormBaseCxGrid::TListAction::Delete, nullptr);
     form->SetActionHandler(TFormBaseCxGrid::TListAction::Delete, [&](QObject *sender) {
@@ -428,7 +428,7 @@ TEST_F(FrameAdaptersTest, WrappedActionsRefreshTheDetailAndTheListGetsEverything
     EXPECT_EQ(deleteSender, form->Action("aDelete"));
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(adapter->reloads, 1);
-    EXPECT_EQ(RecordOf(adapter)->ShownName(), QStringLiteral("Item ") + form->CurrentID().toString());
+    EXPECT_EQ(RecordOf(adapter)->ShownName(), QStringLiteral("Item ") + form->ListController().CurrentID().toString());
 
     // Gone, the adapter leaves the list as it was: grid in the client area,
     // no item, the list's own refresh and scroll handlers.
@@ -443,7 +443,7 @@ TEST_F(FrameAdaptersTest, WrappedActionsRefreshTheDetailAndTheListGetsEverything
     EXPECT_FALSE(form->ClientArea()->findChildren<QWidget *>().contains(outer));
     EXPECT_FALSE(bool(form->AfterScroll()));
     form->Action("aRefresh")->trigger();
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 2);
 }
 
 TEST_F(FrameAdaptersTest, DBGridListDocksARecordFormInViewModeWhenReadOnly)
@@ -460,7 +460,7 @@ TEST_F(FrameAdaptersTest, DBGridListDocksARecordFormInViewModeWhenReadOnly)
     EXPECT_EQ(adapter->EditParams()->EditMode, int(emView));
     EXPECT_EQ(RecordOf(adapter)->ShownName(), QStringLiteral("Item 1"));
     EXPECT_FALSE(RecordOf(adapter)->DatasetHead()->IsEditing());
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     EXPECT_EQ(RecordOf(adapter)->ShownName(), QStringLiteral("Item 2"));
     // The DB-grid list's menu has "Отменить выделение" too: the item stands before it.
     const QList<QAction *> menu = form->MainMenu()->actions();
@@ -484,14 +484,14 @@ TEST_F(FrameAdaptersTest, GridFrameFollowsTheListAndTheListsActionsReachTheFrame
     EXPECT_FALSE(frame->Action("aInsert")->isEnabled());
     EXPECT_TRUE(bool(frame->ParentRefresh)) << "the list's own refresh";
     EXPECT_EQ(FrameNames(frame), QStringList{"Item 1"});
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     EXPECT_EQ(FrameNames(frame), (QStringList{"Item 1", "Item 2", "Item 3"}));
 
     // Hidden, the frame does not follow; shown again it catches up at once.
     adapter->ShowDetailItem()->trigger();
     EXPECT_TRUE(frame->isHidden());
     adapter->reloads = 0;
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     EXPECT_EQ(adapter->reloads, 0);
     adapter->ShowDetailItem()->trigger();
     EXPECT_EQ(FrameNames(frame), (QStringList{"Item 1", "Item 2"}));
@@ -535,7 +535,7 @@ TEST_F(FrameAdaptersTest, DBGridListDocksALinesFrameThatFollowsItsRowFromAListOr
     EXPECT_FALSE(frame->Action("aInsert")->isEnabled());
     EXPECT_TRUE(bool(frame->ParentRefresh));
     EXPECT_EQ(FrameNames(frame), QStringList{"Item 1"});
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     EXPECT_EQ(FrameNames(frame), (QStringList{"Item 1", "Item 2"}));
 
     // The view action is not taken over here; gone, the adapter frees the frame.
@@ -553,7 +553,7 @@ TEST_F(FrameAdaptersTest, DBGridListDocksALinesFrameThatFollowsItsRowFromAListOr
     TFrameGridBase *queried = byQuery->adapter->Frame();
     EXPECT_NE(queried->Grid()->DataSet(), queried->Dataset());
     EXPECT_EQ(FrameNames(queried), QStringList{"Item 1"});
-    byQuery->LocateID(3);
+    byQuery->ListController().LocateID(3);
     EXPECT_EQ(FrameNames(queried), (QStringList{"Item 1", "Item 2", "Item 3"}));
     EXPECT_FALSE(queried->IsReadOnly());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

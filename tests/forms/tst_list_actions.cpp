@@ -143,22 +143,22 @@ TEST_F(ListActionsTest, EditChecksTheOwnersRightAndTheLockOfAnotherSession)
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
     TSDSession *other = LockInOtherSession(2);
 
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     form->Action("aEdit")->trigger();
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_EQ(answers.messages, QStringList{"Предупреждение: Запись заблокирована другим пользователем"});
 
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     form->Action("aEdit")->trigger();
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_EQ(errors, QStringList{"Нет прав на редактирование записи"});
     rights.editOwners << QStringLiteral("BORIS");
     form->Action("aEdit")->trigger();
-    ASSERT_TRUE(form->Dataset()->IsEditing());
+    ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
     EXPECT_TRUE(form->GridEditing());
-    form->Dataset()->FieldByName("Name")->SetAsString(QStringLiteral("Изменено"));
+    form->ListController().Dataset()->FieldByName("Name")->SetAsString(QStringLiteral("Изменено"));
     form->Action("qrbSave")->trigger();
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_FALSE(form->GridEditing());
     // Automatic commit: another connection sees the change.
     EXPECT_EQ(ItemName(3), QStringLiteral("Изменено"));
@@ -175,7 +175,7 @@ TEST_F(ListActionsTest, FormsWithOtherParametersCheckRightsOnlyWhenAsked)
     auto *item = TpdTestItem::CreateById<TpdTestItem>(session, TObjectID::fromInt(1));
     form->EditSingleObject(item);
     item->Free();
-    EXPECT_TRUE(form->Dataset()->IsEditing());
+    EXPECT_TRUE(form->ListController().Dataset()->IsEditing());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -187,19 +187,19 @@ TEST_F(ListActionsTest, InsertAndCopyAddRowsThatAreCommittedOnPost)
     params.DefaultValue = QStringLiteral("NEW");
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
     form->Action("aInsert")->trigger();
-    ASSERT_EQ(form->Dataset()->State(), TDataSetState::Insert);
-    EXPECT_EQ(form->Dataset()->FieldByName("Kod")->AsString(), QStringLiteral("NEW"));
-    form->Dataset()->FieldByName("Name")->SetAsString(QStringLiteral("Вставка"));
-    form->Dataset()->Post();
+    ASSERT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert);
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName("Kod")->AsString(), QStringLiteral("NEW"));
+    form->ListController().Dataset()->FieldByName("Name")->SetAsString(QStringLiteral("Вставка"));
+    form->ListController().Dataset()->Post();
     EXPECT_EQ(Count(), 3);
 
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     form->Action("aCopy")->trigger();
-    ASSERT_EQ(form->Dataset()->State(), TDataSetState::Insert);
-    TPDObject *copy = form->Dataset()->GetCurrentObject();
+    ASSERT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert);
+    TPDObject *copy = form->ListController().Dataset()->GetCurrentObject();
     EXPECT_FALSE(copy->HasID());
-    EXPECT_EQ(form->Dataset()->FieldByName("Name")->AsString(), QStringLiteral("Item 2"));
-    form->Dataset()->Post();
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName("Name")->AsString(), QStringLiteral("Item 2"));
+    form->ListController().Dataset()->Post();
     EXPECT_TRUE(copy->HasID());
     EXPECT_EQ(Scalar("select count(*) from testitem where name = 'Item 2'").toInt(), 2);
 }
@@ -209,16 +209,15 @@ TEST_F(ListActionsTest, CopyNeedsTheInsertRight)
     FillItems(2);
     rights.add = false;
     // Even a form that checks no rights otherwise does not copy without the insert right.
-    std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(nullptr, [](TListItemsObjForm *f) {
-        f->ListEnabled = true;
-    }));
+    std::unique_ptr<TListItemsObjForm> form(
+        OpenList<TListItemsObjForm>(nullptr, [](TListItemsObjForm *f) { f->ListController().ListEnabled = true; }));
     form->LoadList();
     form->Action("aCopy")->trigger();
-    EXPECT_NE(form->Dataset()->State(), TDataSetState::Insert);
-    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_NE(form->ListController().Dataset()->State(), TDataSetState::Insert);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);
     EXPECT_EQ(answers.messages, QStringList{"Предупреждение: Нет прав на добавление записи"});
     form->Action("aInsert")->trigger();
-    EXPECT_EQ(form->Dataset()->State(), TDataSetState::Insert);
+    EXPECT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert);
 }
 
 TEST_F(ListActionsTest, DeletingSeveralSqlRowsChecksEveryRowAndKeepsTheOnesThatFail)
@@ -236,7 +235,7 @@ TEST_F(ListActionsTest, DeletingSeveralSqlRowsChecksEveryRowAndKeepsTheOnesThatF
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages.first().contains("2: Нет прав на удаление записи"));
     EXPECT_TRUE(answers.messages.first().contains("4: Запись заблокирована другим пользователем"));
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 4);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 4);
     other->Free();
 
     // Three rows of one's own go together, and the list reloads.
@@ -244,8 +243,8 @@ TEST_F(ListActionsTest, DeletingSeveralSqlRowsChecksEveryRowAndKeepsTheOnesThatF
     answers.answers = {mrYes};
     form->Action("aDelete")->trigger();
     EXPECT_EQ(Count(), 1);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 1);
-    EXPECT_TRUE(form->IDsCondition.isEmpty());
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 1);
+    EXPECT_TRUE(form->ListController().IDsCondition.isEmpty());
 }
 
 TEST_F(ListActionsTest, DeletingInObjectModeAsksAndHonoursTheAnswer)
@@ -254,14 +253,14 @@ TEST_F(ListActionsTest, DeletingInObjectModeAsksAndHonoursTheAnswer)
     TParamsCxGrid params;
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
     form->SetMultiSelect(false);
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     answers.answers = {mrNo};
     form->Action("aDelete")->trigger();
     EXPECT_EQ(Count(), 3);
     answers.answers = {mrYes};
     form->Action("aDelete")->trigger();
     EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);
     EXPECT_TRUE(Scalar("select id from testitem where id = 2").isNull());
 
     // Several rows: the one another session holds stays, the others go in one commit.
@@ -274,7 +273,7 @@ TEST_F(ListActionsTest, DeletingInObjectModeAsksAndHonoursTheAnswer)
     form->Action("aDelete")->trigger();
     EXPECT_EQ(Scalar("select list(id) from testitem").toString(), QStringLiteral("3"));
     EXPECT_TRUE(answers.messages.last().contains("3: Запись заблокирована другим пользователем"));
-    EXPECT_EQ(form->Dataset()->RecordCount(), 1);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 1);
     other->Free();
 }
 
@@ -285,13 +284,16 @@ TEST_F(ListActionsTest, ForEachSelectedGivesRowObjectsAndIdentifierTerms)
     TParamsCxGrid params;
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
     SelectRows(form->Grid(), {0, 2});
-    EXPECT_EQ(form->GetSelectedIDs("ID"), QStringLiteral("1, 3"));
+    EXPECT_EQ(form->ListController().GetSelectedIDs("ID"), QStringLiteral("1, 3"));
     QStringList names;
-    form->ForEachSelected(7, true, [&](TPDObject *object, const QVariant &param) {
-        names << static_cast<TpdTestItem *>(object)->Name() + QLatin1Char('/') + param.toString();
-    }, false);
+    form->ListController().ForEachSelected(
+        7, true,
+        [&](TPDObject *object, const QVariant &param) {
+            names << static_cast<TpdTestItem *>(object)->Name() + QLatin1Char('/') + param.toString();
+        },
+        false);
     EXPECT_EQ(names, (QStringList{"Item 1/7", "Item 3/7"}));
-    EXPECT_EQ(form->IDsCondition, QStringLiteral("ID=1 or ID=3"));
+    EXPECT_EQ(form->ListController().IDsCondition, QStringLiteral("ID=1 or ID=3"));
     EXPECT_EQ(form->Grid()->SelectedCount(), 2);
 }
 
@@ -420,7 +422,7 @@ TEST_F(ListActionsTest, DamagedLayoutFileGivesWayToTheDesignLayout)
     broken.close();
     TParamsCxGrid params;
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
-    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);
     EXPECT_FALSE(QFile::exists(folder + "/Лист 1.grid"));
     form->close();
     // Written anew, whole, on close.
@@ -467,17 +469,17 @@ TEST_F(ListActionsTest, BookmarkTabsAddTheirConditionAndKeepTheirListsInObjectMo
     QTabBar *tabs = form->ListSet();
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("1. Чётные"));
-    EXPECT_EQ(form->Dataset()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 3);
     EXPECT_EQ(form->loads, 1);
     tabs->setCurrentIndex(1);
     EXPECT_EQ(form->loads, 2);
-    EXPECT_EQ(form->Dataset()->FieldByName("Kod")->AsString(), QStringLiteral("K1"));
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName("Kod")->AsString(), QStringLiteral("K1"));
     tabs->setCurrentIndex(0);
     EXPECT_EQ(form->loads, 2); // shown from the cache
-    EXPECT_EQ(form->Dataset()->FieldByName("Kod")->AsString(), QStringLiteral("K2"));
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName("Kod")->AsString(), QStringLiteral("K2"));
     form->RefreshExecute(true);
     EXPECT_EQ(form->loads, 3);
-    EXPECT_EQ(form->Dataset()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 3);
 
     QKeyEvent alt2(QEvent::KeyPress, Qt::Key_2, Qt::AltModifier);
     QApplication::sendEvent(form->Grid()->Table(), &alt2);
@@ -496,7 +498,7 @@ TEST_F(ListActionsTest, BookmarkFileWithoutScriptShowsNoTabs)
     ASSERT_NE(form->Bookmarks(), nullptr);
     EXPECT_EQ(form->ListSet()->count(), 0);
     EXPECT_EQ(form->Bookmarks()->GetCurrentTabCondition(), QString());
-    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);
 }
 
 TEST_F(ListActionsTest, NextColumnWalksTheEditableColumnsThenTakesUpTheNextRow)
@@ -506,19 +508,19 @@ TEST_F(ListActionsTest, NextColumnWalksTheEditableColumnsThenTakesUpTheNextRow)
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
     TGridView *grid = form->Grid();
     grid->SetColumnVisible(grid->FindColumn("Name"), false);
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     form->Action("aEdit")->trigger();
-    ASSERT_TRUE(form->Dataset()->IsEditing());
+    ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
     grid->Table()->setCurrentIndex(grid->Table()->currentIndex().siblingAtColumn(grid->FindColumn("Kod")));
-    form->Dataset()->FieldByName("Kod")->SetAsString(QStringLiteral("K1*"));
+    form->ListController().Dataset()->FieldByName("Kod")->SetAsString(QStringLiteral("K1*"));
     form->FocusNextColumn(false);
     EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount")); // the hidden Name skipped
     form->FocusNextColumn(true);
     EXPECT_EQ(grid->Table()->currentIndex().column(), grid->FindColumn("Amount"));
     form->FocusNextColumn(false);
     EXPECT_EQ(Scalar("select kod from testitem where id = 1").toString(), QStringLiteral("K1*"));
-    EXPECT_EQ(form->CurrentID().toLongLong(), 2);
-    EXPECT_TRUE(form->Dataset()->IsEditing());
+    EXPECT_EQ(form->ListController().CurrentID().toLongLong(), 2);
+    EXPECT_TRUE(form->ListController().Dataset()->IsEditing());
 }
 
 TEST_F(ListActionsTest, ViewOnlyDisablesTheRecordActionsAndMakesTheGridReadOnly)
@@ -531,7 +533,7 @@ TEST_F(ListActionsTest, ViewOnlyDisablesTheRecordActionsAndMakesTheGridReadOnly)
         EXPECT_FALSE(form->Action(name)->isEnabled()) << name;
     EXPECT_TRUE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
     form->Action("aInsert")->trigger();
-    EXPECT_EQ(form->Dataset()->State(), TDataSetState::Browse);
+    EXPECT_EQ(form->ListController().Dataset()->State(), TDataSetState::Browse);
     form->SetViewOnly(false);
     EXPECT_TRUE(form->Action("aInsert")->isEnabled());
     EXPECT_FALSE(form->Grid()->Column(form->Grid()->FindColumn("Kod")).ReadOnly);
@@ -590,7 +592,7 @@ TEST_F(ListActionsTest, SingleSqlRowLockedByAnotherSessionIsNotDeleted)
     FillItems(2);
     std::unique_ptr<TListItemsForm> form = OpenSqlListOnNode();
     TSDSession *other = LockInOtherSession(2);
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     form->Grid()->ClearSelection();
     answers.answers = {mrYes};
     form->Action("aDelete")->trigger();
@@ -678,7 +680,7 @@ TEST_F(ListExchangeTest, SelectedRowsGoToAnArchiveAndComeBackByImport)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(Scalar("select list(name) from (select name from testitem order by id)").toString(),
               QStringLiteral("Item 1,Item 3"));
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 2);
 }
 
 #include "tst_list_actions.moc"

@@ -118,7 +118,7 @@ TEST_F(ListFoldersTest, FoldersOpenAndCloseWithThePathInTheCaption)
     EXPECT_EQ(form->Grid()->VisualColumns().value(1), kind);
 
     // Opening a folder (what Enter on a folder row does).
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(folders->OpenFolder());
     EXPECT_TRUE(folders->EnterHandled());
     EXPECT_EQ(Names(form.get()), (QStringList{"A1", "a1", "a2"}));
@@ -126,7 +126,7 @@ TEST_F(ListFoldersTest, FoldersOpenAndCloseWithThePathInTheCaption)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A"));
 
     // A double click on a folder opens it too.
-    ASSERT_TRUE(form->LocateID(4));
+    ASSERT_TRUE(form->ListController().LocateID(4));
     DoubleClick(form->Grid());
     EXPECT_EQ(Names(form.get()), (QStringList{"x"}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A\\A1"));
@@ -138,10 +138,10 @@ TEST_F(ListFoldersTest, FoldersOpenAndCloseWithThePathInTheCaption)
     // Backspace goes up with the cursor on the folder left.
     Key(form->Grid()->Table(), Qt::Key_Backspace);
     EXPECT_EQ(Names(form.get()), (QStringList{"A1", "a1", "a2"}));
-    EXPECT_EQ(form->CurrentID().toInt(), 4);
+    EXPECT_EQ(form->ListController().CurrentID().toInt(), 4);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A"));
     Key(form->Grid()->Table(), Qt::Key_Backspace);
-    EXPECT_EQ(form->CurrentID().toInt(), 1);
+    EXPECT_EQ(form->ListController().CurrentID().toInt(), 1);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    "));
     // At the root there is nowhere to go.
     EXPECT_FALSE(folders->GoUp());
@@ -155,13 +155,13 @@ TEST_F(ListFoldersTest, EnterOpensAFolderRowAndTheFormDoesNotTakeIt)
     TFormBaseParent *folders = form->Folders();
 
     // Enter on an item opens nothing.
-    ASSERT_TRUE(form->LocateID(3));
+    ASSERT_TRUE(form->ListController().LocateID(3));
     Key(form->Grid()->Table(), Qt::Key_Return);
     EXPECT_EQ(Names(form.get()), (QStringList{"A", "B", "r1"}));
     EXPECT_FALSE(folders->EnterHandled());
 
     // Enter on a folder row opens it, the path follows.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     Key(form->Grid()->Table(), Qt::Key_Return);
     EXPECT_EQ(Names(form.get()), (QStringList{"A1", "a1", "a2"}));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A"));
@@ -172,7 +172,7 @@ TEST_F(ListFoldersTest, EnterOpensAFolderRowAndTheFormDoesNotTakeIt)
     EXPECT_FALSE(folders->EnterHandled());
 
     // The keypad's Enter opens as well.
-    ASSERT_TRUE(form->LocateID(4));
+    ASSERT_TRUE(form->ListController().LocateID(4));
     Key(form->Grid()->Table(), Qt::Key_Enter);
     EXPECT_EQ(Names(form.get()), QStringList{"x"});
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A\\A1"));
@@ -183,7 +183,7 @@ TEST_F(ListFoldersTest, FolderModeOffShowsEveryItemAndIsStored)
     FillTree();
     TParamsCxGrid params;
     std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     form->Folders()->OpenFolder();
     QAction *item = form->MainMenu()->findChild<QAction *>(QStringLiteral("pmIsParented"));
     ASSERT_NE(item, nullptr);
@@ -223,19 +223,19 @@ TEST_F(ListFoldersTest, MarksSurviveOtherLevelsAndFoldersCannotBeMarked)
     TDBGridKind::Of(form.get())->CancelSelection();
 
     // An item may be marked, a folder not.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     Mark(grid);
     EXPECT_EQ(grid->SelectedCount(), 0);
-    ASSERT_TRUE(form->LocateID(3));
+    ASSERT_TRUE(form->ListController().LocateID(3));
     Mark(grid);
     EXPECT_EQ(grid->SelectedCount(), 1);
 
     // Into A: the root's mark is kept and a1 is marked too.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(form->Folders()->OpenFolder());
     EXPECT_EQ(form->Folders()->MarkedIDs(), QStringList{"3"});
     EXPECT_EQ(grid->SelectedCount(), 0);
-    ASSERT_TRUE(form->LocateID(5));
+    ASSERT_TRUE(form->ListController().LocateID(5));
     Mark(grid);
     EXPECT_EQ(form->Folders()->SelectedValues().toList(), (QVariantList{"5", "3"}));
     EXPECT_EQ(form->GetSelectedValue().toList(), (QVariantList{"5", "3"}));
@@ -244,7 +244,7 @@ TEST_F(ListFoldersTest, MarksSurviveOtherLevelsAndFoldersCannotBeMarked)
     ASSERT_TRUE(form->Folders()->GoUp());
     EXPECT_EQ(form->Folders()->MarkedIDs(), QStringList{"5"});
     ASSERT_EQ(grid->SelectedSourceRows().size(), 1);
-    EXPECT_EQ(form->RowID(grid->SelectedSourceRows().first()).toInt(), 3);
+    EXPECT_EQ(form->ListController().RowID(grid->SelectedSourceRows().first()).toInt(), 3);
     EXPECT_EQ(form->Folders()->SelectedValues().toList(), (QVariantList{"3", "5"}));
 }
 
@@ -255,7 +255,7 @@ TEST_F(ListFoldersTest, EachSheetKeepsItsOwnPath)
     std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
     TFormBaseParent *folders = form->Folders();
     EXPECT_EQ(folders->CurrentLevel(), 0);
-    ASSERT_TRUE(form->LocateID(2));
+    ASSERT_TRUE(form->ListController().LocateID(2));
     ASSERT_TRUE(folders->OpenFolder());
     EXPECT_EQ(Names(form.get()), QStringList{"b1"});
 
@@ -267,7 +267,7 @@ TEST_F(ListFoldersTest, EachSheetKeepsItsOwnPath)
     EXPECT_EQ(folders->LevelCount(), 2);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    "));
     EXPECT_EQ(Names(form.get()), (QStringList{"A", "B", "r1"}));
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(folders->OpenFolder());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    \\A"));
 
@@ -287,7 +287,7 @@ TEST_F(ListFoldersTest, InsertAsksAtTheRootAndSavesIntoTheCurrentFolder)
     TParamsCxGrid params;
     TFolderListForm::setup = [](TFormBaseParent *folders) { folders->ItemDialogClass = &TFolderItemDlg::Class(); };
     std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
-    ASSERT_TRUE(form->AutoCommit());
+    ASSERT_TRUE(form->ListController().AutoCommit());
 
     // Declining the root question adds nothing.
     answers.answers = {mrNo};
@@ -297,7 +297,7 @@ TEST_F(ListFoldersTest, InsertAsksAtTheRootAndSavesIntoTheCurrentFolder)
     EXPECT_EQ(Count(), 8);
 
     // Inside a folder nothing is asked; OK keeps the named record there.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(form->Folders()->OpenFolder());
     const int result = RunWithModal<TFormBaseDB, int>(
         [](TFormBaseDB *dialog) {
@@ -311,7 +311,8 @@ TEST_F(ListFoldersTest, InsertAsksAtTheRootAndSavesIntoTheCurrentFolder)
     Q_UNUSED(result);
     EXPECT_EQ(answers.questions.size(), 1);
     EXPECT_EQ(Count(QStringLiteral("name = 'new' and parent_id = 1 and (type_zap = 0 or type_zap is null)")), 1);
-    EXPECT_EQ(form->GridDataSet()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("new"));
+    EXPECT_EQ(form->ListController().GridDataSet()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("new"));
     EXPECT_EQ(Count(), 9);
 
     // A folder created and cancelled leaves nothing behind.
@@ -330,8 +331,8 @@ TEST_F(ListFoldersTest, CancelledInsertWithoutAutoCommitLeavesNoEmptyRecord)
     params.AutoCommit = false;
     TFolderListForm::setup = [](TFormBaseParent *folders) { folders->ItemDialogClass = &TFolderItemDlg::Class(); };
     std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
-    ASSERT_FALSE(form->AutoCommit());
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_FALSE(form->ListController().AutoCommit());
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(form->Folders()->OpenFolder());
     RunWithModal<TFormBaseDB, int>([](TFormBaseDB *dialog) { dialog->CancelButton()->click(); },
                                    [&] {
@@ -350,7 +351,7 @@ TEST_F(ListFoldersTest, DeletingAFolderAsksOnceAndAnEmptiedFolderIsLeft)
     std::unique_ptr<TFolderListForm> form(OpenFolders(&params));
 
     // Declined: nothing goes.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     answers.answers = {mrNo};
     form->RunAction(TFormBaseCxGrid::TListAction::Delete, form.get());
     ASSERT_EQ(answers.questions.size(), 1);
@@ -366,13 +367,13 @@ TEST_F(ListFoldersTest, DeletingAFolderAsksOnceAndAnEmptiedFolderIsLeft)
     EXPECT_EQ(Names(form.get()), (QStringList{"B", "r1"}));
 
     // The last record of a folder deleted: back to the parent, on the folder.
-    ASSERT_TRUE(form->LocateID(2));
+    ASSERT_TRUE(form->ListController().LocateID(2));
     ASSERT_TRUE(form->Folders()->OpenFolder());
     answers.answers = {mrYes};
     form->RunAction(TFormBaseCxGrid::TListAction::Delete, form.get());
     EXPECT_EQ(Count(), 2);
     EXPECT_EQ(form->Folders()->GetCurrentParentID(), TObjectID());
-    EXPECT_EQ(form->CurrentID().toInt(), 2);
+    EXPECT_EQ(form->ListController().CurrentID().toInt(), 2);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    "));
 }
 
@@ -393,9 +394,9 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
     ASSERT_NE(form->MainMenu()->findChild<QAction *>(QStringLiteral("pmAddToRoute")), nullptr);
 
     // An item of A into B.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(form->Folders()->OpenFolder());
-    ASSERT_TRUE(form->LocateID(5));
+    ASSERT_TRUE(form->ListController().LocateID(5));
     form->Folders()->MoveSelectedTo(TObjectID::fromInt(2));
     EXPECT_EQ(ParentOf(5), QStringLiteral("2"));
     ASSERT_EQ(moves.size(), 1u);
@@ -404,7 +405,7 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
 
     // A folder into a folder below itself: refused, nothing moves.
     ASSERT_TRUE(form->Folders()->GoUp());
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     EXPECT_THROW(form->Folders()->MoveSelectedTo(TObjectID::fromInt(4)), Exception);
     EXPECT_EQ(ParentOf(1), QStringLiteral("0"));
     EXPECT_THROW(form->Folders()->MoveSelectedTo(TObjectID::fromInt(1)), Exception);
@@ -418,10 +419,10 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
     // Marked rows in turn: r1 moves, then A is refused and r1 stays moved.
     qobject_cast<TqrbDBGrid *>(form->Grid())->SetNotDeleteSelection(true);
     TDBGridKind::Of(form.get())->CancelSelection();
-    ASSERT_TRUE(form->LocateID(3));
+    ASSERT_TRUE(form->ListController().LocateID(3));
     Mark(form->Grid());
     form->Grid()->SetCanSelectRow(nullptr);
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     Mark(form->Grid());
     ASSERT_EQ(form->Grid()->SelectedCount(), 2);
     EXPECT_THROW(form->Folders()->MoveSelectedTo(TObjectID::fromInt(4)), Exception);
@@ -431,9 +432,9 @@ TEST_F(ListFoldersTest, MovingRecordsRefusesAFolderIntoItsOwnSubtree)
 
     // To the root.
     TDBGridKind::Of(form.get())->CancelSelection();
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     ASSERT_TRUE(form->Folders()->OpenFolder());
-    ASSERT_TRUE(form->LocateID(4));
+    ASSERT_TRUE(form->ListController().LocateID(4));
     form->Folders()->MoveToRoot();
     EXPECT_EQ(ParentOf(4), QStringLiteral("0"));
     EXPECT_EQ(moves.back(), std::make_pair(TObjectID(), TObjectID::fromInt(1)));
@@ -458,7 +459,7 @@ TEST_F(ListFoldersTest, MoveToFolderPicksAFolderOfTheListsOwnBook)
     ASSERT_NE(move, nullptr);
 
     // Cancelled: nothing moves.
-    ASSERT_TRUE(form->LocateID(3));
+    ASSERT_TRUE(form->ListController().LocateID(3));
     move->trigger();
     ASSERT_EQ(books.requests.size(), 1);
     EXPECT_EQ(books.pickedFrom, QStringLiteral("TFolderListForm"));
@@ -473,7 +474,7 @@ TEST_F(ListFoldersTest, MoveToFolderPicksAFolderOfTheListsOwnBook)
     EXPECT_EQ(Names(form.get()), (QStringList{"A", "B"}));
 
     // A folder picked for itself is refused in the system's words.
-    ASSERT_TRUE(form->LocateID(1));
+    ASSERT_TRUE(form->ListController().LocateID(1));
     books.choice = 1;
     errors.clear();
     move->trigger();
@@ -485,7 +486,7 @@ TEST_F(ListFoldersTest, MoveToFolderPicksAFolderOfTheListsOwnBook)
     form.reset();
     TParamsCxGrid bare;
     std::unique_ptr<TFolderListForm> other(OpenFolders(&bare));
-    ASSERT_TRUE(other->LocateID(2));
+    ASSERT_TRUE(other->ListController().LocateID(2));
     EXPECT_THROW(other->Folders()->MoveToFolder(), Exception);
     EXPECT_EQ(books.requests.size(), 3);
 }
@@ -500,7 +501,7 @@ TEST_F(ListFoldersTest, FindInFoldersOpensTheFolderOfTheRecord)
     ASSERT_EQ(fileDialogs.inputs.size(), 1);
     EXPECT_TRUE(fileDialogs.inputs.first().startsWith(QStringLiteral("Введите параметр: Введите ключ поиска")));
     EXPECT_EQ(form->Folders()->GetCurrentParentID(), TObjectID::fromInt(4));
-    EXPECT_EQ(form->CurrentID().toInt(), 7);
+    EXPECT_EQ(form->ListController().CurrentID().toInt(), 7);
     // The path is left as it was.
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Папки    "));
 

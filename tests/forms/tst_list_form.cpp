@@ -66,9 +66,9 @@ TEST_F(ListFormTest, SqlModeShowsTheRowsWithColumnsAndBandsOfTheSettings)
     WriteItemsSQLList();
     TParamsCxGrid params;
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
-    ASSERT_TRUE(form->SQLMode);
-    EXPECT_EQ(form->GridDataSet(), form->ListQuery());
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 5);
+    ASSERT_TRUE(form->ListController().SQLMode);
+    EXPECT_EQ(form->ListController().GridDataSet(), form->ListController().ListQuery());
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 5);
     EXPECT_EQ(Captions(form->Grid()), (QStringList{"Код", "Наименование", "Сумма"}));
     // "Основное", "Основное", "Суммы": two bands, the first with two columns.
     TGridView *grid = form->Grid();
@@ -113,9 +113,9 @@ TEST_F(ListFormTest, ColumnFileWithoutScriptCaptionsTheDesignedColumnsInObjectMo
                     "1\tКод товара\tKod\t60\t\t0\t1\t0\n2\tСумма\tAmount\t60\t\t0\t2\t0\t0\t0\t\t\t0\t1\n");
     TParamsCxGrid params;
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
-    EXPECT_FALSE(form->SQLMode);
-    EXPECT_EQ(form->GridDataSet(), form->Dataset());
-    EXPECT_EQ(form->Dataset()->RecordCount(), 3);
+    EXPECT_FALSE(form->ListController().SQLMode);
+    EXPECT_EQ(form->ListController().GridDataSet(), form->ListController().Dataset());
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 3);
     EXPECT_EQ(VisibleCaptions(form->Grid()), (QStringList{"Код товара", "Name"}));
 }
 
@@ -130,21 +130,22 @@ TEST_F(ListFormTest, ConditionIsBuiltFromItsPiecesInOrderAndOneShotPartsAreConsu
     params.TreeNode = &node;
     params.Condition = QStringLiteral("amount > 0");
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params, [](TListItemsObjForm *f) {
-        f->OnGetCondition = [](QString &text) { text = QStringLiteral("kod <> ''"); };
+        f->ListController().OnGetCondition = [](QString &text) { text = QStringLiteral("kod <> ''"); };
     }));
-    form->SetLikeFilter(QStringLiteral("name like :N"), {{QStringLiteral("N"), QStringLiteral("It'em%")}});
+    form->ListController().SetLikeFilter(QStringLiteral("name like :N"),
+                                         {{QStringLiteral("N"), QStringLiteral("It'em%")}});
     EXPECT_EQ(form->GetWhereCondition(),
               QStringLiteral("owner in ('ANNA') and (amount > 0) and (kod <> '') and ( name like 'It''em%' ) "
                              " and qty = 3 /*TREE*/"));
     EXPECT_EQ(form->GetWhereCondition(),
               QStringLiteral("owner in ('ANNA') and (amount > 0) and (kod <> '') and qty = 3 /*TREE*/"));
 
-    form->IDsCondition = QStringLiteral("id=1 or id=2");
-    QStringList values = form->BuildSQLParams();
+    form->ListController().IDsCondition = QStringLiteral("id=1 or id=2");
+    QStringList values = form->ListController().BuildSQLParams();
     const int ids = values.indexOf(QStringLiteral("GetFilterStrDocIds"));
     ASSERT_GE(ids, 0);
     EXPECT_EQ(values.at(ids + 1), QStringLiteral(" or ( id=1 or id=2 ) "));
-    EXPECT_TRUE(form->IDsCondition.isEmpty());
+    EXPECT_TRUE(form->ListController().IDsCondition.isEmpty());
     EXPECT_EQ(values.at(values.indexOf(QStringLiteral("FilterName")) + 1), QStringLiteral("TREE"));
     // The unset working period: the date 0 (NULL) among the typed parameters.
     EXPECT_EQ(SQLFileParams.ParamByName(QStringLiteral("DateWork"))->Value.value<TDateTime>().value(), 0.0);
@@ -169,26 +170,27 @@ TEST_F(ListFormTest, LikeFindTextNeverBecomesSqlText)
     const QString attack = QStringLiteral("x' or 1=1 or name<>'");
     auto rowsFound = [&](TFormBaseCxGrid *form, const QString &text) {
         QVariantMap values;
-        form->SetLikeFilter(TFormBaseCxGrid::LikeFindCondition({QStringLiteral("name")}, text, values), values);
+        form->ListController().SetLikeFilter(TListController::LikeFindCondition({QStringLiteral("name")}, text, values),
+                                             values);
         form->RefreshExecute(true);
-        return form->GridDataSet()->RecordCount();
+        return form->ListController().GridDataSet()->RecordCount();
     };
     WriteItemsSQLList();
     TParamsCxGrid sqlParams;
     std::unique_ptr<TListItemsForm> sqlForm(OpenList<TListItemsForm>(&sqlParams));
-    ASSERT_TRUE(sqlForm->SQLMode);
+    ASSERT_TRUE(sqlForm->ListController().SQLMode);
     EXPECT_EQ(rowsFound(sqlForm.get(), attack), 0);
     EXPECT_EQ(rowsFound(sqlForm.get(), QStringLiteral("o'b")), 1);
     // One-shot: the next refresh loads every row again.
     sqlForm->RefreshExecute(true);
-    EXPECT_EQ(sqlForm->GridDataSet()->RecordCount(), 5);
+    EXPECT_EQ(sqlForm->ListController().GridDataSet()->RecordCount(), 5);
 
     TParamsCxGrid objParams;
     std::unique_ptr<TListItemsObjForm> objForm(OpenList<TListItemsObjForm>(&objParams));
     EXPECT_EQ(rowsFound(objForm.get(), attack), 0);
     EXPECT_EQ(rowsFound(objForm.get(), QStringLiteral("o'b")), 1);
     QVariantMap unused;
-    EXPECT_THROW(TFormBaseCxGrid::LikeFindCondition({QStringLiteral("name) or (1=1")}, "x", unused), Exception);
+    EXPECT_THROW(TListController::LikeFindCondition({QStringLiteral("name) or (1=1")}, "x", unused), Exception);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -198,11 +200,11 @@ TEST_F(ListFormTest, RefreshReloadsAndKeepsTheCurrentRecord)
     WriteItemsSQLList();
     TParamsCxGrid params;
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
-    ASSERT_TRUE(form->LocateID(4));
+    ASSERT_TRUE(form->ListController().LocateID(4));
     Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) values (0, 'K0', 'Zero', 0, 0, 'ANNA')"));
     form->RefreshExecute(true);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 6);
-    EXPECT_EQ(form->CurrentID().toLongLong(), 4);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 6);
+    EXPECT_EQ(form->ListController().CurrentID().toLongLong(), 4);
     EXPECT_EQ(form->Grid()->CurrentSourceRow(), 4);
 }
 
@@ -214,12 +216,12 @@ TEST_F(ListFormTest, InitialRecordIsLocatedByTheKeyValue)
     params.KeyField = QStringLiteral("KOD");
     params.KeyValue = QStringLiteral("k3");
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
-    EXPECT_EQ(form->CurrentID().toLongLong(), 3);
+    EXPECT_EQ(form->ListController().CurrentID().toLongLong(), 3);
     TParamsCxGrid missing;
     missing.KeyField = QStringLiteral("ID");
     missing.KeyValue = 99;
     std::unique_ptr<TListItemsForm> other(OpenList<TListItemsForm>(&missing));
-    EXPECT_EQ(other->CurrentID().toLongLong(), 1);
+    EXPECT_EQ(other->ListController().CurrentID().toLongLong(), 1);
 }
 
 TEST_F(ListFormTest, SelectionReturnsOneKeyOrTheSelectedKeysLastFirst)
@@ -251,7 +253,7 @@ TEST_F(ListFormTest, SelectionReturnsOneKeyOrTheSelectedKeysLastFirst)
     TParamsCxGrid none;
     none.KeyField = QStringLiteral("ID");
     EXPECT_TRUE(Select(TListItemsForm::Class(), none, [](TFormBaseCxGrid *form) {
-        form->LocateID(5);
+        form->ListController().LocateID(5);
         form->OkButton()->click();
     }));
     EXPECT_EQ(none.SelectedValue.toList(), (QVariantList{5}));
@@ -298,7 +300,7 @@ TEST_F(ListFormTest, RecordCardLoadsItsOwnQueryForTheCurrentRow)
     TGridRecordCard *card = form->Grid()->RecordCard();
     ASSERT_EQ(card->Rows().size(), 3);
     EXPECT_TRUE(card->Rows().at(0).Category);
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     form->Grid()->SetRecordCardDelay(0);
     form->Grid()->RecordCardTimer()->start();
     EXPECT_TRUE(
@@ -326,7 +328,7 @@ TEST_F(ListFormTest, DetailLevelsShowTheRowsOfTheCurrentMasterRow)
     TGridView *detail = form->DetailViews().first();
     EXPECT_EQ(Captions(detail), (QStringList{"Деталь"}));
     EXPECT_EQ(Captions(form->Grid()), (QStringList{"Код"}));
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     EXPECT_EQ(detail->Model()->rowCount(), 2);
     QList<int> clicked;
     form->OnDetailDblClick = [&](TGridView *view, int row, int) {
@@ -353,7 +355,7 @@ TEST_F(ListFormTest, HundredThousandRowsLoadSortAndGroupWithoutStalling)
                                      "3\tКол\tQTY\t50\t\t1\t3\t0\n"));
     TParamsCxGrid params;
     std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
-    ASSERT_EQ(form->GridDataSet()->RecordCount(), 100000);
+    ASSERT_EQ(form->ListController().GridDataSet()->RecordCount(), 100000);
     TGridView *grid = form->Grid();
     grid->SortBy(grid->FindColumn("NAME"), Qt::DescendingOrder);
     grid->Table()->scrollToBottom();
@@ -386,20 +388,20 @@ TEST_F(ListFormTest, FilterFrameHoldsTheListBackAndAddsItsBoundConditionLast)
     EXPECT_TRUE(seen.DefinitionFile.endsWith("TListItemsForm.filter"));
     EXPECT_TRUE(seen.ValuesFile.endsWith("/Settings.list"));
     EXPECT_EQ(frame->prepared, 1);
-    EXPECT_FALSE(form->ListEnabled);
-    EXPECT_FALSE(form->GridDataSet()->Active() && !form->GridDataSet()->IsEmpty());
+    EXPECT_FALSE(form->ListController().ListEnabled);
+    EXPECT_FALSE(form->ListController().GridDataSet()->Active() && !form->ListController().GridDataSet()->IsEmpty());
 
     // Closing the frame loads the list with the frame's value bound.
     form->LikeFindExecute();
     EXPECT_TRUE(frame->Widget()->isHidden());
-    ASSERT_TRUE(form->GridDataSet()->Active());
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 0);
+    ASSERT_TRUE(form->ListController().GridDataSet()->Active());
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 0);
     frame->params = {{QStringLiteral("FRAME_NAME"), QStringLiteral("Item 3")}};
     frame->description = QStringLiteral("Наименование = Item 3");
     form->RefreshExecute(true);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 1);
     EXPECT_EQ(form->FilterResultPanel()->title(), QStringLiteral("Наименование = Item 3"));
-    form->SetLikeFilter(QStringLiteral("kod = 'K3'"));
+    form->ListController().SetLikeFilter(QStringLiteral("kod = 'K3'"));
     EXPECT_TRUE(form->GetWhereCondition().endsWith(QStringLiteral(" ( kod = 'K3' )  and name = :FRAME_NAME")));
 }
 
@@ -416,7 +418,7 @@ TEST_F(ListFormTest, ListOpensFromATaskTreeNodeAsAChildWindow)
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->GridParams(), nullptr);
     EXPECT_EQ(list->GridParams()->TreeNode, &node);
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 3);
     EXPECT_TRUE(list->BottomPanel()->isHidden());
     form->parentWidget()->close();
 }
@@ -430,7 +432,7 @@ TEST_F(ListFormTest, DoubleClickOnAPickerRowChoosesIt)
     params.MultiSelect = false;
     params.ReadOnly = true;
     EXPECT_TRUE(Select(TListItemsForm::Class(), params, [](TFormBaseCxGrid *form) {
-        form->LocateID(2);
+        form->ListController().LocateID(2);
         emit form->Grid()->rowDoubleClicked(1, 1);
     }));
     EXPECT_EQ(params.SelectedValue.toLongLong(), 2);
@@ -449,6 +451,6 @@ TEST_F(ListFormTest, LayoutFolderThatCannotBeMadeIsReportedAndTheListStillOpens)
     EXPECT_EQ(formMessages.value(0), QStringLiteral("Не задана директория ") + notADir);
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Невозможно создать директорию ")));
-    EXPECT_EQ(form->Dataset()->RecordCount(), 2);
+    EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);
     errors.clear();
 }

@@ -52,8 +52,8 @@ TEST_F(ListHooksTest, ActionHandlersAreReplacedAndTheNewOneMayCallThePrevious)
         });
         ASSERT_TRUE(bool(*previous));
         auto settle = [&form] {
-            if (form->GridDataSet()->IsEditing())
-                form->GridDataSet()->Cancel();
+            if (form->ListController().GridDataSet()->IsEditing())
+                form->ListController().GridDataSet()->Cancel();
         };
         action->setEnabled(true);
         action->trigger();
@@ -86,7 +86,7 @@ TEST_F(ListHooksTest, AfterScrollReachesTheHandlerInBothModesAndChains)
     WriteItemsSQLList();
     TParamsCxGrid sqlParams;
     std::unique_ptr<TListItemsForm> rows(OpenList<TListItemsForm>(&sqlParams));
-    ASSERT_TRUE(rows->SQLMode);
+    ASSERT_TRUE(rows->ListController().SQLMode);
 
     for (TFormBaseCxGrid *form :
          {static_cast<TFormBaseCxGrid *>(objects.get()), static_cast<TFormBaseCxGrid *>(rows.get())}) {
@@ -98,14 +98,14 @@ TEST_F(ListHooksTest, AfterScrollReachesTheHandlerInBothModesAndChains)
             calls << "second";
             first(data);
         });
-        ASSERT_TRUE(form->LocateID(3));
+        ASSERT_TRUE(form->ListController().LocateID(3));
         ASSERT_GE(calls.size(), 2);
         EXPECT_EQ(calls.mid(0, 2), (QStringList{"second", "first"}));
-        EXPECT_EQ(form->CurrentID().toInt(), 3);
+        EXPECT_EQ(form->ListController().CurrentID().toInt(), 3);
         calls.clear();
         form->Grid()->Table()->setCurrentIndex(form->Grid()->Model()->index(0, 1));
         EXPECT_FALSE(calls.isEmpty());
-        EXPECT_EQ(form->CurrentID().toInt(), 1);
+        EXPECT_EQ(form->ListController().CurrentID().toInt(), 1);
         form->SetAfterScroll(nullptr);
     }
 }

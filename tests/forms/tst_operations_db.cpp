@@ -112,8 +112,9 @@ TEST_F(OperationsDBTest, AddCommitsOnOkAndLeavesNothingBehindOnCancel)
     Run([&] { operations.AddRecordDB(); }, QStringLiteral("Новый"));
     EXPECT_TRUE(operations.Confirmed);
     EXPECT_EQ(Count(QStringLiteral("name = 'Новый'")), 1);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Новый"));
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Новый"));
     EXPECT_EQ(modes, (QList<int>{emAdd, emAdd, emAdd}));
     EXPECT_EQ(values.value(0).toString(), QStringLiteral("значение"));
     EXPECT_EQ(created.size(), 3) << "every new object is announced";
@@ -127,7 +128,7 @@ TEST_F(OperationsDBTest, AddCommitsOnOkAndLeavesNothingBehindOnCancel)
 TEST_F(OperationsDBTest, CopyNeedsTheInsertRightAndOpensAsAnAddition)
 {
     operations.UseTransaction = true;
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     rights.add = false;
     Run([&] { operations.CopyRecordDB(); }, QStringLiteral("Копия"));
     EXPECT_FALSE(operations.Confirmed);
@@ -141,7 +142,7 @@ TEST_F(OperationsDBTest, CopyNeedsTheInsertRightAndOpensAsAnAddition)
     EXPECT_EQ(Scalar(QStringLiteral("select kod from testitem where name = 'Копия'")).toString(), QStringLiteral("K1"));
 
     operations.UseTransaction = false;
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     Run([&] { operations.CopyRecordDB(); }, QString(), false);
     session->Commit();
     EXPECT_EQ(Count(QStringLiteral("kod = 'K2'")), 1) << "a cancelled copy is deleted again";
@@ -150,7 +151,7 @@ TEST_F(OperationsDBTest, CopyNeedsTheInsertRightAndOpensAsAnAddition)
 TEST_F(OperationsDBTest, EditChecksTheRightAndTheLockAndCommitsOnOk)
 {
     operations.UseTransaction = true;
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     TSDSession *other = OpenSession(QStringLiteral("BORIS"));
     auto *locked = TpdTestItem::CreateById<TpdTestItem>(other, TObjectID::fromInt(2));
     ASSERT_EQ(locked->Lock(), int(lrLocked));
@@ -163,7 +164,8 @@ TEST_F(OperationsDBTest, EditChecksTheRightAndTheLockAndCommitsOnOk)
     Run([&] { operations.EditRecordDB(); }, QStringLiteral("Изменено"));
     EXPECT_TRUE(operations.Confirmed);
     EXPECT_EQ(Scalar(QStringLiteral("select name from testitem where id = 2")).toString(), QStringLiteral("Изменено"));
-    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Изменено"));
+    EXPECT_EQ(form->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->AsString(),
+              QStringLiteral("Изменено"));
 
     Run([&] { operations.EditRecordDB(); }, QString(), false);
     EXPECT_FALSE(operations.Confirmed);
@@ -175,7 +177,7 @@ TEST_F(OperationsDBTest, EditOfAnotherOwnersRecordNeedsItsRight)
     Direct(QStringLiteral("insert into testitem (id, kod, name, amount, qty, owner) "
                           "values (3, 'K3', 'Item 3', 3, 0, 'BORIS')"));
     form->RefreshExecute(true);
-    ASSERT_TRUE(form->LocateID(3));
+    ASSERT_TRUE(form->ListController().LocateID(3));
     Run([&] { operations.EditRecordDB(); }, QStringLiteral("Чужое"));
     EXPECT_FALSE(operations.Confirmed);
     EXPECT_TRUE(modes.isEmpty());
@@ -184,7 +186,7 @@ TEST_F(OperationsDBTest, EditOfAnotherOwnersRecordNeedsItsRight)
 
 TEST_F(OperationsDBTest, ViewOpensWithValueZeroAndConfirmsNothing)
 {
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     Run([&] { operations.ViewRecordDB(); }, QString(), false);
     EXPECT_EQ(modes, QList<int>{emView});
     EXPECT_EQ(values.value(0).toInt(), 0);

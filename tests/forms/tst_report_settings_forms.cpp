@@ -126,7 +126,7 @@ protected:
         TFormBaseDB *created = TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"));
         auto *form = static_cast<F *>(created);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
-        form->ListNumber = listNumber;
+        form->ListController().ListNumber = listNumber;
         form->show();
         opened.push_back({std::unique_ptr<TFormBase>(form), std::move(params)});
         return form;
@@ -134,7 +134,7 @@ protected:
     static QStringList Column(TFormBaseCxGrid *form, const QString &field)
     {
         QStringList result;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         if (!data->Active())
             return result;
         const TField *f = data->FieldByName(field);
@@ -158,11 +158,11 @@ protected:
     }
     static void Locate(TFormBaseCxGrid *form, const QString &field, const QString &value)
     {
-        ASSERT_TRUE(form->GridDataSet()->Locate(field, value)) << value.toStdString();
+        ASSERT_TRUE(form->ListController().GridDataSet()->Locate(field, value)) << value.toStdString();
     }
     static void SetField(TFormBaseCxGrid *form, const QString &field, const QVariant &value)
     {
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         if (!data->IsEditing())
             data->Edit();
         data->FieldByName(field)->SetAsVariant(value);
@@ -230,7 +230,7 @@ TEST_F(ReportSettingsFormsTest, CatalogueShowsReportsListAndWritesEditsBack)
     Locate(form, QStringLiteral("FormName"), QStringLiteral("Cash"));
     SetField(form, QStringLiteral("Name"), QStringLiteral("Кассовая книга"));
     SetField(form, QStringLiteral("TypeSession.Name"), QStringLiteral("ReportsSession"));
-    form->GridDataSet()->Post();
+    form->ListController().GridDataSet()->Post();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     const QString text = Read(QStringLiteral("Reports.list"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("; отчеты\r\n1\tTurnover\tОбороты"))) << text.toStdString();
@@ -399,7 +399,7 @@ TEST_F(ReportSettingsFormsTest, ParameterFileOfAReportIsFoundByFolderAndFormAndC
     SetField(form, QStringLiteral("NameEng"), QStringLiteral("DATEFROM"));
     SetField(form, QStringLiteral("Name"), QStringLiteral("С даты"));
     SetField(form, QStringLiteral("NotNull"), true);
-    form->GridDataSet()->Post();
+    form->ListController().GridDataSet()->Post();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(Read(QStringLiteral("Fin\\Turnover\\Turnover.info")).toStdString(),
               "1\t3\tDATEFROM\tС даты\t\t\t-1\t\t0\t0\t0\t0\t0\t\t-1\t\r\n");
@@ -488,10 +488,11 @@ TEST_F(ReportSettingsFormsTest, ConstantsKeepEnglishNamesUniqueAndImportOnlyNewO
 
     form->InsertExecute();
     SetField(form, QStringLiteral("NameEng"), QStringLiteral("CITY"));
-    EXPECT_EQ(RaisedMessage([&] { form->GridDataSet()->Post(); }), QStringLiteral("Название анг. не уникально."));
-    EXPECT_TRUE(form->GridDataSet()->IsEditing()) << "the row stays in edit";
+    EXPECT_EQ(RaisedMessage([&] { form->ListController().GridDataSet()->Post(); }),
+              QStringLiteral("Название анг. не уникально."));
+    EXPECT_TRUE(form->ListController().GridDataSet()->IsEditing()) << "the row stays in edit";
     SetField(form, QStringLiteral("NameEng"), QStringLiteral("MAIN"));
-    form->GridDataSet()->Post();
+    form->ListController().GridDataSet()->Post();
     EXPECT_TRUE(errors.isEmpty()) << "a category may share its name";
 
     Write(QStringLiteral("Other.list"),
@@ -560,7 +561,7 @@ TEST_F(ReportSettingsFormsTest, ColumnFileIsChosenByListNumberAndLanguageAndSort
     SetField(list, QStringLiteral("Name"), QStringLiteral("Номер"));
     SetField(list, QStringLiteral("Num"), 1);
     SetField(list, QStringLiteral("ColumnType.Name"), QStringLiteral("CheckColumn"));
-    list->GridDataSet()->Post();
+    list->ListController().GridDataSet()->Post();
     EXPECT_TRUE(Read(QStringLiteral("FormSettings\\Orders\\Orders.column"))
                     .startsWith(QStringLiteral("1\tНомер\t\t0\t\t0\t1\t3\t")));
 
@@ -589,7 +590,7 @@ TEST_F(ReportSettingsFormsTest, ColumnFormPicksAndEditsTheBandsOfItsSettingsSet)
     };
     pickers.answers = {QStringLiteral("Итоги")};
     form->BandButtonClick();
-    form->GridDataSet()->Post();
+    form->ListController().GridDataSet()->Post();
     form->EditBands();
     const QString base = ReportsFolder + QStringLiteral("\\Fin\\Turnover\\Turnover");
     EXPECT_EQ(pickers.asked, (QStringList{QStringLiteral("TFormBaseReportBand Name list 1 filter ") + base,
@@ -618,7 +619,7 @@ TEST_F(ReportSettingsFormsTest, RecordCardRowsComeFromTheListsSettingsAndTheForm
     EXPECT_NE(qobject_cast<TqrbDBGrid *>(form->Grid()), nullptr);
     Locate(form, QStringLiteral("Name"), QStringLiteral("Сумма"));
     SetField(form, QStringLiteral("FieldName"), QStringLiteral("SUMMA_NDS"));
-    form->GridDataSet()->Post();
+    form->ListController().GridDataSet()->Post();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(Read(QStringLiteral("FormSettings\\Orders\\Orders.vcolumn")).contains(QStringLiteral("\tSUMMA_NDS\t")));
     EXPECT_NE(FindFormClass(QStringLiteral("TFormBaseReportVColumn")), nullptr);

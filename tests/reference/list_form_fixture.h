@@ -51,7 +51,7 @@ protected:
         TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         if (!ownNumber)
-            static_cast<F *>(form)->ListNumber = listNumber;
+            static_cast<F *>(form)->ListController().ListNumber = listNumber;
         forms << form;
         form->show();
         return static_cast<F *>(form);

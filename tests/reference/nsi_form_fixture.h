@@ -110,7 +110,7 @@ protected:
     static QStringList Column(TFormBaseCxGrid *form, const QString &field)
     {
         QStringList result;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         const TField *f = data->FieldByName(field);
         for (int row = 0; row < data->RecordCount(); ++row)
             result << data->ValueAt(row, f).toString();

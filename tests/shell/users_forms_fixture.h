@@ -189,8 +189,8 @@ INSERT INTO employes (id, people_id, pdr_id) VALUES (7, 1, 1);
     template<class F>
     static void SetListNumber(F *form, int number)
     {
-        if constexpr (requires { form->ListNumber; })
-            form->ListNumber = number;
+        if constexpr (requires { form->ListController().ListNumber; })
+            form->ListController().ListNumber = number;
     }
 
     QTemporaryDir files;

@@ -221,12 +221,12 @@ protected:
         auto *opened = static_cast<Form *>(form.get());
         opened->setAttribute(Qt::WA_DeleteOnClose, false);
         // As the selection of a reference book gives it.
-        opened->ListNumber = listNumber;
+        opened->ListController().ListNumber = listNumber;
         opened->show();
         return opened;
     }
 
-    static int Rows(TFormBaseCxGrid *list) { return list->GridDataSet()->RecordCount(); }
+    static int Rows(TFormBaseCxGrid *list) { return list->ListController().GridDataSet()->RecordCount(); }
 
     TObjectID ExportLogRow(const QString &description, const QString &file)
     {
@@ -317,7 +317,7 @@ TEST_F(ExchangeFormsTest, ExportQueueExportsTheRowsShownAndDeletesAllWithoutAQue
     auto *queue = Open<TFormFlowExport>();
     EXPECT_EQ(queue->windowTitle(), QStringLiteral("Очередь на экспорт"));
     ASSERT_EQ(Rows(queue), 3);
-    ASSERT_NE(queue->GridDataSet()->FindField(QStringLiteral("ProcessOut.OrgKod")), nullptr);
+    ASSERT_NE(queue->ListController().GridDataSet()->FindField(QStringLiteral("ProcessOut.OrgKod")), nullptr);
     EXPECT_EQ(queue->Action(QStringLiteral("aExportDocs"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
 
     // The export of the one real document succeeds; the others' documents
@@ -687,7 +687,7 @@ TEST_F(ExchangeFormsTest, ChangeLogShowsOneDocumentNewestFirstReadOnly)
     auto *log = Open<TFormFlowDocLog>(1, QVariantList{7, QStringLiteral("test_op_doc")});
     EXPECT_EQ(log->windowTitle(), QStringLiteral("Лог изменения документов"));
     ASSERT_EQ(Rows(log), 3);
-    EXPECT_TRUE(log->ViewOnly);
+    EXPECT_TRUE(log->ListController().ViewOnly);
     EXPECT_TRUE(log->IsReadOnly());
     TGridView *grid = log->Grid();
     const int info = grid->FindColumn(QStringLiteral("Info"));

@@ -71,7 +71,7 @@ protected:
     static QStringList Shown(TFormKorvelUpdate *list)
     {
         QStringList tags;
-        TDataSet *data = list->GridDataSet();
+        TDataSet *data = list->ListController().GridDataSet();
         for (data->First(); !data->Eof(); data->Next())
             tags << data->FieldByName(QStringLiteral("Params"))->AsString();
         tags.sort();

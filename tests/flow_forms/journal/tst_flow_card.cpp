@@ -413,7 +413,7 @@ TEST_F(FlowCardTest, NewLinesTakeTheNodesLineStatesAndLockTheHead)
         EXPECT_FALSE(card->HeadReadOnly());
 
         card->InsertExecute(false);
-        auto *line = static_cast<TpdOpLine *>(card->Dataset()->GetCurrentObject());
+        auto *line = static_cast<TpdOpLine *>(card->ListController().Dataset()->GetCurrentObject());
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->ConditionID(), TObjectID::fromInt(80));
         EXPECT_EQ(line->GetDocId(), doc->GetID());
@@ -421,19 +421,19 @@ TEST_F(FlowCardTest, NewLinesTakeTheNodesLineStatesAndLockTheHead)
         EXPECT_TRUE(card->HeadReadOnly());
         EXPECT_TRUE(card->DateEdit()->isReadOnly());
         line->SetName(QStringLiteral("a"));
-        card->Dataset()->Post();
+        card->ListController().Dataset()->Post();
 
         card->InsertExecute(true);
-        auto *copied = static_cast<TpdOpLine *>(card->Dataset()->GetCurrentObject());
+        auto *copied = static_cast<TpdOpLine *>(card->ListController().Dataset()->GetCurrentObject());
         EXPECT_EQ(copied->ConditionID(), TObjectID::fromInt(81));
         EXPECT_EQ(TpdOpLine::InitCount, 1) << "a copy is not initialised as new";
-        card->Dataset()->Post();
+        card->ListController().Dataset()->Post();
 
         // The last line gone, the head is editable again.
         dialogs.answers = {mrYes, mrYes};
         card->DeleteExecute();
         card->DeleteExecute();
-        EXPECT_EQ(card->Dataset()->RecordCount(), 0);
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 0);
         EXPECT_FALSE(card->HeadReadOnly());
         card->CancelButton()->click();
     });
@@ -520,9 +520,9 @@ TEST_F(FlowCardTest, InSQLModeTheLinesComeFromTheLineQueryWithTheCardsParameters
     session->Commit();
 
     RunCard<TFormOpSqlCard>(doc.get(), emEdit, [&](TFormOpSqlCard *card) {
-        ASSERT_TRUE(card->SQLMode);
+        ASSERT_TRUE(card->ListController().SQLMode);
         ASSERT_NE(card->LinesQuery(), nullptr);
-        TDataSet *lines = card->GridDataSet();
+        TDataSet *lines = card->ListController().GridDataSet();
         ASSERT_EQ(lines, card->LinesQuery());
         ASSERT_EQ(lines->RecordCount(), 1);
         EXPECT_EQ(lines->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("первая"));
@@ -541,10 +541,10 @@ TEST_F(FlowCardTest, InSQLModeTheLinesComeFromTheLineQueryWithTheCardsParameters
         // The refresh action reads the lines again and keeps the current one.
         Direct(insert.arg(900).arg(IDToStr(doc->GetID()), QStringLiteral("нулевая")));
         session->Commit();
-        card->LocateID(901);
+        card->ListController().LocateID(901);
         card->Action(QStringLiteral("aRefresh"))->trigger();
         EXPECT_EQ(lines->RecordCount(), 2);
-        EXPECT_EQ(card->CurrentID().toInt(), 901);
+        EXPECT_EQ(card->ListController().CurrentID().toInt(), 901);
         card->CancelButton()->click();
     });
 }
@@ -563,13 +563,13 @@ TEST_F(FlowCardTest, TheCurrencyCardFormatsItsMoneyColumnsAndTotalsBeforeSaving)
         // Shown: tag 2 in the document's currency, tag 3 in the national one; the lines reopened.
         EXPECT_EQ(card->FormatOf(2), QStringLiteral(",0.000"));
         EXPECT_EQ(card->FormatOf(3), national);
-        EXPECT_EQ(card->GridDataSet()->RecordCount(), 2);
+        EXPECT_EQ(card->ListController().GridDataSet()->RecordCount(), 2);
         // Leaving the currency edit after choosing the national currency formats both alike.
         auto *working = static_cast<TpdCurDoc *>(card->GetDocument());
         working->SetCurrencyId(working->GetNationalCurrency()->GetID());
         edit->OnExit()(edit);
         EXPECT_EQ(card->FormatOf(2), national);
-        EXPECT_EQ(card->GridDataSet()->RecordCount(), 2);
+        EXPECT_EQ(card->ListController().GridDataSet()->RecordCount(), 2);
         card->MarkModified();
         card->btnOkClick();
     });
@@ -698,7 +698,7 @@ TEST_F(FlowCardTest, TheOlderCurrencyCardShowsTheCodePicksItFromTheBookAndFormat
         EXPECT_TRUE(card->CourseEdit()->isReadOnly());
         EXPECT_EQ(card->FormatOf(2), QStringLiteral(",0.000"));
         EXPECT_EQ(card->FormatOf(3), national);
-        EXPECT_EQ(card->GridDataSet()->RecordCount(), 2);
+        EXPECT_EQ(card->ListController().GridDataSet()->RecordCount(), 2);
 
         // The button picks from book 6009; leaving the editor formats the columns anew.
         pickers.answers[6009] = QVariant(IDToStr(nationalID));

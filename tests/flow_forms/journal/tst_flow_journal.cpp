@@ -166,8 +166,8 @@ protected:
         TGridView *grid = form->Grid();
         grid->ClearSelection();
         for (int id : ids) {
-            for (int row = 0; row < form->GridDataSet()->RecordCount(); ++row) {
-                if (form->RowID(row).toInt() == id)
+            for (int row = 0; row < form->ListController().GridDataSet()->RecordCount(); ++row) {
+                if (form->ListController().RowID(row).toInt() == id)
                     grid->Table()->selectionModel()->select(
                         grid->Model()->index(
                             grid->Model()->mapFromSource(grid->Model()->sourceModel()->index(row, 0)).row(), 0),
@@ -179,8 +179,8 @@ protected:
     static QList<int> Ids(TFormOpJournal2 *form)
     {
         QList<int> ids;
-        for (int row = 0; row < form->GridDataSet()->RecordCount(); ++row)
-            ids << form->RowID(row).toInt();
+        for (int row = 0; row < form->ListController().GridDataSet()->RecordCount(); ++row)
+            ids << form->ListController().RowID(row).toInt();
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -339,7 +339,7 @@ TEST_F(FlowJournalTest, CommandsRunTheControllerWithTheirKinds)
     EXPECT_EQ(Status(6), 1);
 
     // Delete through the controller asks its own question.
-    form->LocateID(6);
+    form->ListController().LocateID(6);
     dialogs.questions.clear();
     dialogs.answers = {mrYes};
     form->RunAction(TFormBaseCxGrid::TListAction::Delete, form);
@@ -353,7 +353,7 @@ TEST_F(FlowJournalTest, CommandsRunTheControllerWithTheirKinds)
     });
     EXPECT_TRUE(added);
     EXPECT_EQ(Count(QStringLiteral("info = 'из карточки' and status = 1")), 1);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3);
 }
 
 TEST_F(FlowJournalTest, TheOpenRuleEditsViewsOrTakesOverAnImportedDocument)
@@ -369,7 +369,7 @@ TEST_F(FlowJournalTest, TheOpenRuleEditsViewsOrTakesOverAnImportedDocument)
     };
     for (const Case &c : {Case{1, emEdit}, Case{2, emView}, Case{3, emEdit}}) {
         SCOPED_TRACE(c.id);
-        form->LocateID(c.id);
+        form->ListController().LocateID(c.id);
         form->Grid()->ClearSelection();
         int mode = -1;
         // The taken-over document stays in work once its card is confirmed.
@@ -396,7 +396,7 @@ TEST_F(FlowJournalTest, TheOpenRuleEditsViewsOrTakesOverAnImportedDocument)
     TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
     TFWPtr<TpdOpDoc> held(TPDObject::CreateById<TpdOpDoc>(other.get(), TObjectID::fromInt(3)));
     ASSERT_EQ(held->Lock(), int(lrLocked));
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     dialogs.messages.clear();
     form->OpenSelectedDocuments();
     EXPECT_EQ(dialogs.messages.size(), 1);
@@ -414,7 +414,7 @@ TEST_F(FlowJournalTest, PrintingAloneAndTogether)
     // A journal that does not print together turns multi-selection off.
     form->SetMultiSelect(true);
     Select(form, {1, 2});
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     form->PrintDocuments(false, 0, false);
     EXPECT_FALSE(form->GetMultiSelect());
     ASSERT_EQ(print.calls, QStringList{QStringLiteral("one 3 child 1 extra 0/0 params '' entry 0")});
@@ -428,7 +428,7 @@ TEST_F(FlowJournalTest, PrintingAloneAndTogether)
     TFormOpJournal2::Together = true;
     form = Open();
     form->SetMultiSelect(true);
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     Select(form, {1, 2});
     print.calls.clear();
     form->PrintDocuments(true, 1, false);
@@ -470,7 +470,7 @@ TEST_F(FlowJournalTest, ProcessChangeLogAndBooksAskTheirLists)
     const TObjectID second = NewProcess(QStringLiteral("OP2"), QStringLiteral("Вторая"));
     StoredDoc(1);
     TFormOpJournal2 *form = Open();
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     pickers.answers[6032] = QVariant(IDToStr(second));
     form->ChangeProcessExecute();
     EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("6032 key ID list 19 filter TpdOpDoc commit read-only")});
@@ -498,7 +498,7 @@ TEST_F(FlowJournalTest, StatusChangeByTheAdministratorIsLoggedWithItsText)
     StoredDoc(1);
     session->ClearCaches();
     TFormOpJournal2 *form = Open();
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     pickers.answers[1034] = 2;
     form->ChangeStatusExecute();
     EXPECT_EQ(Status(1), 2);
@@ -592,7 +592,7 @@ TEST_F(FlowJournalTest, OpenAndCloseEntriesRunOnTheSelectedDocumentsAndRollBackO
     // Nothing picked: nothing runs.
     procsRun.clear();
     pickers.answers.remove(6110);
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     form->RunProcsExecute(frpClose);
     EXPECT_TRUE(procsRun.isEmpty());
 
@@ -619,8 +619,8 @@ TEST_F(FlowJournalTest, InSQLModeOperationsWorkByIdentifierAndRowDocumentsAreRef
     TShellTaskTree::TreeOf(node)->SetConditionID(TObjectID::fromInt(70));
     WriteSQLList();
     TFormOpJournal2 *form = Open();
-    ASSERT_TRUE(form->SQLMode);
-    ASSERT_EQ(form->GridDataSet(), form->ListQuery());
+    ASSERT_TRUE(form->ListController().SQLMode);
+    ASSERT_EQ(form->ListController().GridDataSet(), form->ListController().ListQuery());
     ASSERT_EQ(Ids(form), (QList<int>{1, 2, 3}));
     EXPECT_EQ(form->GetCurrentObject(), nullptr);
     EXPECT_EQ(ErrorOf([&] { delete form->GetDocumentOfRow(); }),
@@ -642,7 +642,7 @@ TEST_F(FlowJournalTest, InSQLModeOperationsWorkByIdentifierAndRowDocumentsAreRef
                           {"aResumeWork", 2, pkReopen, processID, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
-        form->LocateID(c.row);
+        form->ListController().LocateID(c.row);
         TFormOpJournal2::Ran = {};
         dialogs.answers = {mrNo};
         QAction *action = form->Action(QString::fromLatin1(c.action));
@@ -665,7 +665,7 @@ TEST_F(FlowJournalTest, InSQLModeOperationsWorkByIdentifierAndRowDocumentsAreRef
     }
 
     // Edit runs the card on the row's document by its identifier.
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     RunWithModal<TFormBaseDB, bool>(Confirm, [&] {
         form->RunOperation(pkEdit, false);
         return true;
@@ -673,7 +673,7 @@ TEST_F(FlowJournalTest, InSQLModeOperationsWorkByIdentifierAndRowDocumentsAreRef
     EXPECT_EQ(Count(QStringLiteral("info = 'из карточки'")), 1);
     EXPECT_EQ(Count(QStringLiteral("info = 'из карточки' and id = 1")), 1);
     // A row without a process reaches the controller as process 0, which refuses to load it.
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     EXPECT_EQ(ErrorOf([&] { form->RunOperation(pkEdit, false); }), QStringLiteral("Бизнесс-процесс неопределен!"));
     EXPECT_EQ(TFormOpJournal2::Ran.ProcessInID, TObjectID());
 
@@ -699,8 +699,8 @@ TEST_F(FlowJournalTest, InObjectModeTheRowsDocumentAndTheCurrentObjectAreGiven)
     StoredDoc(1);
     StoredDoc(2, 2);
     TFormOpJournal2 *form = Open();
-    ASSERT_FALSE(form->SQLMode);
-    form->LocateID(2);
+    ASSERT_FALSE(form->ListController().SQLMode);
+    form->ListController().LocateID(2);
     TFWPtr<TpdFlowDoc> doc(form->GetDocumentOfRow());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetID(), TObjectID::fromInt(2));

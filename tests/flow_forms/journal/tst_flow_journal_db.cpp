@@ -148,10 +148,10 @@ protected:
         TGridView *grid = form->Grid();
         grid->ClearSelection();
         if (!ids.isEmpty())
-            form->LocateID(ids.first());
+            form->ListController().LocateID(ids.first());
         for (int id : ids) {
-            for (int row = 0; row < form->GridDataSet()->RecordCount(); ++row) {
-                if (form->RowID(row).toInt() == id)
+            for (int row = 0; row < form->ListController().GridDataSet()->RecordCount(); ++row) {
+                if (form->ListController().RowID(row).toInt() == id)
                     grid->Table()->selectionModel()->select(
                         grid->Model()->index(
                             grid->Model()->mapFromSource(grid->Model()->sourceModel()->index(row, 0)).row(), 0),
@@ -163,8 +163,8 @@ protected:
     static QList<int> Ids(TFormBaseCxGrid *form)
     {
         QList<int> ids;
-        for (int row = 0; row < form->GridDataSet()->RecordCount(); ++row)
-            ids << form->RowID(row).toInt();
+        for (int row = 0; row < form->ListController().GridDataSet()->RecordCount(); ++row)
+            ids << form->ListController().RowID(row).toInt();
         std::sort(ids.begin(), ids.end());
         return ids;
     }
@@ -357,7 +357,7 @@ TEST_F(FlowOldJournalTest, DirectCloseAndReopenGoAllOrNothing)
     form->FinishWorkExecute();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     EXPECT_EQ(Statuses({1, 3}), (QList<int>{2, 2}));
-    EXPECT_EQ(form->CurrentID().toInt(), 3) << "the remembered document is current again";
+    EXPECT_EQ(form->ListController().CurrentID().toInt(), 3) << "the remembered document is current again";
 
     Select(form, {1, 3});
     form->ResumeWorkExecute();
@@ -392,7 +392,7 @@ TEST_F(FlowOldJournalTest, ClosedDocumentsAreNotDeletedAndTheLogIsCleared)
     StoredDoc(1);
     StoredDoc(2, 2);
     auto *form = Open<TFormOpOldDoc>();
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     form->DeleteExecute();
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Ошибка: Документ закрыт. Удаление документа невозможно.")});
     EXPECT_EQ(Count(), 2);
@@ -405,7 +405,7 @@ TEST_F(FlowOldJournalTest, ClosedDocumentsAreNotDeletedAndTheLogIsCleared)
     Direct(insert.arg(903).arg(1).arg(QStringLiteral("OTHER_DOC")));
     session->Commit();
     auto *journal2 = Open<TFormOpOldJournal>();
-    journal2->LocateID(1);
+    journal2->ListController().LocateID(1);
     EXPECT_EQ(ErrorOf([&] { journal2->ClearLogExecute(); }), QStringLiteral("По данной б/о лог не ведется"));
     Direct(QStringLiteral("update flow_process_in set is_loged = 1"));
     session->Commit();
@@ -445,7 +445,7 @@ TEST_F(FlowOldJournalTest, WithATranslationTheJournalSpeaksItsLanguage)
     EXPECT_EQ(ErrorOf([&] { form->ClearLogExecute(); }), QStringLiteral("No log is kept for this process"));
 
     auto *old = Open<TFormOpOldDoc>();
-    old->LocateID(1);
+    old->ListController().LocateID(1);
     old->DeleteExecute();
     EXPECT_EQ(dialogs.messages.value(0), QStringLiteral("Error: An error occurred deleting closed document"));
 }
@@ -495,14 +495,14 @@ TEST_F(FlowOldJournalTest, TheJournalRunsItsCommandsThroughTheController)
             return true;
         });
     EXPECT_EQ(Count(QStringLiteral("info = 'из карточки' and num = 21")), 1);
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 3);
     Q_UNUSED(today);
 
     // A copy keeps its source's process without asking, though the node has two.
     const TObjectID second =
         NewProcess(QStringLiteral("OP2"), QStringLiteral("Вторая"), QStringLiteral("TFormOpOldCard"));
     TFormOpOldJournal::KeepsProcess = true;
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     dialogs.questions.clear();
     RunWithModal<TFormOpOldCard, bool>(
         [&](TFormOpOldCard *card) {
@@ -518,7 +518,7 @@ TEST_F(FlowOldJournalTest, TheJournalRunsItsCommandsThroughTheController)
     EXPECT_EQ(Count(), 4);
 
     // "Изменить Б/П" offers the processes of the current document's class.
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     pickers.answers[6032] = QVariant(IDToStr(second));
     form->ChangeProcessExecute();
     EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("6032 key ID list 19 filter TpdOpDoc commit read-only")});
@@ -538,7 +538,7 @@ TEST_F(FlowOldJournalTest, TheOpenRuleEditsViewsOrTakesOverAnImportedDocument)
     auto *form = Open<TFormOpOldJournal>();
     for (const auto &[id, mode] : {std::pair{1, int(emEdit)}, std::pair{2, int(emView)}, std::pair{3, int(emEdit)}}) {
         SCOPED_TRACE(id);
-        form->LocateID(id);
+        form->ListController().LocateID(id);
         form->Grid()->ClearSelection();
         int shown = -1;
         RunWithModal<TFormOpOldCard, bool>(
@@ -601,9 +601,9 @@ TEST_F(FlowOldJournalTest, TheCardNumbersOnlyAddedDocumentsPrintsAndChoosesProce
         EXPECT_FALSE(card->HeadReadOnly());
         card->InsertExecute(false);
         EXPECT_TRUE(card->HeadReadOnly());
-        auto *line = static_cast<TpdOpLine *>(card->Dataset()->GetCurrentObject());
+        auto *line = static_cast<TpdOpLine *>(card->ListController().Dataset()->GetCurrentObject());
         EXPECT_EQ(line->GetDocId(), withLines->GetID());
-        card->Dataset()->Cancel();
+        card->ListController().Dataset()->Cancel();
         EXPECT_FALSE(card->HeadReadOnly());
 
         // The process choice offers the processes of the class and card.

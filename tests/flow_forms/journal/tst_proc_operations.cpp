@@ -566,13 +566,13 @@ TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
     auto *journal = static_cast<TFormOpJournal *>(owned.get());
     journal->setAttribute(Qt::WA_DeleteOnClose, false);
     journal->show();
-    ASSERT_FALSE(journal->SQLMode);
-    ASSERT_EQ(journal->Dataset()->RecordCount(), 3);
+    ASSERT_FALSE(journal->ListController().SQLMode);
+    ASSERT_EQ(journal->ListController().Dataset()->RecordCount(), 3);
     TGridView *grid = journal->Grid();
     grid->ClearSelection();
     int rowOf5 = -1;
     for (int row = 0; row < 3; ++row) {
-        const qint64 id = journal->RowID(row).toLongLong();
+        const qint64 id = journal->ListController().RowID(row).toLongLong();
         if (id == 5)
             rowOf5 = row;
         else
@@ -592,9 +592,9 @@ TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
     EXPECT_EQ(Status(9), 2);
     EXPECT_EQ(Status(5), 1);
     // The last document run is the journal's row, shown with its new status; nothing stays selected.
-    ASSERT_NE(journal->Dataset()->GetCurrentObject(), nullptr);
-    EXPECT_EQ(journal->Dataset()->GetCurrentObject()->GetID(), TObjectID::fromInt(9));
-    EXPECT_EQ(StatusClass(static_cast<TpdFlowDoc *>(journal->Dataset()->GetCurrentObject())), 2);
+    ASSERT_NE(journal->ListController().Dataset()->GetCurrentObject(), nullptr);
+    EXPECT_EQ(journal->ListController().Dataset()->GetCurrentObject()->GetID(), TObjectID::fromInt(9));
+    EXPECT_EQ(StatusClass(static_cast<TpdFlowDoc *>(journal->ListController().Dataset()->GetCurrentObject())), 2);
     EXPECT_EQ(grid->SelectedCount(), 0);
     EXPECT_GE(rowOf5, 0);
     journal->close();

@@ -255,7 +255,7 @@ TEST_F(FlowPatternTest, ProcessObjectButtonsFollowTheType)
         auto *objects = static_cast<TFormFlowObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
         objects->show();
-        ASSERT_TRUE(objects->LocateID(QVariant::fromValue(id.toInt())));
+        ASSERT_TRUE(objects->ListController().LocateID(QVariant::fromValue(id.toInt())));
         pickers.asked.clear();
         pickers.answers = {{6101, QStringLiteral("TpdNewDoc")},
                            {6032, QVariant::fromValue(otherProcess)},
@@ -266,7 +266,7 @@ TEST_F(FlowPatternTest, ProcessObjectButtonsFollowTheType)
         objects->PickProcedure();
         objects->PickProcedureBack();
         EXPECT_EQ(pickers.asked, c.asked);
-        auto *object = dynamic_cast<TpdFlowObject *>(objects->CurrentObject());
+        auto *object = dynamic_cast<TpdFlowObject *>(objects->ListController().CurrentObject());
         ASSERT_NE(object, nullptr);
         if (c.type == fotDocument) {
             // The classes come from the chosen process, not from a pick.
@@ -296,10 +296,11 @@ TEST_F(FlowPatternTest, ProcessObjectPickingTheSameProcessKeepsTheClasses)
     auto *objects = static_cast<TFormFlowObject *>(form.get());
     objects->setAttribute(Qt::WA_DeleteOnClose, false);
     objects->show();
-    ASSERT_TRUE(objects->LocateID(QVariant::fromValue(id.toInt())));
+    ASSERT_TRUE(objects->ListController().LocateID(QVariant::fromValue(id.toInt())));
     pickers.answers = {{6032, QVariant::fromValue(processID)}};
     objects->PickProcess();
-    EXPECT_EQ(static_cast<TpdFlowObject *>(objects->CurrentObject())->FlowPdClassOut(), QStringLiteral("TpdKept"));
+    EXPECT_EQ(static_cast<TpdFlowObject *>(objects->ListController().CurrentObject())->FlowPdClassOut(),
+              QStringLiteral("TpdKept"));
     // The type column offers the five type names.
     const TGridColumn type = objects->Grid()->Column(objects->Grid()->FindColumn(QStringLiteral("ObjectType.Name")));
     ASSERT_EQ(type.Items.size(), 5);
@@ -335,9 +336,9 @@ TEST_F(FlowPatternTest, ProcessObjectListsByDocumentClass)
         form.reset(TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF")));
         auto *objects = static_cast<TFormFlowObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
-        objects->ListNumber = c.list;
+        objects->ListController().ListNumber = c.list;
         objects->show();
-        EXPECT_EQ(objects->Dataset()->RecordCount(), c.rows);
+        EXPECT_EQ(objects->ListController().Dataset()->RecordCount(), c.rows);
         form.reset();
     }
 }
@@ -451,11 +452,11 @@ TEST_F(FlowPatternTest, PatternObjectListsOfferTheNextSteps)
         form.reset(TFormBaseDB::CreateWithParams(TFormFlowPatternObject::Class(), params.get(), QStringLiteral("DEF")));
         auto *objects = static_cast<TFormFlowPatternObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
-        objects->ListNumber = c.list;
+        objects->ListController().ListNumber = c.list;
         objects->show();
         QList<TObjectID> rows;
-        for (int i = 0; i < objects->LoadedList()->GetCount(); ++i)
-            rows << objects->LoadedList()->GetItem(i)->GetID();
+        for (int i = 0; i < objects->ListController().LoadedList()->GetCount(); ++i)
+            rows << objects->ListController().LoadedList()->GetItem(i)->GetID();
         EXPECT_EQ(rows, c.rows);
         form.reset();
     }
@@ -769,7 +770,7 @@ TEST_F(FlowPatternTest, MonitorListRunsItsCommandsAndListsByObject)
     monitor->InsertExecute();
     const TObjectID line = LineOn(BlockObject(blocks.at(0)));
     ASSERT_FALSE(line.isNull());
-    EXPECT_EQ(monitor->CurrentID().toInt(), line.toInt());
+    EXPECT_EQ(monitor->ListController().CurrentID().toInt(), line.toInt());
     // Without a pick nothing starts.
     pickers.answers.clear();
     monitor->InsertExecute();
@@ -797,9 +798,9 @@ TEST_F(FlowPatternTest, MonitorListRunsItsCommandsAndListsByObject)
         std::unique_ptr<TFormBaseDB> list(
             TFormBaseDB::CreateWithParams(TFormFlowMonitor::Class(), listParams.get(), QStringLiteral("DEF")));
         list->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<TFormFlowMonitor *>(list.get())->ListNumber = 1;
+        static_cast<TFormFlowMonitor *>(list.get())->ListController().ListNumber = 1;
         list->show();
-        EXPECT_EQ(static_cast<TFormFlowMonitor *>(list.get())->Dataset()->RecordCount(), c.rows);
+        EXPECT_EQ(static_cast<TFormFlowMonitor *>(list.get())->ListController().Dataset()->RecordCount(), c.rows);
     }
 }
 
@@ -932,7 +933,7 @@ TEST_F(FlowPatternDialogTest, PatternListInsertDrawsAndSavesTheScheme)
     ASSERT_EQ(stored.BlockCount(), 2);
     EXPECT_EQ(StrToID(GetDataField(stored.Block(0)->CustomData(), 3)), pattern->Lines()->Item(0)->FlowObjectInId());
     EXPECT_EQ(StrToID(GetDataField(stored.Block(1)->CustomData(), 3)), pattern->Lines()->Item(0)->FlowObjectOutId());
-    EXPECT_EQ(list->Dataset()->RecordCount(), 1);
+    EXPECT_EQ(list->ListController().Dataset()->RecordCount(), 1);
 
     // Cancelled, the new pattern does not stay.
     WithDialog([&] { list->InsertExecute(); }, [](TFormFlowPatternDlg *dlg) { dlg->done(erCancelled); });
@@ -990,7 +991,7 @@ TEST_F(FlowPatternDialogTest, PatternEditKeepsRunningMonitorsAndViewOnlyShows)
     }
     const TObjectID line = LineOn(BlockObject(blocks.at(0)));
     TFormFlowPattern *list = OpenList();
-    ASSERT_TRUE(list->LocateID(QVariant::fromValue(patternID.toInt())));
+    ASSERT_TRUE(list->ListController().LocateID(QVariant::fromValue(patternID.toInt())));
 
     // Edit: a user group picked, the scheme opened and saved again.
     pickers.answers = {{6060, QStringLiteral("ACCOUNTANT")}};
@@ -1016,7 +1017,7 @@ TEST_F(FlowPatternDialogTest, PatternEditKeepsRunningMonitorsAndViewOnlyShows)
     // View: the dialog in view mode, the editor does not open.
     editorCaptions.clear();
     Draw({doc}, {});
-    ASSERT_TRUE(list->LocateID(QVariant::fromValue(patternID.toInt())));
+    ASSERT_TRUE(list->ListController().LocateID(QVariant::fromValue(patternID.toInt())));
     WithDialog([&] { list->ViewExecute(); },
                [&](TFormFlowPatternDlg *dlg) {
                    EXPECT_EQ(dlg->GetEditMode(), emView);
@@ -1032,7 +1033,7 @@ TEST_F(FlowPatternDialogTest, PatternEditKeepsRunningMonitorsAndViewOnlyShows)
     session->Commit();
     session->ClearCaches();
     list = OpenList();
-    ASSERT_TRUE(list->LocateID(QVariant::fromValue(patternID.toInt())));
+    ASSERT_TRUE(list->ListController().LocateID(QVariant::fromValue(patternID.toInt())));
     WithDialog([&] { list->ViewExecute(); },
                [&](TFormFlowPatternDlg *dlg) {
                    EXPECT_EQ(dlg->FlowChart()->BlockCount(), 0);
@@ -1047,7 +1048,7 @@ TEST_F(FlowPatternDialogTest, PatternListRightsAndGroups)
     if (!FindFormClass(TFormPatternNoRight::Class().ClassName()))
         RegisterFormClass(TFormPatternNoRight::Class(), QStringLiteral("Бизнес процессы"));
     TFormFlowPattern *list = OpenList(TFormPatternNoRight::Class());
-    ASSERT_TRUE(list->CurrentObject());
+    ASSERT_TRUE(list->ListController().CurrentObject());
     list->EditExecute();
     EXPECT_EQ(dialogs.messages,
               QStringList{QStringLiteral("Предупреждение: Нет прав на редактирование данной записи")});
@@ -1064,12 +1065,12 @@ TEST_F(FlowPatternDialogTest, PatternListRightsAndGroups)
                    .arg(group ? QStringLiteral("'%1'").arg(QString::fromLatin1(group)) : QStringLiteral("null")));
     }
     session->Commit();
-    EXPECT_EQ(OpenList()->Dataset()->RecordCount(), 4);
+    EXPECT_EQ(OpenList()->ListController().Dataset()->RecordCount(), 4);
     form.reset();
     LogInAs(QStringLiteral("BUH"));
     list = OpenList();
     EXPECT_TRUE(list->GetWhereCondition().contains(QStringLiteral("user_group = '' or user_group is null")));
-    EXPECT_EQ(list->Dataset()->RecordCount(), 3);
+    EXPECT_EQ(list->ListController().Dataset()->RecordCount(), 3);
 }
 
 #include "tst_flow_patterns.moc"

@@ -52,7 +52,7 @@ protected:
         params->FilterValue = filter;
         auto *form = static_cast<F *>(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF")));
         // As the selection of a reference book gives it.
-        form->ListNumber = listNumber;
+        form->ListController().ListNumber = listNumber;
         // Rows written behind the session's back are seen by its next transaction.
         session->Commit();
         return Keep(form, std::move(params));
@@ -79,7 +79,7 @@ protected:
     static QStringList Column(TFormBaseCxGrid *list, const QString &field)
     {
         QStringList values;
-        TDataSet *data = list->GridDataSet();
+        TDataSet *data = list->ListController().GridDataSet();
         for (data->First(); !data->Eof(); data->Next())
             values << data->FieldByName(field)->AsString();
         return values;
@@ -213,7 +213,7 @@ TEST_F(FlowRefForms, TasksOfAContactAndTheirProgramColumns)
     EXPECT_EQ(grid->Column(program).Caption, QStringLiteral("Программа"));
     const int kod = grid->FindColumn(QStringLiteral("FlowProgram.Kod"));
     ASSERT_GE(kod, 0);
-    EXPECT_TRUE(all->GridDataSet()->FieldByName(QStringLiteral("FlowProgram.Kod"))->ReadOnly());
+    EXPECT_TRUE(all->ListController().GridDataSet()->FieldByName(QStringLiteral("FlowProgram.Kod"))->ReadOnly());
     EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("Info"))).Kind, TGridColumnKind::Memo);
 
     // List 1: the tasks of the contact the filter value names; a contact
@@ -289,14 +289,14 @@ TEST_F(FlowRefForms, ConditionsBandsListNumbersAndNewRows)
         EXPECT_FALSE(picker->Grid()->Band(1).Visible);
         EXPECT_FALSE(picker->Grid()->Band(2).Visible);
         EXPECT_FALSE(picker->Grid()->ShowBands());
-        EXPECT_TRUE(picker->ViewOnly);
+        EXPECT_TRUE(picker->ListController().ViewOnly);
     }
 
     // A new row takes the node of the row that was current; posted without a
     // code it gets its identifier.
-    ASSERT_TRUE(all->LocateID(64));
+    ASSERT_TRUE(all->ListController().LocateID(64));
     all->InsertExecute();
-    TDataSet *data = all->GridDataSet();
+    TDataSet *data = all->ListController().GridDataSet();
     ASSERT_EQ(data->State(), TDataSetState::Insert);
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Добавленный"));
     all->SaveExecute();

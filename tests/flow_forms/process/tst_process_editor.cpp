@@ -90,7 +90,7 @@ protected:
         params->FilterValue = filter;
         TFormBaseDB *form = TFormBaseDB::CreateWithParams(TFormProcessIn::Class(), params, QStringLiteral("DEF"));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<TFormProcessIn *>(form)->ListNumber = listNumber;
+        static_cast<TFormProcessIn *>(form)->ListController().ListNumber = listNumber;
         form->show();
         list.reset(form);
         return static_cast<TFormProcessIn *>(form);
@@ -144,7 +144,7 @@ protected:
     QStringList Codes(TFormProcessIn *form)
     {
         QStringList codes;
-        TPDList *loaded = form->LoadedList();
+        TPDList *loaded = form->ListController().LoadedList();
         for (int i = 0; loaded && i < loaded->GetCount(); ++i)
             codes << static_cast<TpdProcessIn *>(loaded->GetItem(i))->Kod();
         codes.sort();
@@ -586,7 +586,7 @@ protected:
         TFormBaseDB *form =
             TFormBaseDB::CreateWithParams(TFormFlowProcessOut::Class(), params.get(), QStringLiteral("DEF"));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<TFormFlowProcessOut *>(form)->ListNumber = 1;
+        static_cast<TFormFlowProcessOut *>(form)->ListController().ListNumber = 1;
         form->show();
         list.reset(form);
         return static_cast<TFormFlowProcessOut *>(form);
@@ -607,7 +607,7 @@ protected:
     QStringList Names(TFormBaseCxGrid *form)
     {
         QStringList names;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         for (data->First(); !data->Eof(); data->Next())
             names << data->FieldByName(QStringLiteral("Name"))->AsString();
         names.sort();
@@ -627,8 +627,9 @@ TEST_F(ProcessEntryListTest, AdministratorsSwitchEntriesOffOthersOnlyLook)
     EXPECT_EQ(Names(form), (QStringList{QStringLiteral("Накладная"), QStringLiteral("Счет")}));
     EXPECT_GE(form->Grid()->FindColumn(QStringLiteral("Disable")), 0);
 
-    form->LocateID(QVariant::fromValue(QueryInt(QStringLiteral("select id from flow_process_out where name = "
-                                                               "'Накладная'"))));
+    form->ListController().LocateID(
+        QVariant::fromValue(QueryInt(QStringLiteral("select id from flow_process_out where name = "
+                                                    "'Накладная'"))));
     dialogs.answers = {mrNo};
     form->DeleteExecute();
     EXPECT_EQ(dialogs.questions.value(0), QStringLiteral("Вопрос: Выключить процедуру?"));
@@ -642,7 +643,7 @@ TEST_F(ProcessEntryListTest, AdministratorsSwitchEntriesOffOthersOnlyLook)
     Entry(QStringLiteral("Акт"), 0);
     form = OpenEntries(fekPrint);
     EXPECT_EQ(Names(form), QStringList{QStringLiteral("Акт")});
-    EXPECT_TRUE(form->ViewOnly);
+    EXPECT_TRUE(form->ListController().ViewOnly);
     EXPECT_LT(form->Grid()->FindColumn(QStringLiteral("Disable")), 0);
 }
 
@@ -659,7 +660,7 @@ TEST_F(ProcessEntryListTest, ExportDialogListsEveryExportEntryAndChecksAddresses
     list.reset(TFormBaseDB::CreateWithParams(TFormFlowProcessInOutDlg::Class(), &selection, QStringLiteral("DEF")));
     auto *dlg = static_cast<TFormFlowProcessInOutDlg *>(list.get());
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
-    dlg->ListNumber = 1;
+    dlg->ListController().ListNumber = 1;
     dlg->show();
     EXPECT_EQ(Names(dlg), (QStringList{QStringLiteral("Внутренний"), QStringLiteral("Выключенный")}));
     EXPECT_TRUE(dlg->ExportAllButton()->isVisible());
@@ -667,18 +668,19 @@ TEST_F(ProcessEntryListTest, ExportDialogListsEveryExportEntryAndChecksAddresses
     EXPECT_FALSE(TFormFlowProcessInOutDlg::GetRevision().contains(QLatin1Char('$')));
 
     // An external entry needs an address; an internal one does not.
-    dlg->Dataset()->Append();
-    EXPECT_EQ(static_cast<TpdProcessOut *>(dlg->Dataset()->GetCurrentObject())->ProcessInID(), processID);
-    dlg->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Внешний"));
+    dlg->ListController().Dataset()->Append();
+    EXPECT_EQ(static_cast<TpdProcessOut *>(dlg->ListController().Dataset()->GetCurrentObject())->ProcessInID(),
+              processID);
+    dlg->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Внешний"));
     try {
-        dlg->Dataset()->Post();
+        dlg->ListController().Dataset()->Post();
         FAIL() << "posted without an address";
     } catch (const Exception &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Не заполнен адрес у внешней процедуры экспорта."));
     }
-    EXPECT_TRUE(dlg->Dataset()->IsEditing());
-    dlg->Dataset()->FieldByName(QStringLiteral("InExt"))->SetAsVariant(1);
-    dlg->Dataset()->Post();
+    EXPECT_TRUE(dlg->ListController().Dataset()->IsEditing());
+    dlg->ListController().Dataset()->FieldByName(QStringLiteral("InExt"))->SetAsVariant(1);
+    dlg->ListController().Dataset()->Post();
 
     // Without node 1003 the procedure picker says so.
     dialogs.answers = {mrYes};
@@ -712,10 +714,13 @@ TEST_F(ProcessEntryListTest, ExportDialogOnAProcessSavesItsEntriesWithIt)
             try {
                 EXPECT_EQ(Names(d), QStringList{QStringLiteral("Внутренний")});
                 EXPECT_FALSE(d->ExportAllButton()->isVisible());
-                d->Dataset()->First();
-                d->Dataset()->Edit();
-                d->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Переименован"));
-                d->Dataset()->Post();
+                d->ListController().Dataset()->First();
+                d->ListController().Dataset()->Edit();
+                d->ListController()
+                    .Dataset()
+                    ->FieldByName(QStringLiteral("Name"))
+                    ->SetAsVariant(QStringLiteral("Переименован"));
+                d->ListController().Dataset()->Post();
                 d->OkButton()->click();
             } catch (const Exception &error) {
                 ADD_FAILURE() << error.message().toStdString();

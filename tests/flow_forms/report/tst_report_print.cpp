@@ -625,12 +625,14 @@ TEST_F(ReportPrint, TheArchiveOpenedForADocumentListsItsRecordsOnly)
             TFormBaseDB::CreateWithParams(TFormFlowReports::Class(), &params, QStringLiteral("DEF"))));
         list->setAttribute(Qt::WA_DeleteOnClose, false);
         // As a selection from the journal opens it.
-        list->ListNumber = c.listNumber;
+        list->ListController().ListNumber = c.listNumber;
         list->show();
-        EXPECT_EQ(list->Dataset()->RecordCount(), c.rows) << c.listNumber << " " << c.filter.toString().toStdString();
+        EXPECT_EQ(list->ListController().Dataset()->RecordCount(), c.rows)
+            << c.listNumber << " " << c.filter.toString().toStdString();
         if (c.rows > 0) {
-            EXPECT_EQ(list->Dataset()->FieldByName(QStringLiteral("Info1"))->DisplayLabel(), QStringLiteral("1"));
-            EXPECT_EQ(list->Dataset()->FieldByName(QStringLiteral("ChangeTime"))->DisplayLabel(),
+            EXPECT_EQ(list->ListController().Dataset()->FieldByName(QStringLiteral("Info1"))->DisplayLabel(),
+                      QStringLiteral("1"));
+            EXPECT_EQ(list->ListController().Dataset()->FieldByName(QStringLiteral("ChangeTime"))->DisplayLabel(),
                       QStringLiteral("Время изменения"));
         }
         list->hide();

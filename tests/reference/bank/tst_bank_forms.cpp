@@ -204,13 +204,14 @@ TEST_F(BankForms, CorrespondentAccountsByBankAndTheirInsertPresets)
               QStringList{QStringLiteral("400'1")});
     EXPECT_EQ(OpenList<TFormBankAccCorr>(
                   3, QVariantList{QVariant::fromValue(bank->GetID()), QVariant::fromValue(account->GetID())})
-                  ->GridDataSet()
+                  ->ListController()
+                  .GridDataSet()
                   ->RecordCount(),
               1);
     TFormBankAccCorr *byBank = OpenList<TFormBankAccCorr>(2, QVariant::fromValue(bank->GetID()));
-    EXPECT_EQ(byBank->GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(byBank->ListController().GridDataSet()->RecordCount(), 1);
     byBank->InsertExecute();
-    auto *added = dynamic_cast<TpdBankAccCorr *>(byBank->CurrentObject());
+    auto *added = dynamic_cast<TpdBankAccCorr *>(byBank->ListController().CurrentObject());
     ASSERT_NE(added, nullptr);
     EXPECT_FALSE(added->HasID());
     EXPECT_EQ(added->BankID(), bank->GetID());
@@ -245,29 +246,33 @@ TEST_F(BankForms, LookUpsBindNumbersCodesAndNamesWithApostrophes)
         QString found;
     };
     const QList<Case> cases{
-        {"bank code", [&] { return OpenList<TFormBanks>(2, QStringLiteral("q'z"))->LoadedList(); },
+        {"bank code", [&] { return OpenList<TFormBanks>(2, QStringLiteral("q'z"))->ListController().LoadedList(); },
          QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
-        {"bank name", [&] { return OpenList<TFormBanks>(3, QStringLiteral("к q'z"))->LoadedList(); },
+        {"bank name", [&] { return OpenList<TFormBanks>(3, QStringLiteral("к q'z"))->ListController().LoadedList(); },
          QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
-        {"SWIFT", [&] { return OpenList<TFormBanks>(4, QStringLiteral("q'zs"))->LoadedList(); }, QStringLiteral("Kod"),
-         QStringLiteral("Q'Z-1")},
+        {"SWIFT", [&] { return OpenList<TFormBanks>(4, QStringLiteral("q'zs"))->ListController().LoadedList(); },
+         QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
         {"code of a value",
          [&] {
-             return OpenList<TFormBanks>(9, QVariantList{QStringLiteral("q'z"), QString()})->LoadedList();
+             return OpenList<TFormBanks>(9, QVariantList{QStringLiteral("q'z"), QString()})
+                 ->ListController()
+                 .LoadedList();
          },
          QStringLiteral("Kod"), QStringLiteral("Q'Z-1")},
         {"correspondent number",
          [&] {
              return OpenList<TFormBankAccCorr>(1,
                                                QVariantList{QStringLiteral("-q'z"), QVariant::fromValue(bank->GetID())})
-                 ->LoadedList();
+                 ->ListController()
+                 .LoadedList();
          },
          QStringLiteral("AccCorr"), QStringLiteral("400-Q'Z")},
         {"account number and bank code",
          [&] {
              return OpenList<TFormOrgBankAcc>(
                         6, QVariantList{QStringLiteral("c-q'z"), QStringLiteral("Q'Z-1"), QVariant::fromValue(org)})
-                 ->LoadedList();
+                 ->ListController()
+                 .LoadedList();
          },
          QStringLiteral("BankAcc"), QStringLiteral("ACC-Q'Z")},
     };
@@ -299,11 +304,11 @@ TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
     AddAccount(org, QStringLiteral("ACC2"), USD, second->GetID());
 
     TFormOrgBankAcc *list = OpenList<TFormOrgBankAcc>(1, QVariant::fromValue(org));
-    TDataSet *data = list->GridDataSet();
+    TDataSet *data = list->ListController().GridDataSet();
     const auto rowOf = [&](const char *number) {
         return data->FindRow(QStringLiteral("BankAcc"), QString::fromLatin1(number));
     };
-    const auto account = [&] { return dynamic_cast<TpdOrgBankAcc *>(list->CurrentObject()); };
+    const auto account = [&] { return dynamic_cast<TpdOrgBankAcc *>(list->ListController().CurrentObject()); };
     ASSERT_TRUE(list->Grid()->SetCurrentSourceRow(rowOf("ACC1")));
     data->Edit();
     EXPECT_THROW(data->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("NEW")), EAbort);
@@ -392,9 +397,9 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
               (QStringList{QStringLiteral("ACC1"), QStringLiteral("ACC3")}));
 
     TFormOrgBankAcc *all = OpenList<TFormOrgBankAcc>(5, 0);
-    ASSERT_EQ(all->GridDataSet()->RecordCount(), 3);
+    ASSERT_EQ(all->ListController().GridDataSet()->RecordCount(), 3);
     // The row without a bank is painted silver.
-    TDataSet *data = all->GridDataSet();
+    TDataSet *data = all->ListController().GridDataSet();
     ASSERT_TRUE(all->Grid()->RowColorsHook());
     for (int row = 0; row < data->RecordCount(); ++row) {
         const bool noBank =
@@ -407,12 +412,12 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
     TFormOrgBankAcc *list =
         OpenList<TFormOrgBankAcc>(2, QVariantList{QVariant::fromValue(org), QVariant::fromValue(EUR)});
     list->InsertExecute();
-    auto *account = dynamic_cast<TpdOrgBankAcc *>(list->CurrentObject());
+    auto *account = dynamic_cast<TpdOrgBankAcc *>(list->ListController().CurrentObject());
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->OrgId(), org);
     EXPECT_EQ(account->CurrencyId(), EUR);
     account->SetOrgId(TObjectID());
-    list->GridDataSet()->Post();
+    list->ListController().GridDataSet()->Post();
     EXPECT_EQ(dialogs.messages, (QStringList{QStringLiteral("Предупреждение: Не заполнена организация"),
                                              QStringLiteral("Предупреждение: Не заполнен номер счета"),
                                              QStringLiteral("Предупреждение: Не заполнен банк")}));
@@ -420,14 +425,17 @@ TEST_F(BankForms, AccountListWarnsBeforePostButSavesAndLooksBanksUpByTypedName)
     dialogs.messages.clear();
 
     // Typing a bank name: none warns and keeps the bank, one hit takes it.
-    list->GridDataSet()->Edit();
+    list->ListController().GridDataSet()->Edit();
     list->BankNameTyped(QStringLiteral("нет'такого"));
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Предупреждение: Банк нет'такого не найден")});
     EXPECT_TRUE(account->BankId().isNull());
     list->BankNameTyped(QStringLiteral("перв"));
     EXPECT_EQ(account->BankId(), first->GetID());
     // What is typed into the code column never renames the bank.
-    EXPECT_THROW(list->GridDataSet()->FieldByName(QStringLiteral("Bank.Kod"))->SetAsString(QStringLiteral("ZZZ")),
+    EXPECT_THROW(list->ListController()
+                     .GridDataSet()
+                     ->FieldByName(QStringLiteral("Bank.Kod"))
+                     ->SetAsString(QStringLiteral("ZZZ")),
                  EAbort);
     EXPECT_EQ(list->BankKodCellText(), QStringLiteral("ZZZ"));
     EXPECT_EQ(account->Bank()->Kod(), QStringLiteral("AKB"));

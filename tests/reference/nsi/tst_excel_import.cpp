@@ -321,7 +321,7 @@ TEST_F(ExcelImport, TemplateListLoadsAFileWithTheCurrentTemplate)
     auto *form = static_cast<TFormImportExcel *>(opened);
     form->show();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Загрузка из Excel"));
-    ASSERT_EQ(form->GridDataSet()->RecordCount(), 1);
+    ASSERT_EQ(form->ListController().GridDataSet()->RecordCount(), 1);
     form->LoadFileExecute();
     session->Rollback();
     EXPECT_EQ(filters, QStringList{QStringLiteral("*.xls")});

@@ -110,7 +110,7 @@ protected:
 
     static void SetLine(TFormExcelImportDlg *d, const QString &field, const QVariant &value)
     {
-        TPDListDataset *lines = d->Dataset();
+        TPDListDataset *lines = d->ListController().Dataset();
         if (!lines->IsEditing())
             lines->Edit();
         lines->FieldByName(field)->SetAsVariant(value);
@@ -143,19 +143,20 @@ TEST_F(ExcelImportDlg, AddedTemplateTakesItsClassPropertyAndLines)
                    EXPECT_EQ(d->edPdName->text(), QStringLiteral("TpdPost"));
 
                    d->InsertExecute();
-                   auto *line = dynamic_cast<TpdExcelImportLine *>(d->Dataset()->GetCurrentObject());
+                   auto *line = dynamic_cast<TpdExcelImportLine *>(d->ListController().Dataset()->GetCurrentObject());
                    ASSERT_NE(line, nullptr);
                    EXPECT_EQ(line->ExcelImportId(), added);
 
                    pickers.answer = QStringLiteral("Name");
-                   emit d->Grid()->columnButtonClicked(d->PropNameIndex, d->Dataset()->GetListPosition());
+                   emit d->Grid()->columnButtonClicked(d->PropNameIndex,
+                                                       d->ListController().Dataset()->GetListPosition());
                    EXPECT_EQ(pickers.books, (QList<int>{6101, 6113}));
                    EXPECT_EQ(pickers.asked.value(1),
                              QStringLiteral("Name list 1 filter TpdPost,TFormExcelImportDlg commit no"));
                    EXPECT_EQ(line->PropName(), QStringLiteral("Name"));
                    SetLine(d, QStringLiteral("NumColumn"), 2);
                    SetLine(d, QStringLiteral("MainProp"), 1);
-                   d->Dataset()->Post();
+                   d->ListController().Dataset()->Post();
 
                    d->cbIsDbf->click();
                    EXPECT_TRUE(Shown(d, d->NumColumnIndex)) << "only leaving the box switches";
@@ -201,7 +202,7 @@ TEST_F(ExcelImportDlg, CancelledAdditionLeavesNothing)
                        d->DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Черновик"));
                        d->InsertExecute();
                        SetLine(d, QStringLiteral("PropName"), QStringLiteral("Name"));
-                       d->Dataset()->Post();
+                       d->ListController().Dataset()->Post();
                        dialogs.answers = {mrNo}; // "save the changes?"
                        d->CancelButton()->click();
                        EXPECT_FALSE(d->isVisible());
@@ -222,15 +223,15 @@ TEST_F(ExcelImportDlg, EditedLinesAreKeptOnOkAndTakenBackOnCancel)
 {
     const TObjectID id = StoredTemplate(true);
     TFormImportExcel *list = OpenTemplates();
-    ASSERT_TRUE(list->LocateID(IDToStr(id).toInt()));
+    ASSERT_TRUE(list->ListController().LocateID(IDToStr(id).toInt()));
     WithDialog([&] { list->EditExecute(); },
                [&](TFormExcelImportDlg *d) {
                    EXPECT_FALSE(Shown(d, d->NumColumnIndex));
                    EXPECT_TRUE(Shown(d, d->NameColumnIndex));
                    EXPECT_EQ(d->edIgnoreFirst->text(), QStringLiteral("2")) << "a stored template keeps its row";
-                   ASSERT_EQ(d->Dataset()->RecordCount(), 1);
+                   ASSERT_EQ(d->ListController().Dataset()->RecordCount(), 1);
                    SetLine(d, QStringLiteral("NameColumn"), QStringLiteral("FIO"));
-                   d->Dataset()->Post();
+                   d->ListController().Dataset()->Post();
                    EXPECT_TRUE(d->windowTitle().startsWith(QLatin1Char('*')));
                    d->OkButton()->click();
                    EXPECT_FALSE(d->isVisible());
@@ -242,7 +243,7 @@ TEST_F(ExcelImportDlg, EditedLinesAreKeptOnOkAndTakenBackOnCancel)
                [&](TFormExcelImportDlg *d) {
                    dialogs.answers = {mrYes}; // "delete the line?"
                    d->DeleteExecute();
-                   EXPECT_EQ(d->Dataset()->RecordCount(), 0);
+                   EXPECT_EQ(d->ListController().Dataset()->RecordCount(), 0);
                    dialogs.answers = {mrNo};
                    d->CancelButton()->click();
                    EXPECT_FALSE(d->isVisible());

@@ -23,11 +23,11 @@ TEST_F(GenericBook, NodeShowsItsBookAndNewRowsJoinItWithTheirIdentifierAsCode)
     EXPECT_EQ(Column(form, QStringLiteral("Name")), (QStringList{QStringLiteral("штука"), QStringLiteral("килограмм")}));
 
     form->InsertExecute();
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     data->FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("метр"));
     data->Post();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const QVariant id = form->CurrentID();
+    const QVariant id = form->ListController().CurrentID();
     ASSERT_TRUE(id.isValid());
     EXPECT_EQ(data->FieldByName(QStringLiteral("Kod"))->AsString(), id.toString()) << "the grid shows the new code";
     EXPECT_EQ(Scalar(QStringLiteral("select table_name from BASE_NSI where BASE_NSI_ID = %1").arg(id.toString()))
@@ -50,7 +50,7 @@ TEST_F(GenericBook, NumberedListShowsTheBookOfItsFilterValueWhateverTheNode)
     params.FilterValue = QStringLiteral("UNITS");
     TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormBaseNSI2::Class(), &params, QStringLiteral("DEF"));
     std::unique_ptr<TFormBaseNSI2> form(static_cast<TFormBaseNSI2 *>(created));
-    form->ListNumber = params.ListNumber;
+    form->ListController().ListNumber = params.ListNumber;
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->show();
     EXPECT_EQ(form->TableName(), QStringLiteral("UNITS"));
@@ -122,7 +122,7 @@ TEST_F(GenericBook, PickerColumnTakesARecordOfTheBookTheCatalogueNames)
     auto *form = OpenFromNode<TFormBaseNSI2>(node);
     form->NsiNameButtonClick();
     SetReferenceFormServices(nullptr);
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     EXPECT_EQ(pickers.books, QList<int>{6021});
     EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("ID;Name list 0 filter  commit no")});
     EXPECT_EQ(data->FieldByName(QStringLiteral("NsiName"))->AsString(), QStringLiteral("Белорусский рубль"));
@@ -138,9 +138,9 @@ TEST_F(GenericBook, CatalogueEditorWritesItsLinesBackToTheFile)
     FakeTreeNode node(20, 6999, nullptr);
     auto *form = OpenFromNode<TFormBaseNsiInfo>(node);
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->ListNumber, 1);
+    EXPECT_EQ(form->ListController().ListNumber, 1);
     EXPECT_EQ(Column(form, QStringLiteral("Name")), QStringList{QStringLiteral("Единицы")});
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     form->EditExecute();
     data->FieldByName(QStringLiteral("Info"))->SetAsVariant(QStringLiteral("ОКЕИ"));
     data->Post();

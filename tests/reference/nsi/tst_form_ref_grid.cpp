@@ -125,14 +125,14 @@ TEST_F(RefGridTest, InsertAndCopyTakeTheNodesStatesAndABlockedRecordIsNotCopied)
     AddPost(1, QStringLiteral("Бухгалтер"), Normal);
     AddPost(2, QStringLiteral("Кассир"), Blocked);
     TPostsGridForm *form = Open();
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
 
-    form->LocateID(2);
+    form->ListController().LocateID(2);
     form->CopyExecute();
     EXPECT_EQ(hints, QStringList{QStringLiteral("Копирование|Копирование запрещено|3")});
     EXPECT_FALSE(data->IsEditing());
 
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     form->CopyExecute();
     ASSERT_EQ(data->State(), TDataSetState::Insert);
     EXPECT_EQ(data->FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Бухгалтер"));
@@ -141,7 +141,7 @@ TEST_F(RefGridTest, InsertAndCopyTakeTheNodesStatesAndABlockedRecordIsNotCopied)
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Бухгалтер 2"));
     data->Post();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const QVariant copyId = form->CurrentID();
+    const QVariant copyId = form->ListController().CurrentID();
     EXPECT_EQ(PostValue(copyId.toInt(), QStringLiteral("kod")).toString(), copyId.toString())
         << "posted without a code: its identifier";
     EXPECT_EQ(PostValue(1, QStringLiteral("condition_id")).toInt(), int(Normal)) << "the source stays";
@@ -176,8 +176,8 @@ TEST_F(RefGridTest, TheOlderGenerationsBookKeepsTheRulesOnItsOwnListForm)
     form->SetShowAllRecords(true);
     EXPECT_EQ(Column(form, QStringLiteral("Name")).size(), 3) << "the hidden state shows, the linked record does not";
 
-    TDataSet *data = form->GridDataSet();
-    form->LocateID(2);
+    TDataSet *data = form->ListController().GridDataSet();
+    form->ListController().LocateID(2);
     form->CopyExecute();
     EXPECT_EQ(hints, QStringList{QStringLiteral("Копирование|Копирование запрещено|3")});
     EXPECT_FALSE(data->IsEditing());
@@ -187,7 +187,7 @@ TEST_F(RefGridTest, TheOlderGenerationsBookKeepsTheRulesOnItsOwnListForm)
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кладовщик"));
     data->Post();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    const QVariant id = form->CurrentID();
+    const QVariant id = form->ListController().CurrentID();
     EXPECT_EQ(PostValue(id.toInt(), QStringLiteral("kod")).toString(), id.toString())
         << "posted without a code: its identifier";
 }
@@ -198,20 +198,20 @@ TEST_F(RefGridTest, StatesForbidEditingAndDeleting)
     AddPost(2, QStringLiteral("Неудаляемая"), NoDelete);
     AddPost(3, QStringLiteral("Заблокирована"), Blocked);
     TPostsGridForm *form = Open();
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     form->EditExecute();
-    form->LocateID(3);
+    form->ListController().LocateID(3);
     form->EditExecute();
-    EXPECT_FALSE(form->GridDataSet()->IsEditing());
-    form->LocateID(2);
+    EXPECT_FALSE(form->ListController().GridDataSet()->IsEditing());
+    form->ListController().LocateID(2);
     form->DeleteExecute();
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Редактирование|Редактирование запрещено|3"),
                                   QStringLiteral("Редактирование|Редактирование запрещено|3"),
                                   QStringLiteral("Удаление|Удаление запрещено|3")}));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from post")).toInt(), 3);
     form->EditExecute();
-    EXPECT_TRUE(form->GridDataSet()->IsEditing()) << "editing is allowed in that state";
-    form->GridDataSet()->Cancel();
+    EXPECT_TRUE(form->ListController().GridDataSet()->IsEditing()) << "editing is allowed in that state";
+    form->ListController().GridDataSet()->Cancel();
 }
 
 TEST_F(RefGridTest, ChangeOfStateSkipsBlockedRecordsAndCommits)
@@ -233,7 +233,7 @@ TEST_F(RefGridTest, LinkingAndUnlinkingADuplicate)
     AddPost(2, QStringLiteral("Дубль"));
     services.nodeAdmin = true;
     TPostsGridForm *form = Open();
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     form->AddLink(TObjectID::fromInt(2));
     EXPECT_EQ(PostValue(2, QStringLiteral("link_id")).toInt(), 1);
     form->RemoveLink(TObjectID::fromInt(2));
@@ -251,7 +251,7 @@ TEST_F(RefGridTest, TheReferenceBooksCheckRunsBeforeEveryPost)
             throw Exception(QStringLiteral("Код не уникален."));
     });
     TPostsGridForm *form = Open();
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     form->EditExecute();
     data->FieldByName(QStringLiteral("Kod"))->SetAsString(QStringLiteral("P2"));
     EXPECT_THROW(data->Post(), Exception);
@@ -267,8 +267,8 @@ TEST_F(RefGridTest, TheBooksCodeCheckWarnsOfADuplicateAndGivesAnEmptyCodeTheIden
     AddPost(1, QStringLiteral("Бухгалтер"));
     AddPost(2, QStringLiteral("Кассир"));
     TPostsGridForm *form = Open();
-    TDataSet *data = form->GridDataSet();
-    form->LocateID(2);
+    TDataSet *data = form->ListController().GridDataSet();
+    form->ListController().LocateID(2);
     form->EditExecute();
     data->FieldByName(QStringLiteral("Kod"))->SetAsString(QStringLiteral("p1"));
     data->Post();
@@ -279,7 +279,7 @@ TEST_F(RefGridTest, TheBooksCodeCheckWarnsOfADuplicateAndGivesAnEmptyCodeTheIden
     form->InsertExecute();
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кладовщик"));
     data->Post();
-    const QVariant id = form->CurrentID();
+    const QVariant id = form->ListController().CurrentID();
     EXPECT_EQ(PostValue(id.toInt(), QStringLiteral("kod")).toString(), id.toString());
     EXPECT_TRUE(hints.isEmpty()) << hints.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -323,7 +323,7 @@ TEST_F(RefGridPickTest, ADuplicatePickedFromTheLinkListIsLinkedIntoTheCurrentRec
     AddPost(2, QStringLiteral("Дубль"));
     services.nodeAdmin = true;
     TPostsGridForm *form = Open();
-    form->LocateID(1);
+    form->ListController().LocateID(1);
     pickers.answer = 2;
     form->AddLinkClick();
     EXPECT_EQ(PostValue(2, QStringLiteral("link_id")).toInt(), 1);

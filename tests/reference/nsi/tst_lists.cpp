@@ -72,7 +72,7 @@ protected:
 TEST_F(ListTest, PostsAreAddedAndEditedThroughTheirDialog)
 {
     TFormPost *list = OpenList<TFormPost>();
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 0);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 0);
     AddPost(list, QStringLiteral("Кассир"));
     ASSERT_EQ(Column(list, QStringLiteral("Name")), QStringList{QStringLiteral("Кассир")});
     EXPECT_EQ(Rows(QStringLiteral("post")), 1) << "committed by the list";
@@ -101,7 +101,7 @@ TEST_F(ListTest, DuplicateCountriesAreForAdministratorsOnly)
     AddCountry("BY", "Белоруссия", belarus->GetID());
     EXPECT_EQ(Column(OpenList<TFormCountry>(), QStringLiteral("Name")), QStringList{QStringLiteral("Беларусь")});
     services.admin = true;
-    EXPECT_EQ(OpenList<TFormCountry>()->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(OpenList<TFormCountry>()->ListController().GridDataSet()->RecordCount(), 2);
 }
 
 TEST_F(ListTest, ListNumbersChooseTheRows)
@@ -145,10 +145,10 @@ TEST_F(ListTest, RatiosOfAUnit)
         ratio->Save();
     }
     session->Commit();
-    EXPECT_EQ(OpenList<TFormEdizRecalc>()->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(OpenList<TFormEdizRecalc>()->ListController().GridDataSet()->RecordCount(), 2);
     EXPECT_EQ(Column(OpenList<TFormEdizRecalc>(1, QVariant::fromValue(piece->GetID())), QStringLiteral("DeNomName")),
               QStringList{QStringLiteral("кор")});
-    EXPECT_EQ(OpenList<TFormEDIZ>()->GridDataSet()->RecordCount(), 2);
+    EXPECT_EQ(OpenList<TFormEDIZ>()->ListController().GridDataSet()->RecordCount(), 2);
 }
 
 TEST_F(ListTest, TaskTreeReachesEveryList)
@@ -171,7 +171,7 @@ TEST_F(ListTest, TaskTreeReachesEveryList)
 TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
 {
     TFormCurrency *list = OpenList<TFormCurrency>();
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 3);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 3);
     RunWithModal<TFormCurrencyDlg, int>(
         [&](TFormCurrencyDlg *d) {
             Type(d->EditOf(QStringLiteral("Kod")), QStringLiteral("usd"));
@@ -190,7 +190,7 @@ TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
             list->InsertExecute();
             return 0;
         });
-    EXPECT_EQ(list->GridDataSet()->RecordCount(), 4);
+    EXPECT_EQ(list->ListController().GridDataSet()->RecordCount(), 4);
     TpdCurrency *rub = TpdCurrency::CreateByKod(session, QStringLiteral("RUB"));
     ASSERT_TRUE(rub->HasID());
     EXPECT_EQ(rub->KodDigital(), 643);
@@ -208,8 +208,8 @@ TEST_F(ListTest, CurrenciesKeepTheirCodesUnique)
     for (const Case &c : {Case{1, IDToStr(USD) + QLatin1Char(',') + IDToStr(EUR), 2}, Case{2, QVariant(), 4},
                           Case{9, QStringLiteral("Евро"), 0}}) {
         TFormCurrency *numbered = OpenList<TFormCurrency>(c.list, c.filter);
-        EXPECT_EQ(numbered->GridDataSet()->RecordCount(), c.rows) << c.list;
-        EXPECT_GE(numbered->GridDataSet()->FieldCount(), 2) << c.list;
+        EXPECT_EQ(numbered->ListController().GridDataSet()->RecordCount(), c.rows) << c.list;
+        EXPECT_GE(numbered->ListController().GridDataSet()->FieldCount(), 2) << c.list;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -271,7 +271,8 @@ TEST_F(ListTest, EveryBookHasTheReferenceGridColumnsAndCommands)
         EXPECT_NE(book->ShowAllAction(), nullptr);
         EXPECT_NE(book->ConditionAction(), nullptr);
         book->SetShowAllRecords(true);
-        EXPECT_TRUE(list->GridDataSet()->Active()) << "the hidden-state condition fits the book's table";
+        EXPECT_TRUE(list->ListController().GridDataSet()->Active())
+            << "the hidden-state condition fits the book's table";
     };
     check(OpenList<TFormPost>(), "TFormPost");
     check(OpenList<TFormCountry>(), "TFormCountry");
@@ -297,7 +298,7 @@ TEST_F(ListTest, DuplicateCountriesAreListedForLinkingAndLinkedIntoTheMainOne)
     EXPECT_EQ(candidates, (QStringList{QStringLiteral("Белоруссия"), QStringLiteral("Польша")}));
 
     TFormCountry *list = OpenList<TFormCountry>();
-    ASSERT_TRUE(list->LocateID(QVariant(qlonglong(belarus->GetID().toInt()))));
+    ASSERT_TRUE(list->ListController().LocateID(QVariant(qlonglong(belarus->GetID().toInt()))));
     list->AddLink(copy->GetID());
     EXPECT_EQ(Scalar(QStringLiteral("select link_id from country where kod = 'BY2'")).toLongLong(),
               belarus->GetID().toInt());
@@ -324,7 +325,7 @@ TEST_F(ListTest, ReceivedServicesAreAFolderTreeCodedByTheirFolders)
 
     // The first item inside it takes the folder's code and 02.
     list->RunAction(TFormBaseCxGrid::TListAction::Insert, list);
-    TDataSet *data = list->Dataset();
+    TDataSet *data = list->ListController().Dataset();
     ASSERT_TRUE(data->IsEditing());
     EXPECT_EQ(data->FieldByName(QStringLiteral("Kod"))->AsString(), QStringLiteral("1:02"));
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ремонт"));

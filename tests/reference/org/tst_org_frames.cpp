@@ -41,7 +41,7 @@ protected:
     // Moves the list onto the row whose field has the text.
     static void GoTo(TFormBaseCxGrid *list, const QString &field, const QString &text)
     {
-        TDataSet *data = list->GridDataSet();
+        TDataSet *data = list->ListController().GridDataSet();
         for (int row = 0; row < data->RecordCount(); ++row) {
             if (data->ValueAt(row, data->FieldByName(field)).toString() == text) {
                 ASSERT_TRUE(list->Grid()->SetCurrentSourceRow(row));

@@ -76,7 +76,7 @@ protected:
     QStringList Names()
     {
         QStringList names;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         for (data->First(); !data->Eof(); data->Next())
             names << data->FieldByName(QStringLiteral("Name"))->AsVariant().toString();
         names.sort();
@@ -128,7 +128,7 @@ TEST_F(OrgList, SelectedOrganisationsJoinAndLeaveGroups)
     const QString ofA = QStringLiteral("org_id = ") + IDToStr(a->GetID());
 
     Open();
-    ASSERT_TRUE(form->LocateID(QVariant(a->GetID().toInt())));
+    ASSERT_TRUE(form->ListController().LocateID(QVariant(a->GetID().toInt())));
     form->IncludeInGroup(agents->GetID());
     EXPECT_EQ(Rows(QStringLiteral("org_tree_ref"), ofA), 2) << "committed by the command";
     TpdOrgTree *root = TpdOrgTree::CreateRoot(session);
@@ -172,7 +172,7 @@ TEST_F(OrgList, ExportedFileOfTheListImportsIntoAnotherDatabase)
     session->Commit();
 
     Open();
-    ASSERT_TRUE(form->LocateID(QVariant(a->GetID().toInt())));
+    ASSERT_TRUE(form->ListController().LocateID(QVariant(a->GetID().toInt())));
     const QString base = files.filePath(QStringLiteral("orgs"));
     form->ExportXml(base);
     ASSERT_TRUE(QFile::exists(base + QStringLiteral(".xml")));
@@ -205,7 +205,7 @@ TEST_F(OrgList, GroupParameterAndAttachmentBooksOpenFromTheirNodesAndShowTheirRo
         created->setAttribute(Qt::WA_DeleteOnClose, false);
         std::unique_ptr<TFormBaseCxGrid> book(static_cast<TFormBaseCxGrid *>(created));
         book->show();
-        EXPECT_GT(book->GridDataSet()->RecordCount(), 0) << name;
+        EXPECT_GT(book->ListController().GridDataSet()->RecordCount(), 0) << name;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -225,7 +225,7 @@ TEST_F(OrgList, ALinkedDuplicateLosesItsValuesAndPointsToTheCurrentOrganisation)
         return true;
     });
     Open();
-    ASSERT_TRUE(form->LocateID(QVariant(main->GetID().toInt())));
+    ASSERT_TRUE(form->ListController().LocateID(QVariant(main->GetID().toInt())));
     form->LinkMenu()->findChild<QAction *>(QStringLiteral("pmAddLink"))->trigger();
     SetOrgReferencePick(nullptr);
     EXPECT_EQ(Rows(QStringLiteral("org"), QStringLiteral("link_id = ") + IDToStr(main->GetID())), 1);
@@ -244,7 +244,7 @@ TEST_F(OrgList, ParameterDefinitionsAreAReferenceBookWhoseNewRowsTakeItsInsertSt
     book->show();
     EXPECT_GE(book->Grid()->FindColumn(QStringLiteral("ConditionIconIndex")), 0) << "the state column";
     book->InsertExecute();
-    TDataSet *data = book->GridDataSet();
+    TDataSet *data = book->ListController().GridDataSet();
     ASSERT_EQ(data->State(), TDataSetState::Insert);
     // The state "Добавлен" of node 6056.
     EXPECT_EQ(StrToID(data->FieldByName(QStringLiteral("ConditionID"))->AsString()), TObjectID::fromInt(-60562));

@@ -73,9 +73,9 @@ TEST_F(RateForms, HistoryOfOneCurrencyInsertsTheNextDayAndRefusesADuplicate)
     // The type of code 2 for USD is its own (id 1): its latest rate is the 5th.
     EXPECT_EQ(list->NextKursDate(), Day(2026, 3, 6));
 
-    TPDListDataset *data = list->Dataset();
+    TPDListDataset *data = list->ListController().Dataset();
     data->Insert();
-    auto *rate = dynamic_cast<TpdCurrencyKurs *>(list->CurrentObject());
+    auto *rate = dynamic_cast<TpdCurrencyKurs *>(list->ListController().CurrentObject());
     ASSERT_NE(rate, nullptr);
     EXPECT_EQ(rate->Dat(), Day(2026, 3, 6));
     EXPECT_EQ(rate->CurrencyID(), USD);

@@ -81,7 +81,7 @@ protected:
     static QStringList Names(TFormSequences *form)
     {
         QStringList names;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         for (int row = 0; row < data->RecordCount(); ++row)
             names << data->ValueAt(row, data->FieldByName(QStringLiteral("Name"))).toString();
         names.sort();
@@ -103,7 +103,7 @@ protected:
 
     TField *Field(TFormSequences *form, const char *name)
     {
-        return form->Dataset()->FieldByName(QString::fromLatin1(name));
+        return form->ListController().Dataset()->FieldByName(QString::fromLatin1(name));
     }
 
     FakeTreeNode node{-6040, 6040, nullptr};
@@ -211,7 +211,7 @@ TEST_F(SequencesFormTest, OnlyDevelopersSeeTableRowsAndAddCopyOrDeleteRows)
     form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО"));
     form->InsertExecute(false);
     form->CopyExecute();
-    EXPECT_EQ(form->Dataset()->State(), TDataSetState::Browse);
+    EXPECT_EQ(form->ListController().Dataset()->State(), TDataSetState::Browse);
     dialogs.answers = {mrYes};
     form->DeleteExecute();
     EXPECT_TRUE(dialogs.questions.isEmpty());
@@ -223,7 +223,7 @@ TEST_F(SequencesFormTest, EditingACellSavesTheSequenceAndMovesItsPeriod)
     std::unique_ptr<TFormSequences> form = Open();
     ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aEdit"))->trigger();
-    ASSERT_TRUE(form->Dataset()->IsEditing());
+    ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
     // The kind is chosen in its cell, as the drop-down list writes it.
     TGridView *grid = form->Grid();
     const QModelIndex kindCell =
@@ -250,7 +250,7 @@ TEST_F(SequencesFormTest, EditingACellSavesTheSequenceAndMovesItsPeriod)
         EXPECT_EQ(e.message(), QStringLiteral("Недопустимое значение"));
     }
     form->Action(QStringLiteral("qrbSave"))->trigger();
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
 
     // Committed: another connection reads the row.
     EXPECT_EQ(Stored(QStringLiteral("ftype"), longName).toInt(), TpdSequences::pkQuarter);
@@ -265,7 +265,7 @@ TEST_F(SequencesFormTest, EditingNeedsTheOwnersRightAndAFreeRow)
     std::unique_ptr<TFormSequences> form = Open();
     ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("СЧЁТ")));
     form->Action(QStringLiteral("aEdit"))->trigger();
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_EQ(errors, QStringList{QStringLiteral("Нет прав на редактирование записи")});
     errors.clear();
 
@@ -274,7 +274,7 @@ TEST_F(SequencesFormTest, EditingNeedsTheOwnersRightAndAFreeRow)
     ASSERT_EQ(held->Lock(), int(lrLocked));
     ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aEdit"))->trigger();
-    EXPECT_FALSE(form->Dataset()->IsEditing());
+    EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Предупреждение: Запись заблокирована другим пользователем")});
     held->Free();
     other->Free();
@@ -286,24 +286,24 @@ TEST_F(SequencesFormTest, DevelopersAddCopyAndDeleteSequences)
     std::unique_ptr<TFormSequences> form = Open();
 
     form->Action(QStringLiteral("aInsert"))->trigger();
-    ASSERT_EQ(form->Dataset()->State(), TDataSetState::Insert);
+    ASSERT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert);
     Field(form.get(), "Name")->SetAsString(QStringLiteral("РКО"));
     // A new sequence's period starts at the working date.
     Field(form.get(), "TypeObject.Name")->SetAsString(QStringLiteral("месяц"));
     EXPECT_EQ(Field(form.get(), "DatBeg")->AsDateTime(), Day(2026, 7, 20));
     EXPECT_EQ(Field(form.get(), "Period")->AsString(), QStringLiteral("Июль"));
     Field(form.get(), "DefVal")->SetAsFloat(1);
-    form->Dataset()->Post();
+    form->ListController().Dataset()->Post();
     EXPECT_GT(Stored(QStringLiteral("id"), QStringLiteral("РКО")).toLongLong(), 0);
     EXPECT_EQ(StoredDay(QStringLiteral("dat_end"), QStringLiteral("РКО")), QStringLiteral("2026-07-31"));
     EXPECT_EQ(Stored(QStringLiteral("owner"), QStringLiteral("РКО")).toString(), QStringLiteral("ANNA"));
 
     ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aCopy"))->trigger();
-    ASSERT_EQ(form->Dataset()->State(), TDataSetState::Insert);
+    ASSERT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert);
     EXPECT_EQ(Field(form.get(), "TypeObject.Name")->AsString(), QStringLiteral("месяц"));
     Field(form.get(), "Name")->SetAsString(QStringLiteral("ПКО-2"));
-    form->Dataset()->Post();
+    form->ListController().Dataset()->Post();
     EXPECT_EQ(Stored(QStringLiteral("ftype"), QStringLiteral("ПКО-2")).toInt(), TpdSequences::pkMonth);
     EXPECT_EQ(Stored(QStringLiteral("fvalue"), QStringLiteral("ПКО-2")).toInt(), 14);
 
@@ -319,6 +319,6 @@ TEST_F(SequencesFormTest, DevelopersAddCopyAndDeleteSequences)
     // Adding needs the node's insert right, even for a developer.
     rights.add = false;
     form->Action(QStringLiteral("aInsert"))->trigger();
-    EXPECT_NE(form->Dataset()->State(), TDataSetState::Insert);
+    EXPECT_NE(form->ListController().Dataset()->State(), TDataSetState::Insert);
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Предупреждение: Нет прав на добавление записи")});
 }

@@ -69,12 +69,12 @@ TEST_F(StaffForms, ADepartmentGetsTheOwnOrganisationItsNumberAndAUniqueOne)
     const TObjectID own = OwnOrg();
     TFormPdr *list = OpenList<TFormPdr>();
     EXPECT_TRUE(list->Grid()->Column(list->NumColumn()).ReadOnly) << "ordinary users keep the numbers";
-    TPDListDataset *data = list->Dataset();
+    TPDListDataset *data = list->ListController().Dataset();
 
     data->Insert();
     data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Склад"));
     data->Post();
-    auto *first = dynamic_cast<TpdPdr *>(list->CurrentObject());
+    auto *first = dynamic_cast<TpdPdr *>(list->ListController().CurrentObject());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->OrgId(), own);
     EXPECT_EQ(first->Num(), int(first->GetID().toInt())) << "number 0 becomes the identifier";
@@ -114,10 +114,10 @@ TEST_F(StaffForms, DepartmentListsFindByNameAndTakeConditionsFromTheProgramOnly)
     }
     services.admin = true;
     TFormPdr *found = OpenList<TFormPdr>(9, QStringLiteral("о'нил"));
-    EXPECT_EQ(found->GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(found->ListController().GridDataSet()->RecordCount(), 1);
     EXPECT_FALSE(found->Grid()->Column(found->NumColumn()).ReadOnly);
-    EXPECT_EQ(OpenList<TFormPdr>(12, QString())->GridDataSet()->RecordCount(), 0);
-    EXPECT_EQ(OpenList<TFormPdr>(12, QStringLiteral("num = 1"))->GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(OpenList<TFormPdr>(12, QString())->ListController().GridDataSet()->RecordCount(), 0);
+    EXPECT_EQ(OpenList<TFormPdr>(12, QStringLiteral("num = 1"))->ListController().GridDataSet()->RecordCount(), 1);
 }
 
 TEST_F(StaffForms, AnEmployeePostedWithADuplicateNumberIsAskedAboutAndAnEmptyOneTakesTheIdentifier)
@@ -128,7 +128,7 @@ TEST_F(StaffForms, AnEmployeePostedWithADuplicateNumberIsAskedAboutAndAnEmptyOne
     session->Commit();
     taken->Free();
     TFormEmployesq *list = OpenList<TFormEmployesq>(10);
-    TPDListDataset *data = list->Dataset();
+    TPDListDataset *data = list->ListController().Dataset();
     ASSERT_EQ(data->RecordCount(), 1);
 
     data->Insert();
@@ -141,7 +141,7 @@ TEST_F(StaffForms, AnEmployeePostedWithADuplicateNumberIsAskedAboutAndAnEmptyOne
 
     data->FieldByName(QStringLiteral("TabNum"))->SetAsString(QString());
     data->Post();
-    auto *added = dynamic_cast<TpdEmployes *>(list->CurrentObject());
+    auto *added = dynamic_cast<TpdEmployes *>(list->ListController().CurrentObject());
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->TabNum(), IDToStr(added->GetID()));
     EXPECT_EQ(added->Kod(), added->TabNum());
@@ -158,11 +158,11 @@ TEST_F(StaffForms, MolListStartsOnEveryMolAndNonWorkingDaysTakeTheEmployeeOfThei
     employee->Save();
     session->Commit();
     TFormMol *mols = OpenList<TFormMol>(0, QVariant(), true);
-    EXPECT_EQ(mols->ListNumber, 10);
-    EXPECT_EQ(mols->GridDataSet()->RecordCount(), 1);
+    EXPECT_EQ(mols->ListController().ListNumber, 10);
+    EXPECT_EQ(mols->ListController().GridDataSet()->RecordCount(), 1);
 
     TFormEmployesSalaryFrez *days = OpenList<TFormEmployesSalaryFrez>(1, IDToStr(employee->GetID()));
-    TPDListDataset *data = days->Dataset();
+    TPDListDataset *data = days->ListController().Dataset();
     EXPECT_EQ(data->RecordCount(), 0);
     data->Insert();
     data->FieldByName(QStringLiteral("DatBeg"))->SetAsDateTime(TDateTime::fromDate(QDate(2026, 3, 2)));

@@ -238,7 +238,7 @@ TEST_F(TravelBooks, CarrierReferenceIsClearedOnlyWhileEditing)
     session->Commit();
 
     TFormCurrier *form = OpenList<TFormCurrier>();
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     ASSERT_EQ(data->RecordCount(), 1);
     const int column = form->Grid()->FindColumn(QStringLiteral("Org.Name"));
     ASSERT_GE(column, 0);

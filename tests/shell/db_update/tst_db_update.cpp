@@ -670,7 +670,7 @@ TEST_F(DbUpdateFormTest, OutsideDeveloperModeOnlyTheVersionsAndTheirStore)
     EXPECT_FALSE(form->btSaveToFile->isVisible());
     EXPECT_FALSE(form->ListSet()->isVisible());
     EXPECT_TRUE(form->btUpdateVersion->isVisible());
-    EXPECT_EQ(form->GridDataSet()->RecordCount(), 0);
+    EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 0);
 
     form->btUpdateVersion->click();
     EXPECT_EQ(form->lblDbVersion->text(), "3.2.1.2");

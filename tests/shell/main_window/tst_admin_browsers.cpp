@@ -66,7 +66,7 @@ protected:
         params->FilterValue = filter;
         TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
-        static_cast<F *>(form)->ListNumber = listNumber;
+        static_cast<F *>(form)->ListController().ListNumber = listNumber;
         forms << form;
         form->show();
         return static_cast<F *>(form);

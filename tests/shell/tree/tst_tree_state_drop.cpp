@@ -46,7 +46,7 @@ protected:
         sub->show();
         list.reset(
             TPDList::CreateByFilter<TPDList>(session, QStringLiteral("ID = %1").arg(docId), &TpdStateDoc::Class()));
-        form->AttachCachedList(list.get());
+        form->ListController().AttachList(list.get());
         return form;
     }
 
@@ -80,7 +80,7 @@ protected:
 TEST_F(StateDropTest, RowDroppedOnTheStateNodeOfItsListTakesThatState)
 {
     TFormBaseCxGrid *form = ShowList(101, 1);
-    ASSERT_NE(form->CurrentObject(), nullptr);
+    ASSERT_NE(form->ListController().CurrentObject(), nullptr);
     std::unique_ptr<QMimeData> data(NewListRowDragData(form));
     EXPECT_TRUE(drag->DragOver(data.get(), NodePos(101)));
     EXPECT_EQ(notices, QStringList{QStringLiteral("Изменение состояния|Новое состояние: Оплачен|2")});

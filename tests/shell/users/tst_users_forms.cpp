@@ -22,7 +22,7 @@ protected:
     static QStringList Names(TFormBaseCxGrid *form)
     {
         QStringList names;
-        TDataSet *data = form->GridDataSet();
+        TDataSet *data = form->ListController().GridDataSet();
         const TField *field = data->FieldByName(QStringLiteral("Name"));
         for (int row = 0; row < data->RecordCount(); ++row)
             names << data->ValueAt(row, field).toString();
@@ -60,7 +60,7 @@ TEST_F(UsersListTest, ListNumbersChooseTheRowsAndANonAdministratorSeesNoAdminist
     std::unique_ptr<TFormUserGroups> users(OpenList(1));
     EXPECT_TRUE(Names(users.get()).contains(QStringLiteral("IVAN")));
     EXPECT_FALSE(Names(users.get()).contains(QStringLiteral("CASHIERS")));
-    EXPECT_FALSE(users->ViewOnly) << "the administrator edits";
+    EXPECT_FALSE(users->ListController().ViewOnly) << "the administrator edits";
     std::unique_ptr<TFormUserGroups> groups(OpenList(2));
     EXPECT_TRUE(Names(groups.get()).contains(QStringLiteral("CASHIERS")));
     EXPECT_FALSE(Names(groups.get()).contains(QStringLiteral("IVAN")));
@@ -69,7 +69,7 @@ TEST_F(UsersListTest, ListNumbersChooseTheRowsAndANonAdministratorSeesNoAdminist
     EXPECT_TRUE(Names(all.get()).contains(QStringLiteral("IVAN")));
 
     std::unique_ptr<TFormUserGroups> logins(OpenList(3));
-    EXPECT_TRUE(logins->ViewOnly) << "list 3 is only looked at";
+    EXPECT_TRUE(logins->ListController().ViewOnly) << "list 3 is only looked at";
     EXPECT_FALSE(Names(logins.get()).contains(QStringLiteral("CASHIERS")));
     EXPECT_FALSE(logins->ToolButtonsPanel()->isVisibleTo(logins.get()));
     EXPECT_FALSE(logins->Grid()->IsColumnShown(logins->ServerPassColumn()));
@@ -91,12 +91,12 @@ TEST_F(UsersListTest, ListNumbersChooseTheRowsAndANonAdministratorSeesNoAdminist
     EXPECT_FALSE(seen.contains(QStringLiteral("BOSS"))) << "a member of the administrators stays hidden";
     EXPECT_FALSE(seen.contains(QStringLiteral("ADMINISTRATOR")));
     EXPECT_FALSE(seen.contains(QStringLiteral("ADMINISTRATORS")));
-    EXPECT_TRUE(plain->ViewOnly) << "neither an administrator nor the node's";
+    EXPECT_TRUE(plain->ListController().ViewOnly) << "neither an administrator nor the node's";
     Q_UNUSED(boss);
 
     services.nodeAdmin = true;
     std::unique_ptr<TFormUserGroups> nodeAdmin(OpenList(0));
-    EXPECT_FALSE(nodeAdmin->ViewOnly);
+    EXPECT_FALSE(nodeAdmin->ListController().ViewOnly);
 }
 
 TEST_F(UsersListTest, TheGridShowsStatusesEmployeesAndNoServerPassword)
@@ -137,7 +137,7 @@ TEST_F(UsersListTest, AFailingEmployeesLookupStopsTheOpeningSilently)
 TEST_F(UsersListTest, ANewGridRowAsksItsPasswordAndJoinsEveryone)
 {
     std::unique_ptr<TFormUserGroups> form(OpenList(1));
-    TDataSet *data = form->GridDataSet();
+    TDataSet *data = form->ListController().GridDataSet();
     const int before = Rows(QStringLiteral("user_groups"));
 
     struct Case
@@ -195,12 +195,12 @@ TEST_F(UsersListTest, OnlyTheCreatorDeletesAUserOfOneGroup)
     std::unique_ptr<TFormUserGroups> form(OpenList(1));
     const QString refusal = QStringLiteral("нет прав на удаление пользователя.");
     for (qint64 id : {joined, theirs}) {
-        ASSERT_TRUE(form->LocateID(id));
-        ASSERT_EQ(form->CurrentObject()->GetID(), TObjectID::fromInt(id));
+        ASSERT_TRUE(form->ListController().LocateID(id));
+        ASSERT_EQ(form->ListController().CurrentObject()->GetID(), TObjectID::fromInt(id));
         EXPECT_EQ(RaisedMessage([&] { form->DeleteExecute(); }), refusal) << id;
         EXPECT_EQ(Stored(id, QStringLiteral("status")), QStringLiteral("0"));
     }
-    ASSERT_TRUE(form->LocateID(mine));
+    ASSERT_TRUE(form->ListController().LocateID(mine));
     dialogs.answers = {mrYes, mrYes, mrOk};
     EXPECT_EQ(RaisedMessage([&] { form->DeleteExecute(); }), QString());
     EXPECT_EQ(Stored(mine, QStringLiteral("status")), QStringLiteral("1")) << "marked deleted";
@@ -245,7 +245,7 @@ TEST_F(UsersListTest, ChangePasswordOfTheSelectedRowsCommitsTheNewForm)
 {
     const qint64 ivan = AddRow(QStringLiteral("IVAN"));
     std::unique_ptr<TFormUserGroups> form(OpenList(1));
-    ASSERT_TRUE(form->LocateID(ivan));
+    ASSERT_TRUE(form->ListController().LocateID(ivan));
     const QString before = Stored(ivan, QStringLiteral("fpassword"));
     {
         PromptScript prompts({QStringLiteral("one"), QStringLiteral("two")});
