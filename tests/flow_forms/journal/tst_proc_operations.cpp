@@ -13,6 +13,8 @@
 #include "list/form_base_cx_grid.h"
 #include "sql/sql_query.h"
 
+#include <ostream>
+
 // A minimal journal of the test documents in object mode.
 class TFormOpJournal : public TFormBaseCxGrid
 {
@@ -78,6 +80,12 @@ struct Generation
     TListGeneration generation;
     const char *name;
 };
+
+// The listed test names show the generation's name, not the struct's bytes.
+void PrintTo(const Generation &generation, std::ostream *out)
+{
+    *out << generation.name;
+}
 
 } // namespace
 
