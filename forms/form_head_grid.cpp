@@ -29,7 +29,7 @@ TFormBaseCxGridDlg::TFormBaseCxGridDlg(QWidget *owner, const TListGeneration &ge
     if (auto *layout = qobject_cast<QBoxLayout *>(ClientArea()->layout()))
         layout->insertWidget(0, m_panelHead);
 
-    if (IsDBGridDialog()) {
+    if (OlderGeneration()) {
         m_head.AddActions([this] { SaveHeadExecute(); });
     } else {
         m_btSave = new QPushButton(QStringLiteral("Сохранить"), ButtonPanel());
@@ -45,7 +45,7 @@ TFormBaseCxGridDlg::TFormBaseCxGridDlg(QWidget *owner, const TListGeneration &ge
     // Cancel drops the lines' pending edit before the dialog closes.
     disconnect(CancelButton(), nullptr, this, nullptr);
     connect(CancelButton(), &QPushButton::clicked, this, [this] { Guarded([this] { CancelClick(); }); });
-    if (IsDBGridDialog())
+    if (OlderGeneration())
         AdaptToDBGrid();
 }
 
@@ -85,7 +85,7 @@ void TFormBaseCxGridDlg::SetHeadReadOnly(bool readOnly)
 void TFormBaseCxGridDlg::OpenEditing()
 {
     TFormBaseCxGrid::OpenEditing();
-    if (IsDBGridDialog())
+    if (OlderGeneration())
         return;
     if (GetEditMode() == emCopy)
         m_head.ApplyReadOnly(false);
@@ -95,7 +95,7 @@ void TFormBaseCxGridDlg::OpenEditing()
 void TFormBaseCxGridDlg::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    if (IsDBGridDialog())
+    if (OlderGeneration())
         ListSet()->hide();
 }
 
@@ -104,7 +104,7 @@ void TFormBaseCxGridDlg::FormShow()
     TFormBaseCxGrid::FormShow();
     // No toolbar until the user opens it.
     ToolButtonsPanel()->hide();
-    if (!IsDBGridDialog()) {
+    if (!OlderGeneration()) {
         // A copy is a new document: its head stays editable whatever the
         // dialog's read-only rules did to the other controls.
         if (GetEditMode() == emCopy)
@@ -160,7 +160,7 @@ const QStringList &TFormBaseCxGridDlg::StyledEditorClasses()
 
 void TFormBaseCxGridDlg::SaveHeadExecute()
 {
-    if (IsDBGridDialog()) {
+    if (OlderGeneration()) {
         if (m_head.SaveHead())
             FormMessage(QStringLiteral("Информация"), QStringLiteral("Документ сохранен."));
         return;

@@ -60,7 +60,6 @@ protected:
     void FormShow() override;
 
 private:
-    bool IsDBGridDialog() const { return ListController().Generation().DBGridControl; }
     void AdaptToDBGrid();
 
     QGroupBox *m_panelHead;

@@ -112,9 +112,6 @@ protected:
     }
 
 private:
-    // The older generation's own look of the columns.
-    bool OlderGeneration() const { return ListController().Generation().DBGridControl; }
-
     bool IsAdmin() const;
     bool IsLinkNode() const;
     void SetCurrentField(const QString &field, const QVariant &value);

@@ -117,7 +117,7 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGene
 {
     setWindowTitle(QStringLiteral("Документ"));
     // The head's editors are made in the order of their rows, which is their tab order.
-    if (IsDBGridCard()) {
+    if (OlderGeneration()) {
         m_process = new TqrbDBButtonEdit(PanelHead());
         m_type = new TqrbDBEdit(PanelHead());
         m_number = new TqrbDBButtonEdit(PanelHead());
@@ -137,7 +137,7 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGene
     m_number->SetDataSource(DatasetHead());
     m_number->SetDataField(QStringLiteral("Num"));
     TakeOverButton(this, m_number, QStringLiteral("aNextNumber"), [this] { NextNumberExecute(); });
-    if (IsDBGridCard()) {
+    if (OlderGeneration()) {
         layout->setLabelAlignment(Qt::AlignLeft);
         m_process->setObjectName(QStringLiteral("edFlowProcess"));
         m_process->SetDataSource(DatasetHead());
@@ -164,7 +164,7 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGene
     m_print->setAutoDefault(false);
     if (auto *buttons = qobject_cast<QBoxLayout *>(ButtonPanel()->layout()))
         buttons->insertWidget(0, m_print);
-    if (IsDBGridCard()) {
+    if (OlderGeneration()) {
         connect(m_print, &QPushButton::clicked, this, [this] { Guarded([this] { PrintDocumentExecute(); }); });
     } else {
         m_print->setToolTip(QStringLiteral("Печать документа"));
@@ -177,7 +177,7 @@ TFormFlowCxDocNumDatDlg::TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGene
         connect(m_print, &QPushButton::clicked, print, &QAction::trigger);
     }
 
-    if (!IsDBGridCard()) {
+    if (!OlderGeneration()) {
         // The lines' states; their items come with the node on opening.
         const int state = AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"), true);
         TGridColumn column = Grid()->Column(state);
@@ -224,7 +224,7 @@ QString TFormFlowCxDocNumDatDlg::GetRevision()
 
 void TFormFlowCxDocNumDatDlg::AddHeadRow(const QString &caption, QWidget *editor)
 {
-    if (IsDBGridCard())
+    if (OlderGeneration())
         Tag(editor);
     static_cast<QFormLayout *>(PanelHead()->layout())->addRow(caption, editor);
 }
@@ -263,7 +263,7 @@ QString TFormFlowCxDocNumDatDlg::ColumnFileName() const
 TpdReportColumnList *TFormFlowCxDocNumDatDlg::GetColumnList()
 {
     // The DB grid's card keeps the columns of its own list files.
-    if (IsDBGridCard())
+    if (OlderGeneration())
         return TFormBaseCxGridDlg::GetColumnList();
     if (m_columns)
         return m_columns.get();
@@ -304,7 +304,7 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
     TpdFlowDocDatNum *doc = GetDocument();
     if (!doc)
         return;
-    const bool dbGrid = IsDBGridCard();
+    const bool dbGrid = OlderGeneration();
     const int mode = GetEditMode();
     // The DB grid's card leaves a copy the date and number the controller
     // gave it, and dates an added document anew whatever it carries.
@@ -447,7 +447,7 @@ void TFormFlowCxDocNumDatDlg::LoadList()
 {
     TpdFlowDocDatNum *doc = GetDocument();
     // The DB grid's card shows the document's own lines whatever its list files say.
-    if (ListController().SQLMode && !IsDBGridCard()) {
+    if (ListController().SQLMode && !OlderGeneration()) {
         if (SharedFilePresent(GetSQLFileName()))
             RunLinesQuery();
     } else if (doc) {
@@ -456,7 +456,7 @@ void TFormFlowCxDocNumDatDlg::LoadList()
         lines->SetPDList(doc->GetLines());
         lines->Open();
         BuildLineColumns();
-    } else if (!IsDBGridCard()) {
+    } else if (!OlderGeneration()) {
         TFormBaseCxGridDlg::LoadList();
     }
     UpdateHeadLock();
@@ -476,7 +476,7 @@ void TFormFlowCxDocNumDatDlg::RunLinesQuery()
 
 void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 {
-    if (!ListController().SQLMode || IsDBGridCard()) {
+    if (!ListController().SQLMode || OlderGeneration()) {
         LoadList();
         return;
     }
@@ -513,7 +513,7 @@ void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 {
     // The DB grid's card keeps its designed columns and stored layout; the cx
     // grid knows the lines' fields only once it shows them.
-    if (IsDBGridCard() || m_columnsBuilt || !FirstShowDone || ListController().SQLMode ||
+    if (OlderGeneration() || m_columnsBuilt || !FirstShowDone || ListController().SQLMode ||
         !ListController().Dataset()->Active())
         return;
     m_columnsBuilt = true;
@@ -526,7 +526,7 @@ void TFormFlowCxDocNumDatDlg::BuildLineColumns()
 
 void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
 {
-    if (IsDBGridCard()) {
+    if (OlderGeneration()) {
         TFormBaseCxGridDlg::AddSQLParams(params);
         return;
     }
@@ -579,7 +579,7 @@ void TFormFlowCxDocNumDatDlg::InsertExecute(bool copy)
         return;
     SetLineDocumentID();
     // The DB grid's card shows no line states.
-    if (!IsDBGridCard())
+    if (!OlderGeneration())
         GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
     if (!copy) {
         if (TPDObject *line = ListController().Dataset()->GetCurrentObject())
@@ -597,7 +597,7 @@ void TFormFlowCxDocNumDatDlg::DeleteExecute()
 void TFormFlowCxDocNumDatDlg::FormShow()
 {
     TFormBaseCxGridDlg::FormShow();
-    if (IsDBGridCard())
+    if (OlderGeneration())
         return;
     BuildLineColumns();
     // The lines of an SQL-mode card come from its query once it is shown.
@@ -612,7 +612,7 @@ void TFormFlowCxDocNumDatDlg::FormShow()
 TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *owner, const TListGeneration &generation)
     : TFormFlowCxDocNumDatDlg(owner, generation)
 {
-    if (IsDBGridCard()) {
+    if (OlderGeneration()) {
         m_currencyCode = new TqrbDBButtonEdit(PanelHead());
         m_course = new TqrbDBEdit(PanelHead());
         // The code is the referenced currency's: the editor shows it and picks the identifier.
@@ -627,7 +627,7 @@ TFormFlowCxDocCurDlg::TFormFlowCxDocCurDlg(QWidget *owner, const TListGeneration
     m_course->setObjectName(QStringLiteral("edCourse"));
     m_course->SetDataSource(DatasetHead());
     m_course->SetDataField(QStringLiteral("Course"));
-    if (IsDBGridCard()) {
+    if (OlderGeneration()) {
         m_course->setFocusPolicy(Qt::NoFocus);
         Tag(m_course);
         AddHeadRow(QStringLiteral("Курс"), InfoField(m_course));
@@ -678,7 +678,7 @@ void TFormFlowCxDocCurDlg::ShowCurrency()
 void TFormFlowCxDocCurDlg::OpenEditing()
 {
     TFormFlowCxDocNumDatDlg::OpenEditing();
-    if (!IsDBGridCard()) {
+    if (!OlderGeneration()) {
         SetupCurrencyLookup(m_currency);
         return;
     }
@@ -708,6 +708,6 @@ void TFormFlowCxDocCurDlg::FormShow()
 {
     TFormFlowCxDocNumDatDlg::FormShow();
     // The cx grid's line columns exist only once the card is shown.
-    if (!IsDBGridCard())
+    if (!OlderGeneration())
         ApplyColumnCurrencies();
 }

@@ -98,7 +98,6 @@ protected:
     // A labelled row of the head; in the DB grid's card the row stays
     // editable in the edit modes whatever the dialog's read-only switch does.
     void AddHeadRow(const QString &caption, QWidget *editor);
-    bool IsDBGridCard() const { return ListController().Generation().DBGridControl; }
     // "$Revision:x.y$" texts as the card reports them: the marks dropped.
     static QString PlainRevision(QString text);
 

@@ -153,8 +153,6 @@ protected:
     void RunOnSelected(const std::function<void(TpdFlowDoc *doc)> &proc, bool refresh = true);
 
 private:
-    // The journal of the older DB-grid generation.
-    bool OlderGeneration() const { return ListController().Generation().DBGridControl; }
     // Adds an action of the form (in target's menu when given) with its guarded handler.
     QAction *AddCommand(QMenu *target, const char *name, const QString &caption, std::function<void()> handler,
                         const QKeySequence &keys = {});

@@ -477,7 +477,7 @@ void TFrameBasecxGrid::DeleteExecute()
     if (data == m_query.get())
         controller->SetSession(Session());
     const QVariant current = CurrentRowID();
-    if (!controller->DeleteRows())
+    if (!controller->Delete())
         return;
     RunAction(QStringLiteral("aRefresh"));
     LocateRowID(current);

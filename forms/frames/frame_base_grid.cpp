@@ -297,7 +297,7 @@ void TFrameBaseGrid::DeleteExecute()
         return;
     const TObjectID current = CurrentID();
     Controller()->SetMultiSelect(DeleteSelection());
-    if (!Controller()->DeleteRows())
+    if (!Controller()->Delete())
         return;
     RefreshExecute();
     LocateID(current);

@@ -7,6 +7,7 @@
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
 #include "grid/grid_view.h"
+#include "list/grid_selection.h"
 #include "list/list_detail.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
@@ -14,36 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QItemSelectionModel>
 #include <QVBoxLayout>
-
-namespace {
-
-// The rows picked in a frame's grid, as its controller sees them: none
-// unless the user selected some (the controller then takes the current row).
-class TFrameGridSelection : public IListSelection
-{
-public:
-    explicit TFrameGridSelection(TGridView *grid) : m_grid(grid) {}
-    QList<int> SelectedRows() const override
-    {
-        if (m_grid->SelectedCount() == 0)
-            return {};
-        return m_grid->SelectedSourceRows();
-    }
-    void ClearSelection() override { m_grid->ClearSelection(); }
-    std::function<void()> KeepSelection() override
-    {
-        QItemSelectionModel *rows = m_grid->Table()->selectionModel();
-        const QItemSelection picked = rows->selection();
-        return [rows, picked] { rows->select(picked, QItemSelectionModel::ClearAndSelect); };
-    }
-
-private:
-    TGridView *m_grid;
-};
-
-} // namespace
 
 TFrameGridBase::TFrameGridBase(QWidget *parent)
     : QFrame(parent), m_controller(std::make_unique<TDetailListController>())
@@ -140,7 +112,7 @@ void TFrameGridBase::InstallGrid(TGridView *grid)
     grid->setParent(this);
     layout()->addWidget(grid);
     grid->SetDataSet(Dataset());
-    m_selection = std::make_unique<TFrameGridSelection>(grid);
+    m_selection = std::make_unique<TGridSelection>(grid);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { Guarded([this, at] { GridContextMenu(at); }); });

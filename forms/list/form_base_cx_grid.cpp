@@ -9,6 +9,7 @@
 #include "fw_rights.h"
 #include "grid/db_grid.h"
 #include "grid/grid_record_card.h"
+#include "grid_selection.h"
 #include "grid/grid_view.h"
 #include "grid_builders.h"
 #include "list_bookmarks.h"
@@ -149,30 +150,6 @@ private:
     TFormBaseCxGrid *m_form;
 };
 
-namespace {
-
-// The rows selected in the grid, as the controller sees them.
-class TGridSelection : public IListSelection
-{
-public:
-    explicit TGridSelection(TGridView *grid) : m_grid(grid) {}
-    QList<int> SelectedRows() const override
-    {
-        return m_grid->SelectedCount() > 0 ? m_grid->SelectedSourceRows() : QList<int>{};
-    }
-    void ClearSelection() override { m_grid->ClearSelection(); }
-    std::function<void()> KeepSelection() override
-    {
-        QItemSelectionModel *model = m_grid->Table()->selectionModel();
-        return [model, kept = model->selection()] { model->select(kept, QItemSelectionModel::ClearAndSelect); };
-    }
-
-private:
-    TGridView *m_grid;
-};
-
-} // namespace
-
 std::unique_ptr<TListController> TFormBaseCxGrid::MakeListController(TFormBaseCxGrid *form,
                                                                      const TListGeneration &generation)
 {
@@ -209,7 +186,7 @@ TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 }
 
 TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation)
-    : TFormBaseDB(owner), m_list(MakeListController(this, generation)), m_kind(TListGridKind::Make(this, generation))
+    : TFormBaseDB(owner), m_list(MakeListController(this, generation))
 {
     BuildControls();
     m_kind->ControlsBuilt();
@@ -584,10 +561,7 @@ void TFormBaseCxGrid::SetupRecordCard()
     // Built once: a form shown again keeps its card and the card's query.
     if (!HasRecordCard || FirstShowDone)
         return;
-    if (m_list->Generation().DBGridControl)
-        CreateDBVGridRows(m_grid, GetVColumnList());
-    else
-        m_grid->SetRecordCardRows(CreateVGridRows(GetVColumnList()));
+    m_kind->BuildRecordCard(GetVColumnList());
     if (m_list->Generation().DetailLevels && SettingsFiles().HasVGridSQL()) {
         m_cardQuery.reset(NewSessionQuery());
         m_cardModel = new TDataSetModel(m_cardQuery.get());
@@ -661,12 +635,8 @@ void TFormBaseCxGrid::PrepareShow()
 
 void TFormBaseCxGrid::BuildSQLColumns()
 {
-    const bool dbGrid = m_list->Generation().DBGridControl;
     if (m_list->SQLMode && !SharedFilePresent(SettingsFiles().SQLFileName())) {
-        if (dbGrid)
-            ApplyDBGridColumnCaptions(m_grid, GetColumnList());
-        else
-            ApplyColumnCaptions(m_grid, GetColumnList());
+        m_kind->ApplyColumnCaptions(GetColumnList());
         m_list->SQLMode = false;
     }
     if (!m_list->SQLMode || m_columnsBuilt)
@@ -675,11 +645,7 @@ void TFormBaseCxGrid::BuildSQLColumns()
     // ones the form keeps in SQL mode.
     DropDesignedColumns(m_grid);
     const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
-    if (dbGrid) {
-        QList<QIcon> images;
-        for (int i = 0; i < m_grid->ImageCount(); ++i)
-            images << m_grid->Image(i);
-        CreateDBGridColumns(m_grid, GetColumnList(), GetBandList(), images, admin);
+    if (m_kind->BuildColumns(GetColumnList(), GetBandList(), admin)) {
         m_columnsBuilt = true;
         return;
     }

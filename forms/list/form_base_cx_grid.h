@@ -304,6 +304,9 @@ public:
 protected:
     // A form of the older generation: the same engine with that generation's flags.
     TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation);
+    // The form was made with the older DB grid's generation: where a form of
+    // both generations behaves apart, it asks this.
+    bool OlderGeneration() const { return m_list->Generation().DBGridControl; }
     // The parameters a list opened as a child window makes for itself.
     virtual TParamsCxGrid *CreateMDIParams() const { return m_kind->CreateMDIParams(); }
     // A loaded list opens its rows again (a new layout shows them), on the same "ID".

@@ -6,6 +6,7 @@
 #include "grid/db_grid.h"
 #include "grid/db_grid_layout.h"
 #include "grid/grid_record_card.h"
+#include "grid_builders.h"
 #include "ini_file.h"
 #include "lang_texts.h"
 #include "list_bookmarks.h"
@@ -89,6 +90,31 @@ TGridView *TDBGridKind::CreateGrid(QWidget *parent)
     grid->setObjectName(QStringLiteral("DBGrid"));
     SetDefaultDBGridOptions(grid);
     return grid;
+}
+
+void TDBGridKind::SetEditing(bool editing)
+{
+    SetDBGridEditingOptions(DBGrid(), editing);
+}
+
+void TDBGridKind::BuildRecordCard(TpdReportVColumnList *rows)
+{
+    CreateDBVGridRows(DBGrid(), rows);
+}
+
+void TDBGridKind::ApplyColumnCaptions(TpdReportColumnList *columns)
+{
+    ApplyDBGridColumnCaptions(DBGrid(), columns);
+}
+
+bool TDBGridKind::BuildColumns(TpdReportColumnList *columns, TpdReportBandList *bands, bool admin)
+{
+    TqrbDBGrid *grid = DBGrid();
+    QList<QIcon> images;
+    for (int i = 0; i < grid->ImageCount(); ++i)
+        images << grid->Image(i);
+    CreateDBGridColumns(grid, columns, bands, images, admin);
+    return true;
 }
 
 TParamsCxGrid *TDBGridKind::CreateMDIParams() const

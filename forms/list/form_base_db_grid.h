@@ -29,6 +29,12 @@ public:
     TqrbDBGrid *DBGrid() const;
 
     TGridView *CreateGrid(QWidget *parent) override;
+    // The DB grid switches its whole option set (selection, search, buttons).
+    void SetEditing(bool editing) override;
+    void BuildRecordCard(TpdReportVColumnList *rows) override;
+    void ApplyColumnCaptions(TpdReportColumnList *columns) override;
+    // No detail levels: the columns go on the grid alone, with its images.
+    bool BuildColumns(TpdReportColumnList *columns, TpdReportBandList *bands, bool admin) override;
     void ControlsBuilt() override;
     void Created() override;
     void Showing() override;

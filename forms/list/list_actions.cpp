@@ -520,20 +520,7 @@ bool TFormBaseCxGrid::CheckInsertRight()
 void TFormBaseCxGrid::SetGridEditing(bool editing)
 {
     m_gridEditing = editing;
-    if (m_list->Generation().DBGridControl) {
-        // The DB grid switches its whole option set (selection, search, buttons).
-        SetDBGridEditingOptions(static_cast<TqrbDBGrid *>(m_grid), editing);
-        return;
-    }
-    const auto triggers = editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                        | QAbstractItemView::AnyKeyPressed
-                                  : QAbstractItemView::NoEditTriggers;
-    for (QAbstractItemView *table : {static_cast<QAbstractItemView *>(m_grid->Table()),
-                                     static_cast<QAbstractItemView *>(m_grid->LeftPane()),
-                                     static_cast<QAbstractItemView *>(m_grid->RightPane())}) {
-        if (table)
-            table->setEditTriggers(triggers);
-    }
+    m_kind->SetEditing(editing);
 }
 
 void TFormBaseCxGrid::EditExecute()

@@ -911,19 +911,19 @@ bool TListController::ConfirmRowsDelete()
     return FormAsk(sMs_Question, sMs_Del_Question, TMsgKind::Confirmation, mbYes | mbNo, mbNo) == mrYes;
 }
 
-void TListController::Delete()
+bool TListController::Delete()
 {
     if (IsReadOnly() || ViewOnly)
-        return;
+        return false;
     TDataSet *data = GridDataSet();
     if (!data->Active() || data->IsEmpty())
-        return;
+        return false;
     const bool sqlRows = data != m_dataset.get();
     if (!sqlRows && data->IsEditing() && !IsAutoEdit())
-        return;
+        return false;
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty())
-        return;
+        return false;
 
     // Every row is checked before anything is deleted: rights, CanDelete and
     // the lock. A row that fails stays and is reported; the others go.
@@ -932,14 +932,15 @@ void TListController::Delete()
     std::vector<TFWPtr<TPDObject>> loaded; // row objects created here (SQL mode)
     auto report = [&refused] { ReportRefused(refused); };
     if (!CheckDeleteRows(rows, victims, refused, loaded))
-        return;
+        return false;
     if (victims.isEmpty()) {
         report();
-        return;
+        return false;
     }
     if (ConfirmDelete && !ConfirmRowsDelete())
-        return;
-    if (AllowDelete()) {
+        return false;
+    const bool allowed = AllowDelete();
+    if (allowed) {
         if (sqlRows)
             DeleteQueryRows(victims, refused);
         else
@@ -951,6 +952,7 @@ void TListController::Delete()
         Refresh(true);
     else
         Reopen();
+    return allowed;
 }
 
 // --- the selection ---------------------------------------------------------------------------

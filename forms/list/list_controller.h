@@ -245,8 +245,9 @@ public:
     void Post();
     // Deletes the selected rows, or the current one: every row is checked
     // first (rights, CanDelete, lock); the rows that fail stay and are
-    // reported, the others are deleted and committed once.
-    void Delete();
+    // reported, the others are deleted and committed once. True when the
+    // rows went to their deletion (confirmed and allowed).
+    bool Delete();
     // The question before the checked rows are deleted, when ConfirmDelete
     // is on; whether the deletion goes on.
     virtual bool ConfirmRowsDelete();

@@ -32,16 +32,3 @@ bool TDetailListController::ConfirmRowsDelete()
     return FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить строку?"), TMsgKind::Confirmation, mbYes | mbNo) ==
            mrYes;
 }
-
-bool TDetailListController::AllowDelete()
-{
-    m_deleteRan = true;
-    return true;
-}
-
-bool TDetailListController::DeleteRows()
-{
-    m_deleteRan = false;
-    Delete();
-    return m_deleteRan;
-}

@@ -34,17 +34,11 @@ public:
     // for as a list form asks.
     bool ConfirmRowsDelete() override;
 
-    // Delete, answering whether the rows went to their deletion (the frame
-    // then shows its rows anew with its own refresh).
-    bool DeleteRows();
-
 protected:
     bool RereadsListRows() const override { return false; }
-    bool AllowDelete() override;
-    // The frame's own refresh follows DeleteRows.
+    // The frame's own refresh follows a delete that went ahead.
     void Reopen() override {}
 
 private:
     bool m_autoCommit = false;
-    bool m_deleteRan = false;
 };

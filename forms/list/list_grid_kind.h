@@ -21,6 +21,9 @@ class TGridView;
 class TListGeneration;
 class TPDList;
 class TParamsCxGrid;
+class TpdReportBandList;
+class TpdReportColumnList;
+class TpdReportVColumnList;
 
 class TListGridKind
 {
@@ -35,6 +38,22 @@ public:
 
     // The grid widget, made while the form builds its controls.
     virtual TGridView *CreateGrid(QWidget *parent);
+    // Editing in the grid's cells switched on or off.
+    virtual void SetEditing(bool editing);
+    // The record card's rows from the vertical-grid settings.
+    virtual void BuildRecordCard(TpdReportVColumnList *rows);
+    // The designed columns take the captions of the column file (a list
+    // without a script shows its objects in them).
+    virtual void ApplyColumnCaptions(TpdReportColumnList *columns);
+    // The columns of the column file built on the grid; false leaves them to
+    // the form, which builds them on its detail levels too.
+    virtual bool BuildColumns(TpdReportColumnList *columns, TpdReportBandList *bands, bool admin)
+    {
+        Q_UNUSED(columns);
+        Q_UNUSED(bands);
+        Q_UNUSED(admin);
+        return false;
+    }
     // The form's controls and actions exist.
     virtual void ControlsBuilt() {}
     // After the form's creation step (settings read, sheets known).
