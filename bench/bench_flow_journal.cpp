@@ -63,8 +63,10 @@ class TFormBenchJournal : public TFormFlowcxDoc2
     FORM_CLASS(TFormBenchJournal, TFormFlowcxDoc2)
 
 public:
-    explicit TFormBenchJournal(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner) {}
-    const TPDClass *GetPDObjectClass() const override { return &TpdJournalDoc::Class(); }
+    explicit TFormBenchJournal(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner)
+    {
+        ListController().SetObjectClass(&TpdJournalDoc::Class());
+    }
 };
 
 void Check(bool condition, const char *what);
@@ -76,8 +78,10 @@ class TFormBenchJournalSql : public TFormFlowcxDoc2
     FORM_CLASS(TFormBenchJournalSql, TFormFlowcxDoc2)
 
 public:
-    explicit TFormBenchJournalSql(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner) {}
-    const TPDClass *GetPDObjectClass() const override { return &TpdJournalDoc::Class(); }
+    explicit TFormBenchJournalSql(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner)
+    {
+        ListController().SetObjectClass(&TpdJournalDoc::Class());
+    }
 };
 
 // The columns of the SQL-mode list script, as the journal and the raw fetch read them.
@@ -163,7 +167,7 @@ double JournalShown(const TFormClass &formClass, TFormTreeNode *node, bool sqlMo
         Check(!form->grab().isNull(), "the journal did not paint");
     });
     if (condition)
-        *condition = static_cast<TFormFlowcxDoc2 *>(form.get())->GetWhereCondition();
+        *condition = static_cast<TFormFlowcxDoc2 *>(form.get())->ListController().WhereCondition();
     form.reset();
     return seconds;
 }

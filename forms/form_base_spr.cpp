@@ -174,7 +174,7 @@ QString TFormBaseSpr::GetTreeRootCaption() const
 void TFormBaseSpr::LoadFolderTree()
 {
     m_folderList.reset();
-    TFWPtr<TPDObject> prototype(GetPDObjectClass()->Create(GetSession()));
+    TFWPtr<TPDObject> prototype(ListController().ObjectClass()->Create(GetSession()));
     m_folderList.reset(HierarchyOf(prototype.get()).CreateHierarchyList(GetSession(), QString()));
     m_positioning = true;
     auto done = qScopeGuard([this] { m_positioning = false; });
@@ -210,28 +210,44 @@ bool TFormBaseSpr::LocateTree(TObjectID id)
     return true;
 }
 
-void TFormBaseSpr::LoadList()
+class TFormBaseSpr::TBehaviour : public TListBehaviour
 {
-    if (!m_treeMode) {
-        TFormBaseEQGrid::LoadList();
+public:
+    explicit TBehaviour(TFormBaseSpr *form) : TListBehaviour(form), m_spr(form) {}
+    void LoadList() override;
+    void DeleteRecords() override;
+
+private:
+    TFormBaseSpr *m_spr;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseSpr::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+void TFormBaseSpr::TBehaviour::LoadList()
+{
+    if (!m_spr->m_treeMode) {
+        TListBehaviour::LoadList();
         return;
     }
-    if (m_reposition) {
-        if (TPDObject *current = ListController().CurrentObject())
-            LocateTree(HierarchyOf(current).HierarchyParentId());
+    TListController &list = List();
+    if (m_spr->m_reposition) {
+        if (TPDObject *current = list.CurrentObject())
+            m_spr->LocateTree(HierarchyOf(current).HierarchyParentId());
     }
-    m_reposition = false;
-    m_currentFolderID = TreeFolderID();
-    TListController &list = ListController();
+    m_spr->m_reposition = false;
+    m_spr->m_currentFolderID = m_spr->TreeFolderID();
     if (!list.HasGridDataSet())
-        list.SetGridDataSet(ListController().Dataset());
-    ListController().Dataset()->Close();
+        list.SetGridDataSet(list.Dataset());
+    list.Dataset()->Close();
     list.FreeLoadedList();
     TPDList *rows = nullptr;
-    if (ListController().ListNumber == 0) {
-        TFWPtr<TPDObject> prototype(GetPDObjectClass()->Create(GetSession()));
-        rows =
-            HierarchyOf(prototype.get()).CreateHierarchyChildren(GetSession(), GetWhereCondition(), m_currentFolderID);
+    if (list.ListNumber == 0) {
+        TFWPtr<TPDObject> prototype(ObjectClass()->Create(list.Session()));
+        rows = HierarchyOf(prototype.get())
+                   .CreateHierarchyChildren(list.Session(), WhereCondition(), m_spr->m_currentFolderID);
     } else {
         rows = CreateNumberedList();
     }
@@ -274,7 +290,7 @@ void TFormBaseSpr::FormShow()
             key = key.toList().value(0);
         const TObjectID id = IDFromValue(key);
         if (key.isValid() && !key.isNull() && !id.isNull()) {
-            const TPDClass *pdClass = GetPDObjectClass();
+            const TPDClass *pdClass = ListController().ObjectClass();
             if (GetSession()->GetDMObjectForClass(pdClass)->RecordExists(*pdClass, id)) {
                 TFWPtr<TPDObject> object(pdClass->CreateById(GetSession(), id));
                 const TObjectID parent = HierarchyOf(object.get()).HierarchyParentId();
@@ -353,29 +369,29 @@ void TFormBaseSpr::InsertGroup()
     RunAction(TListAction::Insert, this);
 }
 
-void TFormBaseSpr::DeleteExecute()
+void TFormBaseSpr::TBehaviour::DeleteRecords()
 {
-    TDataSet *data = ListController().GridDataSet();
-    if (IsReadOnly() || !data || !data->Active() || data->IsEmpty() || data->IsEditing())
+    TDataSet *data = List().GridDataSet();
+    if (m_spr->IsReadOnly() || !data || !data->Active() || data->IsEmpty() || data->IsEditing())
         return;
-    if (CurrentKind() != 1) {
-        TFormBaseEQGrid::DeleteExecute();
+    if (m_spr->CurrentKind() != 1) {
+        TListBehaviour::DeleteRecords();
         return;
     }
     bool hasChildren = false;
-    if (TPDObject *object = ListController().CurrentObject())
+    if (TPDObject *object = List().CurrentObject())
         hasChildren = HierarchyOf(object).HierarchyHasChildren();
     if (hasChildren) {
         if (FormAsk(sMs_Question, NotEmptyQuestion, TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
             return;
-        const bool was = ListController().ConfirmDelete;
-        ListController().ConfirmDelete = false;
-        auto back = qScopeGuard([&] { ListController().ConfirmDelete = was; });
-        TFormBaseEQGrid::DeleteExecute();
+        const bool was = List().ConfirmDelete;
+        List().ConfirmDelete = false;
+        auto back = qScopeGuard([&] { List().ConfirmDelete = was; });
+        TListBehaviour::DeleteRecords();
     } else {
-        TFormBaseEQGrid::DeleteExecute();
+        TListBehaviour::DeleteRecords();
     }
-    ReloadTreeKeeping(TreeFolderID());
+    m_spr->ReloadTreeKeeping(m_spr->TreeFolderID());
 }
 
 // --- navigation ------------------------------------------------------------------------------------------
@@ -629,7 +645,7 @@ QStringList TFormBaseSpr::CollectDraggedIDs() const
 
 void TFormBaseSpr::CheckNotWithin(TObjectID target, TObjectID id) const
 {
-    if (HierarchyIsWithin(target, id, HierarchyParentLookup(GetSession(), GetPDObjectClass())))
+    if (HierarchyIsWithin(target, id, HierarchyParentLookup(GetSession(), ListController().ObjectClass())))
         throw Exception(IntoItself);
 }
 
@@ -647,13 +663,13 @@ void TFormBaseSpr::DropOnTree(const QStringList &ids)
     for (const QString &text : ids) {
         const TObjectID id = StrToID(text);
         if (!target.isNull() &&
-            HierarchyIsWithin(target, id, HierarchyParentLookup(GetSession(), GetPDObjectClass()))) {
+            HierarchyIsWithin(target, id, HierarchyParentLookup(GetSession(), ListController().ObjectClass()))) {
             // The rows dropped before stay where they went.
             commit();
             RunAction(TListAction::Refresh, this);
             throw Exception(IntoItself);
         }
-        TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), id));
+        TFWPtr<TPDObject> object(ListController().ObjectClass()->CreateById(GetSession(), id));
         HierarchyOf(object.get()).SetHierarchyParentId(target);
         object->Save();
     }
@@ -670,7 +686,7 @@ void TFormBaseSpr::MoveTreeNode(TObjectID id, TObjectID newParent)
     std::optional<TTransactionGuard> transaction;
     if (ListController().AutoCommit())
         transaction.emplace(GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), id));
+    TFWPtr<TPDObject> object(ListController().ObjectClass()->CreateById(GetSession(), id));
     HierarchyOf(object.get()).SetHierarchyParentId(newParent);
     object->Save();
     if (transaction)

@@ -43,9 +43,7 @@ public:
     virtual bool NumbersNewItems() const { return false; }
 
     // --- overrides of the list form ---
-    void LoadList() override;
     void LoadListSettings(const QString &listSetName) override;
-    void DeleteExecute() override;
 
     // --- parts and state ---
     QWidget *PanelCenter() const { return m_panelCenter; }
@@ -85,12 +83,16 @@ public:
 
 protected:
     void FormShow() override;
+    // In tree mode the rows are the current folder's; deleting a folder asks
+    // first when it is not empty, and the tree follows.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     // The folder keys of the grid come before the list's own keys (Enter
     // would confirm a picker or view the record).
     bool ControlKey(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class TBehaviour;
     void BuildTree();
     void PlaceGrid();
     void DesignGrid();

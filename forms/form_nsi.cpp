@@ -79,9 +79,36 @@ TFormBaseNSI2::TFormBaseNSI2(QWidget *owner) : TFormBaseCxGrid(owner)
 
 TFormBaseNSI2::~TFormBaseNSI2() = default;
 
-const TPDClass *TFormBaseNSI2::GetPDObjectClass() const
+// The rows of the book shown; a numbered list is the book's default list.
+class TFormBaseNSI2::TBehaviour : public TListBehaviour
 {
-    return RequiredPDClass(QStringLiteral("TpdFormBaseNsi"));
+public:
+    explicit TBehaviour(TFormBaseNSI2 *form) : TListBehaviour(form), m_nsi(form) {}
+
+    const TPDClass *ObjectClass() const override { return RequiredPDClass(QStringLiteral("TpdFormBaseNsi")); }
+    TPDList *CreateNumberedList() override { return CreateDefaultList(); }
+
+    QString WhereCondition() override
+    {
+        QString result = TListBehaviour::WhereCondition();
+        if (m_nsi->HasNode())
+            result += QStringLiteral(" and table_name = ") + SQLQuoted(m_nsi->TableName());
+        return result;
+    }
+
+    void AfterPostRecord() override
+    {
+        TListBehaviour::AfterPostRecord();
+        GiveIdentifierCode(m_nsi);
+    }
+
+private:
+    TFormBaseNSI2 *m_nsi;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseNSI2::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
 void TFormBaseNSI2::FormCreate()
@@ -107,20 +134,6 @@ QString TFormBaseNSI2::TableName() const
     }
     TFormTreeNode *node = ListNode();
     return node ? node->FilterName() : QString();
-}
-
-QString TFormBaseNSI2::GetWhereCondition()
-{
-    QString result = TFormBaseCxGrid::GetWhereCondition();
-    if (HasNode())
-        result += QStringLiteral(" and table_name = ") + SQLQuoted(TableName());
-    return result;
-}
-
-void TFormBaseNSI2::AfterPostRecord()
-{
-    TFormBaseCxGrid::AfterPostRecord();
-    GiveIdentifierCode(this);
 }
 
 TpdNsiInfo *TFormBaseNSI2::NsiInfo()
@@ -220,6 +233,7 @@ void TFormBaseNSI2::NsiNameButtonClick()
 TFormBaseNsiInfo::TFormBaseNsiInfo(QWidget *owner) : TFormBaseCxGrid(owner)
 {
     setWindowTitle(QStringLiteral("Настройка базовых справочников"));
+    ListController().SetClasses(&TpdNsiInfo::Class(), &TpdNsiInfoList::Class());
     static const TDesignedColumn columns[] = {
         {"Название", "Name", 0},
         {"Примечание", "Info", 0},
@@ -237,16 +251,6 @@ TFormBaseNsiInfo::TFormBaseNsiInfo(QWidget *owner) : TFormBaseCxGrid(owner)
     });
 }
 
-const TPDClass *TFormBaseNsiInfo::GetPDObjectClass() const
-{
-    return &TpdNsiInfo::Class();
-}
-
-const TPDListClass *TFormBaseNsiInfo::GetPDListClass() const
-{
-    return &TpdNsiInfoList::Class();
-}
-
 void TFormBaseNsiInfo::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
@@ -258,9 +262,25 @@ void TFormBaseNsiInfo::FormCreate()
     SaveRowsWhenPosted(this);
 }
 
-TPDList *TFormBaseNsiInfo::CreateNumberedList()
+namespace {
+
+// The catalogue is read from "Nsi.list"; posting a row writes the file back.
+class TNsiInfoBehaviour : public TListBehaviour
 {
-    return TpdNsiInfoList::CreateFromFile(GetSession(), GetNsiListFileName(GetSession()));
+public:
+    using TListBehaviour::TListBehaviour;
+
+    TPDList *CreateNumberedList() override
+    {
+        return TpdNsiInfoList::CreateFromFile(List().Session(), GetNsiListFileName(List().Session()));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TListBehaviour> TFormBaseNsiInfo::CreateBehaviour()
+{
+    return std::make_unique<TNsiInfoBehaviour>(this);
 }
 
 void TFormBaseNsiInfo::SettingsButtonClick()

@@ -29,11 +29,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    QString GetWhereCondition() override;
-    TPDList *CreateNumberedList() override { return CreateDefaultList(); }
-    void AfterPostRecord() override;
-
     // The small book shown: the filter value of a numbered list's parameters,
     // otherwise the FilterName of the form's node.
     QString TableName() const;
@@ -45,8 +40,10 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
+    class TBehaviour;
     bool HasNode() const { return ListNode() != nullptr; }
 
     TFWPtr<TpdNsiInfoList> m_nsiList;
@@ -70,17 +67,13 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // The catalogue read from "Nsi.list"; posting a row writes the file back.
-    TPDList *CreateNumberedList() override;
-
     // The Settings button: the book and the class from book 6100, then the
     // field from book 6113.
     void SettingsButtonClick();
 
 protected:
     void FormCreate() override;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
     int m_settingsColumn = -1;

@@ -16,7 +16,7 @@ void TOperationsDlg::SetGrid(TFormBaseCxGrid *form)
 {
     m_grid = form;
     if (form)
-        ObjectClass = form->GetPDObjectClass();
+        ObjectClass = form->ListController().ObjectClass();
 }
 
 bool TOperationsDlg::UsesQuery() const
@@ -83,7 +83,7 @@ void TOperationsDlg::PutBack(TObjectID id, bool isNew)
         if (m_grid->GridParams())
             m_grid->RefreshExecute(true);
         else
-            m_grid->ReopenList();
+            m_grid->ListController().Reopen();
         m_grid->ListController().LocateID(QVariant::fromValue(id.toInt()));
         return;
     }
@@ -122,7 +122,7 @@ bool TOperationsDlg::CheckLock(int lockResult) const
 bool TOperationsDlg::AddRecord()
 {
     Result = false;
-    if (m_grid && !m_grid->CheckInsertRight())
+    if (m_grid && !m_grid->ListController().CheckInsertRight())
         return false;
     // The record is saved, shown and committed in its own session (a picker's
     // list may work in another one than the program's).
@@ -163,7 +163,7 @@ bool TOperationsDlg::EditRecord()
     TDMSession *session = GetSession();
     TFWPtr<TPDObject> object(NewObject());
     object->Load(GetCurrentID());
-    if (m_grid && !m_grid->HasRecordRight()) {
+    if (m_grid && !m_grid->ListController().HasRecordRight()) {
         FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
                     TMsgKind::Information);
         return false;
@@ -186,7 +186,7 @@ bool TOperationsDlg::CopyRecord()
 {
     Result = false;
     // A copy is a new record: it needs the insert right as much as an insert.
-    if (m_grid && !m_grid->CheckInsertRight())
+    if (m_grid && !m_grid->ListController().CheckInsertRight())
         return false;
     TDMSession *session = GetSession();
     TFWPtr<TPDObject> copy(NewObject());

@@ -67,8 +67,9 @@ void GiveIdentifierCode(TFormBaseCxGrid *form)
 
 TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
                                        const TFormClass *dialogClass, const TListGeneration &generation)
-    : TFormBaseCxGrid(owner, generation), m_pdClass(pdClass), m_listClass(listClass), m_dialogClass(dialogClass)
+    : TFormBaseCxGrid(owner, generation), m_dialogClass(dialogClass)
 {
+    ListController().SetClasses(pdClass, listClass);
     if (m_dialogClass)
         OnViewRecord = [this] { RunOperation(emView); };
     setWindowTitle(QStringLiteral("Справочник"));
@@ -192,40 +193,45 @@ void TFormBaseCxGridNSI::SetShowAllRecords(bool all)
     RefreshExecute();
 }
 
-QString TFormBaseCxGridNSI::GetWhereCondition()
+std::unique_ptr<TListBehaviour> TFormBaseCxGridNSI::CreateBehaviour()
 {
-    QString result = TFormBaseCxGrid::GetWhereCondition();
-    if (!ShowAllRecords())
+    return std::make_unique<TBehaviour>(this);
+}
+
+QString TFormBaseCxGridNSI::TBehaviour::WhereCondition()
+{
+    QString result = TListBehaviour::WhereCondition();
+    if (!m_book->ShowAllRecords())
         result += HiddenStatesCondition;
-    TFormTreeNode *node = ListNode();
+    TFormTreeNode *node = m_book->ListNode();
     if (node && !node->ConditionID().isNull())
         result += QStringLiteral(" and condition_id=") + IDToStr(node->ConditionID());
-    if (!IsLinkNode() && !IsAdmin())
+    if (!m_book->IsLinkNode() && !m_book->IsAdmin())
         result += QStringLiteral(" and link_id is null");
     return result;
 }
 
-TPDList *TFormBaseCxGridNSI::CreateNumberedList()
+TPDList *TFormBaseCxGridNSI::TBehaviour::CreateNumberedList()
 {
-    if (ListController().ListNumber != 100)
+    if (List().ListNumber != 100)
         return nullptr;
     // The record the duplicates are sought for is bound as :MainId.
-    const TObjectID mainId = StrToID(Variant::ToString(FilterValue()));
-    return ListBySQLFile<TPDList>(GetSession(), *GetPDObjectClass(), QStringLiteral("CreateForLink"),
+    const TObjectID mainId = StrToID(Variant::ToString(m_book->FilterValue()));
+    return ListBySQLFile<TPDList>(List().Session(), *ObjectClass(), QStringLiteral("CreateForLink"),
                                   {{QStringLiteral("MainId"), QVariant(qlonglong(mainId.toInt()))}}, true);
 }
 
-QString TFormBaseCxGridNSI::GetDetailSQLFileName(int level) const
+QString TFormBaseCxGridNSI::TBehaviour::DetailSQLFileName(int level) const
 {
-    if (IsLinkNode() && ListServices().IsTreeNodeAdmin(ListNode()))
-        return SettingsFiles().LinkDetailSQLFileName(level);
-    return TFormBaseCxGrid::GetDetailSQLFileName(level);
+    if (m_book->IsLinkNode() && ListServices().IsTreeNodeAdmin(m_book->ListNode()))
+        return List().SettingsFiles().LinkDetailSQLFileName(level);
+    return TListBehaviour::DetailSQLFileName(level);
 }
 
-void TFormBaseCxGridNSI::AfterPostRecord()
+void TFormBaseCxGridNSI::TBehaviour::AfterPostRecord()
 {
-    TFormBaseCxGrid::AfterPostRecord();
-    GiveIdentifierCode(this);
+    TListBehaviour::AfterPostRecord();
+    GiveIdentifierCode(m_book);
 }
 
 void TFormBaseCxGridNSI::FormShow()
@@ -293,29 +299,29 @@ void TFormBaseCxGridNSI::Refuse(const QString &title, const QString &text)
     ShowTrayHint(title, text, ErrorIcon);
 }
 
-void TFormBaseCxGridNSI::EditExecute()
+void TFormBaseCxGridNSI::TBehaviour::EditRecord()
 {
     // A read-only list still shows any record in its dialog.
-    const bool view = DialogClass() && (IsReadOnly() || ListController().ViewOnly);
-    const auto state = view ? std::nullopt : CurrentState();
+    const bool view = m_book->DialogClass() && (m_book->IsReadOnly() || List().ViewOnly);
+    const auto state = view ? std::nullopt : m_book->CurrentState();
     if (state && !state->AllowsEdit()) {
-        Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
+        m_book->Refuse(QStringLiteral("Редактирование"), QStringLiteral("Редактирование запрещено"));
         return;
     }
-    if (DialogClass())
-        RunOperation(view ? emView : emEdit);
+    if (m_book->DialogClass())
+        m_book->RunOperation(view ? emView : emEdit);
     else
-        TFormBaseCxGrid::EditExecute();
+        TListBehaviour::EditRecord();
 }
 
-void TFormBaseCxGridNSI::DeleteExecute()
+void TFormBaseCxGridNSI::TBehaviour::DeleteRecords()
 {
-    const auto state = CurrentState();
+    const auto state = m_book->CurrentState();
     if (state && !state->AllowsDelete()) {
-        Refuse(QStringLiteral("Удаление"), QStringLiteral("Удаление запрещено"));
+        m_book->Refuse(QStringLiteral("Удаление"), QStringLiteral("Удаление запрещено"));
         return;
     }
-    TFormBaseCxGrid::DeleteExecute();
+    TListBehaviour::DeleteRecords();
 }
 
 void TFormBaseCxGridNSI::SetCurrentField(const QString &field, const QVariant &value)
@@ -325,29 +331,29 @@ void TFormBaseCxGridNSI::SetCurrentField(const QString &field, const QVariant &v
         f->SetAsVariant(value);
 }
 
-void TFormBaseCxGridNSI::InsertExecute(bool copy)
+void TFormBaseCxGridNSI::TBehaviour::InsertRecord(bool copy)
 {
     if (copy) {
-        const auto state = CurrentState();
+        const auto state = m_book->CurrentState();
         if (state && !state->AllowsCopy()) {
-            Refuse(QStringLiteral("Копирование"), QStringLiteral("Копирование запрещено"));
+            m_book->Refuse(QStringLiteral("Копирование"), QStringLiteral("Копирование запрещено"));
             return;
         }
     }
-    if (DialogClass()) {
-        if (!IsReadOnly() && !ListController().ViewOnly)
-            RunOperation(copy ? emCopy : emAdd);
+    if (m_book->DialogClass()) {
+        if (!m_book->IsReadOnly() && !List().ViewOnly)
+            m_book->RunOperation(copy ? emCopy : emAdd);
         return;
     }
-    TDataSet *data = ListController().GridDataSet();
+    TDataSet *data = List().GridDataSet();
     const bool wasInserting = data->State() == TDataSetState::Insert;
-    TFormBaseCxGrid::InsertExecute(copy);
+    TListBehaviour::InsertRecord(copy);
     if (wasInserting || data->State() != TDataSetState::Insert)
         return;
-    if (const TObjectID state = NewRecordState(copy); !state.isNull())
-        SetCurrentField(QStringLiteral("ConditionID"), IDToStr(state));
-    if (copy && ClearCodeOnCopy())
-        SetCurrentField(QStringLiteral("Kod"), QString());
+    if (const TObjectID state = m_book->NewRecordState(copy); !state.isNull())
+        m_book->SetCurrentField(QStringLiteral("ConditionID"), IDToStr(state));
+    if (copy && m_book->ClearCodeOnCopy())
+        m_book->SetCurrentField(QStringLiteral("Kod"), QString());
 }
 
 void TFormBaseCxGridNSI::ChangeState(TObjectID state)
@@ -407,7 +413,7 @@ void TFormBaseCxGridNSI::AddLink(TObjectID linked)
 {
     const TObjectID main = StrToID(ListController().CurrentID().toString());
     TTransactionGuard transaction(GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
+    TFWPtr<TPDObject> object(ListController().ObjectClass()->CreateById(GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(main));
     object->Save();
     transaction.Commit();
@@ -417,7 +423,7 @@ void TFormBaseCxGridNSI::AddLink(TObjectID linked)
 void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
 {
     TTransactionGuard transaction(GetSession());
-    TFWPtr<TPDObject> object(GetPDObjectClass()->CreateById(GetSession(), linked));
+    TFWPtr<TPDObject> object(ListController().ObjectClass()->CreateById(GetSession(), linked));
     SetPropValueByPath(object.get(), QStringLiteral("LinkID"), QVariant::fromValue(TObjectID()));
     object->SetModified(true);
     object->Save();
@@ -427,7 +433,7 @@ void TFormBaseCxGridNSI::RemoveLink(TObjectID linked)
 
 void TFormBaseCxGridNSI::ExecuteLinkClick()
 {
-    const TPDClass *pdClass = GetPDObjectClass();
+    const TPDClass *pdClass = ListController().ObjectClass();
     TDMObject *mapper = pdClass ? GetSession()->GetDMObjectForClass(pdClass) : nullptr;
     if (!mapper)
         throw Exception(QStringLiteral("Нет таблицы справочника"));
@@ -466,16 +472,6 @@ void TFormBaseCxGridNSI::GiveNewRecordState(TPDObject *object, int mode)
         SetPropValueByPath(object, QStringLiteral("ConditionID"), QVariant::fromValue(state));
 }
 
-const TPDClass *TFormBaseCxGridNSI::GetPDObjectClass() const
-{
-    return m_pdClass ? m_pdClass : TFormBaseCxGrid::GetPDObjectClass();
-}
-
-const TPDListClass *TFormBaseCxGridNSI::GetPDListClass() const
-{
-    return m_listClass ? m_listClass : TFormBaseCxGrid::GetPDListClass();
-}
-
 QVariant TFormBaseCxGridNSI::FilterValue() const
 {
     TParamsCxGrid *params = GridParams();
@@ -489,8 +485,9 @@ TPDList *TFormBaseCxGridNSI::CreateLikeNameList()
 
 TPDList *TFormBaseCxGridNSI::CreateLikeNameList(const QVariant &value)
 {
-    return TPDList::CreateBySQLFile<TPDList>(GetSession(), GetPDObjectClass(), UpperCp1251(Variant::ToString(value)),
-                                             QStringLiteral("aName"), QStringLiteral("CreateLikeName"));
+    return TPDList::CreateBySQLFile<TPDList>(GetSession(), ListController().ObjectClass(),
+                                             UpperCp1251(Variant::ToString(value)), QStringLiteral("aName"),
+                                             QStringLiteral("CreateLikeName"));
 }
 
 void TFormBaseCxGridNSI::AddColumns(const QList<QPair<QString, QString>> &captionsAndFields)
@@ -509,7 +506,7 @@ void TFormBaseCxGridNSI::SetCodeCaption(const QString &caption)
 bool TFormBaseCxGridNSI::RunOperation(int mode)
 {
     const TFormClass *dialog = DialogClass();
-    if (!dialog || !GetPDObjectClass())
+    if (!dialog || !ListController().ObjectClass())
         return false;
     if (mode != emAdd && !ListController().CurrentObject())
         return false;
@@ -518,7 +515,7 @@ bool TFormBaseCxGridNSI::RunOperation(int mode)
     operation.Mode = mode;
     operation.Dataset = ListController().GridDataSet();
     operation.TreeNode = ListNode();
-    operation.ObjectClass = GetPDObjectClass();
+    operation.ObjectClass = ListController().ObjectClass();
     operation.DialogClass = dialog;
     operation.Value = FilterValue();
     TParamsCxGrid *params = GridParams();
@@ -529,7 +526,7 @@ bool TFormBaseCxGridNSI::RunOperation(int mode)
     // The list is read again: an added record must show.
     operation.RefreshAction = [this] {
         GetSession()->ClearCaches();
-        LoadList();
+        ListController().LoadList();
     };
     return operation.Execute();
 }

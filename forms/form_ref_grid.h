@@ -34,8 +34,6 @@ public:
         : TFormBaseCxGridNSI(owner, pdClass, listClass, dialogClass, TListGeneration::CxGrid())
     {}
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
     // The record dialog of the rows; null edits in the grid.
     virtual const TFormClass *DialogClass() const { return m_dialogClass; }
     // Add, edit, copy or view of the current row in the dialog, with the
@@ -44,18 +42,6 @@ public:
 
     // A copy starts without a code.
     virtual bool ClearCodeOnCopy() const { return true; }
-
-    // Records of hidden states, of the node's state only, not linked elsewhere.
-    QString GetWhereCondition() override;
-    // List 100: the records linked into the record of the parameters' filter value.
-    TPDList *CreateNumberedList() override;
-    QString GetDetailSQLFileName(int level) const override;
-    void AfterPostRecord() override;
-
-    // The state rules of the record actions.
-    void EditExecute() override;
-    void DeleteExecute() override;
-    void InsertExecute(bool copy = false) override;
 
     // "Состояние": picks a state from book 1030 and gives it to the selected rows.
     void ConditionClick();
@@ -87,6 +73,8 @@ public:
 protected:
     TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, const TPDListClass *listClass,
                        const TFormClass *dialogClass, const TListGeneration &generation);
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
     void FormShow() override;
     // The value the opener filters the list by.
@@ -119,8 +107,6 @@ private:
     // The state the book gives to a new (or copied) record; 0 for none.
     TObjectID NewRecordState(bool copy);
 
-    const TPDClass *m_pdClass;
-    const TPDListClass *m_listClass;
     const TFormClass *m_dialogClass;
 
     int m_kodColumn = -1;
@@ -131,6 +117,27 @@ private:
     QAction *m_executeLink = nullptr;
     QMenu *m_linkMenu = nullptr;
     QPlainTextEdit *m_linkResult = nullptr;
+};
+
+// What a reference-book list does: records of hidden states, of the node's
+// state only and not linked elsewhere; list 100 for the records linked into
+// the filter value's record; the state rules of the record commands, which
+// go through the record dialog when the book has one.
+class TFormBaseCxGridNSI::TBehaviour : public TListBehaviour
+{
+public:
+    explicit TBehaviour(TFormBaseCxGridNSI *book) : TListBehaviour(book), m_book(book) {}
+
+    QString WhereCondition() override;
+    TPDList *CreateNumberedList() override;
+    QString DetailSQLFileName(int level) const override;
+    void AfterPostRecord() override;
+    void EditRecord() override;
+    void DeleteRecords() override;
+    void InsertRecord(bool copy) override;
+
+private:
+    TFormBaseCxGridNSI *m_book;
 };
 
 // The reference-book list of the older, DB-grid generation. Its class object

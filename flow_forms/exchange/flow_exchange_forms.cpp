@@ -207,6 +207,8 @@ void SetImportProcessPicker(TImportProcessPicker hook)
 
 TFormFlowExport::TFormFlowExport(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdExport::Class());
+    ListController().SetListClass(&TpdExportList::Class());
     setWindowTitle(QStringLiteral("Очередь на экспорт"));
     DeclareFields(ListController().Dataset(),
                   {{"ID", QString()},
@@ -225,16 +227,6 @@ TFormFlowExport::TFormFlowExport(QWidget *owner) : TFormBaseCxGrid(owner)
                               QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { ExportExecute(); });
     run->setToolTip(QStringLiteral("экспортировать документы"));
     new TActivationWatch(this, [this] { FormActivate(); });
-}
-
-const TPDClass *TFormFlowExport::GetPDObjectClass() const
-{
-    return &TpdExport::Class();
-}
-
-const TPDListClass *TFormFlowExport::GetPDListClass() const
-{
-    return &TpdExportList::Class();
 }
 
 void TFormFlowExport::DeleteAllExecute()
@@ -490,6 +482,8 @@ void TFormExchangeLogBase::closeEvent(QCloseEvent *event)
 
 TFormExportLog::TFormExportLog(QWidget *owner) : TFormExchangeLogBase(owner)
 {
+    ListController().SetObjectClass(&TpdExportLog::Class());
+    ListController().SetListClass(&TpdExportLogList::Class());
     setWindowTitle(QStringLiteral("Лог экспорта"));
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("ProcessOutName"));
     AddDesignedColumn(QStringLiteral("Описание"), QStringLiteral("Description"));
@@ -497,16 +491,6 @@ TFormExportLog::TFormExportLog(QWidget *owner) : TFormExchangeLogBase(owner)
     AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
     AddDesignedColumn(QStringLiteral("Время изменения"), QStringLiteral("ChangeTime"));
     OnViewRecord = [this] { ViewFileExecute(); };
-}
-
-const TPDClass *TFormExportLog::GetPDObjectClass() const
-{
-    return &TpdExportLog::Class();
-}
-
-const TPDListClass *TFormExportLog::GetPDListClass() const
-{
-    return &TpdExportLogList::Class();
 }
 
 void TFormExportLog::ViewFileExecute()
@@ -522,6 +506,8 @@ void TFormExportLog::ViewFileExecute()
 
 TFormImportLog::TFormImportLog(QWidget *owner) : TFormExchangeLogBase(owner)
 {
+    ListController().SetObjectClass(&TpdImportLog::Class());
+    ListController().SetListClass(&TpdImportLogList::Class());
     setWindowTitle(QStringLiteral("Лог импорта"));
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Описание"), QStringLiteral("Description"));
@@ -531,20 +517,12 @@ TFormImportLog::TFormImportLog(QWidget *owner) : TFormExchangeLogBase(owner)
     FixAction(Action(QStringLiteral("aForm")), false);
 }
 
-const TPDClass *TFormImportLog::GetPDObjectClass() const
-{
-    return &TpdImportLog::Class();
-}
-
-const TPDListClass *TFormImportLog::GetPDListClass() const
-{
-    return &TpdImportLogList::Class();
-}
-
 // --- import queue ---
 
 TFormFlowImport::TFormFlowImport(QWidget *owner) : TFormBaseEQGrid(owner)
 {
+    ListController().SetObjectClass(&TpdImport::Class());
+    ListController().SetListClass(&TpdImportList::Class());
     setWindowTitle(QStringLiteral("Очередь на импорт"));
     AddDesignedColumn(QStringLiteral("Код бизнес процесса"), QStringLiteral("KodProcessIn"));
     AddDesignedColumn(QStringLiteral("Описание"), QStringLiteral("Name"));
@@ -566,16 +544,6 @@ TFormFlowImport::TFormFlowImport(QWidget *owner) : TFormBaseEQGrid(owner)
     new TActivationWatch(this, [this] { FormActivate(); });
 }
 
-const TPDClass *TFormFlowImport::GetPDObjectClass() const
-{
-    return &TpdImport::Class();
-}
-
-const TPDListClass *TFormFlowImport::GetPDListClass() const
-{
-    return &TpdImportList::Class();
-}
-
 void TFormFlowImport::ConnectExchangeSession()
 {
     TDMSession *exchange = ExchangeSession();
@@ -590,10 +558,24 @@ void TFormFlowImport::ConnectExchangeSession()
     }
 }
 
-void TFormFlowImport::BeforeLoadList()
+class TFormFlowImport::TBehaviour : public TFormBehaviour<TFormFlowImport, TListBehaviour>
 {
-    if (Params())
-        Params()->Session = ExchangeSession();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // The rows are the exchange database's: every load runs in its session,
+    // connected first.
+    void BeforeLoadList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowImport::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+void TFormFlowImport::TBehaviour::BeforeLoadList()
+{
+    if (Owner().Params())
+        Owner().Params()->Session = ExchangeSession();
     ConnectExchangeSession();
 }
 
@@ -730,6 +712,8 @@ void TFormFlowImport::RunImport(TDMSession *session, TpdImportList *rows)
 
 TFormFlowDocLog::TFormFlowDocLog(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowDocLog::Class());
+    ListController().SetListClass(&TpdFlowDocLogList::Class());
     setWindowTitle(QStringLiteral("Лог изменения документов"));
     TGridView *grid = Grid();
     const auto hidden = [&](const QString &caption, const QString &field) {
@@ -764,24 +748,26 @@ TFormFlowDocLog::TFormFlowDocLog(QWidget *owner) : TFormBaseCxGrid(owner)
     grid->SortBy(dat, Qt::DescendingOrder);
 }
 
-const TPDClass *TFormFlowDocLog::GetPDObjectClass() const
+class TFormFlowDocLog::TBehaviour : public TFormBehaviour<TFormFlowDocLog, TListBehaviour>
 {
-    return &TpdFlowDocLog::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowDocLog::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormFlowDocLog::GetPDListClass() const
+TPDList *TFormFlowDocLog::TBehaviour::CreateNumberedList()
 {
-    return &TpdFlowDocLogList::Class();
-}
-
-TPDList *TFormFlowDocLog::CreateNumberedList()
-{
-    if (ListController().ListNumber != 1)
+    if (List().ListNumber != 1)
         return nullptr;
-    const TParamsCxGrid *params = GridParams();
+    const TParamsCxGrid *params = List().Params();
     const QVariantList pair = params ? params->FilterValue.toList() : QVariantList();
     const TObjectID docID = IDFromValue(pair.value(0));
-    return TpdFlowDocLogList::CreateByDoc(GetSession(), docID, pair.value(1).toString().toUpper());
+    return TpdFlowDocLogList::CreateByDoc(List().Session(), docID, pair.value(1).toString().toUpper());
 }
 
 void TFormFlowDocLog::FormShow()

@@ -42,9 +42,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.3$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-
     // "Удалить все": every queue entry deleted, without a question.
     void DeleteAllExecute();
     // "Экспортировать" (Ctrl+Enter): the export run over the rows shown.
@@ -125,9 +122,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return LogRevision(TFormBaseEQGrid::GetRevision()); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-
     // "Просмотр" (F3): the entry's export file opened with its program
     // (the list forms' OpenFile of IListFileDialogs).
     void ViewFileExecute();
@@ -144,9 +138,6 @@ public:
     static int GetTreeID() { return 1014; }
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return LogRevision(TFormBaseEQGrid::GetRevision()); }
-
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 
 protected:
     QString PasswordConstant() const override { return QStringLiteral("SN2"); }
@@ -167,9 +158,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.4$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-
     // Connects the exchange session when it is not; raises "Ошибка при
     // подключении к базе данных в каталоге " + its folder.
     static void ConnectExchangeSession();
@@ -186,9 +174,12 @@ public:
     void FormActivate();
 
 protected:
-    void BeforeLoadList() override;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    class TBehaviour;
 };
 
 // "Лог изменения документов": list number 1 shows the records of the
@@ -204,12 +195,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 // Opens the change log of one document (as the journals do): the book

@@ -32,6 +32,8 @@ void AddBandColumn(TGridView *grid, const QString &caption, const QString &field
 
 TFormSysExportFrom::TFormSysExportFrom(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdSysExportFrom::Class());
+    ListController().SetListClass(&TpdSysExportFromList::Class());
     setWindowTitle(ExportFromCaption);
     AddDesignedColumn(QStringLiteral("Код организации"), QStringLiteral("OrgKod"));
     AddDesignedColumn(QStringLiteral("Таблица"), QStringLiteral("TableName"));
@@ -43,16 +45,6 @@ TFormSysExportFrom::TFormSysExportFrom(QWidget *owner) : TFormBaseDBGrid(owner)
     Grid()->SetShowGroupPanel(true);
 }
 
-const TPDClass *TFormSysExportFrom::GetPDObjectClass() const
-{
-    return &TpdSysExportFrom::Class();
-}
-
-const TPDListClass *TFormSysExportFrom::GetPDListClass() const
-{
-    return &TpdSysExportFromList::Class();
-}
-
 void TFormSysExportFrom::FormShow()
 {
     TFormBaseDBGrid::FormShow();
@@ -62,6 +54,8 @@ void TFormSysExportFrom::FormShow()
 
 TFormSysExportTo::TFormSysExportTo(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdSysExportTo::Class());
+    ListController().SetListClass(&TpdSysExportToList::Class());
     setWindowTitle(ExportToCaption);
     for (const QString &caption : {QStringLiteral("Описание"), QStringLiteral("Прочее")}) {
         TGridBand band;
@@ -74,16 +68,6 @@ TFormSysExportTo::TFormSysExportTo(QWidget *owner) : TFormBaseCxGrid(owner)
     AddBandColumn(Grid(), QStringLiteral("Дата"), QStringLiteral("Dat"), BandDescription, K::DateTime);
     AddBandColumn(Grid(), QStringLiteral("Владелец"), QStringLiteral("Owner"), BandOther, K::Text);
     AddBandColumn(Grid(), QStringLiteral("Время изменения"), QStringLiteral("ChangeTime"), BandOther, K::DateTime);
-}
-
-const TPDClass *TFormSysExportTo::GetPDObjectClass() const
-{
-    return &TpdSysExportTo::Class();
-}
-
-const TPDListClass *TFormSysExportTo::GetPDListClass() const
-{
-    return &TpdSysExportToList::Class();
 }
 
 void RegisterExportRouteForms()

@@ -17,9 +17,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-
 protected:
     void FormShow() override;
 };
@@ -34,9 +31,6 @@ public:
     static int GetTreeID() { return 1013; }
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
-
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 };
 
 // Registers both form classes and gives a new database their nodes.

@@ -241,6 +241,8 @@ void TFormKorvelUpdateDlg::SendTestMail()
 
 TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKorvelUpdate::Class());
+    ListController().SetListClass(&TpdKorvelUpdateList::Class());
     setWindowTitle(QStringLiteral("Планировщик"));
     DeclareListFields(ListController().Dataset(), &TpdKorvelUpdate::staticMetaObject,
                       {QStringLiteral("NextProc.NameRus"), QStringLiteral("NextProc.Name")});
@@ -343,19 +345,37 @@ TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
 
 TFormKorvelUpdate::~TFormKorvelUpdate() = default;
 
-const TPDClass *TFormKorvelUpdate::GetPDObjectClass() const
+class TFormKorvelUpdate::TBehaviour : public TFormBehaviour<TFormKorvelUpdate, TListBehaviour>
 {
-    return &TpdKorvelUpdate::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // Every job of the side bar's kind (0: all kinds), whoever it is for.
+    TPDList *CreateDefaultList() override;
+    void EditRecord() override;
+    // A copy does nothing.
+    void InsertRecord(bool copy) override;
+};
+
+std::unique_ptr<TListBehaviour> TFormKorvelUpdate::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormKorvelUpdate::GetPDListClass() const
+TPDList *TFormKorvelUpdate::TBehaviour::CreateDefaultList()
 {
-    return &TpdKorvelUpdateList::Class();
+    return TpdKorvelUpdateList::CreateForUser(List().Session(), false, Owner().m_kind);
 }
 
-TPDList *TFormKorvelUpdate::CreateDefaultList()
+void TFormKorvelUpdate::TBehaviour::EditRecord()
 {
-    return TpdKorvelUpdateList::CreateForUser(GetSession(), false, m_kind);
+    ListEditCommand(&Owner(), Owner().Operations());
+}
+
+void TFormKorvelUpdate::TBehaviour::InsertRecord(bool copy)
+{
+    // A job is not copied.
+    if (!copy)
+        ListInsertCommand(&Owner(), Owner().Operations(), false);
 }
 
 void TFormKorvelUpdate::FormShow()
@@ -375,18 +395,6 @@ void TFormKorvelUpdate::FormShow()
 TOperationsDlg *TFormKorvelUpdate::Operations()
 {
     return ListOperations(m_operations, this, TFormKorvelUpdateDlg::Class());
-}
-
-void TFormKorvelUpdate::EditExecute()
-{
-    ListEditCommand(this, Operations());
-}
-
-void TFormKorvelUpdate::InsertExecute(bool copy)
-{
-    // A job is not copied.
-    if (!copy)
-        ListInsertCommand(this, Operations(), false);
 }
 
 void TFormKorvelUpdate::ChooseKind(int item)
@@ -410,7 +418,7 @@ void TFormKorvelUpdate::RunExecute()
         },
         false);
     m_message->setText(QStringLiteral("Выполнено"));
-    ReopenList();
+    ListController().Reopen();
 }
 
 void RegisterJobsForms()

@@ -51,14 +51,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("korvel_.bpl"); }
     static QString GetRevision() { return QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // Every job of the side bar's kind (0: all kinds), whoever it is for.
-    TPDList *CreateDefaultList() override;
-    void EditExecute() override;
-    // A copy does nothing.
-    void InsertExecute(bool copy = false) override;
-
     // The side bar's item: "Входящие" (kind 2), "Исходящие" (kind 1),
     // "Прочие" (every kind); its caption goes into the message label.
     void ChooseKind(int item);
@@ -71,9 +63,11 @@ public:
     QAction *RunAction() const { return m_run; }
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     TOperationsDlg *Operations();
 
     std::unique_ptr<TOperationsDlg> m_operations;

@@ -234,11 +234,87 @@ TpdFlowDocDatNum *TFormFlowCxDocNumDatDlg::GetDocument() const
     return dynamic_cast<TpdFlowDocDatNum *>(WorkingCopy());
 }
 
-const TPDClass *TFormFlowCxDocNumDatDlg::GetRowPDClass() const
+std::unique_ptr<TListBehaviour> TFormFlowCxDocNumDatDlg::CreateBehaviour()
 {
-    TpdFlowDocDatNum *doc = GetDocument();
+    return std::make_unique<TBehaviour>(this);
+}
+
+const TPDClass *TFormFlowCxDocNumDatDlg::TBehaviour::RowClass() const
+{
+    TpdFlowDocDatNum *doc = Owner().GetDocument();
     const TPDClass *lineClass = doc ? doc->LineClass() : nullptr;
-    return lineClass ? lineClass : TFormBaseCxGridDlg::GetRowPDClass();
+    return lineClass ? lineClass : TListBehaviour::RowClass();
+}
+
+void TFormFlowCxDocNumDatDlg::TBehaviour::AddSQLParams(QStringList &params)
+{
+    if (Owner().OlderGeneration()) {
+        TListBehaviour::AddSQLParams(params);
+        return;
+    }
+    TpdFlowDocDatNum *doc = Owner().GetDocument();
+    params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
+    List().AddSessionSQLParams(params);
+
+    const TListUserValues user = ListServices().UserValues();
+    auto date = [](TDateTime value) {
+        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
+    };
+    SQLFileParams.Clear();
+    SQLFileParams.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value =
+        doc ? QVariant(doc->GetID().toDouble()) : QVariant();
+    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
+    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
+    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+    const std::pair<const char *, TObjectID> ids[] = {{"CurrentMolID", user.MolId},
+                                                      {"CurrentPdrID", user.PdrId},
+                                                      {"CurrentOrg", user.OrgId},
+                                                      {"BaseCurrencyID", user.BaseCurrencyId},
+                                                      {"CurrentUserID", user.UserId}};
+    for (const auto &[name, id] : ids)
+        SQLFileParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
+}
+
+void TFormFlowCxDocNumDatDlg::TBehaviour::LoadList()
+{
+    TpdFlowDocDatNum *doc = Owner().GetDocument();
+    // The DB grid's card shows the document's own lines whatever its list files say.
+    if (List().SQLMode && !Owner().OlderGeneration()) {
+        if (SharedFilePresent(SQLFileName()))
+            Owner().RunLinesQuery();
+    } else if (doc) {
+        TPDListDataset *lines = List().Dataset();
+        lines->Close();
+        lines->SetPDList(doc->GetLines());
+        lines->Open();
+        Owner().BuildLineColumns();
+    } else if (!Owner().OlderGeneration()) {
+        TListBehaviour::LoadList();
+    }
+    Owner().UpdateHeadLock();
+}
+
+void TFormFlowCxDocNumDatDlg::TBehaviour::InsertRecord(bool copy)
+{
+    const int before = List().Dataset()->Active() ? List().Dataset()->RecordCount() : 0;
+    TListBehaviour::InsertRecord(copy);
+    if (!List().Dataset()->Active() || List().Dataset()->RecordCount() == before)
+        return;
+    Owner().SetLineDocumentID();
+    // The DB grid's card shows no line states.
+    if (!Owner().OlderGeneration())
+        Owner().GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
+    if (!copy) {
+        if (TPDObject *line = List().Dataset()->GetCurrentObject())
+            line->InitNew();
+    }
+    Owner().UpdateHeadLock();
+}
+
+void TFormFlowCxDocNumDatDlg::TBehaviour::DeleteRecords()
+{
+    TListBehaviour::DeleteRecords();
+    Owner().UpdateHeadLock();
 }
 
 void TFormFlowCxDocNumDatDlg::SetLineDocumentID()
@@ -316,7 +392,7 @@ void TFormFlowCxDocNumDatDlg::OpenEditing()
         FillLineStates();
     // An SQL-mode cx card reads its lines from its query once shown.
     if (dbGrid || (RefreshLinesOnOpen() && !ListController().SQLMode))
-        LoadList();
+        ListController().LoadList();
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + doc->ProcessStatusName());
 }
 
@@ -443,41 +519,22 @@ void TFormFlowCxDocNumDatDlg::UpdateHeadLock()
     SetHeadReadOnly(LockHeadWhenLinesExist() && hasLines);
 }
 
-void TFormFlowCxDocNumDatDlg::LoadList()
-{
-    TpdFlowDocDatNum *doc = GetDocument();
-    // The DB grid's card shows the document's own lines whatever its list files say.
-    if (ListController().SQLMode && !OlderGeneration()) {
-        if (SharedFilePresent(GetSQLFileName()))
-            RunLinesQuery();
-    } else if (doc) {
-        TPDListDataset *lines = ListController().Dataset();
-        lines->Close();
-        lines->SetPDList(doc->GetLines());
-        lines->Open();
-        BuildLineColumns();
-    } else if (!OlderGeneration()) {
-        TFormBaseCxGridDlg::LoadList();
-    }
-    UpdateHeadLock();
-}
-
 void TFormFlowCxDocNumDatDlg::RunLinesQuery()
 {
     QStringList values;
-    AddSQLParams(values);
+    ListController().AddSQLParams(values);
     if (!m_linesQuery)
         m_linesQuery.reset(ListController().NewSessionQuery());
     // The card's lines take no list filter: the script sees Filter as Null.
-    OpenSQLFileByPathParams(GetSession(), GetRowPDClass(), m_linesQuery.get(), &values, QVariant::fromValue(nullptr),
-                            QStringLiteral("Filter"), GetSQLFileName());
+    OpenSQLFileByPathParams(GetSession(), ListController().RowClass(), m_linesQuery.get(), &values,
+                            QVariant::fromValue(nullptr), QStringLiteral("Filter"), ListController().SQLFileName());
     ListController().SetGridDataSet(m_linesQuery.get());
 }
 
 void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
 {
     if (!ListController().SQLMode || OlderGeneration()) {
-        LoadList();
+        ListController().LoadList();
         return;
     }
     // The query's parameters are the shown card's.
@@ -495,7 +552,7 @@ void TFormFlowCxDocNumDatDlg::RefreshLines(bool fromAction)
         });
         if (fromAction) {
             GetSession()->ClearCaches();
-            LoadList();
+            ListController().LoadList();
         } else if (TDataSet *rows = ListController().GridDataSet();
                    rows != ListController().Dataset() || ListController().Dataset()->PDList()) {
             rows->Close();
@@ -524,35 +581,6 @@ void TFormFlowCxDocNumDatDlg::BuildLineColumns()
         Grid()->CreateDefaultColumns();
 }
 
-void TFormFlowCxDocNumDatDlg::AddSQLParams(QStringList &params)
-{
-    if (OlderGeneration()) {
-        TFormBaseCxGridDlg::AddSQLParams(params);
-        return;
-    }
-    TpdFlowDocDatNum *doc = GetDocument();
-    params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
-    ListController().AddSessionSQLParams(params);
-
-    const TListUserValues user = ListServices().UserValues();
-    auto date = [](TDateTime value) {
-        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
-    };
-    SQLFileParams.Clear();
-    SQLFileParams.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value =
-        doc ? QVariant(doc->GetID().toDouble()) : QVariant();
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
-    const std::pair<const char *, TObjectID> ids[] = {{"CurrentMolID", user.MolId},
-                                                      {"CurrentPdrID", user.PdrId},
-                                                      {"CurrentOrg", user.OrgId},
-                                                      {"BaseCurrencyID", user.BaseCurrencyId},
-                                                      {"CurrentUserID", user.UserId}};
-    for (const auto &[name, id] : ids)
-        SQLFileParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
-}
-
 void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
 {
     auto *line = dynamic_cast<TpdFlowLineDatNum *>(ListController().Dataset()->GetCurrentObject());
@@ -569,29 +597,6 @@ void TFormFlowCxDocNumDatDlg::GiveLineState(int type)
         return;
     line->SetConditionID(states->Item(0)->GetID());
     ListController().Dataset()->RewriteFields();
-}
-
-void TFormFlowCxDocNumDatDlg::InsertExecute(bool copy)
-{
-    const int before = ListController().Dataset()->Active() ? ListController().Dataset()->RecordCount() : 0;
-    TFormBaseCxGridDlg::InsertExecute(copy);
-    if (!ListController().Dataset()->Active() || ListController().Dataset()->RecordCount() == before)
-        return;
-    SetLineDocumentID();
-    // The DB grid's card shows no line states.
-    if (!OlderGeneration())
-        GiveLineState(copy ? TpdCondition::tcCopied : TpdCondition::tcInserted);
-    if (!copy) {
-        if (TPDObject *line = ListController().Dataset()->GetCurrentObject())
-            line->InitNew();
-    }
-    UpdateHeadLock();
-}
-
-void TFormFlowCxDocNumDatDlg::DeleteExecute()
-{
-    TFormBaseCxGridDlg::DeleteExecute();
-    UpdateHeadLock();
 }
 
 void TFormFlowCxDocNumDatDlg::FormShow()

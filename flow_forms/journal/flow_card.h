@@ -50,20 +50,14 @@ public:
     // The working copy of the document being edited.
     TpdFlowDocDatNum *GetDocument() const;
 
-    // The rows of the grid are the document's lines.
-    const TPDClass *GetRowPDClass() const override;
     void OpenEditing() override;
     bool ApplyChanges() override;
-    void AddSQLParams(QStringList &params) override;
     TpdReportColumnList *GetColumnList() override;
-    void LoadList() override;
     // The lines read again (the refresh action): the document's line list in
     // object mode and in the DB grid's card; in SQL mode, once the card is
     // shown, the line query (run anew with the card's parameters when the
     // refresh comes from an action, else reopened).
     void RefreshLines(bool fromAction);
-    void InsertExecute(bool copy = false) override;
-    void DeleteExecute() override;
 
     // "Печать" (Ctrl+P in the cx grid's card): saved first outside view mode
     // (asking whether to print a document that cannot be saved), then the
@@ -92,6 +86,9 @@ public:
 
 protected:
     TFormFlowCxDocNumDatDlg(QWidget *owner, const TListGeneration &generation);
+    // The card's lines: a document card of a module builds on it.
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
     // The head's editors show the working copy's values again.
     void ShowHead();
@@ -127,6 +124,18 @@ private:
     TFWPtr<TpdReportColumnList> m_columns;
     std::unique_ptr<TSQLQuery> m_linesQuery;
     bool m_columnsBuilt = false;
+};
+
+class TFormFlowCxDocNumDatDlg::TBehaviour : public TFormBehaviour<TFormFlowCxDocNumDatDlg, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // The rows of the grid are the document's lines.
+    const TPDClass *RowClass() const override;
+    void AddSQLParams(QStringList &params) override;
+    void LoadList() override;
+    void InsertRecord(bool copy) override;
+    void DeleteRecords() override;
 };
 
 // The card of a currency document: the currency and its rate in the head,

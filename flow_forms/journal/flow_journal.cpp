@@ -558,7 +558,7 @@ TpdFlowDoc *TFormFlowcxDoc::LoadRowDocument(int sourceRow)
 {
     TDataSet *rows = ListController().GridDataSet();
     const TObjectID id = JournalIdOf(ListController().RowID(sourceRow));
-    const TPDClass *docClass = GetPDObjectClass();
+    const TPDClass *docClass = ListController().ObjectClass();
     if (ListController().SQLMode || !docClass) {
         TField *processField = rows->FindField(QStringLiteral("FlowProcessInID"));
         const TObjectID processID = processField ? JournalIdOf(rows->ValueAt(sourceRow, processField)) : TObjectID();
@@ -620,23 +620,28 @@ TPDObject *TFormFlowcxDoc::GetCurrentObject()
 
 // --- the list ---
 
-QString TFormFlowcxDoc::GetWhereCondition()
+std::unique_ptr<TListBehaviour> TFormFlowcxDoc::CreateBehaviour()
 {
-    const QString condition = TFormBaseCxGrid::GetWhereCondition();
-    return m_routed ? condition + TreeCondition() : condition;
+    return std::make_unique<TBehaviour>(this);
 }
 
-QString TFormFlowcxDoc::TreeCondition()
+QString TFormFlowcxDoc::TBehaviour::WhereCondition()
+{
+    const QString condition = TListBehaviour::WhereCondition();
+    return Owner().m_routed ? condition + TreeCondition() : condition;
+}
+
+QString TFormFlowcxDoc::TBehaviour::TreeCondition()
 {
     QString result;
-    TFormTreeNode *node = ListNode();
+    TFormTreeNode *node = Owner().ListNode();
     if (!node)
         return result;
-    TFWPtr<TpdTree> tree(TPDObject::CreateById<TpdTree>(GetSession(), node->ID()));
+    TFWPtr<TpdTree> tree(TPDObject::CreateById<TpdTree>(List().Session(), node->ID()));
     const bool clone = tree->IsClone() == 1;
     const bool filtered = !node->FilterName().isEmpty();
     const TObjectID condition = node->ConditionID();
-    if (FilterByTreeProcesses() && condition.isNull() && !clone && !filtered)
+    if (Owner().FilterByTreeProcesses() && condition.isNull() && !clone && !filtered)
         result += QStringLiteral(" and FLOW_PROCESS_IN_ID in (select ID from FLOW_PROCESS_IN where tree_id = ") +
                   IDToStr(node->ID()) + QStringLiteral(")");
     if (!condition.isNull())
@@ -716,21 +721,21 @@ void TFormFlowcxDoc::ResumeWorkExecute()
         RunDirect(false);
 }
 
-void TFormFlowcxDoc::DeleteExecute()
+void TFormFlowcxDoc::TBehaviour::DeleteRecords()
 {
-    if (!OlderGeneration())
-        return TFormBaseCxGrid::DeleteExecute();
-    if (m_routed)
-        return RunOperation(pkDelete, false);
-    if (ListIsEmpty())
+    if (!Owner().OlderGeneration())
+        return TListBehaviour::DeleteRecords();
+    if (Owner().m_routed)
+        return Owner().RunOperation(pkDelete, false);
+    if (Owner().ListIsEmpty())
         return;
-    const TField *field = ListController().GridDataSet()->FindField(QStringLiteral("ProcessStatusID"));
+    const TField *field = List().GridDataSet()->FindField(QStringLiteral("ProcessStatusID"));
     if (field &&
-        JournalIdOf(ListController().GridDataSet()->ValueAt(Grid()->CurrentSourceRow(), field)) != FlowStatus::InWork) {
+        JournalIdOf(List().GridDataSet()->ValueAt(Owner().Grid()->CurrentSourceRow(), field)) != FlowStatus::InWork) {
         FormMessage(MsgError, MsgClosedDocumentNotDeleted, TMsgKind::Error);
         return;
     }
-    TFormBaseCxGrid::DeleteExecute();
+    TListBehaviour::DeleteRecords();
 }
 
 bool TFormFlowcxDoc::DirectOne(TpdFlowDoc *doc, int sourceRow, bool close)
@@ -893,7 +898,7 @@ void TFormFlowcxDoc::ChangeProcessExecute()
         return;
     QString pdsClass;
     if (OlderGeneration() && ListController().SQLMode) {
-        pdsClass = GetPDObjectClass() ? GetPDObjectClass()->ClassName() : QString();
+        pdsClass = ListController().ObjectClass() ? ListController().ObjectClass()->ClassName() : QString();
     } else {
         TFWPtr<TpdFlowDoc> current(LoadCurrentDocument());
         pdsClass = current->FlowProcessInID().isNull() ? QString() : current->FlowProcessIn()->PDSClass();

@@ -81,7 +81,6 @@ public:
     virtual TObjectID GetDefaultProcessInID() { return TObjectID(); }
     virtual bool FilterByTreeProcesses() { return true; }
 
-    QString GetWhereCondition() override;
     const TBookmarkClass &GetBookmarkFormClass() const override;
 
     // --- commands ---
@@ -91,9 +90,6 @@ public:
     // transaction, all or nothing, and the cx one leaves them to its module.
     virtual void FinishWorkExecute();
     virtual void ResumeWorkExecute();
-    // The DB-grid journals delete through the controller when routed and
-    // otherwise refuse a document out of work.
-    void DeleteExecute() override;
     // "Сформировать проводки", "Удалить проводки", "Показать проводки".
     void MakeEntriesExecute();
     void DeleteEntriesExecute();
@@ -143,6 +139,8 @@ public:
     std::vector<TFWPtr<TpdFlowDoc>> SelectedDocuments();
 
 protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
     void Localize() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -160,9 +158,6 @@ private:
     void Rebind(QAction *action, std::function<void()> handler);
     // The designed columns of the fields kept in SQL mode too.
     void KeepColumns(const QStringList &fields);
-    // The node's part of the list condition: its processes, its state, or
-    // the tree script of a clone or a node with a filter name.
-    QString TreeCondition();
     // The state printed documents take, when the node has one.
     TObjectID PrintCondition();
     // The open rule of the cx journal on one document.
@@ -179,6 +174,23 @@ private:
     bool m_routed = false;
     bool m_afterDoubleClick = false;
     QPoint m_pressPos;
+};
+
+// What a journal's list does: a routed journal adds its node's part to the
+// condition; the DB-grid journals delete through the controller when routed
+// and otherwise refuse a document out of work. The older journals' lists
+// (flow_journal_db.h) build on it.
+class TFormFlowcxDoc::TBehaviour : public TFormBehaviour<TFormFlowcxDoc, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    QString WhereCondition() override;
+    void DeleteRecords() override;
+
+private:
+    // The node's part of the list condition: its processes, its state, or
+    // the tree script of a clone or a node with a filter name.
+    QString TreeCondition();
 };
 
 // The journal whose commands go through the operations controller: the base

@@ -27,12 +27,27 @@ QString TFormFlowDocNumDat::GetRevision()
     return text;
 }
 
-TPDList *TFormFlowDocNumDat::CreateNumberedList()
+// The journal lists its documents through the dated documents' numbered
+// list, with the journal's condition, whether opened with a list number or not.
+class TFormFlowDocNumDat::TBehaviour : public TFormBehaviour<TFormFlowDocNumDat, TFormFlowcxDoc::TBehaviour>
 {
-    const TPDClass *docClass = GetPDObjectClass();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    TPDList *CreateNumberedList() override;
+    TPDList *CreateDefaultList() override { return CreateNumberedList(); }
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowDocNumDat::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormFlowDocNumDat::TBehaviour::CreateNumberedList()
+{
+    const TPDClass *docClass = ObjectClass();
     if (!docClass)
-        return TFormFlowDoc2::CreateDefaultList();
-    return TpdFlowDocDatNumList::CreateByWhere(GetSession(), GetWhereCondition(), *docClass);
+        return TFormFlowcxDoc::TBehaviour::CreateDefaultList();
+    return TpdFlowDocDatNumList::CreateByWhere(List().Session(), WhereCondition(), *docClass);
 }
 
 // --- TFormFlowDocCur ---

@@ -45,10 +45,11 @@ public:
 
     static QString GetRevision();
 
-    // The journal lists its documents through the dated documents' numbered
-    // list, with the journal's condition.
-    TPDList *CreateNumberedList() override;
-    TPDList *CreateDefaultList() override { return CreateNumberedList(); }
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormFlowDocCur : public TFormFlowDocNumDat

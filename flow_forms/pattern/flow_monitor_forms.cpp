@@ -96,6 +96,8 @@ QAction *StepAction(QWidget *owner, const QString &name, const QString &caption,
 
 TFormFlowMonitor::TFormFlowMonitor(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowMonitorLine::Class());
+    ListController().SetListClass(&TpdFlowMonitorLineList::Class());
     setWindowTitle(QStringLiteral("Монитор б/о"));
     TGridView *grid = Grid();
     if (grid->BandCount() > 0) {
@@ -133,20 +135,26 @@ TFormFlowMonitor::TFormFlowMonitor(QWidget *owner) : TFormBaseDBGrid(owner)
     }
 }
 
-const TPDClass *TFormFlowMonitor::GetPDObjectClass() const
+class TFormFlowMonitor::TBehaviour : public TFormBehaviour<TFormFlowMonitor, TListBehaviour>
 {
-    return &TpdFlowMonitorLine::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // 1: the lines of (process object, line left out, status) of the filter value.
+    TPDList *CreateNumberedList() override;
+    void EditRecord() override;
+    void InsertRecord(bool copy) override;
+    void DeleteRecords() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowMonitor::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormFlowMonitor::GetPDListClass() const
+TPDList *TFormFlowMonitor::TBehaviour::CreateNumberedList()
 {
-    return &TpdFlowMonitorLineList::Class();
-}
-
-TPDList *TFormFlowMonitor::CreateNumberedList()
-{
-    if (ListController().ListNumber == 1) {
-        const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
+    if (List().ListNumber == 1) {
+        const QVariantList values = List().Params() ? List().Params()->FilterValue.toList() : QVariantList();
         auto id = [&](int index) {
             if (index >= values.size())
                 return TObjectID();
@@ -155,9 +163,27 @@ TPDList *TFormFlowMonitor::CreateNumberedList()
                                                                         : StrToID(value.toString());
         };
         const int status = values.size() > 2 ? values.at(2).toInt() : 0;
-        return TpdFlowMonitorLineList::CreateByObject(GetSession(), status, id(1), id(0));
+        return TpdFlowMonitorLineList::CreateByObject(List().Session(), status, id(1), id(0));
     }
-    return TFormBaseDBGrid::CreateNumberedList();
+    return TListBehaviour::CreateNumberedList();
+}
+
+void TFormFlowMonitor::TBehaviour::EditRecord()
+{
+    if (LineType(Owner().CurrentLine()) == fotDocument)
+        Owner().RunOperation(pkEdit);
+}
+
+void TFormFlowMonitor::TBehaviour::InsertRecord(bool copy)
+{
+    Q_UNUSED(copy);
+    Owner().RunOperation(pkPattern);
+}
+
+void TFormFlowMonitor::TBehaviour::DeleteRecords()
+{
+    if (Owner().CurrentLine())
+        Owner().RunOperation(pkDelete);
 }
 
 TpdFlowMonitorLine *TFormFlowMonitor::CurrentLine() const
@@ -177,24 +203,6 @@ void TFormFlowMonitor::RunOperation(int kind)
     operations.ByIdentifier = true;
     operations.MultiSelect = false;
     operations.Run();
-}
-
-void TFormFlowMonitor::InsertExecute(bool copy)
-{
-    Q_UNUSED(copy);
-    RunOperation(pkPattern);
-}
-
-void TFormFlowMonitor::EditExecute()
-{
-    if (LineType(CurrentLine()) == fotDocument)
-        RunOperation(pkEdit);
-}
-
-void TFormFlowMonitor::DeleteExecute()
-{
-    if (CurrentLine())
-        RunOperation(pkDelete);
 }
 
 void TFormFlowMonitor::NextExecute()

@@ -30,21 +30,17 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: the lines of (process object, line left out, status) of the filter value.
-    TPDList *CreateNumberedList() override;
-
-    void InsertExecute(bool copy = false) override;
-    void EditExecute() override;
-    void DeleteExecute() override;
     void NextExecute();
     void LastExecute();
 
     QAction *NextAction() const { return m_next; }
     QAction *LastAction() const { return m_last; }
 
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
 private:
+    class TBehaviour;
     TpdFlowMonitorLine *CurrentLine() const;
     void RunOperation(int kind);
 

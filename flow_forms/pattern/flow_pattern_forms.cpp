@@ -134,6 +134,8 @@ const TFormClass &PatternDialogClass()
 
 TFormFlowObject::TFormFlowObject(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowObject::Class());
+    ListController().SetListClass(&TpdFlowObjectList::Class());
     setWindowTitle(QStringLiteral("Бизнес объект"));
     AddColumns(this, [this](const QString &caption, const QString &field) { AddDesignedColumn(caption, field); },
                {{"Идентификатор", "ID", 0, false},
@@ -166,16 +168,6 @@ TFormFlowObject::TFormFlowObject(QWidget *owner) : TFormBaseDBGrid(owner)
     ButtonColumn(this, QStringLiteral("ProcStringBack"), [this] { PickProcedureBack(); });
 }
 
-const TPDClass *TFormFlowObject::GetPDObjectClass() const
-{
-    return &TpdFlowObject::Class();
-}
-
-const TPDListClass *TFormFlowObject::GetPDListClass() const
-{
-    return &TpdFlowObjectList::Class();
-}
-
 void TFormFlowObject::FormShow()
 {
     TFormBaseDBGrid::FormShow();
@@ -189,18 +181,32 @@ void TFormFlowObject::FormShow()
     grid->UpdateColumn(column, value);
 }
 
-TPDList *TFormFlowObject::CreateNumberedList()
+class TFormFlowObject::TBehaviour : public TFormBehaviour<TFormFlowObject, TListBehaviour>
 {
-    const QString className = GridParams() ? FirstText(GridParams()->FilterValue) : QString();
-    if (ListController().ListNumber == 1 || ListController().ListNumber == 2) {
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // 1: the objects taking the class of the filter value; 2: the objects
+    // the engine offers for it; an empty filter value gives every object.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowObject::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormFlowObject::TBehaviour::CreateNumberedList()
+{
+    const QString className = List().Params() ? FirstText(List().Params()->FilterValue) : QString();
+    if (List().ListNumber == 1 || List().ListNumber == 2) {
         if (className.isEmpty())
             return CreateDefaultList();
-        if (ListController().ListNumber == 1)
+        if (List().ListNumber == 1)
             return TPDList::CreateByFilterValues<TpdFlowObjectList>(
-                GetSession(), {className}, QStringLiteral("FlowPdClassIn"), &TpdFlowObject::Class());
-        return TpdFlowObjectList::CreateByClass(GetSession(), className);
+                List().Session(), {className}, QStringLiteral("FlowPdClassIn"), &TpdFlowObject::Class());
+        return TpdFlowObjectList::CreateByClass(List().Session(), className);
     }
-    return TFormBaseDBGrid::CreateNumberedList();
+    return TListBehaviour::CreateNumberedList();
 }
 
 TpdFlowObject *TFormFlowObject::Current() const
@@ -302,6 +308,8 @@ void TFormFlowObject::PickProcedureBack()
 
 TFormFlowPattern::TFormFlowPattern(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowPattern::Class());
+    ListController().SetListClass(&TpdFlowPatternList::Class());
     setWindowTitle(QStringLiteral("Бизнес процессы"));
     AddColumns(this, [this](const QString &caption, const QString &field) { AddDesignedColumn(caption, field); },
                {{"Идентификатор", "ID", 0, false},
@@ -313,19 +321,14 @@ TFormFlowPattern::TFormFlowPattern(QWidget *owner) : TFormBaseDBGrid(owner)
     OnViewRecord = [this] { ViewExecute(); };
 }
 
-const TPDClass *TFormFlowPattern::GetPDObjectClass() const
+std::unique_ptr<TListBehaviour> TFormFlowPattern::CreateBehaviour()
 {
-    return &TpdFlowPattern::Class();
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormFlowPattern::GetPDListClass() const
+QString TFormFlowPattern::TBehaviour::WhereCondition()
 {
-    return &TpdFlowPatternList::Class();
-}
-
-QString TFormFlowPattern::GetWhereCondition()
-{
-    QString condition = TFormBaseDBGrid::GetWhereCondition();
+    QString condition = TListBehaviour::WhereCondition();
     if (IsAdministrator())
         return condition;
     const QString groups = GetRightsAddInList(CurrentUserName());
@@ -335,36 +338,13 @@ QString TFormFlowPattern::GetWhereCondition()
     return condition;
 }
 
-void TFormFlowPattern::InsertExecute(bool copy)
+void TFormFlowPattern::TBehaviour::EditRecord()
 {
-    Q_UNUSED(copy);
-    if (!CheckInsertRight())
-        return;
-    TDMSession *session = GetSession();
-    std::optional<TTransactionGuard> transaction;
-    if (ListController().AutoCommit())
-        transaction.emplace(session);
-    TFWPtr<TpdFlowPattern> pattern(TFWObject::Create<TpdFlowPattern>(session));
-    pattern->SetModified(true);
-    pattern->Save();
-    if (ShowEditDialog(PatternDialogClass(), pattern.get(), emAdd, QVariant(), ListNode()) != erSaved)
-        return;
-    if (transaction)
-        transaction->Commit();
-    const TObjectID id = pattern->GetID();
-    if (TPDList *list = ListController().Dataset()->PDList())
-        TpdFlowPattern::Class().Create(list)->Load(id);
-    ReopenList();
-    ListController().LocateID(QVariant::fromValue(id.toInt()));
-}
-
-void TFormFlowPattern::EditExecute()
-{
-    auto *pattern = dynamic_cast<TpdFlowPattern *>(ListController().CurrentObject());
+    auto *pattern = dynamic_cast<TpdFlowPattern *>(List().CurrentObject());
     if (!pattern)
         return;
-    if (IsReadOnly() || ListController().ViewOnly) {
-        ViewExecute();
+    if (Owner().IsReadOnly() || List().ViewOnly) {
+        Owner().ViewExecute();
         return;
     }
     if (!HasRecordRight()) {
@@ -372,21 +352,44 @@ void TFormFlowPattern::EditExecute()
                     TMsgKind::Information);
         return;
     }
-    TDMSession *session = GetSession();
+    TDMSession *session = List().Session();
     std::optional<TTransactionGuard> transaction;
-    if (ListController().AutoCommit())
+    if (List().AutoCommit())
         transaction.emplace(session);
     // The lock lives in the dialog's transaction and ends with it.
     if (!CheckListLockResult(pattern->Lock()))
         return;
-    if (ShowEditDialog(PatternDialogClass(), pattern, emEdit, QVariant(), ListNode()) != erSaved)
+    if (ShowEditDialog(PatternDialogClass(), pattern, emEdit, QVariant(), Owner().ListNode()) != erSaved)
         return;
     if (transaction)
         transaction->Commit();
     const TObjectID id = pattern->GetID();
     pattern->Load(id);
-    ReopenList();
-    ListController().LocateID(QVariant::fromValue(id.toInt()));
+    Reopen();
+    List().LocateID(QVariant::fromValue(id.toInt()));
+}
+
+void TFormFlowPattern::TBehaviour::InsertRecord(bool copy)
+{
+    Q_UNUSED(copy);
+    if (!CheckInsertRight())
+        return;
+    TDMSession *session = List().Session();
+    std::optional<TTransactionGuard> transaction;
+    if (List().AutoCommit())
+        transaction.emplace(session);
+    TFWPtr<TpdFlowPattern> pattern(TFWObject::Create<TpdFlowPattern>(session));
+    pattern->SetModified(true);
+    pattern->Save();
+    if (ShowEditDialog(PatternDialogClass(), pattern.get(), emAdd, QVariant(), Owner().ListNode()) != erSaved)
+        return;
+    if (transaction)
+        transaction->Commit();
+    const TObjectID id = pattern->GetID();
+    if (TPDList *list = List().Dataset()->PDList())
+        TpdFlowPattern::Class().Create(list)->Load(id);
+    Reopen();
+    List().LocateID(QVariant::fromValue(id.toInt()));
 }
 
 void TFormFlowPattern::ViewExecute()
@@ -474,6 +477,8 @@ void StorePatternScheme(TpdFlowPattern *pattern, QList<TSchemeBlock> &blocks, co
 
 TFormFlowPatternObject::TFormFlowPatternObject(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowPatternObject::Class());
+    ListController().SetListClass(&TpdFlowPatternObjectList::Class());
     setWindowTitle(QStringLiteral("Объекты бизнес процедур"));
     AddColumns(this, [this](const QString &caption, const QString &field) { AddDesignedColumn(caption, field); },
                {{"Идентификатор", "ID", 0, false},
@@ -485,37 +490,43 @@ TFormFlowPatternObject::TFormFlowPatternObject(QWidget *owner) : TFormBaseDBGrid
                 {"Время изменения", "FlowObject.ChangeTime", 0, true}});
 }
 
-const TPDClass *TFormFlowPatternObject::GetPDObjectClass() const
+class TFormFlowPatternObject::TBehaviour : public TFormBehaviour<TFormFlowPatternObject, TListBehaviour>
 {
-    return &TpdFlowPatternObject::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // 1: the objects offered after (pattern, pattern object) of the filter
+    // value, by the named query "CreateChoose"; 2: the pattern objects whose
+    // identifiers the filter value lists (the pick after a condition).
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowPatternObject::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormFlowPatternObject::GetPDListClass() const
+TPDList *TFormFlowPatternObject::TBehaviour::CreateNumberedList()
 {
-    return &TpdFlowPatternObjectList::Class();
-}
-
-TPDList *TFormFlowPatternObject::CreateNumberedList()
-{
-    const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
-    if (ListController().ListNumber == 1) {
+    const QVariantList values = List().Params() ? List().Params()->FilterValue.toList() : QVariantList();
+    if (List().ListNumber == 1) {
         const TObjectID patternID = values.size() > 0 ? FirstID(values.at(0)) : TObjectID();
         const TObjectID objectID = values.size() > 1 ? FirstID(values.at(1)) : TObjectID();
         return ListBySQLFile<TpdFlowPatternObjectList>(
-            GetSession(), TpdFlowPatternObject::Class(), QStringLiteral("CreateChoose"),
+            List().Session(), TpdFlowPatternObject::Class(), QStringLiteral("CreateChoose"),
             {{QStringLiteral("PatternID"), IDToStr(patternID)}, {QStringLiteral("ObjectID"), IDToStr(objectID)}});
     }
-    if (ListController().ListNumber == 2) {
+    if (List().ListNumber == 2) {
         QStringList ids;
         for (const QVariant &value : values)
             ids << IDToStr(FirstID(value));
         if (ids.isEmpty())
             ids << QStringLiteral("0");
-        return TPDList::CreateByFilter<TpdFlowPatternObjectList>(
-            GetSession(), QStringLiteral("flow_pattern_object_id in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')'),
-            &TpdFlowPatternObject::Class());
+        return TPDList::CreateByFilter<TpdFlowPatternObjectList>(List().Session(),
+                                                                 QStringLiteral("flow_pattern_object_id in (") +
+                                                                     ids.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                                                 &TpdFlowPatternObject::Class());
     }
-    return TFormBaseDBGrid::CreateNumberedList();
+    return TListBehaviour::CreateNumberedList();
 }
 
 bool PickOfferedPatternObject(const QList<TObjectID> &patternObjectIDs, TObjectID &picked)

@@ -26,12 +26,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: the objects taking the class of the filter value; 2: the objects
-    // the engine offers for it; an empty filter value gives every object.
-    TPDList *CreateNumberedList() override;
-
     // The column buttons, on the current object.
     void PickClassIn();
     void PickClassOut();
@@ -40,9 +34,11 @@ public:
     void PickProcedureBack();
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     TpdFlowObject *Current() const;
     void PickClass(const QString &field);
     void PickProcInto(int kind, const QString &field);
@@ -61,14 +57,24 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
+    void ViewExecute();
+
+protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+};
+
+// The patterns' list: its condition, and add and edit in the pattern dialog
+// (the rights asked, the lock held in the dialog's transaction).
+class TFormFlowPattern::TBehaviour : public TFormBehaviour<TFormFlowPattern, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
     // A user who is no administrator and has additional rights sees the
     // patterns of those groups and the patterns of no group.
-    QString GetWhereCondition() override;
-    void InsertExecute(bool copy = false) override;
-    void EditExecute() override;
-    void ViewExecute();
+    QString WhereCondition() override;
+    void EditRecord() override;
+    void InsertRecord(bool copy) override;
 };
 
 // One block of a drawn scheme as the pattern's store sees it: its custom
@@ -108,12 +114,11 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: the objects offered after (pattern, pattern object) of the filter
-    // value, by the named query "CreateChoose"; 2: the pattern objects whose
-    // identifiers the filter value lists (the pick after a condition).
-    TPDList *CreateNumberedList() override;
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 // The pick after a condition object: book No. 7706, list 2 over the offered

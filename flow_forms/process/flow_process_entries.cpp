@@ -43,6 +43,8 @@ void AddColumn(TGridView *grid, const QString &caption, const QString &field, TG
 
 TFormFlowProcessOut::TFormFlowProcessOut(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdProcessOut::Class());
+    ListController().SetListClass(&TpdProcessOutList::Class());
     setWindowTitle(EntriesCaption);
     setCursor(Qt::PointingHandCursor);
     setToolTip(QStringLiteral("Щелкните дважды по строке для отправки на печать выбранной формы"));
@@ -62,28 +64,52 @@ TFormFlowProcessOut::TFormFlowProcessOut(QWidget *owner) : TFormBaseCxGrid(owner
     AddColumn(grid, QStringLiteral("Info"), QStringLiteral("Info"), K::Text, false);
 }
 
-const TPDClass *TFormFlowProcessOut::GetPDObjectClass() const
-{
-    return &TpdProcessOut::Class();
-}
-
-const TPDListClass *TFormFlowProcessOut::GetPDListClass() const
-{
-    return &TpdProcessOutList::Class();
-}
-
 bool TFormFlowProcessOut::UserIsAdministrator() const
 {
     return ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
 }
 
-TPDList *TFormFlowProcessOut::CreateNumberedList()
+class TFormFlowProcessOut::TBehaviour : public TFormBehaviour<TFormFlowProcessOut, TListBehaviour>
 {
-    if (ListController().ListNumber != 1)
-        return TFormBaseCxGrid::CreateNumberedList();
-    const QVariantList values = GridParams() ? GridParams()->FilterValue.toList() : QVariantList();
-    return TpdProcessOutList::CreateByKind(GetSession(), values.value(1).toInt(), IDFromValue(values.value(0)),
-                                           !UserIsAdministrator());
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // List 1: the entries of the filter value's (process, kind), switched-on
+    // ones only for users who administer neither all nor the node.
+    TPDList *CreateNumberedList() override;
+    // Switches the current entry off instead of deleting it.
+    void DeleteRecords() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowProcessOut::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormFlowProcessOut::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber != 1)
+        return TListBehaviour::CreateNumberedList();
+    const QVariantList values = List().Params() ? List().Params()->FilterValue.toList() : QVariantList();
+    return TpdProcessOutList::CreateByKind(List().Session(), values.value(1).toInt(), IDFromValue(values.value(0)),
+                                           !Owner().UserIsAdministrator());
+}
+
+void TFormFlowProcessOut::TBehaviour::DeleteRecords()
+{
+    // Entries are switched off here, never removed; only by administrators.
+    if (List().ViewOnly || Owner().IsReadOnly() || !Owner().UserIsAdministrator())
+        return;
+    auto *entry = dynamic_cast<TpdProcessOut *>(List().CurrentObject());
+    if (!entry)
+        return;
+    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Выключить процедуру?"), TMsgKind::Confirmation, mbYes | mbNo,
+                mbNo) != mrYes)
+        return;
+    entry->SetDisable(1);
+    entry->Save();
+    if (List().AutoCommit())
+        List().Session()->Commit();
+    List().Dataset()->ReloadCurrent();
 }
 
 void TFormFlowProcessOut::FormShow()
@@ -101,24 +127,6 @@ void TFormFlowProcessOut::FormShow()
     }
 }
 
-void TFormFlowProcessOut::DeleteExecute()
-{
-    // Entries are switched off here, never removed; only by administrators.
-    if (ListController().ViewOnly || IsReadOnly() || !UserIsAdministrator())
-        return;
-    auto *entry = dynamic_cast<TpdProcessOut *>(ListController().CurrentObject());
-    if (!entry)
-        return;
-    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Выключить процедуру?"), TMsgKind::Confirmation, mbYes | mbNo,
-                mbNo) != mrYes)
-        return;
-    entry->SetDisable(1);
-    entry->Save();
-    if (ListController().AutoCommit())
-        GetSession()->Commit();
-    ListController().Dataset()->ReloadCurrent();
-}
-
 // --- TFormFlowProcessInOutDlg ---
 
 QString TFormFlowProcessInOutDlg::GetRevision()
@@ -131,6 +139,8 @@ QString TFormFlowProcessInOutDlg::GetRevision()
 
 TFormFlowProcessInOutDlg::TFormFlowProcessInOutDlg(QWidget *owner) : TFormBaseCxGridDlg(owner)
 {
+    ListController().SetObjectClass(&TpdProcessOut::Class());
+    ListController().SetListClass(&TpdProcessOutList::Class());
     setWindowTitle(ExportCaption);
     TGridView *grid = Grid();
     if (grid->BandCount() == 0)
@@ -182,16 +192,6 @@ TFormFlowProcessInOutDlg::~TFormFlowProcessInOutDlg()
         ListController().AttachList(nullptr);
 }
 
-const TPDClass *TFormFlowProcessInOutDlg::GetPDObjectClass() const
-{
-    return &TpdProcessOut::Class();
-}
-
-const TPDListClass *TFormFlowProcessInOutDlg::GetPDListClass() const
-{
-    return &TpdProcessOutList::Class();
-}
-
 TpdProcessIn *TFormFlowProcessInOutDlg::EditedProcess() const
 {
     return dynamic_cast<TpdProcessIn *>(WorkingCopy());
@@ -204,29 +204,44 @@ TObjectID TFormFlowProcessInOutDlg::ProcessID() const
     return GridParams() ? IDFromValue(GridParams()->FilterValue) : TObjectID();
 }
 
-TPDList *TFormFlowProcessInOutDlg::CreateNumberedList()
+class TFormFlowProcessInOutDlg::TBehaviour : public TFormBehaviour<TFormFlowProcessInOutDlg, TListBehaviour>
 {
-    if (ListController().ListNumber != 1)
-        return TFormBaseCxGridDlg::CreateNumberedList();
-    m_btnAll->setVisible(true);
-    OkButton()->setText(ExportCaption);
-    return TpdProcessOutList::CreateByKind(GetSession(), fekExport, ProcessID(), false);
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // List 1: every export entry of the process the filter value names.
+    TPDList *CreateNumberedList() override;
+    // As a dialog on a process: the process's own export entries.
+    void LoadList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowProcessInOutDlg::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-void TFormFlowProcessInOutDlg::LoadList()
+TPDList *TFormFlowProcessInOutDlg::TBehaviour::CreateNumberedList()
 {
-    if (TpdProcessIn *process = EditedProcess()) {
-        ListController().AttachList(process->ProcessOutList());
+    if (List().ListNumber != 1)
+        return TListBehaviour::CreateNumberedList();
+    Owner().m_btnAll->setVisible(true);
+    Owner().OkButton()->setText(ExportCaption);
+    return TpdProcessOutList::CreateByKind(List().Session(), fekExport, Owner().ProcessID(), false);
+}
+
+void TFormFlowProcessInOutDlg::TBehaviour::LoadList()
+{
+    if (TpdProcessIn *process = Owner().EditedProcess()) {
+        List().AttachList(process->ProcessOutList());
         return;
     }
-    TFormBaseCxGridDlg::LoadList();
+    TListBehaviour::LoadList();
 }
 
 void TFormFlowProcessInOutDlg::OpenEditing()
 {
     TFormBaseCxGridDlg::OpenEditing();
     if (EditedProcess())
-        LoadList();
+        ListController().LoadList();
 }
 
 bool TFormFlowProcessInOutDlg::ApplyChanges()

@@ -26,18 +26,15 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // List 1: the entries of the filter value's (process, kind), switched-on
-    // ones only for users who administer neither all nor the node.
-    TPDList *CreateNumberedList() override;
-    // Switches the current entry off instead of deleting it.
-    void DeleteExecute() override;
     // Administrator of all, or of the form's node.
     bool UserIsAdministrator() const;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormFlowProcessInOutDlg : public TFormBaseCxGridDlg
@@ -54,12 +51,6 @@ public:
     // Only the version numbers of the revision text remain.
     static QString GetRevision();
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // List 1: every export entry of the process the filter value names.
-    TPDList *CreateNumberedList() override;
-    // As a dialog on a process: the process's own export entries.
-    void LoadList() override;
     void OpenEditing() override;
     // The export entries are saved first, then the process.
     bool ApplyChanges() override;
@@ -73,7 +64,11 @@ public:
     // The process the rows belong to (the edited one, or the filter value's).
     TObjectID ProcessID() const;
 
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
 private:
+    class TBehaviour;
     TpdProcessIn *EditedProcess() const;
 
     QPushButton *m_btnAll = nullptr;

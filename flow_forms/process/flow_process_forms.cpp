@@ -190,37 +190,36 @@ TOperationsDlg *TFormProcessIn::Operations()
     return operations;
 }
 
-void TFormProcessIn::InsertExecute(bool copy)
+class TFormProcessIn::TBehaviour : public TFormBehaviour<TFormProcessIn, TFormBaseCxGridNSI::TBehaviour>
 {
-    ListInsertCommand(this, Operations(), copy);
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // Lists 1 and 13 to 20 through the process finders.
+    TPDList *CreateNumberedList() override;
+    void EditRecord() override;
+    void InsertRecord(bool copy) override;
+};
+
+std::unique_ptr<TListBehaviour> TFormProcessIn::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-void TFormProcessIn::EditExecute()
+TPDList *TFormProcessIn::TBehaviour::CreateNumberedList()
 {
-    ListEditCommand(this, Operations());
-}
-
-void TFormProcessIn::ViewExecute()
-{
-    if (ListController().CurrentObject())
-        Operations()->ViewRecord();
-}
-
-TPDList *TFormProcessIn::CreateNumberedList()
-{
-    TDMSession *session = GetSession();
-    const QVariant value = GridParams() ? GridParams()->FilterValue : QVariant();
+    TDMSession *session = List().Session();
+    const QVariant value = List().Params() ? List().Params()->FilterValue : QVariant();
     const QVariantList values = value.toList();
     auto text = [&](int index) { return values.value(index).toString(); };
     auto byProperty = [&](const QString &property, const QVariant &wanted) {
         return TPDList::CreateByFilterValues<TpdProcessInList>(session, {wanted}, property, &TpdProcessIn::Class());
     };
-    switch (ListController().ListNumber) {
+    switch (List().ListNumber) {
     case 1: return CreateServiceProcesses(session, value);
     case 13: return TpdProcessInList::CreateByTreeNum(session, value.toInt());
     case 14:
         return TpdProcessInList::CreateByTreeClassForm(session, values.value(0).toInt(), text(1), text(2),
-                                                       GetWhereCondition());
+                                                       WhereCondition());
     case 15: return TpdProcessInList::CreateByClassAndForm(session, text(0), text(1));
     case 16:
         // The node of an array is its first element.
@@ -236,8 +235,24 @@ TPDList *TFormProcessIn::CreateNumberedList()
         return TPDList::CreateByFilter<TpdProcessInList>(
             session, QStringLiteral(" ID in (") + IdentifierList(value.toString()) + QLatin1Char(')'),
             &TpdProcessIn::Class());
-    default: return TFormBaseCxGridNSI::CreateNumberedList();
+    default: return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
     }
+}
+
+void TFormProcessIn::TBehaviour::EditRecord()
+{
+    ListEditCommand(&Owner(), Owner().Operations());
+}
+
+void TFormProcessIn::TBehaviour::InsertRecord(bool copy)
+{
+    ListInsertCommand(&Owner(), Owner().Operations(), copy);
+}
+
+void TFormProcessIn::ViewExecute()
+{
+    if (ListController().CurrentObject())
+        Operations()->ViewRecord();
 }
 
 void TFormProcessIn::CommitWhenAuto()
@@ -297,7 +312,7 @@ void TFormProcessIn::ExportToFile(const QString &fileName)
     if (!file.open(QIODevice::WriteOnly) || file.write(ToCp1251(text)) < 0 || !file.commit())
         throw Exception(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ") +
                         file.errorString());
-    ReopenList();
+    ListController().Reopen();
 }
 
 void TFormProcessIn::ImportFromFile(const QString &fileName)
@@ -321,7 +336,7 @@ void TFormProcessIn::ImportFromFile(const QString &fileName)
             return;
         // The reader takes a block as it stands in the file: ended by an empty line.
         block << QString();
-        TFWPtr<TPDObject> object(GetPDObjectClass()->Create(session));
+        TFWPtr<TPDObject> object(ListController().ObjectClass()->Create(session));
         auto *process = static_cast<TpdProcessIn *>(object.get());
         int index = 0;
         // A block that fails leaves nothing of itself behind.

@@ -47,10 +47,6 @@ public:
     // else the pair (0, "").
     QVariant OperationsValue() const;
 
-    // Lists 1 and 13 to 20 through the process finders.
-    TPDList *CreateNumberedList() override;
-    void InsertExecute(bool copy = false) override;
-    void EditExecute() override;
     void ViewExecute();
 
     // "Удалить все", "Экспортировать в файл", "Импортировать из файла".
@@ -66,9 +62,11 @@ public:
     QAction *ImportAction() const { return m_import; }
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
 private:
+    class TBehaviour;
     void CommitWhenAuto();
 
     std::unique_ptr<TOperationsDlg> m_operations;

@@ -255,6 +255,8 @@ void TFlowMailExportDlg::BuildSignature()
 
 TFlowMailExport::TFlowMailExport(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowMailExport::Class());
+    ListController().SetListClass(&TpdFlowMailExportList::Class());
     setWindowTitle(QStringLiteral("Список адресов"));
     DeclareListFields(ListController().Dataset(), &TpdFlowMailExport::staticMetaObject,
                       {QStringLiteral("UserGroup.Name")});
@@ -272,16 +274,6 @@ TFlowMailExport::TFlowMailExport(QWidget *owner) : TFormBaseCxGrid(owner)
 
 TFlowMailExport::~TFlowMailExport() = default;
 
-const TPDClass *TFlowMailExport::GetPDObjectClass() const
-{
-    return &TpdFlowMailExport::Class();
-}
-
-const TPDListClass *TFlowMailExport::GetPDListClass() const
-{
-    return &TpdFlowMailExportList::Class();
-}
-
 TOperationsDlg *TFlowMailExport::Operations()
 {
     TOperationsDlg *operations = ListOperations(m_operations, this, TFlowMailExportDlg::Class());
@@ -289,20 +281,35 @@ TOperationsDlg *TFlowMailExport::Operations()
     return operations;
 }
 
-void TFlowMailExport::EditExecute()
+class TFlowMailExport::TBehaviour : public TFormBehaviour<TFlowMailExport, TListBehaviour>
 {
-    ListEditCommand(this, Operations());
+public:
+    using TFormBehaviour::TFormBehaviour;
+    void EditRecord() override;
+    void InsertRecord(bool copy) override;
+};
+
+std::unique_ptr<TListBehaviour> TFlowMailExport::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-void TFlowMailExport::InsertExecute(bool copy)
+void TFlowMailExport::TBehaviour::EditRecord()
 {
-    ListInsertCommand(this, Operations(), copy);
+    ListEditCommand(&Owner(), Owner().Operations());
+}
+
+void TFlowMailExport::TBehaviour::InsertRecord(bool copy)
+{
+    ListInsertCommand(&Owner(), Owner().Operations(), copy);
 }
 
 // --- record states ---
 
 TFormFlowCondition::TFormFlowCondition(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdCondition::Class());
+    ListController().SetListClass(&TpdConditionList::Class());
     setWindowTitle(QStringLiteral("Состояния"));
     DeclareListFields(ListController().Dataset(), &TpdCondition::staticMetaObject,
                       {QStringLiteral("TypeCondition.ValueIndex"), QStringLiteral("TypeObject.ValueIndex")});
@@ -350,22 +357,29 @@ TFormFlowCondition::TFormFlowCondition(QWidget *owner) : TFormBaseCxGrid(owner)
         SetColumnKind(grid, QString::fromLatin1(flag), TGridColumnKind::Check);
 }
 
-const TPDClass *TFormFlowCondition::GetPDObjectClass() const
+class TFormFlowCondition::TBehaviour : public TFormBehaviour<TFormFlowCondition, TListBehaviour>
 {
-    return &TpdCondition::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // Lists 1 to 4 by the opener's filter value.
+    TPDList *CreateNumberedList() override;
+    // A new row belongs to the node of the row that was current.
+    void InsertRecord(bool copy) override;
+    // A row posted without a code takes its identifier.
+    void AfterPostRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowCondition::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormFlowCondition::GetPDListClass() const
+TPDList *TFormFlowCondition::TBehaviour::CreateNumberedList()
 {
-    return &TpdConditionList::Class();
-}
-
-TPDList *TFormFlowCondition::CreateNumberedList()
-{
-    const TParamsCxGrid *params = GridParams();
+    const TParamsCxGrid *params = List().Params();
     const QVariant filter = params ? params->FilterValue : QVariant();
-    TDMSession *session = GetSession();
-    switch (ListController().ListNumber) {
+    TDMSession *session = List().Session();
+    switch (List().ListNumber) {
     case 1:
     case 2: {
         auto *list = TFWObject::Create<TpdConditionList>(session);
@@ -373,7 +387,7 @@ TPDList *TFormFlowCondition::CreateNumberedList()
         auto *mapper = dynamic_cast<TSQLObjectBase *>(list->GetDMInterface(&TpdCondition::Class()));
         if (!mapper)
             return owned.release();
-        if (ListController().ListNumber == 1) {
+        if (List().ListNumber == 1) {
             const QList<int> values = FilterNumbers(filter);
             OpenSelect(mapper,
                        mapper->GetSelectAllSQL() +
@@ -403,8 +417,31 @@ TPDList *TFormFlowCondition::CreateNumberedList()
         return TPDList::CreateBySQLFile<TpdConditionList>(session, &TpdCondition::Class(), filter.toString().toInt(),
                                                           QStringLiteral("TreeNum"),
                                                           QStringLiteral("CreateByTreeNumAll"));
-    default: return TFormBaseCxGrid::CreateNumberedList();
+    default: return TListBehaviour::CreateNumberedList();
     }
+}
+
+void TFormFlowCondition::TBehaviour::InsertRecord(bool copy)
+{
+    auto *current = dynamic_cast<TpdCondition *>(List().CurrentObject());
+    const int treeNum = current ? current->TreeNum() : 0;
+    TListBehaviour::InsertRecord(copy);
+    TDataSet *data = List().GridDataSet();
+    if (current && data && data->State() == TDataSetState::Insert)
+        data->FieldByName(QStringLiteral("TreeNum"))->SetAsVariant(treeNum);
+}
+
+void TFormFlowCondition::TBehaviour::AfterPostRecord()
+{
+    TListBehaviour::AfterPostRecord();
+    auto *condition = dynamic_cast<TpdCondition *>(List().CurrentObject());
+    if (!condition || !condition->Code().isEmpty() || !condition->HasID())
+        return;
+    condition->SetCode(QString::number(condition->GetID().toInt()));
+    condition->Save();
+    // The row reads the object: the views only need to show it again.
+    List().Dataset()->DisableControls();
+    List().Dataset()->EnableControls();
 }
 
 void TFormFlowCondition::FormShow()
@@ -444,29 +481,6 @@ void TFormFlowCondition::FormShow()
         SetReadOnly(true);
         SetCxGridReadOnly(true);
     }
-}
-
-void TFormFlowCondition::InsertExecute(bool copy)
-{
-    auto *current = dynamic_cast<TpdCondition *>(ListController().CurrentObject());
-    const int treeNum = current ? current->TreeNum() : 0;
-    TFormBaseCxGrid::InsertExecute(copy);
-    TDataSet *data = ListController().GridDataSet();
-    if (current && data && data->State() == TDataSetState::Insert)
-        data->FieldByName(QStringLiteral("TreeNum"))->SetAsVariant(treeNum);
-}
-
-void TFormFlowCondition::AfterPostRecord()
-{
-    TFormBaseCxGrid::AfterPostRecord();
-    auto *condition = dynamic_cast<TpdCondition *>(ListController().CurrentObject());
-    if (!condition || !condition->Code().isEmpty() || !condition->HasID())
-        return;
-    condition->SetCode(QString::number(condition->GetID().toInt()));
-    condition->Save();
-    // The row reads the object: the views only need to show it again.
-    ListController().Dataset()->DisableControls();
-    ListController().Dataset()->EnableControls();
 }
 
 // --- the finance setting ---
@@ -566,6 +580,8 @@ void TFormFlowConstants::done(int result)
 
 TFormFlowProcessStatus::TFormFlowProcessStatus(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdProcessStatus::Class());
+    ListController().SetListClass(&TpdProcessStatusList::Class());
     setWindowTitle(QStringLiteral("Статусы документов"));
     TGridView *grid = Grid();
     const int status = AddDesignedColumn(QStringLiteral("Ст."), QStringLiteral("ID"));
@@ -604,16 +620,6 @@ QStringList TFormFlowProcessStatus::StatusNames()
             QStringLiteral("Экспортирован"), QStringLiteral("Импортирован"), QStringLiteral("Проведен")};
 }
 
-const TPDClass *TFormFlowProcessStatus::GetPDObjectClass() const
-{
-    return &TpdProcessStatus::Class();
-}
-
-const TPDListClass *TFormFlowProcessStatus::GetPDListClass() const
-{
-    return &TpdProcessStatusList::Class();
-}
-
 // --- programs and tasks ---
 
 TFormFlowProgram::TFormFlowProgram(QWidget *owner)
@@ -644,42 +650,47 @@ TFormTask::TFormTask(QWidget *owner) : TFormBaseCxGridNSI(owner, &TpdTask::Class
                       TGridColumnKind::Memo);
 }
 
+class TFormTask::TBehaviour : public TFormBehaviour<TFormTask, TFormBaseCxGridNSI::TBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // 1: the tasks of the employee contact of the filter value.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormTask::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormTask::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1) {
+        const QVariant value = Owner().FilterValue();
+        const TObjectID contact = value.canConvert<TObjectID>() && value.typeId() == qMetaTypeId<TObjectID>()
+                                      ? value.value<TObjectID>()
+                                      : StrToID(value.toString());
+        return TpdTaskList::CreateByContact(List().Session(), contact);
+    }
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
+}
+
 void TFormTask::PickProgram()
 {
     PickReferenceValue(ListController().GridDataSet(), ProgramsBook, QStringLiteral("FlowProgramId"),
                        QStringLiteral("FlowProgram.Name;FlowProgram.Kod"), 0, QString(), QString(), true);
 }
 
-TPDList *TFormTask::CreateNumberedList()
-{
-    if (ListController().ListNumber == 1) {
-        const QVariant value = FilterValue();
-        const TObjectID contact = value.canConvert<TObjectID>() && value.typeId() == qMetaTypeId<TObjectID>()
-                                      ? value.value<TObjectID>()
-                                      : StrToID(value.toString());
-        return TpdTaskList::CreateByContact(GetSession(), contact);
-    }
-    return TFormBaseCxGridNSI::CreateNumberedList();
-}
-
 // --- process types ---
 
 TFormFlowType::TFormFlowType(QWidget *owner) : TFormBaseEQGrid(owner)
 {
+    ListController().SetObjectClass(&TpdFlowType::Class());
+    ListController().SetListClass(&TpdFlowTypeList::Class());
     setWindowTitle(QStringLiteral("Тип бизнес-процесса"));
     AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
     AddDesignedColumn(QStringLiteral("Полное наименование"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Краткое наименование"), QStringLiteral("ShortName"));
-}
-
-const TPDClass *TFormFlowType::GetPDObjectClass() const
-{
-    return &TpdFlowType::Class();
-}
-
-const TPDListClass *TFormFlowType::GetPDListClass() const
-{
-    return &TpdFlowTypeList::Class();
 }
 
 // --- registration ---

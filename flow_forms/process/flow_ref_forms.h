@@ -83,15 +83,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    void EditExecute() override;
-    void InsertExecute(bool copy = false) override;
-
     // The runner of the record commands, made on first use.
     TOperationsDlg *Operations();
 
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
 private:
+    class TBehaviour;
     std::unique_ptr<TOperationsDlg> m_operations;
 };
 
@@ -105,17 +104,12 @@ public:
     static int GetTreeID() { return 1030; }
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // Lists 1 to 4 by the opener's filter value.
-    TPDList *CreateNumberedList() override;
-    // A new row belongs to the node of the row that was current.
-    void InsertExecute(bool copy = false) override;
-    // A row posted without a code takes its identifier.
-    void AfterPostRecord() override;
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 // "Настройка бизнес-процессов": whether the business processes use the
@@ -164,8 +158,6 @@ public:
     static int GetTreeID() { return 1034; }
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
     // The captions of the statuses 1 to 6.
     static QStringList StatusNames();
 };
@@ -193,10 +185,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
-    // 1: the tasks of the employee contact of the filter value.
-    TPDList *CreateNumberedList() override;
     // The program column's button: a program of book 19002.
     void PickProgram();
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormFlowType : public TFormBaseEQGrid
@@ -208,9 +204,6 @@ public:
     explicit TFormFlowType(QWidget *owner = nullptr);
     static int GetTreeID() { return 1001; }
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
-
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 };
 
 // The forms in their registries and the task-tree nodes of a new database.

@@ -118,7 +118,7 @@ void TGridFormOperationsList::Refresh()
 
 void TGridFormOperationsList::BeforeLoadList()
 {
-    m_form->BeforeLoadList();
+    m_form->ListController().Behaviour().BeforeLoadList();
 }
 
 TDataSet::TDataSetNotify TGridFormOperationsList::SetAfterScroll(TDataSet::TDataSetNotify handler)

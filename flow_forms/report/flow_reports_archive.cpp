@@ -87,6 +87,8 @@ TPreparedReportWindow::TPreparedReportWindow(QWidget *parent) : QDialog(parent),
 
 TFormFlowReports::TFormFlowReports(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdReports::Class());
+    ListController().SetListClass(&TpdReportsList::Class());
     setWindowTitle(Caption);
     // The grid numbers its rows itself.
     TGridView *grid = Grid();
@@ -121,25 +123,28 @@ TFormFlowReports::TFormFlowReports(QWidget *owner) : TFormBaseDBGrid(owner)
     });
 }
 
-const TPDClass *TFormFlowReports::GetPDObjectClass() const
+class TFormFlowReports::TBehaviour : public TFormBehaviour<TFormFlowReports, TListBehaviour>
 {
-    return &TpdReports::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // List 1: the records of one document (a journal opens the archive so).
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormFlowReports::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormFlowReports::GetPDListClass() const
+TPDList *TFormFlowReports::TBehaviour::CreateNumberedList()
 {
-    return &TpdReportsList::Class();
-}
-
-TPDList *TFormFlowReports::CreateNumberedList()
-{
-    if (ListController().ListNumber != 1)
-        return TFormBaseDBGrid::CreateNumberedList();
-    const TParamsCxGrid *params = GridParams();
+    if (List().ListNumber != 1)
+        return TListBehaviour::CreateNumberedList();
+    const TParamsCxGrid *params = List().Params();
     QVariant docID = params ? params->FilterValue : QVariant();
     if (docID.typeId() == QMetaType::QVariantList)
         docID = docID.toList().value(0);
-    return TPDList::CreateByFilterValues<TpdReportsList>(GetSession(), {docID}, QStringLiteral("DocID"),
+    return TPDList::CreateByFilterValues<TpdReportsList>(List().Session(), {docID}, QStringLiteral("DocID"),
                                                          &TpdReports::Class());
 }
 

@@ -56,9 +56,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-
     // The record of the current row; null on an empty list.
     TpdReports *GetCurrentReport() const;
     // Shows the current row's prepared report; a file that is gone or
@@ -73,11 +70,11 @@ public:
     TPreparedReportWindow *PreviewWindow() const { return m_window; }
 
 protected:
-    // List 1: the records of one document (a journal opens the archive so).
-    TPDList *CreateNumberedList() override;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     TPreparedReportWindow *m_window = nullptr;
 };
 

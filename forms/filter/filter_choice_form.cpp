@@ -34,12 +34,6 @@ TFilterObject *TFormBaseFilter::FilterObject() const
     return params ? dynamic_cast<TFilterObject *>(params->FilterObject) : nullptr;
 }
 
-const TPDClass *TFormBaseFilter::GetPDObjectClass() const
-{
-    TFilterObject *object = FilterObject();
-    return object ? object->PDClass() : nullptr;
-}
-
 void TFormBaseFilter::InitWithParams(TParamsBase *params, const QString &key)
 {
     TFormBaseCxGrid::InitWithParams(params, key);
@@ -55,52 +49,77 @@ void TFormBaseFilter::InitWithParams(TParamsBase *params, const QString &key)
     }
 }
 
-TPDList *TFormBaseFilter::CreateNumberedList()
-{
-    TFilterObject *object = FilterObject();
-    if (!object)
-        return nullptr;
-    TPDList *list = TFWObject::Create<TPDList>(GetSession());
-    list->LoadItems(object->PDClass(), nullptr);
-    TPDList *picked = object->GetList();
-    for (int i = 0; i < picked->GetCount(); ++i)
-        list->Append()->CopyFrom(picked->GetItem(i), false, false);
-    return list;
-}
+namespace {
 
-void TFormBaseFilter::InsertExecute(bool)
+class TFilterChoiceBehaviour : public TListBehaviour
 {
-    TFilterObject *object = FilterObject();
-    TPDList *list = ListController().LoadedList();
-    if (!object || !list)
-        return;
-    TSelectParams params;
-    params.KeyField = QStringLiteral("ID");
-    params.Condition = GridParams()->Condition;
-    params.MultiSelect = true;
-    if (!SelectFromReferenceBook(object->TreeNum(), params, object->TreeFilterName()))
-        return;
-    for (const QString &text : PickedIDTexts(params.KeyValue)) {
-        const TObjectID id = StrToID(text);
-        if (!list->LocateByID(false, id))
-            list->Append()->Load(id);
+public:
+    explicit TFilterChoiceBehaviour(TFormBaseFilter *form) : TListBehaviour(form), m_choice(form) {}
+
+    const TPDClass *ObjectClass() const override
+    {
+        TFilterObject *object = m_choice->FilterObject();
+        return object ? object->PDClass() : nullptr;
     }
-    ReopenList();
-}
 
-void TFormBaseFilter::DeleteExecute()
+    TPDList *CreateNumberedList() override
+    {
+        TFilterObject *object = m_choice->FilterObject();
+        if (!object)
+            return nullptr;
+        TPDList *list = TFWObject::Create<TPDList>(List().Session());
+        list->LoadItems(object->PDClass(), nullptr);
+        TPDList *picked = object->GetList();
+        for (int i = 0; i < picked->GetCount(); ++i)
+            list->Append()->CopyFrom(picked->GetItem(i), false, false);
+        return list;
+    }
+
+    void InsertRecord(bool) override
+    {
+        TFilterObject *object = m_choice->FilterObject();
+        TPDList *list = List().LoadedList();
+        if (!object || !list)
+            return;
+        TSelectParams params;
+        params.KeyField = QStringLiteral("ID");
+        params.Condition = m_choice->GridParams()->Condition;
+        params.MultiSelect = true;
+        if (!SelectFromReferenceBook(object->TreeNum(), params, object->TreeFilterName()))
+            return;
+        for (const QString &text : PickedIDTexts(params.KeyValue)) {
+            const TObjectID id = StrToID(text);
+            if (!list->LocateByID(false, id))
+                list->Append()->Load(id);
+        }
+        Reopen();
+    }
+
+    void EditRecord() override {}
+
+    void DeleteRecords() override
+    {
+        TPDObject *current = List().CurrentObject();
+        TPDList *list = List().LoadedList();
+        if (!current || !list)
+            return;
+        if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить запис(и)ь?"), TMsgKind::Confirmation,
+                    mbYes | mbNo, mbNo) != mrYes)
+            return;
+        if (list->LocateByID(false, current->GetID()))
+            list->DeleteCurrent();
+        Reopen();
+    }
+
+private:
+    TFormBaseFilter *m_choice;
+};
+
+} // namespace
+
+std::unique_ptr<TListBehaviour> TFormBaseFilter::CreateBehaviour()
 {
-    TPDObject *current = ListController().CurrentObject();
-    TPDList *list = ListController().LoadedList();
-    if (!current || !list)
-        return;
-    if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить запис(и)ь?"), TMsgKind::Confirmation,
-                mbYes | mbNo, mbNo)
-        != mrYes)
-        return;
-    if (list->LocateByID(false, current->GetID()))
-        list->DeleteCurrent();
-    ReopenList();
+    return std::make_unique<TFilterChoiceBehaviour>(this);
 }
 
 void TFormBaseFilter::done(int result)

@@ -25,17 +25,12 @@ public:
 
     // The filter object of the open parameters.
     TFilterObject *FilterObject() const;
-    const TPDClass *GetPDObjectClass() const override;
-    // The form's own list: copies of the picked records.
-    TPDList *CreateNumberedList() override;
-    // Adds records from the reference book (multiple selection); a record
-    // already listed is not added again.
-    void InsertExecute(bool copy = false) override;
-    void EditExecute() override {}
-    // Asks "Удалить запис(и)ь?" and removes the current record on Yes.
-    void DeleteExecute() override;
     void done(int result) override;
 
 protected:
     void InitWithParams(TParamsBase *params, const QString &key) override;
+    // The list is the form's own copy of the picks: the reference book adds
+    // records to it (a record already listed is not added again), a delete
+    // removes the current one after "Удалить запис(и)ь?", nothing is edited.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 };

@@ -46,7 +46,7 @@ void TRecordFormAdapter::RefreshDetail()
     TObjectID id;
     if (master && master->Active() && !master->IsEmpty())
         id = IDFromValue(list->ListController().CurrentID());
-    form->ShowListRecord(list->GetSession(), *list->GetPDObjectClass(), id);
+    form->ShowListRecord(list->GetSession(), *list->ListController().ObjectClass(), id);
     form->OpenEditing();
 }
 

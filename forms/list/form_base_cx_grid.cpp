@@ -89,91 +89,24 @@ const TListFilterFrameFactory &ListFilterFrameFactory()
     return FilterFactorySlot();
 }
 
-// --- the form as the list's view ---------------------------------------------------------
-
-// The list controller of a form: its hooks are the form's virtual operations,
-// so descendants of the form change the list's behaviour as before.
-class TFormListController : public TListController
-{
-public:
-    TFormListController(TFormBaseCxGrid *form, const TListGeneration &generation)
-        : TListController(generation), m_form(form)
-    {}
-
-    TDMSession *Session() const override { return m_form->GetSession(); }
-    const TPDClass *ObjectClass() const override { return m_form->GetPDObjectClass(); }
-    const TPDListClass *ListClass() const override { return m_form->GetPDListClass(); }
-    const TPDClass *RowClass() const override { return m_form->GetRowPDClass(); }
-    TParamsCxGrid *Params() const override { return m_form->GridParams(); }
-    TFormTreeNode *Node() const override { return m_form->ListNode(); }
-    TListSettingsFiles SettingsFiles() const override { return m_form->SettingsFiles(); }
-    QString SettingsName() const override { return m_form->GetSettingsName(); }
-    void AddSQLParams(QStringList &params) override { m_form->AddSQLParams(params); }
-    QString WhereCondition() override { return m_form->GetWhereCondition(); }
-    QString TreeScriptCondition() override { return m_form->GetTreeScriptCondition(); }
-    QString SQLFileName() const override { return m_form->GetSQLFileName(); }
-    QString DetailSQLFileName(int level) const override { return m_form->GetDetailSQLFileName(level); }
-    TPDList *CreateDefaultList() override { return m_form->CreateDefaultList(); }
-    TPDList *CreateNumberedList() override { return m_form->CreateNumberedList(); }
-    void BeforeLoadList() override { m_form->BeforeLoadList(); }
-    void LoadList() override { m_form->LoadList(); }
-    void Reopen() override { m_form->ReopenList(); }
-    bool ViewFiltered() const override { return m_form->m_grid->Model()->FilterActive(); }
-    bool AllowDelete() override { return m_form->AllowDelete(); }
-    void BeforeDeleteObject(TPDObject *object) override { m_form->BeforeDeleteObject(object); }
-    void AfterPostRecord() override { m_form->AfterPostRecord(); }
-    bool CheckRightsAlways() const override { return m_form->CheckRightsAlways(); }
-    bool IsAutoEdit() const override { return m_form->IsAutoEdit(); }
-    bool IsReadOnly() const override { return m_form->IsReadOnly(); }
-    bool EditAllowedReadOnly() const override
-    {
-        return m_form->GetEditMode() == emEdit && m_form->AllowEditReadOnly();
-    }
-    bool HasInsertRight() override { return m_form->HasInsertRight(); }
-    bool CheckInsertRight() override { return m_form->CheckInsertRight(); }
-    bool HasRecordRight() override { return m_form->HasRecordRight(); }
-    bool HasBookmarks() const override { return m_form->m_bookmarks != nullptr; }
-    QString BookmarkCondition() override
-    {
-        return m_form->m_bookmarks ? m_form->m_bookmarks->GetCurrentTabCondition() : QString();
-    }
-    IListFilterFrame *FilterFrame() const override { return m_form->m_filterFrame.get(); }
-    void ListRefreshed() override { m_form->ListRefreshed(); }
-    void ListFreed(TPDList *list) override
-    {
-        if (m_form->m_bookmarks)
-            m_form->m_bookmarks->ForgetList(list);
-    }
-    bool MultiSelect() const override { return m_form->GetMultiSelect(); }
-
-private:
-    TFormBaseCxGrid *m_form;
-};
-
-std::unique_ptr<TListController> TFormBaseCxGrid::MakeListController(TFormBaseCxGrid *form,
-                                                                     const TListGeneration &generation)
-{
-    return std::make_unique<TFormListController>(form, generation);
-}
-
 // --- parameters ----------------------------------------------------------------------------
 
 void TParamsCxGrid::LoadList()
 {
     if (auto *form = qobject_cast<TFormBaseCxGrid *>(Form))
-        form->LoadList();
+        form->ListController().LoadList();
 }
 
 QString TParamsCxGrid::GetSQLFileName()
 {
     auto *form = qobject_cast<TFormBaseCxGrid *>(Form);
-    return form ? form->GetSQLFileName() : QString();
+    return form ? form->ListController().SQLFileName() : QString();
 }
 
 QString TParamsCxGrid::GetDetailSQLFileName(int level)
 {
     auto *form = qobject_cast<TFormBaseCxGrid *>(Form);
-    return form ? form->GetDetailSQLFileName(level) : QString();
+    return form ? form->ListController().DetailSQLFileName(level) : QString();
 }
 
 // --- construction --------------------------------------------------------------------------
@@ -181,15 +114,108 @@ QString TParamsCxGrid::GetDetailSQLFileName(int level)
 TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner) : TFormBaseDB(owner)
 {
     setWindowTitle(QStringLiteral("FormBaseCxGrid"));
+    ConnectListView();
     BuildControls();
     m_kind->ControlsBuilt();
 }
 
 TFormBaseCxGrid::TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation)
-    : TFormBaseDB(owner), m_list(MakeListController(this, generation))
+    : TFormBaseDB(owner), m_list(std::make_unique<TListController>(generation))
 {
+    ConnectListView();
     BuildControls();
     m_kind->ControlsBuilt();
+}
+
+void TFormBaseCxGrid::ConnectListView()
+{
+    m_list->SetView(this);
+    // The virtual factory answers for the form's own class only once the form
+    // is made, so the behaviour is made when the list is first asked.
+    m_list->SetBehaviourFactory([this] { return CreateBehaviour(); });
+}
+
+std::unique_ptr<TListBehaviour> TFormBaseCxGrid::CreateBehaviour()
+{
+    return std::make_unique<TListBehaviour>(this);
+}
+
+// --- the form as the list's view -----------------------------------------------------------
+
+TDMSession *TFormBaseCxGrid::ViewSession() const
+{
+    return GetSession();
+}
+
+TParamsCxGrid *TFormBaseCxGrid::ViewParams() const
+{
+    return GridParams();
+}
+
+TFormTreeNode *TFormBaseCxGrid::ViewNode() const
+{
+    return ListNode();
+}
+
+TListSettingsFiles TFormBaseCxGrid::ViewSettingsFiles() const
+{
+    return SettingsFiles();
+}
+
+QString TFormBaseCxGrid::ViewSettingsName() const
+{
+    return GetSettingsName();
+}
+
+bool TFormBaseCxGrid::ViewReadOnly() const
+{
+    return IsReadOnly();
+}
+
+bool TFormBaseCxGrid::OpenedToEdit() const
+{
+    return GetEditMode() == emEdit;
+}
+
+bool TFormBaseCxGrid::ViewMultiSelect() const
+{
+    return GetMultiSelect();
+}
+
+bool TFormBaseCxGrid::ViewFiltered() const
+{
+    return m_grid->Model()->FilterActive();
+}
+
+bool TFormBaseCxGrid::ViewBookmarksShown() const
+{
+    return m_bookmarks != nullptr;
+}
+
+QString TFormBaseCxGrid::ViewBookmarkCondition() const
+{
+    return m_bookmarks ? m_bookmarks->GetCurrentTabCondition() : QString();
+}
+
+IListFilterFrame *TFormBaseCxGrid::ViewFilterFrame() const
+{
+    return m_filterFrame.get();
+}
+
+void TFormBaseCxGrid::ViewListLoaded()
+{
+    if (m_list->SQLMode) {
+        UpdateDetailFilters();
+        return;
+    }
+    if (m_grid->ColumnCount() <= 1 && m_list->Dataset()->Active())
+        m_grid->CreateDefaultColumns();
+}
+
+void TFormBaseCxGrid::ViewListFreed(TPDList *list)
+{
+    if (m_bookmarks)
+        m_bookmarks->ForgetList(list);
 }
 
 TFormBaseCxGrid::~TFormBaseCxGrid()
@@ -304,29 +330,9 @@ QString TFormBaseCxGrid::GetSettingsName() const
     return QString::fromLatin1(metaObject()->className());
 }
 
-QString TFormBaseCxGrid::GetSQLFileName() const
-{
-    return SettingsFiles().SQLFileName();
-}
-
-QString TFormBaseCxGrid::GetDetailSQLFileName(int level) const
-{
-    return SettingsFiles().DetailSQLFileName(level);
-}
-
-const TPDClass *TFormBaseCxGrid::GetPDObjectClass() const
-{
-    return &TPDObject::Class();
-}
-
 TPDList *TFormBaseCxGrid::FindByValue(int, const QVariant &)
 {
-    return GetPDListClass()->Create(GetSession(), GetPDObjectClass());
-}
-
-const TPDListClass *TFormBaseCxGrid::GetPDListClass() const
-{
-    return &TPDList::Class();
+    return m_list->ListClass()->Create(GetSession(), m_list->ObjectClass());
 }
 
 bool TFormBaseCxGrid::HasBookmarks() const
@@ -580,11 +586,11 @@ void TFormBaseCxGrid::LoadCard(int sourceRow)
     }
     QStringList params = m_list->BuildSQLParams();
     m_list->AddSessionSQLParams(params);
-    AddSQLParams(params);
+    m_list->AddSQLParams(params);
     params << QStringLiteral("MainID") << m_list->CurrentID().toString();
     TParamsCxGrid *grid = GridParams();
-    OpenSQLFileByPath(GetSession(), GetRowPDClass(), m_cardQuery.get(), &params, grid ? grid->FilterValue : QVariant(),
-                      QStringLiteral("Filter"), SettingsFiles().VGridSQLFile());
+    OpenSQLFileByPath(GetSession(), m_list->RowClass(), m_cardQuery.get(), &params,
+                      grid ? grid->FilterValue : QVariant(), QStringLiteral("Filter"), SettingsFiles().VGridSQLFile());
     m_grid->RecordCard()->ShowRow(m_cardQuery->IsEmpty() ? -1 : 0);
 }
 
@@ -687,7 +693,7 @@ void TFormBaseCxGrid::OpenListOnShow()
     if (params && !params->KeyField.isEmpty() && params->KeyValue.isValid() && !params->KeyValue.isNull() &&
         !(params->KeyValue.typeId() == QMetaType::QString && params->KeyValue.toString().isEmpty()) &&
         m_list->GridDataSet()->Active() && !m_list->GridDataSet()->IsEmpty())
-        LocateRecord(params->KeyField, params->KeyValue);
+        m_list->LocateRecord(params->KeyField, params->KeyValue);
 }
 
 void TFormBaseCxGrid::SetGridDataSet(TDataSet *dataSet)
@@ -818,16 +824,6 @@ void TFormBaseCxGrid::closeEvent(QCloseEvent *event)
 
 // --- condition and parameters ------------------------------------------------------------------
 
-QString TFormBaseCxGrid::GetWhereCondition()
-{
-    return m_list->BaseWhereCondition();
-}
-
-QString TFormBaseCxGrid::GetTreeScriptCondition()
-{
-    return m_list->BaseTreeScriptCondition();
-}
-
 // --- loading -----------------------------------------------------------------------------------
 
 void TFormBaseCxGrid::FreeLoadedList()
@@ -835,43 +831,17 @@ void TFormBaseCxGrid::FreeLoadedList()
     m_list->FreeLoadedList();
 }
 
-TPDList *TFormBaseCxGrid::CreateDefaultList()
-{
-    return m_list->BaseCreateDefaultList();
-}
-
-void TFormBaseCxGrid::LoadList()
-{
-    m_list->BaseLoadList();
-    if (m_list->SQLMode) {
-        UpdateDetailFilters();
-        return;
-    }
-    if (m_grid->ColumnCount() <= 1 && m_list->Dataset()->Active())
-        m_grid->CreateDefaultColumns();
-}
-
-bool TFormBaseCxGrid::LocateRecord(const QString &keyFields, const QVariant &keyValues)
-{
-    return m_list->LocateRecord(keyFields, keyValues);
-}
-
 void TFormBaseCxGrid::RefreshExecute(bool fromAction)
 {
     m_list->Refresh(fromAction);
 }
 
-void TFormBaseCxGrid::ListRefreshed()
+void TFormBaseCxGrid::ViewListRefreshed()
 {
     ShowFilterDescription();
     UpdateListActions();
     if (HasRecordCard)
         m_grid->RecordCardTimer()->start();
-}
-
-void TFormBaseCxGrid::ReopenList()
-{
-    RefreshExecute(false);
 }
 
 // --- read-only look and view-only -------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "dataset/fw_dataset.h"
 #include "form_base_db.h"
+#include "list_behaviour.h"
 #include "list_controller.h"
 #include "list_filter_hook.h"
 #include "list_grid_kind.h"
@@ -47,16 +48,15 @@ class TFormBaseBookmark;
 // named query script (SQL mode, when the list has a column file and a
 // script); the definition files of the list switch its features on. It opens
 // as a child window from the task tree or modally as a picker.
-class TFormBaseCxGrid : public TFormBaseDB
+class TFormBaseCxGrid : public TFormBaseDB, private IListView
 {
     Q_OBJECT
     FORM_CLASS(TFormBaseCxGrid, TFormBaseDB)
 
-    // The list's behaviour lives in the controller; the form is its view.
-    // Declared first: the grid kind below is made for its generation.
-    static std::unique_ptr<TListController> MakeListController(TFormBaseCxGrid *form,
-                                                               const TListGeneration &generation = {});
-    std::unique_ptr<TListController> m_list = MakeListController(this);
+    // The list engine, with the behaviour the form makes (CreateBehaviour);
+    // the form is its view. Declared first: the grid kind below is made for
+    // its generation.
+    std::unique_ptr<TListController> m_list = std::make_unique<TListController>();
     // The generation's grid, made with the controller and before the controls.
     std::unique_ptr<TListGridKind> m_kind = TListGridKind::Make(this, m_list->Generation());
 
@@ -66,57 +66,21 @@ public:
 
     static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.9$ "); }
 
-    // --- class-level operations (answered by an instance) ---
-    // The domain class of the rows and the list class of object mode.
-    virtual const TPDClass *GetPDObjectClass() const;
-    virtual const TPDListClass *GetPDListClass() const;
     // Nothing found: an empty list of the rows' class, so that a list built
     // from it still has the rows' fields.
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    // True makes the saved layouts be ignored.
-    virtual bool IgnoreSavedLayout() const { return false; }
 
     // --- virtual operations ---
-    // Appends name/value lines for the list scripts.
-    virtual void AddSQLParams(QStringList &params) { Q_UNUSED(params); }
     virtual TpdReportColumnList *GetColumnList();
-    virtual TpdReportVColumnList *GetVColumnList();
     TpdReportBandList *GetBandList();
-    // False stops a delete after its confirmation.
-    virtual bool AllowDelete() { return true; }
-    // Key fields and values; letter case ignored, partial values match.
-    virtual bool LocateRecord(const QString &keyFields, const QVariant &keyValues);
     virtual QVariant GetSelectedValue();
-    virtual bool GetMultiSelect() const;
-    virtual void SetMultiSelect(bool multi);
-    virtual QString GetWhereCondition();
-    // Object mode without a script: a list of the list class filled by the condition.
-    virtual TPDList *CreateDefaultList();
-    // A list for a list number without a script; the grid kind's answer in
-    // the base form (none, or the abstract-call error).
-    virtual TPDList *CreateNumberedList() { return m_kind->NumberedListWithoutScript(); }
-    virtual void LoadList();
-    virtual bool HasInsertRight();
-    virtual void LoadLevelSettings();
+    bool GetMultiSelect() const;
+    void SetMultiSelect(bool multi);
     virtual void UpdateListActions();
-    virtual bool ApplyReadOnlyLook() const { return true; }
-    virtual bool LoadListSetOnTabChange() const { return true; }
-    virtual bool CheckRightsAlways() const { return false; }
-    virtual void AfterPostRecord() {}
+    // The list's definition files give it bookmark tabs.
     virtual bool HasBookmarks() const;
-    virtual bool AllowEditReadOnly() const { return false; }
-    virtual void BeforeDeleteObject(TPDObject *object) { Q_UNUSED(object); }
-    virtual QString GetTreeScriptCondition();
-    virtual QString GetDetailSQLFileName(int level) const;
-    virtual QString GetSQLFileName() const;
-    virtual QString GetSettingsName() const;
-    virtual bool HasRecordRight();
-    virtual void ReopenList();
-    virtual bool CheckInsertRight();
-    virtual void BeforeLoadList() {}
-    virtual const TPDClass *GetRowPDClass() const { return GetPDObjectClass(); }
-    // Forwards a detail view's double click to OnDetailDblClick.
-    virtual void DetailCellDblClick(TGridView *view, int sourceRow, int column);
+    // The name the list's settings, layouts and scripts are kept under: the form's class.
+    QString GetSettingsName() const;
 
     // --- state ---
     // The list itself: its condition and parameters, mode and flags, the
@@ -195,20 +159,12 @@ public:
     // after the last one the row is posted, the next row becomes current
     // and, unless the grid is in auto-edit, the edit action runs.
     void FocusNextColumn(bool includeCurrent);
-    // The administrator entry "Фильтра": the list of the filter's rows.
-    void FilterSettingsExecute();
     // The administrator's settings of the levels: the names of the levels and
     // views that can be saved, and saving one of them ("Levels.ini" for a
     // level, view name + ".ini" for a view, in the levels folder).
     QStringList SettingsObjectNames() const;
     QString SaveObjectSettings(const QString &name);
-    // The administrator's settings panel ("Грида").
-    void ShowSettingsPanel();
-    // Shows or hides a column; the row number and missing columns stay as they are.
-    void SetCxColumnVisible(int column, bool visible);
 
-    // The bookmark tabs of the list (owned by the form), of the class the form names.
-    virtual TFormBaseBookmark *CreateBookmarks();
     virtual const TBookmarkClass &GetBookmarkFormClass() const;
     // An empty list entered with auto-edit gets its first row: the new row's
     // object and the form's head object.
@@ -217,12 +173,9 @@ public:
         Q_UNUSED(newObject);
         Q_UNUSED(headObject);
     }
-    // Auto-edit of the grid's rows (editing starts as the grid is entered).
-    virtual bool IsAutoEdit() const { return false; }
 
-    // --- record actions ---
-    // The edit action: object mode edits the current row in the grid.
-    virtual void EditExecute();
+    // --- record actions (what they do is the behaviour's) ---
+    void EditExecute();
     // Shows just the object (a copy of it) and runs the edit action.
     void EditSingleObject(TPDObject *object);
     // Switches editing in the grid's cells on or off.
@@ -231,16 +184,11 @@ public:
     // Brings the sheet tabs in line with the list's sheets.
     void ShowSheets();
     // Insert, or copy of the current row into a new one (copy).
-    virtual void InsertExecute(bool copy = false);
+    void InsertExecute(bool copy = false);
     void CopyExecute();
-    // Deletes the selected rows (multi-select) or the current one. Every row
-    // is checked first (rights, CanDelete, lock); the rows that fail stay and
-    // are reported, the others are deleted.
-    virtual void DeleteExecute();
+    void DeleteExecute();
     // Posts a pending edit.
     void SaveExecute();
-    void SearchExecute();
-    void FilterExecute();
     void LikeFindExecute();
     void ExportExecute();
     // The print preview of the list (A4 portrait, PrintMargins).
@@ -249,14 +197,9 @@ public:
     virtual QMarginsF PrintMargins() const { return m_kind->PrintMargins(); }
     // Lays the visible columns and the rows out on the printer.
     void PrintGrid(QPrinter *printer);
-    void ChangeOwnerExecute();
     void ShowPDExecute();
     // Opens a settings reference book with the settings name as filter value.
     void OpenSettingsBook(int bookNum);
-    // Exchange export of the selected rows (with sub-objects: "Выгрузить")
-    // and import of an archive.
-    void ExchangeExport(bool withSubObjects);
-    void ExchangeImport();
 
     // --- sheets ---
     void NewSheet();
@@ -265,21 +208,38 @@ public:
     void MoveSheet(int from, int to);
     // The next (1) or previous (-1) sheet; stops at the ends.
     void StepSheet(int step);
-    QString SheetFileName() const;
 
     // --- selection (class level) ---
     static bool ExecuteSelect(const TFormClass &formClass, TParamsCxGrid &params);
-    static bool SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
-                                 const std::function<void(TFormBaseCxGrid *)> &onCreateForm = nullptr);
     static bool SelectRecordEx(const TFormClass &formClass, const QString &keyField, QVariant &value,
                                TFormTreeNode *treeNode, int listNumber, const QVariant &filterValue,
                                const QString &caption, bool readOnly, bool multiSelect, const QString &condition,
                                TDMSession *session, bool autoCommit, TFWObject *filterObject);
-    static bool SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
-                             const QString &defaultField, const QVariant &defaultValue, bool multiSelect,
-                             const QString &condition, TFormTreeNode *treeNode, TDMSession *session,
-                             bool autoCommit);
 
+    bool DisablesCtrlEnter() const override { return m_kind->DisablesCtrlEnter(); }
+    // Enter in the grid while a row is edited moves to the next cell, not to the next control.
+    bool KeepsEnterKey() const override;
+    void Localize() override;
+    void SaveListSettings(const QString &listSetName) override;
+    void LoadListSettings(const QString &listSetName) override;
+    QString GetListSetName() const override;
+
+protected:
+    // True makes the saved layouts be ignored.
+    virtual bool IgnoreSavedLayout() const { return false; }
+    virtual TpdReportVColumnList *GetVColumnList();
+    virtual void LoadLevelSettings();
+    virtual bool ApplyReadOnlyLook() const { return true; }
+    virtual bool LoadListSetOnTabChange() const { return true; }
+    // Forwards a detail view's double click to OnDetailDblClick.
+    virtual void DetailCellDblClick(TGridView *view, int sourceRow, int column);
+    // The bookmark tabs of the list (owned by the form), of the class the form names.
+    virtual TFormBaseBookmark *CreateBookmarks();
+    QString SheetFileName() const;
+    // Shows or hides a column; the row number and missing columns stay as they are.
+    void SetCxColumnVisible(int column, bool visible);
+    static bool SelectRecordWith(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                                 const std::function<void(TFormBaseCxGrid *)> &onCreateForm = nullptr);
     // The selections above on parameters the caller made (of a descendant class).
     static bool SelectWithParams(TParamsCxGrid &params, const TFormClass &formClass, const QString &keyField,
                                  QVariant &value, const std::function<void(TFormBaseCxGrid *)> &onCreateForm);
@@ -292,18 +252,15 @@ public:
                                    const QVariant &filterValue, const QString &caption, bool readOnly, bool multiSelect,
                                    const QString &condition, TDMSession *session, bool autoCommit,
                                    TFWObject *filterObject);
-
-    bool DisablesCtrlEnter() const override { return m_kind->DisablesCtrlEnter(); }
-    // Enter in the grid while a row is edited moves to the next cell, not to the next control.
-    bool KeepsEnterKey() const override;
-    void Localize() override;
-    void SaveListSettings(const QString &listSetName) override;
-    void LoadListSettings(const QString &listSetName) override;
-    QString GetListSetName() const override;
-
-protected:
+    static bool SelectRecord(const TFormClass &formClass, const QString &keyField, QVariant &value,
+                             const QString &defaultField, const QVariant &defaultValue, bool multiSelect,
+                             const QString &condition, TFormTreeNode *treeNode, TDMSession *session, bool autoCommit);
     // A form of the older generation: the same engine with that generation's flags.
     TFormBaseCxGrid(QWidget *owner, const TListGeneration &generation);
+    // The behaviour of the list (see TListBehaviour): a form that lists
+    // something of its own makes its own. Called once, after the form is
+    // made, when the list is first asked.
+    virtual std::unique_ptr<TListBehaviour> CreateBehaviour();
     // The form was made with the older DB grid's generation: where a form of
     // both generations behaves apart, it asks this.
     bool OlderGeneration() const { return m_list->Generation().DBGridControl; }
@@ -327,6 +284,17 @@ protected:
     int AddDesignedColumn(const QString &caption, const QString &fieldName, bool keepInSQLMode = false);
 
 private:
+    // The administrator's settings panel ("Грида").
+    void ShowSettingsPanel();
+    // The administrator entry "Фильтра": the list of the filter's rows.
+    void FilterSettingsExecute();
+    void ChangeOwnerExecute();
+    // Exchange export of the selected rows (with sub-objects: "Выгрузить")
+    // and import of an archive.
+    void ExchangeExport(bool withSubObjects);
+    void ExchangeImport();
+    void FilterExecute();
+    void SearchExecute();
     void BuildControls();
     void CreateActions();
     void CreateActionTable();
@@ -345,9 +313,26 @@ private:
     void BuildSQLColumns();
     void ShowCurrentSheet();
     void OpenListOnShow();
-    void ListRefreshed();
-    friend class TFormListController;
     friend class TListGridKind;
+    friend class TDBGridKind;
+    void ConnectListView();
+
+    // The list's view (IListView).
+    TDMSession *ViewSession() const override;
+    TParamsCxGrid *ViewParams() const override;
+    TFormTreeNode *ViewNode() const override;
+    TListSettingsFiles ViewSettingsFiles() const override;
+    QString ViewSettingsName() const override;
+    bool ViewReadOnly() const override;
+    bool OpenedToEdit() const override;
+    bool ViewMultiSelect() const override;
+    bool ViewFiltered() const override;
+    bool ViewBookmarksShown() const override;
+    QString ViewBookmarkCondition() const override;
+    IListFilterFrame *ViewFilterFrame() const override;
+    void ViewListLoaded() override;
+    void ViewListRefreshed() override;
+    void ViewListFreed(TPDList *list) override;
     void SetupSheets();
     void ReadSheetFile();
     void ListSetChange(int index);

@@ -568,12 +568,12 @@ void TDBGridKind::Entered()
     TFormBaseCxGrid *form = Form();
     DBGrid()->SetHeaderColor(kSilver);
     TPDListDataset *data = form->ListController().Dataset();
-    if (!form->IsAutoEdit() || form->ListController().GridDataSet() != data || !data->Active() || !data->IsEmpty() ||
-        data->IsEditing())
+    if (!form->ListController().IsAutoEdit() || form->ListController().GridDataSet() != data || !data->Active() ||
+        !data->IsEmpty() || data->IsEditing())
         return;
     // An empty list gets its first row to type into, when rows may be added to it.
     if (form->IsReadOnly() || form->ListController().ViewOnly ||
-        (form->ListController().ChecksRights() && !form->HasInsertRight()))
+        (form->ListController().ChecksRights() && !form->ListController().HasInsertRight()))
         return;
     data->Edit();
     form->InitEmptyListRow(data->GetCurrentObject(), form->WorkingCopy());
@@ -646,7 +646,7 @@ bool TDBGridKind::GridKey(QKeyEvent *event)
             return true;
         // An auto-edit list is always editing: Delete deletes the row unless
         // a cell editor is open (without auto-edit the key is the editor's).
-        if (mods == Qt::NoModifier && editing && form->IsAutoEdit() && !cellEditor) {
+        if (mods == Qt::NoModifier && editing && form->ListController().IsAutoEdit() && !cellEditor) {
             if (QAction *del = form->Action(QStringLiteral("aDelete")); del && del->isEnabled())
                 del->trigger();
             return true;

@@ -413,7 +413,7 @@ void TFormBaseCxGrid::FocusNextColumn(bool includeCurrent)
         data->Post();
     if (data->RecNo() < data->RecordCount())
         data->SetRecNo(data->RecNo() + 1);
-    if (!IsAutoEdit())
+    if (!m_list->IsAutoEdit())
         EditExecute();
 }
 
@@ -433,7 +433,7 @@ void TFormBaseCxGrid::GridFocusChanged(QWidget *old, QWidget *now)
 
 void TFormBaseCxGrid::GridEnter()
 {
-    if (IsAutoEdit() && m_list->GridDataSet() == m_list->Dataset() && m_list->Dataset()->Active() &&
+    if (m_list->IsAutoEdit() && m_list->GridDataSet() == m_list->Dataset() && m_list->Dataset()->Active() &&
         !m_list->Dataset()->IsEmpty())
         EditExecute();
     m_kind->Entered();
@@ -484,7 +484,7 @@ void TFormBaseCxGrid::UpdateListActions()
         if (action && action->property("tag").toInt() == 0)
             action->setEnabled(enabled);
     };
-    const bool editable = !readOnly || (GetEditMode() == emEdit && AllowEditReadOnly());
+    const bool editable = !readOnly || m_list->EditAllowedReadOnly();
     set("aEdit", object && editable && !inserting && object->CanEdit());
     set("aInsert", !readOnly && !inserting);
     set("aDelete", object && !readOnly && !inserting && object->CanDelete());
@@ -500,21 +500,6 @@ void TFormBaseCxGrid::UpdateListActions()
 
 // --- rights and locks ---------------------------------------------------------------------------
 
-bool TFormBaseCxGrid::HasRecordRight()
-{
-    return m_list->TListController::HasRecordRight();
-}
-
-bool TFormBaseCxGrid::HasInsertRight()
-{
-    return m_list->BaseHasInsertRight();
-}
-
-bool TFormBaseCxGrid::CheckInsertRight()
-{
-    return m_list->TListController::CheckInsertRight();
-}
-
 // --- editing ---------------------------------------------------------------------------------
 
 void TFormBaseCxGrid::SetGridEditing(bool editing)
@@ -525,7 +510,7 @@ void TFormBaseCxGrid::SetGridEditing(bool editing)
 
 void TFormBaseCxGrid::EditExecute()
 {
-    m_list->Edit();
+    m_list->Behaviour().EditRecord();
 }
 
 void TFormBaseCxGrid::EditSingleObject(TPDObject *object)
@@ -536,11 +521,7 @@ void TFormBaseCxGrid::EditSingleObject(TPDObject *object)
 
 void TFormBaseCxGrid::InsertExecute(bool copy)
 {
-    if (m_list->GridDataSet() != m_list->Dataset() || !m_list->Dataset()->Active())
-        return;
-    if (m_grid->ColumnCount() > 1)
-        m_grid->Table()->setCurrentIndex(m_grid->Table()->currentIndex().siblingAtColumn(1));
-    m_list->Insert(copy);
+    m_list->Behaviour().InsertRecord(copy);
 }
 
 void TFormBaseCxGrid::CopyExecute()
@@ -571,7 +552,7 @@ void TFormBaseCxGrid::SetupDatasetEvents()
 
 void TFormBaseCxGrid::DeleteExecute()
 {
-    m_list->Delete();
+    m_list->Behaviour().DeleteRecords();
 }
 
 // --- walking the selection -------------------------------------------------------------------------
@@ -636,7 +617,7 @@ void TFormBaseCxGrid::ShowPDExecute()
     TSelectParams params;
     params.ReadOnly = true;
     params.ListNumber = 1;
-    params.FilterValue = QVariantList{GetPDObjectClass()->MetaObject()->className(),
+    params.FilterValue = QVariantList{m_list->ObjectClass()->MetaObject()->className(),
                                       QString::fromLatin1(metaObject()->className()), FormClass().GetTreeID()};
     TDescribedGridScope described(Grid());
     SelectFromReferenceBook(6113, params);
@@ -663,7 +644,7 @@ TGridView *TDescribedGridScope::Current()
 
 TPDList *TFormBaseCxGrid::SelectedObjectsCopy(bool withSubObjects)
 {
-    TFWPtr<TPDList> list(GetPDListClass()->Create(GetSession(), GetPDObjectClass()));
+    TFWPtr<TPDList> list(m_list->ListClass()->Create(GetSession(), m_list->ObjectClass()));
     m_list->ForEachSelected(
         {}, true,
         [&](TPDObject *object, const QVariant &) {
@@ -685,7 +666,7 @@ void TFormBaseCxGrid::ExchangeExport(bool withSubObjects)
     TFWPtr<TPDList> list(SelectedObjectsCopy(withSubObjects));
     ExportObjectList(
         list.get(), GetSession(), target, [] { RestoreEmptyExchangeDatabase(); },
-        [](const QString &) { BackupExchangeDatabase(ProgramFolder(), true, QString()); }, GetPDObjectClass(),
+        [](const QString &) { BackupExchangeDatabase(ProgramFolder(), true, QString()); }, m_list->ObjectClass(),
         ExchangeDatabaseFile(), false);
 }
 
@@ -697,9 +678,9 @@ void TFormBaseCxGrid::ExchangeImport()
     const QString archive = ListFileDialogs().OpenZip(this);
     if (archive.isEmpty())
         return;
-    ImportObjectList(GetSession(), fileSession, archive, false, *GetPDListClass(), GetPDObjectClass(),
-                     [](const QString &file) { return RestoreExchangeDatabase(file); },
-                     ListServices().CurrentUserName());
+    ImportObjectList(
+        GetSession(), fileSession, archive, false, *m_list->ListClass(), m_list->ObjectClass(),
+        [](const QString &file) { return RestoreExchangeDatabase(file); }, ListServices().CurrentUserName());
     RefreshExecute(true);
 }
 

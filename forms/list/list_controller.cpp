@@ -1,5 +1,7 @@
 #include "list_controller.h"
 
+#include "list_behaviour.h"
+
 #include "dataset/pd_list_dataset.h"
 #include "db/db_sqltext.h"
 #include "form_dialogs.h"
@@ -190,14 +192,147 @@ TListController::~TListController()
         m_loadedList->Free();
 }
 
-const TPDClass *TListController::ObjectClass() const
+const TPDClass *TListController::GivenObjectClass() const
 {
     return m_objectClass ? m_objectClass : &TPDObject::Class();
 }
 
-const TPDListClass *TListController::ListClass() const
+const TPDListClass *TListController::GivenListClass() const
 {
     return m_listClass ? m_listClass : &TPDList::Class();
+}
+
+TDMSession *TListController::Session() const
+{
+    return m_view ? m_view->ViewSession() : m_session;
+}
+
+TParamsCxGrid *TListController::Params() const
+{
+    return m_view ? m_view->ViewParams() : m_params;
+}
+
+QString TListController::SettingsName() const
+{
+    return m_view ? m_view->ViewSettingsName() : m_settingsName;
+}
+
+// --- the behaviour -----------------------------------------------------------------------------
+
+TListBehaviour &TListController::Behaviour() const
+{
+    if (!m_behaviour) {
+        auto made = m_makeBehaviour ? m_makeBehaviour() : std::make_unique<TListBehaviour>();
+        made->m_list = const_cast<TListController *>(this);
+        m_behaviour = std::move(made);
+    }
+    return *m_behaviour;
+}
+
+void TListController::SetBehaviourFactory(std::function<std::unique_ptr<TListBehaviour>()> factory)
+{
+    m_makeBehaviour = std::move(factory);
+}
+
+void TListController::SetBehaviour(std::unique_ptr<TListBehaviour> behaviour)
+{
+    behaviour->m_list = this;
+    m_behaviour = std::move(behaviour);
+}
+
+const TPDClass *TListController::ObjectClass() const
+{
+    return Behaviour().ObjectClass();
+}
+
+const TPDListClass *TListController::ListClass() const
+{
+    return Behaviour().ListClass();
+}
+
+const TPDClass *TListController::RowClass() const
+{
+    return Behaviour().RowClass();
+}
+
+void TListController::AddSQLParams(QStringList &params)
+{
+    Behaviour().AddSQLParams(params);
+}
+
+QString TListController::WhereCondition()
+{
+    return Behaviour().WhereCondition();
+}
+
+QString TListController::TreeScriptCondition()
+{
+    return Behaviour().TreeScriptCondition();
+}
+
+QString TListController::SQLFileName() const
+{
+    return Behaviour().SQLFileName();
+}
+
+QString TListController::DetailSQLFileName(int level) const
+{
+    return Behaviour().DetailSQLFileName(level);
+}
+
+TPDList *TListController::CreateDefaultList()
+{
+    return Behaviour().CreateDefaultList();
+}
+
+TPDList *TListController::CreateNumberedList()
+{
+    return Behaviour().CreateNumberedList();
+}
+
+void TListController::LoadList()
+{
+    Behaviour().LoadList();
+}
+
+void TListController::Reopen()
+{
+    Behaviour().Reopen();
+}
+
+bool TListController::CheckRightsAlways() const
+{
+    return Behaviour().CheckRightsAlways();
+}
+
+bool TListController::IsAutoEdit() const
+{
+    return Behaviour().IsAutoEdit();
+}
+
+bool TListController::HasInsertRight()
+{
+    return Behaviour().HasInsertRight();
+}
+
+bool TListController::CheckInsertRight()
+{
+    return Behaviour().CheckInsertRight();
+}
+
+bool TListController::HasRecordRight()
+{
+    return Behaviour().HasRecordRight();
+}
+
+bool TListController::IsReadOnly() const
+{
+    return m_view ? m_view->ViewReadOnly() : m_readOnly;
+}
+
+bool TListController::EditAllowedReadOnly() const
+{
+    return m_view && m_view->OpenedToEdit() && Behaviour().AllowEditReadOnly();
 }
 
 void TListController::SetClasses(const TPDClass *objectClass, const TPDListClass *listClass)
@@ -208,6 +343,8 @@ void TListController::SetClasses(const TPDClass *objectClass, const TPDListClass
 
 TFormTreeNode *TListController::Node() const
 {
+    if (m_view)
+        return m_view->ViewNode();
     if (TParamsCxGrid *params = Params(); params && params->TreeNode)
         return params->TreeNode;
     return m_node;
@@ -215,6 +352,8 @@ TFormTreeNode *TListController::Node() const
 
 TListSettingsFiles TListController::SettingsFiles() const
 {
+    if (m_view)
+        return m_view->ViewSettingsFiles();
     TFormTreeNode *node = Node();
     return TListSettingsFiles(SettingsName(), ListNumber, SessionDialectSuffix(Session()),
                               node ? node->FilterName() : QString());
@@ -295,10 +434,10 @@ QString TListController::BaseWhereCondition()
         // asks for that); object-mode conditions carry them quoted.
         result += QStringLiteral(" and ( ") + ConsumeLikeFilter(SQLMode) + QStringLiteral(" ) ");
     }
-    if (HasBookmarks())
-        result += BookmarkCondition();
+    if (m_view && m_view->ViewBookmarksShown())
+        result += m_view->ViewBookmarkCondition();
     result += TreeScriptCondition();
-    if (IListFilterFrame *frame = FilterFrame()) {
+    if (IListFilterFrame *frame = m_view ? m_view->ViewFilterFrame() : nullptr) {
         // The filter frame's condition and parameters: its values are bound
         // in SQL mode and carried quoted in object mode, whose load binds none.
         const QString condition = frame->Condition();
@@ -374,10 +513,10 @@ QStringList TListController::BuildSQLParams()
     params << QStringLiteral("FilterName") << (node ? node->FilterName() : QString());
     params << QStringLiteral("LikeFilter") << m_likeFilter;
     params << QStringLiteral("GetFilterStr") << WhereCondition();
-    IListFilterFrame *frame = FilterFrame();
+    IListFilterFrame *frame = m_view ? m_view->ViewFilterFrame() : nullptr;
     params << QStringLiteral("ExternalFilter") << (frame ? frame->Condition() : QString());
-    if (HasBookmarks())
-        params << QStringLiteral("GetBookmarkFilterStr") << BookmarkCondition();
+    if (m_view && m_view->ViewBookmarksShown())
+        params << QStringLiteral("GetBookmarkFilterStr") << m_view->ViewBookmarkCondition();
     params << QStringLiteral("GetFilterStrForTree") << ListServices().OwnerFilter(node);
     QString ids;
     GetIDsCondition(ids);
@@ -431,7 +570,8 @@ void TListController::FreeLoadedList()
 {
     m_dataset->SetPDList(nullptr);
     if (m_loadedList) {
-        ListFreed(m_loadedList);
+        if (m_view)
+            m_view->ViewListFreed(m_loadedList);
         m_loadedList->Free();
     }
     m_loadedList = nullptr;
@@ -469,7 +609,7 @@ void TListController::BaseLoadList()
 {
     if (!SQLMode)
         FreeLoadedList();
-    BeforeLoadList();
+    Behaviour().BeforeLoadList();
     const QString script = SQLFileName();
     const bool present = SharedFilePresent(script);
     TParamsCxGrid *params = Params();
@@ -510,7 +650,7 @@ void TListController::Refresh(bool fromAction)
     if (!ListEnabled)
         return;
     TDataSet *before = GridDataSet();
-    const bool disable = !ViewFiltered();
+    const bool disable = !(m_view && m_view->ViewFiltered());
     if (disable)
         before->DisableControls();
     QVariant kept;
@@ -536,7 +676,8 @@ void TListController::Refresh(bool fromAction)
     }
     if (!kept.isNull())
         LocateID(kept);
-    ListRefreshed();
+    if (m_view)
+        m_view->ViewListRefreshed();
 }
 
 QVariant TListController::CurrentID() const
@@ -619,7 +760,7 @@ bool TListController::HasRowRight(int sourceRow)
     return !rights || rights->HasEditRight(node, owner);
 }
 
-bool TListController::HasRecordRight()
+bool TListController::BaseHasRecordRight()
 {
     if (!Node())
         return true;
@@ -635,7 +776,7 @@ bool TListController::BaseHasInsertRight()
     return ListServices().IsAdministrator() || !rights || rights->HasAddRight(Node());
 }
 
-bool TListController::CheckInsertRight()
+bool TListController::BaseCheckInsertRight()
 {
     if (HasInsertRight())
         return true;
@@ -678,7 +819,7 @@ void TListController::SetupDatasetEvents()
         editing(true);
     };
     m_dataset->AfterPost = [this, editing](TDataSet *) {
-        AfterPostRecord();
+        Behaviour().AfterPostRecord();
         EndRowTransaction(true);
         editing(false);
     };
@@ -898,7 +1039,7 @@ void TListController::DeleteListRows(const QList<TVictim> &victims)
         if (!LocateID(victim.ID))
             continue;
         TPDObject *object = m_dataset->GetCurrentObject();
-        BeforeDeleteObject(object);
+        Behaviour().BeforeDeleteObject(object);
         object->BeforeDelete();
         m_dataset->Delete();
     }
@@ -939,7 +1080,7 @@ bool TListController::Delete()
     }
     if (ConfirmDelete && !ConfirmRowsDelete())
         return false;
-    const bool allowed = AllowDelete();
+    const bool allowed = Behaviour().AllowDelete();
     if (allowed) {
         if (sqlRows)
             DeleteQueryRows(victims, refused);
@@ -964,6 +1105,8 @@ IListSelection &TListController::Selection() const
 
 bool TListController::MultiSelect() const
 {
+    if (m_view)
+        return m_view->ViewMultiSelect();
     TParamsCxGrid *params = Params();
     return params ? params->MultiSelect : m_multiSelect;
 }

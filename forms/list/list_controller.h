@@ -24,6 +24,7 @@
 #include <vector>
 
 class IListFilterFrame;
+class TListBehaviour;
 class TDataSet;
 class TDMSession;
 class TFormTreeNode;
@@ -74,6 +75,37 @@ public:
     virtual std::function<void()> KeepSelection() = 0;
 };
 
+// What the controller asks of the view that shows its list (a list form).
+class IListView
+{
+public:
+    virtual ~IListView() = default;
+    virtual TDMSession *ViewSession() const = 0;
+    // The open parameters when they are list parameters.
+    virtual TParamsCxGrid *ViewParams() const = 0;
+    // The task-tree node of the list.
+    virtual TFormTreeNode *ViewNode() const = 0;
+    virtual TListSettingsFiles ViewSettingsFiles() const = 0;
+    // The name the list's settings and scripts are kept under.
+    virtual QString ViewSettingsName() const = 0;
+    virtual bool ViewReadOnly() const = 0;
+    // The view was opened to edit (a picker opened for editing).
+    virtual bool OpenedToEdit() const = 0;
+    virtual bool ViewMultiSelect() const = 0;
+    // The view filters the rows itself: a refresh keeps its controls live.
+    virtual bool ViewFiltered() const = 0;
+    virtual bool ViewBookmarksShown() const = 0;
+    // The bookmark tab's condition, beginning with its own " and ".
+    virtual QString ViewBookmarkCondition() const = 0;
+    virtual IListFilterFrame *ViewFilterFrame() const = 0;
+    // The engine's load is done (the view fits its columns and details to it).
+    virtual void ViewListLoaded() = 0;
+    // After a reload or refresh (actions, filter text, card).
+    virtual void ViewListRefreshed() = 0;
+    // A list of the bookmark tabs' cache is freed by a reload.
+    virtual void ViewListFreed(TPDList *list) = 0;
+};
+
 // The sheets of a list: named layouts of the same list, one of them shown.
 class TListSheets
 {
@@ -121,61 +153,68 @@ public:
 
     const TListGeneration &Generation() const { return m_generation; }
 
-    // --- what the list is made of (a form answers through its own class) ---
-    virtual TDMSession *Session() const { return m_session; }
-    virtual const TPDClass *ObjectClass() const;
-    virtual const TPDListClass *ListClass() const;
-    virtual const TPDClass *RowClass() const { return ObjectClass(); }
-    virtual TParamsCxGrid *Params() const { return m_params; }
-    virtual TFormTreeNode *Node() const;
-    virtual TListSettingsFiles SettingsFiles() const;
-    virtual QString SettingsName() const { return m_settingsName; }
+    // --- what the list is made of ---
+    // The session of the rows: the view's, else the one set.
+    virtual TDMSession *Session() const;
+    const TPDClass *ObjectClass() const;
+    const TPDListClass *ListClass() const;
+    const TPDClass *RowClass() const;
+    // The classes set on the list (the behaviour's answer unless it has its own).
+    const TPDClass *GivenObjectClass() const;
+    const TPDListClass *GivenListClass() const;
+    TParamsCxGrid *Params() const;
+    TFormTreeNode *Node() const;
+    TListSettingsFiles SettingsFiles() const;
+    QString SettingsName() const;
     void SetSession(TDMSession *session) { m_session = session; }
     void SetClasses(const TPDClass *objectClass, const TPDListClass *listClass = nullptr);
+    void SetObjectClass(const TPDClass *objectClass) { m_objectClass = objectClass; }
+    void SetListClass(const TPDListClass *listClass) { m_listClass = listClass; }
     void SetParams(TParamsCxGrid *params) { m_params = params; }
     void SetNode(TFormTreeNode *node) { m_node = node; }
     void SetSettingsName(const QString &name) { m_settingsName = name; }
 
-    // --- hooks with the base behaviour (a form forwards them to its virtuals) ---
-    virtual void AddSQLParams(QStringList &params) { Q_UNUSED(params); }
-    virtual QString WhereCondition() { return BaseWhereCondition(); }
-    virtual QString TreeScriptCondition() { return BaseTreeScriptCondition(); }
-    virtual QString SQLFileName() const { return SettingsFiles().SQLFileName(); }
-    virtual QString DetailSQLFileName(int level) const { return SettingsFiles().DetailSQLFileName(level); }
-    virtual TPDList *CreateDefaultList() { return BaseCreateDefaultList(); }
-    virtual TPDList *CreateNumberedList() { return nullptr; }
-    virtual void BeforeLoadList() {}
-    virtual void LoadList() { BaseLoadList(); }
-    // Reopens the rows without a new load (after a delete in object mode).
-    virtual void Reopen() { Refresh(false); }
-    // The view filters the rows itself: a refresh keeps its controls live.
-    virtual bool ViewFiltered() const { return false; }
-    virtual bool AllowDelete() { return true; }
-    virtual void BeforeDeleteObject(TPDObject *object) { Q_UNUSED(object); }
-    virtual void AfterPostRecord() {}
-    virtual bool CheckRightsAlways() const { return false; }
-    virtual bool IsAutoEdit() const { return false; }
-    virtual bool IsReadOnly() const { return m_readOnly; }
-    // Editing of a read-only list allowed (a form opened to edit that allows it).
-    virtual bool EditAllowedReadOnly() const { return false; }
-    virtual bool HasInsertRight() { return BaseHasInsertRight(); }
-    virtual bool CheckInsertRight();
-    virtual bool HasRecordRight();
-    // The bookmark tab's condition, beginning with its own " and ".
-    virtual QString BookmarkCondition() { return QString(); }
-    virtual bool HasBookmarks() const { return false; }
-    virtual IListFilterFrame *FilterFrame() const { return nullptr; }
-    // After a reload or refresh, for the view (actions, filter text, card).
-    virtual void ListRefreshed() {}
-    // A list of the bookmark tabs' cache is freed by a reload.
-    virtual void ListFreed(TPDList *list) { Q_UNUSED(list); }
+    // --- the behaviour: what this list does (see TListBehaviour) ---
+    // Made on first use by the factory (a form's virtual factory, called
+    // once the form is fully made), else the engine's own behaviour.
+    TListBehaviour &Behaviour() const;
+    void SetBehaviourFactory(std::function<std::unique_ptr<TListBehaviour>()> factory);
+    // Replaces the behaviour at once.
+    void SetBehaviour(std::unique_ptr<TListBehaviour> behaviour);
+    bool BehaviourMade() const { return m_behaviour != nullptr; }
+
+    // The view that shows the list (none for a list driven alone).
+    void SetView(IListView *view) { m_view = view; }
+    IListView *View() const { return m_view; }
+
+    // --- the behaviour's answers, as the engine asks them ---
+    void AddSQLParams(QStringList &params);
+    QString WhereCondition();
+    QString TreeScriptCondition();
+    QString SQLFileName() const;
+    QString DetailSQLFileName(int level) const;
+    TPDList *CreateDefaultList();
+    TPDList *CreateNumberedList();
+    void LoadList();
+    void Reopen();
+    bool CheckRightsAlways() const;
+    bool IsAutoEdit() const;
+    bool HasInsertRight();
+    bool CheckInsertRight();
+    bool HasRecordRight();
+    bool IsReadOnly() const;
+    // Editing of a read-only list allowed (a list opened to edit whose behaviour allows it).
+    bool EditAllowedReadOnly() const;
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
+    // The engine's own answers, which a behaviour's defaults give.
     QString BaseWhereCondition();
     QString BaseTreeScriptCondition();
     TPDList *BaseCreateDefaultList();
     void BaseLoadList();
     bool BaseHasInsertRight();
+    bool BaseCheckInsertRight();
+    bool BaseHasRecordRight();
 
     // --- the condition and parameters ---
     QStringList BuildSQLParams();
@@ -271,7 +310,7 @@ public:
     // --- the selection ---
     void SetSelection(IListSelection *selection) { m_selection = selection; }
     IListSelection &Selection() const;
-    virtual bool MultiSelect() const;
+    bool MultiSelect() const;
     void SetMultiSelect(bool multi);
     // Selected source rows in selection order (with multi-select), else the current row.
     QList<int> SelectedRows() const;
@@ -309,6 +348,9 @@ private:
     void EndRowTransaction(bool commit);
 
     TListGeneration m_generation;
+    std::function<std::unique_ptr<TListBehaviour>()> m_makeBehaviour;
+    mutable std::unique_ptr<TListBehaviour> m_behaviour;
+    IListView *m_view = nullptr;
     TDMSession *m_session = nullptr;
     const TPDClass *m_objectClass = nullptr;
     const TPDListClass *m_listClass = nullptr;

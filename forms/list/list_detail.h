@@ -23,21 +23,16 @@ public:
     void SetAutoCommit(bool on) { m_autoCommit = on; }
     // The frame's own rule: entering, clicking and moving start editing.
     std::function<bool()> AutoEditRule;
-    bool IsAutoEdit() const override { return AutoEditRule && AutoEditRule(); }
 
     // The session of the rows: the current object's, else the shown list's,
     // else the one set (the frame's, for the rows of a query).
     TDMSession *Session() const override;
-    // A frame has no node of its own: its record dialog was opened with the right.
-    bool HasInsertRight() override;
     // "Удалить строку?" for the list's rows; the rows of a query are asked
     // for as a list form asks.
     bool ConfirmRowsDelete() override;
 
 protected:
     bool RereadsListRows() const override { return false; }
-    // The frame's own refresh follows a delete that went ahead.
-    void Reopen() override {}
 
 private:
     bool m_autoCommit = false;

@@ -124,7 +124,7 @@ void TFormBaseParent::SetCurrentParentID(TObjectID id)
 
 TPDObject *TFormBaseParent::NewObject() const
 {
-    const TPDClass *pdClass = m_listForm->GetPDObjectClass();
+    const TPDClass *pdClass = m_listForm->ListController().ObjectClass();
     if (!pdClass)
         throw Exception(QStringLiteral("У списка нет класса объектов"));
     TPDObject *object = pdClass->Create(m_listForm->GetSession());
@@ -134,7 +134,7 @@ TPDObject *TFormBaseParent::NewObject() const
 
 bool TFormBaseParent::RowExists(TObjectID id) const
 {
-    const TPDClass *pdClass = m_listForm->GetPDObjectClass();
+    const TPDClass *pdClass = m_listForm->ListController().ObjectClass();
     return !id.isNull() && m_listForm->GetSession()->GetDMObjectForClass(pdClass)->RecordExists(*pdClass, id);
 }
 
@@ -652,7 +652,8 @@ void TFormBaseParent::DeleteFolder()
 
 TObjectID TFormBaseParent::TopFolderOf(TObjectID id) const
 {
-    return HierarchyTopFolder(id, HierarchyParentLookup(m_listForm->GetSession(), m_listForm->GetPDObjectClass()));
+    return HierarchyTopFolder(
+        id, HierarchyParentLookup(m_listForm->GetSession(), m_listForm->ListController().ObjectClass()));
 }
 
 void TFormBaseParent::MoveToFolder()
@@ -689,7 +690,7 @@ void TFormBaseParent::MoveSelectedTo(TObjectID folder)
         ids << IDFromValue(m_listForm->ListController().CurrentID());
     }
     TDMSession *session = m_listForm->GetSession();
-    const THierarchyParentOf parentOf = HierarchyParentLookup(session, m_listForm->GetPDObjectClass());
+    const THierarchyParentOf parentOf = HierarchyParentLookup(session, m_listForm->ListController().ObjectClass());
     const TObjectID previousTop = HierarchyTopFolder(ids.value(0), parentOf);
 
     std::optional<TTransactionGuard> transaction;
@@ -875,8 +876,8 @@ void TFormBaseParent::LoadTree()
     if (!m_treeQuery || !m_treeModel)
         return;
     m_treeQuery->Close();
-    OpenClassSQLFile(m_listForm->GetSession(), m_listForm->GetPDObjectClass(), m_treeQuery.get(), QVariant(),
-                     QVariant(), QStringLiteral("CreateTree"));
+    OpenClassSQLFile(m_listForm->GetSession(), m_listForm->ListController().ObjectClass(), m_treeQuery.get(),
+                     QVariant(), QVariant(), QStringLiteral("CreateTree"));
     m_positioning = true;
     auto done = qScopeGuard([this] { m_positioning = false; });
     m_treeModel->SetRows(TFolderTreeModel::RowsOf(m_treeQuery.get(), QStringLiteral("ID"), QStringLiteral("PARENT_ID"),

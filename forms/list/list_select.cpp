@@ -87,7 +87,7 @@ const TPDClass *TListReferenceFormServices::GetPDObjectClass(const TFormClass &f
 {
     std::unique_ptr<TFormBase> form(formClass.CreateKeyed(nullptr, TempForCaptionKey));
     auto *list = qobject_cast<TFormBaseCxGrid *>(form.get());
-    return list ? list->GetPDObjectClass() : nullptr;
+    return list ? list->ListController().ObjectClass() : nullptr;
 }
 
 void TListReferenceFormServices::EditInListForm(const TFormClass &formClass, TFormTreeNode *node,

@@ -66,6 +66,8 @@ QVariant FilterValueOf(const TFormBaseCxGrid *form)
 
 TFormBaseReportColumn::TFormBaseReportColumn(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdReportColumn::Class());
+    ListController().SetListClass(&TpdReportColumnList::Class());
     m_caption = QStringLiteral("Настройка колонок");
     setWindowTitle(m_caption);
     BuildSettingsColumns(this, TpdReportColumn::Class(),
@@ -101,16 +103,6 @@ TFormBaseReportColumn::TFormBaseReportColumn(QWidget *owner) : TFormBaseCxGrid(o
     m_actions.insert(bands->objectName(), bands);
 }
 
-const TPDClass *TFormBaseReportColumn::GetPDObjectClass() const
-{
-    return &TpdReportColumn::Class();
-}
-
-const TPDListClass *TFormBaseReportColumn::GetPDListClass() const
-{
-    return &TpdReportColumnList::Class();
-}
-
 void TFormBaseReportColumn::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
@@ -126,15 +118,28 @@ void TFormBaseReportColumn::FormShow()
     SetColumnNames(Grid(), QStringLiteral("ColumnViewType.Name"), ColumnViewTypeNames());
 }
 
-TPDList *TFormBaseReportColumn::CreateNumberedList()
+class TFormBaseReportColumn::TBehaviour : public TFormBehaviour<TFormBaseReportColumn>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseReportColumn::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBaseReportColumn::TBehaviour::CreateNumberedList()
 {
     const TSettingsFile file =
-        ColumnSettingsFile(ListController().ListNumber, FilterValueOf(this), QStringLiteral(".column"));
-    SettingsBase = file.Base;
-    m_fileName = file.File;
-    setWindowTitle(m_caption + QLatin1Char(' ') + m_fileName);
-    TFWPtr<TpdReportColumnList> list(
-        ReadSettingsFile(m_fileName, [this] { return TpdReportColumnList::CreateFromFile(GetSession(), m_fileName); }));
+        ColumnSettingsFile(List().ListNumber, FilterValueOf(&Owner()), QStringLiteral(".column"));
+    Owner().SettingsBase = file.Base;
+    Owner().m_fileName = file.File;
+    Owner().setWindowTitle(Owner().m_caption + QLatin1Char(' ') + Owner().m_fileName);
+    TFWPtr<TpdReportColumnList> list(ReadSettingsFile(Owner().m_fileName, [this] {
+        return TpdReportColumnList::CreateFromFile(List().Session(), Owner().m_fileName);
+    }));
     list->Sort(QStringLiteral("Num"));
     return list.release();
 }
@@ -176,20 +181,12 @@ void TFormBaseReportColumn::EditBands()
 
 TFormBaseReportBand::TFormBaseReportBand(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdReportBand::Class());
+    ListController().SetListClass(&TpdReportBandList::Class());
     setWindowTitle(QStringLiteral("Группировки колонок"));
     BuildSettingsColumns(
         this, TpdReportBand::Class(),
         {{"", {{"Name"}, {"NotVisible", nullptr, K::Check}, {"FixedKind.Name", "Fixed Kind", K::Lookup}}}});
-}
-
-const TPDClass *TFormBaseReportBand::GetPDObjectClass() const
-{
-    return &TpdReportBand::Class();
-}
-
-const TPDListClass *TFormBaseReportBand::GetPDListClass() const
-{
-    return &TpdReportBandList::Class();
 }
 
 void TFormBaseReportBand::FormCreate()
@@ -205,39 +202,44 @@ void TFormBaseReportBand::FormShow()
     SetColumnNames(Grid(), QStringLiteral("FixedKind.Name"), FixedKindNames());
 }
 
-TPDList *TFormBaseReportBand::CreateNumberedList()
+class TFormBaseReportBand::TBehaviour : public TFormBehaviour<TFormBaseReportBand>
 {
-    const QVariant filter = FilterValueOf(this);
+public:
+    using TFormBehaviour::TFormBehaviour;
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseReportBand::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBaseReportBand::TBehaviour::CreateNumberedList()
+{
+    const QVariant filter = FilterValueOf(&Owner());
     if (filter.typeId() == QMetaType::QVariantList || filter.typeId() == QMetaType::QStringList) {
         const auto [folderName, formName] = FolderAndForm(filter);
         const QString folder = ReportSettingsFolder(folderName, formName);
         EnsureSettingsFolder(folder);
-        m_fileName = folder + QLatin1Char('\\') + formName + QStringLiteral(".band");
+        Owner().m_fileName = folder + QLatin1Char('\\') + formName + QStringLiteral(".band");
     } else {
-        m_fileName = Variant::ToString(filter) + QStringLiteral(".band");
+        Owner().m_fileName = Variant::ToString(filter) + QStringLiteral(".band");
     }
-    return ReadSettingsFile(m_fileName, [this] { return TpdReportBandList::CreateFromFile(GetSession(), m_fileName); });
+    return ReadSettingsFile(Owner().m_fileName,
+                            [this] { return TpdReportBandList::CreateFromFile(List().Session(), Owner().m_fileName); });
 }
 
 // --- TFormBaseReportVColumn ---
 
 TFormBaseReportVColumn::TFormBaseReportVColumn(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdReportVColumn::Class());
+    ListController().SetListClass(&TpdReportVColumnList::Class());
     m_caption = QStringLiteral("Настройка колонок вертикального грида");
     setWindowTitle(m_caption);
     BuildSettingsColumns(
         this, TpdReportVColumn::Class(),
         {{"", {{"Num", "№"}, {"Name", "Название"}, {"FieldName", "Поле БД"}, {"Group", "Категория", K::Check}}}});
-}
-
-const TPDClass *TFormBaseReportVColumn::GetPDObjectClass() const
-{
-    return &TpdReportVColumn::Class();
-}
-
-const TPDListClass *TFormBaseReportVColumn::GetPDListClass() const
-{
-    return &TpdReportVColumnList::Class();
 }
 
 void TFormBaseReportVColumn::FormCreate()
@@ -247,14 +249,27 @@ void TFormBaseReportVColumn::FormCreate()
     SaveRowsWhenPosted(this);
 }
 
-TPDList *TFormBaseReportVColumn::CreateNumberedList()
+class TFormBaseReportVColumn::TBehaviour : public TFormBehaviour<TFormBaseReportVColumn>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseReportVColumn::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBaseReportVColumn::TBehaviour::CreateNumberedList()
 {
     // A path (list number 3) belongs to the column editor only.
-    const int number = ListController().ListNumber == 2 ? 2 : 1;
-    m_fileName = ColumnSettingsFile(number, FilterValueOf(this), QStringLiteral(".vcolumn")).File;
-    setWindowTitle(m_caption + QLatin1Char(' ') + m_fileName);
-    TFWPtr<TpdReportVColumnList> list(ReadSettingsFile(
-        m_fileName, [this] { return TpdReportVColumnList::CreateFromFile(GetSession(), m_fileName); }));
+    const int number = List().ListNumber == 2 ? 2 : 1;
+    Owner().m_fileName = ColumnSettingsFile(number, FilterValueOf(&Owner()), QStringLiteral(".vcolumn")).File;
+    Owner().setWindowTitle(Owner().m_caption + QLatin1Char(' ') + Owner().m_fileName);
+    TFWPtr<TpdReportVColumnList> list(ReadSettingsFile(Owner().m_fileName, [this] {
+        return TpdReportVColumnList::CreateFromFile(List().Session(), Owner().m_fileName);
+    }));
     list->Sort(QStringLiteral("Num"));
     return list.release();
 }

@@ -20,10 +20,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.4$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
-
     // The column file's path without its extension: the band commands edit
     // the bands of the same settings set.
     QString SettingsBase;
@@ -38,8 +34,11 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+    // The rows are the settings file's; reading it captions the form with the file.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
+    class TBehaviour;
     QString m_caption;
     QString m_fileName;
 };
@@ -57,16 +56,16 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.3$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
     QString FileName() const { return m_fileName; }
 
 protected:
     void FormCreate() override;
     void FormShow() override;
+    // The rows are the band file's.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
+    class TBehaviour;
     QString m_fileName;
 };
 
@@ -85,15 +84,15 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
     QString FileName() const { return m_fileName; }
 
 protected:
     void FormCreate() override;
+    // The rows are the settings file's; reading it captions the form with the file.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
+    class TBehaviour;
     QString m_caption;
     QString m_fileName;
 };

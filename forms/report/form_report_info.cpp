@@ -88,6 +88,8 @@ TPrintReportSettings ReadPrintSettings(const QString &fileName)
 
 TFormBaseReportInfo::TFormBaseReportInfo(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdReportInfo::Class());
+    ListController().SetListClass(&TpdReportInfoList::Class());
     setWindowTitle(QStringLiteral("Настройка отчетов"));
     BuildSettingsColumns(this, TpdReportInfo::Class(),
                          {{"Отчет",
@@ -160,16 +162,6 @@ TFormBaseReportInfo::TFormBaseReportInfo(QWidget *owner) : TFormBaseCxGrid(owner
     AddCommand(this, m_mainMenu, QStringLiteral("Настройка организации"), [this] { ShowPrintSettings(); });
 }
 
-const TPDClass *TFormBaseReportInfo::GetPDObjectClass() const
-{
-    return &TpdReportInfo::Class();
-}
-
-const TPDListClass *TFormBaseReportInfo::GetPDListClass() const
-{
-    return &TpdReportInfoList::Class();
-}
-
 void TFormBaseReportInfo::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
@@ -184,26 +176,6 @@ void TFormBaseReportInfo::FormShow()
     TFormBaseCxGrid::FormShow();
     SetColumnNames(Grid(), QStringLiteral("TypeSession.Name"), TypeSessionNames());
     Guarded([this] { m_fileLabel->setText(GetReportsListFileName(GetSession())); });
-}
-
-TPDList *TFormBaseReportInfo::CreateNumberedList()
-{
-    const QString fileName = GetReportsListFileName(GetSession());
-    TFWPtr<TpdReportInfoList> list(
-        ReadSettingsFile(fileName, [&] { return TpdReportInfoList::CreateFromFile(GetSession(), fileName); }));
-    if (ListController().ListNumber != 2)
-        return list.release();
-    // The reports of one domain class: its own, its ancestors' and its descendants'.
-    const TPDClass *shown = FindPDClass(Variant::ToString(GridFilterValue(this)));
-    if (!shown)
-        return list.release();
-    for (int i = list->GetCount() - 1; i >= 0; --i) {
-        TpdReportInfo *info = list->GetReportInfo(i);
-        const TPDClass *reportClass = FindPDClass(info->PDClass());
-        if (!reportClass || !(reportClass->InheritsFrom(*shown) || shown->InheritsFrom(*reportClass)))
-            info->Free();
-    }
-    return list.release();
 }
 
 TpdReportInfo *TFormBaseReportInfo::CurrentReport() const
@@ -342,6 +314,8 @@ TFormBaseReportInfoBase::TFormBaseReportInfoBase(QWidget *owner, const TPDClass 
                                                  const QList<TSettingsBand> &extraBands)
     : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdReportInfoBase::Class());
+    ListController().SetListClass(&TpdReportInfoBaseList::Class());
     setWindowTitle(QStringLiteral("Параметры"));
     TSettingsBand common{"Параметры",
                          {{"ID", nullptr, K::Text, false},
@@ -355,16 +329,6 @@ TFormBaseReportInfoBase::TFormBaseReportInfoBase(QWidget *owner, const TPDClass 
     common.Columns += extra;
     BuildSettingsColumns(this, rowClass, QList<TSettingsBand>{common} + extraBands);
     OnColumnButton(this, QStringLiteral("Setting"), [this] { SettingButtonClick(); });
-}
-
-const TPDClass *TFormBaseReportInfoBase::GetPDObjectClass() const
-{
-    return &TpdReportInfoBase::Class();
-}
-
-const TPDListClass *TFormBaseReportInfoBase::GetPDListClass() const
-{
-    return &TpdReportInfoBaseList::Class();
 }
 
 void TFormBaseReportInfoBase::FormCreate()
@@ -424,36 +388,11 @@ TFormBaseReportInfoLine::TFormBaseReportInfoLine(QWidget *owner)
     setWindowTitle(QStringLiteral("Параметры отчета"));
 }
 
-const TPDClass *TFormBaseReportInfoLine::GetPDObjectClass() const
-{
-    return &TpdReportInfoLine::Class();
-}
-
-const TPDListClass *TFormBaseReportInfoLine::GetPDListClass() const
-{
-    return &TpdReportInfoLineList::Class();
-}
-
 void TFormBaseReportInfoLine::FormShow()
 {
     TFormBaseReportInfoBase::FormShow();
     SetColumnNames(Grid(), QStringLiteral("InfoNum.Name"), InfoNumNames());
     SetColumnImages(Grid(), QStringLiteral("IconIndex"));
-}
-
-TPDList *TFormBaseReportInfoLine::CreateNumberedList()
-{
-    const QVariant filter = GridFilterValue(this);
-    if (ListController().ListNumber == 2) {
-        m_fileName = Variant::ToString(filter);
-    } else {
-        const auto [folderName, formName] = FolderAndForm(filter);
-        const QString folder = ReportSettingsFolder(folderName, formName);
-        EnsureSettingsFolder(folder);
-        m_fileName = folder + QLatin1Char('\\') + formName + QStringLiteral(".info");
-    }
-    return ReadSettingsFile(m_fileName,
-                            [this] { return TpdReportInfoLineList::CreateFromFile(GetSession(), m_fileName); });
 }
 
 // --- TFormBaseReportInfoConst ---
@@ -484,16 +423,6 @@ TFormBaseReportInfoConst::~TFormBaseReportInfoConst()
         Guarded([] { LoadConstList(); });
 }
 
-const TPDClass *TFormBaseReportInfoConst::GetPDObjectClass() const
-{
-    return &TpdReportInfoConst::Class();
-}
-
-const TPDListClass *TFormBaseReportInfoConst::GetPDListClass() const
-{
-    return &TpdReportInfoConstList::Class();
-}
-
 void TFormBaseReportInfoConst::FormCreate()
 {
     TFormBaseReportInfoBase::FormCreate();
@@ -522,18 +451,6 @@ void TFormBaseReportInfoConst::FormShow()
     TFormBaseReportInfoBase::FormShow();
     if (QAction *import = Action(QStringLiteral("aImportConst")))
         import->setVisible(!PackedMode);
-}
-
-TPDList *TFormBaseReportInfoConst::CreateNumberedList()
-{
-    if (PackedMode) {
-        m_fileName = QStringLiteral("Const.list");
-    } else {
-        EnsureSettingsFolder(ReportsFolder);
-        m_fileName = ReportsFolder + QStringLiteral("\\Const.list");
-    }
-    return ReadSettingsFile(m_fileName,
-                            [this] { return TpdReportInfoConstList::CreateFromFile(GetSession(), m_fileName); });
 }
 
 void TFormBaseReportInfoConst::ImportConstants()
@@ -662,4 +579,117 @@ void RegisterReportInfoForms()
     for (const auto &[formClass, caption] : forms)
         if (!FindFormClass(formClass->ClassName()))
             RegisterFormClass(*formClass, QString::fromUtf8(caption));
+}
+
+class TFormBaseReportInfo::TBehaviour : public TFormBehaviour<TFormBaseReportInfo, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    // The catalogue; with list number 2 only the reports of the filter
+    // value's domain class, its ancestors and its descendants.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseReportInfo::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBaseReportInfo::TBehaviour::CreateNumberedList()
+{
+    const QString fileName = GetReportsListFileName(List().Session());
+    TFWPtr<TpdReportInfoList> list(
+        ReadSettingsFile(fileName, [&] { return TpdReportInfoList::CreateFromFile(List().Session(), fileName); }));
+    if (List().ListNumber != 2)
+        return list.release();
+    // The reports of one domain class: its own, its ancestors' and its descendants'.
+    const TPDClass *shown = FindPDClass(Variant::ToString(GridFilterValue(&Owner())));
+    if (!shown)
+        return list.release();
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        TpdReportInfo *info = list->GetReportInfo(i);
+        const TPDClass *reportClass = FindPDClass(info->PDClass());
+        if (!reportClass || !(reportClass->InheritsFrom(*shown) || shown->InheritsFrom(*reportClass)))
+            info->Free();
+    }
+    return list.release();
+}
+
+class TFormBaseReportInfoLine::TBehaviour : public TFormBehaviour<TFormBaseReportInfoLine, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    const TPDClass *ObjectClass() const override;
+    const TPDListClass *ListClass() const override;
+    // List number 2: the filter value is the file; any other: [folder, form]
+    // of a report, whose ".info" file is read.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseReportInfoLine::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+const TPDClass *TFormBaseReportInfoLine::TBehaviour::ObjectClass() const
+{
+    return &TpdReportInfoLine::Class();
+}
+
+const TPDListClass *TFormBaseReportInfoLine::TBehaviour::ListClass() const
+{
+    return &TpdReportInfoLineList::Class();
+}
+
+TPDList *TFormBaseReportInfoLine::TBehaviour::CreateNumberedList()
+{
+    const QVariant filter = GridFilterValue(&Owner());
+    if (List().ListNumber == 2) {
+        Owner().m_fileName = Variant::ToString(filter);
+    } else {
+        const auto [folderName, formName] = FolderAndForm(filter);
+        const QString folder = ReportSettingsFolder(folderName, formName);
+        EnsureSettingsFolder(folder);
+        Owner().m_fileName = folder + QLatin1Char('\\') + formName + QStringLiteral(".info");
+    }
+    return ReadSettingsFile(Owner().m_fileName, [this] {
+        return TpdReportInfoLineList::CreateFromFile(List().Session(), Owner().m_fileName);
+    });
+}
+
+class TFormBaseReportInfoConst::TBehaviour : public TFormBehaviour<TFormBaseReportInfoConst, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    const TPDClass *ObjectClass() const override;
+    const TPDListClass *ListClass() const override;
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseReportInfoConst::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+const TPDClass *TFormBaseReportInfoConst::TBehaviour::ObjectClass() const
+{
+    return &TpdReportInfoConst::Class();
+}
+
+const TPDListClass *TFormBaseReportInfoConst::TBehaviour::ListClass() const
+{
+    return &TpdReportInfoConstList::Class();
+}
+
+TPDList *TFormBaseReportInfoConst::TBehaviour::CreateNumberedList()
+{
+    if (PackedMode) {
+        Owner().m_fileName = QStringLiteral("Const.list");
+    } else {
+        EnsureSettingsFolder(ReportsFolder);
+        Owner().m_fileName = ReportsFolder + QStringLiteral("\\Const.list");
+    }
+    return ReadSettingsFile(Owner().m_fileName, [this] {
+        return TpdReportInfoConstList::CreateFromFile(List().Session(), Owner().m_fileName);
+    });
 }

@@ -26,12 +26,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.11$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // The catalogue; with list number 2 only the reports of the filter
-    // value's domain class, its ancestors and its descendants.
-    TPDList *CreateNumberedList() override;
-
     // The parameter, band and column editors of the current report.
     void ViewParameters();
     void EditBands();
@@ -69,6 +63,10 @@ private:
     QLineEdit *m_printSql = nullptr;
     QLineEdit *m_printEmail = nullptr;
     QString m_printFile;
+
+private:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 };
 
 // "Параметры": the common editor of parameter rows.
@@ -81,9 +79,6 @@ public:
     explicit TFormBaseReportInfoBase(QWidget *owner = nullptr);
 
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.5$"); }
-
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 
     // The Setting button, by the row's kind: a reference book and its field
     // (kinds 2 and 7), the lookup settings dialog (13); nothing for others.
@@ -109,11 +104,6 @@ public:
 
     static QString GetRevision() { return TFormBaseReportInfoBase::GetRevision() + QStringLiteral("$Revision:1.5$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // List number 2: the filter value is the file; any other: [folder, form]
-    // of a report, whose ".info" file is read.
-    TPDList *CreateNumberedList() override;
     QString FileName() const { return m_fileName; }
 
 protected:
@@ -121,6 +111,10 @@ protected:
 
 private:
     QString m_fileName;
+
+private:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 };
 
 // "Настройка констант": the definitions of the system constants.
@@ -137,9 +131,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("form_base_.bpl"); }
     static QString GetRevision() { return TFormBaseReportInfoBase::GetRevision() + QStringLiteral("$Revision:1.3$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
     QString FileName() const { return m_fileName; }
 
     // "Загрузить": appends the definitions of another constants file whose
@@ -152,6 +143,10 @@ protected:
 
 private:
     QString m_fileName;
+
+private:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 };
 
 // "Настройки": the setting text of a lookup parameter, six parts joined by "^".

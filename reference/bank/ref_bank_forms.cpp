@@ -384,19 +384,34 @@ void TFormBanks::FormCreate()
     }
 }
 
-TPDList *TFormBanks::CreateNumberedList()
+class TFormBanks::TBehaviour : public TFormBehaviour<TFormBanks, TFormBaseCxGridNSI::TBehaviour>
 {
-    const QString text = Variant::ToString(FilterValue());
-    switch (ListController().ListNumber) {
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: correspondent banks; 2, 3, 4: code, name, SWIFT like the filter text;
+    // 9, 10: FindByValue.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBanks::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBanks::TBehaviour::CreateNumberedList()
+{
+    const QString text = Variant::ToString(Owner().FilterValue());
+    switch (List().ListNumber) {
     case 1:
-        return TPDList::CreateByFilterValues<TpdBanksList>(GetSession(), {1}, QStringLiteral("IsKorrBank"),
+        return TPDList::CreateByFilterValues<TpdBanksList>(List().Session(), {1}, QStringLiteral("IsKorrBank"),
                                                            &TpdBanks::Class());
-    case 2: return TpdBanksList::CreateLike(GetSession(), QStringLiteral("CreateLikeKod"), text);
-    case 3: return TpdBanksList::CreateLike(GetSession(), QStringLiteral("CreateLikeName"), text);
-    case 4: return TpdBanksList::CreateLike(GetSession(), QStringLiteral("CreateLikeSwift"), text);
+    case 2: return TpdBanksList::CreateLike(List().Session(), QStringLiteral("CreateLikeKod"), text);
+    case 3: return TpdBanksList::CreateLike(List().Session(), QStringLiteral("CreateLikeName"), text);
+    case 4: return TpdBanksList::CreateLike(List().Session(), QStringLiteral("CreateLikeSwift"), text);
     case 9:
-    case 10: return FindByValue(ListController().ListNumber, FilterValue());
-    default: return TFormBaseCxGridNSI::CreateNumberedList();
+    case 10: return Owner().FindByValue(List().ListNumber, Owner().FilterValue());
+    default: return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
     }
 }
 
@@ -482,19 +497,50 @@ void TFormBankAccCorr::ColumnButton(int column)
         PickCorrBank();
 }
 
-TPDList *TFormBankAccCorr::CreateNumberedList()
+class TFormBankAccCorr::TBehaviour : public TFormBehaviour<TFormBankAccCorr, TFormBaseCxGridNSI::TBehaviour>
 {
-    switch (ListController().ListNumber) {
-    case 1: return FindByValue(1, FilterValue());
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: FindByValue 1; 2: the accounts at a bank; 3: at a bank and of an account.
+    TPDList *CreateNumberedList() override;
+    // A new row takes what its list is filtered by.
+    void InsertRecord(bool copy) override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBankAccCorr::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBankAccCorr::TBehaviour::CreateNumberedList()
+{
+    switch (List().ListNumber) {
+    case 1: return Owner().FindByValue(1, Owner().FilterValue());
     case 2:
-        return TPDList::CreateByFilterValues<TpdBankAccCorrList>(GetSession(), {FilterValue()},
+        return TPDList::CreateByFilterValues<TpdBankAccCorrList>(List().Session(), {Owner().FilterValue()},
                                                                  QStringLiteral("BankID"), &TpdBankAccCorr::Class());
     case 3:
         return TPDList::CreateByFilterValues<TpdBankAccCorrList>(
-            GetSession(), {Element(FilterValue(), 0), Element(FilterValue(), 1)}, QStringLiteral("BankID;BankAccID"),
-            &TpdBankAccCorr::Class());
-    default: return TFormBaseCxGridNSI::CreateNumberedList();
+            List().Session(), {Element(Owner().FilterValue(), 0), Element(Owner().FilterValue(), 1)},
+            QStringLiteral("BankID;BankAccID"), &TpdBankAccCorr::Class());
+    default: return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
     }
+}
+
+void TFormBankAccCorr::TBehaviour::InsertRecord(bool copy)
+{
+    TFormBaseCxGridNSI::TBehaviour::InsertRecord(copy);
+    auto *corr = dynamic_cast<TpdBankAccCorr *>(List().CurrentObject());
+    if (!corr || List().GridDataSet()->State() != TDataSetState::Insert)
+        return;
+    if (List().ListNumber == 1) {
+        corr->SetAccCorr(Variant::ToString(Element(Owner().FilterValue(), 0)));
+        corr->SetBankID(IDFromValue(Element(Owner().FilterValue(), 1)));
+    } else if (List().ListNumber == 2) {
+        corr->SetBankID(IDFromValue(Owner().FilterValue()));
+    }
+    Owner().Grid()->update();
 }
 
 TPDList *TFormBankAccCorr::FindByValue(int listNumber, const QVariant &value)
@@ -506,21 +552,6 @@ TPDList *TFormBankAccCorr::FindByValue(int listNumber, const QVariant &value)
         {{QStringLiteral("aName"), UpperCp1251(Variant::ToString(Element(value, 0)))},
          {QStringLiteral("aBankID"), IDVar(IDFromValue(Element(value, 1)))}},
         true);
-}
-
-void TFormBankAccCorr::InsertExecute(bool copy)
-{
-    TFormBaseCxGridNSI::InsertExecute(copy);
-    auto *corr = dynamic_cast<TpdBankAccCorr *>(ListController().CurrentObject());
-    if (!corr || ListController().GridDataSet()->State() != TDataSetState::Insert)
-        return;
-    if (ListController().ListNumber == 1) {
-        corr->SetAccCorr(Variant::ToString(Element(FilterValue(), 0)));
-        corr->SetBankID(IDFromValue(Element(FilterValue(), 1)));
-    } else if (ListController().ListNumber == 2) {
-        corr->SetBankID(IDFromValue(FilterValue()));
-    }
-    Grid()->update();
 }
 
 void TFormBankAccCorr::PickAccount()
@@ -654,13 +685,6 @@ void TFormOrgBankAcc::FormCreate()
     PaintRowsWithoutBank();
 }
 
-void TFormOrgBankAcc::LoadList()
-{
-    ForgetTypedKod();
-    TFormBaseCxGridNSI::LoadList();
-    PaintRowsWithoutBank();
-}
-
 void TFormOrgBankAcc::PaintRowsWithoutBank()
 {
     Grid()->SetRowColors([this](int row) -> QPair<QColor, QColor> {
@@ -681,28 +705,69 @@ void TFormOrgBankAcc::ColumnButton(int column)
         PickBankByName();
 }
 
-TPDList *TFormOrgBankAcc::CreateNumberedList()
+class TFormOrgBankAcc::TBehaviour : public TFormBehaviour<TFormOrgBankAcc, TFormBaseCxGridNSI::TBehaviour>
 {
-    const QVariant filter = FilterValue();
-    switch (ListController().ListNumber) {
-    case 1: return TpdOrgBankAccList::CreateByOrg(GetSession(), IDFromValue(filter));
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override;
+    void LoadList() override;
+    void InsertRecord(bool copy) override;
+};
+
+std::unique_ptr<TListBehaviour> TFormOrgBankAcc::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormOrgBankAcc::TBehaviour::CreateNumberedList()
+{
+    const QVariant filter = Owner().FilterValue();
+    switch (List().ListNumber) {
+    case 1: return TpdOrgBankAccList::CreateByOrg(List().Session(), IDFromValue(filter));
     case 2:
-        return TpdOrgBankAccList::CreateByOrgCurrency(GetSession(), IDFromValue(Element(filter, 0)),
+        return TpdOrgBankAccList::CreateByOrgCurrency(List().Session(), IDFromValue(Element(filter, 0)),
                                                       IDFromValue(Element(filter, 1)));
-    case 3: return TpdOrgBankAccList::CreateByOrg(GetSession(), GetOrgId());
+    case 3: return TpdOrgBankAccList::CreateByOrg(List().Session(), GetOrgId());
     case 4:
-        return TpdOrgBankAccList::CreateByBankKodCurrency(GetSession(), Variant::ToString(Element(filter, 0)),
+        return TpdOrgBankAccList::CreateByBankKodCurrency(List().Session(), Variant::ToString(Element(filter, 0)),
                                                           IDFromValue(Element(filter, 1)),
                                                           IDFromValue(Element(filter, 2)));
     case 5:
         if (!IDFromValue(filter).isNull())
-            return TpdOrgBankAccList::CreateByOrg(GetSession(), IDFromValue(filter));
-        return TPDList::CreateAll<TpdOrgBankAccList>(GetSession(), &TpdOrgBankAcc::Class());
+            return TpdOrgBankAccList::CreateByOrg(List().Session(), IDFromValue(filter));
+        return TPDList::CreateAll<TpdOrgBankAccList>(List().Session(), &TpdOrgBankAcc::Class());
     case 6:
-    case 7: return FindByValue(ListController().ListNumber, filter);
-    case 8: return TpdOrgBankAccList::CreateByBank(GetSession(), IDFromValue(filter));
-    default: return TFormBaseCxGridNSI::CreateNumberedList();
+    case 7: return Owner().FindByValue(List().ListNumber, filter);
+    case 8: return TpdOrgBankAccList::CreateByBank(List().Session(), IDFromValue(filter));
+    default: return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
     }
+}
+
+void TFormOrgBankAcc::TBehaviour::LoadList()
+{
+    Owner().ForgetTypedKod();
+    TFormBaseCxGridNSI::TBehaviour::LoadList();
+    Owner().PaintRowsWithoutBank();
+}
+
+void TFormOrgBankAcc::TBehaviour::InsertRecord(bool copy)
+{
+    TFormBaseCxGridNSI::TBehaviour::InsertRecord(copy);
+    TpdOrgBankAcc *account = Owner().CurrentAccount();
+    if (!account || List().GridDataSet()->State() != TDataSetState::Insert)
+        return;
+    const QVariant filter = Owner().FilterValue();
+    if (List().ListNumber == 2 && !List().SQLMode) {
+        account->SetOrgId(IDFromValue(Element(filter, 0)));
+        account->SetCurrencyId(IDFromValue(Element(filter, 1)));
+    } else if (List().ListNumber == 3) {
+        account->SetOrgId(GetOrgId());
+    } else if (List().ListNumber == 6 || List().ListNumber == 7) {
+        account->SetOrgId(IDFromValue(Element(filter, 2)));
+        account->SetBankAcc(Variant::ToString(Element(filter, 0)));
+    }
+    Owner().RefreshRow();
 }
 
 TPDList *TFormOrgBankAcc::FindByValue(int listNumber, const QVariant &value)
@@ -715,25 +780,6 @@ TPDList *TFormOrgBankAcc::FindByValue(int listNumber, const QVariant &value)
          {QStringLiteral("BankKod"), Variant::ToString(Element(value, 1))},
          {QStringLiteral("OrgID"), IDVar(IDFromValue(Element(value, 2)))}},
         true);
-}
-
-void TFormOrgBankAcc::InsertExecute(bool copy)
-{
-    TFormBaseCxGridNSI::InsertExecute(copy);
-    TpdOrgBankAcc *account = CurrentAccount();
-    if (!account || ListController().GridDataSet()->State() != TDataSetState::Insert)
-        return;
-    const QVariant filter = FilterValue();
-    if (ListController().ListNumber == 2 && !ListController().SQLMode) {
-        account->SetOrgId(IDFromValue(Element(filter, 0)));
-        account->SetCurrencyId(IDFromValue(Element(filter, 1)));
-    } else if (ListController().ListNumber == 3) {
-        account->SetOrgId(GetOrgId());
-    } else if (ListController().ListNumber == 6 || ListController().ListNumber == 7) {
-        account->SetOrgId(IDFromValue(Element(filter, 2)));
-        account->SetBankAcc(Variant::ToString(Element(filter, 0)));
-    }
-    RefreshRow();
 }
 
 TpdOrgBankAcc *TFormOrgBankAcc::CurrentAccount() const

@@ -94,9 +94,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 6021; }
 
-    // 1: correspondent banks; 2, 3, 4: code, name, SWIFT like the filter text;
-    // 9, 10: FindByValue.
-    TPDList *CreateNumberedList() override;
     // The value is (code, name): 9 looks the code up, 10 the name.
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
     // Offers to add a bank of (code, name); the card opens on it and a
@@ -104,7 +101,11 @@ public:
     TObjectID AddNotFoundValue(const QVariant &value, const QVariant &extraValue) override;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormBankAccCorr : public TFormBaseCxGridNSI
@@ -117,12 +118,8 @@ public:
     static QString GetPackageName() { return QStringLiteral("bank_.bpl"); }
     static int GetTreeID() { return 46007; }
 
-    // 1: FindByValue 1; 2: the accounts at a bank; 3: at a bank and of an account.
-    TPDList *CreateNumberedList() override;
     // 1: "CreateLikeNameBankID" with (number, bank).
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    // A new row takes what its list is filtered by.
-    void InsertExecute(bool copy = false) override;
     // The column buttons.
     void PickAccount();
     void PickBank();
@@ -131,9 +128,11 @@ public:
     void OpenCorrBank();
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
 private:
+    class TBehaviour;
     void ColumnButton(int column);
 };
 
@@ -148,10 +147,8 @@ public:
     static int GetTreeID() { return 6046; }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.6$"); }
 
-    TPDList *CreateNumberedList() override;
     // 6, 7: "CreateLikeBankAcc" with (number, bank code, organisation).
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    void InsertExecute(bool copy = false) override;
 
     // The text of the current row's bank-code cell, which feeds the column's
     // three buttons: what was typed into it last, else the code of the row's
@@ -165,14 +162,15 @@ public:
     void BankNameTyped(const QString &text);
     void PickBankByName();
     void OpenBank();
-    void LoadList() override;
     // Rows without a bank are painted on this background.
     static inline const QColor SilverColor{0xC0, 0xC0, 0xC0};
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
 private:
+    class TBehaviour;
     TpdOrgBankAcc *CurrentAccount() const;
     // Saves the bank, opens its card and takes it as the account's bank.
     void RunBankCard(TpdBanks *bank, int mode);

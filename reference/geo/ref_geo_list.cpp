@@ -18,13 +18,28 @@ TFormPost::TFormPost(QWidget *owner)
                 {QStringLiteral("Примечание"), QStringLiteral("Rem")}});
 }
 
-TPDList *TFormPost::CreateNumberedList()
+class TFormPost::TBehaviour : public TFormBehaviour<TFormPost, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 2)
-        return TPDList::CreateByFilter<TpdPostList>(GetSession(), FilterValue().toString(), &TpdPost::Class());
-    if (ListController().ListNumber == 3)
-        return CreateLikeNameList();
-    return TFormBaseCxGridNSI::CreateNumberedList();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 2: the filter value as the condition; 3: "CreateLikeName".
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormPost::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormPost::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 2)
+        return TPDList::CreateByFilter<TpdPostList>(List().Session(), Owner().FilterValue().toString(),
+                                                    &TpdPost::Class());
+    if (List().ListNumber == 3)
+        return Owner().CreateLikeNameList();
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
 }
 
 TPDList *TFormPost::FindByValue(int listNumber, const QVariant &value)
@@ -49,26 +64,43 @@ TFormCountry::TFormCountry(QWidget *owner)
                 {QStringLiteral("Расположение"), QStringLiteral("BaseNsiLocationId")}});
 }
 
-TPDList *TFormCountry::CreateNumberedList()
+class TFormCountry::TBehaviour : public TFormBehaviour<TFormCountry, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 1)
-        return TpdCountryList::CreateByCalcDoc(GetSession(), StrToID(FilterValue().toString()));
-    if (ListController().ListNumber == 2)
-        return CreateLikeNameList();
-    if (ListController().ListNumber == 10)
-        return TPDList::CreateByFilter<TpdCountryList>(GetSession(), FilterValue().toString(), &TpdCountry::Class());
-    return TFormBaseCxGridNSI::CreateNumberedList();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the countries of a calculation document; 2: "CreateLikeName";
+    // 10: the filter value as the condition.
+    TPDList *CreateNumberedList() override;
+    void LoadList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCountry::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormCountry::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1)
+        return TpdCountryList::CreateByCalcDoc(List().Session(), StrToID(Owner().FilterValue().toString()));
+    if (List().ListNumber == 2)
+        return Owner().CreateLikeNameList();
+    if (List().ListNumber == 10)
+        return TPDList::CreateByFilter<TpdCountryList>(List().Session(), Owner().FilterValue().toString(),
+                                                       &TpdCountry::Class());
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
+}
+
+void TFormCountry::TBehaviour::LoadList()
+{
+    Owner().FillPartColumns();
+    TFormBaseCxGridNSI::TBehaviour::LoadList();
 }
 
 TPDList *TFormCountry::FindByValue(int listNumber, const QVariant &value)
 {
     return listNumber == 2 ? CreateLikeNameList(value) : TFormBaseCxGridNSI::FindByValue(listNumber, value);
-}
-
-void TFormCountry::LoadList()
-{
-    FillPartColumns();
-    TFormBaseCxGridNSI::LoadList();
 }
 
 void TFormCountry::FillPartColumns()
@@ -105,16 +137,31 @@ TFormCity::TFormCity(QWidget *owner)
                 {QStringLiteral("Страна"), QStringLiteral("CountryName")}});
 }
 
-TPDList *TFormCity::CreateNumberedList()
+class TFormCity::TBehaviour : public TFormBehaviour<TFormCity, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 1)
-        return TpdCityList::CreateById(GetSession(), FilterValue());
-    if (ListController().ListNumber == 2)
-        return CreateLikeNameList();
-    if (ListController().ListNumber == 3)
-        return TPDList::CreateByFilterValues<TpdCityList>(GetSession(), {FilterValue()}, QStringLiteral("CountryID"),
-                                                         &TpdCity::Class());
-    return TFormBaseCxGridNSI::CreateNumberedList();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the city of the identifier (all for 0); 2: "CreateLikeName";
+    // 3: the cities of the country.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCity::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormCity::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1)
+        return TpdCityList::CreateById(List().Session(), Owner().FilterValue());
+    if (List().ListNumber == 2)
+        return Owner().CreateLikeNameList();
+    if (List().ListNumber == 3)
+        return TPDList::CreateByFilterValues<TpdCityList>(List().Session(), {Owner().FilterValue()},
+                                                          QStringLiteral("CountryID"), &TpdCity::Class());
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
 }
 
 TPDList *TFormCity::FindByValue(int listNumber, const QVariant &value)

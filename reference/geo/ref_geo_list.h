@@ -14,10 +14,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 6023; }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
-    // 2: the filter value as the condition; 3: "CreateLikeName".
-    TPDList *CreateNumberedList() override;
     // 3: the posts "CreateLikeName" finds for the value.
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormCountry : public TFormBaseCxGridNSI
@@ -30,14 +34,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 6026; }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-    // 1: the countries of a calculation document; 2: "CreateLikeName";
-    // 10: the filter value as the condition.
-    TPDList *CreateNumberedList() override;
     // 2: the countries "CreateLikeName" finds for the value.
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    void LoadList() override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
+    class TBehaviour;
     void FillPartColumns();
 };
 
@@ -51,11 +55,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 6028; }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-    // 1: the city of the identifier (all for 0); 2: "CreateLikeName";
-    // 3: the cities of the country.
-    TPDList *CreateNumberedList() override;
     // 2: the cities "CreateLikeName" finds for the value.
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 void RegisterGeoLists();

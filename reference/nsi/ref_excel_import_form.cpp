@@ -52,6 +52,8 @@ void SetImportFileAsk(TImportFileAsk ask)
 
 TFormImportExcel::TFormImportExcel(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdExcelImport::Class());
+    ListController().SetListClass(&TpdExcelImportList::Class());
     setWindowTitle(QStringLiteral("Загрузка из Excel"));
     const QList<QPair<QString, QString>> columns{
         {QStringLiteral("Название"), QStringLiteral("Name")},
@@ -69,24 +71,41 @@ TFormImportExcel::TFormImportExcel(QWidget *owner) : TFormBaseDBGrid(owner)
 
 TFormImportExcel::~TFormImportExcel() = default;
 
-const TPDClass *TFormImportExcel::GetPDObjectClass() const
+class TFormImportExcel::TBehaviour : public TFormBehaviour<TFormImportExcel, TListBehaviour>
 {
-    return &TpdExcelImport::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // Opened with a filter value: the templates of that class.
+    TPDList *CreateDefaultList() override;
+    TPDList *CreateNumberedList() override { return CreateDefaultList(); }
+    void InsertRecord(bool copy) override;
+    void EditRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormImportExcel::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormImportExcel::GetPDListClass() const
+TPDList *TFormImportExcel::TBehaviour::CreateDefaultList()
 {
-    return &TpdExcelImportList::Class();
-}
-
-TPDList *TFormImportExcel::CreateDefaultList()
-{
-    const TParamsCxGrid *params = GridParams();
+    const TParamsCxGrid *params = Owner().GridParams();
     const QString className = params ? Variant::ToString(params->FilterValue) : QString();
     if (className.isEmpty())
-        return TPDList::CreateAll<TpdExcelImportList>(GetSession(), &TpdExcelImport::Class());
-    return TPDList::CreateByFilterValues<TpdExcelImportList>(GetSession(), {className}, QStringLiteral("PdName"),
+        return TPDList::CreateAll<TpdExcelImportList>(List().Session(), &TpdExcelImport::Class());
+    return TPDList::CreateByFilterValues<TpdExcelImportList>(List().Session(), {className}, QStringLiteral("PdName"),
                                                              &TpdExcelImport::Class());
+}
+
+void TFormImportExcel::TBehaviour::InsertRecord(bool copy)
+{
+    ListInsertCommand(&Owner(), Owner().Operations(), copy);
+}
+
+void TFormImportExcel::TBehaviour::EditRecord()
+{
+    ListEditCommand(&Owner(), Owner().Operations());
 }
 
 void TFormImportExcel::FormCreate()
@@ -120,16 +139,6 @@ TOperationsDlg *TFormImportExcel::Operations()
     return ListOperations(m_operations, this, TFormExcelImportDlg::Class());
 }
 
-void TFormImportExcel::InsertExecute(bool copy)
-{
-    ListInsertCommand(this, Operations(), copy);
-}
-
-void TFormImportExcel::EditExecute()
-{
-    ListEditCommand(this, Operations());
-}
-
 void TFormImportExcel::ViewExecute()
 {
     if (ListController().CurrentObject())
@@ -143,6 +152,7 @@ TFormExcelImportDlg::TFormExcelImportDlg(QWidget *owner)
       edPdName(new TqrbDBButtonEdit(PanelHead())), cbIgnoreLast(new TqrbDBCheckEdit(PanelHead())),
       edIgnoreFirst(new TqrbDBEdit(PanelHead())), cbIsDbf(new TqrbDBCheckEdit(PanelHead()))
 {
+    ListController().SetObjectClass(&TpdExcelImport::Class());
     setWindowTitle(QStringLiteral("Загрузка Excel файла"));
     auto *layout = new QFormLayout(PanelHead());
     layout->setLabelAlignment(Qt::AlignLeft);
@@ -223,30 +233,40 @@ TFormExcelImportDlg::TFormExcelImportDlg(QWidget *owner)
     };
 }
 
-const TPDClass *TFormExcelImportDlg::GetPDObjectClass() const
+class TFormExcelImportDlg::TBehaviour : public TFormBehaviour<TFormExcelImportDlg, TListBehaviour>
 {
-    return &TpdExcelImport::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    const TPDClass *RowClass() const override;
+    // The grid shows the lines of the template being edited.
+    void LoadList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormExcelImportDlg::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDClass *TFormExcelImportDlg::GetRowPDClass() const
+const TPDClass *TFormExcelImportDlg::TBehaviour::RowClass() const
 {
     return &TpdExcelImportLine::Class();
+}
+
+void TFormExcelImportDlg::TBehaviour::LoadList()
+{
+    TpdExcelImport *import = Owner().Template();
+    if (!import)
+        return;
+    TPDListDataset *lines = List().Dataset();
+    lines->Close();
+    lines->SetPDList(import->Lines());
+    lines->Open();
 }
 
 TpdExcelImport *TFormExcelImportDlg::Template() const
 {
     return dynamic_cast<TpdExcelImport *>(WorkingCopy());
-}
-
-void TFormExcelImportDlg::LoadList()
-{
-    TpdExcelImport *import = Template();
-    if (!import)
-        return;
-    TPDListDataset *lines = ListController().Dataset();
-    lines->Close();
-    lines->SetPDList(import->Lines());
-    lines->Open();
 }
 
 void TFormExcelImportDlg::OpenEditing()
@@ -256,7 +276,7 @@ void TFormExcelImportDlg::OpenEditing()
         return;
     if (GetEditMode() == emAdd && DatasetHead()->IsEditing())
         DatasetHead()->FieldByName(QStringLiteral("IgnoreFirst"))->SetAsVariant(1);
-    LoadList();
+    ListController().LoadList();
     ShowKindColumns();
 }
 

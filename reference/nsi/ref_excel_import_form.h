@@ -28,12 +28,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // Opened with a filter value: the templates of that class.
-    TPDList *CreateDefaultList() override;
-    TPDList *CreateNumberedList() override { return CreateDefaultList(); }
-
     // "Загрузить файл": a file of the template's kind loaded with it; an
     // auto-commit form commits afterwards.
     void LoadFileExecute();
@@ -41,14 +35,14 @@ public:
     // Adding, editing, copying and viewing go through the template dialog;
     // an auto-commit form runs each in a transaction of its own.
     TOperationsDlg *Operations();
-    void InsertExecute(bool copy = false) override;
-    void EditExecute() override;
     void ViewExecute();
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
 private:
+    class TBehaviour;
     std::unique_ptr<TOperationsDlg> m_operations;
 };
 
@@ -65,10 +59,6 @@ public:
     explicit TFormExcelImportDlg(QWidget *owner = nullptr);
     static QString GetRevision() { return TFormBaseDBGridDlg::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDClass *GetRowPDClass() const override;
-    // The grid shows the lines of the template being edited.
-    void LoadList() override;
     void OpenEditing() override;
 
     // The working copy of the template.
@@ -93,8 +83,12 @@ public:
     int MainPropIndex = -1;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     // A saved grid layout never hides the column of the template's kind.
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 // How the form asks for the file to load (owner, filter); tests answer here.

@@ -13,6 +13,7 @@
 
 TFormFinRaboty::TFormFinRaboty(QWidget *owner) : TFormBaseSpr(owner)
 {
+    ListController().SetObjectClass(&TpdRaboty::Class());
     setWindowTitle(QStringLiteral("Полученные услуги"));
     AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
     AddDesignedColumn(QStringLiteral("Сокращение"), QStringLiteral("ShortName"));
@@ -34,11 +35,6 @@ TFormFinRaboty::TFormFinRaboty(QWidget *owner) : TFormBaseSpr(owner)
         if (previous)
             previous(dataSet);
     };
-}
-
-const TPDClass *TFormFinRaboty::GetPDObjectClass() const
-{
-    return &TpdRaboty::Class();
 }
 
 void TFormFinRaboty::NumberNewRow(TDataSet *data)

@@ -15,7 +15,6 @@ public:
     static int GetTreeID() { return 12063; }
     static QString GetRevision() { return TFormBaseSpr::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
     // The root folder of an empty book gets the code 1.
     bool NumbersNewItems() const override { return true; }
 

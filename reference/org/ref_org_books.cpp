@@ -78,6 +78,8 @@ void TFormOrgBook::PickOnButton(int column, int bookNum, const QString &targetFi
 
 TFormOrgTree::TFormOrgTree(QWidget *owner) : TFormOrgBook(owner)
 {
+    ListController().SetObjectClass(&TpdOrgTree::Class());
+    ListController().SetListClass(&TpdOrgTreeList::Class());
     setWindowTitle(QStringLiteral("Типы организаций"));
     SetBookBands(Grid(),
                  {QStringLiteral("Описание "), QStringLiteral("Прочее "), QStringLiteral("Отображать в справочнике")});
@@ -145,19 +147,24 @@ void TFormOrgTree::FormShow()
     DetailAdapter = m_orgsAdapter.get();
 }
 
-const TPDClass *TFormOrgTree::GetPDObjectClass() const
+class TFormOrgTree::TBehaviour : public TFormBehaviour<TFormOrgTree, TListBehaviour>
 {
-    return &TpdOrgTree::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // "Не все поля заполнены." for a group without parent, access group or
+    // name; the row is posted all the same.
+    void AfterPostRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormOrgTree::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormOrgTree::GetPDListClass() const
+void TFormOrgTree::TBehaviour::AfterPostRecord()
 {
-    return &TpdOrgTreeList::Class();
-}
-
-void TFormOrgTree::AfterPostRecord()
-{
-    auto *node = dynamic_cast<TpdOrgTree *>(ListController().CurrentObject());
+    auto *node = dynamic_cast<TpdOrgTree *>(List().CurrentObject());
     if (node && (node->ParentID().isNull() || node->UserGroupsId().isNull() || node->Name().isEmpty()))
         FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Не все поля заполнены."), TMsgKind::Warning);
 }
@@ -224,6 +231,8 @@ void TFormOrgParams::FormCreate()
 
 TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *owner) : TFormOrgBook(owner)
 {
+    ListController().SetObjectClass(&TpdOrgParamsAndTree::Class());
+    ListController().SetListClass(&TpdOrgParamsAndTreeList::Class());
     setWindowTitle(QStringLiteral("Настройка параметров организации"));
     SetBookBands(Grid(), {QStringLiteral("Описание "), QStringLiteral("Прочее ")});
     TGridBand other = Grid()->Band(1);
@@ -254,16 +263,6 @@ TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *owner) : TFormOrgBook(owne
     AddColumn(QStringLiteral("Проверять на уникальность"), QStringLiteral("FlUniq"), TGridColumnKind::Check);
     for (const char *field : {"ID", "Owner", "ChangeTime"})
         AddColumn(QString::fromLatin1(field), QString::fromLatin1(field), TGridColumnKind::Text, true, {}, 1);
-}
-
-const TPDClass *TFormOrgParamsAndTree::GetPDObjectClass() const
-{
-    return &TpdOrgParamsAndTree::Class();
-}
-
-const TPDListClass *TFormOrgParamsAndTree::GetPDListClass() const
-{
-    return &TpdOrgParamsAndTreeList::Class();
 }
 
 void RegisterOrgBooks()

@@ -53,19 +53,16 @@ public:
     explicit TFormOrgTree(QWidget *owner = nullptr);
     ~TFormOrgTree() override;
     static int GetTreeID() { return 6004; }
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // "Не все поля заполнены." for a group without parent, access group or
-    // name; the row is posted all the same.
-    void AfterPostRecord() override;
     // The organisations of the current group, under the grid once the list is shown.
     TFrameOrg *OrgFrame() const { return m_orgs; }
     TObjectFrameAdapter *OrgsAdapter() const { return m_orgsAdapter.get(); }
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     TFrameOrg *m_orgs = nullptr;
     std::unique_ptr<TObjectFrameAdapter> m_orgsAdapter;
 };
@@ -96,8 +93,6 @@ public:
     explicit TFormOrgParamsAndTree(QWidget *owner = nullptr);
     static int GetTreeID() { return 6117; }
     static QString GetRevision() { return TFormOrgBook::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 };
 
 void RegisterOrgBooks();

@@ -71,6 +71,8 @@ void SetOrgXmlFileAsk(TOrgXmlFileAsk ask)
 
 TFormOrg::TFormOrg(QWidget *owner) : TFormBaseCxGridNSI(owner)
 {
+    ListController().SetObjectClass(&TpdOrg::Class());
+    ListController().SetListClass(&TpdOrgList::Class());
     setWindowTitle(QStringLiteral("Контрагенты"));
     AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Страна"), QStringLiteral("CountryName"));
@@ -139,16 +141,6 @@ void TFormOrg::InitWithParams(TParamsBase *params, const QString &key)
     TFormBaseCxGridNSI::InitWithParams(params, key);
 }
 
-const TPDClass *TFormOrg::GetPDObjectClass() const
-{
-    return &TpdOrg::Class();
-}
-
-const TPDListClass *TFormOrg::GetPDListClass() const
-{
-    return &TpdOrgList::Class();
-}
-
 void TFormOrg::BuildGroupTabs()
 {
     QSignalBlocker block(m_groupTabs);
@@ -168,37 +160,53 @@ TObjectID TFormOrg::ActiveGroup() const
     return index < 0 ? TObjectID() : TabGroup(m_groupTabs, index);
 }
 
-QString TFormOrg::GetWhereCondition()
+class TFormOrg::TBehaviour : public TFormBehaviour<TFormOrg, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (m_groupTabs->count() == 0 && GetSession())
-        BuildGroupTabs();
-    QString result = TFormBaseCxGridNSI::GetWhereCondition();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    QString WhereCondition() override;
+    TPDList *CreateNumberedList() override;
+    void InsertRecord(bool copy) override;
+    void EditRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormOrg::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+QString TFormOrg::TBehaviour::WhereCondition()
+{
+    if (Owner().m_groupTabs->count() == 0 && List().Session())
+        Owner().BuildGroupTabs();
+    QString result = TFormBaseCxGridNSI::TBehaviour::WhereCondition();
     // The user's own part of the condition: a site script of the shared data.
     QString script = QStringLiteral("SQL\\ORG\\FilterByMolId.sql");
     if (!PackedMode)
         script = ReportsFolder + QLatin1Char('\\') + script;
     if (SharedFilePresent(script)) {
-        TPDObject *tree = GetOrgTree(GetSession());
+        TPDObject *tree = GetOrgTree(List().Session());
         result += RunSQLScriptFile(script, QVariantList{QStringLiteral("User"), QStringLiteral("Tree")},
                                    QVariantList{ListServices().CurrentUserName(),
                                                 IDVar(tree ? tree->GetID() : TObjectID())});
     }
-    const TObjectID group = ActiveGroup();
+    const TObjectID group = Owner().ActiveGroup();
     if (!group.isNull())
         result += QStringLiteral(" and org_id in (select org_id from org_tree_ref where tree_id=") + IDToStr(group)
                   + QLatin1Char(')');
     return result;
 }
 
-TPDList *TFormOrg::CreateNumberedList()
+TPDList *TFormOrg::TBehaviour::CreateNumberedList()
 {
-    TDMSession *session = GetSession();
-    TParamsCxGrid *params = GridParams();
+    TDMSession *session = List().Session();
+    TParamsCxGrid *params = Owner().GridParams();
     const QVariant filter = params ? params->FilterValue : QVariant();
     const TObjectID filterId = StrToID(Variant::ToString(filter));
     const QVariantList empty{QString()};
     const QVariantList nullFilter{QStringLiteral("NullFilter")};
-    switch (ListController().ListNumber) {
+    switch (List().ListNumber) {
     case 1:
         return OrgListBySQLFile(session, QStringLiteral("CreateByTreeId"), {IDVar(filterId)}, {QStringLiteral("TreeId")});
     case 2:
@@ -232,7 +240,7 @@ TPDList *TFormOrg::CreateNumberedList()
     case 7:
         return OrgListBySQLFile(session, QStringLiteral("CreateForCarrier"), empty, nullFilter);
     case 9:
-    case 10: return FindByValue(ListController().ListNumber, filter);
+    case 10: return Owner().FindByValue(List().ListNumber, filter);
     case 11:
         return TPDList::CreateByFilterValues<TpdOrgList>(session, {QVariant::fromValue(filterId)},
                                                          QStringLiteral("CountryID"), &TpdOrg::Class());
@@ -241,8 +249,7 @@ TPDList *TFormOrg::CreateNumberedList()
     case 13:
         return OrgListBySQLFile(session, QStringLiteral("CreateByNotInTreeId"), {IDVar(filterId)},
                                 {QStringLiteral("TreeId")});
-    default:
-        return TFormBaseCxGridNSI::CreateNumberedList();
+    default: return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
     }
 }
 
@@ -305,28 +312,28 @@ bool TFormOrg::RunCard(int mode)
     return operation.Execute();
 }
 
-void TFormOrg::InsertExecute(bool copy)
+void TFormOrg::TBehaviour::InsertRecord(bool copy)
 {
-    if (IsReadOnly() || ListController().ViewOnly)
+    if (Owner().IsReadOnly() || List().ViewOnly)
         return;
-    RunCard(copy ? emCopy : emAdd);
+    Owner().RunCard(copy ? emCopy : emAdd);
 }
 
-void TFormOrg::EditExecute()
+void TFormOrg::TBehaviour::EditRecord()
 {
-    TPDObject *object = ListController().CurrentObject();
+    TPDObject *object = List().CurrentObject();
     if (!object)
         return;
     auto *org = static_cast<TpdOrg *>(object);
     if (!org->ConditionID().isNull()) {
-        TFWPtr<TpdCondition> condition(TPDObject::CreateById<TpdCondition>(GetSession(), org->ConditionID()));
+        TFWPtr<TpdCondition> condition(TPDObject::CreateById<TpdCondition>(List().Session(), org->ConditionID()));
         const bool refused = condition->IsCanOpen() == 1 || condition->IsBlocked() == 1;
         if (refused) {
             ShowTrayHint(StateEditTitle, StateEditRefused, 3);
             return;
         }
     }
-    RunCard(IsReadOnly() || ListController().ViewOnly ? emView : emEdit);
+    Owner().RunCard(Owner().IsReadOnly() || List().ViewOnly ? emView : emEdit);
 }
 
 void TFormOrg::ViewExecute()

@@ -31,10 +31,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.12$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    QString GetWhereCondition() override;
-    TPDList *CreateNumberedList() override;
     // 9: "CreateLikeName" for the value; 10: the value is a pair (name, group):
     // "CreateLikeNameByTree".
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
@@ -42,8 +38,6 @@ public:
     // of that name and opens its card in add mode (extraValue as the card's
     // value): its identifier after OK, else it is deleted again and 0 is returned.
     TObjectID AddNotFoundValue(const QVariant &value, const QVariant &extraValue) override;
-    void InsertExecute(bool copy = false) override;
-    void EditExecute() override;
     void ViewExecute();
 
     // The values of the current organisation, under the grid (read-only),
@@ -77,10 +71,12 @@ public:
     void ImportXmlExecute();
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void InitWithParams(TParamsBase *params, const QString &key) override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     void BuildGroupTabs();
     QList<TObjectID> SelectedOrgIDs() const;
     bool RunCard(int mode);

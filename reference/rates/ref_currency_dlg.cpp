@@ -120,15 +120,30 @@ TFormCurrency::TFormCurrency(QWidget *owner)
                 {QStringLiteral("Округление"), QStringLiteral("RoundTo")}});
 }
 
-TPDList *TFormCurrency::CreateNumberedList()
+class TFormCurrency::TBehaviour : public TFormBehaviour<TFormCurrency, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 1)
-        return TpdCurrencyList::CreateExcluding(GetSession(), FilterValue().toString());
-    if (ListController().ListNumber == 2)
-        return TPDList::CreateAll<TpdCurrencyList>(GetSession(), &TpdCurrency::Class());
-    if (ListController().ListNumber == 9)
-        return FindByValue(ListController().ListNumber, FilterValue());
-    return TFormBaseCxGridNSI::CreateNumberedList();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the currencies not in the filter's identifier list; 2: all; 9: what
+    // the find by the filter value gives.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCurrency::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormCurrency::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1)
+        return TpdCurrencyList::CreateExcluding(List().Session(), Owner().FilterValue().toString());
+    if (List().ListNumber == 2)
+        return TPDList::CreateAll<TpdCurrencyList>(List().Session(), &TpdCurrency::Class());
+    if (List().ListNumber == 9)
+        return Owner().FindByValue(List().ListNumber, Owner().FilterValue());
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
 }
 
 void RegisterCurrencyForms()

@@ -30,9 +30,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 6009; }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
-    // 1: the currencies not in the filter's identifier list; 2: all; 9: what
-    // the find by the filter value gives.
-    TPDList *CreateNumberedList() override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 void RegisterCurrencyForms();

@@ -64,6 +64,8 @@ TDateTime PeriodBound(TDateTime date)
 
 TFormCurrencyKurs::TFormCurrencyKurs(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdCurrencyKurs::Class());
+    ListController().SetListClass(&TpdCurrencyKursList::Class());
     setWindowTitle(QStringLiteral("Курсы валют"));
     DeclareListFields(ListController().Dataset(), &TpdCurrencyKurs::staticMetaObject,
                       {QStringLiteral("KursType.Name"), QStringLiteral("KursType.Info")});
@@ -80,16 +82,6 @@ TFormCurrencyKurs::TFormCurrencyKurs(QWidget *owner) : TFormBaseCxGrid(owner)
     AddDesignedColumn(QStringLiteral("Примечание"), QStringLiteral("KursType.Info"));
     AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
     AddDesignedColumn(QStringLiteral("Изменено"), QStringLiteral("ChangeTime"));
-}
-
-const TPDClass *TFormCurrencyKurs::GetPDObjectClass() const
-{
-    return &TpdCurrencyKurs::Class();
-}
-
-const TPDListClass *TFormCurrencyKurs::GetPDListClass() const
-{
-    return &TpdCurrencyKursList::Class();
 }
 
 void TFormCurrencyKurs::FormCreate()
@@ -118,21 +110,37 @@ void TFormCurrencyKurs::UpdateListActions()
     }
 }
 
-TPDList *TFormCurrencyKurs::CreateDefaultList()
+class TFormCurrencyKurs::TBehaviour : public TFormBehaviour<TFormCurrencyKurs, TListBehaviour>
 {
-    const TDateTime work = GetDateWork();
-    return TpdCurrencyKursList::CreateLastOnDate(GetSession(), work.value() > 0 ? work : TDateTime(700000));
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // CreateLastOnDate for the working date, or 700000 without one.
+    TPDList *CreateDefaultList() override;
+    // The day's rates through the dialog; OK commits, else rolls back.
+    void InsertRecord(bool copy) override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCurrencyKurs::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-void TFormCurrencyKurs::InsertExecute(bool)
+TPDList *TFormCurrencyKurs::TBehaviour::CreateDefaultList()
 {
-    TDMSession *session = GetSession();
+    const TDateTime work = GetDateWork();
+    return TpdCurrencyKursList::CreateLastOnDate(List().Session(), work.value() > 0 ? work : TDateTime(700000));
+}
+
+void TFormCurrencyKurs::TBehaviour::InsertRecord(bool)
+{
+    TDMSession *session = List().Session();
     // OK commits what the dialog stored; anything else rolls it back.
     TTransactionGuard transaction(session);
     if (!ExecuteDayRates(session))
         return;
     transaction.Commit();
-    RefreshExecute(false);
+    Owner().RefreshExecute(false);
 }
 
 void TFormCurrencyKurs::DetailsExecute()
@@ -163,6 +171,8 @@ void TFormCurrencyKurs::ImportExecute()
 
 TFormCurrencyDetails::TFormCurrencyDetails(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdCurrencyKurs::Class());
+    ListController().SetListClass(&TpdCurrencyKursList::Class());
     setWindowTitle(QStringLiteral("Курсы валют"));
     DeclareListFields(ListController().Dataset(), &TpdCurrencyKurs::staticMetaObject,
                       {QStringLiteral("KursType.Name")});
@@ -183,16 +193,6 @@ TFormCurrencyDetails::TFormCurrencyDetails(QWidget *owner) : TFormBaseCxGrid(own
     AddDesignedColumn(QStringLiteral("Изменено"), QStringLiteral("ChangeTime"));
 }
 
-const TPDClass *TFormCurrencyDetails::GetPDObjectClass() const
-{
-    return &TpdCurrencyKurs::Class();
-}
-
-const TPDListClass *TFormCurrencyDetails::GetPDListClass() const
-{
-    return &TpdCurrencyKursList::Class();
-}
-
 TObjectID TFormCurrencyDetails::FilterCurrencyId() const
 {
     return StrToID(Variant::ToString(FilterElement(this, 0)));
@@ -203,21 +203,37 @@ int TFormCurrencyDetails::FilterKursTypeKod() const
     return FilterElement(this, 1).toInt();
 }
 
-TPDList *TFormCurrencyDetails::CreateNumberedList()
+class TFormCurrencyDetails::TBehaviour : public TFormBehaviour<TFormCurrencyDetails, TListBehaviour>
 {
-    if (ListController().ListNumber != 1)
-        return nullptr;
-    const TListUserValues user = ListServices().UserValues();
-    return TpdCurrencyKursList::CreateForPeriod(GetSession(), FilterKursTypeKod(), PeriodBound(user.PeriodBegin),
-                                                PeriodBound(user.PeriodEnd), FilterCurrencyId());
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // Only the opening parameters' condition: no owner condition of the node.
+    QString WhereCondition() override;
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCurrencyDetails::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-QString TFormCurrencyDetails::GetWhereCondition()
+QString TFormCurrencyDetails::TBehaviour::WhereCondition()
 {
-    const TParamsCxGrid *params = GridParams();
+    const TParamsCxGrid *params = Owner().GridParams();
     if (params && !params->Condition.isEmpty())
         return QStringLiteral("(") + params->Condition + QLatin1Char(')');
     return QStringLiteral("0=0");
+}
+
+TPDList *TFormCurrencyDetails::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber != 1)
+        return nullptr;
+    const TListUserValues user = ListServices().UserValues();
+    return TpdCurrencyKursList::CreateForPeriod(List().Session(), Owner().FilterKursTypeKod(),
+                                                PeriodBound(user.PeriodBegin), PeriodBound(user.PeriodEnd),
+                                                Owner().FilterCurrencyId());
 }
 
 TDateTime TFormCurrencyDetails::NextKursDate()
@@ -279,6 +295,8 @@ void TFormCurrencyDetails::FormShow()
 
 TFormKursType::TFormKursType(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKursType::Class());
+    ListController().SetListClass(&TpdKursTypeList::Class());
     setWindowTitle(QStringLiteral("Типы курсов"));
     DeclareListFields(
         ListController().Dataset(), &TpdKursType::staticMetaObject,
@@ -295,14 +313,17 @@ TFormKursType::TFormKursType(QWidget *owner) : TFormBaseDBGrid(owner)
     AddDesignedColumn(QStringLiteral("Info"), QStringLiteral("Info"));
 }
 
-const TPDClass *TFormKursType::GetPDObjectClass() const
+class TFormKursType::TBehaviour : public TFormBehaviour<TFormKursType, TListBehaviour>
 {
-    return &TpdKursType::Class();
-}
+public:
+    using TFormBehaviour::TFormBehaviour;
 
-const TPDListClass *TFormKursType::GetPDListClass() const
+    TPDList *CreateNumberedList() override { return nullptr; }
+};
+
+std::unique_ptr<TListBehaviour> TFormKursType::CreateBehaviour()
 {
-    return &TpdKursTypeList::Class();
+    return std::make_unique<TBehaviour>(this);
 }
 
 void TFormKursType::FormShow()
@@ -328,6 +349,8 @@ void TFormKursType::FormShow()
 
 TFormCurrencyKursDayAdd::TFormCurrencyKursDayAdd(QWidget *owner) : TFormBaseGridDetails(owner)
 {
+    ListController().SetObjectClass(&TpdCurrencyKurs::Class());
+    ListController().SetListClass(&TpdCurrencyKursList::Class());
     setWindowTitle(QStringLiteral("Ежедневные курсы валют"));
     auto *head = new QHBoxLayout(PanelHead());
     head->addWidget(new QLabel(QStringLiteral("Курсы валют на"), PanelHead()));
@@ -359,16 +382,6 @@ TFormCurrencyKursDayAdd::TFormCurrencyKursDayAdd(QWidget *owner) : TFormBaseGrid
     TGridColumn hidden = Grid()->Column(type);
     hidden.Visible = false;
     Grid()->UpdateColumn(type, hidden);
-}
-
-const TPDClass *TFormCurrencyKursDayAdd::GetPDObjectClass() const
-{
-    return &TpdCurrencyKurs::Class();
-}
-
-const TPDListClass *TFormCurrencyKursDayAdd::GetPDListClass() const
-{
-    return &TpdCurrencyKursList::Class();
 }
 
 void TFormCurrencyKursDayAdd::FormCreate()
@@ -412,14 +425,28 @@ void TFormCurrencyKursDayAdd::AfterOpenEditing()
 {
     TFormBaseGridDetails::AfterOpenEditing();
     if (!m_rows)
-        LoadList();
+        ListController().LoadList();
 }
 
-TPDList *TFormCurrencyKursDayAdd::CreateDefaultList()
+class TFormCurrencyKursDayAdd::TBehaviour : public TFormBehaviour<TFormCurrencyKursDayAdd, TListBehaviour>
 {
-    if (!m_rows)
-        m_rows = CreateDayRateRows(GetSession(), m_kursTypeId);
-    return m_rows;
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // The rows, built once.
+    TPDList *CreateDefaultList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCurrencyKursDayAdd::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormCurrencyKursDayAdd::TBehaviour::CreateDefaultList()
+{
+    if (!Owner().m_rows)
+        Owner().m_rows = CreateDayRateRows(List().Session(), Owner().m_kursTypeId);
+    return Owner().m_rows;
 }
 
 void TFormCurrencyKursDayAdd::SetKursType(TObjectID id)

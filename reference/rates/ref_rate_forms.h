@@ -26,12 +26,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // CreateLastOnDate for the working date, or 700000 without one.
-    TPDList *CreateDefaultList() override;
-    // The day's rates through the dialog; OK commits, else rolls back.
-    void InsertExecute(bool copy = false) override;
     // Edit, delete and copy stay off.
     void UpdateListActions() override;
     // "Курсы по валюте": book 6010, list 1, for the current row's currency
@@ -41,7 +35,11 @@ public:
     void ImportExecute();
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
+
+private:
+    class TBehaviour;
 };
 
 // The rate history of one currency and type code over the working period
@@ -58,12 +56,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
-    // Only the opening parameters' condition: no owner condition of the node.
-    QString GetWhereCondition() override;
-
     TObjectID FilterCurrencyId() const;
     int FilterKursTypeKod() const;
     // The day the history insert proposes: after the latest rate of the
@@ -72,8 +64,12 @@ public:
     TDateTime NextKursDate();
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 // The rate types.
@@ -88,12 +84,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override { return nullptr; }
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 // The edit parameters of the day's rates: the rate, the mode, the session
@@ -116,10 +112,6 @@ public:
     explicit TFormCurrencyKursDayAdd(QWidget *owner = nullptr);
     static QString GetRevision() { return QStringLiteral("2"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // The rows, built once.
-    TPDList *CreateDefaultList() override;
     // "Не введена дата!" without a date.
     bool ValidateInput() override;
     // Stores the rows for the date (SaveDayRates).
@@ -142,9 +134,11 @@ public:
     QToolButton *edKursTypeButton;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
 private:
+    class TBehaviour;
     TObjectID m_kursTypeId;
     TpdCurrencyKursList *m_rows = nullptr;
     bool m_rowsChanged = false;

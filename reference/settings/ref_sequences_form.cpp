@@ -21,6 +21,8 @@ const char *const RowActions[] = {"aInsert", "aCopy", "aDelete"};
 
 TFormSequences::TFormSequences(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdSequences::Class());
+    ListController().SetListClass(&TpdSequencesList::Class());
     setWindowTitle(QStringLiteral("Нумераторы"));
     // Names are up to 250 characters long: a shorter width would cut them
     // on the way into an edited cell and back.
@@ -92,19 +94,40 @@ void TFormSequences::RowValueChanged()
     Grid()->Table()->viewport()->update();
 }
 
-const TPDClass *TFormSequences::GetPDObjectClass() const
+class TFormSequences::TBehaviour : public TFormBehaviour<TFormSequences, TListBehaviour>
 {
-    return &TpdSequences::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // The sequences' own condition alone: no owner condition of the node,
+    // no condition of the parameters or the filters.
+    QString WhereCondition() override;
+    // Insert, copy and delete do nothing while their items are hidden
+    // (outside developer mode).
+    void InsertRecord(bool copy) override;
+    void DeleteRecords() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormSequences::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormSequences::GetPDListClass() const
-{
-    return &TpdSequencesList::Class();
-}
-
-QString TFormSequences::GetWhereCondition()
+QString TFormSequences::TBehaviour::WhereCondition()
 {
     return TpdSequences::ListCondition();
+}
+
+void TFormSequences::TBehaviour::InsertRecord(bool copy)
+{
+    if (Owner().Action(copy ? QStringLiteral("aCopy") : QStringLiteral("aInsert"))->isVisible())
+        TListBehaviour::InsertRecord(copy);
+}
+
+void TFormSequences::TBehaviour::DeleteRecords()
+{
+    if (Owner().Action(QStringLiteral("aDelete"))->isVisible())
+        TListBehaviour::DeleteRecords();
 }
 
 void TFormSequences::FormShow()
@@ -120,18 +143,6 @@ void TFormSequences::FormShow()
     }
     for (const char *name : RowActions)
         Action(QString::fromLatin1(name))->setVisible(DeveloperMode);
-}
-
-void TFormSequences::InsertExecute(bool copy)
-{
-    if (Action(copy ? QStringLiteral("aCopy") : QStringLiteral("aInsert"))->isVisible())
-        TFormBaseCxGrid::InsertExecute(copy);
-}
-
-void TFormSequences::DeleteExecute()
-{
-    if (Action(QStringLiteral("aDelete"))->isVisible())
-        TFormBaseCxGrid::DeleteExecute();
 }
 
 void RegisterSequencesForm()

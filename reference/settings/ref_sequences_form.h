@@ -19,20 +19,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // The sequences' own condition alone: no owner condition of the node,
-    // no condition of the parameters or the filters.
-    QString GetWhereCondition() override;
-    // Insert, copy and delete do nothing while their items are hidden
-    // (outside developer mode).
-    void InsertExecute(bool copy = false) override;
-    void DeleteExecute() override;
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     void AddColumn(const QString &caption, const QString &field, int band, TGridColumnKind kind, bool editable,
                    int width = 0);
     void RowValueChanged();

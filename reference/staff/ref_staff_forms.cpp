@@ -92,13 +92,28 @@ TFormPeople::TFormPeople(QWidget *owner)
                 {QStringLiteral("Организация"), QStringLiteral("Org.Name")}});
 }
 
-TPDList *TFormPeople::CreateNumberedList()
+class TFormPeople::TBehaviour : public TFormBehaviour<TFormPeople, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 1)
-        return TPDList::CreateByFilterValues<TpdPeopleList>(GetSession(), {IDValue(IDOf(FilterValue()))},
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the people of the organisation of the filter value; 2: the names
+    // like element 0 of the filter value in organisation element 1.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormPeople::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormPeople::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1)
+        return TPDList::CreateByFilterValues<TpdPeopleList>(List().Session(), {IDValue(IDOf(Owner().FilterValue()))},
                                                             QStringLiteral("OrgID"), &TpdPeople::Class());
-    if (ListController().ListNumber == 2)
-        return FindByValue(2, FilterValue());
+    if (List().ListNumber == 2)
+        return Owner().FindByValue(2, Owner().FilterValue());
     // The other numbers show the book's default list.
     return nullptr;
 }
@@ -187,26 +202,58 @@ void TFormPdr::FormShow()
     Grid()->SetColumnReadOnly(m_fiscalColumn, !admin);
 }
 
-QString TFormPdr::GetWhereCondition()
+class TFormPdr::TBehaviour : public TFormBehaviour<TFormPdr, TFormBaseCxGridNSI::TBehaviour>
 {
-    return TFormBaseCxGridNSI::GetWhereCondition() + QStringLiteral(" and ") + ListServices().OwnerFilter(ListNode());
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // The book's condition and the owners the node's rights let the user see.
+    QString WhereCondition() override;
+    // 9: names like the filter value; 12: a condition given by the program
+    // (empty: no rows); 13: "CreateForOpzBonus".
+    TPDList *CreateNumberedList() override;
+    // A department posted with number 0 takes its identifier as number.
+    void AfterPostRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormPdr::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-TPDList *TFormPdr::CreateNumberedList()
+QString TFormPdr::TBehaviour::WhereCondition()
 {
-    switch (ListController().ListNumber) {
-    case 9: return FindByValue(9, FilterValue());
+    return TFormBaseCxGridNSI::TBehaviour::WhereCondition() + QStringLiteral(" and ") +
+           ListServices().OwnerFilter(Owner().ListNode());
+}
+
+TPDList *TFormPdr::TBehaviour::CreateNumberedList()
+{
+    switch (List().ListNumber) {
+    case 9: return Owner().FindByValue(9, Owner().FilterValue());
     case 12: {
         // The condition comes from the program that opens the list, never
         // from text a user typed.
-        const QString condition = Variant::ToString(FilterValue());
+        const QString condition = Variant::ToString(Owner().FilterValue());
         if (condition.trimmed().isEmpty())
-            return TFWObject::Create<TpdPdrList>(GetSession());
-        return TPDList::CreateByFilter<TpdPdrList>(GetSession(), condition, &TpdPdr::Class());
+            return TFWObject::Create<TpdPdrList>(List().Session());
+        return TPDList::CreateByFilter<TpdPdrList>(List().Session(), condition, &TpdPdr::Class());
     }
-    case 13: return StaffList<TpdPdrList>(GetSession(), TpdPdr::Class(), QStringLiteral("CreateForOpzBonus"));
+    case 13: return StaffList<TpdPdrList>(List().Session(), TpdPdr::Class(), QStringLiteral("CreateForOpzBonus"));
     default: return nullptr;
     }
+}
+
+void TFormPdr::TBehaviour::AfterPostRecord()
+{
+    TFormBaseCxGridNSI::TBehaviour::AfterPostRecord();
+    auto *pdr = dynamic_cast<TpdPdr *>(List().CurrentObject());
+    if (!pdr || pdr->Num() != 0)
+        return;
+    pdr->SetNum(int(pdr->GetID().toInt()));
+    pdr->Save();
+    List().Dataset()->DisableControls();
+    List().Dataset()->EnableControls();
 }
 
 TPDList *TFormPdr::FindByValue(int listNumber, const QVariant &value)
@@ -215,18 +262,6 @@ TPDList *TFormPdr::FindByValue(int listNumber, const QVariant &value)
         return TFormBaseCxGridNSI::FindByValue(listNumber, value);
     return StaffList<TpdPdrList>(GetSession(), TpdPdr::Class(), QStringLiteral("CreateLikeName"),
                                  {{QStringLiteral("aName"), UpperText(value)}});
-}
-
-void TFormPdr::AfterPostRecord()
-{
-    TFormBaseCxGridNSI::AfterPostRecord();
-    auto *pdr = dynamic_cast<TpdPdr *>(ListController().CurrentObject());
-    if (!pdr || pdr->Num() != 0)
-        return;
-    pdr->SetNum(int(pdr->GetID().toInt()));
-    pdr->Save();
-    ListController().Dataset()->DisableControls();
-    ListController().Dataset()->EnableControls();
 }
 
 // --- employees ---
@@ -259,16 +294,31 @@ void TFormEmployesq::FormCreate()
     });
 }
 
-TPDList *TFormEmployesq::CreateNumberedList()
+class TFormEmployesq::TBehaviour : public TFormBehaviour<TFormEmployesq, TFormBaseCxGridNSI::TBehaviour>
 {
-    TDMSession *session = GetSession();
-    const QVariant filter = FilterValue();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override;
+    // An employee posted without a personnel number takes its identifier.
+    void AfterPostRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormEmployesq::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormEmployesq::TBehaviour::CreateNumberedList()
+{
+    TDMSession *session = List().Session();
+    const QVariant filter = Owner().FilterValue();
     const TPDClass &employes = TpdEmployes::Class();
-    switch (ListController().ListNumber) {
+    switch (List().ListNumber) {
     case 2:
     case 3:
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByIsMol"),
-                                          {{QStringLiteral("IsMol"), int(ListController().ListNumber)}});
+                                          {{QStringLiteral("IsMol"), int(List().ListNumber)}});
     case 6:
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByOrgIdDat"),
                                           {{QStringLiteral("OrgID"), IDValue(IDOf(ElementOf(filter, 0)))},
@@ -277,7 +327,7 @@ TPDList *TFormEmployesq::CreateNumberedList()
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByOrgId"),
                                           {{QStringLiteral("OrgID"), IDValue(IDOf(filter))}});
     case 8:
-    case 14: return FindByValue(ListController().ListNumber, filter);
+    case 14: return Owner().FindByValue(List().ListNumber, filter);
     case 9: {
         const TListUserValues user = ListServices().UserValues();
         return StaffList<TpdEmployesList>(session, employes, QStringLiteral("CreateByWorkPeriod"),
@@ -299,6 +349,18 @@ TPDList *TFormEmployesq::CreateNumberedList()
     }
 }
 
+void TFormEmployesq::TBehaviour::AfterPostRecord()
+{
+    TFormBaseCxGridNSI::TBehaviour::AfterPostRecord();
+    auto *employee = dynamic_cast<TpdEmployes *>(List().CurrentObject());
+    if (!employee || !employee->TabNum().isEmpty())
+        return;
+    employee->SetTabNum(IDToStr(employee->GetID()));
+    employee->Save();
+    List().Dataset()->DisableControls();
+    List().Dataset()->EnableControls();
+}
+
 TPDList *TFormEmployesq::FindByValue(int listNumber, const QVariant &value)
 {
     if (listNumber == 8)
@@ -309,18 +371,6 @@ TPDList *TFormEmployesq::FindByValue(int listNumber, const QVariant &value)
                                           {{QStringLiteral("aName"), UpperText(ElementOf(value, 0))},
                                            {QStringLiteral("PdrID"), IDValue(IDOf(ElementOf(value, 1)))}});
     return TFormBaseCxGridNSI::FindByValue(listNumber, value);
-}
-
-void TFormEmployesq::AfterPostRecord()
-{
-    TFormBaseCxGridNSI::AfterPostRecord();
-    auto *employee = dynamic_cast<TpdEmployes *>(ListController().CurrentObject());
-    if (!employee || !employee->TabNum().isEmpty())
-        return;
-    employee->SetTabNum(IDToStr(employee->GetID()));
-    employee->Save();
-    ListController().Dataset()->DisableControls();
-    ListController().Dataset()->EnableControls();
 }
 
 // --- MOLs ---
@@ -338,11 +388,29 @@ TFormMol::TFormMol(QWidget *owner)
                 {QStringLiteral("Уволен"), QStringLiteral("DatOut")}});
 }
 
-TPDList *TFormMol::CreateNumberedList()
+class TFormMol::TBehaviour : public TFormBehaviour<TFormMol, TFormBaseCxGridNSI::TBehaviour>
 {
-    TDMSession *session = GetSession();
-    const QVariant filter = FilterValue();
-    switch (ListController().ListNumber) {
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override;
+    // "Добавить": a read-only pick of an employee (book 6039, list 10), then
+    // the list is read again.
+    void InsertRecord(bool copy) override;
+    // "Удалить": the base delete, a commit and the list read again.
+    void DeleteRecords() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormMol::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormMol::TBehaviour::CreateNumberedList()
+{
+    TDMSession *session = List().Session();
+    const QVariant filter = Owner().FilterValue();
+    switch (List().ListNumber) {
     case 9:
         return StaffList<TpdMolList>(session, TpdMol::Class(), QStringLiteral("CreateLikeName"),
                                      {{QStringLiteral("aName"), Variant::ToString(filter)}});
@@ -363,6 +431,26 @@ TPDList *TFormMol::CreateNumberedList()
     }
 }
 
+void TFormMol::TBehaviour::InsertRecord(bool copy)
+{
+    Q_UNUSED(copy);
+    TSelectParams params;
+    params.ListNumber = 10;
+    params.ReadOnly = true;
+    params.Session = List().Session();
+    const bool chosen = SelectFromReferenceBook(TpdEmployes::GetTreeNodeID(), params);
+    Owner().RefreshExecute(true);
+    if (chosen)
+        List().LocateRecord(QStringLiteral("ID"), params.KeyValue);
+}
+
+void TFormMol::TBehaviour::DeleteRecords()
+{
+    TFormBaseCxGridNSI::TBehaviour::DeleteRecords();
+    List().Session()->Commit();
+    Owner().RefreshExecute(true);
+}
+
 TPDList *TFormMol::FindByValue(int listNumber, const QVariant &value)
 {
     if (listNumber != 9)
@@ -371,30 +459,12 @@ TPDList *TFormMol::FindByValue(int listNumber, const QVariant &value)
                                  {{QStringLiteral("aName"), UpperText(value)}});
 }
 
-void TFormMol::InsertExecute(bool copy)
-{
-    Q_UNUSED(copy);
-    TSelectParams params;
-    params.ListNumber = 10;
-    params.ReadOnly = true;
-    params.Session = GetSession();
-    const bool chosen = SelectFromReferenceBook(TpdEmployes::GetTreeNodeID(), params);
-    RefreshExecute(true);
-    if (chosen)
-        LocateRecord(QStringLiteral("ID"), params.KeyValue);
-}
-
-void TFormMol::DeleteExecute()
-{
-    TFormBaseCxGridNSI::DeleteExecute();
-    GetSession()->Commit();
-    RefreshExecute(true);
-}
-
 // --- non-working days ---
 
 TFormEmployesSalaryFrez::TFormEmployesSalaryFrez(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdEmployesSalaryFrez::Class());
+    ListController().SetListClass(&TpdEmployesSalaryFrezList::Class());
     setWindowTitle(QStringLiteral("Нерабочие дни"));
     DeclareListFields(ListController().Dataset(), &TpdEmployesSalaryFrez::staticMetaObject,
                       {QStringLiteral("Employes.Name")});
@@ -409,22 +479,26 @@ TFormEmployesSalaryFrez::TFormEmployesSalaryFrez(QWidget *owner) : TFormBaseDBGr
     }
 }
 
-const TPDClass *TFormEmployesSalaryFrez::GetPDObjectClass() const
+class TFormEmployesSalaryFrez::TBehaviour : public TFormBehaviour<TFormEmployesSalaryFrez, TListBehaviour>
 {
-    return &TpdEmployesSalaryFrez::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the periods of the employee of the filter value.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormEmployesSalaryFrez::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormEmployesSalaryFrez::GetPDListClass() const
+TPDList *TFormEmployesSalaryFrez::TBehaviour::CreateNumberedList()
 {
-    return &TpdEmployesSalaryFrezList::Class();
-}
-
-TPDList *TFormEmployesSalaryFrez::CreateNumberedList()
-{
-    if (ListController().ListNumber == 1) {
-        TParamsCxGrid *params = GridParams();
+    if (List().ListNumber == 1) {
+        TParamsCxGrid *params = Owner().GridParams();
         return TPDList::CreateByFilterValues<TpdEmployesSalaryFrezList>(
-            GetSession(), {IDValue(IDOf(params ? params->FilterValue : QVariant()))}, QStringLiteral("EmployesId"),
+            List().Session(), {IDValue(IDOf(params ? params->FilterValue : QVariant()))}, QStringLiteral("EmployesId"),
             &TpdEmployesSalaryFrez::Class());
     }
     return nullptr;

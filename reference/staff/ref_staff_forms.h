@@ -20,9 +20,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    // 1: the people of the organisation of the filter value; 2: the names
-    // like element 0 of the filter value in organisation element 1.
-    TPDList *CreateNumberedList() override;
     // 2: "CreateLikeName" with the value's elements (name, organisation).
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
     // Asks "<value> не найден. Добавить?"; Yes stores a person of that name
@@ -31,7 +28,11 @@ public:
     TObjectID AddNotFoundValue(const QVariant &value, const QVariant &extraValue) override;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void PrepareNewRecord(TPDObject *object, int mode) override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormPdr : public TFormBaseCxGridNSI
@@ -45,23 +46,18 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
-    // The book's condition and the owners the node's rights let the user see.
-    QString GetWhereCondition() override;
-    // 9: names like the filter value; 12: a condition given by the program
-    // (empty: no rows); 13: "CreateForOpzBonus".
-    TPDList *CreateNumberedList() override;
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    // A department posted with number 0 takes its identifier as number.
-    void AfterPostRecord() override;
 
     int NumColumn() const { return m_numColumn; }
     int FiscalColumn() const { return m_fiscalColumn; }
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
     int m_numColumn = -1;
     int m_fiscalColumn = -1;
 };
@@ -77,15 +73,16 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 
-    TPDList *CreateNumberedList() override;
     // 8: "CreateLikeName" with the value; 14: "CreateLikeNameByPdr" with the
     // value's elements (name, department).
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    // An employee posted without a personnel number takes its identifier.
-    void AfterPostRecord() override;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormMol : public TFormBaseCxGridNSI
@@ -99,14 +96,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.3$"); }
 
-    TPDList *CreateNumberedList() override;
     // 9: "CreateLikeName" for MOLs with the value.
     TPDList *FindByValue(int listNumber, const QVariant &value) override;
-    // "Добавить": a read-only pick of an employee (book 6039, list 10), then
-    // the list is read again.
-    void InsertExecute(bool copy = false) override;
-    // "Удалить": the base delete, a commit and the list read again.
-    void DeleteExecute() override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormEmployesSalaryFrez : public TFormBaseDBGrid
@@ -120,13 +117,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: the periods of the employee of the filter value.
-    TPDList *CreateNumberedList() override;
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
+
+private:
+    class TBehaviour;
 };
 
 // The departments chosen for a report.

@@ -178,23 +178,38 @@ void TFormBaseBuilding::FormCreate()
     });
 }
 
-TPDList *TFormBaseBuilding::CreateNumberedList()
+class TFormBaseBuilding::TBehaviour : public TFormBehaviour<TFormBaseBuilding, TFormBaseCxGridNSI::TBehaviour>
 {
-    const QVariant filter = FilterValue();
-    if (ListController().ListNumber == 2)
-        return TpdBuildingList::CreateByContract(GetSession(), StrToID(Variant::ToString(FilterElement(filter, 0))),
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 2: by contract (organisation, contract); 3: "CreateLikeName" by name and
+    // city; 4: "CreateByCityId".
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormBaseBuilding::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormBaseBuilding::TBehaviour::CreateNumberedList()
+{
+    const QVariant filter = Owner().FilterValue();
+    if (List().ListNumber == 2)
+        return TpdBuildingList::CreateByContract(List().Session(), StrToID(Variant::ToString(FilterElement(filter, 0))),
                                                  StrToID(Variant::ToString(FilterElement(filter, 1))));
-    if (ListController().ListNumber == 3)
+    if (List().ListNumber == 3)
         return ListBySQLFile<TpdBuildingList>(
-            GetSession(), TpdBuilding::Class(), QStringLiteral("CreateLikeName"),
+            List().Session(), TpdBuilding::Class(), QStringLiteral("CreateLikeName"),
             {{QStringLiteral("aName"), UpperCp1251(Variant::ToString(FilterElement(filter, 0)))},
              {QStringLiteral("aCityID"), qlonglong(StrToID(Variant::ToString(FilterElement(filter, 1))).toInt())}},
             true);
-    if (ListController().ListNumber == 4)
+    if (List().ListNumber == 4)
         return ListBySQLFile<TpdBuildingList>(
-            GetSession(), TpdBuilding::Class(), QStringLiteral("CreateByCityId"),
+            List().Session(), TpdBuilding::Class(), QStringLiteral("CreateByCityId"),
             {{QStringLiteral("aCityID"), IDValue(StrToID(Variant::ToString(filter)))}}, true);
-    return TFormBaseCxGridNSI::CreateNumberedList();
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
 }
 
 void TFormBaseBuilding::PrepareNewRecord(TPDObject *object, int mode)
@@ -208,6 +223,8 @@ void TFormBaseBuilding::PrepareNewRecord(TPDObject *object, int mode)
 
 TFormCurrier::TFormCurrier(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdCurrier::Class());
+    ListController().SetListClass(&TpdCurrierList::Class());
     setWindowTitle(QStringLiteral("Транспортные средства"));
     DeclareListFields(ListController().Dataset(), &TpdCurrier::staticMetaObject,
                       {QStringLiteral("Org.Name"), QStringLiteral("BaseNsiCurrierType.Name")});
@@ -225,21 +242,25 @@ TFormCurrier::TFormCurrier(QWidget *owner) : TFormBaseDBGrid(owner)
                      [] { return QVariant(QStringLiteral("TRANSFER_EXT")); });
 }
 
-const TPDClass *TFormCurrier::GetPDObjectClass() const
+class TFormCurrier::TBehaviour : public TFormBehaviour<TFormCurrier, TListBehaviour>
 {
-    return &TpdCurrier::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the carriers of the vehicle type of the filter value.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormCurrier::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormCurrier::GetPDListClass() const
+TPDList *TFormCurrier::TBehaviour::CreateNumberedList()
 {
-    return &TpdCurrierList::Class();
-}
-
-TPDList *TFormCurrier::CreateNumberedList()
-{
-    if (ListController().ListNumber == 1)
+    if (List().ListNumber == 1)
         return TPDList::CreateByFilterValues<TpdCurrierList>(
-            GetSession(), {FilterOf(this)}, QStringLiteral("BaseNsiCurrierTypeId"), &TpdCurrier::Class());
+            List().Session(), {FilterOf(&Owner())}, QStringLiteral("BaseNsiCurrierTypeId"), &TpdCurrier::Class());
     return nullptr;
 }
 
@@ -268,19 +289,11 @@ bool TFormCurrier::ControlKey(QKeyEvent *event)
 
 TFormTypeDostavka::TFormTypeDostavka(QWidget *owner) : TFormBaseEQGrid(owner)
 {
+    ListController().SetObjectClass(&TpdTypeDostavka::Class());
+    ListController().SetListClass(&TpdTypeDostavkaList::Class());
     setWindowTitle(QStringLiteral("Типы доставки"));
     AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
-}
-
-const TPDClass *TFormTypeDostavka::GetPDObjectClass() const
-{
-    return &TpdTypeDostavka::Class();
-}
-
-const TPDListClass *TFormTypeDostavka::GetPDListClass() const
-{
-    return &TpdTypeDostavkaList::Class();
 }
 
 // --- TFormObjectPriobretenia ---
@@ -298,18 +311,35 @@ TFormObjectPriobretenia::TFormObjectPriobretenia(QWidget *owner)
                       TGridColumnKind::Memo);
 }
 
-TPDList *TFormObjectPriobretenia::CreateNumberedList()
+class TFormObjectPriobretenia::TBehaviour
+    : public TFormBehaviour<TFormObjectPriobretenia, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 1)
-        return CreateOwnOrCommon<TpdObjectPriobreteniaList>(GetSession(), &TpdObjectPriobretenia::Class(),
-                                                            QStringLiteral("OrgId"), FilterValue());
-    return TFormBaseCxGridNSI::CreateNumberedList();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the organisation's purposes, else the common ones.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormObjectPriobretenia::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormObjectPriobretenia::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1)
+        return CreateOwnOrCommon<TpdObjectPriobreteniaList>(List().Session(), &TpdObjectPriobretenia::Class(),
+                                                            QStringLiteral("OrgId"), Owner().FilterValue());
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
 }
 
 // --- TFormOwnerAuto ---
 
 TFormOwnerAuto::TFormOwnerAuto(QWidget *owner) : TFormBaseEQGrid(owner)
 {
+    ListController().SetObjectClass(&TpdOwnerAuto::Class());
+    ListController().SetListClass(&TpdOwnerAutoList::Class());
     setWindowTitle(QStringLiteral("Владелец транспорта"));
     DeclareListFields(ListController().Dataset(), &TpdOwnerAuto::staticMetaObject, {QStringLiteral("OrgPoluh.Name")});
     AddDesignedColumn(QStringLiteral("Автомобиль (гос №)"), QStringLiteral("Automobile"));
@@ -318,21 +348,25 @@ TFormOwnerAuto::TFormOwnerAuto(QWidget *owner) : TFormBaseEQGrid(owner)
                      QStringLiteral("OrgPoluhId"), QStringLiteral("OrgPoluh.Name"));
 }
 
-const TPDClass *TFormOwnerAuto::GetPDObjectClass() const
+class TFormOwnerAuto::TBehaviour : public TFormBehaviour<TFormOwnerAuto, TListBehaviour>
 {
-    return &TpdOwnerAuto::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the consignee's entries, else the common ones.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormOwnerAuto::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormOwnerAuto::GetPDListClass() const
+TPDList *TFormOwnerAuto::TBehaviour::CreateNumberedList()
 {
-    return &TpdOwnerAutoList::Class();
-}
-
-TPDList *TFormOwnerAuto::CreateNumberedList()
-{
-    if (ListController().ListNumber == 1)
-        return CreateOwnOrCommon<TpdOwnerAutoList>(GetSession(), &TpdOwnerAuto::Class(), QStringLiteral("OrgPoluhId"),
-                                                   FilterOf(this));
+    if (List().ListNumber == 1)
+        return CreateOwnOrCommon<TpdOwnerAutoList>(List().Session(), &TpdOwnerAuto::Class(),
+                                                   QStringLiteral("OrgPoluhId"), FilterOf(&Owner()));
     return nullptr;
 }
 
@@ -340,6 +374,8 @@ TPDList *TFormOwnerAuto::CreateNumberedList()
 
 TFormCourseTypeTask::TFormCourseTypeTask(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdCourseTypeTask::Class());
+    ListController().SetListClass(&TpdCourseTypeTaskList::Class());
     setWindowTitle(QStringLiteral("Настройка курсов"));
     DeclareListFields(ListController().Dataset(), &TpdCourseTypeTask::staticMetaObject,
                       {QStringLiteral("TypeOper.Name"), QStringLiteral("KursType.Name")});
@@ -350,14 +386,17 @@ TFormCourseTypeTask::TFormCourseTypeTask(QWidget *owner) : TFormBaseDBGrid(owner
                      TpdKursType::GetTreeNodeID(), QStringLiteral("KursTypeId"), QStringLiteral("KursType.Name"));
 }
 
-const TPDClass *TFormCourseTypeTask::GetPDObjectClass() const
+class TFormCourseTypeTask::TBehaviour : public TFormBehaviour<TFormCourseTypeTask, TListBehaviour>
 {
-    return &TpdCourseTypeTask::Class();
-}
+public:
+    using TFormBehaviour::TFormBehaviour;
 
-const TPDListClass *TFormCourseTypeTask::GetPDListClass() const
+    TPDList *CreateNumberedList() override { return nullptr; }
+};
+
+std::unique_ptr<TListBehaviour> TFormCourseTypeTask::CreateBehaviour()
 {
-    return &TpdCourseTypeTaskList::Class();
+    return std::make_unique<TBehaviour>(this);
 }
 
 void TFormCourseTypeTask::FormShow()

@@ -42,14 +42,15 @@ public:
     static int GetTreeID() { return 6067; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return QStringLiteral("$Revision:1.6$"); }
-    // 2: by contract (organisation, contract); 3: "CreateLikeName" by name and
-    // city; 4: "CreateByCityId".
-    TPDList *CreateNumberedList() override;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
     // A building added in list 4 belongs to its city.
     void PrepareNewRecord(TPDObject *object, int mode) override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormCurrier : public TFormBaseDBGrid
@@ -63,15 +64,14 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: the carriers of the vehicle type of the filter value.
-    TPDList *CreateNumberedList() override;
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     // Backspace or Delete on the vehicle-type or organisation column of a row
     // being edited clears that reference.
     bool ControlKey(QKeyEvent *event) override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormTypeDostavka : public TFormBaseEQGrid
@@ -84,9 +84,6 @@ public:
     static int GetTreeID() { return 6059; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 };
 
 class TFormObjectPriobretenia : public TFormBaseCxGridNSI
@@ -99,8 +96,12 @@ public:
     static int GetTreeID() { return 6052; }
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
-    // 1: the organisation's purposes, else the common ones.
-    TPDList *CreateNumberedList() override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormOwnerAuto : public TFormBaseEQGrid
@@ -114,10 +115,11 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: the consignee's entries, else the common ones.
-    TPDList *CreateNumberedList() override;
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 class TFormCourseTypeTask : public TFormBaseDBGrid
@@ -131,12 +133,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override { return nullptr; }
-
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 void RegisterTravelForms();

@@ -31,12 +31,26 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *owner)
                 {QStringLiteral("Коэфициент деления: знаменатель"), QStringLiteral("DeNom")}});
 }
 
-TPDList *TFormEdizRecalc::CreateNumberedList()
+class TFormEdizRecalc::TBehaviour : public TFormBehaviour<TFormEdizRecalc, TFormBaseCxGridNSI::TBehaviour>
 {
-    if (ListController().ListNumber == 1)
-        return TPDList::CreateByFilterValues<TpdEDIZRecalcList>(GetSession(), {FilterValue()},
-                                                               QStringLiteral("NominatorID"), &TpdEDIZRecalc::Class());
-    return TFormBaseCxGridNSI::CreateNumberedList();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: the ratios whose numerator unit is the filter value.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormEdizRecalc::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormEdizRecalc::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber == 1)
+        return TPDList::CreateByFilterValues<TpdEDIZRecalcList>(List().Session(), {Owner().FilterValue()},
+                                                                QStringLiteral("NominatorID"), &TpdEDIZRecalc::Class());
+    return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
 }
 
 void RegisterUnitLists()

@@ -26,8 +26,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("sprstd_.bpl"); }
     static int GetTreeID() { return 7012; }
     static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
-    // 1: the ratios whose numerator unit is the filter value.
-    TPDList *CreateNumberedList() override;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 void RegisterUnitLists();

@@ -61,6 +61,8 @@ bool WriteLines(const QString &fileName, const QStringList &lines)
 
 TFormKorvelDBUpdate::TFormKorvelDBUpdate(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKorvelDBUpdate::Class());
+    ListController().SetListClass(&TpdKorvelDBUpdateList::Class());
     setWindowTitle(QStringLiteral("Обновление базы данных"));
     auto *panel = new QWidget(ClientArea());
     panel->setObjectName(QStringLiteral("pnlVersions"));
@@ -111,21 +113,25 @@ TFormKorvelDBUpdate::TFormKorvelDBUpdate(QWidget *owner) : TFormBaseCxGrid(owner
     };
 }
 
-const TPDClass *TFormKorvelDBUpdate::GetPDObjectClass() const
+class TFormKorvelDBUpdate::TBehaviour : public TFormBehaviour<TFormKorvelDBUpdate, TListBehaviour>
 {
-    return &TpdKorvelDBUpdate::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // Developer mode: the differences; otherwise an empty list.
+    TPDList *CreateDefaultList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormKorvelDBUpdate::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormKorvelDBUpdate::GetPDListClass() const
-{
-    return &TpdKorvelDBUpdateList::Class();
-}
-
-TPDList *TFormKorvelDBUpdate::CreateDefaultList()
+TPDList *TFormKorvelDBUpdate::TBehaviour::CreateDefaultList()
 {
     if (!DeveloperMode)
-        return TpdKorvelDBUpdateList::CreateEmpty(GetSession());
-    return TpdKorvelDBUpdateList::CreateDifferences(GetSession());
+        return TpdKorvelDBUpdateList::CreateEmpty(List().Session());
+    return TpdKorvelDBUpdateList::CreateDifferences(List().Session());
 }
 
 QString TFormKorvelDBUpdate::LogFileName()

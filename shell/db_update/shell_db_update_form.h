@@ -26,11 +26,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("korvel_.bpl"); }
     static QString GetRevision() { return TFormBaseCxGrid::GetRevision() + QStringLiteral("$Revision:1.10$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // Developer mode: the differences; otherwise an empty list.
-    TPDList *CreateDefaultList() override;
-
     // "Обновить № версии".
     void StoreVersionExecute();
     // "Обновить": every part of each selected row's statements in its own
@@ -60,10 +55,13 @@ public:
     QCheckBox *cbSaveLog;
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    class TBehaviour;
+
     void ShowVersions();
     void Execute(const QString &sql);
     // The statements of a row's text, split at ";".

@@ -233,6 +233,8 @@ void TFormFormBrowser::ShowExecute()
 
 TFormKorvelObjectBase::TFormKorvelObjectBase(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKorvelObject::Class());
+    ListController().SetListClass(&TpdKorvelObjectList::Class());
     ListController().ListNumber = 1;
     DeclareFields(ListController().Dataset(), &TpdKorvelObject::staticMetaObject,
                   {QStringLiteral("ID"), QStringLiteral("TreeNum"), QStringLiteral("Name"), QStringLiteral("PDClass"),
@@ -262,21 +264,16 @@ TFormKorvelObjectBase::TFormKorvelObjectBase(QWidget *owner) : TFormBaseDBGrid(o
     MainMenu()->addAction(m_notInUseAction);
 }
 
-const TPDClass *TFormKorvelObjectBase::GetPDObjectClass() const
+std::unique_ptr<TListBehaviour> TFormKorvelObjectBase::CreateBehaviour()
 {
-    return &TpdKorvelObject::Class();
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormKorvelObjectBase::GetPDListClass() const
+TPDList *TFormKorvelObjectBase::TBehaviour::CreateNumberedList()
 {
-    return &TpdKorvelObjectList::Class();
-}
-
-TPDList *TFormKorvelObjectBase::CreateNumberedList()
-{
-    TParamsCxGrid *params = GridParams();
-    return CreateItems(ListController().ListNumber == 0 ? 1 : ListController().ListNumber,
-                       params ? params->FilterValue : QVariant());
+    TParamsCxGrid *params = List().Params();
+    return Owner().CreateItems(List().ListNumber == 0 ? 1 : List().ListNumber,
+                               params ? params->FilterValue : QVariant());
 }
 
 TpdKorvelObjectList *TFormKorvelObjectBase::CreateItems(int, const QVariant &)
@@ -441,11 +438,25 @@ bool TFormKorvelObject::IsFlaggedRow(const QString &pdClass, const QString &info
     return pdClass.isEmpty() || pdClass == QStringLiteral("TPDObject") || info.isEmpty();
 }
 
-void TFormKorvelObject::LoadList()
+// Once loaded, the flagged rows (IsFlaggedRow) are written in red.
+class TFormKorvelObject::TBehaviour : public TFormBehaviour<TFormKorvelObject, TFormKorvelObjectBase::TBehaviour>
 {
-    TFormKorvelMdi::LoadList();
-    TDataSet *data = ListController().GridDataSet();
-    Grid()->SetRowColors([data](int row) -> QPair<QColor, QColor> {
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    void LoadList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormKorvelObject::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+void TFormKorvelObject::TBehaviour::LoadList()
+{
+    TFormKorvelObjectBase::TBehaviour::LoadList();
+    TDataSet *data = List().GridDataSet();
+    Owner().Grid()->SetRowColors([data](int row) -> QPair<QColor, QColor> {
         if (!data || !data->Active())
             return {};
         const QString pdClass = data->ValueAt(row, data->FieldByName(QStringLiteral("PDClass"))).toString();
@@ -460,6 +471,8 @@ void TFormKorvelObject::LoadList()
 
 TFormKorvelPdInfo::TFormKorvelPdInfo(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKorvelInfo::Class());
+    ListController().SetListClass(&TpdKorvelInfoList::Class());
     setWindowTitle(QStringLiteral("Корвел3 - описание пд-объекта"));
     ListController().ListNumber = 2;
     AddDesignedColumn(QStringLiteral("Поде ПД"), QStringLiteral("Name"));
@@ -482,16 +495,6 @@ void TFormKorvelPdInfo::FormCreate()
     m_describedGrid = TDescribedGridScope::Current();
 }
 
-const TPDClass *TFormKorvelPdInfo::GetPDObjectClass() const
-{
-    return &TpdKorvelInfo::Class();
-}
-
-const TPDListClass *TFormKorvelPdInfo::GetPDListClass() const
-{
-    return &TpdKorvelInfoList::Class();
-}
-
 QString TFormKorvelPdInfo::DescriptionCaption(const QString &className, const QString &table, const QString &formName,
                                               const QVariant &number)
 {
@@ -505,11 +508,27 @@ QString TFormKorvelPdInfo::DescriptionCaption(const QString &className, const QS
     return caption;
 }
 
-TPDList *TFormKorvelPdInfo::CreateNumberedList()
+// List 1 describes the class the filter value names, and the caption says
+// which; the columns without a value in any row are hidden.
+class TFormKorvelPdInfo::TBehaviour : public TFormBehaviour<TFormKorvelPdInfo>
 {
-    if (ListController().ListNumber != 1)
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override;
+    void LoadList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormKorvelPdInfo::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormKorvelPdInfo::TBehaviour::CreateNumberedList()
+{
+    if (List().ListNumber != 1)
         throw Exception(QStringLiteral("Пд класс не выбран."));
-    TParamsCxGrid *params = GridParams();
+    TParamsCxGrid *params = List().Params();
     const QVariant filter = params ? params->FilterValue : QVariant();
     // The PD-classes browser names the class alone; the lists name class,
     // form and number.
@@ -520,16 +539,16 @@ TPDList *TFormKorvelPdInfo::CreateNumberedList()
         parts = {filter};
     const QString className = Variant::ToString(parts.value(0));
     const TPDClass *pdClass = parts.isEmpty() ? nullptr : FindPDClass(className);
-    const QString table = MapperTableOf(GetSession(), pdClass);
-    setWindowTitle(DescriptionCaption(pdClass ? className : QString(), table, Variant::ToString(parts.value(1)),
-                                      parts.size() > 2 ? parts.at(2) : QVariant()));
-    return TpdKorvelInfoList::CreateForClass(GetSession(), pdClass, m_describedGrid.data());
+    const QString table = MapperTableOf(List().Session(), pdClass);
+    Owner().setWindowTitle(DescriptionCaption(pdClass ? className : QString(), table, Variant::ToString(parts.value(1)),
+                                              parts.size() > 2 ? parts.at(2) : QVariant()));
+    return TpdKorvelInfoList::CreateForClass(List().Session(), pdClass, Owner().m_describedGrid.data());
 }
 
-void TFormKorvelPdInfo::LoadList()
+void TFormKorvelPdInfo::TBehaviour::LoadList()
 {
-    TFormBaseDBGrid::LoadList();
-    TDataSet *data = ListController().GridDataSet();
+    TListBehaviour::LoadList();
+    TDataSet *data = List().GridDataSet();
     if (!data || !data->Active())
         return;
     // The optional columns show only when some row has a value in them.
@@ -539,12 +558,12 @@ void TFormKorvelPdInfo::LoadList()
         bool any = false;
         for (int row = 0; row < data->RecordCount() && !any; ++row)
             any = !data->ValueAt(row, f).toString().isEmpty();
-        const int column = Grid()->FindColumn(field);
+        const int column = Owner().Grid()->FindColumn(field);
         if (column >= 0)
-            Grid()->SetColumnVisible(column, any);
+            Owner().Grid()->SetColumnVisible(column, any);
     }
     // Money green: the properties the list's form fills.
-    Grid()->SetRowColors([data](int row) -> QPair<QColor, QColor> {
+    Owner().Grid()->SetRowColors([data](int row) -> QPair<QColor, QColor> {
         if (data->Active() && data->ValueAt(row, data->FieldByName(QStringLiteral("FoundInForm"))).toBool())
             return {QColor(192, 220, 192), QColor()};
         return {};

@@ -78,10 +78,6 @@ public:
     static QString GetPackageName() { return QStringLiteral("korvel_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
-
     bool NotInUse() const { return m_notInUse; }
     void SetNotInUse(bool value);
     QAction *NotInUseAction() const { return m_notInUseAction; }
@@ -90,6 +86,8 @@ public:
     void ViewExecute();
 
 protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     // The items of a list number; none in the base.
     virtual TpdKorvelObjectList *CreateItems(int listNumber, const QVariant &filter);
     virtual void ViewItem(TpdKorvelObject *item) { Q_UNUSED(item); }
@@ -102,6 +100,16 @@ protected:
 private:
     bool m_notInUse = false;
     QAction *m_notInUseAction = nullptr;
+};
+
+// The browsers list the items of their list number (1 without one), with
+// the filter value of the list parameters.
+class TFormKorvelObjectBase::TBehaviour : public TFormBehaviour<TFormKorvelObjectBase>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override;
 };
 
 class TFormKorvelFormDlg : public TFormKorvelObjectBase
@@ -189,13 +197,16 @@ public:
     static int GetTreeID() { return 6104; }
     static QString GetRevision() { return TFormKorvelMdi::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    void LoadList() override;
     // Rows without a class (or of the root class) or without a caption.
     static bool IsFlaggedRow(const QString &pdClass, const QString &info);
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     TpdKorvelObjectList *CreateItems(int listNumber, const QVariant &filter) override;
     void FormShow() override;
+
+private:
+    class TBehaviour;
 };
 
 // The description of one domain class, from a list's information window.
@@ -210,19 +221,17 @@ public:
     static QString GetPackageName() { return QStringLiteral("korvel_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.1$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
-    void LoadList() override;
-
     // "Корвел3 - описание пд-объекта: " + class, its table, form and number.
     static QString DescriptionCaption(const QString &className, const QString &table, const QString &formName,
                                       const QVariant &number);
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
 private:
+    class TBehaviour;
+
     QPointer<TGridView> m_describedGrid;
 };
 

@@ -225,6 +225,8 @@ bool TFormMonitor::eventFilter(QObject *watched, QEvent *event)
 
 TFormDictionaryNum::TFormDictionaryNum(QWidget *owner) : TFormBaseEQGrid(owner)
 {
+    ListController().SetObjectClass(&TpdTree::Class());
+    ListController().SetListClass(&TpdTreeList::Class());
     setWindowTitle(QStringLiteral("Номера справочников"));
     ListController().ListNumber = 1;
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
@@ -245,24 +247,28 @@ TFormDictionaryNum::TFormDictionaryNum(QWidget *owner) : TFormBaseEQGrid(owner)
     }
 }
 
-const TPDClass *TFormDictionaryNum::GetPDObjectClass() const
+class TFormDictionaryNum::TBehaviour : public TFormBehaviour<TFormDictionaryNum, TListBehaviour>
 {
-    return &TpdTree::Class();
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    // 1: every numbered node; 2: the nodes of the number in the filter value.
+    TPDList *CreateNumberedList() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormDictionaryNum::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
 }
 
-const TPDListClass *TFormDictionaryNum::GetPDListClass() const
+TPDList *TFormDictionaryNum::TBehaviour::CreateNumberedList()
 {
-    return &TpdTreeList::Class();
-}
-
-TPDList *TFormDictionaryNum::CreateNumberedList()
-{
-    switch (ListController().ListNumber) {
+    switch (List().ListNumber) {
     case 0:
-    case 1: return TpdTreeList::CreateNumbered(GetSession());
+    case 1: return TpdTreeList::CreateNumbered(List().Session());
     case 2: {
-        TParamsCxGrid *params = GridParams();
-        return TpdTreeList::CreateByNum(GetSession(), params ? params->FilterValue.toInt() : 0);
+        TParamsCxGrid *params = List().Params();
+        return TpdTreeList::CreateByNum(List().Session(), params ? params->FilterValue.toInt() : 0);
     }
     default: return nullptr;
     }

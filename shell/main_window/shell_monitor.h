@@ -84,10 +84,11 @@ public:
         return GetRevisionNumber(TFormBaseEQGrid::GetRevision() + QStringLiteral("$Revision:1.0$"));
     }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    // 1: every numbered node; 2: the nodes of the number in the filter value.
-    TPDList *CreateNumberedList() override;
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    class TBehaviour;
 };
 
 // "О программе": borderless, centred; any key or mouse button closes it.

@@ -205,7 +205,7 @@ bool TShellTreeDrag::DropDocument(TFormBase *window, TpdTree *target)
     TFWPtr<TPDObject> loaded;
     TPDObject *document = nullptr;
     if (list->ListController().SQLMode) {
-        const TPDClass *pdClass = list->GetPDObjectClass();
+        const TPDClass *pdClass = list->ListController().ObjectClass();
         const TObjectID id = IDFromValue(list->ListController().CurrentID());
         if (!pdClass || id.isNull())
             return false;

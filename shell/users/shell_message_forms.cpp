@@ -131,6 +131,8 @@ TFormKorvelMessageDlg::TFormKorvelMessageDlg(QWidget *owner) : TFormBaseDB(owner
 
 TFormKorvelMessage::TFormKorvelMessage(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKorvelMessage::Class());
+    ListController().SetListClass(&TpdKorvelMessageList::Class());
     setWindowTitle(QStringLiteral("Журнал сообщений"));
     DeclareListFields(ListController().Dataset(), &TpdKorvelMessage::staticMetaObject,
                       {QStringLiteral("UserGet.Name")});
@@ -179,29 +181,24 @@ TFormKorvelMessage::TFormKorvelMessage(QWidget *owner) : TFormBaseDBGrid(owner)
 
 TFormKorvelMessage::~TFormKorvelMessage() = default;
 
-const TPDClass *TFormKorvelMessage::GetPDObjectClass() const
-{
-    return &TpdKorvelMessage::Class();
-}
-
-const TPDListClass *TFormKorvelMessage::GetPDListClass() const
-{
-    return &TpdKorvelMessageList::Class();
-}
-
 TOperationsDlg *TFormKorvelMessage::Operations()
 {
     return ListOperations(m_operations, this, TFormKorvelMessageDlg::Class());
 }
 
-void TFormKorvelMessage::EditExecute()
+// The record commands go through the message dialog.
+class TFormKorvelMessage::TBehaviour : public TFormBehaviour<TFormKorvelMessage, TListBehaviour>
 {
-    ListEditCommand(this, Operations());
-}
+public:
+    using TFormBehaviour::TFormBehaviour;
 
-void TFormKorvelMessage::InsertExecute(bool copy)
+    void EditRecord() override { ListEditCommand(&Owner(), Owner().Operations()); }
+    void InsertRecord(bool copy) override { ListInsertCommand(&Owner(), Owner().Operations(), copy); }
+};
+
+std::unique_ptr<TListBehaviour> TFormKorvelMessage::CreateBehaviour()
 {
-    ListInsertCommand(this, Operations(), copy);
+    return std::make_unique<TBehaviour>(this);
 }
 
 void TFormKorvelMessage::SendExecute()
@@ -224,6 +221,8 @@ void TFormKorvelMessage::SendExecute()
 
 TFormMessageRecipient::TFormMessageRecipient(QWidget *owner) : TFormBaseDBGrid(owner)
 {
+    ListController().SetObjectClass(&TpdKorvelMessageRecipient::Class());
+    ListController().SetListClass(&TpdKorvelMessageRecipientList::Class());
     setWindowTitle(QStringLiteral("История сообщений"));
     DeclareListFields(ListController().Dataset(), &TpdKorvelMessageRecipient::staticMetaObject,
                       {QStringLiteral("UserRecipient.Name"), QStringLiteral("KorvelMessage.Content"),
@@ -249,16 +248,6 @@ TFormMessageRecipient::TFormMessageRecipient(QWidget *owner) : TFormBaseDBGrid(o
                      QStringLiteral("UserRecipientID"), QStringLiteral("UserRecipient.Name"));
     PickOnGridButton(this, Grid()->FindColumn(QStringLiteral("KorvelMessage.Content")), TFormKorvelMessage::GetTreeID(),
                      QStringLiteral("KorvelMessageID"), QStringLiteral("KorvelMessage.Content;KorvelMessage.Info"));
-}
-
-const TPDClass *TFormMessageRecipient::GetPDObjectClass() const
-{
-    return &TpdKorvelMessageRecipient::Class();
-}
-
-const TPDListClass *TFormMessageRecipient::GetPDListClass() const
-{
-    return &TpdKorvelMessageRecipientList::Class();
 }
 
 void RegisterShellMessageForms()

@@ -47,17 +47,17 @@ public:
     static QString GetPackageName() { return QStringLiteral("korvel_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    void EditExecute() override;
-    void InsertExecute(bool copy = false) override;
-
     // "Отправить сообщение": the current message to its addressee's members,
     // committed when the form commits by itself, then "Сообщение отправлено.".
     void SendExecute();
     QAction *SendAction() const { return m_send; }
 
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
 private:
+    class TBehaviour;
+
     TOperationsDlg *Operations();
 
     std::unique_ptr<TOperationsDlg> m_operations;
@@ -74,9 +74,6 @@ public:
     static int GetTreeID() { return 6127; }
     static QString GetPackageName() { return QStringLiteral("korvel_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
 };
 
 // The form classes and the task-tree nodes of a new database.

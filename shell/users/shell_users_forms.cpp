@@ -163,6 +163,8 @@ int TFormChangePassword::Execute(QString &password)
 
 TFormUserGroups::TFormUserGroups(QWidget *owner) : TFormBaseCxGrid(owner)
 {
+    ListController().SetObjectClass(&TpdUserGroup::Class());
+    ListController().SetListClass(&TpdUserGroupList::Class());
     setWindowTitle(QStringLiteral("Пользователи"));
     TPDListDataset *data = ListController().Dataset();
     const QMetaObject *meta = &TpdUserGroup::staticMetaObject;
@@ -226,16 +228,6 @@ TFormUserGroups::TFormUserGroups(QWidget *owner) : TFormBaseCxGrid(owner)
 }
 
 TFormUserGroups::~TFormUserGroups() = default;
-
-const TPDClass *TFormUserGroups::GetPDObjectClass() const
-{
-    return &TpdUserGroup::Class();
-}
-
-const TPDListClass *TFormUserGroups::GetPDListClass() const
-{
-    return &TpdUserGroupList::Class();
-}
 
 void TFormUserGroups::FormCreate()
 {
@@ -356,10 +348,31 @@ void TFormUserGroups::HideMenuItem(const QString &caption)
             action->setVisible(false);
 }
 
-TPDList *TFormUserGroups::CreateNumberedList()
+// The users and groups of a list number; for anyone but an administrator the
+// condition of the "FilterAdmin" script narrows them. A user is deleted only
+// by his owner and while he is in one group; a new user joins the everyone
+// group as soon as he is posted.
+class TFormUserGroups::TBehaviour : public TFormBehaviour<TFormUserGroups, TListBehaviour>
 {
-    TDMSession *session = GetSession();
-    switch (ListController().ListNumber) {
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override;
+    QString WhereCondition() override;
+    void DeleteRecords() override;
+    void EditRecord() override;
+    void AfterPostRecord() override;
+};
+
+std::unique_ptr<TListBehaviour> TFormUserGroups::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TPDList *TFormUserGroups::TBehaviour::CreateNumberedList()
+{
+    TDMSession *session = List().Session();
+    switch (List().ListNumber) {
     case 1: return TpdUserGroupList::CreateByType(session, 0);
     case 2: return TpdUserGroupList::CreateByType(session, 1);
     case 3:
@@ -370,9 +383,9 @@ TPDList *TFormUserGroups::CreateNumberedList()
     }
 }
 
-QString TFormUserGroups::GetWhereCondition()
+QString TFormUserGroups::TBehaviour::WhereCondition()
 {
-    const QString condition = TFormBaseCxGrid::GetWhereCondition();
+    const QString condition = TListBehaviour::WhereCondition();
     if (IsAdministrator())
         return condition;
     const QString file = QStringLiteral("SQL\\user_groups\\FilterAdmin.sql");
@@ -380,38 +393,38 @@ QString TFormUserGroups::GetWhereCondition()
            RunSQLScriptFile(PackedMode ? file : ReportsFolder + QStringLiteral("\\") + file, QVariant(), QVariant());
 }
 
-void TFormUserGroups::DeleteExecute()
+void TFormUserGroups::TBehaviour::DeleteRecords()
 {
-    auto *row = dynamic_cast<TpdUserGroup *>(ListController().CurrentObject());
+    auto *row = dynamic_cast<TpdUserGroup *>(List().CurrentObject());
     const QString current = SessionUser() ? SessionUser()->Name() : QString();
     const auto groupCount = [&] {
         // Read now: the row's own list may date from before a change of its groups.
-        TFWPtr<TpdUserGroupList> groups(TpdUserGroupList::CreateGroupsOf(GetSession(), row));
+        TFWPtr<TpdUserGroupList> groups(TpdUserGroupList::CreateGroupsOf(List().Session(), row));
         return groups->GetCount();
     };
     if (!row || row->GetOwner() != current || groupCount() != 1)
         throw Exception(QStringLiteral("нет прав на удаление пользователя."));
-    TFormBaseCxGrid::DeleteExecute();
+    TListBehaviour::DeleteRecords();
 }
 
-void TFormUserGroups::EditExecute()
+void TFormUserGroups::TBehaviour::EditRecord()
 {
-    m_newRecord = false;
-    TFormBaseCxGrid::EditExecute();
+    Owner().m_newRecord = false;
+    TListBehaviour::EditRecord();
 }
 
-void TFormUserGroups::AfterPostRecord()
+void TFormUserGroups::TBehaviour::AfterPostRecord()
 {
-    TFormBaseCxGrid::AfterPostRecord();
-    auto *user = dynamic_cast<TpdUserGroup *>(ListController().CurrentObject());
-    if (!m_newRecord || !user)
+    TListBehaviour::AfterPostRecord();
+    auto *user = dynamic_cast<TpdUserGroup *>(List().CurrentObject());
+    if (!Owner().m_newRecord || !user)
         return;
-    m_newRecord = false;
-    TFWPtr<TpdUserGroupMemberList> members(TpdUserGroupMemberList::CreateOf(GetSession(), user));
-    auto *everyone = TPDObject::CreateById<TpdUserGroup>(GetSession(), TObjectID::fromInt(EveryoneGroupID));
+    Owner().m_newRecord = false;
+    TFWPtr<TpdUserGroupMemberList> members(TpdUserGroupMemberList::CreateOf(List().Session(), user));
+    auto *everyone = TPDObject::CreateById<TpdUserGroup>(List().Session(), TObjectID::fromInt(EveryoneGroupID));
     TFWPtr<TpdUserGroup> everyoneOwner(everyone);
     members->AddMembership(everyone, user, true);
-    GetSession()->Commit();
+    List().Session()->Commit();
 }
 
 void TFormUserGroups::ChangePasswordExecute()

@@ -69,14 +69,6 @@ public:
     // Its own revision only.
     static QString GetRevision() { return QStringLiteral("$Revision:1.10$"); }
 
-    const TPDClass *GetPDObjectClass() const override;
-    const TPDListClass *GetPDListClass() const override;
-    TPDList *CreateNumberedList() override;
-    QString GetWhereCondition() override;
-    void DeleteExecute() override;
-    void EditExecute() override;
-    void AfterPostRecord() override;
-
     // "Изменить пароль" for every selected row (or the current one), then a commit.
     void ChangePasswordExecute();
 
@@ -89,10 +81,13 @@ public:
     QAction *ChangePasswordAction() const { return m_changePassword; }
 
 protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
     void FormShow() override;
 
 private:
+    class TBehaviour;
+
     bool NodeAdmin();
     void HideColumn(const QString &field);
     void HideMenuItem(const QString &caption);

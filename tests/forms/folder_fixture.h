@@ -128,6 +128,7 @@ class TFolderListForm : public TFormBaseEQGrid
 public:
     explicit TFolderListForm(QWidget *owner = nullptr) : TFormBaseEQGrid(owner)
     {
+        ListController().SetObjectClass(&TpdTestFolder::Class());
         setWindowTitle(QStringLiteral("Папки"));
         AddDesignedColumn(QStringLiteral("Name"), QStringLiteral("Name"));
         // The kind column the folders replace by their own image column.
@@ -136,7 +137,6 @@ public:
         column.Name = QStringLiteral("DBGridTypeZap111");
         Grid()->UpdateColumn(kind, column);
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestFolder::Class(); }
 
     TFormBaseParent *Folders() const { return m_folders.get(); }
     // How the next form sets its folders up.

@@ -47,10 +47,23 @@ class TListItemsForm : public TFormBaseCxGrid
     FORM_CLASS(TListItemsForm, TFormBaseCxGrid)
 
 public:
-    using TFormBaseCxGrid::TFormBaseCxGrid;
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
-    void AddSQLParams(QStringList &params) override { params << extraParams; }
+    explicit TListItemsForm(QWidget *owner = nullptr) : TFormBaseCxGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
     QStringList extraParams;
+
+protected:
+    // The test's extra lines go to the list scripts.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override
+    {
+        struct TBehaviour : TFormBehaviour<TListItemsForm>
+        {
+            using TFormBehaviour::TFormBehaviour;
+            void AddSQLParams(QStringList &params) override { params << Owner().extraParams; }
+        };
+        return std::make_unique<TBehaviour>(this);
+    }
 };
 
 // The same items in object mode, with columns of its own design.
@@ -62,11 +75,11 @@ class TListItemsObjForm : public TFormBaseCxGrid
 public:
     explicit TListItemsObjForm(QWidget *owner = nullptr) : TFormBaseCxGrid(owner)
     {
+        ListController().SetObjectClass(&TpdTestItem::Class());
         AddDesignedColumn(QStringLiteral("Kod"), QStringLiteral("Kod"));
         AddDesignedColumn(QStringLiteral("Name"), QStringLiteral("Name"));
         AddDesignedColumn(QStringLiteral("Amount"), QStringLiteral("Amount"));
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
 };
 
 class ListFormTest : public SDTest, protected ListFormHooks

@@ -30,6 +30,7 @@ class TTestDBHeadDlg : public TFormBaseDBGridDlg
 public:
     explicit TTestDBHeadDlg(QWidget *owner = nullptr) : TFormBaseDBGridDlg(owner)
     {
+        ListController().SetObjectClass(&TpdTestItem::Class());
         auto *layout = new QVBoxLayout(PanelHead());
         edName = new QLineEdit(PanelHead());
         edName->setObjectName(QStringLiteral("edName"));
@@ -41,8 +42,16 @@ public:
             Guarded([&] { DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsString(text); });
         });
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
-    void LoadList() override {}
+    // The head object is the test's own: nothing is loaded.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override
+    {
+        struct TBehaviour : TListBehaviour
+        {
+            using TListBehaviour::TListBehaviour;
+            void LoadList() override {}
+        };
+        return std::make_unique<TBehaviour>(this);
+    }
     bool ValidateInput() override { return !refuse; }
     void SetControlReadOnly(bool readOnly, QWidget *control) override
     {

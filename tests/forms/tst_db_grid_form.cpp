@@ -40,8 +40,10 @@ class TDBItemsForm : public TFormBaseDBGrid
     FORM_CLASS(TDBItemsForm, TFormBaseDBGrid)
 
 public:
-    using TFormBaseDBGrid::TFormBaseDBGrid;
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    explicit TDBItemsForm(QWidget *owner = nullptr) : TFormBaseDBGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
 };
 
 // Bookmarks whose last tab shows all records.
@@ -60,8 +62,10 @@ class TDBItemsObjForm : public TFormBaseDBGrid
     FORM_CLASS(TDBItemsObjForm, TFormBaseDBGrid)
 
 public:
-    using TFormBaseDBGrid::TFormBaseDBGrid;
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    explicit TDBItemsObjForm(QWidget *owner = nullptr) : TFormBaseDBGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
     const TBookmarkClass &GetBookmarkFormClass() const override { return TAllLastBookmark::Class(); }
 };
 
@@ -72,9 +76,19 @@ class TDBAutoEditForm : public TFormBaseDBGrid
     FORM_CLASS(TDBAutoEditForm, TFormBaseDBGrid)
 
 public:
-    using TFormBaseDBGrid::TFormBaseDBGrid;
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
-    bool IsAutoEdit() const override { return true; }
+    explicit TDBAutoEditForm(QWidget *owner = nullptr) : TFormBaseDBGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override
+    {
+        struct TBehaviour : TListBehaviour
+        {
+            using TListBehaviour::TListBehaviour;
+            bool IsAutoEdit() const override { return true; }
+        };
+        return std::make_unique<TBehaviour>(this);
+    }
     void InitEmptyListRow(TPDObject *newObject, TPDObject *) override
     {
         SetPropValueByPath(newObject, QStringLiteral("Name"), QStringLiteral("Первая строка"));

@@ -27,9 +27,9 @@ class TSprFoldersForm : public TFormBaseSpr
 public:
     explicit TSprFoldersForm(QWidget *owner = nullptr) : TFormBaseSpr(owner)
     {
+        ListController().SetObjectClass(&TpdTestFolder::Class());
         setWindowTitle(QStringLiteral("Статьи"));
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestFolder::Class(); }
     bool NumbersNewItems() const override { return numbers; }
     static inline bool numbers = false;
 };

@@ -20,6 +20,7 @@ class TTestHeadDlg : public TFormBaseCxGridDlg
 public:
     explicit TTestHeadDlg(QWidget *owner = nullptr) : TFormBaseCxGridDlg(owner)
     {
+        ListController().SetObjectClass(&TpdTestItem::Class());
         auto *layout = new QVBoxLayout(PanelHead());
         edName = new QLineEdit(PanelHead());
         edName->setObjectName(QStringLiteral("edName"));
@@ -28,8 +29,16 @@ public:
             Guarded([&] { DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsString(text); });
         });
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
-    void LoadList() override {}
+    // The head object is the test's own: nothing is loaded.
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override
+    {
+        struct TBehaviour : TListBehaviour
+        {
+            using TListBehaviour::TListBehaviour;
+            void LoadList() override {}
+        };
+        return std::make_unique<TBehaviour>(this);
+    }
     void AfterOpenEditing() override { edName->setText(DatasetHead()->FieldByName(QStringLiteral("Name"))->AsString()); }
 
     QLineEdit *edName;

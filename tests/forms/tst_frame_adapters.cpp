@@ -84,9 +84,11 @@ class TDBItemsRecordListForm : public TFormBaseDBGrid
     FORM_CLASS(TDBItemsRecordListForm, TFormBaseDBGrid)
 
 public:
-    using TFormBaseDBGrid::TFormBaseDBGrid;
+    explicit TDBItemsRecordListForm(QWidget *owner = nullptr) : TFormBaseDBGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
     ~TDBItemsRecordListForm() override { adapter.reset(); }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
     std::unique_ptr<TFormFormAdapter> adapter;
     std::function<void(TFormBase *)> beforeAdapter;
 
@@ -245,9 +247,11 @@ class TDBItemsLinesListForm : public TFormBaseDBGrid
     FORM_CLASS(TDBItemsLinesListForm, TFormBaseDBGrid)
 
 public:
-    using TFormBaseDBGrid::TFormBaseDBGrid;
+    explicit TDBItemsLinesListForm(QWidget *owner = nullptr) : TFormBaseDBGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
     ~TDBItemsLinesListForm() override { adapter.reset(); }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
     std::unique_ptr<TDBLinesAdapter> adapter;
     bool byQuery = false;
 

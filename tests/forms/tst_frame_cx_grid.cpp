@@ -36,8 +36,8 @@ public:
             Grid()->AddColumn(column);
         }
     }
-    bool UsesMarks() const override { return true; }
     const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
+    bool UsesMarks() const override { return true; }
 };
 
 // Items in SQL mode (its column file makes it so), without marks.

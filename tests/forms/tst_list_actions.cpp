@@ -35,10 +35,22 @@ class TCountingItemsForm : public TFormBaseCxGrid
     FORM_CLASS(TCountingItemsForm, TFormBaseCxGrid)
 
 public:
-    using TFormBaseCxGrid::TFormBaseCxGrid;
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
-    void BeforeLoadList() override { ++loads; }
+    explicit TCountingItemsForm(QWidget *owner = nullptr) : TFormBaseCxGrid(owner)
+    {
+        ListController().SetObjectClass(&TpdTestItem::Class());
+    }
     int loads = 0;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override
+    {
+        struct TBehaviour : TFormBehaviour<TCountingItemsForm>
+        {
+            using TFormBehaviour::TFormBehaviour;
+            void BeforeLoadList() override { ++Owner().loads; }
+        };
+        return std::make_unique<TBehaviour>(this);
+    }
 };
 
 namespace {
@@ -211,7 +223,7 @@ TEST_F(ListActionsTest, CopyNeedsTheInsertRight)
     // Even a form that checks no rights otherwise does not copy without the insert right.
     std::unique_ptr<TListItemsObjForm> form(
         OpenList<TListItemsObjForm>(nullptr, [](TListItemsObjForm *f) { f->ListController().ListEnabled = true; }));
-    form->LoadList();
+    form->ListController().LoadList();
     form->Action("aCopy")->trigger();
     EXPECT_NE(form->ListController().Dataset()->State(), TDataSetState::Insert);
     EXPECT_EQ(form->ListController().Dataset()->RecordCount(), 2);

@@ -134,10 +134,10 @@ TEST_F(ListFormTest, ConditionIsBuiltFromItsPiecesInOrderAndOneShotPartsAreConsu
     }));
     form->ListController().SetLikeFilter(QStringLiteral("name like :N"),
                                          {{QStringLiteral("N"), QStringLiteral("It'em%")}});
-    EXPECT_EQ(form->GetWhereCondition(),
+    EXPECT_EQ(form->ListController().WhereCondition(),
               QStringLiteral("owner in ('ANNA') and (amount > 0) and (kod <> '') and ( name like 'It''em%' ) "
                              " and qty = 3 /*TREE*/"));
-    EXPECT_EQ(form->GetWhereCondition(),
+    EXPECT_EQ(form->ListController().WhereCondition(),
               QStringLiteral("owner in ('ANNA') and (amount > 0) and (kod <> '') and qty = 3 /*TREE*/"));
 
     form->ListController().IDsCondition = QStringLiteral("id=1 or id=2");
@@ -160,7 +160,7 @@ TEST_F(ListFormTest, BrokenTreeScriptRaisesItsMessage)
     params.TreeNode = &node;
     std::unique_ptr<TListItemsObjForm> form(OpenList<TListItemsObjForm>(&params));
     EXPECT_FALSE(errors.isEmpty());
-    EXPECT_THROW(form->GetTreeScriptCondition(), Exception);
+    EXPECT_THROW(form->ListController().TreeScriptCondition(), Exception);
 }
 
 TEST_F(ListFormTest, LikeFindTextNeverBecomesSqlText)
@@ -402,7 +402,8 @@ TEST_F(ListFormTest, FilterFrameHoldsTheListBackAndAddsItsBoundConditionLast)
     EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 1);
     EXPECT_EQ(form->FilterResultPanel()->title(), QStringLiteral("Наименование = Item 3"));
     form->ListController().SetLikeFilter(QStringLiteral("kod = 'K3'"));
-    EXPECT_TRUE(form->GetWhereCondition().endsWith(QStringLiteral(" ( kod = 'K3' )  and name = :FRAME_NAME")));
+    EXPECT_TRUE(
+        form->ListController().WhereCondition().endsWith(QStringLiteral(" ( kod = 'K3' )  and name = :FRAME_NAME")));
 }
 
 TEST_F(ListFormTest, ListOpensFromATaskTreeNodeAsAChildWindow)

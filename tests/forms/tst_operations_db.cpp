@@ -19,10 +19,10 @@ class TDBOperationsList : public TFormBaseDBGrid
 public:
     explicit TDBOperationsList(QWidget *owner = nullptr) : TFormBaseDBGrid(owner)
     {
+        ListController().SetObjectClass(&TpdTestItem::Class());
         AddDesignedColumn(QStringLiteral("Kod"), QStringLiteral("Kod"));
         AddDesignedColumn(QStringLiteral("Name"), QStringLiteral("Name"));
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdTestItem::Class(); }
 };
 
 // The record dialog: the name of a test item.

@@ -32,8 +32,10 @@ class TFormOpCard : public TFormFlowCxDocNumDatDlg
     FORM_CLASS(TFormOpCard, TFormFlowCxDocNumDatDlg)
 
 public:
-    explicit TFormOpCard(QWidget *owner = nullptr) : TFormFlowCxDocNumDatDlg(owner) {}
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    explicit TFormOpCard(QWidget *owner = nullptr) : TFormFlowCxDocNumDatDlg(owner)
+    {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
+    }
     bool UseAutoNumber() override { return AutoNumber; }
     bool LockHeadWhenLinesExist() override { return LockHead; }
     QVariant GetPrintParams() override { return QStringLiteral("P"); }
@@ -50,8 +52,10 @@ class TFormOpSqlCard : public TFormFlowCxDocNumDatDlg
     FORM_CLASS(TFormOpSqlCard, TFormFlowCxDocNumDatDlg)
 
 public:
-    explicit TFormOpSqlCard(QWidget *owner = nullptr) : TFormFlowCxDocNumDatDlg(owner) {}
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    explicit TFormOpSqlCard(QWidget *owner = nullptr) : TFormFlowCxDocNumDatDlg(owner)
+    {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
+    }
     bool LockHeadWhenLinesExist() override { return true; }
 };
 
@@ -185,8 +189,11 @@ class TFormCurCard : public TFormFlowCxDocCurDlg
     FORM_CLASS(TFormCurCard, TFormFlowCxDocCurDlg)
 
 public:
-    explicit TFormCurCard(QWidget *owner = nullptr) : TFormFlowCxDocCurDlg(owner) { AddMoneyColumns(this); }
-    const TPDClass *GetPDObjectClass() const override { return &TpdCurDoc::Class(); }
+    explicit TFormCurCard(QWidget *owner = nullptr) : TFormFlowCxDocCurDlg(owner)
+    {
+        ListController().SetObjectClass(&TpdCurDoc::Class());
+        AddMoneyColumns(this);
+    }
     QString FormatOf(int tag) const { return MoneyFormatOf(Grid(), tag); }
     using TFormFlowCxDocCurDlg::AddDesignedColumn;
 };
@@ -198,8 +205,11 @@ class TFormOldCurCard : public TFormFlowDocCurDlg
     FORM_CLASS(TFormOldCurCard, TFormFlowDocCurDlg)
 
 public:
-    explicit TFormOldCurCard(QWidget *owner = nullptr) : TFormFlowDocCurDlg(owner) { AddMoneyColumns(this); }
-    const TPDClass *GetPDObjectClass() const override { return &TpdCurDoc::Class(); }
+    explicit TFormOldCurCard(QWidget *owner = nullptr) : TFormFlowDocCurDlg(owner)
+    {
+        ListController().SetObjectClass(&TpdCurDoc::Class());
+        AddMoneyColumns(this);
+    }
     QString FormatOf(int tag) const { return MoneyFormatOf(Grid(), tag); }
     using TFormFlowDocCurDlg::AddDesignedColumn;
 };
@@ -532,7 +542,7 @@ TEST_F(FlowCardTest, InSQLModeTheLinesComeFromTheLineQueryWithTheCardsParameters
 
         // The script's values: name, value pairs beginning with the document.
         QStringList values;
-        card->AddSQLParams(values);
+        card->ListController().AddSQLParams(values);
         ASSERT_GE(values.size(), 4);
         EXPECT_EQ(values.mid(0, 2), (QStringList{QStringLiteral("DocID"), IDToStr(doc->GetID())}));
         EXPECT_EQ(values.size() % 2, 0);

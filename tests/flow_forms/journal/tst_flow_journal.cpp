@@ -59,10 +59,10 @@ class TFormOpJournal2 : public TFormFlowcxDoc2
 public:
     explicit TFormOpJournal2(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner)
     {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
         AddDesignedColumn(QStringLiteral("Info"), QStringLiteral("Info"));
     }
     static int GetTreeID() { return 6021; }
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
     bool PrintSelectedTogether() override { return Together; }
     bool GetNoCloseAfterEdit() override { return true; }
     std::unique_ptr<TProcOperationsDoc> GetOperationsClass() override
@@ -249,14 +249,15 @@ TEST_F(FlowJournalTest, TheListConditionFollowsTheNode)
     const QString processes = QStringLiteral(" and FLOW_PROCESS_IN_ID in (select ID from FLOW_PROCESS_IN where "
                                              "tree_id = ") +
                               IDToStr(node->ID()) + QStringLiteral(")");
-    EXPECT_TRUE(form->GetWhereCondition().endsWith(processes)) << form->GetWhereCondition().toStdString();
+    EXPECT_TRUE(form->ListController().WhereCondition().endsWith(processes))
+        << form->ListController().WhereCondition().toStdString();
     EXPECT_EQ(Ids(form), (QList<int>{1, 3}));
 
     // A node with a state shows the documents in that state only.
     own->SetConditionID(TObjectID::fromInt(70));
     form->RefreshExecute(true);
-    EXPECT_TRUE(form->GetWhereCondition().endsWith(QStringLiteral(" and condition_id=70")));
-    EXPECT_FALSE(form->GetWhereCondition().contains(QStringLiteral("tree_id =")));
+    EXPECT_TRUE(form->ListController().WhereCondition().endsWith(QStringLiteral(" and condition_id=70")));
+    EXPECT_FALSE(form->ListController().WhereCondition().contains(QStringLiteral("tree_id =")));
     EXPECT_EQ(Ids(form), QList<int>{3});
     own->SetConditionID(TObjectID());
 
@@ -267,7 +268,8 @@ TEST_F(FlowJournalTest, TheListConditionFollowsTheNode)
     const QString script = QStringLiteral(" and FLOW_PROCESS_IN_ID in (select ID from FLOW_PROCESS_IN where tree_id "
                                           "in (") +
                            own->GetAncestorIds() + QStringLiteral("))");
-    EXPECT_TRUE(form->GetWhereCondition().endsWith(script)) << form->GetWhereCondition().toStdString();
+    EXPECT_TRUE(form->ListController().WhereCondition().endsWith(script))
+        << form->ListController().WhereCondition().toStdString();
     form->RefreshExecute(true);
     EXPECT_EQ(Ids(form), (QList<int>{1, 2, 3}));
 }

@@ -38,9 +38,11 @@ class TFormOpOldDoc : public TFormFlowDoc
     FORM_CLASS(TFormOpOldDoc, TFormFlowDoc)
 
 public:
-    explicit TFormOpOldDoc(QWidget *owner = nullptr) : TFormFlowDoc(owner) {}
+    explicit TFormOpOldDoc(QWidget *owner = nullptr) : TFormFlowDoc(owner)
+    {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
+    }
     static int GetTreeID() { return 6021; }
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
 };
 
 class TFormOpOldJournal : public TFormFlowDocNumDat
@@ -49,9 +51,11 @@ class TFormOpOldJournal : public TFormFlowDocNumDat
     FORM_CLASS(TFormOpOldJournal, TFormFlowDocNumDat)
 
 public:
-    explicit TFormOpOldJournal(QWidget *owner = nullptr) : TFormFlowDocNumDat(owner) {}
+    explicit TFormOpOldJournal(QWidget *owner = nullptr) : TFormFlowDocNumDat(owner)
+    {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
+    }
     static int GetTreeID() { return 6021; }
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
     bool GetCopyKeepsProcess() override { return KeepsProcess; }
     bool GetNoCloseAfterEdit() override { return true; }
     bool PrintSelectedTogether() override { return true; }
@@ -65,9 +69,11 @@ class TFormOpCxJournal : public TFormFlowcxDoc2
     FORM_CLASS(TFormOpCxJournal, TFormFlowcxDoc2)
 
 public:
-    explicit TFormOpCxJournal(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner) {}
+    explicit TFormOpCxJournal(QWidget *owner = nullptr) : TFormFlowcxDoc2(owner)
+    {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
+    }
     static int GetTreeID() { return 6021; }
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
 };
 
 class TFormOpOldCard : public TFormFlowDocNumDatDlg
@@ -76,8 +82,10 @@ class TFormOpOldCard : public TFormFlowDocNumDatDlg
     FORM_CLASS(TFormOpOldCard, TFormFlowDocNumDatDlg)
 
 public:
-    explicit TFormOpOldCard(QWidget *owner = nullptr) : TFormFlowDocNumDatDlg(owner) {}
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
+    explicit TFormOpOldCard(QWidget *owner = nullptr) : TFormFlowDocNumDatDlg(owner)
+    {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
+    }
     bool LockHeadWhenLinesExist() override { return true; }
     QVariant GetPrintParams() override { return QStringLiteral("P"); }
     bool ValidateInput() override { return Valid; }

@@ -24,9 +24,9 @@ class TFormOpJournal : public TFormBaseCxGrid
 public:
     explicit TFormOpJournal(QWidget *owner = nullptr) : TFormBaseCxGrid(owner)
     {
+        ListController().SetObjectClass(&TpdOpDoc::Class());
         AddDesignedColumn(QStringLiteral("Info"), QStringLiteral("Info"));
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdOpDoc::Class(); }
 };
 
 namespace {

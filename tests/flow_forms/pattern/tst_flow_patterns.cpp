@@ -30,7 +30,15 @@ class TFormPatternNoRight : public TFormFlowPattern
 
 public:
     explicit TFormPatternNoRight(QWidget *owner = nullptr) : TFormFlowPattern(owner) {}
-    bool HasRecordRight() override { return false; }
+
+protected:
+    class TNoRight : public TFormBehaviour<TFormPatternNoRight, TFormFlowPattern::TBehaviour>
+    {
+    public:
+        using TFormBehaviour::TFormBehaviour;
+        bool HasRecordRight() override { return false; }
+    };
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override { return std::make_unique<TNoRight>(this); }
 };
 
 namespace {
@@ -1069,7 +1077,8 @@ TEST_F(FlowPatternDialogTest, PatternListRightsAndGroups)
     form.reset();
     LogInAs(QStringLiteral("BUH"));
     list = OpenList();
-    EXPECT_TRUE(list->GetWhereCondition().contains(QStringLiteral("user_group = '' or user_group is null")));
+    EXPECT_TRUE(
+        list->ListController().WhereCondition().contains(QStringLiteral("user_group = '' or user_group is null")));
     EXPECT_EQ(list->ListController().Dataset()->RecordCount(), 3);
 }
 

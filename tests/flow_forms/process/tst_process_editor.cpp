@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>

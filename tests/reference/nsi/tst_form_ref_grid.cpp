@@ -23,10 +23,10 @@ class TPostsGridForm : public TFormBaseCxGridNSI
 public:
     explicit TPostsGridForm(QWidget *owner = nullptr) : TFormBaseCxGridNSI(owner)
     {
+        ListController().SetObjectClass(&TpdPost::Class());
         AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
         AddDesignedColumn(QStringLiteral("Состояние"), QStringLiteral("ConditionID"));
     }
-    const TPDClass *GetPDObjectClass() const override { return &TpdPost::Class(); }
 };
 
 // The posts on the older generation's reference-book list.

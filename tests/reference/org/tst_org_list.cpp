@@ -106,11 +106,11 @@ TEST_F(OrgList, GroupTabsFilterTheListAndTheFirstTabShowsEveryOrganisation)
     EXPECT_EQ(form->GroupTabs()->tabText(0), QStringLiteral("Все"));
     EXPECT_EQ(form->GroupTabs()->tabText(1), QStringLiteral("Агенты"));
     EXPECT_GE(form->Grid()->FindColumn(QStringLiteral("Kod")), 0) << "the reference-book grid's code column";
-    EXPECT_FALSE(form->GetWhereCondition().contains(QStringLiteral("org_tree_ref")));
+    EXPECT_FALSE(form->ListController().WhereCondition().contains(QStringLiteral("org_tree_ref")));
     EXPECT_EQ(Names(), (QStringList{"АЛЬФА", "БЕТА"}));
 
     form->GroupTabs()->setCurrentIndex(1);
-    EXPECT_TRUE(form->GetWhereCondition().contains(
+    EXPECT_TRUE(form->ListController().WhereCondition().contains(
         QStringLiteral(" and org_id in (select org_id from org_tree_ref where tree_id=") + IDToStr(agents->GetID())));
     EXPECT_EQ(Names(), (QStringList{"АЛЬФА"}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();

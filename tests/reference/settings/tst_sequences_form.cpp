@@ -178,7 +178,7 @@ TEST_F(SequencesFormTest, GridShowsTheSequencesInItsBandsWithTheKindsToChooseFro
         kinds << item.Text;
     EXPECT_EQ(kinds, TpdSequences::PeriodKindNames());
 
-    ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("СЧЁТ")));
+    ASSERT_TRUE(form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("СЧЁТ")));
     EXPECT_EQ(Field(form.get(), "TypeObject.Name")->AsString(), QStringLiteral("год"));
     EXPECT_EQ(Field(form.get(), "Period")->AsString(), QStringLiteral("2026 год"));
     EXPECT_EQ(Field(form.get(), "Val")->AsFloat(), 7);
@@ -208,7 +208,7 @@ TEST_F(SequencesFormTest, OnlyDevelopersSeeTableRowsAndAddCopyOrDeleteRows)
     // Outside developer mode the row operations do nothing, whoever calls them.
     DeveloperMode = false;
     std::unique_ptr<TFormSequences> form = Open();
-    form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО"));
+    form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО"));
     form->InsertExecute(false);
     form->CopyExecute();
     EXPECT_EQ(form->ListController().Dataset()->State(), TDataSetState::Browse);
@@ -221,7 +221,7 @@ TEST_F(SequencesFormTest, OnlyDevelopersSeeTableRowsAndAddCopyOrDeleteRows)
 TEST_F(SequencesFormTest, EditingACellSavesTheSequenceAndMovesItsPeriod)
 {
     std::unique_ptr<TFormSequences> form = Open();
-    ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
+    ASSERT_TRUE(form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aEdit"))->trigger();
     ASSERT_TRUE(form->ListController().Dataset()->IsEditing());
     // The kind is chosen in its cell, as the drop-down list writes it.
@@ -263,7 +263,7 @@ TEST_F(SequencesFormTest, EditingACellSavesTheSequenceAndMovesItsPeriod)
 TEST_F(SequencesFormTest, EditingNeedsTheOwnersRightAndAFreeRow)
 {
     std::unique_ptr<TFormSequences> form = Open();
-    ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("СЧЁТ")));
+    ASSERT_TRUE(form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("СЧЁТ")));
     form->Action(QStringLiteral("aEdit"))->trigger();
     EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_EQ(errors, QStringList{QStringLiteral("Нет прав на редактирование записи")});
@@ -272,7 +272,7 @@ TEST_F(SequencesFormTest, EditingNeedsTheOwnersRightAndAFreeRow)
     TSDSession *other = OpenSession(QStringLiteral("BORIS"));
     auto *held = TPDObject::CreateByKeyValue<TpdSequences>(other, QStringLiteral("ПКО"));
     ASSERT_EQ(held->Lock(), int(lrLocked));
-    ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
+    ASSERT_TRUE(form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aEdit"))->trigger();
     EXPECT_FALSE(form->ListController().Dataset()->IsEditing());
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Предупреждение: Запись заблокирована другим пользователем")});
@@ -298,7 +298,7 @@ TEST_F(SequencesFormTest, DevelopersAddCopyAndDeleteSequences)
     EXPECT_EQ(StoredDay(QStringLiteral("dat_end"), QStringLiteral("РКО")), QStringLiteral("2026-07-31"));
     EXPECT_EQ(Stored(QStringLiteral("owner"), QStringLiteral("РКО")).toString(), QStringLiteral("ANNA"));
 
-    ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
+    ASSERT_TRUE(form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     form->Action(QStringLiteral("aCopy"))->trigger();
     ASSERT_EQ(form->ListController().Dataset()->State(), TDataSetState::Insert);
     EXPECT_EQ(Field(form.get(), "TypeObject.Name")->AsString(), QStringLiteral("месяц"));
@@ -307,7 +307,7 @@ TEST_F(SequencesFormTest, DevelopersAddCopyAndDeleteSequences)
     EXPECT_EQ(Stored(QStringLiteral("ftype"), QStringLiteral("ПКО-2")).toInt(), TpdSequences::pkMonth);
     EXPECT_EQ(Stored(QStringLiteral("fvalue"), QStringLiteral("ПКО-2")).toInt(), 14);
 
-    ASSERT_TRUE(form->LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
+    ASSERT_TRUE(form->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("ПКО")));
     dialogs.answers = {mrNo};
     form->Action(QStringLiteral("aDelete"))->trigger();
     EXPECT_EQ(Rows(QStringLiteral("sequences"), QStringLiteral("name = 'ПКО'")), 1);

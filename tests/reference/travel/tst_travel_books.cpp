@@ -141,9 +141,9 @@ TEST_F(TravelBooks, BuildingListsByNameAndCity)
 
     // The hint of the grid is the description of the current building.
     TFormBaseBuilding *all = OpenList<TFormBaseBuilding>();
-    all->LocateRecord(QStringLiteral("Name"), QStringLiteral("Grand Palace"));
+    all->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("Grand Palace"));
     EXPECT_EQ(all->Grid()->toolTip(), QStringLiteral("у моря"));
-    all->LocateRecord(QStringLiteral("Name"), QStringLiteral("Hostel"));
+    all->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("Hostel"));
     EXPECT_EQ(all->Grid()->toolTip(), QString());
 }
 

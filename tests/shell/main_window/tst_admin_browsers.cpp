@@ -158,7 +158,7 @@ TEST_F(AdminBrowsers, GridBrowsersListAndView)
     EXPECT_FALSE(mdi->ListAction(TFormBaseCxGrid::TListAction::Delete)->isVisible());
 
     // A form whose number no node has cannot be viewed from the tree.
-    ASSERT_TRUE(mdi->LocateRecord(QStringLiteral("Name"), QStringLiteral("TFormKorvelPdInfo")));
+    ASSERT_TRUE(mdi->ListController().LocateRecord(QStringLiteral("Name"), QStringLiteral("TFormKorvelPdInfo")));
     EXPECT_EQ(RaisedMessage([&] { mdi->ViewExecute(); }), QStringLiteral("Данной формы нет в дереве."));
 
     // Nodes open every browser form of a new database.
