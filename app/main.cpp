@@ -102,6 +102,7 @@ int main(int argc, char *argv[])
 
     TMainForm window;
     TShellStartup startup(&window);
+    StartModuleHooks(startup.Hooks());
     // SIGTERM and SIGINT close the window without its question.
     PrepareDatabaseClient();
     InstallTerminationHandler([&window](int) {

@@ -20,15 +20,6 @@ struct TModuleTableEntry
     void (*registration)();
 };
 
-void StartReferenceModule()
-{
-    RegisterReferenceModule();
-    StartupHooks().ResetSequencesForNewPeriod = [] { TpdSequences::ResetForNewPeriod(MainSession); };
-    StartupHooks().Departments = [] { return DepartmentsByName(MainSession); };
-    StartupHooks().FindDepartment = [](const QString &name) { return FindDepartmentByName(MainSession, name); };
-    StartupHooks().SetMolFromUser = [] { StoreUserMol(MainSession); };
-}
-
 // The flow engine and its forms are one module.
 void StartFlowModule()
 {
@@ -38,7 +29,7 @@ void StartFlowModule()
 
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
-    {"reference", &StartReferenceModule},
+    {"reference", &RegisterReferenceModule},
     {"flow", &StartFlowModule},
 };
 
@@ -62,4 +53,12 @@ void StartResidentModules()
     LoadFormLibrary(QStringLiteral("reference"));
     // Every document module and the scheduler rest on the flow engine.
     LoadFormLibrary(QStringLiteral("flow"));
+}
+
+void StartModuleHooks(TStartupHooks &hooks)
+{
+    hooks.ResetSequencesForNewPeriod = [] { TpdSequences::ResetForNewPeriod(MainSession); };
+    hooks.Departments = [] { return DepartmentsByName(MainSession); };
+    hooks.FindDepartment = [](const QString &name) { return FindDepartmentByName(MainSession, name); };
+    hooks.SetMolFromUser = [] { StoreUserMol(MainSession); };
 }

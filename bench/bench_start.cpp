@@ -136,6 +136,7 @@ int RunStart(int argc, char **argv, const QString &folder)
     steps.Mark(QStringLiteral("resident modules started"));
     TMainForm window;
     TShellStartup startup(&window);
+    StartModuleHooks(startup.Hooks());
     steps.Mark(QStringLiteral("main window made"));
     if (!startup.FormCreate())
         return 3;

@@ -9,10 +9,10 @@
 #include "fw_services.h"
 #include "shell_module.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "tree/shell_tree_rights.h"
 #include "tree/shell_tree_rights_form.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 #include "sql/sd_session.h"
 
 #include <QApplication>

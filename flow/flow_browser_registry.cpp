@@ -4,6 +4,7 @@
 #include "model/flow_registry.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
+#include "shell_flow_registry.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "procedures/flow_update_procs.h"
 #include "exchange/flow_web_service.h"
 #include "exchange/flow_xml_export.h"
+#include "fw_context.h"
 
 void RegisterFlowModule()
 {
@@ -34,7 +35,9 @@ void RegisterFlowModule()
         RegisterWebImportProcedures();
         RegisterShellProcedures();
         RegisterFlowPatterns();
-        InstallKorvelScheduler();
+        // The scheduled jobs run in the program's context: its job session is
+        // the shell's service session.
+        InstallKorvelScheduler(ProgramContext());
         return true;
     }();
     Q_UNUSED(registered);

@@ -4,6 +4,7 @@
 #include "process/flow_process_entries.h"
 #include "form_dialogs.h"
 #include "form_progress.h"
+#include "reference_pickers.h"
 
 bool TFlowFormsUI::PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked)
 {
@@ -38,4 +39,9 @@ void TFlowFormsUI::ShowWaitWindow()
 void TFlowFormsUI::HideWaitWindow()
 {
     HideWaitForm();
+}
+
+void TFlowFormsUI::OpenOwnOrgCard(TDMSession *session, TObjectID orgID)
+{
+    EditObjectByDialogName(session, 6001, QStringLiteral("TFormOrgDlg"), orgID);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the engine asks of the user, answered by the forms: the choice of
-// the manual exports to queue, the message of the document check and the
-// wait window of long runs.
+// the manual exports to queue, the message of the document check, the
+// wait window of long runs and the own organisation's card.
 
 #include "model/flow_ui.h"
 
@@ -16,6 +16,8 @@ public:
                            TObjectID &picked) override;
     void ShowWaitWindow() override;
     void HideWaitWindow() override;
+    // The dialog "TFormOrgDlg" of book 6001.
+    void OpenOwnOrgCard(TDMSession *session, TObjectID orgID) override;
 };
 
 // The one instance the module installs when it starts (unless another is installed).

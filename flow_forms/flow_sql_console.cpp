@@ -1,5 +1,6 @@
 #include "flow_sql_console.h"
 
+#include "db/db_dialect.h"
 #include "db/db_monitor.h"
 #include "db/db_schema.h"
 #include "db/db_sqltext.h"
@@ -135,11 +136,11 @@ const char *const OracleKeywords[] = {
 
 TConsoleDatabaseKind ConsoleDatabaseKind(const TDMSession *session)
 {
-    if (dynamic_cast<const TSDOraSession *>(session))
-        return TConsoleDatabaseKind::Oracle;
-    if (dynamic_cast<const TSDMSSession *>(session))
-        return TConsoleDatabaseKind::MSSQL;
-    return TConsoleDatabaseKind::InterBase;
+    switch (session ? session->Dialect().GetKind() : TSQLDialect::Generic) {
+    case TSQLDialect::Oracle: return TConsoleDatabaseKind::Oracle;
+    case TSQLDialect::MSSQL: return TConsoleDatabaseKind::MSSQL;
+    default: return TConsoleDatabaseKind::InterBase;
+    }
 }
 
 QString ConsoleSchemaSQL(TConsoleDatabaseKind kind, TConsoleSchemaQuery query, const QString &name)
@@ -560,10 +561,10 @@ TFormFlowScriptExecutive::TFormFlowScriptExecutive(QWidget *owner) : TFormBase(o
     setObjectName(QStringLiteral("FormFlowScriptExecutive"));
     setWindowTitle(QStringLiteral("Запуск скриптов"));
     resize(900, 640);
-    auto *session = dynamic_cast<TSQLSession *>(MainSession);
+    TDMSession *session = MainSession;
     for (std::unique_ptr<TSQLQuery> *query :
          {&m_result, &m_tables, &m_fields, &m_primaryKey, &m_foreignKeys, &m_dependencies, &m_procedures, &m_data})
-        *query = session ? session->CreateQuery() : std::make_unique<TSQLQuery>();
+        *query = session && session->RunsSQL() ? session->CreateQuery() : std::make_unique<TSQLQuery>();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -771,12 +772,12 @@ void TFormFlowScriptExecutive::BuildSchemaPage()
     m_pages->addTab(m_tsSchema, QStringLiteral("Структура"));
 }
 
-TSQLSession *TFormFlowScriptExecutive::Session() const
+TDMSession *TFormFlowScriptExecutive::Session() const
 {
     if (m_session)
         return m_session;
-    auto *session = dynamic_cast<TSQLSession *>(MainSession);
-    if (!session)
+    TDMSession *session = MainSession;
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     return session;
 }
@@ -790,7 +791,7 @@ void TFormFlowScriptExecutive::FormShow()
 
 bool TFormFlowScriptExecutive::RunText(TSQLQuery *query, const QString &sql, const TSQLParams *params, QString &error)
 {
-    TSQLSession *session = Session();
+    TDMSession *session = Session();
     {
         TConsoleErrorCapture capture;
         try {
@@ -886,7 +887,7 @@ void TFormFlowScriptExecutive::ScriptFailed(const QString &error)
 bool TFormFlowScriptExecutive::ExecuteScript()
 {
     const QString text = m_mScript->toPlainText();
-    TSQLSession *session = Session();
+    TDMSession *session = Session();
     SQLMonitorReport(session, text);
     m_scriptPieces = ConsoleScriptStatements(text);
     for (const QString &piece : std::as_const(m_scriptPieces)) {
@@ -905,7 +906,7 @@ bool TFormFlowScriptExecutive::ExecuteScript()
 bool TFormFlowScriptExecutive::ExecuteStatement()
 {
     const QString text = m_mScript->toPlainText();
-    TSQLSession *session = Session();
+    TDMSession *session = Session();
     SQLMonitorReport(session, text);
     std::unique_ptr<TSQLQuery> query = session->CreateQuery();
     QString error;

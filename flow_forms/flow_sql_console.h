@@ -28,7 +28,6 @@ class TProcOperationsDoc;
 class TReportFilterRow;
 class TSQLParams;
 class TSQLQuery;
-class TSQLSession;
 
 // The database kinds the schema browser knows, told by the session's class.
 enum class TConsoleDatabaseKind
@@ -153,8 +152,8 @@ public:
     QString GetHelpURL() const override;
 
     // The session statements run in: the one given, else the program's.
-    void SetSession(TSQLSession *session) { m_session = session; }
-    TSQLSession *Session() const;
+    void SetSession(TDMSession *session) { m_session = session; }
+    TDMSession *Session() const;
 
     // --- commands ---
     // Loads the table list, then the procedure list (done after the show).
@@ -238,7 +237,7 @@ private:
     void OfferCompletion();
     void ScriptFailed(const QString &error);
 
-    TSQLSession *m_session = nullptr;
+    TDMSession *m_session = nullptr;
     QTabWidget *m_pages;
     QWidget *m_tsScript;
     QWidget *m_tsSQL;

@@ -4,6 +4,7 @@
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_pdobject.h"
+#include "fw_unit_of_work.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -76,11 +77,18 @@ TDMSession *TdlgBaseDetails::Session() const
 
 bool TdlgBaseDetails::Save()
 {
-    if (!SaveDetails())
+    // A save that fails half-way undoes what it wrote; what the dialog did
+    // before stays in its transaction, for another try or for Cancel.
+    TDMSession *session = Session();
+    bool saved = false;
+    RunSave(session, false, [&] { saved = SaveDetails(); });
+    if (!saved)
         return false;
     SetModified(false);
-    if (TDMSession *session = Session(); CommitOnSave && session)
-        session->Commit();
+    if (CommitOnSave && session) {
+        TTransactionGuard transaction(session);
+        transaction.Commit();
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "nsi_merge.h"
 
+#include "db/db_dialect.h"
 #include "form_services.h"
 #include "fw_errors.h"
 #include "fw_services.h"
@@ -17,10 +18,9 @@ QString NsiMergeToolFolder()
 
 TConsoleCommand NsiMergeCommand(TDMSession *session, const QString &folder, const QString &table)
 {
-    auto *sd = dynamic_cast<TSDSession *>(session);
-    if (!sd)
+    if (!session || session->DatabaseName().isEmpty())
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    const bool interBase = dynamic_cast<TSDIBSession *>(sd) != nullptr;
+    const bool interBase = session->Dialect().GetKind() == TSQLDialect::InterBase;
     const QString tool = QDir(folder).filePath(interBase ? QStringLiteral("ic.exe") : QStringLiteral("oc.exe"));
     if (!QFileInfo(tool).isFile())
         throw Exception(QStringLiteral("Файл ") + tool + QStringLiteral(" не найден!"));
@@ -28,10 +28,10 @@ TConsoleCommand NsiMergeCommand(TDMSession *session, const QString &folder, cons
     command.Program = tool;
     // The names of the connection lines without "REMOTE" and the blanks; the
     // database path keeps its letter case, which a file system may tell apart.
-    command.Arguments = {QStringLiteral("-database=") + sd->ParamValue(QStringLiteral("REMOTE DATABASE")),
-                         QStringLiteral("-USERNAME=") + sd->ParamValue(QStringLiteral("USER NAME")),
+    command.Arguments = {QStringLiteral("-database=") + session->ParamValue(QStringLiteral("REMOTE DATABASE")),
+                         QStringLiteral("-USERNAME=") + session->ParamValue(QStringLiteral("USER NAME")),
                          QStringLiteral("-TABLES=") + table.toUpper()};
     command.Input =
-        (QStringLiteral("PASSWORD=") + sd->ParamValue(QStringLiteral("PASSWORD")) + QLatin1Char('\n')).toUtf8();
+        (QStringLiteral("PASSWORD=") + session->ParamValue(QStringLiteral("PASSWORD")) + QLatin1Char('\n')).toUtf8();
     return command;
 }

@@ -1,4 +1,6 @@
 #include "fw_dm.h"
+#include "db/db_dialect.h"
+#include "sql/sql_query.h"
 #include "fw_ptr.h"
 #include "fw_pdlist.h"
 
@@ -331,7 +333,7 @@ TDataSet *TDMObject::OpenSQL(const QString &, const QString &)
     NoSQLError("OpenSQL");
 }
 
-TDataSet *TDMObject::OpenSQLParams(const QString &, const QString &, TSQLParams *)
+TDataSet *TDMObject::OpenSQLParams(const QString &, const QString &, const TSQLParams *)
 {
     NoSQLError("OpenSQLParams");
 }
@@ -341,7 +343,7 @@ void TDMObject::ExecSQL(TDataSet *, const QString &, const QString &)
     NoSQLError("ExecSQL");
 }
 
-void TDMObject::ExecSQLParams(TDataSet *, const QString &, TSQLParams *, const QString &)
+void TDMObject::ExecSQLParams(TDataSet *, const QString &, const TSQLParams *, const QString &)
 {
     NoSQLError("ExecSQLParams");
 }
@@ -464,6 +466,46 @@ QString TDMSession::DateTimeToStrSession(TDateTime dateTime)
     throw Exception(ClassName() + QStringLiteral(".DateTimeToStrSession: no date format in this session"));
 }
 
+namespace {
+
+[[noreturn]] void SessionRunsNoSQL()
+{
+    throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы"));
+}
+
+} // namespace
+
+QString TDMSession::ParamValue(const QString &name) const
+{
+    for (const QString &line : Params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+std::unique_ptr<TSQLQuery> TDMSession::CreateQuery()
+{
+    SessionRunsNoSQL();
+}
+
+void TDMSession::ExecuteSQL(TSQLQuery *, const QString &, const TSQLParams *, TPDObject *)
+{
+    SessionRunsNoSQL();
+}
+
+void TDMSession::ExecAutonomous(const QString &)
+{
+    SessionRunsNoSQL();
+}
+
+const TSQLDialect &TDMSession::Dialect() const
+{
+    static const std::unique_ptr<TSQLDialect> generic = TSQLDialect::Create(TSQLDialect::Generic);
+    return *generic;
+}
+
 TDMObject *TDMSession::GetDMObject(const TPDObject *object)
 {
     if (!object)
@@ -514,8 +556,25 @@ TDMObjectFactory *TDMSession::GetObjectFactory() const
     return factory;
 }
 
+TSessionContext &TDMSession::Context() const
+{
+    if (m_context)
+        return *m_context;
+    if (!m_ownContext)
+        m_ownContext = std::make_unique<TSessionContext>(const_cast<TDMSession *>(this));
+    return *m_ownContext;
+}
+
 void TDMSession::BeforeDestruction()
 {
+    // A context does not keep a session that is gone.
+    // (Leaving a context resets the session's own pointer to it.)
+    if (TSessionContext *context = m_context) {
+        if (context->Work() == this)
+            context->SetWork(nullptr);
+        if (context->HasJob() && context->Job() == this)
+            context->SetJob(nullptr);
+    }
     ClearCaches();
     if (m_connected)
         Disconnect();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fw_context.h"
 #include "fw_pdobject.h"
 
 #include <QList>
@@ -15,7 +16,9 @@
 class TDMSession;
 class TDMObjectFactory;
 class TDataSet;
+class TSQLDialect;
 class TSQLParams;
+class TSQLQuery;
 
 // Results of a record lock.
 enum TLockResult : quint8 {
@@ -49,8 +52,8 @@ public:
     // is returned), or run in a given dataset (its own when null).
     virtual TDataSet *OpenQuery(const QString &sql, const QString &caption) = 0;
     virtual void ExecQuery(TDataSet *dataset, const QString &sql, const QString &caption) = 0;
-    virtual TDataSet *OpenQueryParams(const QString &sql, const QString &caption, TSQLParams *params) = 0;
-    virtual void ExecQueryParams(TDataSet *dataset, const QString &sql, TSQLParams *params,
+    virtual TDataSet *OpenQueryParams(const QString &sql, const QString &caption, const TSQLParams *params) = 0;
+    virtual void ExecQueryParams(TDataSet *dataset, const QString &sql, const TSQLParams *params,
                                  const QString &caption) = 0;
 };
 
@@ -136,11 +139,12 @@ public:
     {
         ExecSQL(dataset, sql, caption);
     }
-    TDataSet *OpenQueryParams(const QString &sql, const QString &caption, TSQLParams *params) override
+    TDataSet *OpenQueryParams(const QString &sql, const QString &caption, const TSQLParams *params) override
     {
         return OpenSQLParams(sql, caption, params);
     }
-    void ExecQueryParams(TDataSet *dataset, const QString &sql, TSQLParams *params, const QString &caption) override
+    void ExecQueryParams(TDataSet *dataset, const QString &sql, const TSQLParams *params,
+                         const QString &caption) override
     {
         ExecSQLParams(dataset, sql, params, caption);
     }
@@ -206,9 +210,9 @@ protected:
     virtual int LockRecord(TPDObject *object) = 0;
     // SQL texts; storages without SQL raise that they have none.
     virtual TDataSet *OpenSQL(const QString &sql, const QString &caption);
-    virtual TDataSet *OpenSQLParams(const QString &sql, const QString &caption, TSQLParams *params);
+    virtual TDataSet *OpenSQLParams(const QString &sql, const QString &caption, const TSQLParams *params);
     virtual void ExecSQL(TDataSet *dataset, const QString &sql, const QString &caption);
-    virtual void ExecSQLParams(TDataSet *dataset, const QString &sql, TSQLParams *params, const QString &caption);
+    virtual void ExecSQLParams(TDataSet *dataset, const QString &sql, const TSQLParams *params, const QString &caption);
     [[noreturn]] void NoSQLError(const char *operation) const;
 
     // Copies every writable scalar published property of typeInfo (but ID,
@@ -281,6 +285,13 @@ public:
     bool SilentErrors = false;
 
     bool Connected() const { return m_connected; }
+    // The context the session works in: the one it was given, else its own,
+    // in which it is the work session.
+    TSessionContext &Context() const;
+    // Gives the session to a context (not owned; null: its own again).
+    void SetContext(TSessionContext *context) { m_context = context; }
+    // The value of a connection parameter ("REMOTE DATABASE", ...).
+    QString ParamValue(const QString &name) const;
     // What a session holds lives in it.
     bool SessionOfChildren(TDMSession *&session) const override
     {
@@ -310,6 +321,23 @@ public:
     // storage without one (in memory).
     virtual QString DatabaseName() const { return QString(); }
 
+    // Callers ask the session for SQL work and never by its kind. A session
+    // that runs no SQL text says so; its CreateQuery, ExecuteSQL and
+    // ExecAutonomous raise "Сессия не выполняет SQL-запросы".
+    virtual bool RunsSQL() const { return false; }
+    // A new dataset of this session, owned by the caller.
+    virtual std::unique_ptr<TSQLQuery> CreateQuery();
+    // Runs a text in the dataset (see TSQLSession::ExecuteSQL).
+    virtual void ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object);
+    // Runs a text in a transaction of its own, committed at once.
+    virtual void ExecAutonomous(const QString &sql);
+    // The statement texts of the session's database kind; the generic forms
+    // for a session on no database.
+    virtual const TSQLDialect &Dialect() const;
+    // Brings a storage made before sequence names were unique up to date;
+    // a storage without a sequence table has nothing to do.
+    virtual void EnsureUniqueSequenceNames() {}
+
     // A save of objects and lists is one step: when it fails part-way, what
     // it already wrote is undone, the rest of the transaction stays. Storages
     // with transactions mark the point where the outermost save starts and
@@ -332,6 +360,8 @@ protected:
 private:
     TSparseStringArray<TDMObject> m_mappers;
     bool m_connected = false;
+    TSessionContext *m_context = nullptr;
+    mutable std::unique_ptr<TSessionContext> m_ownContext;
 };
 
 // Knows which mapper class stores which domain class and creates sessions.

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 class TPDList;
+class TSQLParams;
 
 // The class of a list class: its virtual constructors.
 class TPDListClass
@@ -101,22 +102,15 @@ public:
         return list;
     }
 
-    // Lists of the rows of a named query file of pdClass (see sql_files.h):
-    // the query must return the columns the mapper reads for the class.
+    // Lists of the rows of a named query file of pdClass (see sql_files.h,
+    // also for params): the query must return the columns the mapper reads
+    // for the class.
     template<class L = TPDList>
     static L *CreateBySQLFile(TFWObject *owner, const TPDClass *pdClass, const QVariant &values, const QVariant &names,
-                              const QString &queryName)
+                              const QString &queryName, const TSQLParams *params = nullptr)
     {
         L *list = TFWObject::Create<L>(owner);
-        Fill(list, [&] { list->LoadBySQLFile(pdClass, values, names, queryName, false); });
-        return list;
-    }
-    template<class L = TPDList>
-    static L *CreateBySQLFileParams(TFWObject *owner, const TPDClass *pdClass, const QVariant &values,
-                                    const QVariant &names, const QString &queryName)
-    {
-        L *list = TFWObject::Create<L>(owner);
-        Fill(list, [&] { list->LoadBySQLFile(pdClass, values, names, queryName, true); });
+        Fill(list, [&] { list->LoadBySQLFile(pdClass, values, names, queryName, params); });
         return list;
     }
     template<class L = TPDList>
@@ -127,8 +121,8 @@ public:
         Fill(list, [&] { list->LoadBySQLFileName(pdClass, values, names, filePath); });
         return list;
     }
-    void LoadBySQLFile(const TPDClass *pdClass, const QVariant &values, const QVariant &names,
-                       const QString &queryName, bool withParams);
+    void LoadBySQLFile(const TPDClass *pdClass, const QVariant &values, const QVariant &names, const QString &queryName,
+                       const TSQLParams *params);
     void LoadBySQLFileName(const TPDClass *pdClass, const QVariant &values, const QVariant &names,
                            const QString &filePath);
 

@@ -7,6 +7,7 @@
 #include "org/ref_org.h"
 #include "report/report_values.h"
 #include "shell_session.h"
+#include "shell_users.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "users/shell_message_forms.h"
 #include "users/shell_messages.h"
 #include "session/shell_script_functions.h"
-#include "tree/shell_states.h"
-#include "tree/shell_tree.h"
+#include "public/shell_states.h"
+#include "public/shell_tree.h"
 #include "tree/shell_tree_rights_form.h"
-#include "users/shell_users.h"
+#include "public/shell_users.h"
 #include "users/shell_users_dialogs.h"
 #include "users/shell_users_forms.h"
 

@@ -1,25 +1,13 @@
 #pragma once
 
+#include "public/shell_session.h"
+
 #include <QString>
 
 // Schema scripts of the record states, icons and exchange registers, and of
 // the task tree with its rights (tables, then the initial rows).
 void RegisterShellStatesSchema();
 void RegisterShellTreeSchema();
-
-// The INSERT of one task-tree node row for a module's initial configuration:
-// the node opens form class `form` of package `dll`; num 0 leaves the node
-// unnumbered; parentId -1 (TreeRootID) puts it under the root, 0 makes no
-// parent. Texts are written as SQL literals. Other modules call it from their
-// own schema scripts (orders above the shell's 260). iconId 0 gives the node
-// the folder's picture when it opens no form, else the form's. Identifiers of such rows
-// are negative, so that they never meet the ones the program hands out: the
-// negative node number for a numbered node, e.g.
-//   TreeNodeInsertSQL(-6040, -6999, QStringLiteral("Нумераторы"), QStringLiteral("sprstd_.bpl"),
-//                     QStringLiteral("TFormSequences"), 6040, 40)
-QString TreeNodeInsertSQL(qint64 id, qint64 parentId, const QString &name, const QString &dll, const QString &form,
-                          int num, double order = 0, const QString &description = QString(), qint64 iconId = 0,
-                          qint64 conditionId = 0, const QString &filterName = QString());
 
 // The pictures a new database's icon table starts with, in the order of the
 // table (by identifier): the task tree's folder and form, then one for each

@@ -1,8 +1,8 @@
 #include "document/flow_dm_export.h"
 
+#include "db/db_dialect.h"
 #include "db/db_schema.h"
 #include "document/flow_pd_export.h"
-#include "sql/sql_files.h"
 #include "sql/sql_session.h"
 
 // --- export queue and log ---
@@ -70,7 +70,7 @@ TSQLpdImportLog::TSQLpdImportLog(TDMSession *session) : TSQLObject3(session)
 
 int FlowLongTextSize(const TDMSession *session)
 {
-    return IsInterBaseSession(session) ? 5000 : 4000;
+    return session && session->Dialect().GetKind() == TSQLDialect::InterBase ? 5000 : 4000;
 }
 
 TdmFlowDocLog::TdmFlowDocLog(TDMSession *session) : TSQLObject3(session)

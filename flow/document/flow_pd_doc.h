@@ -5,6 +5,7 @@
 // slots of the lifecycle (close, re-open, checks) that the engine fills.
 
 #include "model/flow_process.h"
+#include "shell_states.h"
 
 class TpdFlowDoc;
 

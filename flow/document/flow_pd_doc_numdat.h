@@ -6,6 +6,7 @@
 
 #include "document/flow_pd_doc.h"
 #include "rates/ref_currency.h"
+#include "shell_states.h"
 
 class TpdFlowDocDatNum;
 class TpdFlowLineDatNumList;

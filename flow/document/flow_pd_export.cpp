@@ -6,6 +6,7 @@
 #include "fw_ptr.h"
 #include "fw_variant.h"
 #include "shell_session.h"
+#include "shell_users.h"
 #include "script/shared_data.h"
 
 QStringList FlowDocLogChangeNames()

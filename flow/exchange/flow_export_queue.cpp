@@ -237,12 +237,14 @@ void TExportQueueRun::XmlPass()
 
 } // namespace
 
-void RunExportQueue(TpdExportList *given)
+void RunExportQueue(TDMSession *work)
 {
-    TFWPtr<TpdExportList> own;
-    if (!given)
-        own.reset(TPDList::CreateAll<TpdExportList>(MainSession, &TpdExport::Class()));
-    TpdExportList *list = given ? given : own.get();
+    TFWPtr<TpdExportList> queue(TPDList::CreateAll<TpdExportList>(work, &TpdExport::Class()));
+    RunExportQueue(queue.get());
+}
+
+void RunExportQueue(TpdExportList *list)
+{
     TDMSession *work = list->GetSession();
 
     FlowShowWaitWindow();

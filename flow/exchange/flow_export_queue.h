@@ -6,13 +6,15 @@
 // import-queue row per export; XML exports run afterwards, one file per
 // document. Every export gets one line in the export log.
 
+class TDMSession;
 class TpdExportList;
 
-// Works off list, or all queue entries of the global session when none is
+// Works off list, or all queue entries of the work session when that is
 // given. Everything is done and committed in the session of the list. The
 // folders and script files of all entries are checked before any export:
 // "Директория " + folder + " не существует" or, in packed mode, "Файл " +
 // path + " не существует". A failed export is logged ("Экспорт был
 // прерван") and stays queued; the user's abort (TIgnorExportException) is
 // logged and ends the run with its text.
-void RunExportQueue(TpdExportList *list = nullptr);
+void RunExportQueue(TpdExportList *list);
+void RunExportQueue(TDMSession *work);

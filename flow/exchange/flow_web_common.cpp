@@ -4,11 +4,13 @@
 #include "model/flow_pd_mail_export.h"
 #include "model/flow_pd_update.h"
 #include "exchange/flow_xml_export.h"
+#include "fw_context.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "script/shared_data.h"
 #include "xml/fw_xml.h"
+#include "shell_users.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,27 +75,28 @@ void Notify(const QString &title, const QString &text, bool failure, TObjectID u
         SendKorvelMessage(title, text, failure ? 1 : 0, 0, GetDateWork(), userGroupID);
 }
 
-void ReportFailure(const QString &title, const QString &text, TObjectID userGroupID)
+void ReportFailure(const TSessionContext &context, const QString &title, const QString &text, TObjectID userGroupID)
 {
-    TTransactionGuard notice(KorvelJobSession());
+    TTransactionGuard notice(context.Job());
     Notify(title, text, true, userGroupID);
     notice.Commit();
 }
 
-QString SenderLines()
+QString SenderLines(const TSessionContext &context)
 {
-    TPDObject *mol = GetMol(MainSession);
+    TDMSession *work = context.Work();
+    TPDObject *mol = GetMol(work);
     return QStringLiteral("Время: ") + DateTimeToStr(TDateTime::Now()) + CRLF + QStringLiteral("Организация: ") +
-           ObjectText(GetOrg(MainSession), QStringLiteral("Name")) + CRLF + QStringLiteral("Офис: ") +
+           ObjectText(GetOrg(work), QStringLiteral("Name")) + CRLF + QStringLiteral("Офис: ") +
            ObjectText(mol, QStringLiteral("Pdr.Name")) + CRLF + QStringLiteral("Адрес: ") +
            ObjectText(mol, QStringLiteral("Pdr.Address")) + CRLF + QStringLiteral("Сотрудник: ") +
            ObjectText(mol, QStringLiteral("Name"));
 }
 
-void MailThrough(TObjectID mailExportID, const QString &text, const QString &fileName, const QStringList &moreFiles,
-                 const QString &copyTo)
+void MailThrough(const TSessionContext &context, TObjectID mailExportID, const QString &text, const QString &fileName,
+                 const QStringList &moreFiles, const QString &copyTo)
 {
-    TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(KorvelJobSession(), mailExportID));
+    TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(context.Job(), mailExportID));
     if (!list->HasID())
         throw Exception(QStringLiteral("Не найден список адресов рассылки ") + IDToStr(mailExportID));
     if (!copyTo.isEmpty()) {
@@ -133,12 +136,13 @@ TXmlNode LoadAnswer(const QByteArray &body)
     return document;
 }
 
-void Progress(const QString &caption, int percent, int position)
+void Progress(const TSessionContext &context, const QString &caption, int percent, int position)
 {
-    if (!MainSession || !MainSession->OnProgress)
+    TDMSession *work = context.Work();
+    if (!work || !work->OnProgress)
         return;
     bool cancel = false;
-    MainSession->OnProgress(MainSession, caption, position, quint16(percent), cancel);
+    work->OnProgress(work, caption, position, quint16(percent), cancel);
 }
 
 } // namespace WebService

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class TSessionContext;
 class TXmlNode;
 
 namespace WebService {
@@ -48,15 +49,15 @@ void ShowUnreachable(const QString &title, const QString &url);
 // session, kind 0 or 1) or, without one, shown as a tray notice.
 void Notify(const QString &title, const QString &text, bool failure, TObjectID userGroupID);
 // A failure notice of its own transaction: it outlives the rolled-back work.
-void ReportFailure(const QString &title, const QString &text, TObjectID userGroupID);
+void ReportFailure(const TSessionContext &context, const QString &title, const QString &text, TObjectID userGroupID);
 
 // Where the mail comes from: the time, the own organisation, the employee's
-// office and its address, the employee.
-QString SenderLines();
+// office and its address, the employee (all of the context's work session).
+QString SenderLines(const TSessionContext &context);
 
 // One mail through the mailing list, with the files attached that exist;
 // copyTo (when not empty) joins the list's copy recipients for this mail.
-void MailThrough(TObjectID mailExportID, const QString &text, const QString &fileName,
+void MailThrough(const TSessionContext &context, TObjectID mailExportID, const QString &text, const QString &fileName,
                  const QStringList &moreFiles = QStringList(), const QString &copyTo = QString());
 
 QByteArray ReadFile(const QString &fileName);
@@ -64,8 +65,9 @@ QByteArray ReadFile(const QString &fileName);
 // parser's reason.
 TXmlNode LoadAnswer(const QByteArray &body);
 
-// The progress of a long update step on the main session's progress hook.
-void Progress(const QString &caption, int percent, int position);
+// The progress of a long update step on the progress hook of the context's
+// work session.
+void Progress(const TSessionContext &context, const QString &caption, int percent, int position);
 // Removes the file when it exists; raises when it stays.
 void RemoveFile(const QString &fileName);
 

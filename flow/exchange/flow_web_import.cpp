@@ -15,6 +15,7 @@
 #include "script/script_value.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "sql/sql_files.h"
 #include "sql/sql_object.h"
 #include "sql/sql_params.h"
@@ -79,28 +80,6 @@ TDateTime DateOfText(const QString &text)
     return ScriptTextToDateTime(text.trimmed(), days) ? TDateTime(days) : TDateTime();
 }
 
-void SetParam(TFieldType type, const QString &name, const QVariant &value)
-{
-    SQLFileParams.Ensure(type, name)->Value = value;
-}
-
-// A text parameter and its typed companions D_, F_ and I_: each set when
-// the text reads as a date (and time), a number, a whole number, and null
-// otherwise, so that no earlier value shows through.
-void SetTextParams(const QString &name, const QString &text)
-{
-    SetParam(TFieldType::String, name, text);
-    double days = 0;
-    SetParam(TFieldType::DateTime, QStringLiteral("D_") + name,
-             ScriptTextToDateTime(text, days) ? QVariant::fromValue(TDateTime(days)) : QVariant());
-    double number = 0;
-    SetParam(TFieldType::Float, QStringLiteral("F_") + name,
-             ScriptTextToDouble(text, number) ? QVariant(number) : QVariant());
-    qint64 whole = 0;
-    SetParam(TFieldType::LargeInt, QStringLiteral("I_") + name,
-             ScriptTextToInt(text, whole) ? QVariant(whole) : QVariant());
-}
-
 QString Quoted(QString text)
 {
     return text.replace(QLatin1Char('\''), QStringLiteral("''"));
@@ -140,6 +119,14 @@ private:
             throw Exception(QStringLiteral("Ошибка загрузки поле ID неопеределено"));
         return id;
     }
+    void SetParam(TFieldType type, const QString &name, const QVariant &value)
+    {
+        m_params.Ensure(type, name)->Value = value;
+    }
+    // A text parameter and its typed companions D_, F_ and I_: each set when
+    // the text reads as a date (and time), a number, a whole number, and null
+    // otherwise, so that no earlier value shows through.
+    void SetTextParams(const QString &name, const QString &text);
     void SetLinkParams(const QString &table, const QString &idText)
     {
         SetParam(TFieldType::String, QStringLiteral("OrgFrom"), m_sender);
@@ -172,7 +159,24 @@ private:
     TDateTime m_dat;
     QString m_prefix;
     std::map<QString, std::unique_ptr<TSQLQuery>> m_datasets;
+    // The bound values of the record being imported, set afresh for each
+    // record: its scripts and link queries share them.
+    TSQLParams m_params;
 };
+
+void TRecordImport::SetTextParams(const QString &name, const QString &text)
+{
+    SetParam(TFieldType::String, name, text);
+    double days = 0;
+    SetParam(TFieldType::DateTime, QStringLiteral("D_") + name,
+             ScriptTextToDateTime(text, days) ? QVariant::fromValue(TDateTime(days)) : QVariant());
+    double number = 0;
+    SetParam(TFieldType::Float, QStringLiteral("F_") + name,
+             ScriptTextToDouble(text, number) ? QVariant(number) : QVariant());
+    qint64 whole = 0;
+    SetParam(TFieldType::LargeInt, QStringLiteral("I_") + name,
+             ScriptTextToInt(text, whole) ? QVariant(whole) : QVariant());
+}
 
 bool TRecordImport::FindLink(const QString &table, const QString &idText, double &idTo)
 {
@@ -190,17 +194,17 @@ bool TRecordImport::FindLink(const QString &table, const QString &idText, double
 TDataSet *TRecordImport::RunFile(const TPDClass &pdClass, const QString &queryName, const QVariant &names,
                                  const QVariant &values, bool withParams)
 {
-    auto *session = dynamic_cast<TSQLSession *>(m_session);
+    TDMSession *session = m_session;
     TDataSet *dataset = nullptr;
-    if (session) {
+    if (session && session->RunsSQL()) {
         std::unique_ptr<TSQLQuery> &kept = m_datasets[pdClass.ClassName() + QLatin1Char('|') + queryName];
         if (!kept)
             kept = session->CreateQuery();
         dataset = kept.get();
     }
     try {
-        TDataSet *rows = withParams ? OpenClassSQLFileParams(m_session, &pdClass, dataset, values, names, queryName)
-                                    : OpenClassSQLFile(m_session, &pdClass, dataset, values, names, queryName);
+        TDataSet *rows =
+            OpenClassSQLFile(m_session, &pdClass, dataset, values, names, queryName, withParams ? &m_params : nullptr);
         return dataset ? dataset : rows;
     } catch (const EAbort &) {
         // The database's own text went to "errors.log".
@@ -304,7 +308,7 @@ void TRecordImport::Insert(const TXmlNode &record, const QString &table, const Q
 {
     const TObjectID newID = NewIdentifier(table);
     const TDateTime now = TDateTime::Now();
-    SQLFileParams.Clear();
+    m_params.Clear();
     SetParam(TFieldType::String, QStringLiteral("Owner"), CurrentUserName());
     SetParam(TFieldType::DateTime, QStringLiteral("ChangeTime"), QVariant::fromValue(now));
     SetParam(TFieldType::Float, QStringLiteral("NewID"), newID.toDouble());
@@ -320,7 +324,7 @@ void TRecordImport::Insert(const TXmlNode &record, const QString &table, const Q
 void TRecordImport::InsertProc(const TXmlNode &record, const QString &table, const QString &idText)
 {
     const TDateTime now = TDateTime::Now();
-    SQLFileParams.Clear();
+    m_params.Clear();
     SetLinkParams(table, idText);
     SetParam(TFieldType::DateTime, QStringLiteral("DatExp"), QVariant::fromValue(m_dat));
     SetParam(TFieldType::String, QStringLiteral("NumExp"), m_numText);
@@ -354,7 +358,7 @@ void TRecordImport::Reference(const TXmlNode &record)
     }
     const TDateTime now = TDateTime::Now();
 
-    SQLFileParams.Clear();
+    m_params.Clear();
     SetLinkParams(table, idText);
     if (m_proc) {
         SetParam(TFieldType::DateTime, QStringLiteral("DatExp"), QVariant::fromValue(m_dat));
@@ -438,7 +442,7 @@ void TRecordImport::Document(const TXmlNode &record)
 {
     const QString table = ElementName(record);
     const QString idText = RecordID(record);
-    SQLFileParams.Clear();
+    m_params.Clear();
     double idTo = 0;
     if (FindLink(table, idText, idTo)) {
         XmlAddElementText(record, QStringLiteral("IMP_STATUS"), RepeatedStatus);
@@ -451,12 +455,12 @@ void TRecordImport::Document(const TXmlNode &record)
     XmlAddElementText(record, QStringLiteral("IMP_STATUS"), NewRecordStatus);
 }
 
-void ReportProgress(const QString &caption, int position, int count)
+void ReportProgress(TDMSession *work, const QString &caption, int position, int count)
 {
-    if (!MainSession || !MainSession->OnProgress)
+    if (!work || !work->OnProgress)
         return;
     bool cancel = false;
-    MainSession->DoProgress(caption, position, quint16(count ? position * 100 / count : 0), cancel);
+    work->DoProgress(caption, position, quint16(count ? position * 100 / count : 0), cancel);
 }
 
 // --- receiving ---
@@ -598,9 +602,10 @@ void ImportFile(TDMSession *job, TExchangeImportKind kind, const QString &archiv
     transaction.Commit();
 }
 
-void ReportCycleFailure(const Exception &error, const TCycle &cycle, TObjectID userGroupID, TObjectID mailExportID)
+void ReportCycleFailure(const TSessionContext &context, const Exception &error, const TCycle &cycle,
+                        TObjectID userGroupID, TObjectID mailExportID)
 {
-    TTransactionGuard notice(KorvelJobSession());
+    TTransactionGuard notice(context.Job());
     if (userGroupID.isNull())
         ShowTrayHint(ImportTitle, QStringLiteral("Ошибка импорта их XML.") + CRLF + error.message(), ErrorIcon);
     else
@@ -609,7 +614,7 @@ void ReportCycleFailure(const Exception &error, const TCycle &cycle, TObjectID u
     if (!mailExportID.isNull()) {
         const QString errorsLog = QDir(ProgramFolder()).filePath(QStringLiteral("errors.log"));
         try {
-            MailThrough(mailExportID,
+            MailThrough(context, mailExportID,
                         QStringLiteral("Импорт документов") + CRLF + QStringLiteral("Произошла ошибка:") + CRLF +
                             error.message() + CRLF + DocumentLines(cycle.sender),
                         cycle.file, {errorsLog}, cycle.sender.senderemail);
@@ -644,7 +649,7 @@ void FinishCycle(TDMSession *job, TExchangeImportKind kind, const QString &key, 
                            QStringLiteral(" Документов: ") + QString::number(cycle.docs) + CRLF +
                            QStringLiteral("Подробная информация содержиться в логе импорта");
     if (!mailExportID.isNull() && onlyError == 0)
-        MailThrough(mailExportID,
+        MailThrough(job->Context(), mailExportID,
                     QStringLiteral("Импорт документов") + CRLF + QStringLiteral("Процедура завершена успешно.") + CRLF +
                         counts + CRLF + DocumentLines(cycle.sender),
                     QString());
@@ -659,8 +664,8 @@ void FinishCycle(TDMSession *job, TExchangeImportKind kind, const QString &key, 
     transaction.Commit();
 }
 
-bool LoadFromService(TExchangeImportKind kind, const QString &url, const QString &path, TObjectID userGroupID,
-                     TObjectID mailExportID, int onlyError)
+bool LoadFromService(const TSessionContext &context, TExchangeImportKind kind, const QString &url, const QString &path,
+                     TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("Не указана директория."));
@@ -675,7 +680,7 @@ bool LoadFromService(TExchangeImportKind kind, const QString &url, const QString
         return false;
     }
     const QString folder = WithSeparator(path);
-    TDMSession *job = KorvelJobSession();
+    TDMSession *job = context.Job();
     // Numbers in the files and the scripts' texts are written with ".".
     TScriptFormatSettings &format = ScriptFormatSettings();
     const QChar separator = format.DecimalSeparator;
@@ -707,7 +712,7 @@ bool LoadFromService(TExchangeImportKind kind, const QString &url, const QString
         } catch (const Exception &e) {
             lastAnswer.clear();
             result = false;
-            ReportCycleFailure(e, cycle, userGroupID, mailExportID);
+            ReportCycleFailure(context, e, cycle, userGroupID, mailExportID);
         }
     } while (!lastAnswer.isEmpty());
     return result;
@@ -729,11 +734,11 @@ void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const
     // The scripts are read once for the whole document.
     const TSharedFileScope scripts;
     TRecordImport importer(session, kind, ReadExchangeSender(document));
-    // The shared parameters hold nothing of this document afterwards.
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
     FlowShowWaitWindow();
-    const auto hide = qScopeGuard([] {
-        ReportProgress(QString(), 0, 0);
+    // The user watches the progress on the work session of the session's context.
+    TDMSession *work = session->Context().Work();
+    const auto hide = qScopeGuard([work] {
+        ReportProgress(work, QString(), 0, 0);
         FlowHideWaitWindow();
     });
     const TXmlNode body = XmlSelectNode(document, QStringLiteral("/file/body"));
@@ -742,7 +747,8 @@ void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const
         for (const TXmlNode &group : XmlChildElements(body, part)) {
             const QList<TXmlNode> records = XmlChildElements(group);
             for (int i = 0; i < records.size(); ++i) {
-                ReportProgress(caption + XmlGetElementText(records.at(i), QStringLiteral("TABLENAMEINFO")) + total +
+                ReportProgress(work,
+                               caption + XmlGetElementText(records.at(i), QStringLiteral("TABLENAMEINFO")) + total +
                                    QString::number(records.size()),
                                i, records.size());
                 if (reference)
@@ -758,18 +764,18 @@ void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const
               docCount);
 }
 
-bool LoadObjectFromXml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                       TObjectID mailExportID, int onlyError)
+bool LoadObjectFromXml(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                       TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(params);
-    return LoadFromService(TExchangeImportKind::Links, url, path, userGroupID, mailExportID, onlyError);
+    return LoadFromService(context, TExchangeImportKind::Links, url, path, userGroupID, mailExportID, onlyError);
 }
 
-bool LoadObjectFromXmlProc(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                           TObjectID mailExportID, int onlyError)
+bool LoadObjectFromXmlProc(const TSessionContext &context, const QString &url, const QString &path,
+                           const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(params);
-    return LoadFromService(TExchangeImportKind::ProcScripts, url, path, userGroupID, mailExportID, onlyError);
+    return LoadFromService(context, TExchangeImportKind::ProcScripts, url, path, userGroupID, mailExportID, onlyError);
 }
 
 void RegisterWebImportProcedures()

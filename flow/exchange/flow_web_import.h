@@ -17,6 +17,8 @@
 
 #include <QString>
 
+class TSessionContext;
+
 class TDMSession;
 
 // The two kinds of record import: the program writes the links and makes
@@ -45,10 +47,10 @@ void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const
 // "Получение XML-документов от Web-сервиса" and its variant "...новый":
 // the update procedures. True when the last receive cycle reached its
 // completion notice.
-bool LoadObjectFromXml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                       TObjectID mailExportID, int onlyError);
-bool LoadObjectFromXmlProc(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                           TObjectID mailExportID, int onlyError);
+bool LoadObjectFromXml(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                       TObjectID userGroupID, TObjectID mailExportID, int onlyError);
+bool LoadObjectFromXmlProc(const TSessionContext &context, const QString &url, const QString &path,
+                           const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // Registers both in the update-job registry (once per program).
 void RegisterWebImportProcedures();

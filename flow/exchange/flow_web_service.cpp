@@ -74,12 +74,12 @@ void KeepArchiveCopy(const QString &zip, const QString &archiveCopy)
 
 } // namespace
 
-bool SendXml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-             TObjectID mailExportID, int onlyError)
+bool SendXml(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+             TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(params);
     const TServiceJobGuard running;
-    TDMSession *job = KorvelJobSession();
+    TDMSession *job = context.Job();
     QString archiveCopy;
     QString zip;
     try {
@@ -123,7 +123,8 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
         line->SetDescription(SendTitle + QStringLiteral(".Документы успешно отправлены."));
         line->Save();
         if (!mailExportID.isNull() && onlyError == 0)
-            MailThrough(mailExportID, QStringLiteral("Отправка документов") + CRLF + CRLF + SenderLines(), archiveCopy);
+            MailThrough(context, mailExportID,
+                        QStringLiteral("Отправка документов") + CRLF + CRLF + SenderLines(context), archiveCopy);
         transaction.Commit();
         return true;
     } catch (const Exception &e) {
@@ -135,9 +136,9 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
         Notify(SendTitle, QStringLiteral("Ошибка отправления документов. ") + error, true, userGroupID);
         if (!mailExportID.isNull()) {
             try {
-                MailThrough(mailExportID,
+                MailThrough(context, mailExportID,
                             QStringLiteral("Ошибка отправки документов") + CRLF + QStringLiteral("Произошла ошибка:") +
-                                CRLF + error + CRLF + SenderLines(),
+                                CRLF + error + CRLF + SenderLines(context),
                             archiveCopy);
             } catch (const Exception &) {
                 // The notice above already tells of the failure.
@@ -148,8 +149,8 @@ bool SendXml(const QString &url, const QString &path, const QString &params, TOb
     }
 }
 
-bool GetCountObjectFromXml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                           TObjectID mailExportID, int onlyError)
+bool GetCountObjectFromXml(const TSessionContext &context, const QString &url, const QString &path,
+                           const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(path);
     Q_UNUSED(params);
@@ -160,7 +161,7 @@ bool GetCountObjectFromXml(const QString &url, const QString &path, const QStrin
     const TServiceJobGuard running;
     QString answer;
     try {
-        TTransactionGuard transaction(KorvelJobSession());
+        TTransactionGuard transaction(context.Job());
         const TServiceAccount account = Account();
         QString transactNum;
         CreateServiceClient(url)->GetData(account.login, account.password, QStringLiteral("GetRprtsCount"), answer,
@@ -174,13 +175,13 @@ bool GetCountObjectFromXml(const QString &url, const QString &path, const QStrin
         transaction.Commit();
         return true;
     } catch (const Exception &e) {
-        ReportFailure(CountTitle, answer + CRLF + e.message(), userGroupID);
+        ReportFailure(context, CountTitle, answer + CRLF + e.message(), userGroupID);
         return false;
     }
 }
 
-bool GetWebMessages(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                    TObjectID mailExportID, int onlyError)
+bool GetWebMessages(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                    TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(params);
     Q_UNUSED(mailExportID);
@@ -194,7 +195,7 @@ bool GetWebMessages(const QString &url, const QString &path, const QString &para
     if (url.isEmpty())
         return false;
     const TServiceJobGuard running;
-    TDMSession *job = KorvelJobSession();
+    TDMSession *job = context.Job();
     QString answer;
     try {
         QString transactNum;
@@ -230,7 +231,7 @@ bool GetWebMessages(const QString &url, const QString &path, const QString &para
                                     QStringLiteral(".xml")));
         return true;
     } catch (const Exception &e) {
-        ReportFailure(MessagesTitle, answer + CRLF + e.message(), userGroupID);
+        ReportFailure(context, MessagesTitle, answer + CRLF + e.message(), userGroupID);
         return false;
     }
 }

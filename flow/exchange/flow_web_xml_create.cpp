@@ -34,21 +34,21 @@ void MonitorStep(TDMSession *session, const QString &text, const QString &file)
 }
 
 // A failed preparation or closing step: a tray notice without a user or
-// group, else an internal message of its own transaction.
-void ReportStepFailure(const QString &title, const QString &message, TObjectID userGroupID)
+// group, else an internal message of its own transaction in the job session.
+void ReportStepFailure(TDMSession *jobs, const QString &title, const QString &message, TObjectID userGroupID)
 {
     if (userGroupID.isNull()) {
         ShowTrayHint(title, QStringLiteral("Ошибка ") + message, WebService::ErrorIcon);
         return;
     }
-    TTransactionGuard notice(KorvelJobSession());
+    TTransactionGuard notice(jobs);
     SendKorvelMessage(title, QStringLiteral(" Ошибка ") + message, 1, 0, TDateTime::Now(), userGroupID);
     notice.Commit();
 }
 
 // The script's SQL run in a transaction of its own; a failure is reported
 // under title and ends the run silently.
-void RunAutonomousStep(TSQLSession *jobs, const QString &file, const QString &url, const QString &params,
+void RunAutonomousStep(TDMSession *jobs, const QString &file, const QString &url, const QString &params,
                        const QString &title, TObjectID userGroupID)
 {
     const QString sql = RunScriptFile(file, url, params);
@@ -60,7 +60,7 @@ void RunAutonomousStep(TSQLSession *jobs, const QString &file, const QString &ur
         throw;
     } catch (const Exception &e) {
         MonitorStep(jobs, e.message(), file);
-        ReportStepFailure(title, e.message(), userGroupID);
+        ReportStepFailure(jobs, title, e.message(), userGroupID);
         Abort();
     }
 }
@@ -84,13 +84,13 @@ bool ScriptExists(const QString &file)
 
 } // namespace
 
-bool CreateXMLFileFromWeb(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                          TObjectID mailExportID, int onlyError)
+bool CreateXMLFileFromWeb(const TSessionContext &context, const QString &url, const QString &path,
+                          const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
-    auto *jobs = dynamic_cast<TSQLSession *>(KorvelJobSession());
-    if (!jobs)
+    TDMSession *jobs = context.Job();
+    if (!jobs || !jobs->RunsSQL())
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
     const QString suffix = ScriptDialectSuffix(jobs);
 

@@ -1,5 +1,6 @@
 #include "exchange/flow_web_xml_procs.h"
 
+#include "db/db_dialect.h"
 #include "db/db_monitor.h"
 #include "model/flow_http.h"
 #include "model/flow_messages.h"
@@ -11,9 +12,9 @@
 #include "script/script_engine.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
-#include "sql/sql_files.h"
 #include "sql/sql_session.h"
 #include "xml/fw_xml.h"
+#include "fw_unit_of_work.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -26,13 +27,14 @@ const QString PostTitle = QStringLiteral("Отправка HTML(POST)");
 
 // A result of the posting told by the reporting rule: a tray notice without
 // a user or group, else an internal message of its own transaction.
-void Report(const QString &title, const QString &text, bool failure, TObjectID userGroupID)
+void Report(const TSessionContext &context, const QString &title, const QString &text, bool failure,
+            TObjectID userGroupID)
 {
     if (userGroupID.isNull()) {
         ShowTrayHint(title, text, failure ? WebService::ErrorIcon : WebService::InfoIcon);
         return;
     }
-    TTransactionGuard notice(KorvelJobSession());
+    TTransactionGuard notice(context.Job());
     SendKorvelMessage(title, text, failure ? 1 : 0, 0, TDateTime::Now(), userGroupID);
     notice.Commit();
 }
@@ -43,10 +45,10 @@ void Monitor(TDMSession *session, const QString &text, const QString &file)
         SQLMonitorReport(session, text, file);
 }
 
-TSQLSession *JobSQLSession()
+TDMSession *JobSQLSession(const TSessionContext &context)
 {
-    auto *session = dynamic_cast<TSQLSession *>(KorvelJobSession());
-    if (!session)
+    TDMSession *session = context.Job();
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
     return session;
 }
@@ -96,11 +98,11 @@ QString RunScriptFile(const QString &fileName, const QString &url, const QString
 
 QString ScriptDialectSuffix(TDMSession *session)
 {
-    return IsInterBaseSession(session) ? QStringLiteral("ib") : QStringLiteral("ora");
+    return session->Dialect().QueryFileSuffix();
 }
 
-bool SendHtml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-              TObjectID mailExportID, int onlyError)
+bool SendHtml(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+              TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
@@ -121,21 +123,22 @@ bool SendHtml(const QString &url, const QString &path, const QString &params, TO
         return false;
     }
     if (reply.status != 200) {
-        Report(PostTitle, QStringLiteral("Неизвестная ошибка. Код  ") + QString::number(reply.status), true,
+        Report(context, PostTitle, QStringLiteral("Неизвестная ошибка. Код  ") + QString::number(reply.status), true,
                userGroupID);
         return false;
     }
 
-    TSQLSession *jobs = JobSQLSession();
+    TDMSession *jobs = JobSQLSession(context);
     const QString closing = path + QStringLiteral(".sendupd") + ScriptDialectSuffix(jobs);
     if (!QFileInfo::exists(LocalFilePath(closing)))
         return false;
     const QString sql = RunScriptFile(closing, url, params);
     try {
-        jobs->EnsureTransaction();
+        // Rolled back before the failure is reported: the notice is kept alone.
+        TTransactionGuard work(jobs);
         Monitor(jobs, sql, closing);
         jobs->ExecAutonomous(sql);
-        jobs->Commit();
+        work.Commit();
         const QString archiveFolder = GetConstStr(QStringLiteral("SEND_XML_ARCHIVE"));
         const QString archive = archiveFolder.isEmpty()
                                     ? path + QStringLiteral("_") + TimeStamp() + QStringLiteral(".xml")
@@ -146,13 +149,13 @@ bool SendHtml(const QString &url, const QString &path, const QString &params, TO
             throw Exception(QStringLiteral("Ошибка") + reason);
         XmlSaveToFile(again, LocalFilePath(archive));
         WebService::RemoveFile(LocalFilePath(xmlFile));
-        Report(PostTitle, QStringLiteral("Успешно отправлено"), false, userGroupID);
+        Report(context, PostTitle, QStringLiteral("Успешно отправлено"), false, userGroupID);
         return true;
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
         Monitor(jobs, e.message(), xmlFile);
-        Report(PostTitle, QStringLiteral("Ошибка ") + e.message(), true, userGroupID);
+        Report(context, PostTitle, QStringLiteral("Ошибка ") + e.message(), true, userGroupID);
         Abort();
     }
 }

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+class TSessionContext;
+
 class TDMSession;
 class TScript;
 
@@ -28,7 +30,7 @@ QString RunScriptFile(const QString &fileName, const QString &url, const QString
 // "ib" for an InterBase session, "ora" for any other kind.
 QString ScriptDialectSuffix(TDMSession *session);
 
-bool CreateXMLFileFromWeb(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                          TObjectID mailExportID, int onlyError);
-bool SendHtml(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-              TObjectID mailExportID, int onlyError);
+bool CreateXMLFileFromWeb(const TSessionContext &context, const QString &url, const QString &path,
+                          const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError);
+bool SendHtml(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+              TObjectID userGroupID, TObjectID mailExportID, int onlyError);

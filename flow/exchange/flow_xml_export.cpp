@@ -12,6 +12,8 @@
 #include "fw_variant.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_states.h"
+#include "shell_users.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "xml/fw_xml.h"
@@ -179,13 +181,13 @@ QStringList SplitStatements(QString script)
     return statements;
 }
 
-void RunCompanion(const QString &scriptFile, const QVariant &names, const QVariant &values)
+void RunCompanion(TDMSession *work, const QString &scriptFile, const QVariant &names, const QVariant &values)
 {
     const QString companion = scriptFile + QStringLiteral("upd");
     if (!FileOrPackExists(companion))
         return;
-    auto *session = dynamic_cast<TSQLSession *>(MainSession);
-    if (!session)
+    TDMSession *session = work;
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
     const QString sql = RunSQLScriptFile(companion, names, values);
     SQLMonitorReport(nullptr, sql, companion);
@@ -233,9 +235,9 @@ void ExchangeScriptVariables(const QString &info, const QString &docIDText, TDat
         values << value;
 }
 
-void WriteExchangeDocument(const QString &fileName, const QString &scriptFile, const QString &recipient,
-                           const QString &caption, const QString &numText, TDateTime exportDate,
-                           const QString &docIDText)
+void WriteExchangeDocument(TDMSession *work, const QString &fileName, const QString &scriptFile,
+                           const QString &recipient, const QString &caption, const QString &numText,
+                           TDateTime exportDate, const QString &docIDText)
 {
     QStringList nameList;
     QVariantList valueList;
@@ -252,12 +254,12 @@ void WriteExchangeDocument(const QString &fileName, const QString &scriptFile, c
     const TXmlNode file = XmlAddElement(document, QStringLiteral("file"));
     XmlAddElementText(file, QStringLiteral("caption"), caption);
     XmlAddElementText(file, QStringLiteral("num"), numText);
-    XmlAddElementText(file, QStringLiteral("senderName"), MainSession ? MainSession->UserName : QString());
+    XmlAddElementText(file, QStringLiteral("senderName"), work ? work->UserName : QString());
     XmlAddElementText(file, QStringLiteral("sender"), GetConstStr(QStringLiteral("SN")));
     XmlAddElementText(file, QStringLiteral("recipient"), recipient);
     XmlAddElementText(file, QStringLiteral("dat"), DateText(QDate::currentDate()));
-    XmlAddElementText(file, QStringLiteral("senderorg"), ObjectText(GetOrg(MainSession), QStringLiteral("Name")));
-    TPDObject *mol = GetMol(MainSession);
+    XmlAddElementText(file, QStringLiteral("senderorg"), ObjectText(GetOrg(work), QStringLiteral("Name")));
+    TPDObject *mol = GetMol(work);
     XmlAddElementText(file, QStringLiteral("senderpdr"), ObjectText(mol, QStringLiteral("Pdr.Name")));
     XmlAddElementText(file, QStringLiteral("senderadress"), ObjectText(mol, QStringLiteral("Pdr.Address")));
     XmlAddElementText(file, QStringLiteral("sendermolname"), ObjectText(mol, QStringLiteral("Name")));
@@ -266,10 +268,10 @@ void WriteExchangeDocument(const QString &fileName, const QString &scriptFile, c
     const TXmlNode nsi = XmlAddElement(body, QStringLiteral("NSI"));
     const TXmlNode doc = XmlAddElement(body, QStringLiteral("DOC"));
 
-    auto *session = dynamic_cast<TSQLSession *>(MainSession);
-    if (!session)
+    TDMSession *session = work;
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
-    TDMObject *mapper = MainSession->GetDMObjectForClass(&TpdProcessIn::Class());
+    TDMObject *mapper = work->GetDMObjectForClass(&TpdProcessIn::Class());
     for (const QString &statement : statements) {
         std::unique_ptr<TSQLQuery> rows = session->CreateQuery();
         mapper->ExecQuery(rows.get(), statement, scriptFile);
@@ -286,7 +288,7 @@ void WriteExchangeDocument(const QString &fileName, const QString &scriptFile, c
     }
     // Saved only when every statement and row went through.
     XmlSaveToFile(document, LocalFilePath(fileName));
-    RunCompanion(scriptFile, names, values);
+    RunCompanion(work, scriptFile, names, values);
 }
 
 TXmlExportFailureRaise::TXmlExportFailureRaise()
@@ -338,8 +340,8 @@ TObjectID ExportDocToXml(TDMSession *session, const QString &info, TPDObject *do
         const QString target = address + (separated ? QString() : QStringLiteral("\\")) +
                                QStringLiteral("ExportDocToXml_") + number + QLatin1Char('_') + code +
                                QStringLiteral(".xml");
-        WriteExchangeDocument(target, processOut->FilePath(), code, processOut->Info(), number, route->Dat(),
-                              IDToStr(docID));
+        WriteExchangeDocument(processOut->GetSession()->Context().Work(), target, processOut->FilePath(), code,
+                              processOut->Info(), number, route->Dat(), IDToStr(docID));
         SendKorvelMessage(MessageTitle,
                           QStringLiteral("Документы успешно экспортированы. Получатель ") + code +
                               QStringLiteral(" Номер экспорта ") + number + QStringLiteral("\r\n") + processOut->Info(),

@@ -29,13 +29,13 @@ void ExchangeScriptVariables(const QString &info, const QString &docIDText, TDat
 
 // Writes one exchange document to fileName from the rows of the statements
 // that the export script scriptFile gives (run with the variables above in
-// the global session). Nothing is written when a statement or a row fails;
-// after the file is written, the script's companion scriptFile + "upd", when
-// it exists, runs in a transaction of its own on the global session's
-// service connection.
-void WriteExchangeDocument(const QString &fileName, const QString &scriptFile, const QString &recipient,
-                           const QString &caption, const QString &numText, TDateTime exportDate,
-                           const QString &docIDText);
+// the work session, whose user, organisation and employee sign it). Nothing
+// is written when a statement or a row fails; after the file is written, the
+// script's companion scriptFile + "upd", when it exists, runs in a
+// transaction of its own on the work session's service connection.
+void WriteExchangeDocument(TDMSession *work, const QString &fileName, const QString &scriptFile,
+                           const QString &recipient, const QString &caption, const QString &numText,
+                           TDateTime exportDate, const QString &docIDText);
 
 // The text of a property path of a stored object ("Pdr.Name"); empty for no
 // object or one without an identifier.

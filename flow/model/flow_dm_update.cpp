@@ -51,7 +51,7 @@ void TdmKorvelUpdateBase::RunSQL(const QString &sql, TPDObject *object, const QS
     TSQLObject3::RunSQL(sql, object, caption, dataset);
 }
 
-void TdmKorvelUpdateBase::RunSQLParams(const QString &sql, const QString &caption, TSQLParams *params,
+void TdmKorvelUpdateBase::RunSQLParams(const QString &sql, const QString &caption, const TSQLParams *params,
                                        TSQLQuery *dataset)
 {
     SyncStructure(nullptr, nullptr);

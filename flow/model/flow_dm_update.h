@@ -31,7 +31,8 @@ public:
 
 protected:
     explicit TdmKorvelUpdateBase(TDMSession *session);
-    void RunSQLParams(const QString &sql, const QString &caption, TSQLParams *params, TSQLQuery *dataset) override;
+    void RunSQLParams(const QString &sql, const QString &caption, const TSQLParams *params,
+                      TSQLQuery *dataset) override;
 
 private:
     // Keys this session took in its open transaction: the mark's top and

@@ -5,6 +5,7 @@
 #include "fw_services.h"
 #include "nsi/ref_nsi.h"
 #include "shell_session.h"
+#include "shell_users.h"
 #include "txt/fw_codepage.h"
 
 #include <QDateTime>

@@ -8,6 +8,7 @@
 #include "fw_pdobject.h"
 #include "fw_typed_pdlist.h"
 #include "shell_session.h"
+#include "shell_users.h"
 
 #include <QByteArray>
 #include <QString>

@@ -10,6 +10,7 @@
 #include "net/fw_service_client.h"
 #include "nsi/ref_nsi.h"
 #include "shell_session.h"
+#include "shell_users.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_session.h"
@@ -29,14 +30,6 @@ QStringList KorvelUpdateRunNames()
 QStringList KorvelUpdateProcKindNames()
 {
     return {QStringLiteral("Прочие"), QStringLiteral("Получение"), QStringLiteral("Отправка")};
-}
-
-TDMSession *KorvelJobSession()
-{
-    TDMSession *session = ServiceSession();
-    if (!session)
-        throw Exception(QStringLiteral("Не открыта сессия для выполнения заданий"));
-    return session;
 }
 
 void AppendTextToFile(const QString &fileName, const QString &text)
@@ -111,15 +104,16 @@ void TpdKorvelUpdate::Run()
 void TpdKorvelUpdate::RunChained(QSet<TObjectID> &started)
 {
     started.insert(GetID());
-    TDMSession *jobs = KorvelJobSession();
+    const TSessionContext &context = GetSession()->Context();
+    TDMSession *jobs = context.Job();
     TObjectID userGroupID;
     if (!UserMessage().isEmpty()) {
         TFWPtr<TpdUserGroup> group(TFWObject::Create<TpdUserGroup>(jobs));
         if (group->LoadByKeyValue(UserMessage()))
             userGroupID = group->GetID();
     }
-    const bool done = TFlowUpdateFactory::Instance()->RunUpdateProc(Name(), URL(), Path(), Params(), userGroupID,
-                                                                    FlowMailExpId(), OnlyError());
+    const bool done = TFlowUpdateFactory::Instance()->RunUpdateProc(Name(), context, URL(), Path(), Params(),
+                                                                    userGroupID, FlowMailExpId(), OnlyError());
     if (done)
         RecordRun(jobs);
 
@@ -140,13 +134,12 @@ void TpdKorvelUpdate::RecordRun(TDMSession *jobs)
         const QVariantList names{QStringLiteral("ProcID"), QStringLiteral("UpdateVersion"), QStringLiteral("DateDone")};
         const QVariantList values{IDValue(GetID()), UpdateVersion(), QVariant::fromValue(now)};
         TTransactionGuard transaction(jobs);
-        SQLFileParams.Clear();
+        TSQLParams params;
         for (int i = 0; i < names.size(); ++i)
-            SQLFileParams.SetValue(names.at(i).toString(), values.at(i));
-        const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-        const std::unique_ptr<TSQLQuery> query = static_cast<TSQLSession *>(jobs)->CreateQuery();
-        OpenClassSQLFileParams(jobs, &TpdKorvelUpdate::Class(), query.get(), values, names,
-                               QStringLiteral("UpdateKorvelUpdateProc"));
+            params.SetValue(names.at(i).toString(), values.at(i));
+        const std::unique_ptr<TSQLQuery> query = jobs->CreateQuery();
+        OpenClassSQLFile(jobs, &TpdKorvelUpdate::Class(), query.get(), values, names,
+                         QStringLiteral("UpdateKorvelUpdateProc"), &params);
         transaction.Commit();
     }
 
@@ -217,7 +210,8 @@ void TpdFlowProcessUpdate::SetKorvelUpdateId(TObjectID value)
     if (!SetRefIDValue(SyncRefID(m_korvelUpdateId, m_korvelUpdate), m_korvelUpdate, value) || !IsIdle() ||
         value.isNull())
         return;
-    TFWPtr<TpdKorvelUpdateList> visible(TpdKorvelUpdateList::CreateForUser(MainSession, true, 0));
+    // The jobs the user of the work session may see.
+    TFWPtr<TpdKorvelUpdateList> visible(TpdKorvelUpdateList::CreateForUser(GetSession()->Context().Work(), true, 0));
     if (visible->LocateByID(false, value))
         AttachKorvelUpdate(visible->Current());
 }
@@ -251,11 +245,12 @@ TpdFlowProcessUpdateList *TpdFlowProcessUpdateList::CreateForProcess(TFWObject *
     TFWPtr<TpdFlowProcessUpdateList> links(FillFromMapper<TpdFlowProcessUpdateList, TdmFlowProcessUpdate>(
         owner, TpdFlowProcessUpdate::Class(),
         [&](TdmFlowProcessUpdate *mapper) { mapper->SelectByProcess(processInID); }));
-    if (links->GetCount() == 0 || !MainSession)
+    TDMSession *work = links->GetSession() ? links->GetSession()->Context().Work() : nullptr;
+    if (links->GetCount() == 0 || !work)
         return links.release();
-    // The jobs the user may see are loaded once; other links load their job
-    // when it is first asked for.
-    TFWPtr<TpdKorvelUpdateList> visible(TpdKorvelUpdateList::CreateForUser(MainSession, true, 0));
+    // The jobs the user of the work session may see are loaded once; other
+    // links load their job when it is first asked for.
+    TFWPtr<TpdKorvelUpdateList> visible(TpdKorvelUpdateList::CreateForUser(work, true, 0));
     for (int i = 0; i < links->GetCount(); ++i) {
         TpdFlowProcessUpdate *link = links->Item(i);
         if (visible->LocateByID(false, link->KorvelUpdateId()))

@@ -217,6 +217,3 @@ void RunProcessUpdates(TFWObject *owner, TObjectID processInID);
 // Appends text and a line break to a file (made when missing); an empty
 // text writes nothing.
 void AppendTextToFile(const QString &fileName, const QString &text);
-
-// The job session: where jobs run and commit (the shell's service session).
-TDMSession *KorvelJobSession();

@@ -3,6 +3,9 @@
 #include "form_registry.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
+#include "shell_tree.h"
+#include "shell_tree_process_xml.h"
+#include "shell_users.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
 

@@ -6,6 +6,9 @@
 
 #include "model/flow_books.h"
 #include "settings/ref_sequences.h"
+#include "shell_states.h"
+#include "shell_tree.h"
+#include "shell_users.h"
 
 #include <functional>
 

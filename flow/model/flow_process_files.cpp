@@ -5,6 +5,7 @@
 #include "model/flow_process.h"
 
 #include "xml/fw_xml.h"
+#include "shell_tree.h"
 
 namespace {
 

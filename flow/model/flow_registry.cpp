@@ -3,6 +3,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
+#include "shell_constants_list.h"
 
 TFlowProcFactory::~TFlowProcFactory() = default;
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class TDMSession;
+class TSessionContext;
 class TPDObject;
 class TPDList;
 class TPDClass;
@@ -131,14 +132,16 @@ using TFlowExportProc = TObjectID(TDMSession *session, const QString &info, TPDO
                                   TObjectID targetID, TpdProcessOut *processOut);
 using TFlowOpenProc = void(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 using TFlowCloseProc = bool(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
-using TFlowImportProc = void(TObjectID docID, TObjectID processInID);
-using TFlowCreateProc = void(TpdFlowDoc *&doc, bool &abort, TObjectID docID, TObjectID processInID);
+// The procedures given no session or document are given the context they run in.
+using TFlowImportProc = void(const TSessionContext &context, TObjectID docID, TObjectID processInID);
+using TFlowCreateProc = void(const TSessionContext &context, TpdFlowDoc *&doc, bool &abort, TObjectID docID,
+                             TObjectID processInID);
 using TFlowCheckProc = bool(TDMSession *session, QString &messages, const QString &info, TObjectID docID,
                             TpdFlowDoc *doc, TpdProcessOut *processOut, bool quiet);
 using TFlowUpdateDocProc = bool(TDMSession *session, const QVariant &params, const QString &info, TpdFlowDoc *doc,
                                 TpdProcessOut *processOut);
-using TFlowUpdateProc = bool(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                             TObjectID mailExportID, int onlyError);
+using TFlowUpdateProc = bool(const TSessionContext &context, const QString &url, const QString &path,
+                             const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 using TFlowWireProc = bool(TPDObject *obj, TPDList *list);
 
 #define FLOW_FACTORY_NAME(name)                                                                                        \
@@ -188,9 +191,10 @@ class TFlowImportFactory : public TFlowProcFactoryOf<TFlowImportFactory, TFlowIm
 {
     FLOW_FACTORY_NAME(TFlowImportFactory)
 public:
-    void RunImportProc(const QString &name, TObjectID docID, TObjectID processInID) const
+    void RunImportProc(const QString &name, const TSessionContext &context, TObjectID docID,
+                       TObjectID processInID) const
     {
-        Run(name, docID, processInID);
+        Run(name, context, docID, processInID);
     }
 };
 
@@ -198,9 +202,10 @@ class TFlowCreateFactory : public TFlowProcFactoryOf<TFlowCreateFactory, TFlowCr
 {
     FLOW_FACTORY_NAME(TFlowCreateFactory)
 public:
-    void RunCreateProc(const QString &name, TpdFlowDoc *&doc, bool &abort, TObjectID docID, TObjectID processInID) const
+    void RunCreateProc(const QString &name, const TSessionContext &context, TpdFlowDoc *&doc, bool &abort,
+                       TObjectID docID, TObjectID processInID) const
     {
-        Run(name, doc, abort, docID, processInID);
+        Run(name, context, doc, abort, docID, processInID);
     }
 };
 
@@ -230,10 +235,10 @@ class TFlowUpdateFactory : public TFlowProcFactoryOf<TFlowUpdateFactory, TFlowUp
 {
     FLOW_FACTORY_NAME(TFlowUpdateFactory)
 public:
-    bool RunUpdateProc(const QString &name, const QString &url, const QString &path, const QString &params,
-                       TObjectID userGroupID, TObjectID mailExportID, int onlyError) const
+    bool RunUpdateProc(const QString &name, const TSessionContext &context, const QString &url, const QString &path,
+                       const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError) const
     {
-        return Run(name, url, path, params, userGroupID, mailExportID, onlyError);
+        return Run(name, context, url, path, params, userGroupID, mailExportID, onlyError);
     }
 };
 

@@ -53,3 +53,9 @@ void FlowHideWaitWindow()
     if (IFlowUI *ui = FlowUI())
         ui->HideWaitWindow();
 }
+
+void FlowOpenOwnOrgCard(TDMSession *session, TObjectID orgID)
+{
+    if (IFlowUI *ui = FlowUI())
+        ui->OpenOwnOrgCard(session, orgID);
+}

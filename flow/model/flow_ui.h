@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+class TDMSession;
 class TpdFlowDoc;
 class TpdFlowObject;
 
@@ -46,6 +47,12 @@ public:
     // The wait window of a long run (the export-queue run); the calls nest.
     virtual void ShowWaitWindow() {}
     virtual void HideWaitWindow() {}
+    // The card of the user's own organisation, opened at his first start.
+    virtual void OpenOwnOrgCard(TDMSession *session, TObjectID orgID)
+    {
+        Q_UNUSED(session);
+        Q_UNUSED(orgID);
+    }
 };
 
 // Installs the implementation (not owned); null removes it.
@@ -59,5 +66,7 @@ bool FlowPickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &pat
 // The wait window through the installed interface; nothing without one.
 void FlowShowWaitWindow();
 void FlowHideWaitWindow();
+// The card through the installed interface; nothing without one.
+void FlowOpenOwnOrgCard(TDMSession *session, TObjectID orgID);
 // The message through the installed interface, else ShowMsg.
 void FlowShowCheckMessage(const QString &text);

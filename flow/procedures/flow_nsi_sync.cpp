@@ -14,6 +14,7 @@
 #include "nsi/ref_sync_nsi.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "xml/fw_xml.h"
 
 #include <QScopeGuard>
@@ -101,8 +102,8 @@ void SetNsiReference(TPDObject *record, TPDList *generics, const QString &proper
     SetPropValueByPath(record, property + QStringLiteral("Id"), QVariant::fromValue(generic->GetID()));
 }
 
-bool GetSprStdNsi(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                  TObjectID mailExportID, int onlyError)
+bool GetSprStdNsi(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                  TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(path);
     Q_UNUSED(userGroupID);
@@ -120,7 +121,7 @@ bool GetSprStdNsi(const QString &url, const QString &path, const QString &params
         return false;
     }
     const TServiceJobGuard running;
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
     FlowShowWaitWindow();
     const auto hide = qScopeGuard([] { FlowHideWaitWindow(); });
     try {
@@ -148,7 +149,7 @@ bool GetSprStdNsi(const QString &url, const QString &path, const QString &params
             const TXmlNode document = WebService::LoadAnswer(answer.toUtf8());
             const QList<TXmlNode> rows = FlowSelectNodes(document, QStringLiteral("/NewDataSet/Table"));
             for (int i = 0; i < rows.size(); ++i) {
-                WebService::Progress(QStringLiteral("Обновление справочника ") + caption,
+                WebService::Progress(context, QStringLiteral("Обновление справочника ") + caption,
                                      int(std::lround(i * 100.0 / rows.size())), i);
                 const TXmlNode kod = XmlSelectNode(rows.at(i), QStringLiteral("Kod"));
                 if (kod.isNull())
@@ -170,7 +171,8 @@ bool GetSprStdNsi(const QString &url, const QString &path, const QString &params
                 record->Save();
             }
         }
-        WebService::Progress(QStringLiteral("Обновление справочника ") +
+        WebService::Progress(context,
+                             QStringLiteral("Обновление справочника ") +
                                  (current ? current->GetKeyValue().toString() : QString()),
                              100, 100);
         transaction.Commit();
@@ -183,8 +185,8 @@ bool GetSprStdNsi(const QString &url, const QString &path, const QString &params
     }
 }
 
-bool SyncNsiZafTour(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                    TObjectID mailExportID, int onlyError)
+bool SyncNsiZafTour(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                    TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(url);
     Q_UNUSED(path);
@@ -193,7 +195,7 @@ bool SyncNsiZafTour(const QString &url, const QString &path, const QString &para
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
     const TServiceJobGuard running;
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
     QStringList notices;
     try {
         TTransactionGuard transaction(jobs);

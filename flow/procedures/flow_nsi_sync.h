@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class TSessionContext;
+
 class TPDObject;
 class TPDList;
 
@@ -17,8 +19,8 @@ class TPDList;
 // updates records by code and adds the missing ones. False without a server
 // log-in or with the service unreachable; any other failure rolls back and
 // ends the run silently.
-bool GetSprStdNsi(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                  TObjectID mailExportID, int onlyError);
+bool GetSprStdNsi(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                  TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // A "BaseNsi" property of a record set from a code: the generic reference
 // record of that code and of the property's kind, made when missing, saved
@@ -29,5 +31,5 @@ void SetNsiReference(TPDObject *record, TPDList *generics, const QString &proper
 // The tour operator's countries and currencies matched by name to the own
 // books (new ones added), each pair kept as a link; True after a committed
 // run, False (everything rolled back) on any failure.
-bool SyncNsiZafTour(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                    TObjectID mailExportID, int onlyError);
+bool SyncNsiZafTour(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                    TObjectID userGroupID, TObjectID mailExportID, int onlyError);

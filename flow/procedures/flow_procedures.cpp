@@ -14,6 +14,7 @@
 #include "dataset/fw_dataset.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_tree.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_session.h"
@@ -37,10 +38,9 @@ const TPDClass *FlowDocClassOf(TpdProcessIn *process)
 // A new query of the session, which must be an SQL one.
 std::unique_ptr<TSQLQuery> CreateSessionQuery(TDMSession *session)
 {
-    auto *sqlSession = dynamic_cast<TSQLSession *>(session);
-    if (!sqlSession)
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
-    return sqlSession->CreateQuery();
+    return session->CreateQuery();
 }
 
 // Runs a script file of the entry with the float parameter and the macro
@@ -49,12 +49,10 @@ std::unique_ptr<TSQLQuery> RunDocScript(TDMSession *session, const QString &path
                                         const QString &docIDText)
 {
     std::unique_ptr<TSQLQuery> query = CreateSessionQuery(session);
-    SQLFileParams.Clear();
-    // The shared parameters are emptied again on every way out.
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-    SQLFileParams.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value = docID;
+    TSQLParams params;
+    params.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value = docID;
     const QStringList macros{QStringLiteral("DocID"), docIDText};
-    OpenSQLFileByPathParams(session, &TpdProcessIn::Class(), query.get(), &macros, QVariant(), QVariant(), path);
+    OpenSQLFileByPath(session, &TpdProcessIn::Class(), query.get(), &macros, QVariant(), QVariant(), path, &params);
     return query;
 }
 
@@ -70,23 +68,27 @@ const QString CreateError = QStringLiteral("Ошибка при создании
 const QString ExpImpPrefix = QStringLiteral("Ошибка в процедуре экспорта ExportToExpImpSession");
 
 // The copy of the exchange export, without its message prefix.
-TObjectID CopyToExchange(TDMSession *session, const QString &info, TPDObject *doc, TObjectID docID, TObjectID targetID)
+TObjectID CopyToExchange(TDMSession *session, const QString &info, TPDObject *doc, TObjectID docID, TObjectID targetID,
+                         TpdProcessOut *processOut)
 {
     if (docID.isNull() || targetID.isNull())
         throw Exception(QStringLiteral("Неверные параметры в процедуре экспорта ExportToExpImpSession"));
-    // A close passes the document and its own session with the next process as
-    // the target: copying there would write the document onto itself.
-    if (doc || session == MainSession)
+    // Only the export queue copies into the exchange database: it passes the
+    // exchange session and its entry, which lives in the work session. A close
+    // passes the document and its own session with the next process as the
+    // target: copying there would write the document onto itself.
+    TDMSession *work = processOut ? processOut->GetSession() : nullptr;
+    if (doc || !work || session == work)
         throw Exception(QStringLiteral("Экспорт в базу обмена выполняется только из очереди экспорта"));
     if (!session)
         throw Exception(QStringLiteral("Не подключена база обмена"));
 
-    TFWPtr<TpdProcessOut> entry(TPDObject::CreateById<TpdProcessOut>(MainSession, targetID));
+    TFWPtr<TpdProcessOut> entry(TPDObject::CreateById<TpdProcessOut>(work, targetID));
     TpdProcessIn *entryProcess = entry->GetProcessIn();
     const TPDClass *entryClass = FlowDocClassOf(entryProcess);
     if (!entryClass)
         throw Exception(QStringLiteral("Некорректный ПД класс - ") + entryProcess->PDSClass());
-    TFWPtr<TpdFlowDoc> source = LoadFlowDoc(entryClass, MainSession, docID);
+    TFWPtr<TpdFlowDoc> source = LoadFlowDoc(entryClass, work, docID);
     // An empty source would be stored as a new record on both sides.
     if (!source->HasID())
         throw Exception(QStringLiteral("Не найден документ с идентификатором ") + IDToStr(docID));
@@ -128,7 +130,8 @@ void CreateFlowDoc(TpdFlowDoc *&doc, TpdProcessIn *process, bool allowNone, TObj
     doc = nullptr;
     const QString name = process->ProcCreate().isEmpty() ? QStringLiteral("DefaultProcCreate") : process->ProcCreate();
     bool abort = false;
-    TFlowCreateFactory::Instance()->RunCreateProc(name, doc, abort, docID, process->GetID());
+    TFlowCreateFactory::Instance()->RunCreateProc(name, process->GetSession()->Context(), doc, abort, docID,
+                                                  process->GetID());
     if (abort || (!doc && !allowNone)) {
         // A document left behind by an aborted procedure is of no use to the caller.
         if (doc)
@@ -138,18 +141,20 @@ void CreateFlowDoc(TpdFlowDoc *&doc, TpdProcessIn *process, bool allowNone, TObj
     }
 }
 
-void DefaultProcCreate(TpdFlowDoc *&doc, bool &abort, TObjectID docID, TObjectID processInID)
+void DefaultProcCreate(const TSessionContext &context, TpdFlowDoc *&doc, bool &abort, TObjectID docID,
+                       TObjectID processInID)
 {
+    TDMSession *work = context.Work();
     abort = false;
     if (!docID.isNull() && doc)
         Abort();
-    TFWPtr<TpdProcessIn> process(TFWObject::Create<TpdProcessIn>(MainSession));
+    TFWPtr<TpdProcessIn> process(TFWObject::Create<TpdProcessIn>(work));
     process->Load(processInID);
     const TPDClass *docClass = FlowDocClassOf(process.get());
     if (docID.isNull()) {
         if (!docClass)
             throw Exception(QStringLiteral("Некорректный ПД класс - ") + process->PDSClass());
-        TFWPtr<TpdFlowDoc> made(static_cast<TpdFlowDoc *>(docClass->Create(MainSession)));
+        TFWPtr<TpdFlowDoc> made(static_cast<TpdFlowDoc *>(docClass->Create(work)));
         made->SetFlowProcessInID(processInID);
         made->SetProcessStatusID(FlowStatus::InWork);
         made->Save();
@@ -157,7 +162,7 @@ void DefaultProcCreate(TpdFlowDoc *&doc, bool &abort, TObjectID docID, TObjectID
     } else {
         if (!docClass)
             throw Exception(QStringLiteral("Некорретный ПД класс ") + process->PDSClass());
-        TFWPtr<TpdFlowDoc> loaded(static_cast<TpdFlowDoc *>(docClass->Create(MainSession)));
+        TFWPtr<TpdFlowDoc> loaded(static_cast<TpdFlowDoc *>(docClass->Create(work)));
         loaded->Load(docID);
         doc = loaded.release();
     }
@@ -207,9 +212,8 @@ bool UpdateDoc(TDMSession *session, const QVariant &params, const QString &info,
 TObjectID ExportToExpImpSession(TDMSession *session, const QString &info, TPDObject *doc, TObjectID docID,
                                 TObjectID targetID, TpdProcessOut *processOut)
 {
-    Q_UNUSED(processOut);
     try {
-        return CopyToExchange(session, info, doc, docID, targetID);
+        return CopyToExchange(session, info, doc, docID, targetID, processOut);
     } catch (const TIgnorExportException &) {
         // The user's abort keeps its kind: the queue run stops on it.
         throw;
@@ -248,9 +252,10 @@ TObjectID ExportToXml(TDMSession *session, const QString &info, TPDObject *doc, 
     return TObjectID();
 }
 
-void ImportFromExpImpSession(TObjectID docID, TObjectID processInID)
+void ImportFromExpImpSession(const TSessionContext &context, TObjectID docID, TObjectID processInID)
 {
-    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(MainSession, processInID));
+    TDMSession *work = context.Work();
+    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(work, processInID));
     if (!process->HasID())
         throw Exception(QStringLiteral("Не найден бизнес процесс по идентификатору в текущей сессии"));
     const TPDClass *docClass = FlowDocClassOf(process.get());
@@ -263,7 +268,7 @@ void ImportFromExpImpSession(TObjectID docID, TObjectID processInID)
     if (!incoming->HasID())
         throw Exception(QStringLiteral("Не найден документ по идентификатору в сессии импорта"));
 
-    TFWPtr<TpdFlowDoc> local = LoadFlowDoc(docClass, MainSession, docID);
+    TFWPtr<TpdFlowDoc> local = LoadFlowDoc(docClass, work, docID);
     if (local->HasID()) {
         if (local->ProcessStatusID() != FlowStatus::Imported)
             throw Exception(QStringLiteral("Найден ранее импортированный документ со статусом  отличающимся от "

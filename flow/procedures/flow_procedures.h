@@ -14,6 +14,7 @@
 
 class TDMSession;
 class TPDObject;
+class TSessionContext;
 class TpdFlowDoc;
 class TpdProcessIn;
 class TpdProcessOut;
@@ -27,7 +28,8 @@ void CreateFlowDoc(TpdFlowDoc *&doc, TpdProcessIn *process, bool allowNone, TObj
 // A new document of the process's class in the main session, bound to the
 // process, in work and saved (docID 0), or the stored document docID loaded
 // and not saved. Abort is set when no document with an identifier resulted.
-void DefaultProcCreate(TpdFlowDoc *&doc, bool &abort, TObjectID docID, TObjectID processInID);
+void DefaultProcCreate(const TSessionContext &context, TpdFlowDoc *&doc, bool &abort, TObjectID docID,
+                       TObjectID processInID);
 
 // Runs the entry's script (FileName) with the float parameter and the macro
 // "DocID"; the first columns of its rows, joined by CR LF, are the message.
@@ -69,7 +71,7 @@ TObjectID ExportToXml(TDMSession *session, const QString &info, TPDObject *doc, 
 // under the same identifier, bound to the process; an earlier import
 // (status 5) is replaced, any other document of that identifier refused.
 // The caller commits.
-void ImportFromExpImpSession(TObjectID docID, TObjectID processInID);
+void ImportFromExpImpSession(const TSessionContext &context, TObjectID docID, TObjectID processInID);
 
 // Registers the procedures above in their registries (once per program).
 void RegisterFlowProcedures();

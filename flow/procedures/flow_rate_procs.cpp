@@ -11,6 +11,7 @@
 #include "rates/ref_rates.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_constants_list.h"
 #include "xml/fw_xml.h"
 
 #include <QDate>
@@ -126,7 +127,8 @@ void ImportAnswer(TRateRun &run, const QByteArray &body, const QString &requestD
             if (existing->GetCount() > 0)
                 continue;
             const QString rateText = XmlGetElementText(child, s.rate);
-            WebService::Progress(QStringLiteral("Импорт курсов валют на ") + dateText + QStringLiteral(". ") +
+            WebService::Progress(run.jobs->Context(),
+                                 QStringLiteral("Импорт курсов валют на ") + dateText + QStringLiteral(". ") +
                                      charCode + QStringLiteral(" Курс ") + rateText,
                                  int(std::lround(i * 100.0 / children.size())), i);
             TFWPtr<TpdCurrencyKurs> kurs(TFWObject::Create<TpdCurrencyKurs>(run.jobs));
@@ -157,7 +159,7 @@ void StoreCommonDate(TDMSession *jobs, const QString &code, TDateTime date)
 
 // The program's copy of the constants learns the value the job session
 // committed; the user's own transaction is never committed for it.
-void RefreshCommonConstant(const QString &code, const QString &value)
+void RefreshCommonConstant(const TSessionContext &context, const QString &code, const QString &value)
 {
     TpdConstantsList *constants = SessionConstants();
     if (!constants)
@@ -165,8 +167,8 @@ void RefreshCommonConstant(const QString &code, const QString &value)
     if (TpdConstants *item = constants->Find(code, 0)) {
         item->SetValue(value);
         item->SetModified(false);
-    } else if (MainSession) {
-        LoadSessionConstants(MainSession);
+    } else if (TDMSession *work = context.Work()) {
+        LoadSessionConstants(work);
     }
 }
 
@@ -179,11 +181,11 @@ void NotifySuccess(const QString &title, const QString &text, TObjectID userGrou
         SendKorvelMessage(title, text, 0, 0, TDateTime::Now(), userGroupID);
 }
 
-void SendFailure(const QString &title, const QString &text, TDateTime date, TObjectID userGroupID)
+void SendFailure(TDMSession *jobs, const QString &title, const QString &text, TDateTime date, TObjectID userGroupID)
 {
     if (userGroupID.isNull())
         return;
-    TTransactionGuard notice(KorvelJobSession());
+    TTransactionGuard notice(jobs);
     SendKorvelMessage(title, text, 1, 0, date, userGroupID);
     notice.Commit();
 }
@@ -275,7 +277,7 @@ TDateTime ParseRateDate(const QString &text, const QString &format, QChar separa
     return date.isValid() ? TDateTime::fromDate(date) : TDateTime();
 }
 
-bool ImportDailyRates(const QString &url, TDateTime date, TObjectID userGroupID)
+bool ImportDailyRates(const TSessionContext &context, const QString &url, TDateTime date, TObjectID userGroupID)
 {
     if (url.isEmpty())
         return false;
@@ -284,7 +286,7 @@ bool ImportDailyRates(const QString &url, TDateTime date, TObjectID userGroupID)
     const QDate start = stored.isEmpty() ? date.date() : stored.date();
     if (date.date() < start)
         return false;
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
     FlowShowWaitWindow();
     const auto hide = qScopeGuard([] { FlowHideWaitWindow(); });
     bool storedNew = false;
@@ -314,36 +316,38 @@ bool ImportDailyRates(const QString &url, TDateTime date, TObjectID userGroupID)
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        SendFailure(DailyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), date, userGroupID);
+        SendFailure(jobs, DailyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), date, userGroupID);
         return false;
     }
     if (storedNew)
-        RefreshCommonConstant(DailyLastDate, DateToStr(date));
+        RefreshCommonConstant(context, DailyLastDate, DateToStr(date));
     return true;
 }
 
-bool RunCurrencyRatesImportDailyWorkDat(const QString &url, const QString &path, const QString &params,
-                                        TObjectID userGroupID, TObjectID mailExportID, int onlyError)
+bool RunCurrencyRatesImportDailyWorkDat(const TSessionContext &context, const QString &url, const QString &path,
+                                        const QString &params, TObjectID userGroupID, TObjectID mailExportID,
+                                        int onlyError)
 {
     Q_UNUSED(path);
     Q_UNUSED(params);
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
-    return ImportDailyRates(url, GetDateWork(), userGroupID);
+    return ImportDailyRates(context, url, GetDateWork(), userGroupID);
 }
 
-bool RunCurrencyRatesImportDailySystemDat(const QString &url, const QString &path, const QString &params,
-                                          TObjectID userGroupID, TObjectID mailExportID, int onlyError)
+bool RunCurrencyRatesImportDailySystemDat(const TSessionContext &context, const QString &url, const QString &path,
+                                          const QString &params, TObjectID userGroupID, TObjectID mailExportID,
+                                          int onlyError)
 {
     Q_UNUSED(path);
     Q_UNUSED(params);
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
-    return ImportDailyRates(url, Today(), userGroupID);
+    return ImportDailyRates(context, url, Today(), userGroupID);
 }
 
-bool RunCurrencyRatesImportMonthly(const QString &url, const QString &path, const QString &params,
-                                   TObjectID userGroupID, TObjectID mailExportID, int onlyError)
+bool RunCurrencyRatesImportMonthly(const TSessionContext &context, const QString &url, const QString &path,
+                                   const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(path);
     Q_UNUSED(params);
@@ -358,7 +362,7 @@ bool RunCurrencyRatesImportMonthly(const QString &url, const QString &path, cons
     QDate month(from.year(), from.month(), 1);
     if (month > current)
         return false;
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
     FlowShowWaitWindow();
     const auto hide = qScopeGuard([] { FlowHideWaitWindow(); });
     QString storedText;
@@ -391,16 +395,17 @@ bool RunCurrencyRatesImportMonthly(const QString &url, const QString &path, cons
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        SendFailure(MonthlyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), Today(), userGroupID);
+        SendFailure(jobs, MonthlyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), Today(),
+                    userGroupID);
         return false;
     }
     if (!storedText.isEmpty())
-        RefreshCommonConstant(MonthlyLastDate, storedText);
+        RefreshCommonConstant(context, MonthlyLastDate, storedText);
     return true;
 }
 
-bool RunCurrencyImport(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                       TObjectID mailExportID, int onlyError)
+bool RunCurrencyImport(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                       TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(path);
     Q_UNUSED(params);
@@ -408,7 +413,7 @@ bool RunCurrencyImport(const QString &url, const QString &path, const QString &p
     Q_UNUSED(onlyError);
     if (url.isEmpty())
         return false;
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
     FlowShowWaitWindow();
     const auto hide = qScopeGuard([] { FlowHideWaitWindow(); });
     const TFlowHttpReply reply = FlowHttpGet(url);
@@ -448,8 +453,8 @@ bool RunCurrencyImport(const QString &url, const QString &path, const QString &p
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
-        SendFailure(ListTitle, QStringLiteral("Ошибка загрузки справочника валют. ") + e.message(), TDateTime::Now(),
-                    userGroupID);
+        SendFailure(jobs, ListTitle, QStringLiteral("Ошибка загрузки справочника валют. ") + e.message(),
+                    TDateTime::Now(), userGroupID);
         return false;
     }
 }

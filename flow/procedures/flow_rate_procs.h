@@ -13,17 +13,21 @@
 
 #include <QString>
 
-bool RunCurrencyRatesImportDailyWorkDat(const QString &url, const QString &path, const QString &params,
-                                        TObjectID userGroupID, TObjectID mailExportID, int onlyError);
-bool RunCurrencyRatesImportDailySystemDat(const QString &url, const QString &path, const QString &params,
-                                          TObjectID userGroupID, TObjectID mailExportID, int onlyError);
-bool RunCurrencyRatesImportMonthly(const QString &url, const QString &path, const QString &params,
-                                   TObjectID userGroupID, TObjectID mailExportID, int onlyError);
-bool RunCurrencyImport(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                       TObjectID mailExportID, int onlyError);
+class TSessionContext;
+
+bool RunCurrencyRatesImportDailyWorkDat(const TSessionContext &context, const QString &url, const QString &path,
+                                        const QString &params, TObjectID userGroupID, TObjectID mailExportID,
+                                        int onlyError);
+bool RunCurrencyRatesImportDailySystemDat(const TSessionContext &context, const QString &url, const QString &path,
+                                          const QString &params, TObjectID userGroupID, TObjectID mailExportID,
+                                          int onlyError);
+bool RunCurrencyRatesImportMonthly(const TSessionContext &context, const QString &url, const QString &path,
+                                   const QString &params, TObjectID userGroupID, TObjectID mailExportID, int onlyError);
+bool RunCurrencyImport(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                       TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // The daily import up to date.
-bool ImportDailyRates(const QString &url, TDateTime date, TObjectID userGroupID);
+bool ImportDailyRates(const TSessionContext &context, const QString &url, TDateTime date, TObjectID userGroupID);
 
 // A date written with a format of the date-format letters ("d", "dd", "m",
 // "mm", "mmm", "mmmm", "yy", "yyyy"; "/" is the date separator, quoted text

@@ -1,11 +1,14 @@
 #include "procedures/flow_scheduler.h"
 
+#include "fw_context.h"
 #include "fw_errors.h"
 #include "fw_services.h"
+#include "shell_jobs.h"
 
 #include <QDir>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -16,14 +19,16 @@ bool TimeOfDayAfter(TDateTime now, TDateTime time)
 
 } // namespace
 
-TKorvelScheduler::TKorvelScheduler() : m_clock([] { return TDateTime::Now(); }) {}
+TKorvelScheduler::TKorvelScheduler(const TSessionContext &context)
+    : m_context(context), m_clock([] { return TDateTime::Now(); })
+{}
 
 TKorvelScheduler::~TKorvelScheduler() = default;
 
 void TKorvelScheduler::LoadJobs()
 {
     m_jobs.reset();
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = m_context.Job();
     TFWPtr<TpdKorvelUpdateList> list(TpdKorvelUpdateList::CreateForUser(jobs, true, 0));
     list->Sort(QStringLiteral("SortIndex"));
     for (int i = 0; i < list->GetCount(); ++i)
@@ -144,9 +149,9 @@ void TKorvelScheduler::RunJob(TObjectID id)
         job->Run();
 }
 
-bool SendJobTestMail(TObjectID mailExportID, const QString &jobName, bool showError)
+bool SendJobTestMail(const TSessionContext &context, TObjectID mailExportID, const QString &jobName, bool showError)
 {
-    TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(KorvelJobSession(), mailExportID));
+    TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(context.Job(), mailExportID));
     if (!list->HasID())
         throw Exception(QStringLiteral("Не найден список адресов рассылки ") + IDToStr(mailExportID));
     return list->SendMail(QStringLiteral("Тестовое письмо\r\n") + jobName + QStringLiteral("\r\nВремя: ") +
@@ -154,13 +159,26 @@ bool SendJobTestMail(TObjectID mailExportID, const QString &jobName, bool showEr
                           QString(), nullptr, showError, -1);
 }
 
-TKorvelScheduler &KorvelScheduler()
+namespace {
+
+std::unique_ptr<TKorvelScheduler> &ProgramScheduler()
 {
-    static TKorvelScheduler scheduler;
+    static std::unique_ptr<TKorvelScheduler> scheduler;
     return scheduler;
 }
 
-void InstallKorvelScheduler()
+} // namespace
+
+TKorvelScheduler &KorvelScheduler()
 {
-    SetJobScheduler(&KorvelScheduler());
+    return *ProgramScheduler();
+}
+
+void InstallKorvelScheduler(const TSessionContext &context)
+{
+    // Made once: a second start of the module keeps the scheduler and its jobs.
+    std::unique_ptr<TKorvelScheduler> &scheduler = ProgramScheduler();
+    if (!scheduler)
+        scheduler = std::make_unique<TKorvelScheduler>(context);
+    SetJobScheduler(scheduler.get());
 }

@@ -8,13 +8,17 @@
 #include "model/flow_pd_update.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
+#include "shell_jobs.h"
 
 #include <functional>
+
+class TSessionContext;
 
 class TKorvelScheduler : public IJobScheduler
 {
 public:
-    TKorvelScheduler();
+    // The jobs are loaded from and run in the job session of context.
+    explicit TKorvelScheduler(const TSessionContext &context);
     ~TKorvelScheduler() override;
 
     // The current time (tests drive the ticks with their own).
@@ -40,15 +44,17 @@ public:
 private:
     void RunLogged(TpdKorvelUpdate *job);
 
+    const TSessionContext &m_context;
     TFWPtr<TpdKorvelUpdateList> m_jobs;
     std::function<TDateTime()> m_clock;
 };
 
 // The test mail of a job: "Тестовое письмо", the job's name and the time,
-// through the mailing list (loaded in the job session). False when it could
-// not be sent (shown with its error when showError is set).
-bool SendJobTestMail(TObjectID mailExportID, const QString &jobName, bool showError);
+// through the mailing list (loaded in the context's job session). False when
+// it could not be sent (shown with its error when showError is set).
+bool SendJobTestMail(const TSessionContext &context, TObjectID mailExportID, const QString &jobName, bool showError);
 
-// The program's scheduler, installed as the shell's job scheduler.
+// The program's scheduler, made by InstallKorvelScheduler for the context
+// its jobs run in and installed as the shell's job scheduler.
 TKorvelScheduler &KorvelScheduler();
-void InstallKorvelScheduler();
+void InstallKorvelScheduler(const TSessionContext &context);

@@ -4,17 +4,20 @@
 #include "model/flow_pd_mail_export.h"
 #include "model/flow_pd_update.h"
 #include "model/flow_registry.h"
+#include "model/flow_ui.h"
 #include "exchange/flow_web_common.h"
 #include "exchange/flow_web_service.h"
-#include "form_progress.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "net/fw_service_client.h"
 #include "org/ref_org.h"
-#include "reference_pickers.h"
 #include "script/script_value.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_constants_list.h"
+#include "shell_korvel_message.h"
+#include "shell_states.h"
+#include "shell_users.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
@@ -35,12 +38,6 @@ const QString SendOrgTitle = QStringLiteral("Регистрация контра
 // The state book of the organisations' registration answers.
 constexpr int RegistrationStates = 22012;
 constexpr int ErrorIcon = 3;
-
-TOwnOrgCardOpener &CardOpener()
-{
-    static TOwnOrgCardOpener opener;
-    return opener;
-}
 
 QString TimeStamp()
 {
@@ -71,11 +68,11 @@ QStringList CheckBeforeSend(TDMSession *session, TObjectID orgID)
 {
     const QVariantList names{QStringLiteral("DocID")};
     const QVariantList values{QVariant(qlonglong(orgID.toInt()))};
-    SQLFileParams.Clear();
-    SQLFileParams.SetValue(names.constFirst().toString(), values.constFirst());
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-    const std::unique_ptr<TSQLQuery> query = static_cast<TSQLSession *>(session)->CreateQuery();
-    OpenClassSQLFileParams(session, &TpdOrg::Class(), query.get(), values, names, QStringLiteral("CheckBeforeSendWeb"));
+    TSQLParams params;
+    params.SetValue(names.constFirst().toString(), values.constFirst());
+    const std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdOrg::Class(), query.get(), values, names, QStringLiteral("CheckBeforeSendWeb"),
+                     &params);
     QStringList errors;
     for (query->First(); !query->Eof(); query->Next())
         errors << query->Field(0)->AsString();
@@ -238,12 +235,8 @@ QString SendOrgStateFilter(const QString &names)
     return QStringLiteral("0 = 0 and name in ( ") + quoted.join(QLatin1Char(',')) + QStringLiteral(")");
 }
 
-void SetOwnOrgCardOpener(TOwnOrgCardOpener opener)
-{
-    CardOpener() = std::move(opener);
-}
-
-bool FirstRun(const QString &, const QString &, const QString &, TObjectID, TObjectID, int)
+bool FirstRun(const TSessionContext &context, const QString &, const QString &, const QString &, TObjectID, TObjectID,
+              int)
 {
     TpdUserGroup *user = SessionUser();
     if (!user || !SessionConstants())
@@ -255,20 +248,18 @@ bool FirstRun(const QString &, const QString &, const QString &, TObjectID, TObj
         SetUserConstValue(QStringLiteral("FIRST_RUN"), QStringLiteral("False"));
         transaction.Commit();
     }
-    const TObjectID orgID = GetOrgId();
-    if (CardOpener())
-        CardOpener()(orgID);
-    else
-        EditObjectByDialogName(MainSession, 6001, QStringLiteral("TFormOrgDlg"), orgID);
+    FlowOpenOwnOrgCard(context.Work(), GetOrgId());
     return true;
 }
 
-bool ShowMessageProc(const QString &, const QString &, const QString &, TObjectID, TObjectID, int)
+bool ShowMessageProc(const TSessionContext &context, const QString &, const QString &, const QString &, TObjectID,
+                     TObjectID, int)
 {
     return ShowNextUserMessage();
 }
 
-bool SendOrg(const QString &url, const QString &path, const QString &, TObjectID, TObjectID, int)
+bool SendOrg(const TSessionContext &context, const QString &url, const QString &path, const QString &, TObjectID,
+             TObjectID, int)
 {
     TpdUserGroup *user = SessionUser();
     if (!user || user->ServerLogin().isEmpty())
@@ -289,7 +280,7 @@ bool SendOrg(const QString &url, const QString &path, const QString &, TObjectID
     const auto restoreSeparator = qScopeGuard([&format, separator] { format.DecimalSeparator = separator; });
 
     TSendOrgRun run;
-    run.jobs = KorvelJobSession();
+    run.jobs = context.Job();
     run.url = url;
     run.login = user->ServerLogin();
     run.password = user->ServerPass();
@@ -311,21 +302,25 @@ bool SendOrg(const QString &url, const QString &path, const QString &, TObjectID
         if (stateNames.isEmpty())
             throw Exception(QStringLiteral("Не установлена константа SPRSTD_NSI_SEND"));
 
-        TFWPtr<TpdOrgList> orgs(TPDList::CreateBySQLFileParams<TpdOrgList>(
+        // Bound, not the mapper's own values: any parameter the query names is NULL.
+        const TSQLParams none;
+        TFWPtr<TpdOrgList> orgs(TPDList::CreateBySQLFile<TpdOrgList>(
             run.jobs, &TpdOrg::Class(), QVariantList{SendOrgStateFilter(stateNames)},
-            QVariantList{QStringLiteral("Filter")}, QStringLiteral("CreateBySatusSent")));
+            QVariantList{QStringLiteral("Filter")}, QStringLiteral("CreateBySatusSent"), &none));
         if (orgs->GetCount() > 0) {
-            ShowWaitForm();
+            FlowShowWaitWindow();
+            // The user watches the run on the progress of the work session.
+            TDMSession *work = context.Work();
             const TDMSession::TProgressEvent progress = run.jobs->OnProgress;
-            if (MainSession)
-                run.jobs->OnProgress = MainSession->OnProgress;
-            const auto restoreProgress = qScopeGuard([&run, progress] {
+            if (work)
+                run.jobs->OnProgress = work->OnProgress;
+            const auto restoreProgress = qScopeGuard([&run, progress, work] {
                 run.jobs->OnProgress = progress;
-                if (MainSession && MainSession->OnProgress) {
+                if (work && work->OnProgress) {
                     bool cancel = false;
-                    MainSession->OnProgress(MainSession, QString(), 0, 0, cancel);
+                    work->OnProgress(work, QString(), 0, 0, cancel);
                 }
-                HideWaitForm();
+                FlowHideWaitWindow();
             });
             for (int i = 0; i < orgs->GetCount(); ++i)
                 SendOneOrg(run, orgs->Item(i));

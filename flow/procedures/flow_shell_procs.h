@@ -11,22 +11,17 @@
 
 #include <QString>
 
-#include <functional>
+class TSessionContext;
 
 // The user's first start: his own constant "FIRST_RUN" stored as "False"
-// and committed, then the own organisation's card opened. False when the
-// first start is already done.
-bool FirstRun(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-              TObjectID mailExportID, int onlyError);
-
-// Opens the own organisation's card for FirstRun (tests replace it): by
-// default the dialog "TFormOrgDlg" of book 6001.
-using TOwnOrgCardOpener = std::function<void(TObjectID orgID)>;
-void SetOwnOrgCardOpener(TOwnOrgCardOpener opener);
+// and committed, then the own organisation's card opened through the
+// engine's user interface. False when the first start is already done.
+bool FirstRun(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+              TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // "ShowMessageProc": the next unread message of the user (ShowNextUserMessage).
-bool ShowMessageProc(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                     TObjectID mailExportID, int onlyError);
+bool ShowMessageProc(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                     TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // "SendOrg": every organisation whose state is named in "SPRSTD_NSI_SEND"
 // sent to the service at url as a zipped XML document (password of "SN1"),
@@ -35,8 +30,8 @@ bool ShowMessageProc(const QString &url, const QString &path, const QString &par
 // Errors of single organisations are told as internal messages. True when
 // the run went through, false when it could not run (no service log-in,
 // the service unreachable, a missing folder or constant).
-bool SendOrg(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-             TObjectID mailExportID, int onlyError);
+bool SendOrg(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+             TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // The filter of the organisation states that "SendOrg" picks: "0 = 0" and
 // the names of the comma-separated list, each quoted with its quotes

@@ -18,6 +18,7 @@
 #include "shell_update_key.h"
 #include "sql/sql_files.h"
 #include "sql/sql_session.h"
+#include "fw_unit_of_work.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -37,13 +38,14 @@ const QString UpdateTitle = QStringLiteral("Обновления БД");
 // The reporting rule of the maintenance procedures: a tray notice without a
 // user or group, else an internal message of its own transaction, dated now,
 // so that it outlives whatever the run rolls back.
-void Report(const QString &title, const QString &text, bool failure, TObjectID userGroupID)
+void Report(const TSessionContext &context, const QString &title, const QString &text, bool failure,
+            TObjectID userGroupID)
 {
     if (userGroupID.isNull()) {
         ShowTrayHint(title, text, failure ? WebService::ErrorIcon : WebService::InfoIcon);
         return;
     }
-    TTransactionGuard notice(KorvelJobSession());
+    TTransactionGuard notice(context.Job());
     SendKorvelMessage(title, text, failure ? 1 : 0, 0, TDateTime::Now(), userGroupID);
     notice.Commit();
 }
@@ -81,17 +83,16 @@ int StartFile(const QString &path, const QString &params)
 
 void RunJobSQL(TDMSession *session, const QString &sql)
 {
-    auto *sqlSession = dynamic_cast<TSQLSession *>(session);
-    if (!sqlSession)
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Не задана сессия для запроса"));
     if (sql.trimmed().isEmpty())
         return;
-    const bool silent = sqlSession->SilentErrors;
-    sqlSession->SilentErrors = true;
-    const auto restore = qScopeGuard([&] { sqlSession->SilentErrors = silent; });
-    const std::unique_ptr<TSQLQuery> query = sqlSession->CreateQuery();
+    const bool silent = session->SilentErrors;
+    session->SilentErrors = true;
+    const auto restore = qScopeGuard([&] { session->SilentErrors = silent; });
+    const std::unique_ptr<TSQLQuery> query = session->CreateQuery();
     try {
-        sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+        session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
     } catch (const EAbort &) {
         // The session wrote the engine's message into "errors.log" and lost
         // its transaction.
@@ -121,8 +122,8 @@ QString BatchStartErrorText(int code)
     }
 }
 
-bool RunDocExport(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                  TObjectID mailExportID, int onlyError)
+bool RunDocExport(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                  TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(url);
     Q_UNUSED(path);
@@ -130,34 +131,37 @@ bool RunDocExport(const QString &url, const QString &path, const QString &params
     Q_UNUSED(userGroupID);
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
     TFWPtr<TpdExportList> queue(TPDList::CreateAll<TpdExportList>(jobs, &TpdExport::Class()));
     if (queue->GetCount() == 0)
         return false;
     ShowTrayHint(QStringLiteral("Экспорт"), QStringLiteral("Отправка док-тов из очереди на экспорт"),
                  WebService::InfoIcon);
+    TTransactionGuard work(jobs);
     RunExportQueue(queue.get());
-    jobs->Commit();
+    work.Commit();
     return true;
 }
 
-bool RunBatchFile(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                  TObjectID mailExportID, int onlyError)
+bool RunBatchFile(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                  TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(url);
     Q_UNUSED(mailExportID);
     Q_UNUSED(onlyError);
     const int code = StartFile(path, params);
     if (code > 32) {
-        Report(BatchTitle, QStringLiteral("Файл ") + path + QStringLiteral(" успешно запущен"), false, userGroupID);
+        Report(context, BatchTitle, QStringLiteral("Файл ") + path + QStringLiteral(" успешно запущен"), false,
+               userGroupID);
         return true;
     }
-    Report(BatchTitle, QStringLiteral("Ошибка запуска ") + path + CRLF + BatchStartErrorText(code), true, userGroupID);
+    Report(context, BatchTitle, QStringLiteral("Ошибка запуска ") + path + CRLF + BatchStartErrorText(code), true,
+           userGroupID);
     return false;
 }
 
-bool RunScriptUpdate(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                     TObjectID mailExportID, int onlyError)
+bool RunScriptUpdate(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                     TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(url);
     Q_UNUSED(params);
@@ -166,7 +170,7 @@ bool RunScriptUpdate(const QString &url, const QString &path, const QString &par
     const QString file = LocalFilePath(path);
     if (path.isEmpty() || !QFileInfo(file).isFile())
         return false;
-    TDMSession *jobs = KorvelJobSession();
+    TDMSession *jobs = context.Job();
 
     // A package is code from elsewhere: it runs only with the signature of
     // the installation's update publisher; anything else is set aside, so
@@ -189,7 +193,7 @@ bool RunScriptUpdate(const QString &url, const QString &path, const QString &par
         QFile::rename(file, aside);
         if (SQLMonitorAssigned())
             SQLMonitorReport(jobs, refused, path);
-        Report(UpdateTitle,
+        Report(context, UpdateTitle,
                QStringLiteral("Пакет обновлений ") + path + QStringLiteral(" не запущен: ") + refused + CRLF +
                    QStringLiteral("Файл перемещён в ") + aside,
                true, userGroupID);
@@ -235,14 +239,14 @@ bool RunScriptUpdate(const QString &url, const QString &path, const QString &par
         // update waits in the job session for another job's commit.
         if (SQLMonitorAssigned())
             SQLMonitorReport(jobs, e.message(), path);
-        Report(UpdateTitle, QStringLiteral("Ошибка запуска скриптов обновлений. ") + CRLF + e.message(), true,
+        Report(context, UpdateTitle, QStringLiteral("Ошибка запуска скриптов обновлений. ") + CRLF + e.message(), true,
                userGroupID);
         Abort();
     }
 }
 
-bool ChangeDateWork(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                    TObjectID mailExportID, int onlyError)
+bool ChangeDateWork(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                    TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     Q_UNUSED(url);
     Q_UNUSED(path);

@@ -10,16 +10,18 @@
 
 #include <QString>
 
+class TSessionContext;
+
 // "Выполнение процедур экспорта": the whole export queue of the job session
 // worked off and committed; False for an empty queue.
-bool RunDocExport(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                  TObjectID mailExportID, int onlyError);
+bool RunDocExport(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                  TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // "Запуск приложений": path started with params as its arguments, split as a
 // command line is but never given to a shell; a document goes to the
 // desktop's handler. The program runs on by itself.
-bool RunBatchFile(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                  TObjectID mailExportID, int onlyError);
+bool RunBatchFile(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                  TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // The text of a failed start: code 2 for a missing file, 5 for a refused
 // one, anything else "Unknown error.".
@@ -31,13 +33,13 @@ QString BatchStartErrorText(int code);
 // package without a valid signature runs nothing and is moved aside
 // (path + ".rejected"); a failing script rolls everything back, keeps the
 // package and ends the run silently after the notice.
-bool RunScriptUpdate(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                     TObjectID mailExportID, int onlyError);
+bool RunScriptUpdate(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                     TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 // "Изменение рабочей даты": the working date becomes today and the working
 // period follows it.
-bool ChangeDateWork(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-                    TObjectID mailExportID, int onlyError);
+bool ChangeDateWork(const TSessionContext &context, const QString &url, const QString &path, const QString &params,
+                    TObjectID userGroupID, TObjectID mailExportID, int onlyError);
 
 class TDMSession;
 

@@ -682,7 +682,8 @@ void TFormFlowImport::RunImport(TDMSession *session, TpdImportList *rows)
             TTransactionGuard exchangeWork(exchange);
             const QString procedure =
                 process->ProcImport().isEmpty() ? QStringLiteral("ImportFromExpImpSession") : process->ProcImport();
-            TFlowImportFactory::Instance()->RunImportProc(procedure, row->DocID(), process->GetID());
+            TFlowImportFactory::Instance()->RunImportProc(procedure, session->Context(), row->DocID(),
+                                                          process->GetID());
             log->SetDescription(row->Name() + QStringLiteral(" Импорт прошёл успешно"));
             log->Save();
             rows->DeleteAt(i);

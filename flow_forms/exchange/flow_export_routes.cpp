@@ -5,6 +5,7 @@
 #include "grid/grid_view.h"
 #include "list/grid_builders.h"
 #include "shell_session.h"
+#include "shell_states.h"
 
 namespace {
 

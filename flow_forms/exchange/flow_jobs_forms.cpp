@@ -233,7 +233,7 @@ void TFormKorvelUpdateDlg::SendTestMail()
     TpdKorvelUpdate *job = Job();
     if (!job)
         return;
-    if (SendJobTestMail(job->FlowMailExpId(), job->NameRus(), true))
+    if (SendJobTestMail(GetSession()->Context(), job->FlowMailExpId(), job->NameRus(), true))
         ShowMsg(QStringLiteral("Успешно отправлено"));
 }
 

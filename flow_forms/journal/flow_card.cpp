@@ -19,6 +19,7 @@
 #include "settings/fw_report_column.h"
 #include "settings/fw_shared_path.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "sql/sql_file_list.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
@@ -106,6 +107,28 @@ void RunAfterExit(Editor *editor, std::function<void()> action)
             exit(sender);
         action();
     };
+}
+
+// The values the card's line query file binds: the document and the user's
+// working period, date and identifiers.
+void AddCardLineParams(TSQLParams &params, TpdFlowDocDatNum *doc)
+{
+    const TListUserValues user = ListServices().UserValues();
+    auto date = [](TDateTime value) {
+        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
+    };
+    params.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value =
+        doc ? QVariant(doc->GetID().toDouble()) : QVariant();
+    params.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
+    params.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
+    params.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+    const std::pair<const char *, TObjectID> ids[] = {{"CurrentMolID", user.MolId},
+                                                      {"CurrentPdrID", user.PdrId},
+                                                      {"CurrentOrg", user.OrgId},
+                                                      {"BaseCurrencyID", user.BaseCurrencyId},
+                                                      {"CurrentUserID", user.UserId}};
+    for (const auto &[name, id] : ids)
+        params.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
 }
 
 } // namespace
@@ -255,24 +278,6 @@ void TFormFlowCxDocNumDatDlg::TBehaviour::AddSQLParams(QStringList &params)
     TpdFlowDocDatNum *doc = Owner().GetDocument();
     params << QStringLiteral("DocID") << (doc ? IDToStr(doc->GetID()) : QStringLiteral("0"));
     List().AddSessionSQLParams(params);
-
-    const TListUserValues user = ListServices().UserValues();
-    auto date = [](TDateTime value) {
-        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
-    };
-    SQLFileParams.Clear();
-    SQLFileParams.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value =
-        doc ? QVariant(doc->GetID().toDouble()) : QVariant();
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
-    const std::pair<const char *, TObjectID> ids[] = {{"CurrentMolID", user.MolId},
-                                                      {"CurrentPdrID", user.PdrId},
-                                                      {"CurrentOrg", user.OrgId},
-                                                      {"BaseCurrencyID", user.BaseCurrencyId},
-                                                      {"CurrentUserID", user.UserId}};
-    for (const auto &[name, id] : ids)
-        SQLFileParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
 }
 
 void TFormFlowCxDocNumDatDlg::TBehaviour::LoadList()
@@ -523,11 +528,13 @@ void TFormFlowCxDocNumDatDlg::RunLinesQuery()
 {
     QStringList values;
     ListController().AddSQLParams(values);
+    TSQLParams params;
+    AddCardLineParams(params, GetDocument());
     if (!m_linesQuery)
         m_linesQuery.reset(ListController().NewSessionQuery());
     // The card's lines take no list filter: the script sees Filter as Null.
-    OpenSQLFileByPathParams(GetSession(), ListController().RowClass(), m_linesQuery.get(), &values,
-                            QVariant::fromValue(nullptr), QStringLiteral("Filter"), ListController().SQLFileName());
+    OpenSQLFileByPath(GetSession(), ListController().RowClass(), m_linesQuery.get(), &values,
+                      QVariant::fromValue(nullptr), QStringLiteral("Filter"), ListController().SQLFileName(), &params);
     ListController().SetGridDataSet(m_linesQuery.get());
 }
 

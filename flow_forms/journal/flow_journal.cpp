@@ -18,6 +18,8 @@
 #include "reference_pickers.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_states.h"
+#include "shell_tree.h"
 #include "sql/sql_file_list.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
@@ -967,13 +969,13 @@ void TFormFlowcxDoc::ClearLogExecute()
         throw Exception(MsgNoProcessLog);
     const QVariantList names{QStringLiteral("DocID"), QStringLiteral("TableName")};
     const QVariantList values{QVariant(qlonglong(doc->GetID().toInt())), doc->GetDMObject()->TableName().toUpper()};
-    SQLFileParams.Clear();
-    SQLFileParams.SetValue(QStringLiteral("DocID"), values.at(0));
-    SQLFileParams.SetValue(QStringLiteral("TableName"), values.at(1));
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
+    TSQLParams params;
+    params.SetValue(QStringLiteral("DocID"), values.at(0));
+    params.SetValue(QStringLiteral("TableName"), values.at(1));
     TTransactionGuard transaction(GetSession());
     // The log's own table holds the query: the document bases name none.
-    OpenClassSQLFileParams(GetSession(), &TpdFlowDocLog::Class(), nullptr, values, names, QStringLiteral("ClearLog"));
+    OpenClassSQLFile(GetSession(), &TpdFlowDocLog::Class(), nullptr, values, names, QStringLiteral("ClearLog"),
+                     &params);
     transaction.Commit();
 }
 

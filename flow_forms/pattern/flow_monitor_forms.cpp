@@ -258,7 +258,7 @@ TFrameFlowMonitor::~TFrameFlowMonitor()
 
 TDMSession *TFrameFlowMonitor::Session() const
 {
-    return m_session ? m_session : MainSession;
+    return m_session;
 }
 
 TpdFlowMonitorLine *TFrameFlowMonitor::CurrentLine() const

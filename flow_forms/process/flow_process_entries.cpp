@@ -12,6 +12,7 @@
 #include "shell_session.h"
 #include "sql/sql_object.h"
 #include "sql/sql_session.h"
+#include "fw_unit_of_work.h"
 
 #include <QLayout>
 #include <QPushButton>
@@ -105,10 +106,10 @@ void TFormFlowProcessOut::TBehaviour::DeleteRecords()
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Выключить процедуру?"), TMsgKind::Confirmation, mbYes | mbNo,
                 mbNo) != mrYes)
         return;
-    entry->SetDisable(1);
-    entry->Save();
-    if (List().AutoCommit())
-        List().Session()->Commit();
+    RunSave(List().Session(), List().AutoCommit(), [entry] {
+        entry->SetDisable(1);
+        entry->Save();
+    });
     List().Dataset()->ReloadCurrent();
 }
 

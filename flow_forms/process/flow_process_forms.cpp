@@ -18,8 +18,10 @@
 #include "record_dataset.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "shell_tree.h"
 #include "sql/sql_object.h"
 #include "txt/fw_codepage.h"
+#include "fw_unit_of_work.h"
 
 #include <QAction>
 #include <QFile>
@@ -255,12 +257,6 @@ void TFormProcessIn::ViewExecute()
         Operations()->ViewRecord();
 }
 
-void TFormProcessIn::CommitWhenAuto()
-{
-    if (ListController().AutoCommit())
-        GetSession()->Commit();
-}
-
 void TFormProcessIn::DeleteAllClick()
 {
     TPDList *list = ListController().LoadedList();
@@ -275,8 +271,7 @@ void TFormProcessIn::DeleteAllClick()
             } catch (const Exception &) {}
         }
     }
-    list->SaveAll();
-    CommitWhenAuto();
+    RunSave(GetSession(), ListController().AutoCommit(), [list] { list->SaveAll(); });
     RefreshExecute();
 }
 
@@ -330,6 +325,9 @@ void TFormProcessIn::ImportFromFile(const QString &fileName)
         list->Sort(QStringLiteral("Kod"));
 
     TDMSession *session = GetSession();
+    std::optional<TTransactionGuard> transaction;
+    if (ListController().AutoCommit())
+        transaction.emplace(session);
     QStringList block;
     auto readBlock = [&] {
         if (block.isEmpty())
@@ -356,10 +354,12 @@ void TFormProcessIn::ImportFromFile(const QString &fileName)
         readBlock();
     } catch (...) {
         // The blocks read before the failing one stay saved.
-        CommitWhenAuto();
+        if (transaction)
+            transaction->Commit();
         throw;
     }
-    CommitWhenAuto();
+    if (transaction)
+        transaction->Commit();
     RefreshExecute();
 }
 

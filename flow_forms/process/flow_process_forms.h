@@ -67,7 +67,6 @@ protected:
 
 private:
     class TBehaviour;
-    void CommitWhenAuto();
 
     std::unique_ptr<TOperationsDlg> m_operations;
     QAction *m_delAll = nullptr;

@@ -23,6 +23,8 @@
 #include "nsi/ref_nsi.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "shell_states.h"
+#include "shell_users.h"
 #include "sql/sql_files.h"
 
 #include <QCheckBox>

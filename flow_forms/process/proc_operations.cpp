@@ -20,6 +20,7 @@
 #include "proc_operations_params.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "sql/sql_file_list.h"
 
 #include <QScopeGuard>
@@ -826,7 +827,7 @@ void InstallProcOperationsHooks()
         operation.ProcessInID = request.ProcessInID;
         operation.AutoCommit = request.AutoCommit;
         operation.NoCloseAfterEdit = request.NoCloseAfterEdit;
-        operation.Session = request.Session ? request.Session : MainSession;
+        operation.Session = request.Session;
         operation.Run();
     });
 }

@@ -150,7 +150,7 @@ void TFormBaseReportPattern::PressButton(int param, int button)
         MarkStale();
         break;
     case rpReferenceMulti:
-        PickFilterRowObjects(model, param, button, MainSession);
+        PickFilterRowObjects(model, param, button, GetSession());
         MarkStale();
         break;
     case rpURL:
@@ -189,7 +189,7 @@ void TFormBaseReportPattern::AddScriptVariables(TScript &script)
 {
     TFormBaseReportPatternInt::AddScriptVariables(script);
     m_scriptLists.clear();
-    SetFilterVariables(*m_grid->Model(), script, m_scriptLists, SQLFileParams);
+    SetFilterVariables(*m_grid->Model(), script, m_scriptLists, ScriptParams);
 }
 
 QStringList TFormBaseReportPattern::RowValueTexts(int param) const

@@ -28,6 +28,7 @@
 #include "settings/fw_report_info.h"
 #include "grid/grid_view.h"
 #include "shell_session.h"
+#include "shell_users.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 #include "sql/sd_session.h"
@@ -414,8 +415,8 @@ bool TFormBaseReportPatternInt::AddDataset(int n)
     if (n > 0 && !FileOrPackExists(path))
         return false;
     ScriptFiles << path;
-    auto *session = dynamic_cast<TSQLSession *>(GetQuerySession());
-    if (!session)
+    TDMSession *session = GetQuerySession();
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Сессия отчета не умеет открывать запросы"));
     MainDatasets.push_back(session->CreateQuery());
     ReportDatasetNames << (n == 0 ? QStringLiteral("SQLDataset") : QStringLiteral("SQLDataset") + QString::number(n));
@@ -428,8 +429,8 @@ bool TFormBaseReportPatternInt::AddDetailDataset(int n)
     if (!FileOrPackExists(path))
         return false;
     ScriptFiles << path;
-    auto *session = dynamic_cast<TSQLSession *>(GetQuerySession());
-    if (!session)
+    TDMSession *session = GetQuerySession();
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Сессия отчета не умеет открывать запросы"));
     DetailDatasets.push_back(session->CreateQuery());
     ReportDatasetNames << (n == 0 ? QStringLiteral("SQLDatasetDetail")
@@ -574,10 +575,10 @@ bool TFormBaseReportPatternInt::OpenScriptDataset(bool detail, int n, bool fromE
     TScript script;
     script.SetText(fromEditor ? EditorText : ReadSharedText(path));
     const QString sql = CompileAndRun(script, path, detail);
-    auto *session = dynamic_cast<TSQLSession *>(GetQuerySession());
+    TDMSession *session = GetQuerySession();
     TSQLQuery *dataset = (detail ? DetailDatasets : MainDatasets).at(std::size_t(n)).get();
     session->EnsureTransaction();
-    const TSQLMonitorParams monitorParams = SQLFileParams.MonitorParams();
+    const TSQLMonitorParams monitorParams = ScriptParams.MonitorParams();
     if (SQLMonitorAssigned())
         SQLMonitorReport(session, sql, path, detail ? nullptr : &monitorParams);
     IDBErrorUI *installed = DBErrorUI();
@@ -586,7 +587,7 @@ bool TFormBaseReportPatternInt::OpenScriptDataset(bool detail, int n, bool fromE
     const auto restore = qScopeGuard([installed] { SetDBErrorUI(installed); });
     try {
         dataset->Close();
-        session->ExecuteSQL(dataset, sql, detail ? nullptr : &SQLFileParams, nullptr);
+        session->ExecuteSQL(dataset, sql, detail ? nullptr : &ScriptParams, nullptr);
     } catch (const EAbort &) {
         if (SQLMonitorAssigned())
             SQLMonitorReport(session,
@@ -799,9 +800,9 @@ QString TFormBaseReportPatternInt::GetDocIdText() const
 
 void TFormBaseReportPatternInt::AddScriptVariables(TScript &script)
 {
-    SQLFileParams.Clear();
-    auto param = [](TFieldType type, const QString &name, const QVariant &value) {
-        SQLFileParams.Ensure(type, name)->Value = value;
+    ScriptParams.Clear();
+    auto param = [this](TFieldType type, const QString &name, const QVariant &value) {
+        ScriptParams.Ensure(type, name)->Value = value;
     };
     if (!ReportCode.isEmpty()) {
         const QString docId = GetDocIdText();

@@ -8,6 +8,7 @@
 // contents plug in through ReportPageHooks.
 
 #include "report/form_report_base.h"
+#include "sql/sql_params.h"
 
 #include <QList>
 #include <QPair>
@@ -201,6 +202,9 @@ public:
     int PageFlags = 0;
     std::vector<std::unique_ptr<TSQLQuery>> MainDatasets;
     std::vector<std::unique_ptr<TSQLQuery>> DetailDatasets;
+    // The values the main datasets' SQL binds, as AddScriptVariables set
+    // them last.
+    TSQLParams ScriptParams;
     QStringList ReportDatasetNames;
     QStringList ScriptFiles;
     // The web page's "Адрес Get" and "Адрес Post" addresses (kept between

@@ -1,5 +1,6 @@
 #include "report/flow_report_forms.h"
 
+#include "db/db_dialect.h"
 #include "editors/qrb_edits.h"
 #include "report/flow_report_chart_page.h"
 #include "report/flow_report_grid_page.h"
@@ -22,7 +23,6 @@
 #include "shell_session.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
-#include "sql/sql_files.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 
@@ -948,7 +948,7 @@ QString TFormBaseReportFast::FilePrefix() const
 QString TFormBaseReportFast::ScriptFileName() const
 {
     const QString name = QString::fromLatin1(metaObject()->className());
-    const QString suffix = IsInterBaseSession(GetSession()) ? QStringLiteral("ib") : QStringLiteral("ora");
+    const QString suffix = GetSession()->Dialect().QueryFileSuffix();
     return FilePrefix() + name + QStringLiteral("\\") + name + QStringLiteral(".sql") + suffix;
 }
 
@@ -1040,8 +1040,8 @@ void TFormBaseReportFast::LoadReportData()
         throw Exception(script.ErrorMsg());
     script.Execute();
     const QString sql = script.ResultText();
-    auto *session = dynamic_cast<TSQLSession *>(GetSession());
-    if (!session)
+    TDMSession *session = GetSession();
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Нет сессии базы данных"));
     std::unique_ptr<TSQLQuery> data = session->CreateQuery();
     session->ExecuteSQL(data.get(), sql, nullptr, nullptr);

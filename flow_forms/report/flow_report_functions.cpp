@@ -1,5 +1,6 @@
 #include "report/flow_report_functions.h"
 
+#include "db/db_dialect.h"
 #include "dataset/fw_dataset.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
@@ -10,13 +11,13 @@
 #include "shell_session.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
+#include "script/script_functions.h"
 #include "script/shared_data.h"
 #include "txt/fw_txt_file.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <cmath>
 #include <functional>
@@ -25,11 +26,14 @@ namespace {
 
 const QString Category = QStringLiteral("Korvel");
 
+// The session the calling script works in: report scripts are called by name
+// and handed none.
 TDMSession *ProgramSession()
 {
-    if (!MainSession)
+    TDMSession *session = ScriptSession();
+    if (!session)
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    return MainSession;
+    return session;
 }
 
 QString GetOrgParam(TObjectID orgId, const QString &paramNameEng)
@@ -139,19 +143,18 @@ namespace {
 // Runs one named query with the values given both as its script variables
 // and as bound parameters, and reads the first field of every row.
 QStringList FirstFieldsOf(const QVariantMap &params,
-                          const std::function<TDataSet *(const QVariantList &values, const QVariantList &names)> &open)
+                          const std::function<TDataSet *(const QVariantList &values, const QVariantList &names,
+                                                         const TSQLParams &bound)> &open)
 {
     QVariantList names;
     QVariantList values;
-    SQLFileParams.Clear();
+    TSQLParams bound;
     for (auto it = params.begin(); it != params.end(); ++it) {
         names << it.key();
         values << it.value();
-        SQLFileParams.SetValue(it.key(), it.value());
+        bound.SetValue(it.key(), it.value());
     }
-    // The shared parameters are emptied again on every way out.
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-    TDataSet *rows = open(values, names);
+    TDataSet *rows = open(values, names, bound);
     QStringList result;
     if (!rows)
         return result;
@@ -166,8 +169,8 @@ QStringList FirstFieldsOf(const QVariantMap &params,
 QStringList NamedQueryFirstFields(TDMSession *session, const TPDClass *pdClass, const QString &queryName,
                                   const QVariantMap &params)
 {
-    return FirstFieldsOf(params, [&](const QVariantList &values, const QVariantList &names) {
-        return OpenClassSQLFileParams(session, pdClass, nullptr, values, names, queryName);
+    return FirstFieldsOf(params, [&](const QVariantList &values, const QVariantList &names, const TSQLParams &bound) {
+        return OpenClassSQLFile(session, pdClass, nullptr, values, names, queryName, &bound);
     });
 }
 
@@ -181,10 +184,9 @@ QStringList TableQueryFirstFields(TDMSession *session, const QString &className,
     const TPDClass *runner = FindPDClass(QStringLiteral("TpdOrg"));
     if (!runner)
         throw Exception(QStringLiteral("Класс ") + className + QStringLiteral(" не найден"));
-    const QString path =
-        ResolveSQLFile(ClassSQLFileBase(tableName, queryName), SQLDialectSuffix(IsInterBaseSession(session)));
-    return FirstFieldsOf(params, [&](const QVariantList &values, const QVariantList &names) {
-        return OpenSQLFileByPathParams(session, runner, nullptr, nullptr, values, names, path);
+    const QString path = ResolveSQLFile(ClassSQLFileBase(tableName, queryName), session->Dialect().QueryFileSuffix());
+    return FirstFieldsOf(params, [&](const QVariantList &values, const QVariantList &names, const TSQLParams &bound) {
+        return OpenSQLFileByPath(session, runner, nullptr, nullptr, values, names, path, &bound);
     });
 }
 

@@ -905,7 +905,7 @@ void TReportGridPage::OpenDocument(int kind)
     request.ProcessInID = processId;
     request.AutoCommit = kind == 1;
     request.NoCloseAfterEdit = kind != 1;
-    request.Session = MainSession;
+    request.Session = m_form->GetSession();
     OpenHook()(request);
 }
 

@@ -157,7 +157,7 @@ void SendReportMail(TFormBaseReportPatternInt *form)
     TParamsEdit params;
     params.EditObject = mail.get();
     params.EditMode = emEdit;
-    params.Session = MainSession;
+    params.Session = session;
     const bool confirmed = ExecuteEditDialog(TFlowMailExportDlg::Class(), &params) == erSaved;
 
     bool sent = false;

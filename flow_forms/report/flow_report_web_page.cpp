@@ -361,8 +361,8 @@ void TReportWebPage::ConfirmSending()
     script.Execute();
     const QString sql = script.ResultText();
 
-    auto *session = dynamic_cast<TSQLSession *>(m_form->GetQuerySession());
-    if (!session)
+    TDMSession *session = m_form->GetQuerySession();
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Сессия отчета не умеет выполнять запросы"));
     session->EnsureTransaction();
     if (SQLMonitorAssigned())

@@ -79,11 +79,6 @@ void TcxFrameFilter::LoadSavedValues()
     FilterChanged = wasChanged;
 }
 
-QString TcxFrameFilter::GetFilterCondition()
-{
-    return GetFilterCondition(SQLFileParams);
-}
-
 QString TcxFrameFilter::GetFilterCondition(TSQLParams &params)
 {
     if (!FileOrPackExists(ScriptFileName))

@@ -64,8 +64,7 @@ public:
     // Builds the editors and loads the saved values (once, after the file names were set).
     virtual void BuildFilter();
     // Runs the filter script with the values and returns its Result with
-    // every "*" turned into "%"; the SQL parameters go to SQLFileParams.
-    QString GetFilterCondition();
+    // every "*" turned into "%"; the SQL parameters go to params.
     QString GetFilterCondition(TSQLParams &params);
     virtual void ActivateFilter() {}
     virtual QString GetFilterCaption() { return QString(); }

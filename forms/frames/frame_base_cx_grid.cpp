@@ -367,21 +367,17 @@ void TFrameBasecxGrid::RefreshExecute()
         } else {
             QStringList values;
             TListController::AddSessionSQLParams(session, values);
-            // The filter frame's values are bound as parameters: they come after the clearing.
-            SQLFileParams.Clear();
-            SQLFileParams.CreateParam(TFieldType::Float, QStringLiteral("DocID"))->Value =
-                Variant::ToFloat(FilterValue);
+            // The filter frame's values are bound as parameters beside DocID.
+            TSQLParams params;
+            params.CreateParam(TFieldType::Float, QStringLiteral("DocID"))->Value = Variant::ToFloat(FilterValue);
             values << QStringLiteral("ExternalFilter")
-                   << (m_filterFrame ? m_filterFrame->GetFilterCondition() : QString());
-            if (!m_query) {
-                auto *sql = dynamic_cast<TSQLSession *>(session);
-                if (!sql)
-                    throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы"));
-                m_query = sql->CreateQuery();
-            }
+                   << (m_filterFrame ? m_filterFrame->GetFilterCondition(params) : QString());
+            // A session that runs no SQL refuses the query itself.
+            if (!m_query)
+                m_query = session->CreateQuery();
             m_query->Close();
-            OpenSQLFileByPathParams(session, GetPDObjectClass(), m_query.get(), &values, FilterValue,
-                                    QStringLiteral("Filter"), script);
+            OpenSQLFileByPath(session, GetPDObjectClass(), m_query.get(), &values, FilterValue,
+                              QStringLiteral("Filter"), script, &params);
             // The rows move to the query with the after-scroll event of the dataset shown so far.
             if (data != m_query.get())
                 m_query->AfterScroll = data->AfterScroll;

@@ -361,7 +361,7 @@ TListSettingsFiles TListController::SettingsFiles() const
 
 TSQLQuery *TListController::NewSessionQuery()
 {
-    auto *session = dynamic_cast<TSQLSession *>(Session());
+    TDMSession *session = Session();
     if (!session)
         throw Exception(QStringLiteral("Сессия не выполняет SQL-запросы"));
     return session->CreateQuery().release();
@@ -531,22 +531,22 @@ QStringList TListController::BuildSQLParams()
         params << QStringLiteral("CurrentUser") << IDToStr(user.UserId);
     AddSQLParams(params);
 
-    SQLFileParams.Clear();
+    m_sqlParams.Clear();
     auto date = [](TDateTime value) {
         return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
     };
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
-    SQLFileParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+    m_sqlParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
+    m_sqlParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
+    m_sqlParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
     const std::pair<const char *, TObjectID> ids2[] = {{"CurrentMol", user.MolId},
                                                        {"CurrentPdr", user.PdrId},
                                                        {"CurrentOrg", user.OrgId},
                                                        {"BaseCurrencyID", user.BaseCurrencyId},
                                                        {"CurrentUser", user.UserId}};
     for (const auto &[name, id] : ids2)
-        SQLFileParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
+        m_sqlParams.Ensure(TFieldType::Float, QString::fromLatin1(name))->Value = id.toDouble();
     for (auto it = m_boundLikeValues.cbegin(); it != m_boundLikeValues.cend(); ++it)
-        SQLFileParams.SetValue(it.key(), it.value());
+        m_sqlParams.SetValue(it.key(), it.value());
     return params;
 }
 
@@ -620,12 +620,12 @@ void TListController::BaseLoadList()
         AddSQLParams(values);
         if (!m_listQuery)
             m_listQuery.reset(NewSessionQuery());
-        OpenSQLFileByPathParams(Session(), ObjectClass(), m_listQuery.get(), &values, filter,
-                                QStringLiteral("Filter"), script);
+        OpenSQLFileByPath(Session(), ObjectClass(), m_listQuery.get(), &values, filter, QStringLiteral("Filter"),
+                          script, &m_sqlParams);
         SetGridDataSet(m_listQuery.get());
         for (int k = 0; k < m_detailQueries.size(); ++k) {
-            OpenSQLFileByPathParams(Session(), ObjectClass(), m_detailQueries.at(k), &values, filter,
-                                    QStringLiteral("Filter"), DetailSQLFileName(k + 1));
+            OpenSQLFileByPath(Session(), ObjectClass(), m_detailQueries.at(k), &values, filter,
+                              QStringLiteral("Filter"), DetailSQLFileName(k + 1), &m_sqlParams);
         }
         return;
     }

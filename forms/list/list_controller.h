@@ -11,6 +11,7 @@
 #include "fw_ptr.h"
 #include "fw_types.h"
 #include "list_settings.h"
+#include "sql/sql_params.h"
 
 #include <QList>
 #include <QString>
@@ -217,7 +218,11 @@ public:
     bool BaseHasRecordRight();
 
     // --- the condition and parameters ---
+    // The scripts' name/value lines of a load; the values the query binds
+    // are kept as SQLParams.
     QStringList BuildSQLParams();
+    // The bound values of the last BuildSQLParams, and only of it.
+    const TSQLParams &SQLParams() const { return m_sqlParams; }
     void AddSessionSQLParams(QStringList &params) { AddSessionSQLParams(Session(), params); }
     // The user's working period, date, organisation values and identifier as
     // name/value lines of the scripts, dates in the session's form; frames
@@ -363,6 +368,7 @@ private:
     QString m_likeFilter;
     QVariantMap m_likeValues;
     QVariantMap m_boundLikeValues;
+    TSQLParams m_sqlParams;
 
     std::unique_ptr<TPDListDataset> m_dataset;
     std::unique_ptr<TSQLQuery> m_listQuery;

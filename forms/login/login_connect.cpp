@@ -1,5 +1,6 @@
 #include "login_connect.h"
 
+#include "db/db_dialect.h"
 #include "login_error_dialog.h"
 #include "sql/sd_session.h"
 
@@ -37,7 +38,7 @@ QStringList TLoginSqlSdIBConnect::Params(const QString &userName, const QString 
 void TLoginSqlSdIBConnect::Connect(TDMSession *session, const QString &userName, const QString &server,
                                    const QString &password)
 {
-    if (!dynamic_cast<TSDIBSession *>(session))
+    if (!session || session->Dialect().GetKind() != TSQLDialect::InterBase)
         throw Exception(QStringLiteral("TLoginSqlSdIBConnect.Connect. Session id not TSDIBSession"));
     ConnectWith(session, Params(userName, server, password), IBErrorRoutine);
 }
@@ -50,7 +51,7 @@ QStringList TLoginSqlSdOraConnect::Params(const QString &userName, const QString
 void TLoginSqlSdOraConnect::Connect(TDMSession *session, const QString &userName, const QString &server,
                                     const QString &password)
 {
-    if (!dynamic_cast<TSDOraSession *>(session))
+    if (!session || session->Dialect().GetKind() != TSQLDialect::Oracle)
         throw Exception(QStringLiteral("TLoginSqlSdOraConnect.Connect. Session id not TSDORASession"));
     ConnectWith(session, Params(userName, server, password), OraErrorRoutine);
 }

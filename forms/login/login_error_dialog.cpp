@@ -1,5 +1,6 @@
 #include "login_error_dialog.h"
 
+#include "db/db_dialect.h"
 #include "db/db_error.h"
 #include "fw_services.h"
 #include "login_frame.h"
@@ -99,7 +100,7 @@ class TDBErrorDialogs : public IDBErrorUI
 public:
     void ShowDatabaseError(TSDSession *session, const Exception &error) override
     {
-        if (dynamic_cast<TSDOraSession *>(session))
+        if (session->Dialect().GetKind() == TSQLDialect::Oracle)
             OraErrorRoutine(error);
         IBErrorRoutine(error);
     }

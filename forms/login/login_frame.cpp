@@ -1,6 +1,7 @@
 #include "login_frame.h"
 #include "fw_ptr.h"
 
+#include "db/db_dialect.h"
 #include "fw_dm.h"
 #include "fw_services.h"
 #include "sql/sd_session.h"
@@ -254,13 +255,14 @@ void TFrameLogin::SaveSettings()
     m_storage->Save();
 }
 
-TSDSession *TFrameLogin::Connect()
+TDMSession *TFrameLogin::Connect()
 {
     TFWPtr<TDMSession> session(GetObjectFactory()->CreateSession());
-    if (!dynamic_cast<TSDSession *>(session.get()))
+    // A session of a database kind answers with that kind's dialect.
+    if (session->Dialect().GetKind() == TSQLDialect::Generic)
         throw Exception(QStringLiteral("Вход выполняется только в сессию базы данных"));
     ConnectSession(session.get());
-    return static_cast<TSDSession *>(session.release());
+    return session.release();
 }
 
 // --- settings beside the program ---

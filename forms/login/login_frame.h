@@ -9,7 +9,7 @@
 //       kind->GetDBTypeName();                      // "INTERBASE", "ORACLE": the kinds to offer
 //   TFrameLogin *frame = kind->Create(dialog);      // the frame, its fields loaded from the user's store
 //   frame->ServerName() / SetServerName(...)        // its settings, also UserName and Password
-//   TSDSession *session = frame->Connect();         // a new session of the kind's factory, connected
+//   TDMSession *session = frame->Connect();         // a new session of the kind's factory, connected
 //                                                   // with what the user entered; a refused log-in
 //                                                   // shows the error dialog and ends in EAbort
 //   frame->SaveSettings();                          // done as well when the dialog closes
@@ -34,7 +34,6 @@ class QToolButton;
 class TDMObjectFactory;
 class TDMSession;
 class TFrameLogin;
-class TSDSession;
 
 // The class of a log-in frame as an object: the log-in dialog asks it for the
 // kind's name and creates the frame through it.
@@ -127,7 +126,7 @@ public:
     virtual void ConnectSession(TDMSession *session) = 0;
     // A new session of GetObjectFactory, connected by ConnectSession; on
     // failure the session is freed and the error goes on.
-    TSDSession *Connect();
+    TDMSession *Connect();
 
     // The fields every kind has.
     QString ServerName() const;

@@ -74,6 +74,11 @@ std::unique_ptr<TSQLDialect> TSQLDialect::Create(Kind kind)
     return std::make_unique<TSQLDialect>();
 }
 
+QString TSQLDialect::QueryFileSuffix() const
+{
+    return GetKind() == InterBase ? QStringLiteral("ib") : QStringLiteral("ora");
+}
+
 void TSQLDialect::CheckCanConnect() const
 {
     if (!CanConnect()) {

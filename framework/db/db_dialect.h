@@ -35,6 +35,9 @@ public:
     virtual QString DateToStrSession(TDateTime value) const;
     // A date-time literal: "'dd.MM.yyyy hh:mm:ss'".
     virtual QString DateTimeToStrSession(TDateTime value) const;
+    // The suffix of the query and script files written for this kind: "ib"
+    // for InterBase, "ora" for every other.
+    QString QueryFileSuffix() const;
     // Statements to run on the work connection right after it opens.
     virtual QStringList AfterConnectStatements() const { return {}; }
 

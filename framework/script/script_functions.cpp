@@ -39,6 +39,11 @@ QString ScriptDateTimeToStrSession(TDateTime value)
     return ScriptFormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), value.value());
 }
 
+TDMSession *ScriptSession()
+{
+    return SessionLink().Session ? SessionLink().Session() : nullptr;
+}
+
 QString FilterByPeriod(const QString &field, TDateTime begin, TDateTime end)
 {
     QString condition;

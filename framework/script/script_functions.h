@@ -5,18 +5,25 @@
 
 #include <functional>
 
-// Date literals of the main session's SQL dialect. The session layer installs
-// them when it sets the main session; until then dates are written
-// "dd.mm.yyyy" and date-times "dd.mm.yyyy hh:nn:ss", the form every dialect
-// uses for plain dates.
+class TDMSession;
+
+// Date literals of the main session's SQL dialect, and the session the
+// script functions that read the database work in (a script is called by
+// name and is handed none). The session layer installs them when it sets the
+// main session; until then dates are written "dd.mm.yyyy" and date-times
+// "dd.mm.yyyy hh:nn:ss", the form every dialect uses for plain dates, and
+// there is no session.
 struct TScriptSessionLink
 {
     std::function<QString(TDateTime)> DateToStrSession;
     std::function<QString(TDateTime)> DateTimeToStrSession;
+    std::function<TDMSession *()> Session;
 };
 void SetScriptSessionLink(TScriptSessionLink link);
 QString ScriptDateToStrSession(TDateTime value);
 QString ScriptDateTimeToStrSession(TDateTime value);
+// The session of the link; none when no session is set.
+TDMSession *ScriptSession();
 
 // Condition of a date field over a period: field >= 'begin' and  field <=
 // 'end' (two blanks after "and"), each bound only when above 0; "0=0" for none.

@@ -75,16 +75,6 @@ void TSDSession::BeforeDestruction()
     }
 }
 
-QString TSDSession::ParamValue(const QString &name) const
-{
-    for (const QString &line : Params) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
-}
-
 void TSDSession::Connect()
 {
     if (Connected())

@@ -50,7 +50,7 @@ class TSDSession : public TSQLSession
 public:
     ~TSDSession() override;
 
-    const TSQLDialect &Dialect() const { return *m_dialect; }
+    const TSQLDialect &Dialect() const override { return *m_dialect; }
 
     // Disconnects when connected, then opens the work connection (running
     // the dialect's after-connect statements) with the parameters of Params
@@ -85,14 +85,12 @@ public:
     void BeginSaveScope() override;
     void EndSaveScope(bool failed) override;
 
-    // The value of a connection parameter ("REMOTE DATABASE", ...).
-    QString ParamValue(const QString &name) const;
     // "REMOTE DATABASE" of the parameters.
     QString DatabaseName() const override { return ParamValue(QStringLiteral("REMOTE DATABASE")); }
 
     // Brings a database made before `sequences.name` was unique up to date
     // (see EnsureUniqueSequenceNames), on the service connection.
-    void EnsureUniqueSequenceNames();
+    void EnsureUniqueSequenceNames() override;
 
     // --- table-structure check ---
     // Compares the columns a declarative mapper checks (DBCheck) with the

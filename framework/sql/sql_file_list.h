@@ -6,7 +6,6 @@
 #include "fw_pdlist.h"
 #include "sql/sql_params.h"
 
-#include <QScopeGuard>
 #include <QVariantMap>
 
 // A list of rows of a named query file of the class's table, with the
@@ -23,10 +22,8 @@ L *ListBySQLFile(TFWObject *owner, const TPDClass &pdClass, const QString &query
     }
     if (!withParams)
         return TPDList::CreateBySQLFile<L>(owner, &pdClass, values, names, queryName);
-    SQLFileParams.Clear();
+    TSQLParams params;
     for (auto it = vars.begin(); it != vars.end(); ++it)
-        SQLFileParams.SetValue(it.key(), it.value());
-    // The shared parameters are emptied again on every way out.
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-    return TPDList::CreateBySQLFileParams<L>(owner, &pdClass, values, names, queryName);
+        params.SetValue(it.key(), it.value());
+    return TPDList::CreateBySQLFile<L>(owner, &pdClass, values, names, queryName, &params);
 }

@@ -14,33 +14,33 @@ TDMObject *MapperOf(TDMSession *session, const TPDClass *pdClass)
 }
 
 TDataSet *RunQueryText(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QString &sql,
-                       const QString &caption, bool withParams)
+                       const QString &caption, const TSQLParams *params)
 {
     IDMInterface *dm = MapperOf(session, pdClass);
     if (!dataset)
-        return withParams ? dm->OpenQueryParams(sql, caption, &SQLFileParams) : dm->OpenQuery(sql, caption);
-    if (withParams)
-        dm->ExecQueryParams(dataset, sql, &SQLFileParams, caption);
+        return params ? dm->OpenQueryParams(sql, caption, params) : dm->OpenQuery(sql, caption);
+    if (params)
+        dm->ExecQueryParams(dataset, sql, params, caption);
     else
         dm->ExecQuery(dataset, sql, caption);
     return nullptr;
 }
 
 TDataSet *RunClassFile(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QVariant &values,
-                       const QVariant &names, const QString &queryName, bool withParams)
+                       const QVariant &names, const QString &queryName, const TSQLParams *params)
 {
     const QString path = ClassSQLFilePath(session, pdClass, queryName);
     const QString sql = RunSQLScriptFile(path, names, values);
-    return RunQueryText(session, pdClass, dataset, sql, path, withParams);
+    return RunQueryText(session, pdClass, dataset, sql, path, params);
 }
 
 TDataSet *RunPathFile(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QStringList *macros,
-                      const QVariant &values, const QVariant &names, const QString &filePath, bool withParams)
+                      const QVariant &values, const QVariant &names, const QString &filePath, const TSQLParams *params)
 {
     if (!FileOrPackExists(filePath, true))
         throw Exception(QStringLiteral("Файл ") + filePath + QStringLiteral(" не найден!"));
     const QString sql = RunSQLScriptFile(filePath, names, values, macros);
-    return RunQueryText(session, pdClass, dataset, sql, filePath, withParams);
+    return RunQueryText(session, pdClass, dataset, sql, filePath, params);
 }
 
 } // namespace
@@ -57,28 +57,16 @@ QString ClassSQLFilePath(TDMSession *session, const TPDClass *pdClass, const QSt
 }
 
 TDataSet *OpenClassSQLFile(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QVariant &values,
-                           const QVariant &names, const QString &queryName)
+                           const QVariant &names, const QString &queryName, const TSQLParams *params)
 {
-    return RunClassFile(session, pdClass, dataset, values, names, queryName, false);
-}
-
-TDataSet *OpenClassSQLFileParams(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset,
-                                 const QVariant &values, const QVariant &names, const QString &queryName)
-{
-    return RunClassFile(session, pdClass, dataset, values, names, queryName, true);
+    return RunClassFile(session, pdClass, dataset, values, names, queryName, params);
 }
 
 TDataSet *OpenSQLFileByPath(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QStringList *macros,
-                            const QVariant &values, const QVariant &names, const QString &filePath)
+                            const QVariant &values, const QVariant &names, const QString &filePath,
+                            const TSQLParams *params)
 {
-    return RunPathFile(session, pdClass, dataset, macros, values, names, filePath, false);
-}
-
-TDataSet *OpenSQLFileByPathParams(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset,
-                                  const QStringList *macros, const QVariant &values, const QVariant &names,
-                                  const QString &filePath)
-{
-    return RunPathFile(session, pdClass, dataset, macros, values, names, filePath, true);
+    return RunPathFile(session, pdClass, dataset, macros, values, names, filePath, params);
 }
 
 TDataSet *OpenSQLScriptText(TDMSession *session, const TPDClass *pdClass, bool noOpen, const QStringList *macros,
@@ -87,16 +75,16 @@ TDataSet *OpenSQLScriptText(TDMSession *session, const TPDClass *pdClass, bool n
     const QString sql = RunSQLScriptText(scriptText, names, values, macros);
     if (noOpen)
         return nullptr;
-    return RunQueryText(session, pdClass, nullptr, sql, QString(), false);
+    return RunQueryText(session, pdClass, nullptr, sql, QString(), nullptr);
 }
 
 // --- lists filled from query files ---
 
 void TPDList::LoadBySQLFile(const TPDClass *pdClass, const QVariant &values, const QVariant &names,
-                            const QString &queryName, bool withParams)
+                            const QString &queryName, const TSQLParams *params)
 {
     TDMSession *session = GetSession();
-    RunClassFile(session, pdClass, nullptr, values, names, queryName, withParams);
+    RunClassFile(session, pdClass, nullptr, values, names, queryName, params);
     LoadItems(pdClass, session->GetDMObjectForClass(pdClass));
 }
 
@@ -104,6 +92,6 @@ void TPDList::LoadBySQLFileName(const TPDClass *pdClass, const QVariant &values,
                                 const QString &filePath)
 {
     TDMSession *session = GetSession();
-    RunPathFile(session, pdClass, nullptr, nullptr, values, names, filePath, false);
+    RunPathFile(session, pdClass, nullptr, nullptr, values, names, filePath, nullptr);
     LoadItems(pdClass, session->GetDMObjectForClass(pdClass));
 }

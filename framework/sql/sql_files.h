@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class TDataSet;
+class TSQLParams;
 
 // Named query files run through the mapper of a domain class. The file of a
 // query name is "SQL\<table>\<name>.sql" (in the packed store, or below
@@ -15,19 +16,16 @@ class TDataSet;
 // Names are the script variables (see AddScriptValues).
 //
 // With dataset null the SQL is opened into the mapper's own dataset, which
-// is returned; with a dataset it runs there and the result is null. The
-// Params variants pass SQLFileParams with the text.
+// is returned; with a dataset it runs there and the result is null. With
+// params the SQL's parameters are bound from them (one missing is NULL);
+// without, the mapper binds its own.
 TDataSet *OpenClassSQLFile(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QVariant &values,
-                           const QVariant &names, const QString &queryName);
-TDataSet *OpenClassSQLFileParams(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset,
-                                 const QVariant &values, const QVariant &names, const QString &queryName);
+                           const QVariant &names, const QString &queryName, const TSQLParams *params = nullptr);
 // The same for an explicit file path (no table folder, no suffix), with
 // macros ("name", "value" pairs of string variables).
 TDataSet *OpenSQLFileByPath(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset, const QStringList *macros,
-                            const QVariant &values, const QVariant &names, const QString &filePath);
-TDataSet *OpenSQLFileByPathParams(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset,
-                                  const QStringList *macros, const QVariant &values, const QVariant &names,
-                                  const QString &filePath);
+                            const QVariant &values, const QVariant &names, const QString &filePath,
+                            const TSQLParams *params = nullptr);
 // Runs a script held in memory; unless noOpen, opens its SQL and returns the
 // mapper's dataset (null with noOpen).
 TDataSet *OpenSQLScriptText(TDMSession *session, const TPDClass *pdClass, bool noOpen, const QStringList *macros,

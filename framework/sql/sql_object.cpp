@@ -57,7 +57,7 @@ TSQLQuery *TSQLObjectBase::SQLDataSet(TDataSet *dataset) const
     return query;
 }
 
-void TSQLObjectBase::Run(const QString &sql, TPDObject *object, const QString &caption, TSQLParams *params,
+void TSQLObjectBase::Run(const QString &sql, TPDObject *object, const QString &caption, const TSQLParams *params,
                          TSQLQuery *dataset)
 {
     TSQLQuery *target = dataset ? dataset : m_query.get();
@@ -88,7 +88,8 @@ void TSQLObjectBase::RunSQL(const QString &sql, TPDObject *object, const QString
     Run(sql, object, caption, &Params, dataset);
 }
 
-void TSQLObjectBase::RunSQLParams(const QString &sql, const QString &caption, TSQLParams *params, TSQLQuery *dataset)
+void TSQLObjectBase::RunSQLParams(const QString &sql, const QString &caption, const TSQLParams *params,
+                                  TSQLQuery *dataset)
 {
     TSQLParams none;
     Run(sql, nullptr, caption, params ? params : &none, dataset);
@@ -446,7 +447,7 @@ TDataSet *TSQLObjectBase::OpenSQL(const QString &sql, const QString &caption)
     return Query();
 }
 
-TDataSet *TSQLObjectBase::OpenSQLParams(const QString &sql, const QString &caption, TSQLParams *params)
+TDataSet *TSQLObjectBase::OpenSQLParams(const QString &sql, const QString &caption, const TSQLParams *params)
 {
     RunSQLParams(sql, caption, params, nullptr);
     return Query();
@@ -457,7 +458,8 @@ void TSQLObjectBase::ExecSQL(TDataSet *dataset, const QString &sql, const QStrin
     RunSQL(sql, nullptr, caption, SQLDataSet(dataset));
 }
 
-void TSQLObjectBase::ExecSQLParams(TDataSet *dataset, const QString &sql, TSQLParams *params, const QString &caption)
+void TSQLObjectBase::ExecSQLParams(TDataSet *dataset, const QString &sql, const TSQLParams *params,
+                                   const QString &caption)
 {
     RunSQLParams(sql, caption, params, SQLDataSet(dataset));
 }

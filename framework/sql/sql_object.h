@@ -103,12 +103,13 @@ protected:
     void InternalCreateByFilterValues(const QString &fieldNames, const QVariantList &values) override;
     int LockRecord(TPDObject *object) override;
     TDataSet *OpenSQL(const QString &sql, const QString &caption) override;
-    TDataSet *OpenSQLParams(const QString &sql, const QString &caption, TSQLParams *params) override;
+    TDataSet *OpenSQLParams(const QString &sql, const QString &caption, const TSQLParams *params) override;
     void ExecSQL(TDataSet *dataset, const QString &sql, const QString &caption) override;
-    void ExecSQLParams(TDataSet *dataset, const QString &sql, TSQLParams *params, const QString &caption) override;
+    void ExecSQLParams(TDataSet *dataset, const QString &sql, const TSQLParams *params,
+                       const QString &caption) override;
 
     // A statement with an explicit parameter list (no object) into dataset.
-    virtual void RunSQLParams(const QString &sql, const QString &caption, TSQLParams *params, TSQLQuery *dataset);
+    virtual void RunSQLParams(const QString &sql, const QString &caption, const TSQLParams *params, TSQLQuery *dataset);
     // Called before a statement runs into the mapper's own dataset.
     virtual void NewResult() {}
     // The value of a name for the read accessors.
@@ -120,7 +121,8 @@ protected:
     TSQLQuery *ReadingQuery() const { return m_query.get(); }
 
 private:
-    void Run(const QString &sql, TPDObject *object, const QString &caption, TSQLParams *params, TSQLQuery *dataset);
+    void Run(const QString &sql, TPDObject *object, const QString &caption, const TSQLParams *params,
+             TSQLQuery *dataset);
     void RunKeyStatement(const QString &sql, TPDObject *object);
     // Positions of the key, OWNER and CHANGETIME columns in the current result.
     void FindFixedColumns();

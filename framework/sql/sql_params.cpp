@@ -3,8 +3,6 @@
 #include "fw_errors.h"
 #include "fw_types.h"
 
-TSQLParams SQLFileParams;
-
 TSQLParam *TSQLParams::FindParam(const QString &name) const
 {
     const auto it = m_index.constFind(name.toUpper());

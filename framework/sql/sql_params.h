@@ -77,7 +77,3 @@ private:
 
 // The field type that suits a value.
 TFieldType FieldTypeOfValue(const QVariant &value);
-
-// The program-wide parameter list that callers fill right before a query-file
-// run whose name ends in Params.
-extern TSQLParams SQLFileParams;

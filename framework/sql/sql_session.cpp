@@ -133,6 +133,7 @@ TArchiveProgress &MainSessionProgress()
 void SetMainSession(TDMSession *session)
 {
     MainSession = session;
+    ProgramContext().SetWork(session);
     if (!session) {
         SetArchiveProgressSlot(nullptr);
         SetScriptSessionLink({});
@@ -149,5 +150,6 @@ void SetMainSession(TDMSession *session)
         return MainSession ? MainSession->DateTimeToStrSession(value)
                            : ScriptFormatDateTime(QStringLiteral("dd.mm.yyyy hh:nn:ss"), value.value());
     };
+    link.Session = [] { return ProgramContext().Work(); };
     SetScriptSessionLink(link);
 }

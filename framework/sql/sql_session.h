@@ -27,17 +27,18 @@ public:
     // list the proposals are added to it (and their info lines to info),
     // without one the changes are run at once.
     virtual void SyncTableStructure(TSQLObjectBase *mapper, QStringList *ddl, QStringList *info);
-    // A new dataset of this session, owned by the caller.
-    virtual std::unique_ptr<TSQLQuery> CreateQuery();
+    bool RunsSQL() const override { return true; }
+    // This class itself reaches no database: its statements raise.
+    std::unique_ptr<TSQLQuery> CreateQuery() override;
     // Locks one record for the session's transaction: a TLockResult.
     virtual int LockRecord(const QString &tableName, const QString &keyName, TPDObject *object);
     // Runs a text in the dataset: a SELECT opens, a block runs whole, any
     // other text runs statement by statement. ID, OWNER and CHANGETIME come
     // from the object when one is given; every other parameter by name from
     // params (a missing one is NULL). A failure ends in the silent abort.
-    virtual void ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object);
+    void ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object) override;
     // Runs a text in a transaction of its own, committed at once.
-    virtual void ExecAutonomous(const QString &sql) { Q_UNUSED(sql); }
+    void ExecAutonomous(const QString &sql) override { Q_UNUSED(sql); }
 
     // Reports "COMMIT" / "ROLLBACK" to the SQL monitor, then the mappers'
     // after-commit / after-rollback steps.

@@ -10,6 +10,7 @@
 #include "script/shared_data.h"
 #include "org/ref_org.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "sql/sql_object.h"
 
 #include <QAction>
@@ -82,17 +83,15 @@ TFrameBankParams::TFrameBankParams(QWidget *owner) : TFrameBasecxGrid(owner)
                   {QStringLiteral("Bank.Kod"), QStringLiteral("Bank.Name")});
 
     // The state pictures: one item per state of the status table.
-    if (MainSession) {
-        TFWPtr<TPDList> states(TPDList::CreateBySQLFile<TPDList>(MainSession, &TpdCondition::Class(), QVariant(),
-                                                                 QVariant(), QStringLiteral("CreateForNsiIcons")));
-        const int column = Grid()->FindColumn(QStringLiteral("ConditionIconIndex"));
-        TGridColumn images = Grid()->Column(column);
-        for (int i = 0; i < states->GetCount(); ++i) {
-            auto *state = static_cast<TpdCondition *>(states->GetItem(i));
-            images.Items.append({state->IconIndex(), state->Name(), state->IconIndex()});
-        }
-        Grid()->UpdateColumn(column, images);
+    TFWPtr<TPDList> states(TPDList::CreateBySQLFile<TPDList>(Session(), &TpdCondition::Class(), QVariant(), QVariant(),
+                                                             QStringLiteral("CreateForNsiIcons")));
+    const int column = Grid()->FindColumn(QStringLiteral("ConditionIconIndex"));
+    TGridColumn images = Grid()->Column(column);
+    for (int i = 0; i < states->GetCount(); ++i) {
+        auto *state = static_cast<TpdCondition *>(states->GetItem(i));
+        images.Items.append({state->IconIndex(), state->Name(), state->IconIndex()});
     }
+    Grid()->UpdateColumn(column, images);
 
     SetHandler(QStringLiteral("aInsert"), [this] { aInsertExecute(); });
     QAction *state = AddMenuCommand(QStringLiteral("pmCondition"), QStringLiteral("Состояние"),

@@ -12,6 +12,7 @@
 #include "nsi/ref_nsi_books.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "fw_unit_of_work.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -125,12 +126,12 @@ void TFormImportExcel::LoadFileExecute()
     const QString fileName = AskImportFile(this, dbf ? QStringLiteral("*.dbf") : QStringLiteral("*.xls"));
     if (fileName.isEmpty())
         return;
-    if (dbf)
-        import->ImportDbfFile(fileName, nullptr, nullptr, 0);
-    else
-        import->ImportExcelFile(fileName, nullptr, 0);
-    if (ListController().AutoCommit())
-        GetSession()->Commit();
+    RunSave(GetSession(), ListController().AutoCommit(), [&] {
+        if (dbf)
+            import->ImportDbfFile(fileName, nullptr, nullptr, 0);
+        else
+            import->ImportExcelFile(fileName, nullptr, 0);
+    });
 }
 
 TOperationsDlg *TFormImportExcel::Operations()

@@ -5,7 +5,7 @@
 #include "sql/sql_files.h"
 #include "sql/sql_query.h"
 #include "txt/fw_codepage.h"
-
+#include "shell_states.h"
 
 // --- statements with bound values ---
 

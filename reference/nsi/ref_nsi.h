@@ -11,6 +11,7 @@
 #include "fw_ptr.h"
 #include "fw_typed_pdlist.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "sql/sql_object3.h"
 
 #include <QVariantMap>

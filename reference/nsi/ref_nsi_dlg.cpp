@@ -10,6 +10,7 @@
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "shell_session.h"
+#include "shell_tree.h"
 #include "geo/ref_geo_dlg.h"
 #include "units/ref_units_dlg.h"
 

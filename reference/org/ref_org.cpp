@@ -3,8 +3,11 @@
 #include "staff/ref_people.h"
 #include "nsi/ref_queries.h"
 
+#include "fw_context.h"
 #include "fw_ptr.h"
 #include "shell_session.h"
+#include "shell_states.h"
+#include "shell_users.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
@@ -445,7 +448,7 @@ void TpdOrg::CopySubObjects(TPDObject *source, const QMetaObject *typeInfo, bool
     TFWPtr<TpdOrgTree> root(TpdOrgTree::CreateRoot(there));
     if (!root->HasID())
         throw Exception(QStringLiteral("Не найден корневой узел. \r\nОбратитесь к администратору."));
-    const bool fromProgram = there == MainSession;
+    const bool fromProgram = &there->Context() == &ProgramContext();
     TFWPtr<TpdOrgTree> target;
     if (!fromProgram)
         target.reset(TpdOrgTree::CreateByCode(here, root->Code()));

@@ -6,6 +6,7 @@
 
 #include "geo/ref_geo.h"
 #include "shell_session.h"
+#include "shell_users.h"
 
 class TpdOrgTreeList;
 class TpdOrgTreeRefList;

@@ -136,6 +136,7 @@ void TFormOrgTree::FormShow()
     TFormOrgBook::FormShow();
     if (m_orgsAdapter)
         return;
+    m_orgs->SetSession(GetSession());
     // The frame keeps a list of its own: the group's list goes with the
     // group when the list form reloads.
     m_orgsAdapter =

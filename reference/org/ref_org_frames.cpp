@@ -19,11 +19,11 @@
 
 namespace {
 
-TDMSession *ProgramSession()
+TDMSession *GivenSession(TDMSession *session)
 {
-    if (!MainSession)
+    if (!session)
         throw Exception(QStringLiteral("Нет сессии базы данных"));
-    return MainSession;
+    return session;
 }
 
 } // namespace
@@ -52,7 +52,7 @@ void TFrameOrg::InsertExecute()
     params.FilterValue = IDToStr(m_treeId);
     if (!SelectFromReferenceBook(6001, params)) {
         // The picker may have worked in the session: its work ends here too.
-        ProgramSession()->Commit();
+        GivenSession(m_session)->Commit();
         return;
     }
     QList<TObjectID> picked;
@@ -69,7 +69,7 @@ void TFrameOrg::InsertExecute()
 
 void TFrameOrg::AddOrgs(const QList<TObjectID> &orgs)
 {
-    TDMSession *session = ProgramSession();
+    TDMSession *session = GivenSession(m_session);
     TTransactionGuard transaction(session);
     for (TObjectID org : orgs) {
         if (org.isNull())
@@ -98,7 +98,7 @@ void TFrameOrg::DeleteExecute()
 
 void TFrameOrg::RemoveOrgs(const QList<TObjectID> &orgs)
 {
-    TDMSession *session = ProgramSession();
+    TDMSession *session = GivenSession(m_session);
     TTransactionGuard transaction(session);
     for (TObjectID org : orgs)
         OpenClassSQLFile(session, &TpdOrg::Class(), nullptr, QVariantList{IDVar(org), IDVar(m_treeId)},
@@ -156,11 +156,10 @@ TFrameOrgParams2::~TFrameOrgParams2()
 
 void TFrameOrgParams2::RefreshExecute()
 {
-    TDMSession *session = ProgramSession();
-    auto *sql = dynamic_cast<TSQLSession *>(session);
-    if (!sql)
+    TDMSession *session = GivenSession(m_session);
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    std::unique_ptr<TSQLQuery> rows(sql->CreateQuery());
+    std::unique_ptr<TSQLQuery> rows(session->CreateQuery());
     OpenClassSQLFile(
         session, &TpdOrgParamsValues::Class(), rows.get(), QVariantList{IDVar(m_orgId), IDVar(m_orgParamId)},
         QVariantList{QStringLiteral("OrgID"), QStringLiteral("OrgParamID")}, QStringLiteral("CreateByOrgIDType"));
@@ -193,8 +192,8 @@ void TFrameOrgParams2::PickCurrentValue()
     const TObjectID id = CurrentRowID();
     if (id.isNull())
         return;
-    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(ProgramSession(), id));
-    if (!PickOrgParamValue(value.get(), ProgramSession()))
+    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(GivenSession(m_session), id));
+    if (!PickOrgParamValue(value.get(), GivenSession(m_session)))
         return;
     value->Save();
     RefreshExecute();
@@ -205,7 +204,7 @@ void TFrameOrgParams2::SetCurrentClosed(bool closed)
     const TObjectID id = CurrentRowID();
     if (id.isNull() || !m_editMode)
         return;
-    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(ProgramSession(), id));
+    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(GivenSession(m_session), id));
     value->SetIsClosed(closed ? 1 : 0);
     value->Save();
     RefreshExecute();

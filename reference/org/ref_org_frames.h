@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class TDMSession;
 class TSQLQuery;
 class TpdOrg;
 
@@ -26,6 +27,8 @@ public:
 
     TObjectID TreeID() const { return m_treeId; }
     void SetTreeID(TObjectID id) { m_treeId = id; }
+    // The session the groups are changed in: the placing form's.
+    void SetSession(TDMSession *session) { m_session = session; }
 
     void InsertExecute() override;
     void DeleteExecute() override;
@@ -36,6 +39,7 @@ public:
 
 private:
     TObjectID m_treeId;
+    TDMSession *m_session = nullptr;
 };
 
 // An organisation's parameter values: the name (read-only) and the value.
@@ -61,6 +65,8 @@ public:
     TObjectID OrgParamID() const { return m_orgParamId; }
     void SetOrgID(TObjectID id) { m_orgId = id; }
     void SetOrgParamID(TObjectID id) { m_orgParamId = id; }
+    // The session the values are read and changed in: the placing form's.
+    void SetSession(TDMSession *session) { m_session = session; }
 
     // Reopens the rows in the program's session.
     void RefreshExecute() override;
@@ -80,6 +86,7 @@ private:
 
     TObjectID m_orgId;
     TObjectID m_orgParamId;
+    TDMSession *m_session = nullptr;
     bool m_editMode = false;
     std::unique_ptr<TSQLQuery> m_rows;
     int m_valueColumn = -1;

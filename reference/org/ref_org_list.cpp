@@ -17,6 +17,7 @@
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
 #include "shell_session.h"
+#include "shell_states.h"
 #include "txt/fw_codepage.h"
 
 #include <QAction>

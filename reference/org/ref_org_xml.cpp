@@ -5,6 +5,8 @@
 #include "fw_ptr.h"
 #include "org/ref_org.h"
 #include "shell_session.h"
+#include "shell_states.h"
+#include "shell_users.h"
 
 // --- export ---
 

@@ -4,6 +4,7 @@
 #include "fw_services.h"
 #include "db/db_datetime.h"
 #include "fw_words.h"
+#include "script/script_functions.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
@@ -20,8 +21,6 @@ TObjectID ConstantID(TDMSession *session, const char *name)
 TSQLpdCurrency *CurrencyMapper(TFWObject *object)
 {
     TDMSession *session = FindSession(object);
-    if (!session)
-        session = MainSession;
     if (!session)
         throw Exception(QStringLiteral("TpdCurrency: no Session assigned!"));
     auto *mapper = dynamic_cast<TSQLpdCurrency *>(session->GetDMObjectForClass(&TpdCurrency::Class()));
@@ -365,9 +364,8 @@ double RoundToDigits(int digits, double value)
     return double(fwRoundTo(value, digits));
 }
 
-double CalcCourseRatio(TPDObject *context, double x, double y)
+double CalcCourseRatio(TDMSession *session, double x, double y)
 {
-    TDMSession *session = context ? context->GetSession() : MainSession;
     const bool reverse = ReadConstant(session, QStringLiteral("USE_REVERSE_COURSE")).trimmed() == QLatin1String("1");
     if (reverse)
         return x == 0 ? 0 : y / x;
@@ -398,10 +396,11 @@ TScriptValue TFunctionsCurrency::CallMethod(const QString &upperName, TScriptArg
     const bool plainRound = upperName == QLatin1String("ROUNDCUR");
     if (!plainRound && upperName != QLatin1String("ROUNDCURDIGIT"))
         return TScriptModule::CallMethod(upperName, a);
-    if (!MainSession)
+    TDMSession *session = ScriptSession();
+    if (!session)
         throw Exception(QStringLiteral("TpdCurrency: no Session assigned!"));
     const double value = a[0]->toDouble();
-    auto currency = MakeOwned(TPDObject::CreateById<TpdCurrency>(MainSession, StrToID(a[1]->toString())));
+    auto currency = MakeOwned(TPDObject::CreateById<TpdCurrency>(session, StrToID(a[1]->toString())));
     return TScriptValue(plainRound ? currency->RoundSum(value) : currency->RoundSumByStep(a[2]->toInt() != 0, value));
 }
 

@@ -186,8 +186,8 @@ protected:
 
 // fwRoundTo of the value to the digits.
 double RoundToDigits(int digits, double value);
-// X / Y, or Y / X when the constant USE_REVERSE_COURSE is 1; 0 for a zero divisor.
-double CalcCourseRatio(TPDObject *context, double x, double y);
+// X / Y, or Y / X when the session's constant USE_REVERSE_COURSE is 1; 0 for a zero divisor.
+double CalcCourseRatio(TDMSession *session, double x, double y);
 // Y when X is 1; else X / Y when Y is not 0; else 1.
 double CalcCourseOrOne(double x, double y);
 

@@ -232,7 +232,7 @@ double TKursImporter::KursBase(TObjectID currencyId, double rate, int koef)
     // A base rate of 0 in the file divides nothing: the stored one serves.
     if (m_baseFound && m_baseRate != 0)
         return rate / koef / m_baseRate;
-    TDMSession *current = MainSession ? MainSession : m_session;
+    TDMSession *current = m_session->Context().Work();
     TFWPtr<TpdCurrency> base(TPDObject::CreateById<TpdCurrency>(current, m_baseId));
     TFWPtr<TpdCurrencyKursList> last(
         TpdCurrencyKursList::CreateLastForCurrency(current, base->GetID(), m_options.Date));

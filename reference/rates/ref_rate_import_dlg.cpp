@@ -138,7 +138,7 @@ TFormKursImport::TFormKursImport(QWidget *owner) : TFormBase(owner)
 
 TDMSession *TFormKursImport::Session() const
 {
-    return m_session ? m_session : MainSession;
+    return m_session;
 }
 
 void TFormKursImport::ChooseFile()

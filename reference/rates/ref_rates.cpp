@@ -1,11 +1,11 @@
 #include "rates/ref_rates.h"
 
+#include "db/db_dialect.h"
 #include "nsi/ref_queries.h"
 
 #include "fw_services.h"
 #include "fw_user_dialogs.h"
 
-#include "sql/sql_files.h"
 #include "sql/sql_session.h"
 #include "sql/sql_query.h"
 #include "txt/fw_codepage.h"
@@ -273,7 +273,7 @@ void TSQLpdCurrencyKurs::SelectLastOnDate(TDateTime dat)
     // The joined tables' columns come after the rate's own, which the
     // mapper reads by name: the first of a name is the rate's.
     QString sql;
-    if (IsInterBaseSession(Session()))
+    if (Session()->Dialect().GetKind() == TSQLDialect::InterBase)
         sql = GetSelectAllSQL() +
               QStringLiteral(" a left outer join kurs_types b on a.kurs_type_id = b.id "
                              " join  (select max(c.dat) dat, c.currency_id from currency_kurs c "

@@ -5,6 +5,7 @@
 #include "fw_user_dialogs.h"
 #include "shell_session.h"
 #include "sql/sd_session.h"
+#include "sql/sql_params.h"
 #include "sql/sql_sequences_book.h"
 
 namespace {
@@ -130,11 +131,11 @@ void TpdSequences::ResetForNewPeriod(TDMSession *session)
 void TpdSequences::ResetForNewPeriodAt(TDMSession *session, TDateTime today)
 {
     const QDate day = today.date();
-    SQLFileParams.Clear();
-    SQLFileParams.SetValue(QStringLiteral("Dat"), QVariant::fromValue(DayOf(day)));
-    auto list = MakeOwned(TPDList::CreateBySQLFileParams<TpdSequencesList>(
-        session, &TpdSequences::Class(), today.value(), QStringLiteral("Dat"), QStringLiteral("UpdateSequence")));
-    SQLFileParams.Clear();
+    TSQLParams params;
+    params.SetValue(QStringLiteral("Dat"), QVariant::fromValue(DayOf(day)));
+    auto list = MakeOwned(TPDList::CreateBySQLFile<TpdSequencesList>(session, &TpdSequences::Class(), today.value(),
+                                                                     QStringLiteral("Dat"),
+                                                                     QStringLiteral("UpdateSequence"), &params));
     for (int i = 0; i < list->GetCount(); ++i) {
         TpdSequences *sequence = list->GetItem(i);
         const int kind = sequence->PeriodKind();

@@ -17,6 +17,7 @@
 #include "reference_pickers.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "shell_users.h"
 
 #include <QAction>
 #include <QCheckBox>

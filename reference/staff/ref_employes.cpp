@@ -4,6 +4,7 @@
 #include "nsi/ref_queries.h"
 
 #include "shell_session.h"
+#include "shell_users.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 

@@ -13,6 +13,7 @@
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "txt/fw_codepage.h"
+#include "fw_unit_of_work.h"
 
 #include <QMetaProperty>
 
@@ -446,8 +447,7 @@ void TFormMol::TBehaviour::InsertRecord(bool copy)
 
 void TFormMol::TBehaviour::DeleteRecords()
 {
-    TFormBaseCxGridNSI::TBehaviour::DeleteRecords();
-    List().Session()->Commit();
+    RunSave(List().Session(), true, [this] { TFormBaseCxGridNSI::TBehaviour::DeleteRecords(); });
     Owner().RefreshExecute(true);
 }
 

@@ -1,5 +1,6 @@
 #include "db_update/shell_db_update.h"
 
+#include "db/db_dialect.h"
 #include "db/db_monitor.h"
 #include "db/db_sqltext.h"
 #include "form_console.h"
@@ -117,7 +118,7 @@ private:
 class TSessionRunner : public IDbUpdateScriptRunner
 {
 public:
-    explicit TSessionRunner(TSDSession *session) : m_session(session) {}
+    explicit TSessionRunner(TDMSession *session) : m_session(session) {}
 
     QString Run(const QString &scriptFile, const QString &text) override
     {
@@ -149,7 +150,7 @@ public:
     }
 
 private:
-    TSDSession *m_session;
+    TDMSession *m_session;
 };
 
 void Monitor(TDMSession *session, const QString &text, const QString &caption = QString())
@@ -161,11 +162,10 @@ void Monitor(TDMSession *session, const QString &text, const QString &caption = 
 // The statements of a downloaded script in one transaction of the session.
 bool RunDownloadedScript(TDMSession *session, const QString &text)
 {
-    auto *sql = dynamic_cast<TSQLSession *>(session);
-    if (!sql)
+    if (!session || !session->RunsSQL())
         return false;
-    std::unique_ptr<TSQLQuery> query = sql->CreateQuery();
-    TFlagGuard silent(sql->SilentErrors);
+    std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+    TFlagGuard silent(session->SilentErrors);
     TTransactionGuard transaction(session);
     QString script = text;
     try {
@@ -178,7 +178,7 @@ bool RunDownloadedScript(TDMSession *session, const QString &text)
             if (statement.trimmed().isEmpty())
                 continue;
             Monitor(session, statement);
-            sql->ExecuteSQL(query.get(), statement, nullptr, nullptr);
+            session->ExecuteSQL(query.get(), statement, nullptr, nullptr);
         }
     } catch (const Exception &error) {
         Monitor(session, error.message(), QStringLiteral("Ошибка"));
@@ -408,7 +408,7 @@ std::unique_ptr<IDbUpdateScriptRunner> MakeIsqlRunner(const QString &tool, const
     return std::make_unique<TIsqlRunner>(tool, database, user, password);
 }
 
-std::unique_ptr<IDbUpdateScriptRunner> MakeSessionRunner(TSDSession *session)
+std::unique_ptr<IDbUpdateScriptRunner> MakeSessionRunner(TDMSession *session)
 {
     return std::make_unique<TSessionRunner>(session);
 }
@@ -418,9 +418,9 @@ QString DbUpdateFolder()
     return ProgramFilePath(QStringLiteral("UPDATE/"));
 }
 
-bool RunDbUpdateScripts(TSDSession *second, TDMSession *main, const QString &fileName, IDbUpdateScriptRunner *runner)
+bool RunDbUpdateScripts(TDMSession *second, TDMSession *main, const QString &fileName, IDbUpdateScriptRunner *runner)
 {
-    if (!second || !dynamic_cast<TSDIBSession *>(second))
+    if (!second || second->Dialect().GetKind() != TSQLDialect::InterBase)
         return false;
     const QString database = ParamLine(second->Params, QStringLiteral("REMOTE DATABASE="));
     std::unique_ptr<IDbUpdateScriptRunner> ownRunner;
@@ -598,7 +598,7 @@ void InstallDbUpdateCommands()
             const QString file =
                 SelectOpenFileName(QStringLiteral("Скрипты обновлений (*.bin)|*.bin"), DbUpdateFolder());
             if (!file.isEmpty() && QFileInfo(file).isFile())
-                RunDbUpdateScripts(dynamic_cast<TSDSession *>(ServiceSession()), MainSession, file);
+                RunDbUpdateScripts(ServiceSession(), MainSession, file);
         });
     });
     QAction *manual = updates->addAction(QStringLiteral("Базы руч."));
@@ -617,11 +617,13 @@ void InstallDbUpdateCommands()
 void RegisterShellDbUpdate()
 {
     RegisterShellDbUpdateForm();
-    StartupHooks().CheckDbStructureUpdate = [] {
+}
+
+void InstallDbUpdateHooks(TStartupHooks &hooks)
+{
+    hooks.CheckDbStructureUpdate = [] {
         InstallDbUpdateCommands();
         RunCheckGuarded();
     };
-    StartupHooks().RunDbUpdateScripts = [] {
-        RunDbUpdateScripts(dynamic_cast<TSDSession *>(ServiceSession()), MainSession, QString());
-    };
+    hooks.RunDbUpdateScripts = [] { RunDbUpdateScripts(ServiceSession(), MainSession, QString()); };
 }

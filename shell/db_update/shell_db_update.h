@@ -21,7 +21,7 @@
 #include <memory>
 
 class TDMSession;
-class TSDSession;
+struct TStartupHooks;
 
 // A version text as one number: every "." removed ("3.2.1.1" is 3211); a
 // text that is not a number counts as 0. The update server names its
@@ -109,7 +109,7 @@ std::unique_ptr<IDbUpdateScriptRunner> MakeIsqlRunner(const QString &tool, const
 // The program's own statement runner on the session, for a database the
 // program holds embedded (the tool cannot open it while this process does):
 // each script in one transaction, rolled back on an error.
-std::unique_ptr<IDbUpdateScriptRunner> MakeSessionRunner(TSDSession *session);
+std::unique_ptr<IDbUpdateScriptRunner> MakeSessionRunner(TDMSession *session);
 
 // The folder "UPDATE" in the program folder (with a trailing "/").
 QString DbUpdateFolder();
@@ -117,8 +117,10 @@ QString DbUpdateFolder();
 // The containers of "UPDATE" (no file) or the chosen container on the second
 // session: true when scripts were run. runner: none takes the tool for a
 // database on a server and the session's own runner for an embedded one.
-bool RunDbUpdateScripts(TSDSession *second, TDMSession *main, const QString &fileName,
+bool RunDbUpdateScripts(TDMSession *second, TDMSession *main, const QString &fileName,
                         IDbUpdateScriptRunner *runner = nullptr);
 
-// The start-up hooks, the menu command "Из файла" and the registrations.
+// The menu command "Из файла" and the registrations.
 void RegisterShellDbUpdate();
+// The start-up's steps of the database structure check and update scripts.
+void InstallDbUpdateHooks(TStartupHooks &hooks);

@@ -35,8 +35,7 @@ TpdKorvelDBUpdateList *TpdKorvelDBUpdateList::CreateEmpty(TDMSession *session)
 TpdKorvelDBUpdateList *TpdKorvelDBUpdateList::CreateDifferences(TDMSession *session)
 {
     TFWPtr<TpdKorvelDBUpdateList> list(CreateEmpty(session));
-    auto *sql = dynamic_cast<TSQLSession *>(session);
-    if (!sql)
+    if (!session || !session->RunsSQL())
         return list.release();
     for (const TPDClass *pdClass : GetPDClassList())
         session->GetDMObjectForClass(pdClass, true);
@@ -57,7 +56,7 @@ TpdKorvelDBUpdateList *TpdKorvelDBUpdateList::CreateDifferences(TDMSession *sess
         if (!mapper)
             continue;
         QStringList ddl, info;
-        sql->SyncTableStructure(mapper, &ddl, &info);
+        mapper->SQLSession()->SyncTableStructure(mapper, &ddl, &info);
         for (int k = 0; k < ddl.size(); ++k) {
             const QString &proposal = ddl.at(k);
             if (proposal.isEmpty())

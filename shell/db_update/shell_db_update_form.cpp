@@ -14,8 +14,9 @@
 #include "db_update/shell_db_update_diff.h"
 #include "shell_schema.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "sql/sql_session.h"
+#include "fw_unit_of_work.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -167,17 +168,17 @@ void TFormKorvelDBUpdate::ShowVersions()
 
 void TFormKorvelDBUpdate::StoreVersionExecute()
 {
-    SetConstStr(QStringLiteral("OLD_VER_NUM"), GetProgramVersion());
-    SetConstStr(QStringLiteral("OLD_VER_BUILD"), GetProgramBuild());
+    RunSave(GetSession(), ListController().AutoCommit(), [] {
+        SetConstStr(QStringLiteral("OLD_VER_NUM"), GetProgramVersion());
+        SetConstStr(QStringLiteral("OLD_VER_BUILD"), GetProgramBuild());
+    });
     ShowVersions();
-    if (ListController().AutoCommit())
-        GetSession()->Commit();
 }
 
 void TFormKorvelDBUpdate::Execute(const QString &sql)
 {
-    auto *session = dynamic_cast<TSQLSession *>(GetSession());
-    if (!session)
+    TDMSession *session = GetSession();
+    if (!session || !session->RunsSQL())
         return;
     SQLMonitorReport(session, sql);
     session->ExecAutonomous(sql);

@@ -3,7 +3,7 @@
 #include "form_glue/shell_form_glue.h"
 #include "main_window/shell_main_window.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 
 TBrowserAccount TShellBrowserServices::Account()
 {

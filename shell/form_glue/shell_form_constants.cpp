@@ -5,8 +5,8 @@
 #include "session/shell_constants.h"
 #include "shell_schema.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
-#include "users/shell_users.h"
+#include "../public/shell_tree.h"
+#include "../public/shell_users.h"
 
 namespace {
 

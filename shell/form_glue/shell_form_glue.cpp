@@ -14,9 +14,9 @@
 #include "session/shell_session_services.h"
 #include "session/shell_state.h"
 #include "tree/shell_task_tree.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 
@@ -153,11 +153,10 @@ TShellFormServices &ShellFormServices()
 
 std::unique_ptr<TDataSet> RunShellSelect(TDMSession *session, const QString &sql)
 {
-    auto *sqlSession = dynamic_cast<TSQLSession *>(session);
-    if (!sqlSession || !sqlSession->Connected())
+    if (!session || !session->RunsSQL() || !session->Connected())
         throw Exception(QStringLiteral("Нет соединения с базой данных для запроса списка"));
-    std::unique_ptr<TSQLQuery> query(sqlSession->CreateQuery());
-    sqlSession->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+    std::unique_ptr<TSQLQuery> query(session->CreateQuery());
+    session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
     return query;
 }
 

@@ -4,7 +4,7 @@
 #include "report/form_report_column.h"
 #include "report/form_report_info.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 
 void RegisterShellFormReports()
 {

@@ -2,7 +2,7 @@
 
 #include "form_ref_grid_states.h"
 #include "fw_ptr.h"
-#include "tree/shell_states.h"
+#include "../public/shell_states.h"
 
 #include <QPixmap>
 

@@ -3,7 +3,7 @@
 #include "db/db_schema.h"
 #include "form_exp_dbf.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 
 void RegisterShellFormTools()
 {

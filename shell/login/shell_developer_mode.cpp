@@ -3,7 +3,7 @@
 #include "login/shell_config.h"
 #include "main_window/shell_main_window.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 
 #include "form_small_dialogs.h"
 #include "fw_errors.h"

@@ -5,7 +5,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "login/shell_config.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sd_session.h"
 
 #include <QDialog>

@@ -10,7 +10,7 @@
 #include "login/shell_splash.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
@@ -262,11 +262,10 @@ bool TKorvelSalesRegisterCheck::CheckQuery(const QString &queryName)
 {
     const QVariantList names{QStringLiteral("FRNUM")};
     const QVariantList values{DeviceNumber};
-    SQLFileParams.Clear();
-    SQLFileParams.SetValue(QStringLiteral("FRNUM"), DeviceNumber);
-    const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-    const std::unique_ptr<TSQLQuery> query = static_cast<TSQLSession *>(m_session)->CreateQuery();
-    OpenClassSQLFileParams(m_session, &TpdUserGroup::Class(), query.get(), values, names, queryName);
+    TSQLParams params;
+    params.SetValue(QStringLiteral("FRNUM"), DeviceNumber);
+    const std::unique_ptr<TSQLQuery> query = m_session->CreateQuery();
+    OpenClassSQLFile(m_session, &TpdUserGroup::Class(), query.get(), values, names, queryName, &params);
     int rows = 0;
     for (query->First(); !query->Eof(); query->Next())
         ++rows;

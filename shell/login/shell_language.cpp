@@ -3,7 +3,7 @@
 #include "login/shell_config.h"
 #include "login/shell_login.h"
 #include "main_window/shell_main_window.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "main_window/shell_window_memory.h"
 
 #include "fw_dm.h"

@@ -12,10 +12,10 @@
 #include "script/shared_data.h"
 #include "login/shell_config.h"
 #include "login/shell_first_start.h"
-#include "session/shell_jobs.h"
+#include "../public/shell_jobs.h"
 #include "session/shell_state.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sd_session.h"
 #include "zip/fw_zip.h"
 
@@ -323,8 +323,8 @@ void TFormInternalLogin::DoLogin(const QString &userName, const QString &passwor
         throw Exception(QStringLiteral("Не выбран тип базы данных"));
     // The main session first, then the service session; both go when any
     // later step fails.
-    TSDSession *mainSession = m_frame->Connect();
-    TSDSession *serviceSession = nullptr;
+    TDMSession *mainSession = m_frame->Connect();
+    TDMSession *serviceSession = nullptr;
     try {
         serviceSession = m_frame->Connect();
         CompleteLogin(mainSession, userName, m_frame->GetObjectFactory(), password);
@@ -403,14 +403,11 @@ void CompleteLogin(TDMSession *session, const QString &userName, TDMObjectFactor
         dropSession(previous);
     }
     StartLoggedInSession(session);
-    if (auto *database = dynamic_cast<TSDSession *>(session)) {
-        // A database made before sequence names were unique gets the rule
-        // now; while other users hold the table the next log-in tries again.
-        try {
-            database->EnsureUniqueSequenceNames();
-        } catch (const Exception &) {
-        }
-    }
+    // A database made before sequence names were unique gets the rule now;
+    // while other users hold the table the next log-in tries again.
+    try {
+        session->EnsureUniqueSequenceNames();
+    } catch (const Exception &) {}
     session->UserName = user->Name();
     SetSessionUser(user.release());
     UnpackProgramData(PackedMode);
@@ -452,6 +449,7 @@ void InstallServiceSession(TDMSession *session)
         dropSession(g_serviceSession);
     }
     g_serviceSession = session;
+    ProgramContext().SetJob(session);
     if (session && SessionUser())
         session->UserName = SessionUser()->Name();
 }

@@ -25,14 +25,15 @@
 #include "login/shell_login.h"
 #include "main_window/shell_main_window.h"
 #include "users/shell_messages.h"
+#include "db_update/shell_db_update.h"
 #include "login/shell_splash.h"
 #include "session/shell_state.h"
 #include "main_window/shell_window_features.h"
-#include "tree/shell_states.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_states.h"
+#include "../public/shell_tree.h"
 #include "tree/shell_tree_edit.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sd_session.h"
 #include "xml/fw_xml.h"
 
@@ -51,12 +52,6 @@ bool FiscalMode = false;
 TFiscalServerSettings FiscalServer;
 QStringList NewsAddresses;
 QList<TNewsEntry> NewsEntries;
-
-TStartupHooks &StartupHooks()
-{
-    static TStartupHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -137,16 +132,23 @@ TShellStartup::TShellStartup(TMainForm *window)
     m_storage->SetStorageData(m_regData);
     m_window->SetTaskTree(&m_tree);
     m_window->SetMaxWindowsProvider([] { return MainSession ? GetMaxMDIWindows() : 10; });
-    m_window->SetReportFormProvider([]() -> const TFormClass * {
-        return StartupHooks().ReportPatternForm ? StartupHooks().ReportPatternForm() : nullptr;
+    // The window may outlive its start-up (tests keep it): then these do nothing.
+    m_window->SetReportFormProvider([self = QPointer<TShellStartup>(this)]() -> const TFormClass * {
+        return self && self->m_hooks.ReportPatternForm ? self->m_hooks.ReportPatternForm() : nullptr;
     });
-    m_window->OnSaveOpenForms = [] { runHook(StartupHooks().SaveOpenForms); };
-    m_window->OnExitJobs = [] { runHook(StartupHooks().RunExitJobs); };
+    m_window->OnSaveOpenForms = [self = QPointer<TShellStartup>(this)] {
+        if (self)
+            runHook(self->m_hooks.SaveOpenForms);
+    };
+    m_window->OnExitJobs = [self = QPointer<TShellStartup>(this)] {
+        if (self)
+            runHook(self->m_hooks.RunExitJobs);
+    };
     m_window->OnClosed = [this] { FormClose(); };
     m_window->OnShown = [this] { FormShow(); };
     // The modules' bar procedures run once for the window, not at every
     // log-in, so that their buttons are not doubled.
-    StartupHooks().BuildModuleBars = [window = QPointer<TMainForm>(m_window)] {
+    m_hooks.BuildModuleBars = [window = QPointer<TMainForm>(m_window)] {
         if (!window || window->property("moduleBarsBuilt").toBool())
             return;
         window->setProperty("moduleBarsBuilt", true);
@@ -174,6 +176,7 @@ TShellStartup::TShellStartup(TMainForm *window)
     SetWaitFormOwner(m_window);
     SetTrayHintHandler([this](const QString &title, const QString &text, int kind) { ShowNotice(title, text, kind); });
     InstallWindowFeatures(this);
+    InstallDbUpdateHooks(m_hooks);
     InstallTreeEditing(m_window, &m_tree);
 }
 
@@ -186,7 +189,6 @@ TShellStartup::~TShellStartup()
         SetFormServices(nullptr);
     if (BrowserServices() == m_browserServices.get())
         SetBrowserServices(nullptr);
-    StartupHooks().BuildModuleBars = nullptr;
     m_tree.Forget();
 }
 
@@ -346,8 +348,8 @@ bool TShellStartup::LoadModules(TFormInternalLogin *loginWindow)
 
 bool TShellStartup::LoginAndStart(bool changeUser, TFormInternalLogin *loginWindow)
 {
-    runHook(StartupHooks().StopScheduler);
-    runHook(StartupHooks().SaveOpenForms);
+    runHook(m_hooks.StopScheduler);
+    runHook(m_hooks.SaveOpenForms);
     m_window->CloseChildWindows();
     if (SessionUser())
         SaveBarsLayout();
@@ -402,8 +404,8 @@ bool TShellStartup::ChangeUserLoop()
 {
     for (;;) {
         TObjectID picked;
-        if (StartupHooks().PickUser) {
-            picked = StartupHooks().PickUser();
+        if (m_hooks.PickUser) {
+            picked = m_hooks.PickUser();
         } else {
             const TFWPtr<TpdUserGroupList> users(TpdUserGroupList::CreateByType(MainSession, 0));
             QStringList names;
@@ -552,14 +554,14 @@ void TShellStartup::LoadUserTaskTree()
 // where they point nowhere, and the hooks that depend on them.
 void TShellStartup::SetUpUserFolders()
 {
-    runHook(StartupHooks().SetMolFromUser);
+    runHook(m_hooks.SetMolFromUser);
     ReportsFolder = GetReportsFolder();
     FormFolder = GetFormFolder();
     ReportsFolderSave = GetReportsFolderSave();
     m_window->repaint();
 
-    runHook(StartupHooks().CheckDbStructureUpdate);
-    runHook(StartupHooks().RestoreOpenForms);
+    runHook(m_hooks.CheckDbStructureUpdate);
+    runHook(m_hooks.RestoreOpenForms);
 
     const QString programFolder = ProgramFilePath(QString());
     if (!QFileInfo(GetFormFolder()).isDir()) {
@@ -574,10 +576,10 @@ void TShellStartup::SetUpUserFolders()
         transaction.Commit();
         ReportsFolder = GetReportsFolder();
     }
-    runHook(StartupHooks().ResetSequencesForNewPeriod);
+    runHook(m_hooks.ResetSequencesForNewPeriod);
     if (!PackedMode && !QFileInfo(GetReportsFolder()).isDir())
         ShowMsg(QStringLiteral("Некорректная директория для настроек."));
-    runHook(StartupHooks().SetMolFromUser);
+    runHook(m_hooks.SetMolFromUser);
 }
 
 // Version check, fiscal register, the administrator's menus and the timer
@@ -592,7 +594,7 @@ void TShellStartup::FinishLogin()
             item->setVisible(false);
     }
     if (FiscalMode)
-        runHook(StartupHooks().CheckFiscalRegister);
+        runHook(m_hooks.CheckFiscalRegister);
     SplashStep(QString());
 
     TpdTree *moduleSettings = ::FindTreeNodeByNum(6122) ? TpdTree::FromRightsNode(::FindTreeNodeByNum(6122)) : nullptr;
@@ -617,10 +619,10 @@ void TShellStartup::LoadTreeIcons()
 void TShellStartup::RunTimerProcedures()
 {
     try {
-        runHook(StartupHooks().StartScheduler);
-        runHook(StartupHooks().RunLogonJobs);
-        runHook(StartupHooks().BuildJobsMenu);
-        runHook(StartupHooks().BuildDocumentsMenu);
+        runHook(m_hooks.StartScheduler);
+        runHook(m_hooks.RunLogonJobs);
+        runHook(m_hooks.BuildJobsMenu);
+        runHook(m_hooks.BuildDocumentsMenu);
     } catch (const EAbort &) {
     } catch (const Exception &e) {
         ShowMsg(e.message());
@@ -664,16 +666,16 @@ void TShellStartup::FormShow()
 {
     if (!MainSession || !SessionUser())
         return;
-    runHook(StartupHooks().RunDbUpdateScripts);
-    runHook(StartupHooks().RestoreOpenForms);
-    runHook(StartupHooks().BuildModuleBars);
+    runHook(m_hooks.RunDbUpdateScripts);
+    runHook(m_hooks.RestoreOpenForms);
+    runHook(m_hooks.BuildModuleBars);
     if (m_timerProceduresPending) {
         RunTimerProcedures();
         m_timerProceduresPending = false;
     }
     ShowCurrencyRatesCaption(false);
-    if (LoadSettingsXml(ProgramFilePath(QStringLiteral("settings.bin")), true) && StartupHooks().ShowNewsPage)
-        StartupHooks().ShowNewsPage(NewsAddresses.value(0));
+    if (LoadSettingsXml(ProgramFilePath(QStringLiteral("settings.bin")), true) && m_hooks.ShowNewsPage)
+        m_hooks.ShowNewsPage(NewsAddresses.value(0));
 }
 
 void TShellStartup::SaveBarsLayout()
@@ -754,9 +756,9 @@ void TShellStartup::FillDepartmentCombo()
         return;
     const QSignalBlocker block(combo);
     combo->clear();
-    if (!StartupHooks().Departments)
+    if (!m_hooks.Departments)
         return;
-    const QList<QPair<TObjectID, QString>> departments = StartupHooks().Departments();
+    const QList<QPair<TObjectID, QString>> departments = m_hooks.Departments();
     for (const auto &[id, name] : departments) {
         combo->addItem(name, QVariant::fromValue(id));
         if (id == m_settings.pdr)

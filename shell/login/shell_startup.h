@@ -21,7 +21,8 @@ class TrsRegData;
 class TrsStorage;
 
 // Steps of the start-up and shut-down that other subsystems own; each does
-// nothing until its subsystem sets it.
+// nothing until its subsystem sets it. The start-up object holds them, so
+// that they live no longer than the start-up that runs them.
 struct TStartupHooks
 {
     // The scheduler of timed procedures and the procedures run at log-in and
@@ -53,7 +54,6 @@ struct TStartupHooks
     // The department of a name (upper-case trimmed match); 0 when none.
     std::function<TObjectID(const QString &name)> FindDepartment;
 };
-TStartupHooks &StartupHooks();
 
 // Program-wide state of the shell's start-up.
 extern bool FiscalMode;
@@ -150,6 +150,8 @@ public:
     void CheckProgramVersion();
 
     TShellTaskTree &Tree() { return m_tree; }
+    // The steps the window's subsystems and the modules give this start-up.
+    TStartupHooks &Hooks() { return m_hooks; }
     TMainForm *Window() const { return m_window; }
     TfrmLoading *Splash() const { return m_splash; }
     const TShellSettings &Settings() const { return m_settings; }
@@ -188,6 +190,7 @@ private:
     void SplashStep(const QString &text);
 
     TMainForm *m_window;
+    TStartupHooks m_hooks;
     TShellTaskTree m_tree;
     std::unique_ptr<TShellBrowserServices> m_browserServices;
     TShellSettings m_settings;

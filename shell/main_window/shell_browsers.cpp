@@ -14,7 +14,7 @@
 #include "main_window/shell_monitor.h"
 #include "main_window/shell_registry_items.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "db/db_schema.h"
 
 #include <QAction>

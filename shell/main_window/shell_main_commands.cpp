@@ -19,7 +19,7 @@
 #include "main_window/shell_monitor.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "users/shell_users_forms.h"
 #include "main_window/shell_window_memory.h"
 
@@ -292,7 +292,8 @@ void InstallMainCommands(TShellStartup *startup)
     AddDebugMenu(window);
     AddFileCommands(window, startup);
     AddShortcutCommands(window);
-    StartupHooks().BuildDocumentsMenu = [window] {
+    TStartupHooks &hooks = startup->Hooks();
+    hooks.BuildDocumentsMenu = [window] {
         // The list is read once at start; a missing one leaves the menu be.
         if (!ReportConstList() && MainSession) {
             try {
@@ -303,15 +304,16 @@ void InstallMainCommands(TShellStartup *startup)
         }
         BuildDocumentsMenu(window, ReportConstList());
     };
-    StartupHooks().CheckFiscalRegister = [startup] {
+    hooks.CheckFiscalRegister = [startup] {
         CheckFiscalRegisterAtStart(startup->Window(), startup->Splash(), MainSession);
     };
     SetMessageNoticeHandler([window](const QString &countText, const QString &text, int kind, TDateTime date) {
         window->ShowMessageNotice(countText, text, kind, date);
     });
-    QObject::connect(window, &QObject::destroyed, [] {
-        StartupHooks().BuildDocumentsMenu = nullptr;
-        StartupHooks().CheckFiscalRegister = nullptr;
-        SetMessageNoticeHandler(nullptr);
+    QObject::connect(window, &QObject::destroyed, [] { SetMessageNoticeHandler(nullptr); });
+    // The start-up may go first, taking its hooks along.
+    QObject::connect(window, &QObject::destroyed, startup, [&hooks] {
+        hooks.BuildDocumentsMenu = nullptr;
+        hooks.CheckFiscalRegister = nullptr;
     });
 }

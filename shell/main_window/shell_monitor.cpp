@@ -7,7 +7,7 @@
 #include "grid/grid_view.h"
 #include "login/shell_config.h"
 #include "session/shell_constants.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -6,7 +6,7 @@
 #include "fw_ptr.h"
 #include "reference_pickers.h"
 #include "shell_register.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 
 #include <QMutexLocker>
 

@@ -3,11 +3,11 @@
 #include "fw_errors.h"
 #include "net/fw_service_client.h"
 #include "session/shell_constants.h"
-#include "session/shell_jobs.h"
+#include "../public/shell_jobs.h"
 #include "main_window/shell_main_window.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "main_window/shell_web_message.h"
 #include "main_window/shell_window_memory.h"
 
@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -186,7 +187,7 @@ void OpenJobList(TMainForm *window)
     QObject::connect(form, &QObject::destroyed, window, [window] { Guarded([window] { StartScheduler(window); }); });
 }
 
-void InstallScheduler(TMainForm *window)
+void InstallScheduler(TMainForm *window, TStartupHooks &hooks)
 {
     QTimer *timerProc = window->TimerProc();
     QObject::connect(timerProc, &QTimer::timeout, window, [window] { Guarded([window] { SchedulerTick(window); }); });
@@ -199,24 +200,31 @@ void InstallScheduler(TMainForm *window)
     timerMessage->start();
     AddJobListCommands(window);
 
-    StartupHooks().StartScheduler = [window] { StartScheduler(window); };
-    StartupHooks().StopScheduler = [window] { window->TimerProc()->stop(); };
-    StartupHooks().RunLogonJobs = [] {
+    // The hooks' owner may outlive the window or go before it: the steps
+    // that need the window do nothing once it is gone.
+    const QPointer<TMainForm> guarded(window);
+    hooks.StartScheduler = [guarded] {
+        if (guarded)
+            StartScheduler(guarded);
+    };
+    hooks.StopScheduler = [guarded] {
+        if (guarded)
+            guarded->TimerProc()->stop();
+    };
+    hooks.RunLogonJobs = [] {
         if (IJobScheduler *scheduler = JobScheduler())
             scheduler->RunJobsOfRunType(2);
     };
-    StartupHooks().RunExitJobs = [] {
+    hooks.RunExitJobs = [] {
         IJobScheduler *scheduler = JobScheduler();
         if (scheduler && scheduler->HasJobs())
             scheduler->RunJobsOfRunType(3);
     };
-    StartupHooks().BuildJobsMenu = [window] { BuildJobsMenu(window); };
+    hooks.BuildJobsMenu = [guarded] {
+        if (guarded)
+            BuildJobsMenu(guarded);
+    };
     QObject::connect(window, &QObject::destroyed, [] {
-        StartupHooks().StartScheduler = nullptr;
-        StartupHooks().StopScheduler = nullptr;
-        StartupHooks().RunLogonJobs = nullptr;
-        StartupHooks().RunExitJobs = nullptr;
-        StartupHooks().BuildJobsMenu = nullptr;
         if (IJobScheduler *scheduler = JobScheduler())
             scheduler->FreeJobs();
     });

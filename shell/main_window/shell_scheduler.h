@@ -9,11 +9,12 @@
 #include <QString>
 
 class TMainForm;
+struct TStartupHooks;
 
 // Connects the window's timers and commands and sets the start-up's
 // scheduler hooks (StartScheduler, StopScheduler, RunLogonJobs, RunExitJobs,
-// BuildJobsMenu) for the life of the window.
-void InstallScheduler(TMainForm *window);
+// BuildJobsMenu); those that need the window do nothing once it is gone.
+void InstallScheduler(TMainForm *window, TStartupHooks &hooks);
 
 // The tick of TimerProc: the timer stops while the jobs run and starts again
 // afterwards, also after a failure; nothing without loaded jobs; a job never

@@ -9,9 +9,9 @@
 #include "main_window/shell_news_panel.h"
 #include "main_window/shell_scheduler.h"
 #include "login/shell_startup.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "main_window/shell_web_message.h"
 #include "main_window/shell_web_pages.h"
 #include "main_window/shell_window_memory.h"
@@ -123,24 +123,25 @@ void InstallWindowFeatures(TShellStartup *startup)
 {
     TMainForm *window = startup->Window();
     auto *memory = new TShellWindowMemory(window, StartupStore(startup));
-    StartupHooks().SaveOpenForms = [memory] { memory->SaveOpenForms(); };
-    StartupHooks().RestoreOpenForms = [memory, startup] {
+    TStartupHooks &hooks = startup->Hooks();
+    hooks.SaveOpenForms = [memory] { memory->SaveOpenForms(); };
+    hooks.RestoreOpenForms = [memory, startup] {
         if (!SessionConstants())
             return;
         memory->RestoreOpenForms(startup->Settings().restoreFormNum, startup->Settings().restoreFormUser);
     };
-    // The hooks outlive no window: a later start-up installs its own.
-    QObject::connect(memory, &QObject::destroyed, [] {
-        StartupHooks().SaveOpenForms = nullptr;
-        StartupHooks().RestoreOpenForms = nullptr;
+    // The hooks outlive no window; the start-up may go first, taking them along.
+    QObject::connect(memory, &QObject::destroyed, startup, [&hooks] {
+        hooks.SaveOpenForms = nullptr;
+        hooks.RestoreOpenForms = nullptr;
     });
     auto *news = new TShellNewsPanel(window);
-    StartupHooks().ShowNewsPage = [news](const QString &) { news->SetPages(NewsEntries); };
-    QObject::connect(news, &QObject::destroyed, [] { StartupHooks().ShowNewsPage = nullptr; });
+    hooks.ShowNewsPage = [news](const QString &) { news->SetPages(NewsEntries); };
+    QObject::connect(news, &QObject::destroyed, startup, [&hooks] { hooks.ShowNewsPage = nullptr; });
     AddSettingsCommands(window);
     AddHelpCommand(window);
     InstallMainCommands(startup);
-    InstallScheduler(window);
+    InstallScheduler(window, hooks);
     TLanguageSession language = ServiceLanguageSession();
     language.reloadTree = [window] {
         if (ITaskTree *tree = window->TaskTree())

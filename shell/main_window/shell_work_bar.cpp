@@ -210,9 +210,9 @@ void TShellStartup::FilterDateChanged()
 
 void TShellStartup::DepartmentChosen(const QString &name)
 {
-    if (!StartupHooks().FindDepartment)
+    if (!m_hooks.FindDepartment)
         return;
-    const TObjectID id = StartupHooks().FindDepartment(name);
+    const TObjectID id = m_hooks.FindDepartment(name);
     if (id.isNull() || id == m_settings.pdr)
         return;
     m_settings.pdr = id;

@@ -5,7 +5,7 @@
 #include "script/shared_data.h"
 #include "shell_register.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sql_session.h"
 
 #include <cmath>

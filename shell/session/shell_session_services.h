@@ -7,9 +7,9 @@
 #include "fw_ptr.h"
 #include "shell_constants.h"
 #include "shell_state.h"
-#include "../tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "../tree/shell_tree_rights.h"
-#include "../users/shell_users.h"
+#include "../public/shell_users.h"
 
 class TShellSessionServices
 {

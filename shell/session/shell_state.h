@@ -9,6 +9,7 @@
 // tree node live with the tree classes.
 
 #include "fw_services.h"
+#include "../public/shell_session.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,22 +33,9 @@ class TShellSessionServices;
 // stays reachable. Null while nobody is logged in.
 TShellSessionServices *SessionServices();
 
-// The objects of the current session; null when there is none.
-TpdUserGroup *SessionUser();
-// The user's own and the common system constants.
-TpdConstantsList *SessionConstants();
 // Every user and group and every membership, reloaded with the task tree.
 TpdUserGroupList *AllUserGroups();
 TpdUserGroupMemberList *AllUserGroupMembers();
-// Widens the administrator check; off at start (a setting of the program,
-// not of a session).
-extern bool DeveloperMode;
-// The fiscal mode as the start-up check of the fiscal register found it:
-// the program works in fiscal mode, the register's and the СКС counters
-// differ, work of the СКС is blocked. All off until that check sets them.
-extern bool FiscalModeOn;
-extern bool FiscalCountersDiffer;
-extern bool SksWorkBlocked;
 
 // The setters free the object they replace (null clears).
 void SetSessionUser(TpdUserGroup *user);
@@ -59,11 +47,7 @@ void SetAllUserGroupMembers(TpdUserGroupMemberList *list);
 // before it frees the database session they live in.
 void ClearSessionState();
 
-// Name tables, index 0 empty: months 1..12, quarters 1..4 and the quarter of
-// each month 1..12.
-const QStringList &MonthNames();
 const QStringList &QuarterNames();
-const QStringList &MonthQuarterNames();
 
 // A message for the user: a line on standard output in a console run, a
 // modal box otherwise.
@@ -72,10 +56,6 @@ void ShellShowMsg(const QString &text);
 // tests keep the framework's console line).
 void InstallShellMessages();
 
-// The direct groups of SessionUser hold the group of that name (exactly).
-// False without a logged-in user; IsAdministrator is also true in developer mode.
-bool IsAdministrator();
-bool IsAccountant();
 bool IsFrAdministrator();
 bool IsFrPowerUser();
 
@@ -84,9 +64,3 @@ bool IsFrPowerUser();
 // Decoding reads hex digits in either case and stops at the first other
 // character.
 QString EncodeConstValue(const QString &text);
-QString DecodeConstValue(const QString &text);
-
-// The job session: the second session of the log-in, on its own connection,
-// in which update jobs, exchange procedures and internal messages run and
-// commit apart from the user's open transaction. Null before log-in.
-TDMSession *ServiceSession();

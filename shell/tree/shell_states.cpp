@@ -1,4 +1,4 @@
-#include "tree/shell_states.h"
+#include "../public/shell_states.h"
 
 #include "fw_user_dialogs.h"
 #include "shell_register.h"

@@ -3,9 +3,9 @@
 #include "fw_rights.h"
 #include "session/shell_constants.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 
 // One node of table tree as the forms see it.
 class TShellTaskTree::TNode : public TFormTreeNode

@@ -1,6 +1,6 @@
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 
-#include "tree/shell_states.h"
+#include "../public/shell_states.h"
 
 #include <QQueue>
 

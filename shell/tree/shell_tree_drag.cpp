@@ -11,9 +11,9 @@
 #include "main_window/shell_main_window.h"
 #include "session/shell_state.h"
 #include "tree/shell_task_tree.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sql_object.h"
 
 #include <QDrag>

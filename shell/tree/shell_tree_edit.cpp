@@ -20,7 +20,7 @@
 #include "tree/shell_tree_rights.h"
 #include "tree/shell_tree_rights_form.h"
 #include "tree/shell_tree_xml.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "sql/sql_object.h"
 #include "sql/sql_session.h"
 #include "txt/fw_list_exchange.h"
@@ -423,13 +423,12 @@ namespace {
 // as the node whose parent is not in the file.
 void ClearExchangeTree(TDMSession *target)
 {
-    auto *sql = dynamic_cast<TSQLSession *>(target);
-    if (!sql)
+    if (!target || !target->RunsSQL())
         return;
     TTransactionGuard transaction(target);
-    const std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    const std::unique_ptr<TSQLQuery> query(target->CreateQuery());
     for (const char *table : {"tree_rights_add", "tree_rights", "tree"})
-        sql->ExecuteSQL(query.get(), QStringLiteral("DELETE FROM ") + QLatin1String(table), nullptr, nullptr);
+        target->ExecuteSQL(query.get(), QStringLiteral("DELETE FROM ") + QLatin1String(table), nullptr, nullptr);
     transaction.Commit();
 }
 

@@ -1,10 +1,11 @@
 #include "tree/shell_tree_rights.h"
 
+#include "db/db_dialect.h"
 #include "fw_ptr.h"
 #include "session/shell_session_services.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
-#include "users/shell_users.h"
+#include "../public/shell_tree.h"
+#include "../public/shell_users.h"
 #include "sql/sql_files.h"
 
 #include <QMutexLocker>
@@ -397,7 +398,7 @@ void TSQLpdTreeRights::OpenForUser(TpdUserGroup *user)
     TpdUserGroupList *groups = user->AllGroups();
     for (int i = 0; i < groups->GetCount(); ++i)
         ids << groups->GetItem(i)->GetID();
-    OpenQuery(UserRightsSQL(ids, IsInterBaseSession(Session())), QString());
+    OpenQuery(UserRightsSQL(ids, Session()->Dialect().GetKind() == TSQLDialect::InterBase), QString());
 }
 
 void TSQLpdTreeRights::OpenForNode(const TpdTree *node)

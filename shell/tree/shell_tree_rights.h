@@ -8,8 +8,9 @@
 
 #include "fw_rights.h"
 #include "fw_typed_pdlist.h"
-#include "shell_tree.h"
-#include "../users/shell_users.h"
+#include "../public/shell_session.h"
+#include "../public/shell_tree.h"
+#include "../public/shell_users.h"
 #include "sql/sql_object3.h"
 
 #include <QStringList>
@@ -226,10 +227,6 @@ void SetTaskTreeRoot(TpdTree *root);
 void LoadTreeRights(TDMSession *session);
 // The root of the task tree with its first level of children.
 void LoadTaskTree(TDMSession *session);
-// Whether the logged-in user administers the node: a member of
-// "ADMINISTRATORS", or an enabled row with TreeAdmin "1" on the node or its
-// nearest ancestor with rows. Under the tree-rights lock.
-bool IsTreeNodeAdmin(TpdTree *node);
 
 // Serves the framework's rights routines (fw_rights.h) from the globals above.
 void InstallShellTreeRights();

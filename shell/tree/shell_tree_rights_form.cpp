@@ -8,7 +8,8 @@
 #include "main_window/shell_main_window.h"
 #include "shell_schema.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
+#include "fw_unit_of_work.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -552,22 +553,24 @@ void TFormKorvelTreeRights::SetView(int index, bool view)
 {
     if (!m_user || !UserTreeRights())
         return;
-    TDMSession *session = Session();
-    MakeOwn(index);
-    const TRightsLine &line = m_columns.Lines().at(index);
-    TpdTreeRightsList *rights = UserTreeRights();
-    if (view && !line.View) {
-        AddViewRow(line.Node->GetID(), m_user->GetID());
-    } else if (!view && line.View) {
-        const TObjectID rowId = line.RowID;
-        bool found = false;
-        for (int i = 0; i < rights->GetCount(); ++i)
-            found = found || rights->GetItem(i)->GetID() == rowId;
-        if (!found)
-            throw Exception(QStringLiteral("Ошибка"));
-        DeleteRows(rights, [&](TpdTreeRights *row) { return row->GetID() == rowId; });
-    }
-    m_columns.Recompute(index);
+    // The copy of the ancestor's rows and the change itself go together.
+    RunSave(Session(), true, [&] {
+        MakeOwn(index);
+        const TRightsLine &line = m_columns.Lines().at(index);
+        TpdTreeRightsList *rights = UserTreeRights();
+        if (view && !line.View) {
+            AddViewRow(line.Node->GetID(), m_user->GetID());
+        } else if (!view && line.View) {
+            const TObjectID rowId = line.RowID;
+            bool found = false;
+            for (int i = 0; i < rights->GetCount(); ++i)
+                found = found || rights->GetItem(i)->GetID() == rowId;
+            if (!found)
+                throw Exception(QStringLiteral("Ошибка"));
+            DeleteRows(rights, [&](TpdTreeRights *row) { return row->GetID() == rowId; });
+        }
+        m_columns.Recompute(index);
+    });
     const QList<int> changed = [&] {
         QList<int> all{index};
         for (int i = 0; i < all.size(); ++i)
@@ -576,7 +579,6 @@ void TFormKorvelTreeRights::SetView(int index, bool view)
     }();
     for (int line : changed)
         ShowLine(line);
-    session->Commit();
 }
 
 void TFormKorvelTreeRights::DeleteNestedRights(int index)
@@ -716,9 +718,18 @@ void TFormKorvelTreeRights::RemovePanelUser(int index, int user)
 void TFormKorvelTreeRights::EditPanelUser(int index, int user, const QString &enabled, const QString &treeAdmin,
                                           const QString &onlyOwn)
 {
+    bool edited = false;
+    RunSave(Session(), true, [&] { edited = EditPanelUserRow(index, user, enabled, treeAdmin, onlyOwn); });
+    if (edited)
+        PanelChanged(index);
+}
+
+bool TFormKorvelTreeRights::EditPanelUserRow(int index, int user, const QString &enabled, const QString &treeAdmin,
+                                             const QString &onlyOwn)
+{
     TpdTreeRights *row = OwnPanelRow(index, user);
     if (!row)
-        return;
+        return false;
     row->SetEnabled(enabled);
     row->SetTreeAdmin(treeAdmin);
     row->SetOnlyOwn(onlyOwn);
@@ -737,8 +748,7 @@ void TFormKorvelTreeRights::EditPanelUser(int index, int user, const QString &en
         loaded->SetLoading(loading);
         loaded->SetModified(false);
     }
-    Session()->Commit();
-    PanelChanged(index);
+    return true;
 }
 
 void TFormKorvelTreeRights::AddPanelOwner(int index, int user, TObjectID owner)
@@ -772,19 +782,24 @@ void TFormKorvelTreeRights::EditPanelOwner(int index, int user, int owner, const
     if (!m_panelRows || user < 0 || user >= m_panelRows->GetCount())
         return;
     const TObjectID holder = m_panelRows->GetItem(user)->TreeRightsAdd()->GetItem(owner)->GroupId();
-    TpdTreeRights *row = OwnPanelRow(index, user);
-    if (!row)
-        return;
-    TpdTreeRightsAddList *owners = row->TreeRightsAdd();
-    for (int i = 0; i < owners->GetCount(); ++i) {
-        if (owners->GetItem(i)->GroupId() != holder)
-            continue;
-        owners->GetItem(i)->SetCanRead(canRead);
-        owners->GetItem(i)->SetCanWrite(canWrite);
-        owners->GetItem(i)->Save();
-    }
-    Session()->Commit();
-    ShowPanel(index);
+    bool edited = false;
+    // The own copy of the node's rows and the owners' change go together.
+    RunSave(Session(), true, [&] {
+        TpdTreeRights *row = OwnPanelRow(index, user);
+        if (!row)
+            return;
+        TpdTreeRightsAddList *owners = row->TreeRightsAdd();
+        for (int i = 0; i < owners->GetCount(); ++i) {
+            if (owners->GetItem(i)->GroupId() != holder)
+                continue;
+            owners->GetItem(i)->SetCanRead(canRead);
+            owners->GetItem(i)->SetCanWrite(canWrite);
+            owners->GetItem(i)->Save();
+        }
+        edited = true;
+    });
+    if (edited)
+        ShowPanel(index);
 }
 
 void TFormKorvelTreeRights::OpenUsers()

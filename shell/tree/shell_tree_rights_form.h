@@ -145,6 +145,8 @@ private:
     void ShowPanelOwners();
     // The row of the user line's holder on the node once the node owns its rights.
     TpdTreeRights *OwnPanelRow(int line, int user);
+    // The change of EditPanelUser; false when the line has no such user.
+    bool EditPanelUserRow(int line, int user, const QString &enabled, const QString &treeAdmin, const QString &onlyOwn);
     void PanelChanged(int line);
 
     TFWPtr<TpdUserGroup> m_user;

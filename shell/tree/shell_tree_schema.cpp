@@ -3,7 +3,7 @@
 
 #include "shell_register.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "tree/shell_tree_rights.h"
 
 #include "db/db_schema.h"

@@ -3,7 +3,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "sql/sql_object.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
@@ -45,17 +45,16 @@ QString OrderText(double order)
 TObjectID FindTreeConditionId(TDMSession *session, int treeNum, const QString &code)
 {
     TDMSession *lookup = ServiceSession() ? ServiceSession() : session;
-    auto *sql = dynamic_cast<TSQLSession *>(lookup);
-    if (!sql || code.isEmpty())
+    if (!lookup || !lookup->RunsSQL() || code.isEmpty())
         return TObjectID();
-    std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    std::unique_ptr<TSQLQuery> query(lookup->CreateQuery());
     TSQLParams params;
     params.SetValue(QStringLiteral("num"), treeNum);
     params.SetValue(QStringLiteral("code"), code);
-    sql->ExecuteSQL(query.get(),
-                    QStringLiteral("select flow_condition_id from flow_condition "
-                                   "where tree_num = :num and code = :code"),
-                    &params, nullptr);
+    lookup->ExecuteSQL(query.get(),
+                       QStringLiteral("select flow_condition_id from flow_condition "
+                                      "where tree_num = :num and code = :code"),
+                       &params, nullptr);
     if (query->IsEmpty())
         return TObjectID();
     query->First();

@@ -8,6 +8,7 @@
 
 #include "fw_types.h"
 #include "xml/fw_xml.h"
+#include "../public/shell_tree_process_xml.h"
 
 #include <QString>
 
@@ -15,19 +16,6 @@
 
 class TDMSession;
 class TpdTree;
-
-// The business processes bound to nodes live in the document-flow engine,
-// which sets these while it runs; without them nodes travel without their
-// processes.
-struct TTreeProcessXmlHooks
-{
-    // Adds one "process" element under treeElement for each process of the
-    // node, in list order.
-    std::function<void(TDMSession *session, TObjectID nodeId, const TXmlNode &treeElement)> WriteProcesses;
-    // Stores the process of one "process" element bound to the node.
-    std::function<void(TDMSession *session, const TXmlNode &processElement, TObjectID nodeId)> ReadProcess;
-};
-TTreeProcessXmlHooks &TreeProcessXmlHooks();
 
 // The filter of the node file dialogs.
 extern const QString TreeXmlFileFilter; // "Файлы XML (*.xml)|*.xml"

@@ -13,8 +13,9 @@
 #include "list/list_grid_fields.h"
 #include "users/shell_messages.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
-#include "users/shell_users.h"
+#include "../public/shell_tree.h"
+#include "../public/shell_users.h"
+#include "fw_unit_of_work.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -206,14 +207,7 @@ void TFormKorvelMessage::SendExecute()
     auto *message = dynamic_cast<TpdKorvelMessage *>(ListController().CurrentObject());
     if (!message)
         return;
-    TDMSession *session = message->GetSession();
-    if (ListController().AutoCommit()) {
-        TTransactionGuard transaction(session);
-        SendMessageToAddressee(message);
-        transaction.Commit();
-    } else {
-        SendMessageToAddressee(message);
-    }
+    RunSave(message->GetSession(), ListController().AutoCommit(), [message] { SendMessageToAddressee(message); });
     ShowMsg(QStringLiteral("Сообщение отправлено."));
 }
 

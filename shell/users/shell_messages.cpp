@@ -11,8 +11,6 @@
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 
-#include <QScopeGuard>
-
 namespace {
 
 // After the users' tables, which both refer to.
@@ -140,12 +138,11 @@ bool ShowNextUserMessage()
     {
         const QVariantList names{QStringLiteral("UserID")};
         const QVariantList values{QVariant(qlonglong(SessionUser()->GetID().toInt()))};
-        SQLFileParams.Clear();
-        SQLFileParams.SetValue(QStringLiteral("UserID"), values.constFirst());
-        const auto clear = qScopeGuard([] { SQLFileParams.Clear(); });
-        const std::unique_ptr<TSQLQuery> query = static_cast<TSQLSession *>(session)->CreateQuery();
-        OpenClassSQLFileParams(session, &TpdKorvelMessageRecipient::Class(), query.get(), values, names,
-                               QStringLiteral("FindMessage"));
+        TSQLParams params;
+        params.SetValue(QStringLiteral("UserID"), values.constFirst());
+        const std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+        OpenClassSQLFile(session, &TpdKorvelMessageRecipient::Class(), query.get(), values, names,
+                         QStringLiteral("FindMessage"), &params);
         query->First();
         if (query->Eof())
             return true;

@@ -5,79 +5,13 @@
 // it, which records when he read it.
 
 #include "fw_typed_pdlist.h"
-#include "shell_users.h"
+#include "../public/shell_korvel_message.h"
+#include "../public/shell_session.h"
+#include "../public/shell_users.h"
 #include "sql/sql_checked_mapper.h"
 #include "sql/sql_object3.h"
 
 #include <functional>
-
-class TpdKorvelMessage : public TPDObject
-{
-    Q_GADGET
-    FW_PD_CLASS(TpdKorvelMessage, TPDObject)
-    Q_PROPERTY(TDateTime DatProc READ DatProc WRITE SetDatProc)
-    Q_PROPERTY(QString FilePath READ FilePath WRITE SetFilePath)
-    Q_PROPERTY(int Sign READ Sign WRITE SetSign)
-    Q_PROPERTY(TObjectID UserGetId READ UserGetId WRITE SetUserGetId)
-    Q_PROPERTY(TpdUserGroup *UserGet READ UserGet)
-    Q_PROPERTY(TDateTime DatReceive READ DatReceive WRITE SetDatReceive)
-    Q_PROPERTY(TObjectID StatusId READ StatusId WRITE SetStatusId)
-    Q_PROPERTY(QString Content READ Content WRITE SetContent)
-    Q_PROPERTY(QString Info READ Info WRITE SetInfo)
-    Q_PROPERTY(int Gtype READ Gtype WRITE SetGtype)
-    Q_PROPERTY(TDateTime Dat READ Dat WRITE SetDat)
-
-public:
-    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.0$"); }
-    static QString GetClassCaption() { return QStringLiteral("Сообщения"); }
-
-    TDateTime DatProc() const { return m_datProc; }
-    void SetDatProc(TDateTime value) { SetDateTimeValue(m_datProc, value); }
-    QString FilePath() const { return m_filePath; }
-    void SetFilePath(const QString &value) { SetStringValue(m_filePath, value); }
-    int Sign() const { return m_sign; }
-    void SetSign(int value) { SetIntegerValue(m_sign, value); }
-    TObjectID UserGetId() const { return m_userGet ? m_userGet->GetID() : m_userGetId; }
-    void SetUserGetId(TObjectID value) { SetRefIDValue(m_userGetId, m_userGet, value); }
-    TpdUserGroup *UserGet() { return GetRefObject(m_userGet, m_userGetId); }
-    TDateTime DatReceive() const { return m_datReceive; }
-    void SetDatReceive(TDateTime value) { SetDateTimeValue(m_datReceive, value); }
-    TObjectID StatusId() const { return m_statusId; }
-    void SetStatusId(TObjectID value) { SetIDValue(m_statusId, value); }
-    QString Content() const { return m_content; }
-    void SetContent(const QString &value) { SetStringValue(m_content, value); }
-    QString Info() const { return m_info; }
-    void SetInfo(const QString &value) { SetStringValue(m_info, value); }
-    int Gtype() const { return m_gtype; }
-    void SetGtype(int value) { SetIntegerValue(m_gtype, value); }
-    TDateTime Dat() const { return m_dat; }
-    void SetDat(TDateTime value) { SetDateTimeValue(m_dat, value); }
-
-protected:
-    TpdKorvelMessage() = default;
-
-private:
-    TpdUserGroup *m_userGet = nullptr;
-    int m_sign = 0;
-    int m_gtype = 0;
-    TDateTime m_datProc;
-    QString m_filePath;
-    TObjectID m_userGetId;
-    TDateTime m_datReceive;
-    TObjectID m_statusId;
-    QString m_content;
-    QString m_info;
-    TDateTime m_dat;
-};
-
-class TpdKorvelMessageList : public TTypedPDList<TpdKorvelMessage>
-{
-    Q_GADGET
-    FW_PD_LIST_CLASS(TpdKorvelMessageList, TPDList)
-
-protected:
-    TpdKorvelMessageList() = default;
-};
 
 class TpdKorvelMessageRecipient : public TPDObject
 {
@@ -209,26 +143,12 @@ void RegisterShellMessages();
 // One recipient row of the message for the user, saved in the session.
 void AddMessageRecipient(TDMSession *session, TObjectID message, TObjectID user);
 
-// Writes an internal message in the job session: the message row addressed to
-// addresseeID (-1 when no such user or group exists) and one recipient row for
-// every member of the addressee that is neither a group nor deleted, plus one
-// for the addressee itself when it is a live user. Nothing is committed: the
-// caller commits the job session, also after a failure of its own work, so
-// that an error notice survives that work's rollback.
-void SendKorvelMessage(const QString &title, const QString &text, int kind, int sign, TDateTime receiveDate,
-                       TObjectID addresseeID);
-
 // The main window's notice of a user message: the count text, the text, the
 // message kind (0 information, 1 error, 2 warning, 3 other) and its date.
 using TMessageNoticeHandler =
     std::function<void(const QString &countText, const QString &text, int kind, TDateTime date)>;
 void SetMessageNoticeHandler(TMessageNoticeHandler handler);
 
-// Shows the oldest unread message of the logged-in user in a notice (the
-// query "FindMessage" of the recipient rows, in the job session) and marks it
-// read; its recipient row becomes the pending one. Nothing without a message
-// or a session. Always true (it is also a job's procedure).
-bool ShowNextUserMessage();
 // The recipient row of the message last shown in a notice; 0 when none.
 TObjectID PendingUserMessage();
 // The click on a message notice: the pending row is read on the working date

@@ -1,4 +1,4 @@
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 
 #include "fw_ptr.h"
 #include "session/shell_state.h"

@@ -7,7 +7,7 @@
 #include "shell_schema.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "../public/shell_tree.h"
 #include "users/shell_users_forms.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
@@ -101,31 +101,29 @@ QList<TpdUserGroup *> SelectedRows(QTreeWidget *view, TpdUserGroupList *list)
 
 void ExecWithID(TDMSession *session, const QString &text, TObjectID id)
 {
-    auto *sql = dynamic_cast<TSQLSession *>(session);
-    if (!sql)
+    if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
-    std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    std::unique_ptr<TSQLQuery> query(session->CreateQuery());
     TSQLParams params;
     params.SetValue(QStringLiteral("id"), QVariant::fromValue(id));
-    sql->ExecuteSQL(query.get(), text, &params, nullptr);
+    session->ExecuteSQL(query.get(), text, &params, nullptr);
 }
 
 // The name of an employee's person; empty when there is none or the
 // database has no employees' books.
 QString EmployeeName(TDMSession *session, TObjectID employeeId)
 {
-    auto *sql = dynamic_cast<TSQLSession *>(session);
-    if (!sql)
+    if (!session || !session->RunsSQL())
         return QString();
-    std::unique_ptr<TSQLQuery> query(sql->CreateQuery());
+    std::unique_ptr<TSQLQuery> query(session->CreateQuery());
     TSQLParams params;
     params.SetValue(QStringLiteral("id"), QVariant::fromValue(employeeId));
-    TFlagGuard silent(sql->SilentErrors);
+    TFlagGuard silent(session->SilentErrors);
     try {
-        sql->ExecuteSQL(query.get(),
-                        QStringLiteral("select (select name from people where id=a.people_id) name "
-                                       "from employes a where a.id = :id"),
-                        &params, nullptr);
+        session->ExecuteSQL(query.get(),
+                            QStringLiteral("select (select name from people where id=a.people_id) name "
+                                           "from employes a where a.id = :id"),
+                            &params, nullptr);
     } catch (const Exception &) {
         return QString();
     }

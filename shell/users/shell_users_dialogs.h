@@ -8,7 +8,7 @@
 #include "form_details.h"
 #include "fw_ptr.h"
 #include "fw_types.h"
-#include "shell_users.h"
+#include "../public/shell_users.h"
 
 #include <QDialog>
 

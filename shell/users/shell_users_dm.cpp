@@ -1,7 +1,7 @@
 #include "users/shell_users_dm.h"
 
 #include "users/shell_secret.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 
 namespace {
 

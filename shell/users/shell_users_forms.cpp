@@ -14,10 +14,11 @@
 #include "shell_schema.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
-#include "users/shell_users.h"
+#include "../public/shell_tree.h"
+#include "../public/shell_users.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
+#include "fw_unit_of_work.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -232,8 +233,8 @@ TFormUserGroups::~TFormUserGroups() = default;
 void TFormUserGroups::FormCreate()
 {
     TFormBaseCxGrid::FormCreate();
-    auto *session = dynamic_cast<TSQLSession *>(GetSession());
-    if (!session)
+    TDMSession *session = GetSession();
+    if (!session || !session->RunsSQL())
         Abort();
     std::unique_ptr<TSQLQuery> employees(session->CreateQuery());
     {
@@ -420,26 +421,27 @@ void TFormUserGroups::TBehaviour::AfterPostRecord()
     if (!Owner().m_newRecord || !user)
         return;
     Owner().m_newRecord = false;
-    TFWPtr<TpdUserGroupMemberList> members(TpdUserGroupMemberList::CreateOf(List().Session(), user));
-    auto *everyone = TPDObject::CreateById<TpdUserGroup>(List().Session(), TObjectID::fromInt(EveryoneGroupID));
-    TFWPtr<TpdUserGroup> everyoneOwner(everyone);
-    members->AddMembership(everyone, user, true);
-    List().Session()->Commit();
+    RunSave(List().Session(), true, [&] {
+        TFWPtr<TpdUserGroupMemberList> members(TpdUserGroupMemberList::CreateOf(List().Session(), user));
+        auto *everyone = TPDObject::CreateById<TpdUserGroup>(List().Session(), TObjectID::fromInt(EveryoneGroupID));
+        TFWPtr<TpdUserGroup> everyoneOwner(everyone);
+        members->AddMembership(everyone, user, true);
+    });
 }
 
 void TFormUserGroups::ChangePasswordExecute()
 {
     const bool nodeAdmin = NodeAdmin();
-    bool changed = false;
-    ListController().ForEachSelected(
-        QVariant(), true,
-        [&](TPDObject *object, const QVariant &) {
-            if (auto *user = dynamic_cast<TpdUserGroup *>(object))
-                changed = ChangeUserPassword(user, nodeAdmin) || changed;
-        },
-        false);
-    if (changed)
-        GetSession()->Commit();
+    // The passwords of the selected users change together.
+    RunSave(GetSession(), true, [&] {
+        ListController().ForEachSelected(
+            QVariant(), true,
+            [&](TPDObject *object, const QVariant &) {
+                if (auto *user = dynamic_cast<TpdUserGroup *>(object))
+                    ChangeUserPassword(user, nodeAdmin);
+            },
+            false);
+    });
 }
 
 void RegisterShellUsersForms()

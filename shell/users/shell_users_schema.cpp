@@ -3,7 +3,7 @@
 // start asks for one (AdministratorPasswordMissing / SetAdministratorPassword).
 
 #include "shell_register.h"
-#include "users/shell_users.h"
+#include "../public/shell_users.h"
 #include "users/shell_users_dm.h"
 
 #include "db/db_schema.h"

@@ -10,6 +10,7 @@
 #include "model/flow_process.h"
 #include "model/flow_registry.h"
 #include "fw_ptr.h"
+#include "shell_users.h"
 
 class FlowTest : public OrgTest
 {

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 // A create procedure that gives nothing and does not abort.
-inline void CreateNothing(TpdFlowDoc *&doc, bool &abort, TObjectID, TObjectID)
+inline void CreateNothing(const TSessionContext &, TpdFlowDoc *&doc, bool &abort, TObjectID, TObjectID)
 {
     doc = nullptr;
     abort = false;

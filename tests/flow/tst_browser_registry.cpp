@@ -6,7 +6,7 @@
 
 #include "form_base_db.h"
 #include "form_registry.h"
-#include "shell_session.h"
+#include "main_window/shell_registry_items.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "process/proc_operations.h"
 #include "reference_pickers.h"
 #include "script/shared_data.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "sql/sd_session.h"
 #include "sql/sql_query.h"
 

@@ -122,11 +122,11 @@ protected:
     // The list's query with the frame's condition and bound values: the identifiers of the rows.
     QList<int> ListIDs(TcxFrameFilter &frame)
     {
-        SQLFileParams.Clear();
-        const QString sql = QStringLiteral("select id from testnsi where 0=0") + frame.GetFilterCondition()
-                            + QStringLiteral(" order by id");
+        bound.Clear();
+        const QString sql = QStringLiteral("select id from testnsi where 0=0") + frame.GetFilterCondition(bound) +
+                            QStringLiteral(" order by id");
         std::unique_ptr<TSQLQuery> query(fb->CreateQuery());
-        fb->ExecuteSQL(query.get(), sql, &SQLFileParams, nullptr);
+        fb->ExecuteSQL(query.get(), sql, &bound, nullptr);
         QList<int> ids;
         for (query->First(); !query->Eof(); query->Next())
             ids.append(query->FieldByName(QStringLiteral("ID"))->AsInteger());
@@ -250,8 +250,8 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
     ClearFilterGrid(model);
     set(7, QStringLiteral("Удаленная организация"));
     EXPECT_EQ(ListIDs(frame), (QList<int>{1, 2, 3, 4}));
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DD"))->Value, QVariant(0.0));
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DD"))->DataType, TFieldType::Float);
+    EXPECT_EQ(bound.FindParam(QStringLiteral("DD"))->Value, QVariant(0.0));
+    EXPECT_EQ(bound.FindParam(QStringLiteral("DD"))->DataType, TFieldType::Float);
     EXPECT_EQ(model.Text(7), QString());
 
     // A lookup row is saved with its value twice and is not restored.

@@ -101,14 +101,12 @@ protected:
         // Layouts and saved values go to the test's folder.
         savedFormFolder = FormFolder;
         FormFolder = dir.path();
-        SQLFileParams.Clear();
         alpha = AddOrg(QStringLiteral("A"), QStringLiteral("Альфа"));
         beta = AddOrg(QStringLiteral("B"), QStringLiteral("Бета"));
         gamma = AddOrg(QStringLiteral("C"), QStringLiteral("O'Neil"));
     }
     void TearDown() override
     {
-        SQLFileParams.Clear();
         PackedMode = savedPacked;
         FormFolder = savedFormFolder;
         SetFilterChoiceRunner(nullptr);
@@ -182,6 +180,8 @@ protected:
     ScriptedDialogs answers;
     FakeTreeNode orgNode{1, 1005, nullptr};
     QStringList errors;
+    // The values a filter run binds.
+    TSQLParams bound;
     TObjectID alpha, beta, gamma;
     bool savedPacked = true;
     QString savedFormFolder;

@@ -66,7 +66,7 @@ TEST_F(FilterFrames, GridFrameKeepsItsValuesAcrossFramesAndRunsTheScript)
         "if ACTIVE then Result := Result + ' and code like ''A*''';\n");
     auto frame = Frame<TcxFrameFilterGrid>(definition, script);
     TFilterGridModel &model = *frame->Grid()->Model();
-    EXPECT_EQ(frame->GetFilterCondition(), QString());
+    EXPECT_EQ(frame->GetFilterCondition(bound), QString());
 
     // Editing through the model marks the frame changed; picks go through the buttons.
     ASSERT_TRUE(model.setData(model.IndexOfParam(0), QStringLiteral("Аль*"), Qt::EditRole));
@@ -76,12 +76,12 @@ TEST_F(FilterFrames, GridFrameKeepsItsValuesAcrossFramesAndRunsTheScript)
     books.choice = QVariantList{QVariant::fromValue(beta), QVariant::fromValue(gamma)};
     frame->Grid()->OnButton(2, 0);
     model.setData(model.IndexOfParam(3), Qt::Checked, Qt::CheckStateRole);
-    SQLFileParams.Clear();
-    EXPECT_EQ(frame->GetFilterCondition(),
+    bound.Clear();
+    EXPECT_EQ(frame->GetFilterCondition(bound),
               QStringLiteral(" and name like :NAME and org_id = :ORG and org_id in ( %1,%2 ) and code like 'A%'")
                   .arg(IDToStr(beta), IDToStr(gamma)));
     EXPECT_FALSE(frame->FilterChanged);
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("NAME"))->Value.toString(), QStringLiteral("Аль*"))
+    EXPECT_EQ(bound.FindParam(QStringLiteral("NAME"))->Value.toString(), QStringLiteral("Аль*"))
         << "only the script's text has its stars turned, never a bound value";
     EXPECT_EQ(frame->GetFilterCaption(), QStringLiteral("(Наименование = Аль*) (Организация = Альфа) "
                                                         "(Организации = Бета,O'Neil) (Активные = True) "));
@@ -91,8 +91,8 @@ TEST_F(FilterFrames, GridFrameKeepsItsValuesAcrossFramesAndRunsTheScript)
 
     // A new frame of the same form finds every value again.
     auto again = Frame<TcxFrameFilterGrid>(definition, script);
-    SQLFileParams.Clear();
-    EXPECT_EQ(again->GetFilterCondition(),
+    bound.Clear();
+    EXPECT_EQ(again->GetFilterCondition(bound),
               QStringLiteral(" and name like :NAME and org_id = :ORG and org_id in ( %1,%2 ) and code like 'A%'")
                   .arg(IDToStr(beta), IDToStr(gamma)));
     EXPECT_EQ(again->Grid()->Model()->Text(2), QStringLiteral("Бета,O'Neil"));
@@ -100,8 +100,8 @@ TEST_F(FilterFrames, GridFrameKeepsItsValuesAcrossFramesAndRunsTheScript)
 
     // "Очистить" empties every row.
     again->ClearButton()->click();
-    SQLFileParams.Clear();
-    EXPECT_EQ(again->GetFilterCondition(), QString());
+    bound.Clear();
+    EXPECT_EQ(again->GetFilterCondition(bound), QString());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -132,9 +132,9 @@ TEST_F(FilterFrames, ScriptFailuresStopTheRefreshWithTheirOwnText)
     const QString definition =
         WriteDefinition(QStringLiteral("t.filter"), {{rpString, QStringLiteral("NAME"), QStringLiteral("Имя")}});
     auto frame = Frame<TcxFrameFilterGrid>(definition, QStringLiteral("Result := 'a' +;"));
-    EXPECT_FALSE(RaisedMessage([&] { frame->GetFilterCondition(); }).isEmpty());
+    EXPECT_FALSE(RaisedMessage([&] { frame->GetFilterCondition(bound); }).isEmpty());
     frame->ScriptFileName = Path(QStringLiteral("none.filter.sql"));
-    EXPECT_EQ(RaisedMessage([&] { frame->GetFilterCondition(); }),
+    EXPECT_EQ(RaisedMessage([&] { frame->GetFilterCondition(bound); }),
               QStringLiteral("Файл ") + frame->ScriptFileName + QStringLiteral(" не найден!"));
 
     // No definition file: a frame without rows and without the required check.
@@ -191,7 +191,7 @@ TEST_F(FilterFrames, ControlFramePlacesEditorsAndKeepsItsValues)
     qobject_cast<QLineEdit *>(controls.Editor(0))->setText(QStringLiteral("  abc "));
     qobject_cast<QCheckBox *>(controls.Editor(2))->setChecked(true);
     qobject_cast<QComboBox *>(controls.Editor(3))->setCurrentIndex(2);
-    EXPECT_EQ(frame->GetFilterCondition(),
+    EXPECT_EQ(frame->GetFilterCondition(bound),
               QStringLiteral("abc|%1|O'Neil|True|2|( %2 )|1|7|'01.02.2025'").arg(IDToStr(gamma), IDToStr(alpha)));
     EXPECT_EQ(frame->GetFilterCaption(), QStringLiteral("(Наименование =   abc ) (Организация = O'Neil) "
                                                         "(Состояние = Закрытые) (Организации = Альфа) "));
@@ -203,7 +203,7 @@ TEST_F(FilterFrames, ControlFramePlacesEditorsAndKeepsItsValues)
     frame.reset();
 
     auto again = Frame<TcxFrameFilterControl>(definition, script);
-    EXPECT_EQ(again->GetFilterCondition(),
+    EXPECT_EQ(again->GetFilterCondition(bound),
               QStringLiteral("abc|%1|O'Neil|True|2|( %2 )|1|7|'01.02.2025'").arg(IDToStr(gamma), IDToStr(alpha)));
     EXPECT_FALSE(again->FilterChanged) << "loading is no change";
 
@@ -215,7 +215,7 @@ TEST_F(FilterFrames, ControlFramePlacesEditorsAndKeepsItsValues)
     again->ClearButton()->click();
     EXPECT_FALSE(again->Controls().Checked(2));
     EXPECT_FALSE(again->Controls().Object(5)->HasPicks());
-    EXPECT_EQ(again->GetFilterCondition(), QStringLiteral("|0||False|0||0|7|'01.02.2025'"));
+    EXPECT_EQ(again->GetFilterCondition(bound), QStringLiteral("|0||False|0||0|7|'01.02.2025'"));
     SetFilterProgramValuesProvider(nullptr);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -333,10 +333,10 @@ TEST_F(FilterFrames, OlderRowsFrameKeepsEveryParameterAndDeclaresNoParameters)
     list.SetText(2, QStringLiteral("7,5"));
     list.SetText(4, QStringLiteral("True"));
     list.SetText(7, QStringLiteral("99"));
-    SQLFileParams.Clear();
-    EXPECT_EQ(frame->GetFilterCondition(),
+    bound.Clear();
+    EXPECT_EQ(frame->GetFilterCondition(bound),
               QStringLiteral("abc|7.5|%1||True|0|( %2 )").arg(IDToStr(alpha), IDToStr(beta)));
-    EXPECT_EQ(SQLFileParams.Count(), 0) << "the older rows bind nothing";
+    EXPECT_EQ(bound.Count(), 0) << "the older rows bind nothing";
     EXPECT_EQ(frame->GetFilterCaption(), QString());
 
     // The focused value is shown above; Down moves to the next parameter.

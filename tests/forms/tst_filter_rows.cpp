@@ -87,7 +87,7 @@ protected:
     {
         TScript s;
         s.SetText(script);
-        SetFilterVariables(model, s, lists, SQLFileParams);
+        SetFilterVariables(model, s, lists, bound);
         s.Execute();
         return s.ResultText().split(QLatin1Char('|'));
     }
@@ -227,7 +227,7 @@ TEST_F(FilterGridRows, VariablesAndParametersOfEveryKind)
                                    QStringLiteral("Альфа,Бета"),
                                    IDToStr(alpha) + QStringLiteral("\r\n") + IDToStr(beta) + QStringLiteral("\r\n"),
                                    QStringLiteral("7")}));
-    const auto param = [](const char *name) { return SQLFileParams.FindParam(QString::fromLatin1(name)); };
+    const auto param = [this](const char *name) { return bound.FindParam(QString::fromLatin1(name)); };
     EXPECT_EQ(param("S")->Value, QVariant(QStringLiteral(" abc ")));
     EXPECT_EQ(param("S")->DataType, TFieldType::String);
     EXPECT_EQ(param("N")->Value.toDouble(), 12.5);
@@ -266,7 +266,7 @@ TEST_F(FilterGridRows, EmptyAndStaleValuesGiveZerosAndClearTheirRows)
     EXPECT_EQ(values, (QStringList{QStringLiteral("0"), QString(), QStringLiteral("0"), QString(), QStringLiteral("0"),
                                    QStringLiteral("0")}));
     EXPECT_EQ(model.Text(0), QString()) << "a reference without a stored identifier is cleared";
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("M"))->Value.toString(), QString());
+    EXPECT_EQ(bound.FindParam(QStringLiteral("M"))->Value.toString(), QString());
 }
 
 TEST_F(FilterGridRows, ValuesFileRoundTripsEveryKind)

@@ -109,3 +109,37 @@ TEST_F(FormDetailsTest, SaveOkAndCancelEndTheEditedObjectsSessionNotTheProgramsO
 }
 
 } // namespace
+
+// A save that adds a line and fails after it the first time.
+class TLineDetails : public TItemDetails
+{
+public:
+    using TItemDetails::TItemDetails;
+    bool SaveDetails() override
+    {
+        TItemDetails::SaveDetails();
+        TFWPtr<TpdTestItem> line(TFWObject::Create<TpdTestItem>(Object()->GetSession()));
+        line->SetName(QStringLiteral("Строка"));
+        line->Save();
+        if (failures-- > 0)
+            throw Exception(QStringLiteral("отказ"));
+        return true;
+    }
+    int failures = 1;
+};
+
+TEST_F(FormDetailsTest, ASaveThatFailsHalfWayLeavesNothingOfItselfForTheNextSave)
+{
+    FillItems(1);
+    TFWPtr<TSDSession> own(OpenSession(QStringLiteral("ANNA")));
+    TFWPtr<TpdTestItem> edited(TPDObject::CreateById<TpdTestItem>(own.get(), TObjectID::fromInt(1)));
+    TLineDetails dialog(edited.get());
+    dialog.CommitOnSave = true;
+    dialog.SetModified(true);
+    EXPECT_THROW(dialog.btnApplyClick(), Exception);
+    EXPECT_EQ(Stored(1), QStringLiteral("Item 1"));
+
+    // The retry commits its own line once, not the failed save's as well.
+    dialog.btnApplyClick();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testitem where name = 'Строка'")).toInt(), 1);
+}

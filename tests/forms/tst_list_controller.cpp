@@ -111,8 +111,11 @@ TEST_F(ListControllerTest, ConditionsJoinTheOwnersTheOneShotFindAndTheProcessedR
                         values);
     list->Refresh(true);
     EXPECT_EQ(Names(*list), QStringLiteral("Alpha"));
+    ASSERT_NE(list->SQLParams().FindParam(QStringLiteral("LIKE_FIND")), nullptr);
     list->Refresh(true); // the find is one-shot
     EXPECT_EQ(list->GridDataSet()->RecordCount(), 5);
+    EXPECT_EQ(list->SQLParams().FindParam(QStringLiteral("LIKE_FIND")), nullptr)
+        << "the find's value is no parameter of the next load";
 
     // Rows walked by ForEachSelected come back once through "GetFilterStrDocIds".
     WriteDefinition(QStringLiteral("TListItemsForm"), QStringLiteral("0.sql"),

@@ -148,7 +148,9 @@ TEST_F(ListFormTest, ConditionIsBuiltFromItsPiecesInOrderAndOneShotPartsAreConsu
     EXPECT_TRUE(form->ListController().IDsCondition.isEmpty());
     EXPECT_EQ(values.at(values.indexOf(QStringLiteral("FilterName")) + 1), QStringLiteral("TREE"));
     // The unset working period: the date 0 (NULL) among the typed parameters.
-    EXPECT_EQ(SQLFileParams.ParamByName(QStringLiteral("DateWork"))->Value.value<TDateTime>().value(), 0.0);
+    EXPECT_EQ(
+        form->ListController().SQLParams().ParamByName(QStringLiteral("DateWork"))->Value.value<TDateTime>().value(),
+        0.0);
 }
 
 TEST_F(ListFormTest, BrokenTreeScriptRaisesItsMessage)

@@ -93,7 +93,7 @@ TEST_F(LoginTest, FailedDeleteOfAReferencedRowShowsTheForeignKeyText)
     InstallDBErrorDialogs();
     std::unique_ptr<TFrameLogin> frame(TFrameSDIBLogin::Class().Create(&owner));
     frame->SetServerName(database);
-    TSDSession *session = frame->Connect();
+    TDMSession *session = frame->Connect();
     std::unique_ptr<TSQLQuery> owned = session->CreateQuery();
     TSQLQuery *query = owned.get();
     TSeenDialog seen;

@@ -56,7 +56,7 @@ TEST_F(LoginTest, InterBaseFrameLogsInToAnEmbeddedDatabase)
     EXPECT_EQ(frame->UserName(), QStringLiteral("SYSDBA"));
     frame->SetServerName(database);
 
-    TSDSession *session = frame->Connect();
+    TDMSession *session = frame->Connect();
     ASSERT_NE(session, nullptr);
     EXPECT_NE(dynamic_cast<TSDIBSession *>(session), nullptr);
     EXPECT_TRUE(session->Connected());

@@ -193,13 +193,11 @@ TEST_F(MapperTest, ColumnsAreFoundByNameInEveryResult)
     EXPECT_EQ(result->RecordCount(), 2);
     EXPECT_EQ(result->FieldByName(QStringLiteral("KOD"))->AsString(), QStringLiteral("A"));
     std::unique_ptr<TSQLQuery> own(session->CreateQuery());
-    SQLFileParams.Clear();
-    SQLFileParams.SetValue(QStringLiteral("kod"), QStringLiteral("B"));
-    dm->ExecQueryParams(own.get(), QStringLiteral("select qty from testitem where kod = :kod"), &SQLFileParams,
-                        QString());
+    TSQLParams params;
+    params.SetValue(QStringLiteral("kod"), QStringLiteral("B"));
+    dm->ExecQueryParams(own.get(), QStringLiteral("select qty from testitem where kod = :kod"), &params, QString());
     EXPECT_EQ(own->FieldByName(QStringLiteral("QTY"))->AsInteger(), 2);
     EXPECT_TRUE(result->Active()) << "a run into another dataset leaves the mapper's own result";
-    SQLFileParams.Clear();
     session->Rollback();
 }
 
@@ -579,12 +577,21 @@ TEST_F(MapperTest, QueryFilesRunThroughTheMapperOfTheClass)
     EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(0))->Kod(), QStringLiteral("A"));
     EXPECT_TRUE(list->GetItem(0)->HasID());
 
-    SQLFileParams.Clear();
-    SQLFileParams.SetValue(QStringLiteral("kod"), QStringLiteral("B"));
-    list = TPDList::CreateBySQLFileParams(session, &TpdTestItem::Class(), QVariant(), QVariant(), QStringLiteral("ByParam"));
-    ASSERT_EQ(list->GetCount(), 1);
-    EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(0))->Kod(), QStringLiteral("B"));
-    SQLFileParams.Clear();
+    {
+        TSQLParams params;
+        params.SetValue(QStringLiteral("kod"), QStringLiteral("B"));
+        list = TPDList::CreateBySQLFile(session, &TpdTestItem::Class(), QVariant(), QVariant(),
+                                        QStringLiteral("ByParam"), &params);
+        ASSERT_EQ(list->GetCount(), 1);
+        EXPECT_EQ(static_cast<TpdTestItem *>(list->GetItem(0))->Kod(), QStringLiteral("B"));
+    }
+    // The next open binds only what it is given: kod is NULL, no row matches.
+    const TSQLParams none;
+    std::unique_ptr<TSQLQuery> next(session->CreateQuery());
+    EXPECT_EQ(OpenClassSQLFile(session, &TpdTestItem::Class(), next.get(), QVariant(), QVariant(),
+                               QStringLiteral("ByParam"), &none),
+              nullptr);
+    EXPECT_EQ(next->RecordCount(), 0) << "the earlier open's value must not carry over";
 
     std::unique_ptr<TSQLQuery> own(session->CreateQuery());
     const QStringList macros{QStringLiteral("Skip"), QStringLiteral("A")};

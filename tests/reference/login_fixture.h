@@ -16,7 +16,7 @@
 #include "shell_login_steps.h"
 #include "tree/shell_task_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QDir>
 #include <QTemporaryDir>

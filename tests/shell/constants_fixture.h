@@ -5,7 +5,7 @@
 #include "shell_fixture.h"
 
 #include "session/shell_constants.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 class ConstantsDBTest : public ShellDBTest
 {

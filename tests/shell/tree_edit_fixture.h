@@ -23,10 +23,10 @@
 #include "shell_schema.h"
 #include "session/shell_state.h"
 #include "tree/shell_task_tree.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "tree/shell_tree_edit.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QAction>
 #include <QLocale>

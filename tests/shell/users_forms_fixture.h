@@ -16,9 +16,9 @@
 #include "script/shared_data.h"
 #include "shell_module.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QApplication>
 #include <QLineEdit>

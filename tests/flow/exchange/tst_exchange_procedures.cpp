@@ -176,7 +176,8 @@ TEST_F(FlowExchangeTest, ImportReplacesOnlyAnEarlierImport)
         QStringLiteral("Найден ранее импортированный документ со статусом  отличающимся от \"Импортирован\"");
     const auto import = [&](TObjectID docID, TObjectID process) {
         try {
-            TFlowImportFactory::Instance()->RunImportProc(QStringLiteral("ImportFromExpImpSession"), docID, process);
+            TFlowImportFactory::Instance()->RunImportProc(QStringLiteral("ImportFromExpImpSession"), session->Context(),
+                                                          docID, process);
         } catch (const Exception &e) {
             return e.message();
         }
@@ -333,7 +334,7 @@ TEST_F(FlowExchangeTest, ProcessOnBuiltInProceduresRunsEndToEnd)
     receiving->SetKod(QStringLiteral("IN"));
     receiving->SetPDSClass(QStringLiteral("TpdLifeDoc"));
     receiving->Save();
-    ImportFromExpImpSession(doc->GetID(), receiving->GetID());
+    ImportFromExpImpSession(other->Context(), doc->GetID(), receiving->GetID());
     other->Commit();
     TFWPtr<TpdLifeDoc> arrived(TPDObject::CreateById<TpdLifeDoc>(other, doc->GetID()));
     EXPECT_EQ(arrived->Info(), QStringLiteral("в обмен"));

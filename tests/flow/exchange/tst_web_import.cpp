@@ -213,8 +213,10 @@ protected:
     bool Load(TExchangeImportKind kind, TObjectID userGroup = TObjectID(), TObjectID mailList = TObjectID(),
               int onlyError = 0)
     {
-        return kind == Links ? LoadObjectFromXml(fake.Url(), outDir, QString(), userGroup, mailList, onlyError)
-                             : LoadObjectFromXmlProc(fake.Url(), outDir, QString(), userGroup, mailList, onlyError);
+        return kind == Links
+                   ? LoadObjectFromXml(jobs->Context(), fake.Url(), outDir, QString(), userGroup, mailList, onlyError)
+                   : LoadObjectFromXmlProc(jobs->Context(), fake.Url(), outDir, QString(), userGroup, mailList,
+                                           onlyError);
     }
 
     QString Text(const QString &sql) { return Scalar(sql).toString(); }
@@ -652,7 +654,7 @@ TEST_F(WebImportTest, ChecksComeFirstAndAnUnreachableServiceIsTold)
         if (c.prepare)
             c.prepare();
         try {
-            LoadObjectFromXml(fake.Url(), c.path, QString(), TObjectID(), TObjectID(), 0);
+            LoadObjectFromXml(jobs->Context(), fake.Url(), c.path, QString(), TObjectID(), TObjectID(), 0);
             ADD_FAILURE() << "no error";
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), c.error);
@@ -660,7 +662,7 @@ TEST_F(WebImportTest, ChecksComeFirstAndAnUnreachableServiceIsTold)
     }
     Constant(QStringLiteral("SN2"), ZipKey);
     Constant(QStringLiteral("XML_ARHIV"), archiveDir);
-    EXPECT_FALSE(LoadObjectFromXmlProc(QString(), outDir, QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(LoadObjectFromXmlProc(jobs->Context(), QString(), outDir, QString(), TObjectID(), TObjectID(), 0));
     EXPECT_TRUE(fake.Requests().isEmpty());
 
     fake.ScriptGet(QStringLiteral("/service"), SoapFake::Reply{404, {}, false, {}});

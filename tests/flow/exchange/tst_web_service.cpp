@@ -25,7 +25,7 @@ class WebServiceTest : public WebServiceFixture
 protected:
     bool Send(TObjectID userGroup = TObjectID(), TObjectID mailList = TObjectID(), int onlyError = 0)
     {
-        return SendXml(fake.Url(), outDir, QString(), userGroup, mailList, onlyError);
+        return SendXml(jobs->Context(), fake.Url(), outDir, QString(), userGroup, mailList, onlyError);
     }
 };
 
@@ -165,7 +165,7 @@ TEST_F(WebServiceTest, SendXmlChecksSendNothingAndDeleteNothing)
         if (c.prepare)
             c.prepare();
         hints.clear();
-        EXPECT_FALSE(SendXml(fake.Url(), c.path, QString(), TObjectID(), TObjectID(), 0));
+        EXPECT_FALSE(SendXml(jobs->Context(), fake.Url(), c.path, QString(), TObjectID(), TObjectID(), 0));
         ASSERT_EQ(hints.size(), 1);
         EXPECT_EQ(hints.first().title, SendTitle);
         EXPECT_EQ(hints.first().text, QStringLiteral("Ошибка отправления документов. ") + c.error);
@@ -268,9 +268,9 @@ TEST_F(WebServiceTest, DocumentCountIsToldOnlyWhenSomethingWaits)
         Direct(QStringLiteral("delete from korvel_message"));
         hints.clear();
         fake.Script(QStringLiteral("GetData"), QStringLiteral("GetRprtsCount"), c.reply);
-        EXPECT_EQ(
-            GetCountObjectFromXml(fake.Url(), QString(), QString(), TObjectID::fromInt(c.userGroup), TObjectID(), 0),
-            c.result);
+        EXPECT_EQ(GetCountObjectFromXml(jobs->Context(), fake.Url(), QString(), QString(),
+                                        TObjectID::fromInt(c.userGroup), TObjectID(), 0),
+                  c.result);
         const int told = c.told.isEmpty() ? 0 : 1;
         if (c.userGroup) {
             EXPECT_TRUE(hints.isEmpty());
@@ -296,14 +296,14 @@ TEST_F(WebServiceTest, DocumentCountIsToldOnlyWhenSomethingWaits)
     EXPECT_EQ(calls.first().dataType, QStringLiteral("GetRprtsCount"));
 
     // No address asks nobody; a refused connection is a failure told as such.
-    EXPECT_FALSE(GetCountObjectFromXml(QString(), QString(), QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(GetCountObjectFromXml(jobs->Context(), QString(), QString(), QString(), TObjectID(), TObjectID(), 0));
     EXPECT_EQ(fake.Requests().size(), 6);
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
     const QString refused = QStringLiteral("http://127.0.0.1:%1/service").arg(closed.serverPort());
     closed.close();
     hints.clear();
-    EXPECT_FALSE(GetCountObjectFromXml(refused, QString(), QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(GetCountObjectFromXml(jobs->Context(), refused, QString(), QString(), TObjectID(), TObjectID(), 0));
     ASSERT_EQ(hints.size(), 1);
     EXPECT_TRUE(hints.first().text.startsWith(QStringLiteral("\r\nНет связи с Web-сервисом ") + refused))
         << hints.first().text.toStdString();
@@ -318,7 +318,7 @@ TEST_F(WebServiceTest, WebMessagesBecomeInternalMessagesAndAreConfirmed)
     fake.Script(QStringLiteral("ConfirmGetData"), QStringLiteral("ConfGetMsgs"),
                 SoapFake::Answer(QStringLiteral("ConfirmGetData"), QStringLiteral("OK")));
 
-    EXPECT_TRUE(GetWebMessages(fake.Url(), messageDir, QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_TRUE(GetWebMessages(jobs->Context(), fake.Url(), messageDir, QString(), TObjectID(), TObjectID(), 0));
     EXPECT_EQ(Messages(QStringLiteral("info = 'Обновление' and content = 'Вышла версия 3.1' and gtype = 2 and "
                                       "user_get_id = 902")),
               1);
@@ -341,7 +341,7 @@ TEST_F(WebServiceTest, WebMessagesBecomeInternalMessagesAndAreConfirmed)
     // Nothing waiting: nothing written, nothing confirmed, the answer still kept.
     QFile::remove(QDir(messageDir).filePath(stored.first()));
     fake.Script(QStringLiteral("GetData"), QStringLiteral("GetMsgs"), SoapFake::Data(QStringLiteral("<root/>")));
-    EXPECT_TRUE(GetWebMessages(fake.Url(), messageDir, QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_TRUE(GetWebMessages(jobs->Context(), fake.Url(), messageDir, QString(), TObjectID(), TObjectID(), 0));
     EXPECT_EQ(Messages(QStringLiteral("0=0")), 2);
     EXPECT_EQ(fake.Requests(QStringLiteral("ConfirmGetData")).size(), 1);
     EXPECT_EQ(Files(messageDir).size(), 1);
@@ -351,7 +351,7 @@ TEST_F(WebServiceTest, WebMessagesBecomeInternalMessagesAndAreConfirmed)
 TEST_F(WebServiceTest, WebMessagesChecksAndFailures)
 {
     const auto run = [this](const QString &path, TObjectID userGroup = TObjectID()) {
-        return GetWebMessages(fake.Url(), path, QString(), userGroup, TObjectID(), 0);
+        return GetWebMessages(jobs->Context(), fake.Url(), path, QString(), userGroup, TObjectID(), 0);
     };
     const QString missing = dir.filePath(QStringLiteral("missing"));
     try {
@@ -368,7 +368,7 @@ TEST_F(WebServiceTest, WebMessagesChecksAndFailures)
         EXPECT_EQ(e.message(), QStringLiteral("Не задана константа KORVEL_MESSAGE_USER_GET_ID"));
     }
     Constant(QStringLiteral("KORVEL_MESSAGE_USER_GET_ID"), QStringLiteral("901"));
-    EXPECT_FALSE(GetWebMessages(QString(), messageDir, QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(GetWebMessages(jobs->Context(), QString(), messageDir, QString(), TObjectID(), TObjectID(), 0));
     user->SetServerLogin(QString());
     EXPECT_FALSE(run(missing)); // no log-in: nothing is checked or asked
     user->SetServerLogin(ServerLogin);

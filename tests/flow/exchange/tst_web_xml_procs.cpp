@@ -36,7 +36,7 @@ protected:
     void WriteText(const QString &path, const QString &text) { ASSERT_TRUE(WriteFile(path, text.toUtf8())); }
     bool Send(TObjectID group = TObjectID(), const QString &params = QStringLiteral("/vars/v"))
     {
-        return SendHtml(post, base, params, group, TObjectID(), 0);
+        return SendHtml(jobs->Context(), post, base, params, group, TObjectID(), 0);
     }
     void Answer(int status) { fake.Script(QString(), QString(), Xml(QStringLiteral("ok"), status)); }
     QList<SoapFake::Request> Posts()
@@ -139,9 +139,9 @@ TEST_F(WebXmlProcsTest, SendHtmlKeepsTheFileForEveryOtherOutcome)
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         closed = server.serverPort();
     }
-    EXPECT_THROW(
-        SendHtml(QStringLiteral("http://127.0.0.1:%1/post").arg(closed), base, QString(), TObjectID(), TObjectID(), 0),
-        Exception);
+    EXPECT_THROW(SendHtml(jobs->Context(), QStringLiteral("http://127.0.0.1:%1/post").arg(closed), base, QString(),
+                          TObjectID(), TObjectID(), 0),
+                 Exception);
 }
 
 class CreateXmlTest : public WebXmlProcsTest
@@ -161,7 +161,7 @@ protected:
     }
     bool Create(TObjectID group = TObjectID())
     {
-        return CreateXMLFileFromWeb(post, docs, QStringLiteral("/vars/v"), group, TObjectID(), 0);
+        return CreateXMLFileFromWeb(jobs->Context(), post, docs, QStringLiteral("/vars/v"), group, TObjectID(), 0);
     }
     QStringList HintTexts()
     {

@@ -12,6 +12,7 @@
 #include "login/shell_login.h"
 #include "txt/fw_list_exchange.h"
 #include "xml/fw_xml.h"
+#include "shell_states.h"
 
 #include <QXmlStreamReader>
 
@@ -213,8 +214,8 @@ TEST_F(FlowXmlExportTest, DocumentHasTheExchangeShapeAndValueFormats)
            QStringLiteral("Result := 'update test_flow_doc set info = ''отправлен '' || ''' + X + ''' "
                           "where test_flow_doc_id = ' + DocID;"));
     const QString target = folder.filePath(QStringLiteral("out.xml"));
-    WriteExchangeDocument(target, script, QStringLiteral("R1"), QStringLiteral("[X]=примечание"), QStringLiteral("3"),
-                          Day(2024, 2, 1), IDToStr(doc->GetID()));
+    WriteExchangeDocument(session, target, script, QStringLiteral("R1"), QStringLiteral("[X]=примечание"),
+                          QStringLiteral("3"), Day(2024, 2, 1), IDToStr(doc->GetID()));
 
     const QByteArray data = ReadAll(target);
     EXPECT_TRUE(WellFormed(data)) << data.toStdString();
@@ -296,8 +297,8 @@ TEST_F(FlowXmlExportTest, FailingRowsLeaveNoFileAndDoNotRunTheCompanion)
                                        QString::fromUtf8(c.select) + QStringLiteral("';"));
         const QString target = folder.filePath(QStringLiteral("bad.xml"));
         try {
-            WriteExchangeDocument(target, bad, QStringLiteral("R1"), QString(), QStringLiteral("1"), TDateTime(),
-                                  IDToStr(doc->GetID()));
+            WriteExchangeDocument(session, target, bad, QStringLiteral("R1"), QString(), QStringLiteral("1"),
+                                  TDateTime(), IDToStr(doc->GetID()));
             ADD_FAILURE() << c.select;
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(),
@@ -411,7 +412,7 @@ TEST_F(FlowXmlExportTest, QueueRunGroupsArchivesLogsAndKeepsFailures)
     session->OnProgress = [&](TDMSession *, const QString &caption, int position, quint16 percent, bool &) {
         progress << QStringLiteral("%1 %2 %3").arg(caption).arg(position).arg(percent);
     };
-    RunExportQueue();
+    RunExportQueue(session);
     EXPECT_TRUE(bool(session->OnProgress));
     session->OnProgress = nullptr;
     // The run's own steps, the archive work it hands the event to, and the
@@ -469,7 +470,7 @@ TEST_F(FlowXmlExportTest, QueueRunStopsOnTheUsersAbort)
     Queue(ExchangeEntry(QStringLiteral("ExportToExpImpSession"), QStringLiteral("a3"), QStringLiteral("p")),
           d3->GetID(), QStringLiteral("Док 3"));
     try {
-        RunExportQueue();
+        RunExportQueue(session);
         ADD_FAILURE() << "no error";
     } catch (const TIgnorExportException &) {
         ADD_FAILURE() << "the abort reaches the caller as a plain error";
@@ -500,7 +501,7 @@ TEST_F(FlowXmlExportTest, QueueRunChecksEveryEntryBeforeAnyExport)
 
     const auto expectRefused = [&](const QString &message) {
         try {
-            RunExportQueue();
+            RunExportQueue(session);
             ADD_FAILURE() << message.toStdString();
         } catch (const Exception &e) {
             EXPECT_EQ(e.message(), message);
@@ -528,7 +529,7 @@ TEST_F(FlowXmlExportTest, QueueRunChecksEveryEntryBeforeAnyExport)
         KorvelBin().LoadFromFile(container.fileName());
     };
     loadPack(ExportScript);
-    RunExportQueue();
+    RunExportQueue(session);
     loadPack(QString()); // removes the key again
     EXPECT_EQ(Rows(QStringLiteral("flow_export")), 0);
     const QByteArray data = ReadAll(QDir(xmlDir).filePath(QStringLiteral("ExportDocToXml_1_R1.xml")));

@@ -7,6 +7,7 @@
 #include "login/shell_login.h"
 #include "users/shell_message_forms.h"
 #include "users/shell_messages.h"
+#include "shell_korvel_message.h"
 
 class FlowMessagesTest : public FlowTest
 {

@@ -3,6 +3,7 @@
 
 #include "model/flow_registry.h"
 
+#include "fw_context.h"
 #include "fw_errors.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ QString RegistryMessage(const std::function<void()> &f)
 
 int calls = 0;
 TObjectID seenTarget;
+const TSessionContext *seenContext = nullptr;
 QString seenInfo;
 
 TObjectID FakeExportToDbf(TDMSession *, const QString &info, TPDObject *, TObjectID, TObjectID target, TpdProcessOut *)
@@ -43,15 +45,16 @@ void OpenVz(TpdFlowDoc *, bool &abort, TObjectID)
     throw Exception(QStringLiteral("открытие запрещено"));
 }
 
-void CreateDoc(TpdFlowDoc *&doc, bool &abort, TObjectID, TObjectID)
+void CreateDoc(const TSessionContext &, TpdFlowDoc *&doc, bool &abort, TObjectID, TObjectID)
 {
     doc = nullptr;
     abort = true;
 }
 
-void ImportDoc(TObjectID docID, TObjectID)
+void ImportDoc(const TSessionContext &context, TObjectID docID, TObjectID)
 {
     seenTarget = docID;
+    seenContext = &context;
 }
 
 bool CheckDoc(TDMSession *, QString &messages, const QString &info, TObjectID, TpdFlowDoc *, TpdProcessOut *,
@@ -66,7 +69,8 @@ bool ChangeDoc(TDMSession *, const QVariant &params, const QString &, TpdFlowDoc
     return params.toInt() == 5;
 }
 
-bool UpdateJob(const QString &url, const QString &, const QString &, TObjectID, TObjectID, int onlyError)
+bool UpdateJob(const TSessionContext &, const QString &url, const QString &, const QString &, TObjectID, TObjectID,
+               int onlyError)
 {
     return url == QLatin1String("http://x") && onlyError == 1;
 }
@@ -159,12 +163,16 @@ TEST(FlowRegistry, RunnersFindByNameInAnyCaseAndPassTheContract)
 
     TpdFlowDoc *doc = reinterpret_cast<TpdFlowDoc *>(&abort);
     abort = false;
-    TFlowCreateFactory::Instance()->RunCreateProc(QStringLiteral("TestCreate"), doc, abort, TObjectID(), TObjectID());
+    const TSessionContext context;
+    TFlowCreateFactory::Instance()->RunCreateProc(QStringLiteral("TestCreate"), context, doc, abort, TObjectID(),
+                                                  TObjectID());
     EXPECT_EQ(doc, nullptr);
     EXPECT_TRUE(abort);
 
-    TFlowImportFactory::Instance()->RunImportProc(QStringLiteral("TestImport"), TObjectID::fromInt(5), TObjectID());
+    TFlowImportFactory::Instance()->RunImportProc(QStringLiteral("TestImport"), context, TObjectID::fromInt(5),
+                                                  TObjectID());
     EXPECT_EQ(seenTarget, TObjectID::fromInt(5));
+    EXPECT_EQ(seenContext, &context);
 
     QString messages;
     EXPECT_FALSE(TFlowCheckFactory::Instance()->RunCheckProc(
@@ -172,8 +180,9 @@ TEST(FlowRegistry, RunnersFindByNameInAnyCaseAndPassTheContract)
     EXPECT_EQ(messages, QStringLiteral("сумма тихо"));
     EXPECT_TRUE(TFlowUpdateDocFactory::Instance()->RunUpdateDocProc(QStringLiteral("TestChange"), nullptr, 5, QString(),
                                                                     nullptr, nullptr));
-    EXPECT_TRUE(TFlowUpdateFactory::Instance()->RunUpdateProc(QStringLiteral("TestUpdate"), QStringLiteral("http://x"),
-                                                              QString(), QString(), TObjectID(), TObjectID(), 1));
+    EXPECT_TRUE(TFlowUpdateFactory::Instance()->RunUpdateProc(QStringLiteral("TestUpdate"), context,
+                                                              QStringLiteral("http://x"), QString(), QString(),
+                                                              TObjectID(), TObjectID(), 1));
     EXPECT_NE(TFlowWireFactory::Instance()->FindProc(QStringLiteral("closetowireclass")), nullptr);
 }
 

@@ -32,8 +32,8 @@ std::map<QString, std::function<bool()>> g_answers;
 QList<ProcCall> g_calls;
 
 template<int N>
-bool TestProc(const QString &url, const QString &path, const QString &params, TObjectID userGroupID,
-              TObjectID mailExportID, int onlyError)
+bool TestProc(const TSessionContext &, const QString &url, const QString &path, const QString &params,
+              TObjectID userGroupID, TObjectID mailExportID, int onlyError)
 {
     static const QString names[] = {QStringLiteral("TestJobA"), QStringLiteral("TestJobB"), QStringLiteral("TestJobC")};
     g_calls << ProcCall{names[N], url, path, params, userGroupID, mailExportID, onlyError};

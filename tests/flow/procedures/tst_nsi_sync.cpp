@@ -29,9 +29,12 @@ protected:
     }
     bool RunNsi(const QString &params = QStringLiteral("TpdCountry"))
     {
-        return GetSprStdNsi(fake.Url(), QString(), params, TObjectID(), TObjectID(), 0);
+        return GetSprStdNsi(jobs->Context(), fake.Url(), QString(), params, TObjectID(), TObjectID(), 0);
     }
-    bool RunZaf() { return SyncNsiZafTour(QString(), QString(), QString(), TObjectID(), TObjectID(), 0); }
+    bool RunZaf()
+    {
+        return SyncNsiZafTour(jobs->Context(), QString(), QString(), QString(), TObjectID(), TObjectID(), 0);
+    }
 
     void Source(int id, const QString &address, const QString &kind)
     {
@@ -98,8 +101,8 @@ TEST_F(NsiSyncTest, DictChecksAndFailuresChangeNothing)
     user->SetServerLogin(ServerLogin);
 
     // The service does not answer its address: the notice, nothing asked.
-    EXPECT_FALSE(GetSprStdNsi(fake.Url(QStringLiteral("/down")), QString(), QStringLiteral("TpdCountry"), TObjectID(),
-                              TObjectID(), 0));
+    EXPECT_FALSE(GetSprStdNsi(jobs->Context(), fake.Url(QStringLiteral("/down")), QString(),
+                              QStringLiteral("TpdCountry"), TObjectID(), TObjectID(), 0));
     ASSERT_EQ(hints.size(), 1);
     EXPECT_EQ(hints.first().title, QStringLiteral("Обновление справочников"));
     EXPECT_EQ(hints.first().text, QStringLiteral("Ошибка обновления.") + fake.Url(QStringLiteral("/down")) +

@@ -107,7 +107,7 @@ TEST_F(FlowProceduresTest, DefaultCreateStopsSilentlyWhenDocumentIsHeld)
     TFWPtr<TpdLifeDoc> stored(NewDoc(a->GetID()));
     TpdFlowDoc *held = stored.get();
     bool abort = true;
-    EXPECT_THROW(DefaultProcCreate(held, abort, stored->GetID(), a->GetID()), EAbort);
+    EXPECT_THROW(DefaultProcCreate(session->Context(), held, abort, stored->GetID(), a->GetID()), EAbort);
     EXPECT_EQ(held, stored.get());
     EXPECT_FALSE(abort);
 }

@@ -62,7 +62,7 @@ protected:
     }
     bool RunDaily(TObjectID group = TObjectID())
     {
-        return RunCurrencyRatesImportDailySystemDat(url, QString(), QString(), group, TObjectID(), 0);
+        return RunCurrencyRatesImportDailySystemDat(jobs->Context(), url, QString(), QString(), group, TObjectID(), 0);
     }
     int RatesOf(const QString &currencyID, const QDate &date, const QString &more = QStringLiteral("0=0"))
     {
@@ -129,7 +129,8 @@ TEST_F(RateProcsTest, DailyImportRequestsEveryDayFromTheStoredDateAndAddsOnlyNew
 
 TEST_F(RateProcsTest, DailyImportChecksComeBeforeAnyRequest)
 {
-    EXPECT_FALSE(RunCurrencyRatesImportDailySystemDat(QString(), QString(), QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(RunCurrencyRatesImportDailySystemDat(jobs->Context(), QString(), QString(), QString(), TObjectID(),
+                                                      TObjectID(), 0));
     Constant(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT"), today.addDays(1).toString(QStringLiteral("dd.MM.yyyy")));
     EXPECT_FALSE(RunDaily());
     Constant(QStringLiteral("SPRSTD_CURRENCY_KURS_LAST_DAT"), QString());
@@ -137,7 +138,8 @@ TEST_F(RateProcsTest, DailyImportChecksComeBeforeAnyRequest)
     EXPECT_THROW(RunDaily(), Exception);
     Constant(QStringLiteral("KursType"), QString());
     Constant(QStringLiteral("KursKod"), QStringLiteral("abc"));
-    EXPECT_THROW(RunCurrencyRatesImportMonthly(url, QString(), QString(), TObjectID(), TObjectID(), 0), Exception);
+    EXPECT_THROW(RunCurrencyRatesImportMonthly(jobs->Context(), url, QString(), QString(), TObjectID(), TObjectID(), 0),
+                 Exception);
     EXPECT_TRUE(Gets().isEmpty());
 }
 
@@ -197,7 +199,8 @@ TEST_F(RateProcsTest, MonthlyImportGoesMonthByMonthAndStoresTheLastMonth)
             QStringLiteral("/rates?ondate=") + Us(month) + QStringLiteral("&period=1"),
             Xml(Answer(QStringLiteral("MonthlyExRates"), month, {{"USD", month == current ? "3.1" : "3.0"}})));
 
-    EXPECT_TRUE(RunCurrencyRatesImportMonthly(url, QString(), QString(), TObjectID::fromInt(902), TObjectID(), 0));
+    EXPECT_TRUE(RunCurrencyRatesImportMonthly(jobs->Context(), url, QString(), QString(), TObjectID::fromInt(902),
+                                              TObjectID(), 0));
     EXPECT_EQ(Gets(), QStringList({QStringLiteral("/rates?ondate=") + Us(previous) + QStringLiteral("&period=1"),
                                    QStringLiteral("/rates?ondate=") + Us(current) + QStringLiteral("&period=1")}));
     EXPECT_EQ(RatesOf("-840", previous, "kurs = 3.0"), 1);
@@ -214,7 +217,8 @@ TEST_F(RateProcsTest, MonthlyImportGoesMonthByMonthAndStoresTheLastMonth)
     Direct(QStringLiteral("update constants set fvalue = '") + previous.toString(QStringLiteral("dd.MM.yyyy")) +
            QStringLiteral("' where kod = 'SPRSTD_CURRENCY_KURS_MONTHLY_LAST_DAT'"));
     LoadSessionConstants(session);
-    EXPECT_TRUE(RunCurrencyRatesImportMonthly(url, QString(), QString(), TObjectID::fromInt(902), TObjectID(), 0));
+    EXPECT_TRUE(RunCurrencyRatesImportMonthly(jobs->Context(), url, QString(), QString(), TObjectID::fromInt(902),
+                                              TObjectID(), 0));
     EXPECT_EQ(Rows(QStringLiteral("currency_kurs")), 2);
     EXPECT_EQ(Stored(QStringLiteral("SPRSTD_CURRENCY_KURS_MONTHLY_LAST_DAT")),
               previous.toString(QStringLiteral("dd.MM.yyyy")));
@@ -226,7 +230,8 @@ TEST_F(RateProcsTest, MonthlyImportGoesMonthByMonthAndStoresTheLastMonth)
            current.addMonths(1).toString(QStringLiteral("dd.MM.yyyy")) +
            QStringLiteral("' where kod = 'SPRSTD_CURRENCY_KURS_MONTHLY_LAST_DAT'"));
     LoadSessionConstants(session);
-    EXPECT_FALSE(RunCurrencyRatesImportMonthly(url, QString(), QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(
+        RunCurrencyRatesImportMonthly(jobs->Context(), url, QString(), QString(), TObjectID(), TObjectID(), 0));
     EXPECT_EQ(Gets().size(), asked);
 }
 
@@ -241,8 +246,8 @@ TEST_F(RateProcsTest, CurrencyListFillsNewAndUnfinishedCurrenciesOnly)
             "<Currency><NumCode>978</NumCode><CharCode>EUR</CharCode><Scale>1</Scale><Name>Евро</Name></Currency>"
             "<Currency><NumCode>985</NumCode><CharCode>PLN</CharCode><Scale>10</Scale><Name>Злотый</Name></Currency>"
             "</DailyExRates>")));
-    EXPECT_TRUE(
-        RunCurrencyImport(fake.Url(QStringLiteral("/list")), QString(), QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_TRUE(RunCurrencyImport(jobs->Context(), fake.Url(QStringLiteral("/list")), QString(), QString(), TObjectID(),
+                                  TObjectID(), 0));
     EXPECT_EQ(Rows(QStringLiteral("currency"), QStringLiteral("currency_id = -840 and name = 'Доллар США'")), 1);
     EXPECT_EQ(
         Rows(QStringLiteral("currency"), QStringLiteral("currency_id = -978 and name = 'Евро' and kod_digital = 978")),
@@ -255,13 +260,13 @@ TEST_F(RateProcsTest, CurrencyListFillsNewAndUnfinishedCurrenciesOnly)
 
     // An empty list is an error told to the group; an unreachable address is not.
     fake.ScriptGet(QStringLiteral("/list"), Xml(QStringLiteral("<DailyExRates/>")));
-    EXPECT_FALSE(RunCurrencyImport(fake.Url(QStringLiteral("/list")), QString(), QString(), TObjectID::fromInt(902),
-                                   TObjectID(), 0));
+    EXPECT_FALSE(RunCurrencyImport(jobs->Context(), fake.Url(QStringLiteral("/list")), QString(), QString(),
+                                   TObjectID::fromInt(902), TObjectID(), 0));
     EXPECT_EQ(Messages(QStringLiteral("info = 'Загрузка справочника валют' and gtype = 1 and content = "
                                       "'Ошибка загрузки справочника валют. Коды валют не найдены'")),
               1);
-    EXPECT_FALSE(RunCurrencyImport(fake.Url(QStringLiteral("/none")), QString(), QString(), TObjectID::fromInt(902),
-                                   TObjectID(), 0));
+    EXPECT_FALSE(RunCurrencyImport(jobs->Context(), fake.Url(QStringLiteral("/none")), QString(), QString(),
+                                   TObjectID::fromInt(902), TObjectID(), 0));
     EXPECT_EQ(Messages(QStringLiteral("0=0")), 1);
 }
 

@@ -7,10 +7,12 @@
 
 #include "model/flow_pd_update.h"
 #include "procedures/flow_scheduler.h"
+#include "fw_context.h"
 #include "fw_services.h"
 #include "login/shell_login.h"
 #include "smtp_fake.h"
 #include "txt/fw_codepage.h"
+#include "shell_jobs.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,8 @@ QStringList g_runs;
 QStringList g_failing;
 
 template<int N>
-bool SchedProc(const QString &, const QString &, const QString &params, TObjectID, TObjectID, int)
+bool SchedProc(const TSessionContext &, const QString &, const QString &, const QString &params, TObjectID, TObjectID,
+               int)
 {
     g_runs << params;
     if (g_failing.contains(params))
@@ -99,7 +102,8 @@ protected:
     }
 
     TSDSession *jobs = nullptr;
-    TKorvelScheduler scheduler;
+    // The job session the fixture installs belongs to the program's context.
+    TKorvelScheduler scheduler{ProgramContext()};
     TDateTime now = At(0, QTime(12, 0));
 };
 
@@ -259,7 +263,7 @@ TEST_F(SchedulerTest, TheTestMailGoesThroughTheJobsMailingList)
     list->Save();
     session->Commit();
 
-    ASSERT_TRUE(SendJobTestMail(list->GetID(), QStringLiteral("Курсы валют"), false));
+    ASSERT_TRUE(SendJobTestMail(jobs->Context(), list->GetID(), QStringLiteral("Курсы валют"), false));
     ASSERT_EQ(smtp.Messages().size(), 1);
     const QString mail = FromCp1251(smtp.Messages().first());
     EXPECT_TRUE(mail.contains(QStringLiteral("Тестовое письмо\r\nКурсы валют\r\nВремя: "))) << mail.toStdString();
@@ -276,6 +280,6 @@ TEST_F(SchedulerTest, TheTestMailGoesThroughTheJobsMailingList)
     gone->SetAddress(QStringLiteral("admin@korvel.by"));
     gone->Save();
     session->Commit();
-    EXPECT_FALSE(SendJobTestMail(gone->GetID(), QStringLiteral("Курсы валют"), false));
-    EXPECT_THROW(SendJobTestMail(TObjectID::fromInt(424242), QStringLiteral("x"), false), Exception);
+    EXPECT_FALSE(SendJobTestMail(jobs->Context(), gone->GetID(), QStringLiteral("Курсы валют"), false));
+    EXPECT_THROW(SendJobTestMail(jobs->Context(), TObjectID::fromInt(424242), QStringLiteral("x"), false), Exception);
 }

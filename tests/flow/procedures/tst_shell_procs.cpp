@@ -7,6 +7,7 @@
 #include "flow_fixture.h"
 
 #include "model/flow_pd_update.h"
+#include "model/flow_ui.h"
 #include "procedures/flow_shell_procs.h"
 #include "fw_services.h"
 #include "net/fw_service_client.h"
@@ -17,6 +18,7 @@
 #include "soap_fake.h"
 #include "xml/fw_xml.h"
 #include "zip/fw_zip.h"
+#include "users/shell_messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,26 @@ struct Hint
 {
     QString title, text;
     int icon = 0;
+};
+
+// What the procedures show the user goes through the engine's interface.
+class ProcsFlowUI : public IFlowUI
+{
+public:
+    bool PickManualExports(TpdFlowDoc *, TObjectID, QList<TObjectID> &) override { return false; }
+    void ShowCheckMessage(const QString &) override {}
+    void ShowWaitWindow() override { ++waitShown; }
+    void HideWaitWindow() override { ++waitHidden; }
+    void OpenOwnOrgCard(TDMSession *session, TObjectID orgID) override
+    {
+        cardSessions << session;
+        cards << orgID;
+    }
+
+    int waitShown = 0;
+    int waitHidden = 0;
+    QList<TDMSession *> cardSessions;
+    QList<TObjectID> cards;
 };
 
 } // namespace
@@ -65,6 +87,7 @@ protected:
         FlowTest::SetUp();
         jobs = OpenSession(QStringLiteral("ANNA"));
         InstallServiceSession(jobs);
+        SetFlowUI(&flowUI);
         SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
             hints << Hint{title, text, icon};
         });
@@ -94,6 +117,7 @@ protected:
         SetServiceClientSettings(savedSettings);
         SetMessageNoticeHandler(nullptr);
         SetTrayHintHandler(nullptr);
+        SetFlowUI(nullptr);
         InstallServiceSession(nullptr);
         FlowTest::TearDown();
     }
@@ -138,7 +162,7 @@ protected:
 
     bool Send(const QString &url = QString())
     {
-        return SendOrg(url.isEmpty() ? fake.Url() : url, outDir, {}, {}, {}, 0);
+        return SendOrg(jobs->Context(), url.isEmpty() ? fake.Url() : url, outDir, {}, {}, {}, 0);
     }
 
     QStringList Files(const QString &folder) const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
@@ -170,6 +194,7 @@ protected:
     QTemporaryDir dir;
     QString outDir;
     TServiceClientSettings savedSettings;
+    ProcsFlowUI flowUI;
     QList<Hint> hints;
     QStringList notices;
     int constantID = 700;
@@ -199,23 +224,21 @@ TEST_F(ShellProcsTest, FirstRunOpensTheOwnOrganisationOnceAndShowMessageProcShow
 {
     const TObjectID own = Org(QStringLiteral("СВОЯ"), QStringLiteral("1"), 5003);
     Constant(QStringLiteral("ORG"), QString::number(own.toInt()));
-    QList<TObjectID> opened;
-    SetOwnOrgCardOpener([&opened](TObjectID id) { opened << id; });
-    const auto reset = qScopeGuard([] { SetOwnOrgCardOpener(nullptr); });
 
-    EXPECT_TRUE(FirstRun({}, {}, {}, {}, {}, 0));
-    EXPECT_EQ(opened, QList<TObjectID>{own});
+    EXPECT_TRUE(FirstRun(jobs->Context(), {}, {}, {}, {}, {}, 0));
+    EXPECT_EQ(flowUI.cards, QList<TObjectID>{own});
+    EXPECT_EQ(flowUI.cardSessions, QList<TDMSession *>{MainSession});
     EXPECT_EQ(
         Scalar(QStringLiteral("select fvalue from constants where kod = 'FIRST_RUN' and user_id = 901")).toString(),
         QStringLiteral("False"));
-    EXPECT_FALSE(FirstRun({}, {}, {}, {}, {}, 0)) << "done already";
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(FirstRun(jobs->Context(), {}, {}, {}, {}, {}, 0)) << "done already";
+    EXPECT_EQ(flowUI.cards.size(), 1);
 
-    EXPECT_TRUE(ShowMessageProc({}, {}, {}, {}, {}, 0));
+    EXPECT_TRUE(ShowMessageProc(jobs->Context(), {}, {}, {}, {}, {}, 0));
     EXPECT_TRUE(notices.isEmpty()) << "no unread message";
     SendKorvelMessage(QStringLiteral("Тема"), QStringLiteral("Текст"), 0, 0, TDateTime::Now(), user->GetID());
     jobs->Commit();
-    EXPECT_TRUE(ShowMessageProc({}, {}, {}, {}, {}, 0));
+    EXPECT_TRUE(ShowMessageProc(jobs->Context(), {}, {}, {}, {}, {}, 0));
     EXPECT_EQ(notices, QStringList{QStringLiteral("(всего 1): Текст (Тема)")});
     EXPECT_EQ(Rows(QStringLiteral("korvel_message_recipient"), QStringLiteral("dat is not null and owner = 'ANNA'")),
               1);
@@ -234,6 +257,8 @@ TEST_F(ShellProcsTest, SendOrgRegistersTheOrganisationsOfTheStatesAndKeepsTheirA
 
     EXPECT_TRUE(Send());
 
+    EXPECT_EQ(flowUI.waitShown, 1) << "the wait window shows through the engine's interface";
+    EXPECT_EQ(flowUI.waitHidden, 1);
     EXPECT_EQ(ScriptFormatSettings().DecimalSeparator, QLatin1Char(',')) << "restored";
     const QList<SoapFake::Request> sent = fake.Requests(QStringLiteral("SetData"));
     ASSERT_EQ(sent.size(), 2) << "the refused and the draft organisations are not sent";

@@ -88,7 +88,7 @@ protected:
 
     bool RunPackage(TObjectID userGroup = TObjectID())
     {
-        return RunScriptUpdate(QString(), package, QString(), userGroup, TObjectID(), 0);
+        return RunScriptUpdate(jobs->Context(), QString(), package, QString(), userGroup, TObjectID(), 0);
     }
 
     QString Log()
@@ -131,7 +131,7 @@ TEST_F(UpdateProcsTest, AllTwelveAreRegisteredInTheTablesOrderWithTheirCaptions)
 
 TEST_F(UpdateProcsTest, RunDocExportGivesFalseForAnEmptyQueueAndRunsAQueueInTheJobSession)
 {
-    EXPECT_FALSE(RunDocExport(QString(), QString(), QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(RunDocExport(jobs->Context(), QString(), QString(), QString(), TObjectID(), TObjectID(), 0));
     EXPECT_TRUE(hints.isEmpty());
 
     TFWPtr<TpdExport> queued(New<TpdExport>());
@@ -142,7 +142,7 @@ TEST_F(UpdateProcsTest, RunDocExportGivesFalseForAnEmptyQueueAndRunsAQueueInTheJ
     // The entry names no outgoing entry of a process: the run reaches it
     // through the queue of the job session and reports it there.
     try {
-        RunDocExport(QString(), QString(), QString(), TObjectID(), TObjectID(), 0);
+        RunDocExport(jobs->Context(), QString(), QString(), QString(), TObjectID(), TObjectID(), 0);
     } catch (const Exception &) {}
     ASSERT_FALSE(hints.isEmpty());
     EXPECT_EQ(hints.first().title, QStringLiteral("Экспорт"));
@@ -163,7 +163,7 @@ TEST_F(UpdateProcsTest, RunBatchFileStartsAProgramWithArgumentsAndNoShell)
 
     const QString params = QStringLiteral("one \"two words\" ; touch ") + pwned + QStringLiteral(" $(touch ") + pwned +
                            QStringLiteral(")");
-    EXPECT_TRUE(RunBatchFile(QString(), program, params, TObjectID(), TObjectID(), 0));
+    EXPECT_TRUE(RunBatchFile(jobs->Context(), QString(), program, params, TObjectID(), TObjectID(), 0));
     ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(out); }));
     EXPECT_EQ(QString::fromUtf8(ReadAll(out)),
               QStringLiteral("[one]\n[two words]\n[;]\n[touch]\n[%1]\n[$(touch]\n[%1)]\n").arg(pwned));
@@ -177,7 +177,7 @@ TEST_F(UpdateProcsTest, RunBatchFileStartsAProgramWithArgumentsAndNoShell)
 TEST_F(UpdateProcsTest, RunBatchFileReportsMissingAndRefusedFilesByTheReportingRule)
 {
     const QString missing = dir.filePath(QStringLiteral("nothing.sh"));
-    EXPECT_FALSE(RunBatchFile(QString(), missing, QString(), TObjectID(), TObjectID(), 0));
+    EXPECT_FALSE(RunBatchFile(jobs->Context(), QString(), missing, QString(), TObjectID(), TObjectID(), 0));
     ASSERT_EQ(hints.size(), 1);
     EXPECT_EQ(hints.first().text,
               QStringLiteral("Ошибка запуска ") + missing + CRLF + QStringLiteral("The specified file was not found."));
@@ -187,7 +187,7 @@ TEST_F(UpdateProcsTest, RunBatchFileReportsMissingAndRefusedFilesByTheReportingR
     const QString refused = dir.filePath(QStringLiteral("plain.sh"));
     ASSERT_TRUE(WriteFile(refused, "#!/bin/sh\n"));
     QFile::setPermissions(refused, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_FALSE(RunBatchFile(QString(), refused, QString(), TObjectID::fromInt(902), TObjectID(), 0));
+    EXPECT_FALSE(RunBatchFile(jobs->Context(), QString(), refused, QString(), TObjectID::fromInt(902), TObjectID(), 0));
     EXPECT_EQ(hints.size(), 1);
     EXPECT_EQ(
         Messages(QStringLiteral("info = 'Запуск приложений' and gtype = 1 and user_get_id = 902 and content = '") +
@@ -289,7 +289,9 @@ TEST_F(UpdateProcsTest, ChangeDateWorkMovesTheDateAndAlignsThePeriod)
     LoadSessionConstants(session);
     const QDate today = QDate::currentDate();
     const auto day = [](const QDate &date) { return TDateTime::fromDate(date); };
-    const auto run = [] { return ChangeDateWork(QString(), QString(), QString(), TObjectID(), TObjectID(), 0); };
+    const auto run = [this] {
+        return ChangeDateWork(jobs->Context(), QString(), QString(), QString(), TObjectID(), TObjectID(), 0);
+    };
 
     // Already today: nothing changes.
     SetDateWork(day(today));

@@ -41,16 +41,16 @@ void StoreImported(TObjectID docID, TObjectID processID, const QString &info)
     doc->SetInfo(info);
     doc->Save();
 }
-void ImportOk(TObjectID docID, TObjectID processID)
+void ImportOk(const TSessionContext &, TObjectID docID, TObjectID processID)
 {
     StoreImported(docID, processID, QStringLiteral("импорт"));
 }
-void ImportFails(TObjectID docID, TObjectID processID)
+void ImportFails(const TSessionContext &, TObjectID docID, TObjectID processID)
 {
     StoreImported(docID, processID, QStringLiteral("сбой"));
     throw Exception(QStringLiteral("Документ не читается"));
 }
-void ImportAborts(TObjectID docID, TObjectID processID)
+void ImportAborts(const TSessionContext &, TObjectID docID, TObjectID processID)
 {
     StoreImported(docID, processID, QStringLiteral("прервано"));
     throw TIgnorExportException(QStringLiteral("Операция прервана пользователем"));

@@ -18,7 +18,8 @@ namespace {
 
 QStringList g_jobRuns;
 
-bool FormJobProc(const QString &, const QString &, const QString &params, TObjectID, TObjectID, int)
+bool FormJobProc(const TSessionContext &, const QString &, const QString &, const QString &params, TObjectID, TObjectID,
+                 int)
 {
     g_jobRuns << params;
     return true;

@@ -16,7 +16,7 @@
 #include "settings/fw_report_column.h"
 #include "session/shell_constants.h"
 #include "tree/shell_task_tree.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "select_builders.h"
 #include "txt/fw_codepage.h"
 
@@ -729,3 +729,4 @@ TEST_F(FlowCardTest, TheOlderCurrencyCardShowsTheCodePicksItFromTheBookAndFormat
 }
 
 #include "tst_flow_card.moc"
+#include "shell_states.h"

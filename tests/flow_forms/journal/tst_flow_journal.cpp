@@ -12,7 +12,7 @@
 #include "grid/grid_view.h"
 #include "list/list_params.h"
 #include "tree/shell_task_tree.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 
 #include <QAction>
 #include <QMenu>
@@ -724,3 +724,4 @@ TEST_F(FlowJournalTest, InObjectModeTheRowsDocumentAndTheCurrentObjectAreGiven)
 }
 
 #include "tst_flow_journal.moc"
+#include "shell_states.h"

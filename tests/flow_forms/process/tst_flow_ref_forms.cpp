@@ -14,6 +14,7 @@
 #include "modal_run.h"
 #include "scripted_dialogs.h"
 #include "shell_session.h"
+#include "shell_users.h"
 
 #include <QCheckBox>
 #include <QComboBox>

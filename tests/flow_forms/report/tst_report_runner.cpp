@@ -13,6 +13,7 @@
 #include "source_folder.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
+#include "shell_users.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -255,10 +256,10 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
     const QString script = Folder("Fin\\Sales\\Sales.sqlib") + "|select org_id";
     EXPECT_TRUE(std::any_of(monitored.begin(), monitored.end(),
                             [&](const QString &entry) { return entry.startsWith(script); }));
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::Float);
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DateWork"))->DataType, TFieldType::DateTime);
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("IsTreeAdmin"))->DataType, TFieldType::Boolean);
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("TreeFilter")), nullptr);
+    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::Float);
+    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("DateWork"))->DataType, TFieldType::DateTime);
+    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("IsTreeAdmin"))->DataType, TFieldType::Boolean);
+    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("TreeFilter")), nullptr);
     // The print variables are set once the first dataset is open; no node, no TreeFilter.
     ASSERT_FALSE(form->PrintVariables.isEmpty());
     EXPECT_EQ(form->PrintVariables.first(), (QPair<QString, QString>(" Параметры для печати", QString())));
@@ -274,8 +275,8 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
     EXPECT_EQ(form->GetDocIdText(), IDToStr(org->GetID()) + ", 5, 6");
     form->OpenDataset(1, false);
     EXPECT_EQ(form->MainDatasets.at(1)->Field(0)->AsString(), QStringLiteral("1"));
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::String);
-    EXPECT_TRUE(SQLFileParams.FindParam(QStringLiteral("MultiSelect"))->Value.toBool());
+    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::String);
+    EXPECT_TRUE(form->ScriptParams.FindParam(QStringLiteral("MultiSelect"))->Value.toBool());
 
     // Opened from the task tree without a report code: no DocID, but TreeFilter.
     FakeNode node(17);
@@ -286,7 +287,7 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
     fromTree->InitReport();
     fromTree->ActRefresh();
     EXPECT_EQ(fromTree->MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("F1"));
-    EXPECT_EQ(SQLFileParams.FindParam(QStringLiteral("DocID")), nullptr);
+    EXPECT_EQ(fromTree->ScriptParams.FindParam(QStringLiteral("DocID")), nullptr);
     EXPECT_EQ(fromTree->GetDocIdText(), QString());
 }
 

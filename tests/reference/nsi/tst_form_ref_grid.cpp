@@ -10,7 +10,7 @@
 #include "staff/ref_posts.h"
 #include "form_glue/shell_form_states.h"
 #include "shell_schema.h"
-#include "tree/shell_states.h"
+#include "shell_states.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "sql/sql_files.h"
 #include "dataset/fw_dataset.h"
+#include "shell_users.h"
 
 namespace {
 

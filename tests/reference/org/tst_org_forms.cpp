@@ -17,6 +17,7 @@
 #include "script/shared_data.h"
 #include "select_builders.h"
 #include "sql/sql_query.h"
+#include "shell_users.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -176,6 +176,7 @@ TEST_F(OrgFrames, TheValueRowsOfOneParameterAreClosedAndOpenedInEditMode)
     session->Commit();
 
     TFrameOrgParams2 frame;
+    frame.SetSession(session);
     frame.SetOrgID(alpha->GetID());
     frame.SetOrgParamID(inn);
     frame.RefreshExecute();

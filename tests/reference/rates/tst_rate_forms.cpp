@@ -12,6 +12,7 @@
 #include "rates/ref_rates.h"
 #include "ref_test_dates.h"
 #include "session/shell_constants.h"
+#include "shell_constants_list.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -394,8 +394,9 @@ TEST_F(RateImportTest, ImportDialog)
                         CodeLine(2, QStringLiteral("Иена"), QStringLiteral("JPY"), QStringLiteral("20"))}));
     const QString bad = write(QStringLiteral("bad.txt"), CodeFile(QStringLiteral(" 15 Мая 2008"), {}));
 
-    auto open = [] {
+    auto open = [this] {
         auto *form = static_cast<TFormKursImport *>(TFormKursImport::Class().CreateKeyed(nullptr, QString()));
+        form->SetSession(session);
         form->show();
         return form;
     };

@@ -15,7 +15,7 @@
 #include "reference_module.h"
 #include "shell_module.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 
 #include <QAction>
 #include <QMdiArea>

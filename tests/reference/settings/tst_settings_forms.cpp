@@ -11,6 +11,7 @@
 #include "ref_test_dates.h"
 #include "script/shared_data.h"
 #include "scripted_dialogs.h"
+#include "shell_users.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -399,14 +399,13 @@ TEST_F(Staff, QueryFilesReturnRowsOfTheirTablesWithNamesBoundWhole)
     const auto run = [&](const TPDClass &pdClass, const QString &query, const QVariantMap &vars) {
         QVariantList values;
         QVariantList names;
-        SQLFileParams.Clear();
+        TSQLParams params;
         for (auto it = vars.begin(); it != vars.end(); ++it) {
             names << it.key();
             values << it.value();
-            SQLFileParams.SetValue(it.key(), it.value());
+            params.SetValue(it.key(), it.value());
         }
-        TPDList *list = TPDList::CreateBySQLFileParams(session, &pdClass, values, names, query);
-        SQLFileParams.Clear();
+        TPDList *list = TPDList::CreateBySQLFile(session, &pdClass, values, names, query, &params);
         QList<TObjectID> ids;
         for (int i = 0; i < list->GetCount(); ++i)
             ids << list->GetItem(i)->GetID();

@@ -15,6 +15,7 @@
 #include "staff/ref_staff_dlg.h"
 #include "staff/ref_staff_forms.h"
 #include "session/shell_constants.h"
+#include "shell_constants_list.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -11,7 +11,7 @@
 #include "script/shared_data.h"
 #include "session/shell_constants.h"
 #include "form_glue/shell_form_constants.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -23,7 +23,7 @@
 #include "session/shell_state.h"
 #include "tree/shell_task_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>

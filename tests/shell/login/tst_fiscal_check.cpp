@@ -15,7 +15,7 @@
 #include "users/shell_messages.h"
 #include "login/shell_splash.h"
 #include "login/shell_startup.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QAction>
 #include <QCoreApplication>

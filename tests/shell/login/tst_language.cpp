@@ -11,7 +11,7 @@
 #include "login/shell_language.h"
 #include "login/shell_login.h"
 #include "session/shell_state.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QAction>
 #include <QComboBox>

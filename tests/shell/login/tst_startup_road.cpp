@@ -23,10 +23,10 @@
 #include "login/shell_splash.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
-#include "tree/shell_states.h"
+#include "shell_states.h"
 #include "tree/shell_tree_search.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 #include "sql/sd_session.h"
 
 #include <QBuffer>
@@ -412,7 +412,7 @@ TEST_F(StartupRoadTest, ChangeOfUserClosesTheWindowsAndChecksThePassword)
     // Nothing picked first: the close question is answered No, and the
     // choice comes again; then a wrong password, then the right one.
     QList<TObjectID> picks = {TObjectID(), anna, anna};
-    StartupHooks().PickUser = [&picks] { return picks.takeFirst(); };
+    startup->Hooks().PickUser = [&picks] { return picks.takeFirst(); };
     dialogs.answers = {mrNo};
     int prompts = 0;
     QTimer answering;
@@ -426,7 +426,7 @@ TEST_F(StartupRoadTest, ChangeOfUserClosesTheWindowsAndChecksThePassword)
     answering.start(10);
     const bool changed = startup->LoginAndStart(true, nullptr);
     answering.stop();
-    StartupHooks().PickUser = nullptr;
+    startup->Hooks().PickUser = nullptr;
 
     ASSERT_TRUE(changed);
     EXPECT_EQ(prompts, 2);
@@ -608,15 +608,6 @@ TEST_F(StartupRoadTest, FilterToolbarSetsItsPeriodByYearQuarterOrMonthAndKeepsIt
 
 TEST_F(StartupRoadTest, ChoosingAnotherDepartmentWritesItToTheSettingsOnce)
 {
-    StartupHooks().Departments = [] {
-        return QList<QPair<TObjectID, QString>>{{TObjectID::fromInt(3), QStringLiteral("Касса")},
-                                                {TObjectID::fromInt(12), QStringLiteral("Склад")}};
-    };
-    QStringList asked;
-    StartupHooks().FindDepartment = [&asked](const QString &name) {
-        asked << name;
-        return name == QStringLiteral("Склад") ? TObjectID::fromInt(12) : TObjectID::fromInt(3);
-    };
     const QString ini = dir.filePath(QStringLiteral("Settings.ini"));
     {
         QFile file(ini);
@@ -625,6 +616,15 @@ TEST_F(StartupRoadTest, ChoosingAnotherDepartmentWritesItToTheSettingsOnce)
     }
     EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
     StartProgram();
+    startup->Hooks().Departments = [] {
+        return QList<QPair<TObjectID, QString>>{{TObjectID::fromInt(3), QStringLiteral("Касса")},
+                                                {TObjectID::fromInt(12), QStringLiteral("Склад")}};
+    };
+    QStringList asked;
+    startup->Hooks().FindDepartment = [&asked](const QString &name) {
+        asked << name;
+        return name == QStringLiteral("Склад") ? TObjectID::fromInt(12) : TObjectID::fromInt(3);
+    };
     const bool started = startup->FormCreate();
     auto *combo = window->findChild<QComboBox *>(QStringLiteral("Department"));
     const bool shown = combo && combo->count() == 2 && combo->currentText() == QStringLiteral("Касса");
@@ -636,8 +636,6 @@ TEST_F(StartupRoadTest, ChoosingAnotherDepartmentWritesItToTheSettingsOnce)
         EXPECT_FALSE(QFile::exists(ini));
         emit combo->textActivated(QStringLiteral("Склад"));
     }
-    StartupHooks().Departments = nullptr;
-    StartupHooks().FindDepartment = nullptr;
     ASSERT_TRUE(started);
     EXPECT_TRUE(shown) << "the listed departments with the workstation's one chosen";
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Касса"), QStringLiteral("Склад")}));

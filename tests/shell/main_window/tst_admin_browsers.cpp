@@ -17,7 +17,7 @@
 #include "session/shell_constants.h"
 #include "main_window/shell_monitor.h"
 #include "main_window/shell_registry_items.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 
 #include <QKeyEvent>
 #include <QLabel>

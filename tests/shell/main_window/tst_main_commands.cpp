@@ -20,7 +20,7 @@
 #include "main_window/shell_main_commands.h"
 #include "main_window/shell_monitor.h"
 #include "login/shell_startup.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QAction>
 #include <QFile>

@@ -392,16 +392,15 @@ TEST_F(MainWindowTest, ModuleBarsAreBuiltOnceWhenTheWindowShows)
     });
     {
         TShellStartup startup(window.get());
-        ASSERT_TRUE(StartupHooks().BuildModuleBars);
-        StartupHooks().BuildModuleBars();
-        StartupHooks().BuildModuleBars();
+        ASSERT_TRUE(startup.Hooks().BuildModuleBars);
+        startup.Hooks().BuildModuleBars();
+        startup.Hooks().BuildModuleBars();
         EXPECT_EQ(built, 1);
         EXPECT_NE(BrowserServices(), nullptr);
     }
     // The window outlives the start-up here: its handlers go with it.
     window->OnShown = nullptr;
     window->OnClosed = nullptr;
-    EXPECT_FALSE(StartupHooks().BuildModuleBars);
     EXPECT_EQ(BrowserServices(), nullptr);
     TKorvelBarFactory::ReleaseInstance();
 }

@@ -15,7 +15,7 @@
 #include "session/shell_class_info.h"
 #include "main_window/shell_registry_items.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 
 #include <thread>
 

@@ -9,10 +9,10 @@
 
 #include "net/fw_service_client.h"
 #include "session/shell_constants.h"
-#include "session/shell_jobs.h"
+#include "shell_jobs.h"
 #include "main_window/shell_scheduler.h"
 #include "login/shell_startup.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 #include "main_window/shell_web_message.h"
 #include "soap_fake.h"
 
@@ -81,7 +81,7 @@ protected:
         Direct(QStringLiteral("insert into user_groups (group_id, name, ftype, status) values (902, 'BORIS', '0', 0)"));
         window = std::make_unique<TMainForm>();
         window->SetTaskTree(&tree);
-        InstallScheduler(window.get());
+        InstallScheduler(window.get(), hooks);
     }
 
     void TearDown() override
@@ -124,6 +124,7 @@ protected:
     MemTaskTree tree;
     ScriptedDialogs dialogs;
     QTemporaryDir dir;
+    TStartupHooks hooks;
     std::unique_ptr<TMainForm> window;
     int constantID = 100;
 };
@@ -139,7 +140,7 @@ TEST_F(SchedulerWindowTest, TickStopsTheTimerWhileItRunsAndStartsItAgainAfterAFa
     EXPECT_TRUE(scheduler.ticks.isEmpty());
     EXPECT_TRUE(timer->isActive());
 
-    StartupHooks().StartScheduler();
+    hooks.StartScheduler();
     EXPECT_EQ(scheduler.loads, 1);
     EXPECT_TRUE(timer->isActive());
     bool activeDuringTick = true;
@@ -169,7 +170,7 @@ TEST_F(SchedulerWindowTest, TickStopsTheTimerWhileItRunsAndStartsItAgainAfterAFa
     SchedulerTick(window.get());
     EXPECT_EQ(scheduler.ticks, (QList<bool>{false, true, false}));
 
-    StartupHooks().StopScheduler();
+    hooks.StopScheduler();
     EXPECT_FALSE(timer->isActive());
 }
 
@@ -179,20 +180,20 @@ TEST_F(SchedulerWindowTest, LogonAndExitPassesAndTheJobsMenu)
     ASSERT_NE(menu, nullptr);
 
     // Nothing loaded: no exit pass and the menu stays as it is.
-    StartupHooks().RunExitJobs();
-    StartupHooks().BuildJobsMenu();
+    hooks.RunExitJobs();
+    hooks.BuildJobsMenu();
     EXPECT_TRUE(scheduler.passes.isEmpty());
 
-    StartupHooks().StartScheduler();
-    StartupHooks().RunLogonJobs();
-    StartupHooks().RunExitJobs();
+    hooks.StartScheduler();
+    hooks.RunLogonJobs();
+    hooks.RunExitJobs();
     EXPECT_EQ(scheduler.passes, (QList<int>{2, 3}));
 
     scheduler.entries = {
         {QStringLiteral("Курсы валют"), QStringLiteral("Время последнего выполнения: 01.02.2026"),
          TObjectID::fromInt(41)},
         {QStringLiteral("Почта"), QStringLiteral("Время последнего выполнения: "), TObjectID::fromInt(42)}};
-    StartupHooks().BuildJobsMenu();
+    hooks.BuildJobsMenu();
     const QList<QAction *> actions = menu->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Курсы валют"));
@@ -202,7 +203,7 @@ TEST_F(SchedulerWindowTest, LogonAndExitPassesAndTheJobsMenu)
     EXPECT_EQ(scheduler.runs, QList<TObjectID>{TObjectID::fromInt(42)});
 
     scheduler.entries.clear();
-    StartupHooks().BuildJobsMenu();
+    hooks.BuildJobsMenu();
     EXPECT_TRUE(menu->actions().isEmpty());
     EXPECT_FALSE(menu->menuAction()->isVisible()) << "an empty menu goes";
 }
@@ -211,7 +212,7 @@ TEST_F(SchedulerWindowTest, TheJobListOpensWithTheSchedulerStoppedAndRestartsItW
 {
     MemTreeNode *admin = tree.Add(10, 0, QStringLiteral("Администрирование"), tree.root);
     tree.Add(11, 6112, QStringLiteral("Планировщик"), admin, QStringLiteral("TFormShellTestWindow"));
-    StartupHooks().StartScheduler();
+    hooks.StartScheduler();
     ASSERT_TRUE(window->TimerProc()->isActive());
 
     QAction *timer = window->findChild<QAction *>(QStringLiteral("dxBarButtonUpdate"));

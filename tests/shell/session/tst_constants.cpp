@@ -3,7 +3,7 @@
 #include "fw_services.h"
 #include "script/shared_data.h"
 #include "session/shell_constants.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 namespace {
 

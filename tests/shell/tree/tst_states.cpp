@@ -4,7 +4,7 @@
 #include "form_glue/shell_form_states.h"
 #include "shell_module.h"
 #include "shell_schema.h"
-#include "tree/shell_states.h"
+#include "shell_states.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "shell_module.h"
 #include "shell_schema.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "tree/shell_tree_rights.h"
 
 namespace {

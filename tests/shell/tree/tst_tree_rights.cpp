@@ -6,9 +6,9 @@
 #include "shell_module.h"
 #include "shell_schema.h"
 #include "session/shell_state.h"
-#include "tree/shell_tree.h"
+#include "shell_tree.h"
 #include "tree/shell_tree_rights.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 namespace {
 

@@ -425,3 +425,19 @@ TEST_F(NodeDialogTest, TheColumnSettingsFileIsChosenInTheSharedFolder)
     EXPECT_EQ(dialog->Node()->FormSettings(), QString()) << "a cancelled choice stores an empty name";
     SetFileNameHook(nullptr);
 }
+
+TEST_F(RightsEditorTest, AChangeThatFailsAfterItsFirstWriteLeavesTheRightsAsTheyWere)
+{
+    // BORIS's row on 102 is refused; the copy of A's rows to 102, written
+    // first, must not outlive the failure.
+    Direct(QStringLiteral("alter table tree_rights add constraint tst_no_boris check (group_id <> 11)"));
+    std::unique_ptr<TFormKorvelTreeRights> form(OpenEditor(11));
+    EXPECT_THROW(form->SetView(LineOf(form.get(), 102), true), Exception);
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 102")), 0);
+
+    // The next change commits; nothing of the failed one goes with it.
+    std::unique_ptr<TFormKorvelTreeRights> other(OpenEditor(10));
+    other->SetView(LineOf(other.get(), 103), true);
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("group_id = 10 and tree_id = 103")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 102")), 0);
+}

@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
 #include "users/shell_secret.h"
-#include "users/shell_users.h"
+#include "shell_users.h"
 
 #include <QPasswordDigestor>
 #include <QRegularExpression>

@@ -31,8 +31,22 @@ public:
     static QString GetClassCaption() { return QStringLiteral("Состояния"); }
 
     // Kinds of state (TypeCondition.ValueIndex) and of record (TypeObject.ValueIndex).
-    enum { tcNone = 0, tcDeleted = 1, tcInserted = 2, tcCopied = 3, tcImported = 4, tcPrinted = 5, tcExported = 6 };
-    enum { toDocument = 0, toDocumentLine = 1, toReference = 2 };
+    enum
+    {
+        tcNone = 0,
+        tcDeleted = 1,
+        tcInserted = 2,
+        tcCopied = 3,
+        tcImported = 4,
+        tcPrinted = 5,
+        tcExported = 6
+    };
+    enum
+    {
+        toDocument = 0,
+        toDocumentLine = 1,
+        toReference = 2
+    };
     static QStringList TypeConditionNames();
     static QStringList TypeObjectNames();
 
@@ -91,14 +105,14 @@ private:
 };
 
 // Titles and texts of the refusals the lists show as tray messages.
-extern const QString StateDeleteTitle;       // "Удаление"
-extern const QString StateDeleteRefused;     // "Удаление запрещено"
-extern const QString StateEditTitle;         // "Редактирование"
-extern const QString StateEditRefused;       // "Редактирование запрещено"
-extern const QString StateCopyTitle;         // "Копирование"
-extern const QString StateCopyRefused;       // "Копирование запрещено"
-extern const QString StateChangeTitle;       // "Изменение состояния"
-extern const QString StateChangeRefused;     // "Изменение состояния запрещено"
+extern const QString StateDeleteTitle;   // "Удаление"
+extern const QString StateDeleteRefused; // "Удаление запрещено"
+extern const QString StateEditTitle;     // "Редактирование"
+extern const QString StateEditRefused;   // "Редактирование запрещено"
+extern const QString StateCopyTitle;     // "Копирование"
+extern const QString StateCopyRefused;   // "Копирование запрещено"
+extern const QString StateChangeTitle;   // "Изменение состояния"
+extern const QString StateChangeRefused; // "Изменение состояния запрещено"
 
 class TpdConditionList : public TTypedPDList<TpdCondition>
 {
@@ -288,7 +302,11 @@ protected:
 };
 
 // Record kinds of the import register.
-enum { ImportedDocument = 0, ImportedReference = 1 };
+enum
+{
+    ImportedDocument = 0,
+    ImportedReference = 1
+};
 
 // Whether a record may be deleted: true when no import created it; otherwise
 // the user is asked (kind 1 "Запись используется при импорте. Удалить?",

@@ -6,18 +6,13 @@
 
 #include "fw_rights.h"
 #include "fw_typed_pdlist.h"
+#include "shell_session.h"
 #include "shell_states.h"
-#include "../users/shell_users_dm.h"
+#include "sql/sql_checked_mapper.h"
 #include "sql/sql_object3.h"
 
 class TpdTree;
 class TpdTreeList;
-
-// Identifier of the root of every task tree.
-constexpr qint64 TreeRootID = -1;
-// Identifier of the folder "Администрирование" under the root, which every new
-// database has: the administration forms put their nodes into it.
-constexpr qint64 AdministrationFolderID = -1000100;
 
 // A task-tree node as the framework's rights routines see it.
 class TTreeNodeView final : public TTreeRightsNode
