@@ -387,7 +387,10 @@ void TFormBaseCxGridNSI::ConditionClick()
     params.AutoCommit = true;
     params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(ListNode())};
     if (!SelectFromReferenceBook(1030, params)) {
-        GetSession()->Commit();
+        // The pick list commits by itself; what it left open in the session
+        // ends with the cancelled pick.
+        TTransactionGuard picked(GetSession());
+        picked.Commit();
         return;
     }
     ChangeState(StrToID(Variant::ToString(params.KeyValue)));

@@ -133,8 +133,12 @@ void TProcOperationsParams::RefreshAfterSave()
 {
     if (m_transaction)
         m_transaction->Commit();
-    else if (UseTransaction)
-        Session->Commit();
+    else if (UseTransaction) {
+        // Called outside Execute: the saved work is the caller's, open in the
+        // session, and it is committed as before.
+        TTransactionGuard open(Session);
+        open.Commit();
+    }
     TPDObject *object = GetObject();
     if (auto *records = dynamic_cast<TRecordDataset *>(Dataset); records && records->List()) {
         if (Mode == emEdit || Mode == emView) {

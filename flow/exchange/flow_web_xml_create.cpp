@@ -8,6 +8,7 @@
 #include "model/flow_pd_update.h"
 #include "exchange/flow_web_common.h"
 #include "exchange/flow_xml_rows.h"
+#include "fw_dm.h"
 #include "fw_errors.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
@@ -105,8 +106,10 @@ bool CreateXMLFileFromWeb(const TSessionContext &context, const QString &url, co
         data = path + QStringLiteral(".sql");
     const QString sql = RunScriptFile(data, url, params);
     const std::unique_ptr<TSQLQuery> query = jobs->CreateQuery();
+    // The data query's transaction is committed once the closing step has run;
+    // a failure on the way rolls it back.
+    TTransactionGuard transaction(jobs);
     {
-        jobs->EnsureTransaction();
         MonitorStep(jobs, sql, data);
         const bool silent = jobs->SilentErrors;
         jobs->SilentErrors = true;
@@ -132,7 +135,7 @@ bool CreateXMLFileFromWeb(const TSessionContext &context, const QString &url, co
     if (!QFileInfo::exists(LocalFilePath(closing)))
         return false;
     RunAutonomousStep(jobs, closing, url, params, ClosingTitle, userGroupID);
-    jobs->Commit();
+    transaction.Commit();
     ShowTrayHint(ClosingTitle, Prepared, WebService::InfoIcon);
     return true;
 }

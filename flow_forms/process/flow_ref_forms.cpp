@@ -569,10 +569,10 @@ void TFormFlowConstants::done(int result)
             if (!Guarded([this] { SaveClick(); }))
                 return;
         } else if (session) {
-            session->Rollback();
+            // Not saved: the change is dropped. A saved one was committed by
+            // SaveClick.
+            TTransactionGuard dropped(session);
         }
-        if (session)
-            session->Commit();
         m_changed = false;
     }
     TFormBaseFMdi::done(result);

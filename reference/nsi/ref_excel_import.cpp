@@ -355,8 +355,10 @@ void TpdExcelImport::ImportDbfFile(const QString &fileName, TPDList *target, QSt
         dropAdded.dismiss();
     }
     // The user stopped the run; what it loaded before stays and is kept.
-    if (stopped)
-        session->Commit();
+    if (stopped) {
+        TTransactionGuard kept(session);
+        kept.Commit();
+    }
 }
 
 // --- code pages ---

@@ -52,7 +52,8 @@ void TFrameOrg::InsertExecute()
     params.FilterValue = IDToStr(m_treeId);
     if (!SelectFromReferenceBook(6001, params)) {
         // The picker may have worked in the session: its work ends here too.
-        GivenSession(m_session)->Commit();
+        TTransactionGuard ended(GivenSession(m_session));
+        ended.Commit();
         return;
     }
     QList<TObjectID> picked;

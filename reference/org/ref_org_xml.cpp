@@ -2,6 +2,7 @@
 
 #include "bank/ref_bank_xml.h"
 
+#include "fw_dm.h"
 #include "fw_ptr.h"
 #include "org/ref_org.h"
 #include "shell_session.h"
@@ -241,9 +242,9 @@ TOrgImportResult ImportOrgsXml(TDMSession *session, const QByteArray &data)
     if (items.isEmpty())
         return result;
 
+    // The import is committed as a whole: a failure rolls it back.
+    TTransactionGuard transaction(session);
     {
-        // A failure leaves the session's transaction as it was before the import.
-        TSaveScope scope(session);
         TOrgImporter importer(session);
         for (const TXmlNode &item : items) {
             bool added = false;
@@ -252,10 +253,9 @@ TOrgImportResult ImportOrgsXml(TDMSession *session, const QByteArray &data)
             if (added)
                 ++result.added;
         }
-        scope.Done();
     }
     result.summary = QStringLiteral("Всего организаций ") + QString::number(result.items) + QStringLiteral("\r\n")
                      + QStringLiteral("Добавлено новых ") + QString::number(result.added);
-    session->Commit();
+    transaction.Commit();
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_base_db.h"
+#include "fw_dm.h"
 #include "grid/grid_view.h"
 #include "staff/ref_people.h"
 #include "staff/ref_staff_dlg.h"
@@ -72,7 +73,10 @@ void TFramePeople::EditPerson(int mode)
     TDMSession *session = person->GetSession();
     const int result = ShowEditDialogInSession(TFormPeopleDlg::Class(), person, mode, session);
     if (result == erSaved) {
-        session->Commit();
+        // The dialog saved into the session the org's dialog shares: its open
+        // work is committed with the person, as before.
+        TTransactionGuard saved(session);
+        saved.Commit();
         const TObjectID id = person->GetID();
         person->Load(id);
         Dataset()->Close();
@@ -84,7 +88,11 @@ void TFramePeople::EditPerson(int mode)
     if (mode == emAdd) {
         Dataset()->Close();
         person->Free();
-        session->Rollback();
+        {
+            // The cancelled add drops what the session holds before the list
+            // is shown again.
+            TTransactionGuard dropped(session);
+        }
         Dataset()->Open();
     }
 }
