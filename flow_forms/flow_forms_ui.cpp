@@ -1,6 +1,8 @@
 #include "flow_forms_ui.h"
 
+#include "document/flow_pd_doc.h"
 #include "pattern/flow_pattern_forms.h"
+#include "pattern/flow_pd_pattern.h"
 #include "process/flow_process_entries.h"
 #include "form_dialogs.h"
 #include "form_progress.h"
@@ -8,8 +10,7 @@
 
 bool TFlowFormsUI::PickManualExports(TpdFlowDoc *doc, TObjectID processInID, QList<TObjectID> &picked)
 {
-    Q_UNUSED(doc);
-    return PickManualExportsWithDialog(processInID, picked);
+    return PickManualExportsWithDialog(doc->GetSession(), processInID, picked);
 }
 
 void TFlowFormsUI::ShowCheckMessage(const QString &text)
@@ -20,8 +21,7 @@ void TFlowFormsUI::ShowCheckMessage(const QString &text)
 bool TFlowFormsUI::PickPatternObject(TpdFlowObject *condition, const QList<TObjectID> &patternObjectIDs,
                                      TObjectID &picked)
 {
-    Q_UNUSED(condition);
-    return PickOfferedPatternObject(patternObjectIDs, picked);
+    return PickOfferedPatternObject(condition->GetSession(), patternObjectIDs, picked);
 }
 
 void InstallFlowFormsUI()

@@ -574,13 +574,21 @@ std::unique_ptr<TListBehaviour> TFormFlowImport::CreateBehaviour()
 
 void TFormFlowImport::TBehaviour::BeforeLoadList()
 {
+    Owner().KeepWorkSession();
     if (Owner().Params())
         Owner().Params()->Session = ExchangeSession();
     ConnectExchangeSession();
 }
 
+void TFormFlowImport::KeepWorkSession()
+{
+    if (!m_workSession)
+        m_workSession = GetSession();
+}
+
 void TFormFlowImport::FormShow()
 {
+    KeepWorkSession();
     if (Params())
         Params()->Session = ExchangeSession();
     TFormBaseEQGrid::FormShow();
@@ -631,7 +639,8 @@ void TFormFlowImport::ImportExecute()
         return;
     // The run removes the imported rows from the list behind the grid.
     ListController().GridDataSet()->Close();
-    RunImport(MainSession, rows);
+    KeepWorkSession();
+    RunImport(m_workSession, rows);
 }
 
 void TFormFlowImport::RunImport(TDMSession *session, TpdImportList *rows)

@@ -180,6 +180,11 @@ protected:
 
 private:
     class TBehaviour;
+    // The list shows the exchange database's rows, so the form's own session
+    // turns into the exchange one; the import writes into the work session
+    // the form was opened in, kept here before that.
+    void KeepWorkSession();
+    TDMSession *m_workSession = nullptr;
 };
 
 // "Лог изменения документов": list number 1 shows the records of the

@@ -1148,7 +1148,7 @@ void TFChartEditor2::EditItem()
 {
     const int hit = Chart->HitTest(m_downChart);
     if ((hit & (fhtOnObject | fhtByObject)) && Chart->SelectedBlockCount() > 0) {
-        if (EditBlockObject(Chart, Chart->SelectedBlock(0))) {
+        if (EditBlockObject(Session, Chart, Chart->SelectedBlock(0))) {
             RecordState();
             RefreshToolbar();
         }
@@ -1609,9 +1609,10 @@ void TFChartEditor2::FinishRubberBand(const QPoint &viewportPoint, bool shift)
 // ---------------------------------------------------------------------------------------------
 // EditFlowChart
 
-bool EditFlowChart(TFlowChart *chart, const QString &caption)
+bool EditFlowChart(TDMSession *session, TFlowChart *chart, const QString &caption)
 {
     TFChartEditor2 editor(QApplication::activeWindow());
+    editor.Session = session;
     const QByteArray bytes = chart->SaveToBytes();
     editor.Chart->SetImages(chart->Images());
     editor.Chart->SetColor(chart->Color());
@@ -1752,7 +1753,7 @@ void TFEditObject2::SetFlowObject(TObjectID id)
 {
     // A fresh object for each choice: a failed load leaves nothing of an
     // earlier one behind.
-    TFWPtr<TpdFlowObject> object(TFWObject::Create<TpdFlowObject>(MainSession));
+    TFWPtr<TpdFlowObject> object(TFWObject::Create<TpdFlowObject>(Session));
     if (!id.isNull())
         object->Load(id);
     if (!id.isNull() && object->GetID().isNull())
@@ -1792,7 +1793,7 @@ void TFEditObject2::PickFlowObject()
 // ---------------------------------------------------------------------------------------------
 // EditBlockObject
 
-bool EditBlockObject(TFlowChart *chart, TFlowBlock *block)
+bool EditBlockObject(TDMSession *session, TFlowChart *chart, TFlowBlock *block)
 {
     // The incoming blocks fix the document class handed on and the object type.
     QString pdClass;
@@ -1807,7 +1808,7 @@ bool EditBlockObject(TFlowChart *chart, TFlowBlock *block)
         const TObjectID id = StrToID(GetDataField(link->Source()->CustomData(), 1));
         if (id.isNull())
             throw Exception(notDefined);
-        TFWPtr<TpdFlowObject> source(TFWObject::Create<TpdFlowObject>(MainSession));
+        TFWPtr<TpdFlowObject> source(TFWObject::Create<TpdFlowObject>(session));
         source->Load(id);
         if (source->GetID().isNull())
             throw Exception(notDefined);
@@ -1821,6 +1822,7 @@ bool EditBlockObject(TFlowChart *chart, TFlowBlock *block)
     }
 
     TFEditObject2 dialog(QApplication::activeWindow());
+    dialog.Session = session;
     dialog.FlowPdClass = pdClass;
     dialog.FlowObjectType = objectType;
     dialog.cbTextPosition->setCurrentIndex(block->VertTextPos() * 3 + block->HorzTextPos());

@@ -31,12 +31,12 @@ QString SetDataField(const QString &text, int field, const QString &value);
 // Edits the chart in the modal editor under the caption ("ExpressFlowChart
 // Editor" when empty). True when the user confirmed: the chart then holds the
 // edited drawing and its colour; otherwise it is untouched.
-bool EditFlowChart(TFlowChart *chart, const QString &caption);
+bool EditFlowChart(TDMSession *session, TFlowChart *chart, const QString &caption);
 
 // The block dialog on a block of the chart; true when confirmed. Raises
 // "Связные объекты не определены." or "Входящие объекты имеют разные ПД для
 // связки." before it opens when the incoming blocks do not allow it.
-bool EditBlockObject(TFlowChart *chart, TFlowBlock *block);
+bool EditBlockObject(TDMSession *session, TFlowChart *chart, TFlowBlock *block);
 
 // What the editor asks of the user besides its own windows. Each hook may be
 // empty, and then the editor uses the standard window. Tests answer them and

@@ -23,6 +23,7 @@ class QMenu;
 class QSpinBox;
 class QToolButton;
 class TpdFlowObject;
+class TDMSession;
 
 // How long a hint stays up (milliseconds): the application's hint-hide
 // pause, which the editor lengthens while a union hint shows.
@@ -70,6 +71,10 @@ class TFChartEditor2 : public QDialog
 public:
     explicit TFChartEditor2(QWidget *parent = nullptr);
     ~TFChartEditor2() override;
+
+    // The session the pattern is edited in: the block dialog reads its
+    // process objects there.
+    TDMSession *Session = nullptr;
 
     // --- Parts ---
     TFlowChart *Chart = nullptr;
@@ -268,6 +273,8 @@ public:
 
     QFont ChosenFont;
     QColor ChosenFontColor;
+    // The session the process objects are read in.
+    TDMSession *Session = nullptr;
     // The chosen process object (owned; made on first use).
     TpdFlowObject *FlowObject = nullptr;
     QString FlowPdClass;

@@ -122,7 +122,7 @@ void TFormFlowPatternDlg::EditChart()
 {
     if (IsReadOnly() || GetEditMode() == emView)
         return;
-    if (!EditFlowChart(m_chart, QStringLiteral("Бизнес процесс")))
+    if (!EditFlowChart(GetSession(), m_chart, QStringLiteral("Бизнес процесс")))
         return;
     if (TpdFlowPattern *pattern = Pattern())
         pattern->SetModified(true);

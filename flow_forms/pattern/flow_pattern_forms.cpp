@@ -529,7 +529,7 @@ TPDList *TFormFlowPatternObject::TBehaviour::CreateNumberedList()
     return TListBehaviour::CreateNumberedList();
 }
 
-bool PickOfferedPatternObject(const QList<TObjectID> &patternObjectIDs, TObjectID &picked)
+bool PickOfferedPatternObject(TDMSession *session, const QList<TObjectID> &patternObjectIDs, TObjectID &picked)
 {
     QVariantList ids;
     for (TObjectID id : patternObjectIDs)
@@ -538,7 +538,7 @@ bool PickOfferedPatternObject(const QList<TObjectID> &patternObjectIDs, TObjectI
     params.KeyField = QStringLiteral("ID");
     params.ListNumber = 2;
     params.FilterValue = ids;
-    params.Session = MainSession;
+    params.Session = session;
     if (!SelectFromReferenceBook(OfferedObjectsBook, params))
         return false;
     picked = FirstID(params.KeyValue);

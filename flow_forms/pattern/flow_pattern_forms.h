@@ -123,7 +123,7 @@ private:
 
 // The pick after a condition object: book No. 7706, list 2 over the offered
 // pattern objects.
-bool PickOfferedPatternObject(const QList<TObjectID> &patternObjectIDs, TObjectID &picked);
+bool PickOfferedPatternObject(TDMSession *session, const QList<TObjectID> &patternObjectIDs, TObjectID &picked);
 
 // Registers the forms and gives a new database their task-tree nodes.
 void RegisterPatternForms();

@@ -306,14 +306,14 @@ void TFormFlowProcessInOutDlg::PickAddress()
 
 // --- the pickers ---
 
-bool PickManualExportsWithDialog(TObjectID processInID, QList<TObjectID> &picked)
+bool PickManualExportsWithDialog(TDMSession *session, TObjectID processInID, QList<TObjectID> &picked)
 {
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
     params.ListNumber = 1;
     params.FilterValue = processInID.toDouble();
     params.MultiSelect = true;
-    params.Session = MainSession;
+    params.Session = session;
     params.Caption = ExportCaption;
     if (!ReferenceFormServices().SelectRecordEx(TFormFlowProcessInOutDlg::Class(), params))
         return false;
@@ -327,15 +327,15 @@ bool PickManualExportsWithDialog(TObjectID processInID, QList<TObjectID> &picked
     return true;
 }
 
-bool PickProcessEntry(TObjectID processInID, int kind, const QString &keyField, const QString &caption,
-                      QVariant &picked)
+bool PickProcessEntry(TDMSession *session, TObjectID processInID, int kind, const QString &keyField,
+                      const QString &caption, QVariant &picked)
 {
     TSelectParams params;
     params.KeyField = keyField;
     params.ListNumber = 1;
     params.FilterValue = QVariantList{processInID.toDouble(), kind};
     params.Caption = caption;
-    params.Session = MainSession;
+    params.Session = session;
     if (!SelectFromReferenceBook(TFormFlowProcessOut::GetTreeID(), params))
         return false;
     picked = params.KeyValue;

@@ -76,13 +76,13 @@ private:
 
 // The engine's pick of the manual exports of a closed document: the export
 // dialog with list 1 and multiple selection over the process's entries.
-bool PickManualExportsWithDialog(TObjectID processInID, QList<TObjectID> &picked);
+bool PickManualExportsWithDialog(TDMSession *session, TObjectID processInID, QList<TObjectID> &picked);
 
 // The entry list (book 6110) as a picker: an entry of one kind of a
 // process, keyed by keyField ("ID", or "ProcExport;FilePath;Info" for print
 // forms) under a caption; false when the user cancels.
-bool PickProcessEntry(TObjectID processInID, int kind, const QString &keyField, const QString &caption,
-                      QVariant &picked);
+bool PickProcessEntry(TDMSession *session, TObjectID processInID, int kind, const QString &keyField,
+                      const QString &caption, QVariant &picked);
 
 // Registers both forms with their captions.
 void RegisterProcessEntryForms();

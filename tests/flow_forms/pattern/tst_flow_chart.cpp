@@ -837,14 +837,14 @@ TEST(FlowChartEdit, OkCopiesTheDrawingBackAndCancelLeavesItAlone)
         editor->Chart->SetColor(QColor(1, 1, 1));
         return result;
     };
-    EXPECT_FALSE(EditFlowChart(&chart, QString()));
+    EXPECT_FALSE(EditFlowChart(nullptr, &chart, QString()));
     EXPECT_EQ(caption, QStringLiteral("ExpressFlowChart Editor"));
     EXPECT_EQ(snapshotsBeforeShow, 0);
     EXPECT_EQ(snapshotsAfterShow, 1) << "the first snapshot is taken when the editor shows";
     EXPECT_EQ(chart.SaveToBytes(), before);
 
     result = QDialog::Accepted;
-    EXPECT_TRUE(EditFlowChart(&chart, QStringLiteral("Схема процесса")));
+    EXPECT_TRUE(EditFlowChart(nullptr, &chart, QStringLiteral("Схема процесса")));
     EXPECT_EQ(caption, QStringLiteral("Схема процесса"));
     EXPECT_EQ(chart.BlockCount(), 2);
     EXPECT_EQ(chart.Block(1)->Shape(), fcsEllipse);
@@ -922,7 +922,7 @@ TEST_F(FlowBlockDialogTest, BindsTheBlockThroughTheScriptedPicker)
         }
         return int(QDialog::Accepted);
     };
-    ASSERT_TRUE(EditBlockObject(&chart, block));
+    ASSERT_TRUE(EditBlockObject(session, &chart, block));
     EXPECT_EQ(books, QList<int>{1017});
     EXPECT_EQ(asked.KeyField, QStringLiteral("ID"));
     EXPECT_TRUE(asked.AutoCommit);
@@ -952,7 +952,7 @@ TEST_F(FlowBlockDialogTest, BindsTheBlockThroughTheScriptedPicker)
         return int(QDialog::Rejected);
     };
     const QString kept = from->CustomData();
-    EXPECT_FALSE(EditBlockObject(&chart, from));
+    EXPECT_FALSE(EditBlockObject(session, &chart, from));
     EXPECT_EQ(asked.ListNumber, 2);
     EXPECT_EQ(from->CustomData(), kept);
 }
@@ -1001,7 +1001,7 @@ TEST_F(FlowBlockDialogTest, RefusesBeforeOpeningWhenTheIncomingBlocksDoNotAgree)
         const QByteArray before = chart.SaveToBytes();
         QString message;
         try {
-            EditBlockObject(&chart, block);
+            EditBlockObject(session, &chart, block);
         } catch (const Exception &e) {
             message = e.message();
         }

@@ -469,16 +469,18 @@ TEST_F(FlowPatternTest, PatternObjectListsOfferTheNextSteps)
         form.reset();
     }
 
-    // A condition's pick goes to book 7706 with the offered objects.
+    // A condition's pick goes to book 7706 with the offered objects, in the
+    // condition's session.
+    TFWPtr<TpdFlowObject> condition(TFWObject::Create<TpdFlowObject>(session));
     TObjectID picked;
     pickers.answers = {{7706, QVariant::fromValue(BlockObject(blocks.at(2)))}};
-    EXPECT_TRUE(FlowPickPatternObject(nullptr, {BlockObject(blocks.at(1)), BlockObject(blocks.at(2))}, picked));
+    EXPECT_TRUE(FlowPickPatternObject(condition.get(), {BlockObject(blocks.at(1)), BlockObject(blocks.at(2))}, picked));
     EXPECT_EQ(picked, BlockObject(blocks.at(2)));
     EXPECT_EQ(pickers.asked.last(), QStringLiteral("7706 key ID list 2 filter %1,%2")
                                         .arg(IDToStr(BlockObject(blocks.at(1))), IDToStr(BlockObject(blocks.at(2)))));
     // An object that was not offered is no pick.
     pickers.answers = {{7706, QVariant::fromValue(BlockObject(blocks.at(3)))}};
-    EXPECT_FALSE(FlowPickPatternObject(nullptr, {BlockObject(blocks.at(1))}, picked));
+    EXPECT_FALSE(FlowPickPatternObject(condition.get(), {BlockObject(blocks.at(1))}, picked));
 }
 
 // --- the monitor ---

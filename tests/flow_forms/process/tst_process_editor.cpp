@@ -696,7 +696,9 @@ TEST_F(ProcessEntryListTest, TheEngineAsksForManualExportsThroughTheExportDialog
     pickers.answers[0] = QVariantList{7, 8};
     QList<TObjectID> picked;
     ASSERT_NE(FlowUI(), nullptr);
-    EXPECT_TRUE(FlowUI()->PickManualExports(nullptr, processID, picked));
+    // The dialog opens in the closed document's session.
+    auto doc = MakeOwned(TFWObject::Create<TpdOpDoc>(session));
+    EXPECT_TRUE(FlowUI()->PickManualExports(doc.get(), processID, picked));
     EXPECT_EQ(picked, (QList<TObjectID>{TObjectID::fromInt(7), TObjectID::fromInt(8)}));
     EXPECT_EQ(pickers.asked.value(0), QStringLiteral("0 key ID list 1 filter %1").arg(IDToStr(processID)));
 }
