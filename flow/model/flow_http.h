@@ -1,11 +1,11 @@
 #pragma once
 
 // Plain HTTP for the update procedures that read rates, reference lists and
-// script variables from web addresses, and post prepared files. A request
-// blocks its caller for a bounded time in a local loop that takes no user
-// input, goes through the system's proxy settings and holds the service-job
-// guard meanwhile, so the scheduler starts nothing else.
+// script variables from web addresses, and post prepared files: the
+// program's HTTP client (net/fw_http_client.h) under the names the
+// procedures call it by. An address without a scheme is called over http.
 
+#include "net/fw_http_client.h"
 #include "xml/fw_xml.h"
 
 #include <QByteArray>
@@ -13,18 +13,9 @@
 #include <QPair>
 #include <QString>
 
-inline constexpr int FlowHttpTimeoutMs = 60 * 1000;
+inline constexpr int FlowHttpTimeoutMs = HttpTimeoutMs;
 
-struct TFlowHttpReply
-{
-    // An HTTP answer came (of any status).
-    bool answered = false;
-    int status = 0;
-    QByteArray body;
-    // Why no answer came (the network's text, or the time limit).
-    QString error;
-    bool Ok() const { return answered && status == 200; }
-};
+using TFlowHttpReply = THttpReply;
 
 TFlowHttpReply FlowHttpRequest(const QByteArray &method, const QString &address, const QByteArray &body = QByteArray(),
                                const QList<QPair<QByteArray, QByteArray>> &headers = {},

@@ -10,6 +10,7 @@
 #include "fw_errors.h"
 #include "fw_services.h"
 #include "list/list_dialogs.h"
+#include "net/fw_http_client.h"
 #include "script/korvel_bin.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
@@ -25,22 +26,16 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -93,35 +88,21 @@ TReportPostReply ReportHttpPost(const QString &address, const QByteArray &body, 
         answer.Error = QStringLiteral("Неверный адрес: ") + address;
         return answer;
     }
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(timeoutMs);
+    THttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = url;
+    request.headers = {{QByteArrayLiteral("Content-Type"), contentType.toUtf8()}};
+    request.body = body;
+    request.timeoutMs = timeoutMs;
     // The document goes to the address the user typed and nowhere else: a
-    // redirect is answered as the status it is.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
-    QEventLoop loop;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    // The transfer time-out ends the request first; the guard only makes
-    // sure the wait is bounded whatever the network does.
-    guard.start(timeoutMs + 1000);
-    if (!reply->isFinished())
-        loop.exec();
-    if (!reply->isFinished()) {
-        reply->abort();
-        answer.Error = QStringLiteral("Превышено время ожидания ответа от ") + address;
-        return answer;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        answer.Status = status.toInt();
-        answer.Body = reply->readAll();
+    // redirect is answered as the status it is (the client follows none
+    // unless told).
+    const THttpReply reply = HttpSend(request);
+    if (reply.answered) {
+        answer.Status = reply.status;
+        answer.Body = reply.body;
     } else
-        answer.Error = reply->errorString();
+        answer.Error = reply.error;
     return answer;
 }
 

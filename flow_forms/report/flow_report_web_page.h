@@ -27,8 +27,8 @@ struct TReportPostReply
     QString Error;
     QByteArray Body;
 };
-// A POST of body to address, waited for at most timeoutMs with the event
-// loop running (the user waits as for a synchronous call).
+// A POST of body to address through the program's HTTP client, waited for
+// at most timeoutMs (the user waits as for a synchronous call).
 TReportPostReply ReportHttpPost(const QString &address, const QByteArray &body, const QString &contentType,
                                 int timeoutMs);
 

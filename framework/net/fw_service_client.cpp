@@ -1,15 +1,10 @@
 #include "net/fw_service_client.h"
 
 #include "fw_errors.h"
+#include "net/fw_http_client.h"
 #include "xml/fw_xml.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace {
 
@@ -17,45 +12,6 @@ TServiceClientSettings g_settings;
 int g_jobsRunning = 0;
 
 const QString SoapEnvelopeNamespace = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
-
-// The proxy the system is configured with, asked for each request; the
-// program-wide proxy setting of Qt stays untouched.
-class TSystemProxyFactory : public QNetworkProxyFactory
-{
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override { return systemProxyForQuery(query); }
-};
-
-void UseSystemProxy(QNetworkAccessManager &manager)
-{
-    manager.setProxyFactory(new TSystemProxyFactory);
-}
-
-// Waits in a local loop that takes no user input until the reply is finished
-// (or, with untilHeaders, until its headers came); false after milliseconds,
-// the reply then aborted.
-bool Await(QNetworkReply *reply, int milliseconds, bool untilHeaders)
-{
-    const TServiceJobGuard running;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (untilHeaders)
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
-    timer.start(milliseconds);
-    const bool headersIn = untilHeaders && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!reply->isFinished() && !headersIn)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (timedOut)
-        reply->abort();
-    return !timedOut;
-}
 
 // The address as messages show it: never with a user name or password.
 QString Shown(const QUrl &url)
@@ -131,22 +87,24 @@ QByteArray ServiceXmlData::SoapAction(const QString &nameSpace, const QString &o
 QStringList ServiceXmlData::Call(const QString &operation, const QList<QPair<QString, QString>> &parameters,
                                  const QStringList &results)
 {
-    QNetworkAccessManager manager;
-    UseSystemProxy(manager);
-    QNetworkRequest request(m_url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
-    request.setRawHeader(QByteArrayLiteral("SOAPAction"), SoapAction(m_settings.nameSpace, operation));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = manager.post(request, Envelope(m_settings.nameSpace, operation, parameters));
+    THttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = m_url;
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
+                       {QByteArrayLiteral("SOAPAction"), SoapAction(m_settings.nameSpace, operation)}};
+    request.body = Envelope(m_settings.nameSpace, operation, parameters);
     const int seconds = qMax(1, m_settings.timeOutSeconds);
-    if (!Await(reply, seconds * 1000, false))
+    request.timeoutMs = seconds * 1000;
+    // A service that moved keeps being found where it says it went.
+    request.followRedirects = true;
+    const THttpReply reply = HttpSend(request);
+    if (reply.timedOut)
         throw Exception(QStringLiteral("Web-сервис ") + Shown(m_url) + QStringLiteral(" не ответил за ") +
                         QString::number(seconds) + QStringLiteral(" с."));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!reply.answered)
         throw Exception(QStringLiteral("Нет связи с Web-сервисом ") + Shown(m_url) + QStringLiteral(": ") +
-                        reply->errorString());
-    const QByteArray data = reply->readAll();
+                        reply.error);
+    const QByteArray data = reply.body;
     QString reason = QStringLiteral("пустой ответ");
     const TXmlNode document = data.isEmpty() ? TXmlNode() : XmlLoadFromData(data, &reason);
     const TXmlNode envelope = document.documentElement();
@@ -157,10 +115,9 @@ QStringList ServiceXmlData::Call(const QString &operation, const QList<QPair<QSt
     // A fault comes with status 500: the server's own text says more.
     if (!fault.isNull())
         throw Exception(FaultText(fault));
-    if (status.toInt() != 200)
+    if (reply.status != 200)
         throw Exception(QStringLiteral("Web-сервис ") + Shown(m_url) + QStringLiteral(" ответил ошибкой HTTP ") +
-                        QString::number(status.toInt()) + QLatin1Char(' ') +
-                        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+                        QString::number(reply.status) + QLatin1Char(' ') + reply.reason);
     if (document.isNull())
         throw Exception(QStringLiteral("Ответ Web-сервиса ") + Shown(m_url) +
                         QStringLiteral(" не является документом XML: ") + reason);
@@ -233,22 +190,16 @@ bool IsUrlReachable(const QString &address, int seconds)
     const QUrl url(ServiceAddressUrl(address));
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    QNetworkAccessManager manager;
-    UseSystemProxy(manager);
-    QNetworkRequest request(url);
-    request.setRawHeader(QByteArrayLiteral("User-Agent"), QByteArrayLiteral("InetURL:/1.0"));
-    request.setRawHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache"));
-    request.setRawHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = manager.get(request);
+    THttpRequest request;
+    request.url = url;
+    request.headers = {{QByteArrayLiteral("User-Agent"), QByteArrayLiteral("InetURL:/1.0")},
+                       {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")},
+                       {QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache")}};
+    request.timeoutMs = qMax(1, seconds) * 1000;
     // The status is all the test needs: the page itself is not waited for.
-    if (!Await(reply, qMax(1, seconds) * 1000, true))
-        return false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->abort();
-    return status == 200 || status == 302;
+    request.headersOnly = true;
+    const THttpReply reply = HttpSend(request);
+    return reply.answered && (reply.status == 200 || reply.status == 302);
 }
 
 QString GetServiceErrorText(const QString &answer)

@@ -22,15 +22,11 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 
 #include <openssl/bio.h>
@@ -268,26 +264,7 @@ QString CheckUpdateSignature(const QByteArray &data, const QByteArray &signature
 
 QByteArray UpdateHttpGet(const QString &address, int timeoutMs)
 {
-    const QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty())
-        return QByteArray();
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!reply->isFinished()) {
-        reply->abort();
-        return QByteArray();
-    }
-    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    return HttpGetBody(QUrl(address), timeoutMs);
 }
 
 TSignedDownload CheckSignedDownload(const QString &address, const QByteArray &data)

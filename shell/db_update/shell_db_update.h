@@ -12,6 +12,7 @@
 // SHA-256 digest of every script ("#sha256" + version number).
 
 #include "../public/shell_update_key.h"
+#include "net/fw_http_client.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,9 +50,9 @@ private:
 // Lower-case hexadecimal SHA-256 of the bytes.
 QByteArray Sha256Hex(const QByteArray &bytes);
 
-// A GET of the address, waiting in a local loop that takes no user input;
-// empty on any failure (no answer, an error status, the time limit).
-inline constexpr int UpdateHttpTimeoutMs = 60 * 1000;
+// A GET of the address through the program's HTTP client; empty on any
+// failure (no answer, an error status, the time limit).
+inline constexpr int UpdateHttpTimeoutMs = HttpTimeoutMs;
 QByteArray UpdateHttpGet(const QString &address, int timeoutMs = UpdateHttpTimeoutMs);
 
 // A file of the update server with its signature (address + ".sig") checked.

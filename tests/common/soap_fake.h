@@ -27,7 +27,8 @@ public:
     {
         int status = 200;
         QByteArray body;
-        // Nothing is sent and the connection stays open.
+        // Nothing (or only raw, when given) is sent and the connection stays
+        // open.
         bool silent = false;
         // Sent as they are, in place of an HTTP answer.
         QByteArray raw;
@@ -236,8 +237,10 @@ private:
                 reply = m_replies.contains(key) ? m_replies.value(key)
                                                 : m_replies.value(anyType, Fault(QStringLiteral("Не ожидалось")));
         }
-        if (reply.silent)
+        if (reply.silent) {
+            socket->write(reply.raw);
             return;
+        }
         if (!reply.raw.isEmpty()) {
             socket->write(reply.raw);
         } else {
