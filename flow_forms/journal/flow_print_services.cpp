@@ -68,21 +68,22 @@ void RunPrintForm(TpdFlowDoc *doc, const QString &entryName, const QString &file
         if (!report)
             RaiseReportClassNotFound(className);
         if (withExtra)
-            report->ExecuteReportEx(key, true, nullptr, className, 1, params, extra, printKind, info,
+            report->ExecuteReportEx(doc->GetSession(), key, true, nullptr, className, 1, params, extra, printKind, info,
                                     doc->GetDisplayText(), filePath);
         else
-            report->ExecuteReport(key, true, nullptr, className, 1, params, printKind, info, doc->GetDisplayText(),
-                                  filePath);
+            report->ExecuteReport(doc->GetSession(), key, true, nullptr, className, 1, params, printKind, info,
+                                  doc->GetDisplayText(), filePath);
         return;
     }
     const TReportFormClass *report = AsReportFormClass(&GetReportForm(entryName));
     if (!report)
         RaiseReportClassNotFound(entryName);
     if (withExtra)
-        report->ExecuteReportEx(key, !asChild, nullptr, filePath, 1, params, extra, printKind, info, QString(),
-                                QString());
+        report->ExecuteReportEx(doc->GetSession(), key, !asChild, nullptr, filePath, 1, params, extra, printKind, info,
+                                QString(), QString());
     else
-        report->ExecuteReport(key, !asChild, nullptr, filePath, 1, params, printKind, info, QString(), QString());
+        report->ExecuteReport(doc->GetSession(), key, !asChild, nullptr, filePath, 1, params, printKind, info,
+                              QString(), QString());
 }
 
 void PrintFlowDocByEntries(TpdFlowDoc *doc, bool asChild, bool withExtra, const QVariant &params,

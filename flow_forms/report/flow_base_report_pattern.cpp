@@ -96,8 +96,8 @@ TFormBaseReportPattern::~TFormBaseReportPattern()
 TpdReportInfoLineList *TFormBaseReportPattern::GetParamList()
 {
     if (!m_params) {
-        TpdReportInfo &info = RequireReportInfo();
-        m_params.reset(TpdReportInfoLineList::CreateFromFile(GetSession(), ReportFolder() + info.FormName() +
+        TpdReportInfo &info = Run().RequireReportInfo();
+        m_params.reset(TpdReportInfoLineList::CreateFromFile(GetSession(), Run().ReportFolder() + info.FormName() +
                                                                                QStringLiteral(".info")));
     }
     return m_params.get();
@@ -109,7 +109,7 @@ QString TFormBaseReportPattern::GetParamValuesFileName()
     QString path = FindDiskPathNoCase(LocalFilePath(folder));
     if (folder.isEmpty() || !QFileInfo(path).isDir())
         throw Exception(QStringLiteral("Не задана директория ") + folder);
-    const QString formName = RequireReportInfo().FormName();
+    const QString formName = Run().RequireReportInfo().FormName();
     // The report's name and the user's name become folders: nothing that
     // could lead out of the form folder.
     for (const QString &level : {QStringLiteral("Form"), ListServices().CurrentUserName(), formName}) {
@@ -189,7 +189,7 @@ void TFormBaseReportPattern::AddScriptVariables(TScript &script)
 {
     TFormBaseReportPatternInt::AddScriptVariables(script);
     m_scriptLists.clear();
-    SetFilterVariables(*m_grid->Model(), script, m_scriptLists, ScriptParams);
+    SetFilterVariables(*m_grid->Model(), script, m_scriptLists, Run().ScriptParams);
 }
 
 QStringList TFormBaseReportPattern::RowValueTexts(int param) const
@@ -205,7 +205,7 @@ QStringList TFormBaseReportPattern::RowValueTexts(int param) const
 void TFormBaseReportPattern::SetPrintVariables()
 {
     TFormBaseReportPatternInt::SetPrintVariables();
-    PrintVariables.append({QStringLiteral(" Параметры отчета"), QString()});
+    Run().PrintVariables.append({QStringLiteral(" Параметры отчета"), QString()});
     TFilterGridModel &model = *m_grid->Model();
     TpdReportInfoLineList *params = GetParamList();
     for (int i = 0; i < params->GetCount(); ++i) {
@@ -222,9 +222,9 @@ void TFormBaseReportPattern::SetPrintVariables()
         if (IsArray(value)) {
             const QStringList items = value.toStringList();
             for (int k = 0; k < items.size(); ++k)
-                PrintVariables.append({name + QString::number(k), items.at(k)});
+                Run().PrintVariables.append({name + QString::number(k), items.at(k)});
         } else {
-            PrintVariables.append({name, model.DisplayText(row)});
+            Run().PrintVariables.append({name, model.DisplayText(row)});
         }
     }
 }
@@ -344,7 +344,7 @@ void TFormBaseReportPattern::done(int result)
 {
     // The values are kept for the next time; a form folder that cannot take
     // them is reported and the form closes regardless.
-    if (m_valuesRead && GetReportInfo())
+    if (m_valuesRead && Run().GetReportInfo())
         Guarded([this] { SaveFilterValues(*m_grid->Model(), GetParamValuesFileName()); });
     TFormBaseReportPatternInt::done(result);
 }

@@ -1,33 +1,26 @@
 #pragma once
 
-// The report runner: a report is one entry of the report catalogue plus a
-// folder of files (scripts that leave the SQL in Result, one per database
-// dialect, column lists, titles, templates). The runner finds the entry,
-// runs the scripts with the standard variables into one query dataset each
-// and shows the data on the output pages the entry asks for. The pages'
-// contents plug in through ReportPageHooks.
+// The report runner form: it owns the run of its report (report_run.h) on
+// the session it was given and shows the run's data on the output pages the
+// catalogue entry asks for. The pages' contents plug in through the page
+// hooks.
 
 #include "report/form_report_base.h"
-#include "sql/sql_params.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 
-#include <QList>
-#include <QPair>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
 class TrsPropSaver;
 class TScript;
-class TSQLQuery;
-class TpdReportInfo;
-class TpdReportInfoList;
 class TpdFlowMailExportList;
-class TpdReportColumnList;
 class TReportGridPage;
 class TReportPivotPage;
 class TReportChartPage;
@@ -35,20 +28,9 @@ class TReportSheetPage;
 class TReportPrintPage;
 class TReportWebPage;
 class TReportSqlPage;
-class TpdReports;
 class TPrintTemplate;
 
-// The body of an HTTP GET; empty on any failure or after timeoutMs.
-QByteArray ReportHttpGet(const QString &address, int timeoutMs);
-// The child elements of every /<rootName>/<nodeName> as name and text
-// pairs, in document order; nothing for a text that is not XML or declares a
-// document type.
-QList<QList<QPair<QString, QString>>> ReadChildLists(const QByteArray &xml, const QString &rootName,
-                                                     const QString &nodeName);
-// The children of every "/flights/flight".
-QList<QList<QPair<QString, QString>>> ReadFlights(const QByteArray &xml);
-
-class TFormBaseReportPatternInt : public TFormBaseReportBase
+class TFormBaseReportPatternInt : public TFormBaseReportBase, public IReportRunHost, public IReportPageHost
 {
     Q_OBJECT
     REPORT_FORM_CLASS(TFormBaseReportPatternInt, TFormBaseReportBase)
@@ -62,45 +44,44 @@ public:
     // Page bits of the catalogue entry's switches.
     enum TPageFlag
     {
-        PageGrid = 2,
-        PageReport = 4,
-        PageChart = 8,
-        PageWeb = 16,
-        PagePivot = 32,
-        PageExcel = 64,
+        PageGrid = TReportRun::PageGrid,
+        PageReport = TReportRun::PageReport,
+        PageChart = TReportRun::PageChart,
+        PageWeb = TReportRun::PageWeb,
+        PagePivot = TReportRun::PagePivot,
+        PageExcel = TReportRun::PageExcel,
     };
-    // Page captions, in the page control's order.
-    static const QString PageSettings;
-    static const QString PageGridCaption;
-    static const QString PageReportCaption;
-    static const QString PageChartCaption;
-    static const QString PageWebCaption;
-    static const QString PagePivotCaption;
-    static const QString PageExcelCaption;
-    static const QString PageEditorCaption;
 
-    // A form kept under the class name and key, on the program's session.
-    // A form of formClass (null: this class), which must descend from this one.
-    static TFormBaseReportPatternInt *Create(QWidget *owner, const QString &reportCode, const QString &key,
-                                             const TFormClass *formClass = nullptr);
+    // A form kept under the class name and key, running its report on
+    // session. A form of formClass (null: this class), which must descend
+    // from this one.
+    static TFormBaseReportPatternInt *Create(QWidget *owner, TDMSession *session, const QString &reportCode,
+                                             const QString &key, const TFormClass *formClass = nullptr);
     // A child window for a task-tree node (or none), key "MDI".
-    static TFormBaseReportPatternInt *CreateMDI(QWidget *owner, const QString &reportCode, TFormTreeNode *tree,
-                                                const TFormClass *formClass = nullptr);
+    static TFormBaseReportPatternInt *CreateMDI(QWidget *owner, TDMSession *session, const QString &reportCode,
+                                                TFormTreeNode *tree, const TFormClass *formClass = nullptr);
 
     // --- class-level entries ---
-    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                              const QString &templateFile, int reportKind, const QVariant &param,
+    static void ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                              TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
                               const QString &templateSuffix, const QString &filterName, const QString &fileSuffix,
                               const QString &templatePath);
-    static void ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                                const QString &templateFile, int reportKind, const QVariant &param, int extra,
-                                const QString &templateSuffix, const QString &filterName, const QString &fileSuffix,
-                                const QString &templatePath);
-    static void ExecutePatternReport(const TReportFormClass &formClass, const QVariant &key, const QString &pdfFileName,
-                                     TFormTreeNode *tree, const QString &templateFile, int reportKind,
-                                     const QVariant &param, int number, const QString &templateSuffix,
+    static void ExecuteReportEx(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                                TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
+                                int extra, const QString &templateSuffix, const QString &filterName,
+                                const QString &fileSuffix, const QString &templatePath);
+    static void ExecutePatternReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key,
+                                     const QString &pdfFileName, TFormTreeNode *tree, const QString &templateFile,
+                                     int reportKind, const QVariant &param, int number, const QString &templateSuffix,
                                      const QString &filterName, const QString &fileSuffix, const QString &templatePath,
                                      bool showExportDialog, const QString &pdfFolder);
+
+    // The run of the form's report, on the session the form was given.
+    TReportRun &Run() override { return *m_run; }
+    const TReportRun &Run() const { return *m_run; }
+    // A new run on these sessions (query: null for session); what the old
+    // one read is gone.
+    void SetSessions(TDMSession *session, TDMSession *querySession = nullptr) override;
 
     // The delivery of a report built without a window (print, PDF, Excel,
     // e-mail); the printed-form engine installs it. The form is prepared: its
@@ -115,31 +96,34 @@ public:
     static void SetPageHook(int pageFlag, TPageHook hook);
 
     // --- virtual operations ---
-    virtual TpdReportInfoList *GetReportInfoList();
     virtual void InitReport();
     virtual void RestoreGridLayout();
-    virtual void AddScriptVariables(TScript &script);
-    virtual void AddWebVariables(TScript &script);
-    virtual void SetPrintVariables();
+    // The run's variables: the standard ones here, a report kind adds its own.
+    void AddScriptVariables(TScript &script) override;
+    // The flights of the web page's GET address.
+    void AddWebVariables(TScript &script) override;
+    void SetPrintVariables() override;
+    TDateTime GetDateFrom() const override { return TFormBaseReportBase::GetDateFrom(); }
+    TDateTime GetDateTo() const override { return TFormBaseReportBase::GetDateTo(); }
+    TFormTreeNode *ReportTreeNode() const override { return TreeNode(); }
     virtual QString GetTitleValue(const QString &name)
     {
         Q_UNUSED(name);
         return QString();
     }
-    virtual QString RunScript(const QString &fileName);
     virtual void UpdateChartPage();
     virtual void ExportGridToSheet();
     // The archive record of a prepared report gets the form's own texts
     // (filters and descriptions); nothing here.
-    virtual void FillSavedReport(TpdReports *report) { Q_UNUSED(report); }
+    void FillSavedReport(TpdReports *report) override { Q_UNUSED(report); }
     // The variables the printed form may name: the print variables (a
     // category names none) and "AddDataReport". Values are values: a text
     // prints as it stands.
-    virtual QVariantMap PrintValues(const TPrintTemplate &printTemplate);
+    QVariantMap PrintValues(const TPrintTemplate &printTemplate) override;
     // The value of a printed-form variable at the moment it is printed:
     // the print variables, then the common report variables. False when the
     // name is unknown.
-    virtual bool GetPrintValue(const QString &name, QVariant &value);
+    bool GetPrintValue(const QString &name, QVariant &value) override;
 
     // The sheets of the grid page.
     void SaveListSettings(const QString &sheet) override;
@@ -147,34 +131,11 @@ public:
     QString GetHelpURL() const override;
     // The document of the grid's current row: 1 edit, 2 view.
     void OpenDocument(int kind);
-    // "<folder>\<FormSettings or FormName>" of the column and band lists.
-    QString GetSettingsBase();
-    // The column list, sorted by Num, read once; null without one.
-    TpdReportColumnList *GetColumnList();
-    QString CurrentPageCaption() const;
-
-    // The catalogue entry of the report, found once; null (after the notice)
-    // when the catalogue has none.
-    TpdReportInfo *GetReportInfo();
-    // As GetReportInfo, but a missing entry raises the notice's text.
-    TpdReportInfo &RequireReportInfo();
-    int GetReportFlags();
-    bool AddDataset(int n);
-    bool AddDetailDataset(int n);
-    bool OpenDataset(int n, bool fromEditor);
-    bool OpenDetailDataset(int n, bool fromEditor);
-    QString GetDocIdText() const;
-
-    // "ib", "ora", "ms" or nothing, by the class of the session.
-    static QString DialectEnding(const TDMSession *session);
-    // "<R><FolderName>\<FormName>\" of the entry.
-    QString ReportFolder();
-    // The script path of main or detail script n.
-    QString ScriptPath(bool detail, int n);
+    QString CurrentPageCaption() const override;
 
     // Refresh ("Обновить", Ctrl+R): reopens every dataset, then brings the
     // active page up to date.
-    void ActRefresh();
+    void ActRefresh() override;
     // A page became active.
     void PageControlChange(int index);
     // Whether the pages may change from one to the other; false keeps the
@@ -192,32 +153,22 @@ public:
     // Makes the page with that caption active (through the page switch).
     void ActivatePage(const QString &caption);
 
-    QString ReportCode;
-    QVariant ReportKey;
-    QString TemplateSuffix;
-    QString FilterName;
-    QString FileSuffix;
-    QString TemplatePath;
-    QString TemplateFolder;
-    int PageFlags = 0;
-    std::vector<std::unique_ptr<TSQLQuery>> MainDatasets;
-    std::vector<std::unique_ptr<TSQLQuery>> DetailDatasets;
-    // The values the main datasets' SQL binds, as AddScriptVariables set
-    // them last.
-    TSQLParams ScriptParams;
-    QStringList ReportDatasetNames;
-    QStringList ScriptFiles;
+    // --- what the pages ask of the form ---
+    QAction *RefreshAction() const override;
+    void SetPagesEnabled(bool enabled) override;
+    TrsStorage *SheetStorage() const override { return rsStorage; }
+    QString ReportClassName() const override;
+    QComboBox *SenderBox() const override { return cbFromMail; }
+    TReportGridPage *GridView() const override { return GridPage; }
+    TReportPivotPage *PivotView() const override { return PivotPage; }
+    TReportPrintPage *PrintView() const override { return PrintPage; }
+
     // The web page's "Адрес Get" and "Адрес Post" addresses (kept between
-    // runs by forms made with Create) and the longest wait for the GET.
+    // runs by forms made with Create).
     QLineEdit *edGet = nullptr;
     QLineEdit *edPost = nullptr;
-    int WebTimeoutMs = 10000;
     // Keeps the web addresses of forms made by Create.
     TrsPropSaver *rsPropSaverList = nullptr;
-    // The SQL editor's text (run instead of a file when asked).
-    QString EditorText;
-    // The grid's detail level "Описание" is shown.
-    bool DetailLevelVisible = false;
     // The template designer button.
     bool DesignerVisible = false;
     // "Редактирование докта" (node administrators) and the grid's
@@ -229,11 +180,6 @@ public:
     // per list with its identifier as the item's data.
     TFWPtr<TpdFlowMailExportList> MailExports;
     QComboBox *cbFromMail = nullptr;
-    // The printed form's variables: a category is a name starting with a
-    // blank and no value; the variables that follow belong to it.
-    QList<QPair<QString, QString>> PrintVariables;
-    // The printed-form variable holding the recipient's e-mail address.
-    static QString RecipientVariable;
     // The output pages (made with the form, shown by the entry's flags).
     TReportGridPage *GridPage = nullptr;
     TReportPivotPage *PivotPage = nullptr;
@@ -242,8 +188,6 @@ public:
     TReportPrintPage *PrintPage = nullptr;
     TReportWebPage *WebPage = nullptr;
     TReportSqlPage *SqlPage = nullptr;
-    // Refreshes run (the scripts' runs are counted by the tests of staleness).
-    int RefreshCount = 0;
 
 protected:
     void FormCreate() override;
@@ -252,19 +196,11 @@ protected:
     void done(int result) override;
 
 private:
-    void AddPrintVariable(const QString &name, const QString &value);
-    void PreparePrintReportXml();
     void LoadMailExports();
     void UseServerSession();
-    QString CompileAndRun(TScript &script, const QString &path, bool withPrintVariables);
-    bool OpenScriptDataset(bool detail, int n, bool fromEditor);
 
+    std::unique_ptr<TReportRun> m_run;
     QTabWidget *m_pages = nullptr;
-    TFWPtr<TpdReportInfoList> m_infoList;
-    TFWPtr<TpdReportColumnList> m_columns;
-    bool m_columnsRead = false;
-    TpdReportInfo *m_info = nullptr;
-    bool m_infoSearched = false;
     bool m_showing = false;
     int m_lastPage = -1;
     bool m_revertingPage = false;

@@ -305,6 +305,18 @@ void TFormBaseReport::FormCreate()
     m_pages->setTabVisible(rpTemplate, visible & PageTemplateBit);
     m_pages->setTabVisible(rpChart, visible & PageChartBit);
     VariantName.clear();
+    if (GetSession())
+        CreateEmptyReportList();
+}
+
+void TFormBaseReport::SetSessions(TDMSession *session, TDMSession *querySession)
+{
+    TFormBaseReportBase::SetSessions(session, querySession);
+    CreateEmptyReportList();
+}
+
+void TFormBaseReport::CreateEmptyReportList()
+{
     const TPDClass *rowClass = GetPDObjectClass();
     if (rowClass) {
         const TPDListClass &listClass = GetPDListClass() ? *GetPDListClass() : TPDList::Class();
@@ -799,15 +811,18 @@ void TFormBaseReport::ShowTemplate()
 
 namespace {
 
-// The report form of formClass: modal under the key "DEF", else a child window.
+// The report form of formClass on session: modal under the key "DEF", else a
+// child window.
 template<class Form>
-Form *CreateReportForm(const TReportFormClass &formClass, bool modal, std::unique_ptr<TFormBase> &created)
+Form *CreateReportForm(const TReportFormClass &formClass, TDMSession *session, bool modal,
+                       std::unique_ptr<TFormBase> &created)
 {
     created.reset(modal ? formClass.CreateKeyed(nullptr, QStringLiteral("DEF"))
                         : formClass.CreateMDI(nullptr, nullptr));
     auto *form = qobject_cast<Form *>(created.get());
     if (!form)
         throw Exception(QStringLiteral("Класс ") + formClass.ClassName() + QStringLiteral(" не отчет"));
+    form->SetSessions(session);
     return form;
 }
 
@@ -832,12 +847,13 @@ void RunReportForm(std::unique_ptr<TFormBase> created, Form *form, bool modal)
 
 } // namespace
 
-void TFormBaseReport::ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *,
-                                    const QString &templateFile, int reportKind, const QVariant &param, const QString &,
-                                    const QString &, const QString &, const QString &)
+void TFormBaseReport::ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key,
+                                    bool modal, TFormTreeNode *, const QString &templateFile, int reportKind,
+                                    const QVariant &param, const QString &, const QString &, const QString &,
+                                    const QString &)
 {
     std::unique_ptr<TFormBase> created;
-    auto *form = CreateReportForm<TFormBaseReport>(formClass, modal, created);
+    auto *form = CreateReportForm<TFormBaseReport>(formClass, session, modal, created);
     form->ReportParam = param;
     form->ReportKind = reportKind;
     form->ReportKey = key;
@@ -849,13 +865,13 @@ void TFormBaseReport::ExecuteReport(const TReportFormClass &formClass, const QVa
     RunReportForm(std::move(created), form, modal);
 }
 
-void TFormBaseReport::ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal,
-                                      TFormTreeNode *tree, const QString &templateFile, int reportKind,
+void TFormBaseReport::ExecuteReportEx(const TReportFormClass &formClass, TDMSession *session, const QVariant &key,
+                                      bool modal, TFormTreeNode *tree, const QString &templateFile, int reportKind,
                                       const QVariant &param, int, const QString &printKind, const QString &filterName,
                                       const QString &fileSuffix, const QString &templatePath)
 {
-    ExecuteReport(formClass, key, modal, tree, templateFile, reportKind, param, printKind, filterName, fileSuffix,
-                  templatePath);
+    ExecuteReport(formClass, session, key, modal, tree, templateFile, reportKind, param, printKind, filterName,
+                  fileSuffix, templatePath);
 }
 
 // --- TFormBaseReportPeriodDat ---
@@ -1076,12 +1092,13 @@ void TFormBaseReportFast::ShowTemplate()
         m_preview->SetReport(m_engine->Prepare());
 }
 
-void TFormBaseReportFast::ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal,
-                                        TFormTreeNode *, const QString &templateFile, int reportKind, const QVariant &,
-                                        const QString &, const QString &, const QString &, const QString &)
+void TFormBaseReportFast::ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key,
+                                        bool modal, TFormTreeNode *, const QString &templateFile, int reportKind,
+                                        const QVariant &, const QString &, const QString &, const QString &,
+                                        const QString &)
 {
     std::unique_ptr<TFormBase> created;
-    auto *form = CreateReportForm<TFormBaseReportFast>(formClass, modal, created);
+    auto *form = CreateReportForm<TFormBaseReportFast>(formClass, session, modal, created);
     form->ReportKind = reportKind;
     form->ReportKey = key;
     form->StartOnTemplatePage();
@@ -1096,10 +1113,13 @@ void TFormBaseReportFast::ExecuteReport(const TReportFormClass &formClass, const
 
 // --- entries ---
 
-void ShowReportForDocument(const TReportFormClass &formClass, int reportKind, const QVariant &key, TFormTreeNode *tree)
+void ShowReportForDocument(const TReportFormClass &formClass, TDMSession *session, int reportKind, const QVariant &key,
+                           TFormTreeNode *tree)
 {
     std::unique_ptr<TFormBase> created(formClass.CreateKeyed(nullptr, QStringLiteral("DEF")));
     created->SetTreeNode(tree);
+    if (auto *report = qobject_cast<TFormBaseReportBase *>(created.get()))
+        report->SetSessions(session);
     if (auto *form = qobject_cast<TFormBaseReport *>(created.get())) {
         form->ReportKind = reportKind;
         form->ReportKey = key;

@@ -70,14 +70,14 @@ public:
 
     static QString GetRevision() { return QStringLiteral("0"); }
 
-    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                              const QString &templateFile, int reportKind, const QVariant &param,
+    static void ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                              TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
                               const QString &printKind, const QString &filterName, const QString &fileSuffix,
                               const QString &templatePath);
-    static void ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                                const QString &templateFile, int reportKind, const QVariant &param, int extra,
-                                const QString &printKind, const QString &filterName, const QString &fileSuffix,
-                                const QString &templatePath);
+    static void ExecuteReportEx(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                                TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
+                                int extra, const QString &printKind, const QString &filterName,
+                                const QString &fileSuffix, const QString &templatePath);
 
     // --- what report forms answer ---
     // The row class and its list class.
@@ -89,6 +89,8 @@ public:
     virtual void RefreshData();
     // Builds ReportList for the report kind; every report form gives its own.
     virtual void BuildReportList();
+    // The empty rows list comes from the session the form is given.
+    void SetSessions(TDMSession *session, TDMSession *querySession = nullptr) override;
     // Whether the settings page may be left: the base runs the period check
     // when a period is used and answers False.
     virtual bool CheckSettings();
@@ -202,6 +204,7 @@ protected:
 
 private:
     void CreateActions();
+    void CreateEmptyReportList();
     void SheetChanged(int index);
     void AttachDataset(int page);
     QString SheetSection(const QString &sheet) const;
@@ -259,8 +262,8 @@ public:
 
     static QString GetRevision() { return TFormBaseReportBase::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
-    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                              const QString &templateFile, int reportKind, const QVariant &param,
+    static void ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                              TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
                               const QString &printKind, const QString &filterName, const QString &fileSuffix,
                               const QString &templatePath);
 
@@ -317,7 +320,9 @@ private:
     bool m_switching = false;
 };
 
-// Opens a report form modally for one document (only its data pages), then frees it.
-void ShowReportForDocument(const TReportFormClass &formClass, int reportKind, const QVariant &key, TFormTreeNode *tree);
+// Opens a report form on session modally for one document (only its data
+// pages), then frees it.
+void ShowReportForDocument(const TReportFormClass &formClass, TDMSession *session, int reportKind, const QVariant &key,
+                           TFormTreeNode *tree);
 // Registers a report form class in the report-form registry (empty caption).
 void RegisterFlowReportForm(const TReportFormClass &formClass, const QString &caption = QString());

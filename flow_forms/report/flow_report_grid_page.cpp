@@ -1,6 +1,7 @@
 #include "report/flow_report_grid_page.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "report/flow_report_pivot.h"
 
 #include "dataset/fw_dataset.h"
@@ -401,7 +402,7 @@ void TReportFilterRow::Relayout()
 
 // --- the page ---
 
-TReportGridPage::TReportGridPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
+TReportGridPage::TReportGridPage(IReportPageHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("GridPage"));
     auto *layout = new QVBoxLayout(this);
@@ -454,9 +455,9 @@ TReportGridPage::TReportGridPage(TFormBaseReportPatternInt *form, QWidget *paren
             TField *id = data && data->Active() ? data->FindField(QStringLiteral("ID")) : nullptr;
             return id ? id->AsVariant() : QVariant();
         }();
-        if (m_form->DetailDatasets.empty())
+        if (m_host->Run().DetailDatasets.empty())
             return;
-        TSQLQuery *query = m_form->DetailDatasets.front().get();
+        TSQLQuery *query = m_host->Run().DetailDatasets.front().get();
         m_detail->Model()->SetRowFilter([query, master](int row) {
             const TField *field = query->Active() ? query->FindField(QStringLiteral("PARENT_ID")) : nullptr;
             return field && !master.isNull() && query->ValueAt(row, field) == master;
@@ -488,43 +489,43 @@ void TReportGridPage::CreateActions()
     };
     // The commands shared with the pivot page act on the page shown.
     auto onPivot = [this] {
-        return m_form->CurrentPageCaption() == TFormBaseReportPatternInt::PagePivotCaption && m_form->PivotPage;
+        return m_host->CurrentPageCaption() == IReportPageHost::PagePivotCaption && m_host->PivotView();
     };
     make("ActSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить в файл"), {}, [this, onPivot] {
         if (onPivot())
-            m_form->PivotPage->SaveToFile();
+            m_host->PivotView()->SaveToFile();
         else
             SaveToFile();
     });
     make("ActPreview", QStringLiteral("Просмотр"), QStringLiteral("Просмотр перед печатью"), QKeySequence(Qt::Key_F9),
          [this, onPivot] {
              if (onPivot())
-                 m_form->PivotPage->Preview();
+                 m_host->PivotView()->Preview();
              else
                  Preview();
          });
     make("ActPageSetup", QStringLiteral("Настойка страниц"), QStringLiteral("Настройка страниц"), {}, [this, onPivot] {
         if (onPivot())
-            m_form->PivotPage->PageSetup();
+            m_host->PivotView()->PageSetup();
         else
             PageSetup();
     });
     make("ActPrintSetup", QStringLiteral("Настройка принтера"), QString(), {}, [this, onPivot] {
         if (onPivot())
-            m_form->PivotPage->PrintWithDialog();
+            m_host->PivotView()->PrintWithDialog();
         else
             PrintWithDialog();
     });
     make("ActionBestFit", QStringLiteral("Автоподбор всех колонок"), QString(), {}, [this] { m_grid->BestFit(); });
     make("ActFullCollaps", QStringLiteral("Свернуть таблицу"), QString(), {}, [this, onPivot] {
         if (onPivot())
-            m_form->PivotPage->CollapseAll();
+            m_host->PivotView()->CollapseAll();
         else
             m_grid->Model()->CollapseAll();
     });
     make("ActFullExpand", QStringLiteral("Развернуть таблицу"), QString(), {}, [this, onPivot] {
         if (onPivot())
-            m_form->PivotPage->ExpandAll();
+            m_host->PivotView()->ExpandAll();
         else
             m_grid->Model()->ExpandAll();
     });
@@ -582,7 +583,7 @@ void TReportGridPage::CreateActions()
     m_menu->addSeparator();
     add(m_menu, "ActionBestFit");
     m_menu->addSeparator();
-    m_menu->addAction(m_form->findChild<QAction *>(QStringLiteral("ActRefresh")));
+    m_menu->addAction(m_host->RefreshAction());
     m_menu->addSeparator();
     add(m_menu, "ActFullCollaps");
     add(m_menu, "ActFullExpand");
@@ -611,10 +612,10 @@ void TReportGridPage::CreateActions()
 
 void TReportGridPage::BindDatasets()
 {
-    if (!m_form->MainDatasets.empty() && m_grid->DataSet() != m_form->MainDatasets.front().get())
-        m_grid->SetDataSet(m_form->MainDatasets.front().get());
-    if (!m_form->DetailDatasets.empty() && m_detail->DataSet() != m_form->DetailDatasets.front().get())
-        m_detail->SetDataSet(m_form->DetailDatasets.front().get());
+    if (!m_host->Run().MainDatasets.empty() && m_grid->DataSet() != m_host->Run().MainDatasets.front().get())
+        m_grid->SetDataSet(m_host->Run().MainDatasets.front().get());
+    if (!m_host->Run().DetailDatasets.empty() && m_detail->DataSet() != m_host->Run().DetailDatasets.front().get())
+        m_detail->SetDataSet(m_host->Run().DetailDatasets.front().get());
 }
 
 void TReportGridPage::SetDetailVisible(bool visible)
@@ -624,15 +625,15 @@ void TReportGridPage::SetDetailVisible(bool visible)
 
 void TReportGridPage::RestoreGridLayout()
 {
-    TpdReportColumnList *columns = m_form->GetColumnList();
+    TpdReportColumnList *columns = m_host->Run().GetColumnList();
     if (!columns)
         return;
     TFWPtr<TpdReportBandList> bands;
-    const QString bandFile = m_form->GetSettingsBase() + QStringLiteral(".band");
+    const QString bandFile = m_host->Run().GetSettingsBase() + QStringLiteral(".band");
     if (FileOrPackExists(bandFile))
-        bands.reset(TpdReportBandList::CreateFromFile(m_form->GetSession(), LocalFilePath(bandFile)));
-    const bool admin =
-        ListServices().IsAdministrator() || (m_form->TreeNode() && ListServices().IsTreeNodeAdmin(m_form->TreeNode()));
+        bands.reset(TpdReportBandList::CreateFromFile(m_host->Run().Session(), LocalFilePath(bandFile)));
+    const bool admin = ListServices().IsAdministrator() ||
+                       (m_host->Run().TreeNode() && ListServices().IsTreeNodeAdmin(m_host->Run().TreeNode()));
     CreateGridColumns({m_grid, m_detail}, columns, bands.get(), admin);
 }
 
@@ -644,11 +645,12 @@ void TReportGridPage::Enter()
         m_shown = m_listSet->tabText(m_listSet->currentIndex());
         LoadListSettings(m_shown);
     }
-    const QString memo = m_form->ReportFolder() + m_form->RequireReportInfo().FormName() + QStringLiteral(".memo");
+    const QString memo =
+        m_host->Run().ReportFolder() + m_host->Run().RequireReportInfo().FormName() + QStringLiteral(".memo");
     if (FileOrPackExists(memo)) {
         m_titlePanel->show();
         m_memo->clear();
-        m_memo->setPlainText(m_form->RunScript(memo));
+        m_memo->setPlainText(m_host->Run().RunScript(memo));
         m_memo->moveCursor(QTextCursor::Start);
     }
     UpdateDocumentActions();
@@ -656,7 +658,7 @@ void TReportGridPage::Enter()
 
 void TReportGridPage::UpdateDocumentActions()
 {
-    TDataSet *data = m_form->MainDatasets.empty() ? nullptr : m_form->MainDatasets.front().get();
+    TDataSet *data = m_host->Run().MainDatasets.empty() ? nullptr : m_host->Run().MainDatasets.front().get();
     const bool hasFields = data && data->Active() && data->FindField(QStringLiteral("DOC_ID")) &&
                            data->FindField(QStringLiteral("FLOW_PROC_IN_ID"));
     QAction *show = Action(QStringLiteral("aShowDoc"));
@@ -672,7 +674,7 @@ QString TReportGridPage::GetLayoutFileName(const QString &sheet) const
     QString path = FindDiskPathNoCase(formFolder);
     if (formFolder.isEmpty() || !QFileInfo(path).isDir())
         throw Exception(QStringLiteral("Не задана директория ") + formFolder);
-    const QString formName = SheetFileNamePart(m_form->RequireReportInfo().FormName());
+    const QString formName = SheetFileNamePart(m_host->Run().RequireReportInfo().FormName());
     for (const QString &level : {QStringLiteral("Form"), SheetFileNamePart(CurrentUserName()), formName}) {
         path = FindDiskPathNoCase(path + QLatin1Char('/') + level);
         if (QFileInfo(path).isDir())
@@ -690,7 +692,7 @@ void TReportGridPage::LoadListSettings(const QString &sheet)
     try {
         m_grid->LoadLayoutFile(GetLayoutFileName(sheet));
     } catch (const Exception &) {}
-    TrsStorage *storage = m_form->rsStorage;
+    TrsStorage *storage = m_host->SheetStorage();
     if (!storage)
         return;
     const QString section = SheetSection(sheet);
@@ -715,7 +717,7 @@ void TReportGridPage::LoadListSettings(const QString &sheet)
 void TReportGridPage::SaveListSettings(const QString &sheet)
 {
     m_grid->SaveLayoutToFile(GetLayoutFileName(sheet));
-    if (TrsStorage *storage = m_form->rsStorage) {
+    if (TrsStorage *storage = m_host->SheetStorage()) {
         const QString section = SheetSection(sheet);
         storage->WriteBinary(section + QStringLiteral("\\dxPrintStyleManager"), PageSettings.ToText());
         storage->WriteBinary(section + QStringLiteral("\\dxComponentPrinter"), PrinterSettings.ToText());
@@ -789,8 +791,8 @@ void TReportGridPage::DeleteSheet()
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить лист?"), TMsgKind::Confirmation, mbYes | mbNo,
                 mbNo) != mrYes)
         return;
-    if (m_form->rsStorage)
-        m_form->rsStorage->EraseSection(SheetSection(m_listSet->tabText(index)));
+    if (m_host->SheetStorage())
+        m_host->SheetStorage()->EraseSection(SheetSection(m_listSet->tabText(index)));
     m_switching = true;
     m_listSet->removeTab(index);
     m_switching = false;
@@ -886,7 +888,7 @@ void TReportGridPage::PageSetup()
 
 void TReportGridPage::OpenDocument(int kind)
 {
-    if (m_form->CurrentPageCaption() != TFormBaseReportPatternInt::PageGridCaption)
+    if (m_host->CurrentPageCaption() != IReportPageHost::PageGridCaption)
         return;
     TDataSet *data = m_grid->DataSet();
     if (!data || !data->Active() || data->IsEmpty())
@@ -905,7 +907,7 @@ void TReportGridPage::OpenDocument(int kind)
     request.ProcessInID = processId;
     request.AutoCommit = kind == 1;
     request.NoCloseAfterEdit = kind != 1;
-    request.Session = m_form->GetSession();
+    request.Session = m_host->Run().Session();
     OpenHook()(request);
 }
 
@@ -914,8 +916,9 @@ void TReportGridPage::OpenSettingsEditor(bool bands)
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
     params.ListNumber = 3;
-    params.TreeNode = m_form->TreeNode();
-    params.FilterValue = m_form->GetSettingsBase() + (bands ? QStringLiteral(".band") : QStringLiteral(".column"));
+    params.TreeNode = m_host->Run().TreeNode();
+    params.FilterValue =
+        m_host->Run().GetSettingsBase() + (bands ? QStringLiteral(".band") : QStringLiteral(".column"));
     params.AutoCommit = true;
     ReferenceFormServices().SelectRecordEx(bands ? TFormBaseReportBand::Class() : TFormBaseReportColumn::Class(),
                                            params);

@@ -27,7 +27,7 @@ class QToolBar;
 class TDMSession;
 class TGridView;
 class TrsStorage;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 
 // A document to open from a report row. Viewing runs without its own commit
 // and keeps the card open after an edit; editing commits by itself.
@@ -146,7 +146,7 @@ class TReportGridPage : public QWidget
     Q_OBJECT
 
 public:
-    TReportGridPage(TFormBaseReportPatternInt *form, QWidget *parent);
+    TReportGridPage(IReportPageHost *host, QWidget *parent);
 
     TGridView *Grid() const { return m_grid; }
     TGridView *DetailGrid() const { return m_detail; }
@@ -205,7 +205,7 @@ private:
     void CreateActions();
     void OpenSettingsEditor(bool bands);
 
-    TFormBaseReportPatternInt *m_form;
+    IReportPageHost *m_host;
     QWidget *m_titlePanel;
     QTextEdit *m_memo;
     QSplitter *m_splitter;

@@ -1,6 +1,7 @@
 #include "report/flow_report_mail.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "model/flow_pd_mail_export.h"
 #include "process/flow_ref_forms.h"
 #include "report/flow_report_print_page.h"
@@ -112,17 +113,17 @@ QString ReportMailOutFolder()
     return folder + QStringLiteral("Mail/Out/");
 }
 
-void SendReportMail(TFormBaseReportPatternInt *form)
+void SendReportMail(IReportPageHost *host)
 {
-    TReportPrintPage *page = form->PrintPage;
+    TReportPrintPage *page = host->PrintView();
     const QString folder = ReportMailOutFolder();
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Не удалось создать папку ") + QDir::toNativeSeparators(folder));
 
-    TDMSession *session = form->GetSession();
+    TDMSession *session = host->Run().Session();
     TTransactionGuard transaction(session);
     TFWPtr<TpdFlowMailExport> mail(TFWObject::Create<TpdFlowMailExport>(session));
-    QComboBox *senders = form->cbFromMail;
+    QComboBox *senders = host->SenderBox();
 
     if (senders->count() == 0) {
         // Nothing to send from: the user sets up a mailing list at once.
@@ -142,10 +143,10 @@ void SendReportMail(TFormBaseReportPatternInt *form)
     }
 
     mail->Load(StrToID(senders->currentData().toString()));
-    TpdReportInfo &info = form->RequireReportInfo();
-    mail->SetMessageTextAdd(info.Name() + QLatin1Char(' ') + form->FileSuffix);
+    TpdReportInfo &info = host->Run().RequireReportInfo();
+    mail->SetMessageTextAdd(info.Name() + QLatin1Char(' ') + host->Run().FileSuffix);
     QVariant recipient;
-    form->GetPrintValue(TFormBaseReportPatternInt::RecipientVariable, recipient);
+    host->GetPrintValue(TReportRun::RecipientVariable, recipient);
     const QString address = recipient.toString().remove(QLatin1Char('\''));
     mail->SetAddress(address);
     if (address.isEmpty())
@@ -163,7 +164,7 @@ void SendReportMail(TFormBaseReportPatternInt *form)
     bool sent = false;
     QString sentFile;
     if (confirmed) {
-        const QString fileBase = folder + MailFileName(info.Name() + QLatin1Char(' ') + form->FileSuffix);
+        const QString fileBase = folder + MailFileName(info.Name() + QLatin1Char(' ') + host->Run().FileSuffix);
         try {
             const int type = mail->TypeExport();
             const TMailFile file = ExportForMail(page, type, fileBase);

@@ -8,7 +8,7 @@
 #include <QString>
 
 class QComboBox;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 class TReportPrintPage;
 
 // The sender box of the page's tool bar, placed right after the e-mail
@@ -20,7 +20,7 @@ QComboBox *CreateReportMailSenderBox(TReportPrintPage *page);
 QString ReportMailOutFolder();
 
 // "Сохранить и отправить по электронной почте".
-void SendReportMail(TFormBaseReportPatternInt *form);
+void SendReportMail(IReportPageHost *host);
 
 // The notices of the report mail (tray balloons).
 extern const QString ReportMailNoListText;    // no mailing list for the user

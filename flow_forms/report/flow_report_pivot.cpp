@@ -1,6 +1,7 @@
 #include "report/flow_report_pivot.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "report/flow_report_grid_page.h"
 
 #include "dataset/fw_dataset.h"
@@ -467,7 +468,7 @@ QString TPivotModel::Html(const QString &title) const
 
 // --- page ---
 
-TReportPivotPage::TReportPivotPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
+TReportPivotPage::TReportPivotPage(IReportPageHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("PivotPage"));
     auto *layout = new QVBoxLayout(this);
@@ -475,10 +476,10 @@ TReportPivotPage::TReportPivotPage(TFormBaseReportPatternInt *form, QWidget *par
     auto *bar = new QToolBar(this);
     // The saving, printing and folding commands are the grid page's: they act
     // on the page shown, and their shortcuts work here as well.
-    if (form->GridPage) {
+    if (host->GridView()) {
         for (const char *name :
              {"ActSave", "ActPreview", "ActPageSetup", "ActPrintSetup", "ActFullCollaps", "ActFullExpand"}) {
-            QAction *shared = form->GridPage->Action(QString::fromLatin1(name));
+            QAction *shared = host->GridView()->Action(QString::fromLatin1(name));
             bar->addAction(shared);
             addAction(shared);
         }
@@ -515,7 +516,7 @@ TReportPivotPage::TReportPivotPage(TFormBaseReportPatternInt *form, QWidget *par
 
 void TReportPivotPage::BuildPivotFields()
 {
-    m_model->SetFields(::BuildPivotFields(m_form->GetColumnList()));
+    m_model->SetFields(::BuildPivotFields(m_host->Run().GetColumnList()));
 }
 
 void TReportPivotPage::ConnectChart()
@@ -564,8 +565,8 @@ void TReportPivotPage::UpdateChart()
 
 void TReportPivotPage::Refresh()
 {
-    if (!m_form->MainDatasets.empty())
-        m_model->SetDataSet(m_form->MainDatasets.front().get());
+    if (!m_host->Run().MainDatasets.empty())
+        m_model->SetDataSet(m_host->Run().MainDatasets.front().get());
     UpdateFilterBar();
     m_model->Rebuild();
     UpdateChart();
@@ -615,11 +616,12 @@ void TReportPivotPage::UpdateFilterBar()
 
 void TReportPivotPage::Enter()
 {
-    const QString memo = m_form->ReportFolder() + m_form->RequireReportInfo().FormName() + QStringLiteral(".an_memo");
+    const QString memo =
+        m_host->Run().ReportFolder() + m_host->Run().RequireReportInfo().FormName() + QStringLiteral(".an_memo");
     if (FileOrPackExists(memo)) {
         m_titlePanel->show();
         m_memo->clear();
-        m_memo->setPlainText(m_form->RunScript(memo));
+        m_memo->setPlainText(m_host->Run().RunScript(memo));
         m_memo->moveCursor(QTextCursor::Start);
     }
 }

@@ -19,7 +19,7 @@ class QSplitter;
 class QTextEdit;
 class QTreeView;
 class TDataSet;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 class TpdReportColumnList;
 struct TXlsxCell;
 
@@ -120,7 +120,7 @@ class TReportPivotPage : public QWidget
     Q_OBJECT
 
 public:
-    TReportPivotPage(TFormBaseReportPatternInt *form, QWidget *parent);
+    TReportPivotPage(IReportPageHost *host, QWidget *parent);
 
     TPivotModel *Model() const { return m_model; }
     QTreeView *View() const { return m_view; }
@@ -153,7 +153,7 @@ private:
     void UpdateChart();
     void UpdateFilterBar();
 
-    TFormBaseReportPatternInt *m_form;
+    IReportPageHost *m_host;
     QWidget *m_titlePanel;
     QTextEdit *m_memo;
     QSplitter *m_splitter;

@@ -1,6 +1,7 @@
 #include "report/flow_report_print_page.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "document/flow_pd_export.h"
 #include "report/flow_report_mail.h"
 #include "report/flow_reports_archive.h"
@@ -160,8 +161,8 @@ QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::fun
     return bar;
 }
 
-TReportPrintPage::TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *parent)
-    : QWidget(parent), m_form(form), m_engine(std::make_unique<TPrintEngine>(TPrintTemplate())),
+TReportPrintPage::TReportPrintPage(IReportPageHost *host, QWidget *parent)
+    : QWidget(parent), m_host(host), m_engine(std::make_unique<TPrintEngine>(TPrintTemplate())),
       m_preview(new TPrintPreview(this)), m_bar(new QToolBar(this)), m_saveMenu(new QMenu(this)),
       m_outlineMenu(new QMenu(this)), m_zoomBox(new QComboBox(this)), m_status(new QLabel(this))
 {
@@ -193,7 +194,7 @@ TReportPrintPage::TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *par
     AddAction("ActFRPrint", QStringLiteral("Печать"), QStringLiteral("Печать"),
               guarded(&TReportPrintPage::PrintReport));
     AddAction("tbEmail", QStringLiteral("Сохранить и отправить по электронной почте"),
-              QStringLiteral("Сохранить и отправить по электронной почте"), [this] { SendReportMail(m_form); });
+              QStringLiteral("Сохранить и отправить по электронной почте"), [this] { SendReportMail(m_host); });
 
     AddPreviewZoomActions(m_preview,
                           [this](const char *name, const QString &caption, const QString &hint,
@@ -227,7 +228,7 @@ TReportPrintPage::TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *par
     AddAction("ToolButtonLast", QStringLiteral("Последняя страницу"), QStringLiteral("Последняя страницу"),
               [this] { m_preview->LastPage(); });
     AddAction("ToolButtonRefresh2", QStringLiteral("Обновить"), QStringLiteral("Обновить"),
-              [this] { Guarded([this] { m_form->ActRefresh(); }); });
+              [this] { Guarded([this] { m_host->ActRefresh(); }); });
     AddAction("btDesignReport", QStringLiteral("Редактировать шаблон"), QStringLiteral("Редактировать шаблон"), [this] {
         Guarded([this] { m_preview->EditTemplate(); });
     })->setVisible(false);
@@ -275,14 +276,14 @@ QAction *TReportPrintPage::AddAction(const char *name, const QString &caption, c
 
 bool TReportPrintPage::TemplatesFromPack()
 {
-    return (PackedMode && !TemplatesOnDisk) || m_form->RequireReportInfo().IsBin() == 1;
+    return (PackedMode && !TemplatesOnDisk) || m_host->Run().RequireReportInfo().IsBin() == 1;
 }
 
 QStringList TReportPrintPage::TemplateCandidates(bool shown)
 {
-    if (!m_form->TemplatePath.isEmpty())
-        return {m_form->TemplatePath};
-    TpdReportInfo &info = m_form->RequireReportInfo();
+    if (!m_host->Run().TemplatePath.isEmpty())
+        return {m_host->Run().TemplatePath};
+    TpdReportInfo &info = m_host->Run().RequireReportInfo();
     QString prefix;
     if ((!PackedMode || TemplatesOnDisk) && info.IsBin() != 1) {
         prefix = ReportsFolder;
@@ -291,8 +292,8 @@ QStringList TReportPrintPage::TemplateCandidates(bool shown)
     }
     const QString base = info.FrfPath().isEmpty() ? info.FormName() : info.FrfPath();
     const QString folder = info.FolderName() + QLatin1Char('\\') + info.FormName() + QLatin1Char('\\') + base;
-    QStringList names{folder + m_form->TemplateSuffix + QStringLiteral(".fr3")};
-    if (TFormTreeNode *node = m_form->TreeNode())
+    QStringList names{folder + m_host->Run().TemplateSuffix + QStringLiteral(".fr3")};
+    if (TFormTreeNode *node = m_host->Run().TreeNode())
         names << folder + node->FilterName() + QStringLiteral(".fr3");
     names << folder + QStringLiteral(".fr3");
     QStringList candidates;
@@ -307,7 +308,7 @@ QStringList TReportPrintPage::TemplateCandidates(bool shown)
         }
         candidates << path;
     }
-    candidates << m_form->FormClass().ClassName() + QStringLiteral(".fr3");
+    candidates << m_host->ReportClassName() + QStringLiteral(".fr3");
     return candidates;
 }
 
@@ -352,7 +353,7 @@ bool TReportPrintPage::LoadTemplate(bool shown)
 
 bool TReportPrintPage::PrintOnly()
 {
-    TpdReportInfo *info = m_form->GetReportInfo();
+    TpdReportInfo *info = m_host->Run().GetReportInfo();
     return info && info->IsCanEdit() == 1;
 }
 
@@ -375,29 +376,29 @@ void TReportPrintPage::ApplyEditRights()
 void TReportPrintPage::Progress(int rows, const QString &caption)
 {
     bool cancel = false;
-    if (TDMSession *session = m_form->GetQuerySession())
+    if (TDMSession *session = m_host->Run().QuerySession())
         session->DoProgress(caption, rows, quint16(rows > 100 ? rows % 100 : rows), cancel);
 }
 
 void TReportPrintPage::Prepare()
 {
-    for (std::size_t n = 0; n < m_form->MainDatasets.size(); ++n)
+    for (std::size_t n = 0; n < m_host->Run().MainDatasets.size(); ++n)
         m_engine->SetDataset(n == 0 ? QStringLiteral("SQLDataset") : QStringLiteral("SQLDataset") + QString::number(n),
-                             m_form->MainDatasets[n].get());
-    for (std::size_t n = 0; n < m_form->DetailDatasets.size(); ++n)
+                             m_host->Run().MainDatasets[n].get());
+    for (std::size_t n = 0; n < m_host->Run().DetailDatasets.size(); ++n)
         m_engine->SetDataset(n == 0 ? QStringLiteral("SQLDatasetDetail")
                                     : QStringLiteral("SQLDatasetDetail") + QString::number(n),
-                             m_form->DetailDatasets[n].get());
-    m_engine->SetVariables(m_form->PrintValues(m_engine->Template()));
+                             m_host->Run().DetailDatasets[n].get());
+    m_engine->SetVariables(m_host->PrintValues(m_engine->Template()));
     m_engine->SetVariableHandler(
-        [form = m_form](const QString &name, QVariant &value) { return form->GetPrintValue(name, value); });
+        [host = m_host](const QString &name, QVariant &value) { return host->GetPrintValue(name, value); });
     m_engine->SetProgress([this](int rows, const QString &caption) { Progress(rows, caption); });
     // The page controls wait while the engine works.
     m_preparing = true;
-    m_form->PageControl()->setEnabled(false);
+    m_host->SetPagesEnabled(false);
     const auto enable = qScopeGuard([this] {
         m_preparing = false;
-        m_form->PageControl()->setEnabled(true);
+        m_host->SetPagesEnabled(true);
     });
     Progress(0, TPrintEngine::ProgressPreparing);
     m_preview->SetReport(m_engine->Prepare());
@@ -466,72 +467,29 @@ void TReportPrintPage::ZoomBoxChanged(const QString &text)
 
 // --- archive ---
 
-TpdReports *TReportPrintPage::NewArchiveRecord(const QString &operation)
-{
-    TpdReportInfo &info = m_form->RequireReportInfo();
-    auto *record = TFWObject::Create<TpdReports>(m_form->GetSession());
-    const QString stem = info.FormName() + QLatin1Char('_') +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
-    // Two reports of one second would share a file and the first record
-    // would show the second's pages: a later one gets a number.
-    QString fileName = stem + TPreparedFile::Extension;
-    for (int n = 2; QFileInfo::exists(LocalFilePath(ReportsFolderSave + QLatin1Char('\\') + fileName)); ++n)
-        fileName = stem + QLatin1Char('_') + QString::number(n) + TPreparedFile::Extension;
-    record->SetFileName(fileName);
-    record->SetReportDir(ReportsFolderSave);
-    record->SetName(info.Name());
-    record->SetOper(operation);
-    if (!m_form->ReportCode.isEmpty()) {
-        bool number = false;
-        const double id = m_form->GetDocIdText().toDouble(&number);
-        // A key of several documents names none of them.
-        if (number)
-            record->SetDocID(TObjectID::fromRaw(qint64(std::llround(id * double(TObjectID::Scale)))));
-    }
-    return record;
-}
-
-namespace {
-
-QString PreparedPath(const TpdReports &record)
-{
-    return LocalFilePath(record.ReportDir() + QLatin1Char('\\') + record.FileName());
-}
-
-} // namespace
-
 TObjectID TReportPrintPage::SavePreparedReport(const QString &operation)
 {
-    if (ReportsFolderSave.isEmpty())
-        return TObjectID();
-    TDMSession *session = m_form->GetSession();
-    TTransactionGuard transaction(session);
-    TFWPtr<TpdReports> record = MakeOwned(NewArchiveRecord(operation));
-    m_form->FillSavedReport(record.get());
-    record->Save();
-    TPreparedFile::Save(Report(), PreparedPath(*record));
-    transaction.Commit();
-    return record->GetID();
+    return m_host->Run().SaveArchiveRecord(operation,
+                                           [this](const QString &path) { TPreparedFile::Save(Report(), path); });
 }
 
 void TReportPrintPage::SaveToFolder()
 {
     if (ReportsFolderSave.isEmpty())
         throw Exception(NoArchiveFolder);
-    TDMSession *session = m_form->GetSession();
+    TDMSession *session = m_host->Run().Session();
     TTransactionGuard transaction(session);
-    TFWPtr<TpdReports> record = MakeOwned(NewArchiveRecord(QStringLiteral("Печать")));
-    m_form->FillSavedReport(record.get());
+    TFWPtr<TpdReports> record = MakeOwned(m_host->Run().NewArchiveRecord(QStringLiteral("Печать")));
     record->Save();
     TParamsEdit params;
     params.EditObject = record.get();
     params.EditMode = emEdit;
     params.Session = session;
-    params.TreeNode = m_form->TreeNode();
+    params.TreeNode = m_host->Run().TreeNode();
     if (ExecuteEditDialog(TFormFlowReportsDlg::Class(), &params) == erSaved) {
         // The folder and the name may have changed in the dialog.
         TFWPtr<TpdReports> saved(TPDObject::CreateById<TpdReports>(session, record->GetID()));
-        TPreparedFile::Save(Report(), PreparedPath(*saved));
+        TPreparedFile::Save(Report(), TReportRun::PreparedPath(*saved));
     } else {
         record->Delete();
     }
@@ -547,7 +505,7 @@ void TReportPrintPage::SaveToFile()
 
 QString TReportPrintPage::ExportFileBase()
 {
-    QString base = m_form->RequireReportInfo().Name() + m_form->FileSuffix;
+    QString base = m_host->Run().RequireReportInfo().Name() + m_host->Run().FileSuffix;
     const int slash = base.indexOf(QLatin1Char('\\'));
     if (slash >= 0)
         base.remove(slash, 1);
@@ -622,10 +580,10 @@ void TReportPrintPage::RunExportFilter(int filterIndex)
 
 // --- the hidden entries ---
 
-void TReportPrintPage::Deliver(TFormBaseReportPatternInt *form, int extra, const QString &pdfFolder,
-                               const QString &pdfFileName, bool showDialog)
+void TReportPrintPage::Deliver(IReportPageHost *host, int extra, const QString &pdfFolder, const QString &pdfFileName,
+                               bool showDialog)
 {
-    TReportPrintPage *page = form->PrintPage;
+    TReportPrintPage *page = host->PrintView();
     page->LoadTemplate(false);
     page->Prepare();
     const TPreparedReport &report = page->Report();
@@ -655,7 +613,7 @@ void TReportPrintPage::Deliver(TFormBaseReportPatternInt *form, int extra, const
         if (!mail)
             throw Exception(TPrintMailExport::NotSetUp);
         TFilterScope scope(*mail);
-        mail->SetSubject(form->RequireReportInfo().Name());
+        mail->SetSubject(host->Run().RequireReportInfo().Name());
         mail->SetPrintOnly(page->PrintOnly());
         mail->Export(report, nullptr);
         break;

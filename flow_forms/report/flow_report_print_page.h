@@ -23,7 +23,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QPrinter;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 class TPrintExportFilter;
 class TPrintPreview;
 class TpdReports;
@@ -55,7 +55,7 @@ class TReportPrintPage : public QWidget
     Q_OBJECT
 
 public:
-    TReportPrintPage(TFormBaseReportPatternInt *form, QWidget *parent);
+    TReportPrintPage(IReportPageHost *host, QWidget *parent);
     ~TReportPrintPage() override;
 
     // --- template search ---
@@ -114,8 +114,8 @@ public:
     // Prints or exports a report built without its window: 0 print, 1 PDF,
     // 2 Excel, 3 e-mail (any other prints). With a PDF folder the PDF goes to
     // "<folder>\<file>.pdf", asked first when showDialog.
-    static void Deliver(TFormBaseReportPatternInt *form, int extra, const QString &pdfFolder,
-                        const QString &pdfFileName, bool showDialog);
+    static void Deliver(IReportPageHost *host, int extra, const QString &pdfFolder, const QString &pdfFileName,
+                        bool showDialog);
 
     TPrintEngine *Engine() const { return m_engine.get(); }
     TPrintPreview *Preview() const { return m_preview; }
@@ -135,10 +135,9 @@ private:
     // dialog); false when cancelled.
     bool ExportThrough(TPrintExportFilter &filter, const QString &fileName);
     void ExportWith(const QString &operation, TPrintExportFilter *filter);
-    TpdReports *NewArchiveRecord(const QString &operation);
     void Progress(int rows, const QString &caption);
 
-    TFormBaseReportPatternInt *m_form;
+    IReportPageHost *m_host;
     std::unique_ptr<TPrintEngine> m_engine;
     TPrintPreview *m_preview;
     QToolBar *m_bar;

@@ -1,6 +1,7 @@
 #include "report/flow_report_sheet.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "report/flow_report_grid_page.h"
 
 #include "form_dialogs.h"
@@ -355,7 +356,7 @@ void TReportSheet::LoadFromFile(const QString &fileName)
 
 // --- page ---
 
-TReportSheetPage::TReportSheetPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
+TReportSheetPage::TReportSheetPage(IReportPageHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("SheetPage"));
     auto *layout = new QVBoxLayout(this);
@@ -379,7 +380,7 @@ TReportSheetPage::TReportSheetPage(TFormBaseReportPatternInt *form, QWidget *par
 
 QString TReportSheetPage::ExportFile() const
 {
-    TpdReportInfo &info = m_form->RequireReportInfo();
+    TpdReportInfo &info = m_host->Run().RequireReportInfo();
     QString path = ReportsFolder;
     if (!path.endsWith(QLatin1Char('\\')) && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
@@ -390,11 +391,11 @@ QString TReportSheetPage::ExportFile() const
 
 void TReportSheetPage::ExportGridToSheet()
 {
-    if (!m_form->GridPage)
+    if (!m_host->GridView())
         return;
     const QString file = ExportFile();
     QDir().mkpath(QFileInfo(file).path());
-    m_form->GridPage->ExportTo(file);
+    m_host->GridView()->ExportTo(file);
     m_sheet->LoadFromFile(file);
 }
 

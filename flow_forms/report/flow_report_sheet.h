@@ -9,7 +9,7 @@
 #include <QTableWidget>
 
 class QLabel;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 
 // The cells of the first sheet of an .xlsx workbook with their formats;
 // raises a clear error for a file that is no such workbook.
@@ -47,7 +47,7 @@ class TReportSheetPage : public QWidget
     Q_OBJECT
 
 public:
-    TReportSheetPage(TFormBaseReportPatternInt *form, QWidget *parent);
+    TReportSheetPage(IReportPageHost *host, QWidget *parent);
 
     TReportSheet *Sheet() const { return m_sheet; }
     QLabel *Status() const { return m_status; }
@@ -57,7 +57,7 @@ public:
     void SaveSheet();
 
 private:
-    TFormBaseReportPatternInt *m_form;
+    IReportPageHost *m_host;
     TReportSheet *m_sheet;
     QLabel *m_status;
 };

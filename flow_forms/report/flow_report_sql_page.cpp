@@ -1,6 +1,7 @@
 #include "report/flow_report_sql_page.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "report/flow_report_grid_page.h"
 
 #include "form_dialogs.h"
@@ -147,7 +148,7 @@ const QString TReportSqlPage::EmptyScript = QStringLiteral("Var Result: string;\
 const QString TReportSqlPage::ScriptFilter =
     QStringLiteral("Sql файл (*.sql)|*.sql|Sql файл ib(*.sqlib)|*.sqlib|Sql файл ora(*.sqlora)|*.sqlora");
 
-TReportSqlPage::TReportSqlPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
+TReportSqlPage::TReportSqlPage(IReportPageHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("SqlPage"));
     auto *layout = new QVBoxLayout(this);
@@ -254,12 +255,12 @@ void TReportSqlPage::InitReport()
         m_choosing = true;
         const QSignalBlocker block(m_dataset);
         m_dataset->clear();
-        m_dataset->addItems(m_form->ReportDatasetNames);
-        m_dataset->setCurrentIndex(m_form->ReportDatasetNames.isEmpty() ? -1 : 0);
+        m_dataset->addItems(m_host->Run().ReportDatasetNames);
+        m_dataset->setCurrentIndex(m_host->Run().ReportDatasetNames.isEmpty() ? -1 : 0);
         m_choosing = false;
     }
     m_chosen = -1;
-    if (!m_form->ReportDatasetNames.isEmpty())
+    if (!m_host->Run().ReportDatasetNames.isEmpty())
         ChooseDataset(0);
 }
 
@@ -286,7 +287,7 @@ void TReportSqlPage::LoadScript(const QString &path)
 
 void TReportSqlPage::ChooseDataset(int index)
 {
-    if (index < 0 || index >= m_form->ScriptFiles.size())
+    if (index < 0 || index >= m_host->Run().ScriptFiles.size())
         return;
     if (ScriptModified && m_chosen >= 0 && index != m_chosen) {
         const int answer =
@@ -303,7 +304,7 @@ void TReportSqlPage::ChooseDataset(int index)
             SaveScript();
     }
     m_chosen = index;
-    LoadScript(m_form->ScriptFiles.at(index));
+    LoadScript(m_host->Run().ScriptFiles.at(index));
     ScriptModified = false;
 }
 
@@ -338,7 +339,7 @@ void TReportSqlPage::Compile()
 {
     TScript script;
     script.SetText(m_editor->toPlainText());
-    m_form->AddScriptVariables(script);
+    m_host->Run().AddScriptVariables(script);
     if (script.Compile()) {
         m_message->setText(QStringLiteral("Compiled"));
         script.Execute();
@@ -362,14 +363,14 @@ void TReportSqlPage::Run()
     const QRegularExpressionMatch match = trailingNumber.match(name);
     const int n = match.hasMatch() ? match.captured(1).toInt() : 0;
     const bool detail = name.startsWith(QLatin1String("SQLDatasetDetail"));
-    m_form->EditorText = m_editor->toPlainText();
+    m_host->Run().EditorText = m_editor->toPlainText();
     if (detail)
-        m_form->OpenDetailDataset(n, true);
+        m_host->Run().OpenDetailDataset(n, true);
     else
-        m_form->OpenDataset(n, true);
+        m_host->Run().OpenDataset(n, true);
     ShowMsg(QStringLiteral("Время выполнения: ") + QString::number(timer.elapsed()) + QStringLiteral(" милисек."));
 
-    auto &datasets = detail ? m_form->DetailDatasets : m_form->MainDatasets;
+    auto &datasets = detail ? m_host->Run().DetailDatasets : m_host->Run().MainDatasets;
     if (n < 0 || std::size_t(n) >= datasets.size())
         return;
     TSQLQuery *dataset = datasets.at(std::size_t(n)).get();
@@ -378,9 +379,9 @@ void TReportSqlPage::Run()
     m_grid->CreateDefaultColumns();
     m_grid->BestFit();
     // The grid page shows what was run here, as it shares the data source.
-    if (m_form->GridPage && (m_form->GetReportFlags() & TFormBaseReportPatternInt::PageGrid) &&
-        m_form->GridPage->Grid()->DataSet() != dataset)
-        m_form->GridPage->Grid()->SetDataSet(dataset);
+    if (m_host->GridView() && (m_host->Run().GetReportFlags() & TReportRun::PageGrid) &&
+        m_host->GridView()->Grid()->DataSet() != dataset)
+        m_host->GridView()->Grid()->SetDataSet(dataset);
     m_pages->setCurrentIndex(1);
 }
 

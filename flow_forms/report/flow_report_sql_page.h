@@ -17,7 +17,7 @@ class QPlainTextEdit;
 class QTabWidget;
 class QTreeWidget;
 class TGridView;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 
 // Highlighting of the script language ("stPascal") or of SQL ("stSQL"):
 // keywords bold, comments navy italic, strings navy.
@@ -45,7 +45,7 @@ class TReportSqlPage : public QWidget
     Q_OBJECT
 
 public:
-    TReportSqlPage(TFormBaseReportPatternInt *form, QWidget *parent);
+    TReportSqlPage(IReportPageHost *host, QWidget *parent);
 
     QPlainTextEdit *Editor() const { return m_editor; }
     QLabel *MessageLine() const { return m_message; }
@@ -94,7 +94,7 @@ private:
     QAction *AddAction(const char *name, const QString &caption, const QString &hint, void (TReportSqlPage::*run)());
     void LoadScript(const QString &path);
 
-    TFormBaseReportPatternInt *m_form;
+    IReportPageHost *m_host;
     QTabWidget *m_pages;
     QPlainTextEdit *m_editor;
     QLabel *m_message;

@@ -1,6 +1,7 @@
 #include "report/flow_report_web_page.h"
 
-#include "report/flow_base_report_pattern_int.h"
+#include "report/report_page_host.h"
+#include "report/report_run.h"
 #include "report/flow_report_print_page.h"
 #include "exchange/flow_xml_rows.h"
 
@@ -114,7 +115,7 @@ QString AddressOnDate(const QString &address, const QString &dateText)
     return result + QStringLiteral("?date=") + dateText;
 }
 
-TReportWebPage::TReportWebPage(TFormBaseReportPatternInt *form, QWidget *parent) : QWidget(parent), m_form(form)
+TReportWebPage::TReportWebPage(IReportPageHost *host, QWidget *parent) : QWidget(parent), m_host(host)
 {
     setObjectName(QStringLiteral("WebPage"));
     auto *layout = new QVBoxLayout(this);
@@ -128,13 +129,13 @@ TReportWebPage::TReportWebPage(TFormBaseReportPatternInt *form, QWidget *parent)
     print->setObjectName(QStringLiteral("ToolButtonPrintWeb"));
     connect(print, &QAction::triggered, this, [this] {
         Guarded([this] {
-            if (m_form->PrintPage)
-                m_form->PrintPage->PrintReport();
+            if (m_host->PrintView())
+                m_host->PrintView()->PrintReport();
         });
     });
     auto *refresh = bar->addAction(QStringLiteral("Обновить"));
     refresh->setObjectName(QStringLiteral("ToolButtonRefreshWeb"));
-    connect(refresh, &QAction::triggered, this, [this] { Guarded([this] { m_form->ActRefresh(); }); });
+    connect(refresh, &QAction::triggered, this, [this] { Guarded([this] { m_host->ActRefresh(); }); });
     auto *html = bar->addAction(QStringLiteral("HTML"));
     html->setObjectName(QStringLiteral("ToolButtonHtml"));
     connect(html, &QAction::triggered, this, [this] { Guarded([this] { BuildWebPage(true); }); });
@@ -159,16 +160,16 @@ TReportWebPage::TReportWebPage(TFormBaseReportPatternInt *form, QWidget *parent)
     AddAction(getBar, "tbGet", QStringLiteral("Получить"), QStringLiteral("Получить"), &TReportWebPage::GetData);
     row->addWidget(getBar);
     row->addWidget(new QLabel(QStringLiteral("Адрес Get"), addresses));
-    form->edGet = new QLineEdit(addresses);
-    form->edGet->setObjectName(QStringLiteral("edGet"));
-    row->addWidget(form->edGet, 1);
+    m_get = new QLineEdit(addresses);
+    m_get->setObjectName(QStringLiteral("edGet"));
+    row->addWidget(m_get, 1);
     auto *postBar = new QToolBar(addresses);
     AddAction(postBar, "tbPost", QStringLiteral("Отправить"), QStringLiteral("Отправить"), &TReportWebPage::Post);
     row->addWidget(postBar);
     row->addWidget(new QLabel(QStringLiteral("Адрес отправки"), addresses));
-    form->edPost = new QLineEdit(addresses);
-    form->edPost->setObjectName(QStringLiteral("edPost"));
-    row->addWidget(form->edPost, 1);
+    m_post = new QLineEdit(addresses);
+    m_post->setObjectName(QStringLiteral("edPost"));
+    row->addWidget(m_post, 1);
     layout->addWidget(addresses);
 
     m_browser = new THtmlFileView(this);
@@ -198,7 +199,7 @@ QString TReportWebPage::DateText(const QDate &date)
 
 QString TReportWebPage::FileBase() const
 {
-    const TpdReportInfo &info = m_form->RequireReportInfo();
+    const TpdReportInfo &info = m_host->Run().RequireReportInfo();
     // The written files live on disk beside the report's own files, also
     // when the scripts come from the pack store.
     QString root = ReportsFolder;
@@ -211,17 +212,17 @@ QString TReportWebPage::FileBase() const
 
 void TReportWebPage::BuildWebPage(bool transform)
 {
-    if (m_form->MainDatasets.size() < 2)
+    if (m_host->Run().MainDatasets.size() < 2)
         return;
-    TSQLQuery *data = m_form->MainDatasets.at(1).get();
+    TSQLQuery *data = m_host->Run().MainDatasets.at(1).get();
     if (!data->Active() || data->IsEmpty())
         return;
-    const QString folder = SingleSeparator(m_form->ReportFolder());
-    const QString formName = m_form->RequireReportInfo().FormName();
+    const QString folder = SingleSeparator(m_host->Run().ReportFolder());
+    const QString formName = m_host->Run().RequireReportInfo().FormName();
     QString info;
     const QString infoScript = folder + formName + QStringLiteral(".xmlinfo");
     if (FileOrPackExists(infoScript))
-        info = m_form->RunScript(infoScript);
+        info = m_host->Run().RunScript(infoScript);
     const TXmlNode document = BuildXmlFromRows(data, info);
     if (document.isNull())
         return;
@@ -248,24 +249,24 @@ void TReportWebPage::BuildWebPage(bool transform)
 
 void TReportWebPage::GetData()
 {
-    const int flags = m_form->GetReportFlags();
-    if (flags & TFormBaseReportPatternInt::PageGrid) {
-        m_form->OpenDataset(0, false);
-        m_form->OpenDetailDataset(0, false);
+    const int flags = m_host->Run().GetReportFlags();
+    if (flags & TReportRun::PageGrid) {
+        m_host->Run().OpenDataset(0, false);
+        m_host->Run().OpenDetailDataset(0, false);
     }
-    if (flags & TFormBaseReportPatternInt::PageWeb) {
-        if (m_form->MainDatasets.size() > 1)
-            m_form->OpenDataset(1, false);
+    if (flags & TReportRun::PageWeb) {
+        if (m_host->Run().MainDatasets.size() > 1)
+            m_host->Run().OpenDataset(1, false);
         BuildWebPage(false);
     }
-    if (flags & TFormBaseReportPatternInt::PagePivot)
-        m_form->OpenDataset(0, false);
+    if (flags & TReportRun::PagePivot)
+        m_host->Run().OpenDataset(0, false);
 }
 
 void TReportWebPage::DateChanged()
 {
     if (m_onDate->isChecked())
-        m_form->edGet->setText(AddressOnDate(m_form->edGet->text(), DateText(m_date->date())));
+        m_get->setText(AddressOnDate(m_get->text(), DateText(m_date->date())));
 }
 
 void TReportWebPage::SaveWeb()
@@ -297,9 +298,9 @@ void TReportWebPage::Post()
     if (m_browser->CurrentFile().isEmpty())
         return;
     const QByteArray body = ShownDocumentXml();
-    const QString address = m_form->edPost->text().trimmed();
+    const QString address = m_post->text().trimmed();
     const TReportPostReply reply =
-        ReportHttpPost(address, body, QStringLiteral("application/x-www-form-urlencoded"), m_form->WebTimeoutMs);
+        ReportHttpPost(address, body, QStringLiteral("application/x-www-form-urlencoded"), m_host->Run().WebTimeoutMs);
     if (reply.Status == 0)
         throw Exception(QStringLiteral("Ошибка отправки на ") + address + QStringLiteral(": ") + reply.Error);
     if (reply.Status == 200) {
@@ -315,7 +316,7 @@ void TReportWebPage::Post()
 
 QString TReportWebPage::ReportsConstantFolder() const
 {
-    const TpdReportInfo &info = m_form->RequireReportInfo();
+    const TpdReportInfo &info = m_host->Run().RequireReportInfo();
     QString folder = GetReportsFolder();
     if (!folder.endsWith(QLatin1Char('\\')) && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('\\');
@@ -326,23 +327,23 @@ QString TReportWebPage::ReportsConstantFolder() const
 
 void TReportWebPage::ConfirmSending()
 {
-    const QString formName = m_form->RequireReportInfo().FormName();
+    const QString formName = m_host->Run().RequireReportInfo().FormName();
     const QString folder = ReportsConstantFolder();
-    const QString path = folder + formName + QStringLiteral(".upd") +
-                         TFormBaseReportPatternInt::DialectEnding(m_form->GetQuerySession());
+    const QString path =
+        folder + formName + QStringLiteral(".upd") + TReportRun::DialectEnding(m_host->Run().QuerySession());
     // The script that records the sending is read from the disk only.
     if (!DiskFilePresent(path))
         return;
     TScript script;
     script.SetText(DecodeSharedText(ReadFileBytes(FindDiskPathNoCase(path))));
-    m_form->AddWebVariables(script);
+    m_host->Run().AddWebVariables(script);
     if (!script.Compile())
         throw Exception(script.ErrorMsg() + QStringLiteral("\r\n") + QStringLiteral("File: ") + path +
                         QStringLiteral(" Position: ") + script.ErrorPos());
     script.Execute();
     const QString sql = script.ResultText();
 
-    TDMSession *session = m_form->GetQuerySession();
+    TDMSession *session = m_host->Run().QuerySession();
     if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Сессия отчета не умеет выполнять запросы"));
     session->EnsureTransaction();

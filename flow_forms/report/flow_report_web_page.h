@@ -17,7 +17,7 @@ class QDateEdit;
 class QLineEdit;
 class QToolBar;
 class THtmlFileView;
-class TFormBaseReportPatternInt;
+class IReportPageHost;
 
 // The answer of a POST: the HTTP status, or 0 and the network's text when no
 // answer came (unreachable, refused, timed out).
@@ -41,11 +41,14 @@ class TReportWebPage : public QWidget
     Q_OBJECT
 
 public:
-    TReportWebPage(TFormBaseReportPatternInt *form, QWidget *parent);
+    TReportWebPage(IReportPageHost *host, QWidget *parent);
 
     THtmlFileView *Browser() const { return m_browser; }
     QCheckBox *OnDate() const { return m_onDate; }
     QDateEdit *DateBox() const { return m_date; }
+    // "Адрес Get" and "Адрес отправки".
+    QLineEdit *GetAddressBox() const { return m_get; }
+    QLineEdit *PostAddressBox() const { return m_post; }
     QAction *Action(const QString &name) const;
 
     // "<F>" of the page's files: the report folder and the form name, as a
@@ -86,8 +89,10 @@ private:
     void ConfirmSending();
     QString ReportsConstantFolder() const;
 
-    TFormBaseReportPatternInt *m_form;
+    IReportPageHost *m_host;
     THtmlFileView *m_browser;
     QCheckBox *m_onDate;
     QDateEdit *m_date;
+    QLineEdit *m_get;
+    QLineEdit *m_post;
 };

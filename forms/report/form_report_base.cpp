@@ -86,24 +86,24 @@ TFormBaseReportBase::~TFormBaseReportBase()
     FormDestroy();
 }
 
-void TFormBaseReportBase::ExecuteReport(const TReportFormClass &formClass, const QVariant &, bool, TFormTreeNode *,
-                                        const QString &, int, const QVariant &, const QString &, const QString &,
-                                        const QString &, const QString &)
+void TFormBaseReportBase::ExecuteReport(const TReportFormClass &formClass, TDMSession *, const QVariant &, bool,
+                                        TFormTreeNode *, const QString &, int, const QVariant &, const QString &,
+                                        const QString &, const QString &, const QString &)
 {
     RaiseAbstract(formClass, "ExecuteReport");
 }
 
-void TFormBaseReportBase::ExecuteReportEx(const TReportFormClass &formClass, const QVariant &, bool, TFormTreeNode *,
-                                          const QString &, int, const QVariant &, int, const QString &, const QString &,
-                                          const QString &, const QString &)
+void TFormBaseReportBase::ExecuteReportEx(const TReportFormClass &formClass, TDMSession *, const QVariant &, bool,
+                                          TFormTreeNode *, const QString &, int, const QVariant &, int, const QString &,
+                                          const QString &, const QString &, const QString &)
 {
     RaiseAbstract(formClass, "ExecuteReportEx");
 }
 
-void TFormBaseReportBase::ExecutePatternReport(const TReportFormClass &formClass, const QVariant &, const QString &,
-                                               TFormTreeNode *, const QString &, int, const QVariant &, int,
-                                               const QString &, const QString &, const QString &, const QString &, bool,
-                                               const QString &)
+void TFormBaseReportBase::ExecutePatternReport(const TReportFormClass &formClass, TDMSession *, const QVariant &,
+                                               const QString &, TFormTreeNode *, const QString &, int, const QVariant &,
+                                               int, const QString &, const QString &, const QString &, const QString &,
+                                               bool, const QString &)
 {
     RaiseAbstract(formClass, "ExecutePatternReport");
 }
@@ -121,12 +121,18 @@ void TFormBaseReportBase::FormDestroy()
 
 TDMSession *TFormBaseReportBase::GetSession() const
 {
-    return Session ? Session : MainSession;
+    return Session;
 }
 
 TDMSession *TFormBaseReportBase::GetQuerySession() const
 {
-    return QuerySession ? QuerySession : MainSession;
+    return QuerySession;
+}
+
+void TFormBaseReportBase::SetSessions(TDMSession *session, TDMSession *querySession)
+{
+    Session = session;
+    QuerySession = querySession ? querySession : session;
 }
 
 void TFormBaseReportBase::GetOwnerFilterSQL(QString &condition) const

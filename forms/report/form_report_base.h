@@ -25,25 +25,25 @@ public:
 class TReportFormClass : public TFormClass
 {
 public:
-    // Opens the report form modally or as a child window of the main window.
-    // templateFile is the report name, the form class name or the template
-    // file; reportKind is the variant of the report (1 from the print
-    // services).
-    virtual void ExecuteReport(const QVariant &key, bool modal, TFormTreeNode *tree, const QString &templateFile,
-                               int reportKind, const QVariant &param, const QString &printKind,
-                               const QString &filterName, const QString &fileSuffix,
+    // Opens the report form modally or as a child window of the main window,
+    // reading from session. templateFile is the report name, the form class
+    // name or the template file; reportKind is the variant of the report (1
+    // from the print services).
+    virtual void ExecuteReport(TDMSession *session, const QVariant &key, bool modal, TFormTreeNode *tree,
+                               const QString &templateFile, int reportKind, const QVariant &param,
+                               const QString &printKind, const QString &filterName, const QString &fileSuffix,
                                const QString &templatePath) const = 0;
     // ExecuteReport with one more integer after param.
-    virtual void ExecuteReportEx(const QVariant &key, bool modal, TFormTreeNode *tree, const QString &templateFile,
-                                 int reportKind, const QVariant &param, int extra, const QString &printKind,
-                                 const QString &filterName, const QString &fileSuffix,
+    virtual void ExecuteReportEx(TDMSession *session, const QVariant &key, bool modal, TFormTreeNode *tree,
+                                 const QString &templateFile, int reportKind, const QVariant &param, int extra,
+                                 const QString &printKind, const QString &filterName, const QString &fileSuffix,
                                  const QString &templatePath) const = 0;
     // Runs a pattern report and writes its printed form into a PDF file.
-    virtual void ExecutePatternReport(const QVariant &key, const QString &pdfFileName, TFormTreeNode *tree,
-                                      const QString &templateFile, int reportKind, const QVariant &param, int number,
-                                      const QString &templateSuffix, const QString &filterName,
-                                      const QString &fileSuffix, const QString &templatePath, bool showExportDialog,
-                                      const QString &pdfFolder) const = 0;
+    virtual void ExecutePatternReport(TDMSession *session, const QVariant &key, const QString &pdfFileName,
+                                      TFormTreeNode *tree, const QString &templateFile, int reportKind,
+                                      const QVariant &param, int number, const QString &templateSuffix,
+                                      const QString &filterName, const QString &fileSuffix, const QString &templatePath,
+                                      bool showExportDialog, const QString &pdfFolder) const = 0;
 };
 
 // The report class object of a form class, or null when it is no report form.
@@ -59,29 +59,29 @@ template<class F, class P>
 class TReportFormClassOf : public TFormClassOf<F, P, TReportFormClass>
 {
 public:
-    void ExecuteReport(const QVariant &key, bool modal, TFormTreeNode *tree, const QString &templateFile,
-                       int reportKind, const QVariant &param, const QString &printKind, const QString &filterName,
-                       const QString &fileSuffix, const QString &templatePath) const override
+    void ExecuteReport(TDMSession *session, const QVariant &key, bool modal, TFormTreeNode *tree,
+                       const QString &templateFile, int reportKind, const QVariant &param, const QString &printKind,
+                       const QString &filterName, const QString &fileSuffix, const QString &templatePath) const override
     {
-        F::ExecuteReport(*this, key, modal, tree, templateFile, reportKind, param, printKind, filterName, fileSuffix,
-                         templatePath);
+        F::ExecuteReport(*this, session, key, modal, tree, templateFile, reportKind, param, printKind, filterName,
+                         fileSuffix, templatePath);
     }
-    void ExecuteReportEx(const QVariant &key, bool modal, TFormTreeNode *tree, const QString &templateFile,
-                         int reportKind, const QVariant &param, int extra, const QString &printKind,
-                         const QString &filterName, const QString &fileSuffix,
+    void ExecuteReportEx(TDMSession *session, const QVariant &key, bool modal, TFormTreeNode *tree,
+                         const QString &templateFile, int reportKind, const QVariant &param, int extra,
+                         const QString &printKind, const QString &filterName, const QString &fileSuffix,
                          const QString &templatePath) const override
     {
-        F::ExecuteReportEx(*this, key, modal, tree, templateFile, reportKind, param, extra, printKind, filterName,
-                           fileSuffix, templatePath);
+        F::ExecuteReportEx(*this, session, key, modal, tree, templateFile, reportKind, param, extra, printKind,
+                           filterName, fileSuffix, templatePath);
     }
-    void ExecutePatternReport(const QVariant &key, const QString &pdfFileName, TFormTreeNode *tree,
+    void ExecutePatternReport(TDMSession *session, const QVariant &key, const QString &pdfFileName, TFormTreeNode *tree,
                               const QString &templateFile, int reportKind, const QVariant &param, int number,
                               const QString &templateSuffix, const QString &filterName, const QString &fileSuffix,
                               const QString &templatePath, bool showExportDialog,
                               const QString &pdfFolder) const override
     {
-        F::ExecutePatternReport(*this, key, pdfFileName, tree, templateFile, reportKind, param, number, templateSuffix,
-                                filterName, fileSuffix, templatePath, showExportDialog, pdfFolder);
+        F::ExecutePatternReport(*this, session, key, pdfFileName, tree, templateFile, reportKind, param, number,
+                                templateSuffix, filterName, fileSuffix, templatePath, showExportDialog, pdfFolder);
     }
 };
 
@@ -111,17 +111,17 @@ public:
 
     // --- class-level entries (each report kind implements them; the
     // class object passed is the one called) ---
-    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                              const QString &templateFile, int reportKind, const QVariant &param,
+    static void ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                              TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
                               const QString &printKind, const QString &filterName, const QString &fileSuffix,
                               const QString &templatePath);
-    static void ExecuteReportEx(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *tree,
-                                const QString &templateFile, int reportKind, const QVariant &param, int extra,
-                                const QString &printKind, const QString &filterName, const QString &fileSuffix,
-                                const QString &templatePath);
-    static void ExecutePatternReport(const TReportFormClass &formClass, const QVariant &key, const QString &pdfFileName,
-                                     TFormTreeNode *tree, const QString &templateFile, int reportKind,
-                                     const QVariant &param, int number, const QString &templateSuffix,
+    static void ExecuteReportEx(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                                TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
+                                int extra, const QString &printKind, const QString &filterName,
+                                const QString &fileSuffix, const QString &templatePath);
+    static void ExecutePatternReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key,
+                                     const QString &pdfFileName, TFormTreeNode *tree, const QString &templateFile,
+                                     int reportKind, const QVariant &param, int number, const QString &templateSuffix,
                                      const QString &filterName, const QString &fileSuffix, const QString &templatePath,
                                      bool showExportDialog, const QString &pdfFolder);
 
@@ -137,10 +137,11 @@ public:
     // Frees the object a report parked in OwnedObject.
     virtual void FormDestroy();
 
-    // Session (domain objects) and QuerySession (datasets), else the
-    // program's session.
+    // Session (domain objects) and QuerySession (datasets): the sessions the
+    // form was handed (the query session is the other one unless given).
     TDMSession *GetSession() const;
     TDMSession *GetQuerySession() const;
+    virtual void SetSessions(TDMSession *session, TDMSession *querySession = nullptr);
 
     // Sets PeriodStatus; true when both dates are given and the start is not
     // after the end, otherwise the reason in an error box.

@@ -34,6 +34,17 @@ namespace {
 
 using K = TGridColumnKind;
 
+// The form's session, or none before log-in (the form then shows no file
+// and reloads nothing).
+TDMSession *ReportInfoSession(const TFormBaseDB &form)
+{
+    try {
+        return form.GetSession();
+    } catch (const Exception &) {
+        return nullptr;
+    }
+}
+
 QVariant GridFilterValue(const TFormBaseCxGrid *form)
 {
     TParamsCxGrid *params = form->GridParams();
@@ -167,8 +178,8 @@ void TFormBaseReportInfo::FormCreate()
     TFormBaseCxGrid::FormCreate();
     ListController().ListNumber = 1;
     SaveRowsWhenPosted(this);
-    if (MainSession)
-        m_fileLabel->setText(GetReportsListFileName(MainSession));
+    if (TDMSession *session = ReportInfoSession(*this))
+        m_fileLabel->setText(GetReportsListFileName(session));
 }
 
 void TFormBaseReportInfo::FormShow()
@@ -419,7 +430,7 @@ TFormBaseReportInfoConst::TFormBaseReportInfoConst(QWidget *owner)
 TFormBaseReportInfoConst::~TFormBaseReportInfoConst()
 {
     // The program-wide definitions follow the edits.
-    if (SettingsKey() != TempForCaptionKey && MainSession)
+    if (SettingsKey() != TempForCaptionKey && ReportInfoSession(*this))
         Guarded([] { LoadConstList(); });
 }
 

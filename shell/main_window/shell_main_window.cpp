@@ -4,9 +4,11 @@
 #include "form_dialogs.h"
 #include "form_icons.h"
 #include "form_registry.h"
+#include "fw_dm.h"
 #include "fw_errors.h"
 #include "lang_texts.h"
 #include "list/form_base_cx_grid.h"
+#include "report/form_report_base.h"
 #include "script/shared_data.h"
 
 #include <QAction>
@@ -789,6 +791,9 @@ TFormBase *TMainForm::ShowNewChild(const TFormClass &formClass, TFormTreeNode *n
                                    const QString &name, const std::function<void(TFormBase *)> &prepare)
 {
     TFormBase *form = formClass.CreateMDI(m_mdiArea, node);
+    // A report reads from the session it is handed: the work session here.
+    if (auto *report = qobject_cast<TFormBaseReportBase *>(form))
+        report->SetSessions(MainSession);
     form->setWindowTitle(caption);
     form->setObjectName(name);
     if (prepare)

@@ -26,12 +26,14 @@ public:
     TDateTime GetDateFrom() const override { return from; }
     TDateTime GetDateTo() const override { return to; }
 
-    static void ExecuteReport(const TReportFormClass &formClass, const QVariant &key, bool modal, TFormTreeNode *,
-                              const QString &templateFile, int reportKind, const QVariant &param, const QString &,
-                              const QString &, const QString &, const QString &)
+    static void ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
+                              TFormTreeNode *, const QString &templateFile, int reportKind, const QVariant &param,
+                              const QString &, const QString &, const QString &, const QString &)
     {
         std::unique_ptr<TFormBase> form(formClass.CreateKeyed(nullptr, QStringLiteral("DEF")));
         auto *report = static_cast<TReportWithPeriod *>(form.get());
+        report->SetSessions(session);
+        handed = report->GetSession();
         report->ReportKind = reportKind;
         report->AddDataReport = param;
         runs << QStringLiteral("%1 %2 %3 %4 %5")
@@ -42,6 +44,7 @@ public:
 
     TDateTime from, to;
     static inline QStringList runs;
+    static inline TDMSession *handed = nullptr;
 };
 
 // A parked object that tells when it is freed.
@@ -111,7 +114,7 @@ protected:
     std::unique_ptr<TReportWithPeriod> form;
 };
 
-TEST_F(ReportBaseTest, NewFormStartsWithoutKindAndFallsBackToTheProgramSession)
+TEST_F(ReportBaseTest, NewFormStartsWithoutKindOrSessionAndReadsFromTheSessionsItIsHanded)
 {
     std::unique_ptr<TFormBase> created(TFormBaseReportBase::Class().CreateKeyed(nullptr, QStringLiteral("DEF")));
     auto *base = static_cast<TFormBaseReportBase *>(created.get());
@@ -120,6 +123,8 @@ TEST_F(ReportBaseTest, NewFormStartsWithoutKindAndFallsBackToTheProgramSession)
     EXPECT_FALSE(base->UsesPeriod());
     EXPECT_EQ(base->GetDateFrom().value(), 0);
     EXPECT_EQ(base->GetDateTo().value(), 0);
+    EXPECT_EQ(base->GetSession(), nullptr) << "no session but the one handed";
+    base->SetSessions(session);
     EXPECT_EQ(base->GetSession(), session);
     EXPECT_EQ(base->GetQuerySession(), session);
     TDMSession *own = Open(QStringLiteral("boris"));
@@ -286,25 +291,26 @@ TEST_F(ReportBaseTest, ReportsRunByTheirRegisteredClass)
     });
     TReportWithPeriod::runs.clear();
     GetReportFormClass(QStringLiteral("treportwithperiod"))
-        .ExecuteReport(QStringLiteral("K1"), true, nullptr, QStringLiteral("Turnover"), 1, QStringLiteral("p"),
+        .ExecuteReport(session, QStringLiteral("K1"), true, nullptr, QStringLiteral("Turnover"), 1, QStringLiteral("p"),
                        QString(), QString(), QString(), QString());
     EXPECT_EQ(TReportWithPeriod::runs, QStringList{QStringLiteral("K1 modal Turnover 1 p")});
+    EXPECT_EQ(TReportWithPeriod::handed, session);
 
     const TReportFormClass &base = GetReportFormClass(QStringLiteral("TFormBaseReportBase"));
     EXPECT_EQ(RaisedMessage([&] {
-                  base.ExecuteReport(QVariant(), false, nullptr, QString(), 0, QVariant(), QString(), QString(),
-                                     QString(), QString());
+                  base.ExecuteReport(session, QVariant(), false, nullptr, QString(), 0, QVariant(), QString(),
+                                     QString(), QString(), QString());
               }),
               QStringLiteral("Абстрактная ошибка: TFormBaseReportBase.ExecuteReport"));
     EXPECT_EQ(RaisedMessage([&] {
-                  base.ExecuteReportEx(QVariant(), false, nullptr, QString(), 0, QVariant(), 2, QString(), QString(),
-                                       QString(), QString());
+                  base.ExecuteReportEx(session, QVariant(), false, nullptr, QString(), 0, QVariant(), 2, QString(),
+                                       QString(), QString(), QString());
               }),
               QStringLiteral("Абстрактная ошибка: TFormBaseReportBase.ExecuteReportEx"));
     EXPECT_EQ(RaisedMessage([&] {
-                  TReportWithPeriod::Class().ExecutePatternReport(QVariant(), QStringLiteral("a"), nullptr, QString(),
-                                                                  0, QVariant(), 0, QString(), QString(), QString(),
-                                                                  QString(), false, QString());
+                  TReportWithPeriod::Class().ExecutePatternReport(session, QVariant(), QStringLiteral("a"), nullptr,
+                                                                  QString(), 0, QVariant(), 0, QString(), QString(),
+                                                                  QString(), QString(), false, QString());
               }),
               QStringLiteral("Абстрактная ошибка: TReportWithPeriod.ExecutePatternReport"))
         << "an entry a class does not define is its parent's";

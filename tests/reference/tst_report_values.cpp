@@ -16,6 +16,7 @@ TEST_F(ReportValuesTest, CurrencyFunctionsUseTheCurrencyOfTheDatabase)
     const auto reset = qScopeGuard([] { MainSession = nullptr; });
     std::unique_ptr<TFormBase> created(TFormBaseReportBase::Class().CreateKeyed(nullptr, TempForCaptionKey));
     auto *form = static_cast<TFormBaseReportBase *>(created.get());
+    form->SetSessions(session);
     TFWPtr<TpdCurrency> byn(Load<TpdCurrency>(BYN));
     const auto call = [form](const char *name, const QString &amount, const QString &currency) {
         QVariant value = QStringLiteral("untouched");

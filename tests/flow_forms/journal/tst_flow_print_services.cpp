@@ -15,6 +15,8 @@
 namespace {
 
 QStringList calls;
+// The sessions the entries were handed, one per call.
+QList<TDMSession *> handed;
 
 QString KeyText(const QVariant &key)
 {
@@ -52,18 +54,21 @@ class TFormRecReport : public TFormBaseReportBase
 
 public:
     explicit TFormRecReport(QWidget *owner = nullptr) : TFormBaseReportBase(owner) {}
-    static void ExecuteReport(const TReportFormClass &c, const QVariant &key, bool modal, TFormTreeNode *tree,
-                              const QString &file, int kind, const QVariant &param, const QString &printKind,
-                              const QString &filter, const QString &suffix, const QString &path)
+    static void ExecuteReport(const TReportFormClass &c, TDMSession *session, const QVariant &key, bool modal,
+                              TFormTreeNode *tree, const QString &file, int kind, const QVariant &param,
+                              const QString &printKind, const QString &filter, const QString &suffix,
+                              const QString &path)
     {
+        handed << session;
         Record(c, QStringLiteral("ExecuteReport"), key, modal, tree, file, kind, param, -1, printKind, filter, suffix,
                path);
     }
-    static void ExecuteReportEx(const TReportFormClass &c, const QVariant &key, bool modal, TFormTreeNode *tree,
-                                const QString &file, int kind, const QVariant &param, int extra,
+    static void ExecuteReportEx(const TReportFormClass &c, TDMSession *session, const QVariant &key, bool modal,
+                                TFormTreeNode *tree, const QString &file, int kind, const QVariant &param, int extra,
                                 const QString &printKind, const QString &filter, const QString &suffix,
                                 const QString &path)
     {
+        handed << session;
         Record(c, QStringLiteral("ExecuteReportEx"), key, modal, tree, file, kind, param, extra, printKind, filter,
                suffix, path);
     }
@@ -181,6 +186,8 @@ TEST_F(FlowPrint, TheEntryIsTheGivenOneTheOnlyOneOrThePickedOne)
                                         "'p' extra 3 print '%2' filter 'i1' suffix '' path ''")
                              .arg(id, printKind),
                      }));
+    // The report reads from the document's session.
+    EXPECT_EQ(handed.mid(handed.size() - 2), (QList<TDMSession *>{doc->GetSession(), doc->GetSession()}));
 
     // Several: picked from the entry list under "Печатные формы".
     AddEntry(QStringLiteral("TFormRecReport"), QStringLiteral("Акт"), QStringLiteral("i2"));
@@ -236,8 +243,8 @@ TEST_F(FlowPrint, AnUnknownReportFormFailsAndAnUnknownDashNameOpensTheParameters
     QString opened;
     RunWithModal<TFormBaseReportPattern, int>(
         [&](TFormBaseReportPattern *form) {
-            opened = form->ReportCode + "|" + KeyText(form->ReportKey) + "|" + form->TemplatePath + "|" +
-                     QString::number(form->ReportKind);
+            opened = form->Run().ReportCode + "|" + KeyText(form->Run().ReportKey) + "|" + form->Run().TemplatePath +
+                     "|" + QString::number(form->ReportKind);
             form->reject();
         },
         [&] {

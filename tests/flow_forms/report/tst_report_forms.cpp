@@ -159,6 +159,7 @@ protected:
     std::unique_ptr<F> Create()
     {
         std::unique_ptr<F> form(static_cast<F *>(F::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
+        form->SetSessions(session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         return form;
     }
@@ -335,7 +336,7 @@ TEST_F(ReportFormsTest, ADocumentPrintoutShowsOnlyItsTemplate)
             form->close();
         },
         [&] {
-            ShowReportForDocument(TFormOpPrintout::Class(), 1, 6, node);
+            ShowReportForDocument(TFormOpPrintout::Class(), session, 1, 6, node);
             return true;
         });
 
@@ -392,8 +393,9 @@ TEST_F(ReportFormsTest, AChildWindowReportShowsItsTemplateUnderItsToolBar)
     Write(QStringLiteral("TFormOpPrintout.frf"), TemplateXml);
     ::DeveloperMode = true;
     const auto restore = qScopeGuard([] { ::DeveloperMode = false; });
-    TFormBaseReport::ExecuteReport(TFormOpPrintout::Class(), 5, false, nullptr, folder.filePath("TFormOpPrintout.frf"),
-                                   1, QVariant(), QString(), QString(), QString(), QString());
+    TFormBaseReport::ExecuteReport(TFormOpPrintout::Class(), session, 5, false, nullptr,
+                                   folder.filePath("TFormOpPrintout.frf"), 1, QVariant(), QString(), QString(),
+                                   QString(), QString());
     QPointer<TFormOpPrintout> form;
     for (QWidget *widget : QApplication::topLevelWidgets())
         if (auto *report = qobject_cast<TFormOpPrintout *>(widget))
@@ -435,8 +437,8 @@ TEST_F(ReportFormsTest, AChildWindowReportShowsItsTemplateUnderItsToolBar)
             modal->close();
         },
         [&] {
-            TFormBaseReport::ExecuteReport(TFormOpPrintout::Class(), 5, true, nullptr, QString(), 1, QVariant(),
-                                           QString(), QString(), QString(), QString());
+            TFormBaseReport::ExecuteReport(TFormOpPrintout::Class(), session, 5, true, nullptr, QString(), 1,
+                                           QVariant(), QString(), QString(), QString(), QString());
             return true;
         });
 }

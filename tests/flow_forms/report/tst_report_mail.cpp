@@ -72,7 +72,7 @@ protected:
         savedPacked = PackedMode;
         savedFolder = ReportsFolder;
         savedArchive = ReportsFolderSave;
-        savedRecipient = TFormBaseReportPatternInt::RecipientVariable;
+        savedRecipient = TReportRun::RecipientVariable;
         PackedMode = false;
         ReportsFolder = temp.filePath(QStringLiteral("reports"));
         ReportsFolderSave = temp.filePath(QStringLiteral("archive"));
@@ -102,7 +102,7 @@ protected:
         SetUserDialogs(nullptr);
         SetListFileDialogs(nullptr);
         SetProgramFolder(QString());
-        TFormBaseReportPatternInt::RecipientVariable = savedRecipient;
+        TReportRun::RecipientVariable = savedRecipient;
         PackedMode = savedPacked;
         ReportsFolder = savedFolder;
         ReportsFolderSave = savedArchive;
@@ -137,12 +137,12 @@ protected:
     // recipient named by a print variable.
     TFormBaseReportPatternInt *Open(const QString &recipient)
     {
-        form.reset(TFormBaseReportPatternInt::Create(nullptr, QStringLiteral("SALES"), QStringLiteral("DEF")));
-        form->FileSuffix = QStringLiteral("\\_x");
+        form.reset(TFormBaseReportPatternInt::Create(nullptr, session, QStringLiteral("SALES"), QStringLiteral("DEF")));
+        form->Run().FileSuffix = QStringLiteral("\\_x");
         form->show();
         form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
-        form->PrintVariables.append({QStringLiteral("TestMail"), recipient});
-        TFormBaseReportPatternInt::RecipientVariable = QStringLiteral("TestMail");
+        form->Run().PrintVariables.append({QStringLiteral("TestMail"), recipient});
+        TReportRun::RecipientVariable = QStringLiteral("TestMail");
         return form.get();
     }
 

@@ -151,7 +151,7 @@ protected:
     std::unique_ptr<TFormBaseReportPatternInt> Form(const QString &code = QStringLiteral("SALES"))
     {
         return std::unique_ptr<TFormBaseReportPatternInt>(
-            TFormBaseReportPatternInt::Create(nullptr, code, QStringLiteral("DEF")));
+            TFormBaseReportPatternInt::Create(nullptr, session, code, QStringLiteral("DEF")));
     }
     // A shown form on its grid page with the data loaded.
     std::unique_ptr<TFormBaseReportPatternInt> ShownOnGrid(const QString &code = QStringLiteral("SALES"))
@@ -405,7 +405,7 @@ TEST_F(ReportPages, PrintoutsTakeTheTitleBandsAndUserName)
 TEST_F(ReportPages, PivotFieldsComeFromTheColumnList)
 {
     auto form = Form();
-    TpdReportColumnList *columns = form->GetColumnList();
+    TpdReportColumnList *columns = form->Run().GetColumnList();
     ASSERT_NE(columns, nullptr);
     const QList<TPivotField> fields = BuildPivotFields(columns);
     ASSERT_EQ(fields.size(), 5) << "DOC_ID is not added";

@@ -207,8 +207,8 @@ protected:
     template<class F = TFormBaseReportPatternInt>
     std::unique_ptr<F> Form(const QString &code)
     {
-        return std::unique_ptr<F>(
-            static_cast<F *>(TFormBaseReportPatternInt::Create(nullptr, code, QStringLiteral("DEF"), &F::Class())));
+        return std::unique_ptr<F>(static_cast<F *>(
+            TFormBaseReportPatternInt::Create(nullptr, session, code, QStringLiteral("DEF"), &F::Class())));
     }
 
     QStringList ArchiveOpers()
@@ -237,7 +237,7 @@ TEST_F(ReportPrint, TriesTheTemplateCandidatesInOrderAndLoadsTheFirstThatExists)
     TreeNode node(7, QStringLiteral("K"));
     auto form = Form(QStringLiteral("SALES"));
     form->SetTreeNode(&node);
-    form->TemplateSuffix = QStringLiteral("_S");
+    form->Run().TemplateSuffix = QStringLiteral("_S");
     TReportPrintPage *page = form->PrintPage;
     const QString t = ReportsFolder + QLatin1Char('\\');
     EXPECT_EQ(page->TemplateCandidates(false),
@@ -258,7 +258,7 @@ TEST_F(ReportPrint, TriesTheTemplateCandidatesInOrderAndLoadsTheFirstThatExists)
                   QString::fromUtf8(c.write ? c.write : "Продажи"));
     }
     // An explicit template path is the only candidate.
-    form->TemplatePath = QStringLiteral("/elsewhere/x.fr3");
+    form->Run().TemplatePath = QStringLiteral("/elsewhere/x.fr3");
     EXPECT_EQ(page->TemplateCandidates(true), QStringList{QStringLiteral("/elsewhere/x.fr3")});
 
     // An empty folder name doubles the backslash after the prefix; the shown
@@ -284,7 +284,7 @@ TEST_F(ReportPrint, TakesTemplatesFromThePackForIsBinAndMarksAMissingOne)
 
     // Packed mode keeps templates in the pack unless they stay on disk.
     auto sales = Form(QStringLiteral("SALES"));
-    ASSERT_NE(sales->GetReportInfo(), nullptr);
+    ASSERT_NE(sales->Run().GetReportInfo(), nullptr);
     PackedMode = true;
     EXPECT_TRUE(sales->PrintPage->TemplatesFromPack());
     EXPECT_TRUE(sales->PrintPage->TemplateCandidates(false).first().startsWith(QStringLiteral("Fin\\Sales\\")));
@@ -313,7 +313,7 @@ TEST_F(ReportPrint, TakesTemplatesFromThePackForIsBinAndMarksAMissingOne)
 TEST_F(ReportPrint, EveryPrintAndExportLeavesAnArchiveRecordAndItsFile)
 {
     auto form = Form(QStringLiteral("SALES"));
-    form->FileSuffix = QStringLiteral("\\_x");
+    form->Run().FileSuffix = QStringLiteral("\\_x");
     form->show();
     form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
     TReportPrintPage *page = form->PrintPage;
@@ -504,21 +504,21 @@ TEST_F(ReportPrint, ToolBarZoomBoxAndOutlineMenu)
 TEST_F(ReportPrint, HiddenEntriesPrintAndWriteThePdfFile)
 {
     const QVariant key = QVariant::fromValue(TObjectID::fromInt(42));
-    TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), key, false, nullptr,
+    TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), session, key, false, nullptr,
                                                QStringLiteral("SALES"), 1, QVariant(), 0, QString(), QString(),
                                                QString(), QString());
     EXPECT_EQ(printedWithDialog, QList<bool>{false});
     EXPECT_TRUE(ReadFile(exportFolder + "/printed1.pdf").startsWith("%PDF"));
 
-    TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), key, false, nullptr,
+    TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), session, key, false, nullptr,
                                                QStringLiteral("SALES"), 1, QVariant(), 2, QString(), QString(),
                                                QStringLiteral("_7"), QString());
     EXPECT_EQ(dialogs.captions, QStringList{QStringLiteral("Sales name_7")});
     EXPECT_FALSE(ReadXlsxCells(exportFolder + "/Sales name_7.xlsx").isEmpty());
 
-    TFormBaseReportPatternInt::ExecutePatternReport(TFormBaseReportPatternInt::Class(), key, QStringLiteral("doc42"),
-                                                    nullptr, QStringLiteral("SALES"), 1, QVariant(), 0, QString(),
-                                                    QString(), QString(), QString(), false, exportFolder);
+    TFormBaseReportPatternInt::ExecutePatternReport(
+        TFormBaseReportPatternInt::Class(), session, key, QStringLiteral("doc42"), nullptr, QStringLiteral("SALES"), 1,
+        QVariant(), 0, QString(), QString(), QString(), QString(), false, exportFolder);
     const QByteArray pdf = ReadFile(exportFolder + QStringLiteral("/doc42.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(dialogs.captions.size(), 1) << "no dialog without ShowExportDialog";
@@ -705,15 +705,16 @@ TEST_F(ReportParams, ValuesReachScriptsPrintedFormArchiveAndTheNextOpening)
         form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
         ASSERT_EQ(form->CurrentPageCaption(), TFormBaseReportPatternInt::PageReportCaption);
         // The script got the value as a variable (quote and all).
-        EXPECT_EQ(form->MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("O'Brien & Co"));
+        EXPECT_EQ(form->Run().MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("O'Brien & Co"));
         // The printed form prints the value as typed; a "param_" name that no
         // row has is the runner's, which knows none.
         const QString text = AllText(form->PrintPage->Report());
         EXPECT_TRUE(text.contains(QStringLiteral("Клиент O'Brien & Co; срочно; \n"))) << text.toStdString();
         QVariant unknown;
         EXPECT_FALSE(form->GetPrintValue(QStringLiteral("param_CurrentUser"), unknown));
-        EXPECT_TRUE(form->PrintVariables.contains({QStringLiteral(" Параметры отчета"), QString()}));
-        EXPECT_TRUE(form->PrintVariables.contains({QStringLiteral("PARAM_CLIENT"), QStringLiteral("O'Brien & Co")}));
+        EXPECT_TRUE(form->Run().PrintVariables.contains({QStringLiteral(" Параметры отчета"), QString()}));
+        EXPECT_TRUE(
+            form->Run().PrintVariables.contains({QStringLiteral("PARAM_CLIENT"), QStringLiteral("O'Brien & Co")}));
 
         // The note goes to Info2, not to the filters.
         EXPECT_EQ(form->GetFilterSummary(), QStringLiteral("Клиент: O'Brien & Co"));
@@ -743,9 +744,9 @@ TEST_F(ReportParams, ArrayValuesGiveIndexedPrintVariables)
     Model(form.get()).SetValue(row, QStringList{"a", "b", "c"});
     form->SetPrintVariables();
     for (const char *name : {"PARAM_CLIENT0", "PARAM_CLIENT1", "PARAM_CLIENT2"})
-        EXPECT_TRUE(std::any_of(form->PrintVariables.begin(), form->PrintVariables.end(), [&](const auto &v) {
-            return v.first == QLatin1String(name);
-        })) << name;
+        EXPECT_TRUE(std::any_of(form->Run().PrintVariables.begin(), form->Run().PrintVariables.end(),
+                                [&](const auto &v) { return v.first == QLatin1String(name); }))
+            << name;
     QVariant value;
     EXPECT_TRUE(form->GetPrintValue(QStringLiteral("param_CLIENT"), value));
     EXPECT_EQ(value.toString(), QStringLiteral("a, b, c"));
@@ -757,7 +758,7 @@ TEST_F(ReportParams, AReportWithoutParametersOpensOnItsOutputPage)
     form->show();
     EXPECT_FALSE(form->VisiblePages().contains(TFormBaseReportPatternInt::PageSettings));
     EXPECT_EQ(form->CurrentPageCaption(), TFormBaseReportPatternInt::PageReportCaption);
-    EXPECT_EQ(form->RefreshCount, 1);
+    EXPECT_EQ(form->Run().RefreshCount, 1);
     EXPECT_TRUE(AllText(form->PrintPage->Report()).contains(QStringLiteral("Первая")));
     form->hide();
 }

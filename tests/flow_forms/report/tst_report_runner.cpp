@@ -134,7 +134,7 @@ protected:
     std::unique_ptr<TFormBaseReportPatternInt> Form(const QString &code)
     {
         return std::unique_ptr<TFormBaseReportPatternInt>(
-            TFormBaseReportPatternInt::Create(nullptr, code, QStringLiteral("DEF")));
+            TFormBaseReportPatternInt::Create(nullptr, session, code, QStringLiteral("DEF")));
     }
 
     QString Folder(const QString &relative) { return ReportsFolder + QLatin1Char('\\') + relative; }
@@ -152,25 +152,25 @@ TEST_F(ReportRunner, FindsTheEntryByNodeCodeOrFormNameAndRefusesAMissingOne)
     FakeNode node(17);
     auto fromNode = Form(QStringLiteral("SALES"));
     fromNode->SetTreeNode(&node);
-    ASSERT_NE(fromNode->GetReportInfo(), nullptr);
-    EXPECT_EQ(fromNode->GetReportInfo()->FormName(), QStringLiteral("Tree"));
+    ASSERT_NE(fromNode->Run().GetReportInfo(), nullptr);
+    EXPECT_EQ(fromNode->Run().GetReportInfo()->FormName(), QStringLiteral("Tree"));
 
-    EXPECT_EQ(Form(QStringLiteral("SALES"))->GetReportInfo()->FormName(), QStringLiteral("Sales"));
-    EXPECT_EQ(Form(QStringLiteral("Plain"))->GetReportInfo()->FormName(), QStringLiteral("Plain"));
+    EXPECT_EQ(Form(QStringLiteral("SALES"))->Run().GetReportInfo()->FormName(), QStringLiteral("Sales"));
+    EXPECT_EQ(Form(QStringLiteral("Plain"))->Run().GetReportInfo()->FormName(), QStringLiteral("Plain"));
     EXPECT_TRUE(hints.empty());
 
     auto missing = Form(QStringLiteral("NOSUCH"));
-    EXPECT_EQ(missing->GetReportInfo(), nullptr);
-    EXPECT_EQ(missing->GetReportInfo(), nullptr);
+    EXPECT_EQ(missing->Run().GetReportInfo(), nullptr);
+    EXPECT_EQ(missing->Run().GetReportInfo(), nullptr);
     ASSERT_EQ(hints.size(), 1u);
     EXPECT_EQ(hints[0], QStringLiteral("Ошибка:Oтчет NOSUCH не настроен"));
     // Nothing of another report runs under this one's name.
     missing->ActRefresh();
-    EXPECT_TRUE(missing->MainDatasets.empty());
+    EXPECT_TRUE(missing->Run().MainDatasets.empty());
     try {
-        TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), QVariant(), false, nullptr,
-                                                   QStringLiteral("NOSUCH"), 0, QVariant(), 0, QString(), QString(),
-                                                   QString(), QString());
+        TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), session, QVariant(), false,
+                                                   nullptr, QStringLiteral("NOSUCH"), 0, QVariant(), 0, QString(),
+                                                   QString(), QString(), QString());
         ADD_FAILURE() << "a report missing from the catalogue ran";
     } catch (const Exception &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Oтчет NOSUCH не настроен"));
@@ -178,15 +178,15 @@ TEST_F(ReportRunner, FindsTheEntryByNodeCodeOrFormNameAndRefusesAMissingOne)
     FakeNode other(99);
     auto missingNode = Form(QStringLiteral("SALES"));
     missingNode->SetTreeNode(&other);
-    EXPECT_EQ(missingNode->GetReportInfo(), nullptr);
+    EXPECT_EQ(missingNode->Run().GetReportInfo(), nullptr);
     EXPECT_EQ(hints.back(), QStringLiteral("Ошибка:Oтчет Узел(TFormBaseReportPatternInt) не настроен"));
     SetTrayHintHandler(nullptr);
 }
 
 TEST_F(ReportRunner, RegistersDatasetsByTheFilesOfTheSessionsDialect)
 {
-    EXPECT_EQ(TFormBaseReportPatternInt::DialectEnding(session), QStringLiteral("ib"));
-    EXPECT_EQ(TFormBaseReportPatternInt::DialectEnding(nullptr), QString());
+    EXPECT_EQ(TReportRun::DialectEnding(session), QStringLiteral("ib"));
+    EXPECT_EQ(TReportRun::DialectEnding(nullptr), QString());
     const QString select = QStringLiteral("Result := 'select 1 from rdb$database';");
     for (const char *name :
          {"Fin/Sales/Sales.sqlib", "Fin/Sales/Sales.sqlib1", "Fin/Sales/Sales.sqlib3", "Fin/Sales/Sales.sqlora",
@@ -196,28 +196,29 @@ TEST_F(ReportRunner, RegistersDatasetsByTheFilesOfTheSessionsDialect)
     auto sales = Form(QStringLiteral("SALES"));
     sales->InitReport();
     EXPECT_EQ(sales->windowTitle(), QStringLiteral("Sales name"));
-    EXPECT_EQ(sales->ReportDatasetNames, (QStringList{"SQLDataset", "SQLDataset1"}));
-    EXPECT_EQ(sales->ScriptFiles, (QStringList{Folder("Fin\\Sales\\Sales.sqlib"), Folder("Fin\\Sales\\Sales.sqlib1")}));
-    EXPECT_TRUE(sales->DetailDatasets.empty());
-    EXPECT_FALSE(sales->DetailLevelVisible);
+    EXPECT_EQ(sales->Run().ReportDatasetNames, (QStringList{"SQLDataset", "SQLDataset1"}));
+    EXPECT_EQ(sales->Run().ScriptFiles,
+              (QStringList{Folder("Fin\\Sales\\Sales.sqlib"), Folder("Fin\\Sales\\Sales.sqlib1")}));
+    EXPECT_TRUE(sales->Run().DetailDatasets.empty());
+    EXPECT_FALSE(sales->Run().DetailLevelVisible);
 
     auto plain = Form(QStringLiteral("PLAINCODE"));
     plain->InitReport();
-    EXPECT_EQ(plain->ReportDatasetNames, (QStringList{"SQLDataset", "SQLDatasetDetail"}));
-    EXPECT_TRUE(plain->DetailLevelVisible);
+    EXPECT_EQ(plain->Run().ReportDatasetNames, (QStringList{"SQLDataset", "SQLDatasetDetail"}));
+    EXPECT_TRUE(plain->Run().DetailLevelVisible);
 
     // Script 0 is registered even when its file is missing; running it then says which file.
     auto tree = Form(QStringLiteral("TREE"));
     tree->InitReport();
-    EXPECT_EQ(tree->ScriptFiles, QStringList{Folder("Tree\\Tree.sqlib")});
+    EXPECT_EQ(tree->Run().ScriptFiles, QStringList{Folder("Tree\\Tree.sqlib")});
     EXPECT_ANY_THROW(tree->ActRefresh());
 
     // In packed mode the paths are relative to the store.
     auto packed = Form(QStringLiteral("SALES"));
-    ASSERT_NE(packed->GetReportInfo(), nullptr);
+    ASSERT_NE(packed->Run().GetReportInfo(), nullptr);
     PackedMode = true;
-    EXPECT_EQ(packed->ScriptPath(false, 2), QStringLiteral("Fin\\Sales\\Sales.sqlib2"));
-    EXPECT_EQ(packed->ScriptPath(true, 0), QStringLiteral("Fin\\Sales\\Sales_detail.sqlib"));
+    EXPECT_EQ(packed->Run().ScriptPath(false, 2), QStringLiteral("Fin\\Sales\\Sales.sqlib2"));
+    EXPECT_EQ(packed->Run().ScriptPath(true, 0), QStringLiteral("Fin\\Sales\\Sales_detail.sqlib"));
     PackedMode = false;
 }
 
@@ -239,11 +240,11 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
                          TFWObject *) { monitored.push_back(caption + "|" + text); };
 
     auto form = Form(QStringLiteral("SALES"));
-    form->ReportKey = QVariant::fromValue(org->GetID());
-    form->FilterName = QStringLiteral("flt");
+    form->Run().ReportKey = QVariant::fromValue(org->GetID());
+    form->Run().FilterName = QStringLiteral("flt");
     form->InitReport();
     form->ActRefresh();
-    TSQLQuery *main = form->MainDatasets.at(0).get();
+    TSQLQuery *main = form->Run().MainDatasets.at(0).get();
     ASSERT_EQ(main->RecordCount(), 1);
     EXPECT_EQ(main->FieldByName(QStringLiteral("DOC"))->AsString(), IDToStr(org->GetID()));
     EXPECT_EQ(main->FieldByName(QStringLiteral("MULTI"))->AsString(), QStringLiteral("False"));
@@ -252,31 +253,31 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
     EXPECT_EQ(main->FieldByName(QStringLiteral("CUR"))->AsString(), IDToStr(GetCurrencyId()));
     EXPECT_EQ(main->FieldByName(QStringLiteral("FILT"))->AsString(), QStringLiteral("flt"));
     EXPECT_EQ(main->FieldByName(QStringLiteral("DW"))->AsString(), session->DateToStrSession(GetDateWork()));
-    EXPECT_EQ(form->MainDatasets.at(1)->Field(0)->AsString(), QStringLiteral("1"));
+    EXPECT_EQ(form->Run().MainDatasets.at(1)->Field(0)->AsString(), QStringLiteral("1"));
     const QString script = Folder("Fin\\Sales\\Sales.sqlib") + "|select org_id";
     EXPECT_TRUE(std::any_of(monitored.begin(), monitored.end(),
                             [&](const QString &entry) { return entry.startsWith(script); }));
-    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::Float);
-    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("DateWork"))->DataType, TFieldType::DateTime);
-    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("IsTreeAdmin"))->DataType, TFieldType::Boolean);
-    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("TreeFilter")), nullptr);
+    EXPECT_EQ(form->Run().ScriptParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::Float);
+    EXPECT_EQ(form->Run().ScriptParams.FindParam(QStringLiteral("DateWork"))->DataType, TFieldType::DateTime);
+    EXPECT_EQ(form->Run().ScriptParams.FindParam(QStringLiteral("IsTreeAdmin"))->DataType, TFieldType::Boolean);
+    EXPECT_EQ(form->Run().ScriptParams.FindParam(QStringLiteral("TreeFilter")), nullptr);
     // The print variables are set once the first dataset is open; no node, no TreeFilter.
-    ASSERT_FALSE(form->PrintVariables.isEmpty());
-    EXPECT_EQ(form->PrintVariables.first(), (QPair<QString, QString>(" Параметры для печати", QString())));
+    ASSERT_FALSE(form->Run().PrintVariables.isEmpty());
+    EXPECT_EQ(form->Run().PrintVariables.first(), (QPair<QString, QString>(" Параметры для печати", QString())));
     bool hasTreeFilter = false;
-    for (const auto &variable : form->PrintVariables)
+    for (const auto &variable : form->Run().PrintVariables)
         hasTreeFilter = hasTreeFilter || variable.first == QLatin1String("TreeFilter");
     EXPECT_FALSE(hasTreeFilter);
 
     // A key array: the identifiers joined, a text parameter and MultiSelect.
     const QVariantList keys{QVariant::fromValue(org->GetID()), QVariant::fromValue(TObjectID::fromInt(5)),
                             QVariant::fromValue(TObjectID::fromInt(6))};
-    form->ReportKey = keys;
-    EXPECT_EQ(form->GetDocIdText(), IDToStr(org->GetID()) + ", 5, 6");
-    form->OpenDataset(1, false);
-    EXPECT_EQ(form->MainDatasets.at(1)->Field(0)->AsString(), QStringLiteral("1"));
-    EXPECT_EQ(form->ScriptParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::String);
-    EXPECT_TRUE(form->ScriptParams.FindParam(QStringLiteral("MultiSelect"))->Value.toBool());
+    form->Run().ReportKey = keys;
+    EXPECT_EQ(form->Run().GetDocIdText(), IDToStr(org->GetID()) + ", 5, 6");
+    form->Run().OpenDataset(1, false);
+    EXPECT_EQ(form->Run().MainDatasets.at(1)->Field(0)->AsString(), QStringLiteral("1"));
+    EXPECT_EQ(form->Run().ScriptParams.FindParam(QStringLiteral("DocID"))->DataType, TFieldType::String);
+    EXPECT_TRUE(form->Run().ScriptParams.FindParam(QStringLiteral("MultiSelect"))->Value.toBool());
 
     // Opened from the task tree without a report code: no DocID, but TreeFilter.
     FakeNode node(17);
@@ -286,9 +287,9 @@ TEST_F(ReportRunner, RunsScriptsWithTheStandardVariablesIntoDatasets)
           QStringLiteral("Result := 'select ' + QuotedStr(TreeFilter) + ' from rdb$database';"));
     fromTree->InitReport();
     fromTree->ActRefresh();
-    EXPECT_EQ(fromTree->MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("F1"));
-    EXPECT_EQ(fromTree->ScriptParams.FindParam(QStringLiteral("DocID")), nullptr);
-    EXPECT_EQ(fromTree->GetDocIdText(), QString());
+    EXPECT_EQ(fromTree->Run().MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("F1"));
+    EXPECT_EQ(fromTree->Run().ScriptParams.FindParam(QStringLiteral("DocID")), nullptr);
+    EXPECT_EQ(fromTree->Run().GetDocIdText(), QString());
 }
 
 TEST_F(ReportRunner, CompileAndSqlErrors)
@@ -318,7 +319,7 @@ TEST_F(ReportRunner, CompileAndSqlErrors)
     // The hook hears the engine's own message with the script's path.
     EXPECT_TRUE(monitored.back().startsWith(Folder("Broken\\Broken.sqlib") + "|")) << monitored.back().toStdString();
     EXPECT_TRUE(monitored.back().contains(QStringLiteral("NOWHERE"))) << monitored.back().toStdString();
-    EXPECT_TRUE(failing->PrintVariables.isEmpty());
+    EXPECT_TRUE(failing->Run().PrintVariables.isEmpty());
 }
 
 TEST_F(ReportRunner, ShowsThePagesOfItsFlagsAndRefreshesOnlyStaleData)
@@ -330,19 +331,19 @@ TEST_F(ReportRunner, ShowsThePagesOfItsFlagsAndRefreshesOnlyStaleData)
     auto form = Form(QStringLiteral("PLAINCODE"));
     form->show();
     EXPECT_EQ(form->VisiblePages(), (QStringList{"Настройка", "Типовой отчет"}));
-    EXPECT_EQ(form->RefreshCount, 0);
+    EXPECT_EQ(form->Run().RefreshCount, 0);
     form->ActivatePage(QStringLiteral("Типовой отчет"));
-    EXPECT_EQ(form->RefreshCount, 1);
+    EXPECT_EQ(form->Run().RefreshCount, 1);
     EXPECT_EQ(prepared, 1);
     form->ActivatePage(QStringLiteral("Настройка"));
     form->ActivatePage(QStringLiteral("Типовой отчет"));
-    EXPECT_EQ(form->RefreshCount, 1);
+    EXPECT_EQ(form->Run().RefreshCount, 1);
     // Fresh data are not run again, but the printed form is prepared again.
     EXPECT_EQ(prepared, 2);
     form->InvalidateData();
     form->ActivatePage(QStringLiteral("Настройка"));
     form->ActivatePage(QStringLiteral("Типовой отчет"));
-    EXPECT_EQ(form->RefreshCount, 2);
+    EXPECT_EQ(form->Run().RefreshCount, 2);
     EXPECT_EQ(prepared, 3);
     TFormBaseReportPatternInt::SetPageHook(TFormBaseReportPatternInt::PageReport, nullptr);
     // Alt+PageDown goes back a shown page, Alt+PageUp forward (the hidden
@@ -370,9 +371,9 @@ TEST_F(ReportRunner, ShowsThePagesOfItsFlagsAndRefreshesOnlyStaleData)
     EXPECT_EQ(developer->VisiblePages(), (QStringList{"Настройка", "Типовой отчет", "Редактирование запросов"}));
     developer->ActivatePage(QStringLiteral("Редактирование запросов"));
     EXPECT_FALSE(developer->DataStale);
-    EXPECT_EQ(developer->RefreshCount, 0);
+    EXPECT_EQ(developer->Run().RefreshCount, 0);
     developer->ActivatePage(QStringLiteral("Типовой отчет"));
-    EXPECT_EQ(developer->RefreshCount, 0);
+    EXPECT_EQ(developer->Run().RefreshCount, 0);
     developer->hide();
 }
 
@@ -403,7 +404,7 @@ TEST_F(ReportRunner, WebVariablesFromTheGetAddress)
         form->edGet->setText(http.Address());
         form->InitReport();
         form->ActRefresh();
-        EXPECT_EQ(form->MainDatasets.at(0)->Field(0)->AsString(), QString::fromUtf8(c.expected)) << c.name;
+        EXPECT_EQ(form->Run().MainDatasets.at(0)->Field(0)->AsString(), QString::fromUtf8(c.expected)) << c.name;
     }
     // An address nobody answers gives the empty variables after a bounded wait.
     quint16 closedPort = 0;
@@ -414,10 +415,10 @@ TEST_F(ReportRunner, WebVariablesFromTheGetAddress)
     }
     auto form = Form(QStringLiteral("WEB"));
     form->edGet->setText(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
-    form->WebTimeoutMs = 2000;
+    form->Run().WebTimeoutMs = 2000;
     form->InitReport();
     form->ActRefresh();
-    EXPECT_EQ(form->MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("|||||"));
+    EXPECT_EQ(form->Run().MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("|||||"));
 }
 
 TEST_F(ReportRunner, PrintVariablesInTheirCategories)
@@ -431,12 +432,12 @@ TEST_F(ReportRunner, PrintVariablesInTheirCategories)
     Write(QStringLiteral("Plain/Plain.sqlib"), QStringLiteral("Result := 'select 1 from rdb$database';"));
     FakeNode node(17);
     auto form = Form(QStringLiteral("PLAINCODE"));
-    form->FilterName = QStringLiteral("flt");
+    form->Run().FilterName = QStringLiteral("flt");
     form->InitReport();
     form->ActRefresh();
     QStringList names;
     QMap<QString, QString> values;
-    for (const auto &[name, value] : form->PrintVariables) {
+    for (const auto &[name, value] : form->Run().PrintVariables) {
         names << name;
         values[name] = value;
     }
@@ -478,7 +479,7 @@ TEST_F(ReportRunner, PrintReportXmlFindsTheClientOrTheRecipients)
           QStringLiteral("Result := 'select cast(%1 as numeric(18,0)) client_id from rdb$database';").arg(clientId));
     auto variables = [](TFormBaseReportPatternInt *form) {
         QMap<QString, QString> values;
-        for (const auto &[name, value] : form->PrintVariables)
+        for (const auto &[name, value] : form->Run().PrintVariables)
             values[name] = value;
         return values;
     };
@@ -494,14 +495,14 @@ TEST_F(ReportRunner, PrintReportXmlFindsTheClientOrTheRecipients)
     EXPECT_EQ(values.value(QStringLiteral("ClientREPTEST")), QStringLiteral("client value"));
     EXPECT_TRUE(values.contains(QStringLiteral("ClientCountryNameLat")));
     EXPECT_FALSE(values.contains(QStringLiteral("SentEmail")));
-    EXPECT_EQ(TFormBaseReportPatternInt::RecipientVariable, QStringLiteral("ClientREPTEST"));
+    EXPECT_EQ(TReportRun::RecipientVariable, QStringLiteral("ClientREPTEST"));
 
     // A client field the dataset lacks: the recipients of the documents instead.
     Write(QStringLiteral("Plain/PrintReport.xml"),
           QStringLiteral("<root><org><Sql>NO_SUCH_FIELD</Sql></org>"
                          "<sql><table_name>rep_mail</table_name><field_name>email</field_name></sql></root>"));
     auto withMail = Form(QStringLiteral("PLAINCODE"));
-    withMail->ReportKey =
+    withMail->Run().ReportKey =
         QVariantList{QVariant::fromValue(TObjectID::fromInt(7)), QVariant::fromValue(TObjectID::fromInt(9))};
     withMail->InitReport();
     withMail->ActRefresh();
@@ -510,14 +511,14 @@ TEST_F(ReportRunner, PrintReportXmlFindsTheClientOrTheRecipients)
     QStringList sent = values.value(QStringLiteral("SentEmail")).split(QLatin1Char(','));
     sent.sort();
     EXPECT_EQ(sent, (QStringList{"a@example.org", "c@example.org"}));
-    EXPECT_EQ(TFormBaseReportPatternInt::RecipientVariable, QStringLiteral("SentEmail"));
+    EXPECT_EQ(TReportRun::RecipientVariable, QStringLiteral("SentEmail"));
 
     // Names from the file are used as names only when they are plain identifiers.
     Write(QStringLiteral("Plain/PrintReport.xml"),
           QStringLiteral("<root><sql><table_name>rep_mail</table_name>"
                          "<field_name>email from rep_mail union select passwd</field_name></sql></root>"));
     auto unsafe = Form(QStringLiteral("PLAINCODE"));
-    unsafe->ReportKey = QVariant::fromValue(TObjectID::fromInt(7));
+    unsafe->Run().ReportKey = QVariant::fromValue(TObjectID::fromInt(7));
     unsafe->InitReport();
     EXPECT_THROW(unsafe->ActRefresh(), Exception);
 
@@ -551,8 +552,8 @@ TEST_F(ReportRunner, AServerSessionThatCannotConnectIsReportedAndTheFormGoesOn)
     // The report stays on that session: its scripts are those of its dialect,
     // and a refresh says there is no connection rather than run elsewhere.
     EXPECT_EQ(form->GetQuerySession()->ClassName(), QStringLiteral("TSDMSSession"));
-    EXPECT_EQ(form->ScriptFiles, QStringList{Folder("Server\\Server.sqlms")});
-    EXPECT_EQ(form->ReportDatasetNames, QStringList{"SQLDataset"});
+    EXPECT_EQ(form->Run().ScriptFiles, QStringList{Folder("Server\\Server.sqlms")});
+    EXPECT_EQ(form->Run().ReportDatasetNames, QStringList{"SQLDataset"});
     EXPECT_EQ(form->VisiblePages(), (QStringList{"Настройка", "Отчет"}));
     Write(QStringLiteral("Server/Server.sqlms"), QStringLiteral("Result := 'select 1';"));
     try {
@@ -582,16 +583,16 @@ TEST_F(ReportRunner, HiddenEntriesPrepareTheReportWithoutAWindow)
     TFormBaseReportPatternInt::SetDeliveryHook(
         [&](TFormBaseReportPatternInt *form, int extra, const QString &folder, const QString &file, bool) {
             delivered.push_back({extra, folder, file, form->isVisible(), form->GetQuerySession() == MainSession,
-                                 form->MainDatasets.at(0)->Field(0)->AsString(), form->FileSuffix});
+                                 form->Run().MainDatasets.at(0)->Field(0)->AsString(), form->Run().FileSuffix});
         });
     const QVariant key = QVariant::fromValue(TObjectID::fromInt(42));
     for (int extra : {0, 2, 7})
-        TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), key, false, nullptr,
+        TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), session, key, false, nullptr,
                                                    QStringLiteral("SALES"), 1, QVariant(), extra, QString(), QString(),
                                                    QStringLiteral("_x"), QString());
-    TFormBaseReportPatternInt::ExecutePatternReport(TFormBaseReportPatternInt::Class(), key, QStringLiteral("out"),
-                                                    nullptr, QStringLiteral("SALES"), 1, QVariant(), 0, QString(),
-                                                    QString(), QString(), QString(), false, QStringLiteral("/tmp/pdf"));
+    TFormBaseReportPatternInt::ExecutePatternReport(
+        TFormBaseReportPatternInt::Class(), session, key, QStringLiteral("out"), nullptr, QStringLiteral("SALES"), 1,
+        QVariant(), 0, QString(), QString(), QString(), QString(), false, QStringLiteral("/tmp/pdf"));
     TFormBaseReportPatternInt::SetDeliveryHook(nullptr);
     ASSERT_EQ(delivered.size(), 4u);
     EXPECT_EQ(delivered[0].extra, 0);
@@ -620,7 +621,7 @@ TEST_F(ReportRunner, FormsMadeByCreateKeepTheWebAddresses)
     EXPECT_EQ(again->edGet->text(), QStringLiteral("http://127.0.0.1:1/get"));
     EXPECT_EQ(again->edPost->text(), QStringLiteral("http://127.0.0.1:1/post"));
     auto child = std::unique_ptr<TFormBaseReportPatternInt>(
-        TFormBaseReportPatternInt::CreateMDI(nullptr, QStringLiteral("WEB"), nullptr));
+        TFormBaseReportPatternInt::CreateMDI(nullptr, session, QStringLiteral("WEB"), nullptr));
     EXPECT_TRUE(child->edGet->text().isEmpty());
 }
 
@@ -668,9 +669,9 @@ TEST_F(ReportRunner, RunsAReportFromThePackStore)
     Write(QStringLiteral("Fin/Sales/Sales.sqlib"), QStringLiteral("Result := 'select ''disk'' from rdb$database';"));
     PackedMode = true;
     auto form = Form(QStringLiteral("SALES"));
-    form->ReportKey = QVariant::fromValue(TObjectID::fromInt(3));
+    form->Run().ReportKey = QVariant::fromValue(TObjectID::fromInt(3));
     form->InitReport();
-    EXPECT_EQ(form->ScriptFiles, QStringList{QStringLiteral("Fin\\Sales\\Sales.sqlib")});
+    EXPECT_EQ(form->Run().ScriptFiles, QStringList{QStringLiteral("Fin\\Sales\\Sales.sqlib")});
     form->ActRefresh();
-    EXPECT_EQ(form->MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("packed 3"));
+    EXPECT_EQ(form->Run().MainDatasets.at(0)->Field(0)->AsString(), QStringLiteral("packed 3"));
 }

@@ -234,7 +234,7 @@ protected:
     std::unique_ptr<TFormBaseReportPatternInt> OpenForm(const QString &getAddress = QString())
     {
         auto form = std::unique_ptr<TFormBaseReportPatternInt>(
-            TFormBaseReportPatternInt::Create(nullptr, QStringLiteral("WEB"), QStringLiteral("DEF")));
+            TFormBaseReportPatternInt::Create(nullptr, session, QStringLiteral("WEB"), QStringLiteral("DEF")));
         form->edGet->setText(getAddress);
         form->InitReport();
         form->ActRefresh();
@@ -496,7 +496,7 @@ TEST_F(ReportWebSql, PostStatusesAndTransportErrors)
         closedPort = probe.serverPort();
     }
     form->edPost->setText(QStringLiteral("http://127.0.0.1:%1/in").arg(closedPort));
-    form->WebTimeoutMs = 2000;
+    form->Run().WebTimeoutMs = 2000;
     Trigger(form.get(), "tbPost");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ошибка отправки на http://127.0.0.1:")))
@@ -514,7 +514,7 @@ protected:
     {
         ::DeveloperMode = true;
         auto form = std::unique_ptr<TFormBaseReportPatternInt>(
-            TFormBaseReportPatternInt::Create(nullptr, QStringLiteral("WEB"), QStringLiteral("DEF")));
+            TFormBaseReportPatternInt::Create(nullptr, session, QStringLiteral("WEB"), QStringLiteral("DEF")));
         form->show();
         ::DeveloperMode = false;
         return form;
@@ -541,7 +541,7 @@ TEST_F(ReportSqlPage, LayoutAndTheFirstScriptLoaded)
     for (int i = 0; i < page->DatasetBox()->count(); ++i)
         names << page->DatasetBox()->itemText(i);
     EXPECT_EQ(names, (QStringList{"SQLDataset", "SQLDatasetDetail", "SQLDataset1"}));
-    EXPECT_EQ(page->PathBox()->text(), form->ScriptFiles.at(0));
+    EXPECT_EQ(page->PathBox()->text(), form->Run().ScriptFiles.at(0));
     EXPECT_EQ(page->Editor()->toPlainText(), QStringLiteral("Result := 'select 7 as N from rdb$database';"));
     EXPECT_FALSE(page->ScriptModified);
     EXPECT_EQ(page->Editor()->font().pixelSize(), 13);
@@ -580,7 +580,7 @@ TEST_F(ReportSqlPage, ChoosingADatasetAfterAnEditAsksAndCancelKeepsTheText)
     dialogs.answers = {mrNo};
     page->DatasetBox()->setCurrentIndex(2);
     EXPECT_EQ(page->Editor()->toPlainText(), QString::fromUtf8(SourceRows));
-    EXPECT_EQ(page->PathBox()->text(), form->ScriptFiles.at(2));
+    EXPECT_EQ(page->PathBox()->text(), form->Run().ScriptFiles.at(2));
     EXPECT_FALSE(page->ScriptModified);
     EXPECT_EQ(QString::fromUtf8(ReadAll(Report("Web.sqlib"))), first);
 
@@ -635,7 +635,7 @@ TEST_F(ReportSqlPage, RunOpensTheChosenDatasetWithTheEditorTextAndTiming)
     shown.clear();
     Trigger(form.get(), "ToolButtonRun");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    TSQLQuery *dataset = form->MainDatasets.at(1).get();
+    TSQLQuery *dataset = form->Run().MainDatasets.at(1).get();
     EXPECT_EQ(dataset->Field(0)->AsString(), QStringLiteral("Edited"));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Время выполнения: \\d+ милисек\\.$")).match(shown[0]).hasMatch())
@@ -654,8 +654,8 @@ TEST_F(ReportSqlPage, RunOpensTheChosenDatasetWithTheEditorTextAndTiming)
     page->Editor()->setPlainText(QStringLiteral("Result := 'select ''from editor'' as D from rdb$database';"));
     Trigger(form.get(), "ToolButtonRun");
     ASSERT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(form->DetailDatasets.at(0)->Field(0)->AsString(), QStringLiteral("from editor"));
-    EXPECT_EQ(page->ResultGrid()->DataSet(), form->DetailDatasets.at(0).get());
+    EXPECT_EQ(form->Run().DetailDatasets.at(0)->Field(0)->AsString(), QStringLiteral("from editor"));
+    EXPECT_EQ(page->ResultGrid()->DataSet(), form->Run().DetailDatasets.at(0).get());
     form->hide();
 }
 
