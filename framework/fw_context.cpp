@@ -10,11 +10,6 @@ TDMSession *TSessionContext::Job() const
     return m_job;
 }
 
-QString TSessionContext::UserName() const
-{
-    return m_work ? m_work->UserName : QString();
-}
-
 void TSessionContext::SetWork(TDMSession *session)
 {
     if (m_work && m_work != session && m_work != m_job)

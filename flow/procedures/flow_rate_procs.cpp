@@ -7,6 +7,7 @@
 #include "exchange/flow_web_common.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
+#include "fw_unit_of_work.h"
 #include "rates/ref_currency.h"
 #include "rates/ref_rates.h"
 #include "script/shared_data.h"
@@ -181,13 +182,11 @@ void NotifySuccess(const QString &title, const QString &text, TObjectID userGrou
         SendKorvelMessage(title, text, 0, 0, TDateTime::Now(), userGroupID);
 }
 
-void SendFailure(TDMSession *jobs, const QString &title, const QString &text, TDateTime date, TObjectID userGroupID)
+// A failure told in the notice transaction of the job step.
+void SendFailure(const QString &title, const QString &text, TDateTime date, TObjectID userGroupID)
 {
-    if (userGroupID.isNull())
-        return;
-    TTransactionGuard notice(jobs);
-    SendKorvelMessage(title, text, 1, 0, date, userGroupID);
-    notice.Commit();
+    if (!userGroupID.isNull())
+        SendKorvelMessage(title, text, 1, 0, date, userGroupID);
 }
 
 TDateTime Today()
@@ -290,8 +289,7 @@ bool ImportDailyRates(const TSessionContext &context, const QString &url, TDateT
     FlowShowWaitWindow();
     const auto hide = qScopeGuard([] { FlowHideWaitWindow(); });
     bool storedNew = false;
-    try {
-        TTransactionGuard transaction(jobs);
+    const auto step = [&] {
         TFWPtr<TpdCurrencyList> currencies(TPDList::CreateAll<TpdCurrencyList>(jobs, &TpdCurrency::Class()));
         TRateRun run;
         run.jobs = jobs;
@@ -312,13 +310,12 @@ bool ImportDailyRates(const TSessionContext &context, const QString &url, TDateT
             NotifySuccess(DailyTitle,
                           QStringLiteral("Курсы на дату ") + run.lastDateText + QStringLiteral(" успешно загружены."),
                           userGroupID);
-        transaction.Commit();
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        SendFailure(jobs, DailyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), date, userGroupID);
+        return true;
+    };
+    if (!RunJobStep(jobs, step, [&](const Exception &e) {
+            SendFailure(DailyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), date, userGroupID);
+        }))
         return false;
-    }
     if (storedNew)
         RefreshCommonConstant(context, DailyLastDate, DateToStr(date));
     return true;
@@ -366,8 +363,9 @@ bool RunCurrencyRatesImportMonthly(const TSessionContext &context, const QString
     FlowShowWaitWindow();
     const auto hide = qScopeGuard([] { FlowHideWaitWindow(); });
     QString storedText;
-    try {
-        TTransactionGuard transaction(jobs);
+    bool added = false;
+    QString addedDate;
+    const auto step = [&] {
         TFWPtr<TpdCurrencyList> currencies(TPDList::CreateAll<TpdCurrencyList>(jobs, &TpdCurrency::Class()));
         TRateRun run;
         run.jobs = jobs;
@@ -387,18 +385,19 @@ bool RunCurrencyRatesImportMonthly(const TSessionContext &context, const QString
             StoreCommonDate(jobs, MonthlyLastDate, first);
             storedText = DateToStr(first);
         }
-        transaction.Commit();
-        if (run.added > 0 && !userGroupID.isNull())
-            ShowTrayHint(MonthlyTitle,
-                         QStringLiteral("Курсы на дату ") + run.lastDateText + QStringLiteral(" успешно загружены."),
-                         WebService::InfoIcon);
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        SendFailure(jobs, MonthlyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), Today(),
-                    userGroupID);
+        added = run.added > 0;
+        addedDate = run.lastDateText;
+        return true;
+    };
+    if (!RunJobStep(jobs, step, [&](const Exception &e) {
+            SendFailure(MonthlyTitle, QStringLiteral("Ошибка импорта курсов валют. ") + e.message(), Today(),
+                        userGroupID);
+        }))
         return false;
-    }
+    // Told once the rates are committed.
+    if (added && !userGroupID.isNull())
+        ShowTrayHint(MonthlyTitle, QStringLiteral("Курсы на дату ") + addedDate + QStringLiteral(" успешно загружены."),
+                     WebService::InfoIcon);
     if (!storedText.isEmpty())
         RefreshCommonConstant(context, MonthlyLastDate, storedText);
     return true;
@@ -419,8 +418,7 @@ bool RunCurrencyImport(const TSessionContext &context, const QString &url, const
     const TFlowHttpReply reply = FlowHttpGet(url);
     if (!reply.Ok())
         return false;
-    try {
-        TTransactionGuard transaction(jobs);
+    const auto step = [&] {
         const TXmlNode document = WebService::LoadAnswer(reply.body);
         for (const TXmlNode &node : FlowSelectNodes(document, QStringLiteral("/DailyExRates"))) {
             const QList<TXmlNode> children = XmlChildElements(node);
@@ -448,13 +446,10 @@ bool RunCurrencyImport(const TSessionContext &context, const QString &url, const
             }
         }
         NotifySuccess(ListTitle, QStringLiteral("Справочник валют успешно загружен."), userGroupID);
-        transaction.Commit();
         return true;
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        SendFailure(jobs, ListTitle, QStringLiteral("Ошибка загрузки справочника валют. ") + e.message(),
-                    TDateTime::Now(), userGroupID);
-        return false;
-    }
+    };
+    return RunJobStep(jobs, step, [&](const Exception &e) {
+        SendFailure(ListTitle, QStringLiteral("Ошибка загрузки справочника валют. ") + e.message(), TDateTime::Now(),
+                    userGroupID);
+    });
 }

@@ -9,6 +9,7 @@
 #include "exchange/flow_web_service.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
+#include "fw_unit_of_work.h"
 #include "net/fw_service_client.h"
 #include "org/ref_org.h"
 #include "script/script_value.h"
@@ -284,9 +285,8 @@ bool SendOrg(const TSessionContext &context, const QString &url, const QString &
     run.url = url;
     run.login = user->ServerLogin();
     run.password = user->ServerPass();
-    try {
-        // Whatever the run has not committed is rolled back when it fails.
-        TTransactionGuard transaction(run.jobs);
+    // Whatever the run has not committed is rolled back when it fails.
+    const auto step = [&] {
         WebService::CheckFolder(path);
         run.folder = WebService::WithSeparator(path);
         for (const char *sub : {"Archive", "Error"})
@@ -325,21 +325,16 @@ bool SendOrg(const TSessionContext &context, const QString &url, const QString &
             for (int i = 0; i < orgs->GetCount(); ++i)
                 SendOneOrg(run, orgs->Item(i));
         }
-        transaction.Commit();
-        ShowNextUserMessage();
         return true;
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
+    };
+    const bool done = RunJobStep(run.jobs, step, [&](const Exception &e) {
         if (SQLMonitorAssigned())
             SQLMonitorReport(run.jobs, e.message(), run.xmlFile);
-        TTransactionGuard notice(run.jobs);
         SendKorvelMessage(QStringLiteral("Регистрация организаций"), QStringLiteral("Ошибка ") + e.message(), 1, 0,
                           GetDateWork(), user->GetID());
-        notice.Commit();
-        ShowNextUserMessage();
-        return false;
-    }
+    });
+    ShowNextUserMessage();
+    return done;
 }
 
 void RegisterShellProcedures()

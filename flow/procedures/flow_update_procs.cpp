@@ -200,8 +200,7 @@ bool RunScriptUpdate(const TSessionContext &context, const QString &url, const Q
         return false;
     }
 
-    try {
-        TTransactionGuard transaction(jobs);
+    const auto step = [&] {
         QList<QPair<QString, QString>> entries;
         for (const auto &record : TKorvelBin::Unpack(data, file)) {
             const QString key = TKorvelBin::NormalizeKey(record.first);
@@ -230,19 +229,18 @@ bool RunScriptUpdate(const TSessionContext &context, const QString &url, const Q
         if (!QFile::remove(file))
             throw Exception(QStringLiteral("Не удалось удалить файл ") + path);
         QFile::remove(file + QStringLiteral(".sig"));
-        transaction.Commit();
         return true;
-    } catch (const EAbort &) {
-        throw;
-    } catch (const Exception &e) {
-        // The guard has rolled the whole package back: no half-applied
-        // update waits in the job session for another job's commit.
-        if (SQLMonitorAssigned())
-            SQLMonitorReport(jobs, e.message(), path);
-        Report(context, UpdateTitle, QStringLiteral("Ошибка запуска скриптов обновлений. ") + CRLF + e.message(), true,
-               userGroupID);
+    };
+    // The whole package is rolled back on a failure: no half-applied update
+    // waits in the job session for another job's commit.
+    if (!RunJobStep(jobs, step, [&](const Exception &e) {
+            if (SQLMonitorAssigned())
+                SQLMonitorReport(jobs, e.message(), path);
+            Report(context, UpdateTitle, QStringLiteral("Ошибка запуска скриптов обновлений. ") + CRLF + e.message(),
+                   true, userGroupID);
+        }))
         Abort();
-    }
+    return true;
 }
 
 bool ChangeDateWork(const TSessionContext &context, const QString &url, const QString &path, const QString &params,

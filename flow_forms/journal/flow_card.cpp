@@ -114,14 +114,9 @@ void RunAfterExit(Editor *editor, std::function<void()> action)
 void AddCardLineParams(TSQLParams &params, TpdFlowDocDatNum *doc)
 {
     const TListUserValues user = ListServices().UserValues();
-    auto date = [](TDateTime value) {
-        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
-    };
     params.Ensure(TFieldType::Float, QStringLiteral("DocID"))->Value =
         doc ? QVariant(doc->GetID().toDouble()) : QVariant();
-    params.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
-    params.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
-    params.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+    AddWorkDateParams(params, user);
     const std::pair<const char *, TObjectID> ids[] = {{"CurrentMolID", user.MolId},
                                                       {"CurrentPdrID", user.PdrId},
                                                       {"CurrentOrg", user.OrgId},

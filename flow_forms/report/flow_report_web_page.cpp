@@ -346,12 +346,16 @@ void TReportWebPage::ConfirmSending()
     TDMSession *session = m_host->Run().QuerySession();
     if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Сессия отчета не умеет выполнять запросы"));
-    session->EnsureTransaction();
-    if (SQLMonitorAssigned())
-        SQLMonitorReport(session, sql, path);
     try {
-        session->ExecAutonomous(sql);
-        session->Commit();
+        {
+            // Left before the failure is told: the rollback's monitor line
+            // comes first and the failure's stays the last.
+            TTransactionGuard transaction(session);
+            if (SQLMonitorAssigned())
+                SQLMonitorReport(session, sql, path);
+            session->ExecAutonomous(sql);
+            transaction.Commit();
+        }
         // Archived only after the sending was recorded.
         const TXmlNode sent = LoadXmlFile(LocalFilePath(folder + formName + QStringLiteral(".xml")));
         const QString date = DateText(QDate::currentDate());

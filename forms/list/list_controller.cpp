@@ -503,6 +503,16 @@ void TListController::AddSessionSQLParams(TDMSession *session, QStringList &para
            << IDToStr(user.UserId);
 }
 
+void AddWorkDateParams(TSQLParams &params, const TListUserValues &user)
+{
+    const auto date = [](TDateTime value) {
+        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
+    };
+    params.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
+    params.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
+    params.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+}
+
 QStringList TListController::BuildSQLParams()
 {
     TFormTreeNode *node = Node();
@@ -532,12 +542,7 @@ QStringList TListController::BuildSQLParams()
     AddSQLParams(params);
 
     m_sqlParams.Clear();
-    auto date = [](TDateTime value) {
-        return QVariant::fromValue(value.value() == UnsetWorkDate ? TDateTime() : value);
-    };
-    m_sqlParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodBegin"))->Value = date(user.PeriodBegin);
-    m_sqlParams.Ensure(TFieldType::Date, QStringLiteral("DateWPeriodEnd"))->Value = date(user.PeriodEnd);
-    m_sqlParams.Ensure(TFieldType::Date, QStringLiteral("DateWork"))->Value = date(user.DateWork);
+    AddWorkDateParams(m_sqlParams, user);
     const std::pair<const char *, TObjectID> ids2[] = {{"CurrentMol", user.MolId},
                                                        {"CurrentPdr", user.PdrId},
                                                        {"CurrentOrg", user.OrgId},

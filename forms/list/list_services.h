@@ -11,6 +11,7 @@
 #include <QString>
 
 class TFormTreeNode;
+class TSQLParams;
 
 // The unset date of the working period, as the session stores it.
 constexpr double UnsetWorkDate = -700000;
@@ -27,6 +28,11 @@ struct TListUserValues
     TObjectID BaseCurrencyId;
     TObjectID UserId;
 };
+
+// The working period's bounds and the working date as the typed parameters
+// DateWPeriodBegin, DateWPeriodEnd and DateWork of a list's or a card's
+// query; an unset date binds NULL.
+void AddWorkDateParams(TSQLParams &params, const TListUserValues &user);
 
 class IListServices
 {

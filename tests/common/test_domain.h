@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // Hooks of the test classes write here in the order they run.
 QStringList &TestHookLog();
 
@@ -84,8 +86,15 @@ public:
 
     void AfterSetID() override { TestHookLog() << QStringLiteral("AfterSetID ") + IDToStr(GetID()); }
     bool KeepOwner() const override { return keepOwner; }
+    // A test's own check before a delete: a throw stops it midway.
+    void BeforeDelete() override
+    {
+        if (beforeDelete)
+            beforeDelete(this);
+    }
 
     static inline bool keepOwner = false;
+    static inline std::function<void(TpdTestItem *)> beforeDelete;
 
 protected:
     TpdTestItem() = default;

@@ -8,6 +8,7 @@
 #include "list/list_controller.h"
 #include "sql/sql_query.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -233,6 +234,50 @@ TEST_F(ListControllerTest, MultiRowDeleteKeepsTheRowsThatFailAndDeletesTheOthers
         EXPECT_TRUE(answers.messages.first().contains("4: Запись заблокирована другим пользователем"));
         EXPECT_EQ(list->GridDataSet()->RecordCount(), 3) << sqlMode;
         other->Free();
+    }
+}
+
+// A delete of several rows that fails after it deleted some leaves every row,
+// and nothing of it waits in the session for a later commit.
+TEST_F(ListControllerTest, MultiRowDeleteThatFailsMidwayLeavesEveryRowInBothModes)
+{
+    FakeTreeNode node(1, 100, nullptr);
+    WriteItemsSQLList();
+    const auto restore = qScopeGuard([] { TpdTestItem::beforeDelete = nullptr; });
+    TpdTestItem::beforeDelete = [](TpdTestItem *item) {
+        if (item->GetID() == TObjectID::fromInt(3))
+            throw Exception(QStringLiteral("refused midway"));
+    };
+    struct Case
+    {
+        bool sqlMode;
+        // The query rows tell the failure among the refused rows; the list's
+        // own rows pass it on.
+        bool raises;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(c.sqlMode);
+        Direct(QStringLiteral("delete from testitem"));
+        FillItems(5);
+        std::unique_ptr<TListController> list = MakeList(c.sqlMode, &node);
+        selection.rows = {0, 1, 2, 3};
+        answers.messages.clear();
+        answers.answers = {mrYes};
+        bool raised = false;
+        try {
+            list->Delete();
+        } catch (const Exception &e) {
+            raised = true;
+            EXPECT_EQ(e.message(), QStringLiteral("refused midway"));
+        }
+        EXPECT_EQ(raised, c.raises);
+        if (!c.raises) {
+            ASSERT_EQ(answers.messages.size(), 1);
+            EXPECT_TRUE(answers.messages.first().contains(QStringLiteral("refused midway")));
+        }
+        session->Commit();
+        EXPECT_EQ(Scalar("select list(id) from (select id from testitem order by id)").toString(),
+                  QStringLiteral("1,2,3,4,5"));
     }
 }
 

@@ -270,6 +270,30 @@ TEST_F(RateProcsTest, CurrencyListFillsNewAndUnfinishedCurrenciesOnly)
     EXPECT_EQ(Messages(QStringLiteral("0=0")), 1);
 }
 
+TEST_F(RateProcsTest, CurrencyListThatFailsMidwayKeepsOnlyItsNotice)
+{
+    // The first currency is saved before the second one's scale fails.
+    fake.ScriptGet(
+        QStringLiteral("/list"),
+        Xml(QStringLiteral(
+            "<DailyExRates Date=\"01/01/2026\">"
+            "<Currency><NumCode>985</NumCode><CharCode>PLN</CharCode><Scale>10</Scale><Name>Злотый</Name></Currency>"
+            "<Currency><NumCode>986</NumCode><CharCode>BRL</CharCode><Scale>x</Scale><Name>Реал</Name></Currency>"
+            "</DailyExRates>")));
+    const int before = Rows(QStringLiteral("currency"));
+    EXPECT_FALSE(RunCurrencyImport(jobs->Context(), fake.Url(QStringLiteral("/list")), QString(), QString(),
+                                   TObjectID::fromInt(902), TObjectID(), 0));
+    EXPECT_EQ(Rows(QStringLiteral("currency")), before);
+    EXPECT_EQ(Rows(QStringLiteral("currency"), QStringLiteral("kod = 'PLN'")), 0);
+    EXPECT_EQ(Messages(QStringLiteral("info = 'Загрузка справочника валют' and gtype = 1 and content starting with "
+                                      "'Ошибка загрузки справочника валют. '")),
+              1);
+    EXPECT_TRUE(hints.isEmpty());
+    // Nothing of the failed list waits in the job session for another job's commit.
+    jobs->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("currency"), QStringLiteral("kod = 'PLN'")), 0);
+}
+
 TEST(RateDates, FormatAndReadByTheSettings)
 {
     const TDateTime date = TDateTime::fromDate(QDate(2026, 3, 5));

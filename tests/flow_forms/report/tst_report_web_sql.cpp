@@ -442,6 +442,8 @@ TEST_F(ReportWebSql, PostRecordsTheSendingAndArchivesOnlyAfterTheDatabaseStep)
     EXPECT_EQ(monitored.front(), updPath + "|insert into no_such_table values (1)");
     EXPECT_TRUE(monitored.back().startsWith(updPath + "|")) << monitored.back().toStdString();
     EXPECT_TRUE(monitored.back().toUpper().contains(QStringLiteral("NO_SUCH_TABLE"))) << monitored.back().toStdString();
+    // The confirmation's transaction is rolled back before the failure is told.
+    EXPECT_EQ(monitored[monitored.size() - 2], QStringLiteral("|") + MonitorRollbackLine());
     EXPECT_FALSE(QFile::exists(Report("Web" + date + ".xml")));
 
     // Confirmed: the script runs with the web variables, commits, and the

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace {
@@ -440,4 +441,30 @@ TEST_F(RightsEditorTest, AChangeThatFailsAfterItsFirstWriteLeavesTheRightsAsThey
     other->SetView(LineOf(other.get(), 103), true);
     EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("group_id = 10 and tree_id = 103")), 1);
     EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 102")), 0);
+}
+
+TEST_F(RightsEditorTest, AChangeRefusedAfterItCopiedTheAncestorsRowsLeavesNoneOfThem)
+{
+    // One identifier per row, each from the service connection: the refusal
+    // of the third one (BORIS's own row, after A's row and its reader were
+    // copied to 102) is no failure of the work connection, which keeps the
+    // copies until the change rolls them back.
+    const int mode = UseSeparateID;
+    const auto restore = qScopeGuard([mode] { UseSeparateID = mode; });
+    UseSeparateID = IDModePerTable;
+    ResetIDBlock();
+    Direct(QStringLiteral("create exception e_third_id 'third identifier refused'"));
+    Direct(QStringLiteral("create trigger sequences_third_id for sequences before insert or update as "
+                          "declare n integer; begin "
+                          "n = cast(coalesce(rdb$get_context('USER_SESSION', 'ids'), '0') as integer) + 1; "
+                          "rdb$set_context('USER_SESSION', 'ids', n); "
+                          "if (n = 3) then exception e_third_id; end"));
+    const int before = Rows(QStringLiteral("tree_rights"));
+    const int addBefore = Rows(QStringLiteral("tree_rights_add"));
+    std::unique_ptr<TFormKorvelTreeRights> form(OpenEditor(11));
+    EXPECT_THROW(form->SetView(LineOf(form.get(), 102), true), Exception);
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights"), QStringLiteral("tree_id = 102")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights")), before);
+    EXPECT_EQ(Rows(QStringLiteral("tree_rights_add")), addBefore);
 }
