@@ -1,4 +1,5 @@
 #include "db/db_connection.h"
+#include "db_update/shell_program_install.h"
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "fw_services.h"
@@ -97,6 +98,17 @@ int main(int argc, char *argv[])
     SetUserDialogs(&dialogs);
     InstallShellMessages();
 
+    // A program package downloaded earlier replaces this program's files
+    // and starts first; this start goes on only when there was none, it was
+    // refused or its start failed and the old files are back.
+    const bool trialStart = TakeProgramTrialStart();
+    if (!trialStart) {
+        const TProgramInstallResult install =
+            InstallPendingProgram(QCoreApplication::applicationFilePath(), RunProgramTrialStart);
+        if (install.EndsThisStart())
+            return install.exitCode;
+    }
+
     RegisterProgramModules();
     StartResidentModules();
 
@@ -119,5 +131,8 @@ int main(int argc, char *argv[])
         return window.CloseConfirmed() ? 0 : 1;
     window.show();
     window.activateWindow();
+    // The new program has come as far as its main window: it stays.
+    if (trialStart)
+        ConfirmProgramInstall();
     return app.exec();
 }

@@ -276,9 +276,12 @@ TSignedDownload CheckSignedDownload(const QString &address, const QByteArray &da
         result.error = CheckUpdateSignature(data, QByteArray(), QByteArray());
         return result;
     }
-    result.error = CheckUpdateSignature(data, UpdateHttpGet(address + QStringLiteral(".sig")), key);
-    if (result.error.isEmpty())
+    const QByteArray signature = UpdateHttpGet(address + QStringLiteral(".sig"));
+    result.error = CheckUpdateSignature(data, signature, key);
+    if (result.error.isEmpty()) {
         result.data = data;
+        result.signature = signature;
+    }
     return result;
 }
 

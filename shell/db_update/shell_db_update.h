@@ -60,6 +60,7 @@ QByteArray UpdateHttpGet(const QString &address, int timeoutMs = UpdateHttpTimeo
 struct TSignedDownload
 {
     QByteArray data;
+    QByteArray signature;
     QString error;
 };
 // The file itself must already have been fetched (data); the signature is

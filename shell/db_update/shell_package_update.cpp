@@ -24,6 +24,8 @@ struct TPackage
     QString version;
     QString fileName;
     QByteArray bytes;
+    QByteArray info;
+    QByteArray signature;
 };
 
 // The information file, its version against current, the question, the
@@ -64,7 +66,7 @@ TPackageUpdateOutcome FetchPackage(const QString &infoAddress, const QString &cu
                 QStringLiteral(" неверна."));
         return TPackageUpdateOutcome::Refused;
     }
-    package = {version, fileName, bytes};
+    package = {version, fileName, bytes, infoBytes, checked.signature};
     return TPackageUpdateOutcome::Installed;
 }
 
@@ -82,6 +84,16 @@ QString PendingProgramFolder()
     return ProgramFilePath(QStringLiteral("UPDATE/program/"));
 }
 
+QString PendingProgramInfoFile()
+{
+    return PendingProgramFolder() + QStringLiteral("program.inf");
+}
+
+QString PendingProgramSignatureFile()
+{
+    return PendingProgramInfoFile() + QStringLiteral(".sig");
+}
+
 TPackageUpdateOutcome CheckProgramUpdate(const QString &infoAddress)
 {
     TPackage package;
@@ -89,8 +101,13 @@ TPackageUpdateOutcome CheckProgramUpdate(const QString &infoAddress)
         FetchPackage(infoAddress, GetProgramVersion(), QStringLiteral("Доступна новая версия программы "), package);
     if (outcome != TPackageUpdateOutcome::Installed)
         return outcome;
+    // One package waits at a time: an older download is dropped with its
+    // information file.
+    QDir(PendingProgramFolder()).removeRecursively();
     QDir().mkpath(PendingProgramFolder());
     WriteWhole(PendingProgramFolder() + package.fileName, package.bytes);
+    WriteWhole(PendingProgramInfoFile(), package.info);
+    WriteWhole(PendingProgramSignatureFile(), package.signature);
     ShowMsg(QStringLiteral("Версия программы ") + package.version +
             QStringLiteral(" загружена и будет установлена при следующем запуске."));
     return outcome;

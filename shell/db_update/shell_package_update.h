@@ -22,9 +22,16 @@ enum class TPackageUpdateOutcome
 // Where a downloaded program package waits for the next start: the running
 // program is never overwritten.
 QString PendingProgramFolder();
+// The signed information file the package came with and its signature, kept
+// beside it: the start that installs the package checks them again, since
+// anyone who can write the folder could have put a package there.
+QString PendingProgramInfoFile();
+QString PendingProgramSignatureFile();
 
 // "Программы": the server's version against the program's; a newer package
-// is downloaded, checked and placed in PendingProgramFolder().
+// is downloaded, checked and placed in PendingProgramFolder() (a zip of the
+// program folder's files, installed by the next start, see
+// shell_program_install.h).
 TPackageUpdateOutcome CheckProgramUpdate(const QString &infoAddress);
 
 // "Отчетов": the server's version against the user's constant

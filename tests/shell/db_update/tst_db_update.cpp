@@ -17,6 +17,7 @@
 #include "db_update/shell_db_update_diff.h"
 #include "db_update/shell_db_update_form.h"
 #include "db_update/shell_package_update.h"
+#include "db_update/shell_program_install.h"
 #include "zip/fw_zip.h"
 #include "users_forms_fixture.h"
 #include "list_form_columns.h"
@@ -27,6 +28,7 @@
 #include "rs_reg_data.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSet>
 #include <QTabBar>
@@ -37,6 +39,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -827,4 +833,314 @@ TEST_F(PackageUpdateTest, ReportsAreUnpackedIntoTheReportsFolderAndTheirVersionS
     dialogs.answers = {mrYes};
     EXPECT_EQ(CheckReportsUpdate(session, InfoAddress("rep"), reports.path()), TPackageUpdateOutcome::Refused);
     EXPECT_EQ(StoredValue("REPORTS_VERSION", 1).toString(), "1.1");
+}
+
+// ---------------------------------------------------------------------------
+// Installing a downloaded program package at the next start
+
+namespace {
+
+// A package item as a hostile publisher could write it.
+struct TPackageItem
+{
+    QString name;
+    QByteArray data;
+    bool symlink = false;
+};
+
+QByteArray PackageArchive(const QList<TPackageItem> &items)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("package.zip");
+    QuaZip zip(archive);
+    if (!zip.open(QuaZip::mdCreate))
+        return QByteArray();
+    for (const TPackageItem &item : items) {
+        QuaZipNewInfo info(item.name);
+        if (item.symlink)
+            info.externalAttr = (0120777u << 16);
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, info))
+            return QByteArray();
+        file.write(item.data);
+        file.close();
+    }
+    zip.close();
+    QFile file(archive);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file of a folder with its bytes, the update's working folder left out.
+QMap<QString, QByteArray> FolderFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(folder).relativeFilePath(it.next());
+        QFile file(it.filePath());
+        if (!path.startsWith("UPDATE/") && file.open(QIODevice::ReadOnly))
+            files.insert(path, file.readAll());
+    }
+    return files;
+}
+
+class ProgramInstallTest : public PackageUpdateTest
+{
+protected:
+    void SetUp() override
+    {
+        PackageUpdateTest::SetUp();
+        InstallKey(key);
+        programFile = ProgramFilePath("korvel");
+        ASSERT_TRUE(WriteTestFile(programFile, "#!/bin/sh\nexit 0\n"));
+        QFile::setPermissions(programFile, QFile::permissions(programFile) | QFile::ExeOwner);
+        ASSERT_TRUE(WriteTestFile(ProgramFilePath("libshell.so"), "old shell"));
+        ASSERT_TRUE(QDir().mkpath(ProgramFilePath("data")));
+        ASSERT_TRUE(WriteTestFile(ProgramFilePath("data/list.xml"), "old list"));
+        ASSERT_TRUE(WriteTestFile(ProgramFilePath("Settings.ini"), "[Main]\nPdr=10000\n"));
+        oldFiles = FolderFiles(ProgramFolder());
+    }
+
+    // The new version: two files replaced, one added in a new folder.
+    QByteArray GoodPackage(const QByteArray &program = "#!/bin/sh\nexit 0\n") const
+    {
+        return PackageArchive({{"korvel", program},
+                               {"libshell.so", "new shell"},
+                               {"data/list.xml", "new list"},
+                               {"plugins/extra.so", "new plugin"}});
+    }
+
+    // The package as the download leaves it, signed by signer.
+    void PlacePending(const QByteArray &package, const TPublisherKey &signer, const QString &version = "3.2.1.3")
+    {
+        const QByteArray info =
+            "#version=" + version.toLatin1() + "\r\n#url=korvel.zip\r\n#sha256=" + Sha256Hex(package) + "\r\n";
+        ASSERT_TRUE(QDir().mkpath(PendingProgramFolder()));
+        ASSERT_TRUE(WriteTestFile(PendingProgramFolder() + "korvel.zip", package));
+        ASSERT_TRUE(WriteTestFile(PendingProgramInfoFile(), info));
+        ASSERT_TRUE(WriteTestFile(PendingProgramSignatureFile(), signer.Sign(info)));
+    }
+
+    TProgramInstallResult Install(const TProgramTrialStart &start)
+    {
+        return InstallPendingProgram(programFile, [&](const QString &file) {
+            ++trials;
+            EXPECT_EQ(file, programFile);
+            return start(file);
+        });
+    }
+
+    QString LastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
+
+    QString programFile;
+    QMap<QString, QByteArray> oldFiles;
+    int trials = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramInstallTest, DownloadedPackageReplacesTheProgramAndKeepsTheOldFilesUntilTheStartIsConfirmed)
+{
+    PublishPackage("app", "3.2.1.3", "korvel-3.2.1.3.zip", GoodPackage());
+    dialogs.answers = {mrYes};
+    ASSERT_EQ(CheckProgramUpdate(InfoAddress("app")), TPackageUpdateOutcome::Installed);
+    EXPECT_EQ(FolderFiles(ProgramFolder()), oldFiles) << "the download changes nothing";
+
+    const TProgramInstallResult result = Install([&](const QString &) {
+        EXPECT_EQ(FolderFiles(ProgramFolder()).value("libshell.so"), "new shell");
+        EXPECT_EQ(FolderFiles(ProgramFolder()).value("plugins/extra.so"), "new plugin");
+        EXPECT_TRUE(QFileInfo(programFile).isExecutable()) << "the program file keeps its permissions";
+        const QMap<QString, QByteArray> kept = FolderFiles(ProgramInstallFolder() + "old");
+        EXPECT_EQ(kept.value("korvel"), oldFiles.value("korvel"));
+        EXPECT_EQ(kept.value("libshell.so"), "old shell");
+        EXPECT_EQ(kept.value("data/list.xml"), "old list");
+        // A second start meanwhile leaves the files to this one.
+        EXPECT_EQ(InstallPendingProgram(programFile, [](const QString &) { return 1; }).outcome,
+                  TProgramInstallOutcome::None);
+        EXPECT_EQ(FolderFiles(ProgramFolder()).value("libshell.so"), "new shell");
+        ConfirmProgramInstall(); // the new program's main window is up
+        return 7;
+    });
+    EXPECT_EQ(result.outcome, TProgramInstallOutcome::Confirmed);
+    EXPECT_EQ(result.exitCode, 7);
+    EXPECT_TRUE(result.EndsThisStart());
+    EXPECT_EQ(trials, 1);
+    const QMap<QString, QByteArray> now = FolderFiles(ProgramFolder());
+    EXPECT_EQ(now.value("korvel"), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(now.value("data/list.xml"), "new list");
+    EXPECT_EQ(now.value("Settings.ini"), oldFiles.value("Settings.ini")) << "files the package lacks stay";
+    EXPECT_FALSE(QFileInfo::exists(ProgramInstallFolder())) << "the old copies go";
+    EXPECT_FALSE(QFileInfo::exists(PendingProgramFolder()));
+    EXPECT_TRUE(messages.filter("не установлено").isEmpty()) << messages.join('\n').toStdString();
+
+    // The next start has nothing to do.
+    EXPECT_EQ(Install([](const QString &) { return 0; }).outcome, TProgramInstallOutcome::None);
+    EXPECT_EQ(trials, 1);
+}
+
+TEST_F(ProgramInstallTest, FailedStartOfTheNewProgramRestoresTheOldFiles)
+{
+    PlacePending(GoodPackage(), key);
+    const TProgramInstallResult result = Install([](const QString &) { return -1; });
+    EXPECT_EQ(result.outcome, TProgramInstallOutcome::Restored);
+    EXPECT_FALSE(result.EndsThisStart()) << "the old program carries on";
+    EXPECT_EQ(FolderFiles(ProgramFolder()), oldFiles);
+    EXPECT_FALSE(QFileInfo::exists(ProgramFilePath("plugins"))) << "the folder made for the package goes";
+    EXPECT_TRUE(QFileInfo(programFile).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(ProgramInstallFolder()));
+    EXPECT_FALSE(QFileInfo::exists(PendingProgramFolder())) << "a package that failed is not tried again";
+    EXPECT_EQ(LastMessage(), "Новая версия программы 3.2.1.3 не запустилась. Восстановлена прежняя версия программы.");
+}
+
+// The real child process: the new program file started with the trial mark.
+TEST_F(ProgramInstallTest, NewProgramIsStartedAsAChildProcessAndJudgedByItsEnd)
+{
+    QTemporaryDir seen;
+    const QByteArray mark = QFile::encodeName(seen.filePath("mark"));
+    struct Case
+    {
+        const char *what;
+        int exitCode;
+        TProgramInstallOutcome outcome;
+        bool packageWaits;
+    };
+    for (const Case &c : {Case{"fails", 3, TProgramInstallOutcome::Restored, false},
+                          Case{"log-in given up", 0, TProgramInstallOutcome::Abandoned, true}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromLocal8Bit(mark));
+        PlacePending(GoodPackage("#!/bin/sh\necho \"$KORVEL_PROGRAM_TRIAL\" > '" + mark + "'\nexit " +
+                                 QByteArray::number(c.exitCode) + "\n"),
+                     key);
+        const TProgramInstallResult result = Install(RunProgramTrialStart);
+        EXPECT_EQ(result.outcome, c.outcome);
+        QFile started(QString::fromLocal8Bit(mark));
+        ASSERT_TRUE(started.open(QIODevice::ReadOnly)) << "the new program file ran";
+        EXPECT_EQ(started.readAll(), "1\n");
+        EXPECT_EQ(FolderFiles(ProgramFolder()), oldFiles);
+        EXPECT_EQ(QFileInfo::exists(PendingProgramFolder() + "korvel.zip"), c.packageWaits);
+    }
+}
+
+// The process that had the new program on trial ended (power cut, killed):
+// the next start puts the old files back before anything runs them.
+TEST_F(ProgramInstallTest, InstallationCutShortIsUndoneByTheNextStart)
+{
+    PlacePending(GoodPackage(), key);
+    QTemporaryDir cut;
+    Install([&](const QString &) {
+        // The program folder as it stands during the trial.
+        QDirIterator it(ProgramFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(ProgramFolder()).relativeFilePath(it.next());
+            QDir().mkpath(QFileInfo(cut.filePath(path)).path());
+            QFile::copy(it.filePath(), cut.filePath(path));
+        }
+        return 0;
+    });
+    SetProgramFolder(cut.path());
+    programFile = ProgramFilePath("korvel");
+    QFile::remove(ProgramFilePath("UPDATE/install.lock"));
+    ASSERT_EQ(FolderFiles(ProgramFolder()).value("libshell.so"), "new shell");
+
+    const TProgramInstallResult result = Install([](const QString &) { return 5; });
+    EXPECT_EQ(result.outcome, TProgramInstallOutcome::Restarted);
+    EXPECT_EQ(result.exitCode, 5) << "the restored program ran in a start of its own";
+    EXPECT_EQ(trials, 2);
+    QMap<QString, QByteArray> restored = FolderFiles(ProgramFolder());
+    EXPECT_EQ(restored, oldFiles);
+    EXPECT_FALSE(QFileInfo::exists(ProgramInstallFolder()));
+    EXPECT_EQ(LastMessage(),
+              "Установка версии программы 3.2.1.3 не была завершена. Восстановлена прежняя версия программы.");
+}
+
+TEST_F(ProgramInstallTest, PackageFailingItsSignatureIsNeverInstalled)
+{
+    TPublisherKey stranger;
+    struct Case
+    {
+        const char *what;
+        std::function<void()> spoil;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"another publisher", [&] { PlacePending(GoodPackage(), stranger); }, "Подпись файла обновлений неверна."},
+        {"information file altered",
+         [&] {
+             PlacePending(GoodPackage(), key);
+             QFile info(PendingProgramInfoFile());
+             ASSERT_TRUE(info.open(QIODevice::Append));
+             info.write("#version=9.9.9.9\r\n");
+         },
+         "Подпись файла обновлений неверна."},
+        {"signature missing",
+         [&] {
+             PlacePending(GoodPackage(), key);
+             QFile::remove(PendingProgramSignatureFile());
+         },
+         "Сервер обновлений не дал подписи файла обновлений."},
+        {"package swapped",
+         [&] {
+             PlacePending(GoodPackage(), key);
+             ASSERT_TRUE(WriteTestFile(PendingProgramFolder() + "korvel.zip", GoodPackage("#!/bin/sh\nrm -rf ~\n")));
+         },
+         "контрольная сумма пакета korvel.zip неверна."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        c.spoil();
+        const TProgramInstallResult result = Install([](const QString &) { return 0; });
+        EXPECT_EQ(result.outcome, TProgramInstallOutcome::Refused);
+        EXPECT_FALSE(result.EndsThisStart());
+        EXPECT_EQ(LastMessage(), "Обновление программы не установлено: " + c.reason);
+        EXPECT_EQ(FolderFiles(ProgramFolder()), oldFiles);
+        EXPECT_FALSE(QFileInfo::exists(ProgramInstallFolder()));
+        EXPECT_FALSE(QFileInfo::exists(PendingProgramFolder())) << "a refused package is dropped";
+    }
+    EXPECT_EQ(trials, 0);
+
+    // A signed package not newer than the program is not installed either.
+    PlacePending(GoodPackage(), key, GetProgramVersion());
+    EXPECT_EQ(Install([](const QString &) { return 0; }).outcome, TProgramInstallOutcome::None);
+    EXPECT_EQ(FolderFiles(ProgramFolder()), oldFiles);
+    EXPECT_FALSE(QFileInfo::exists(PendingProgramFolder()));
+}
+
+TEST_F(ProgramInstallTest, PackageWithAPathLeavingTheProgramFolderChangesNothing)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir().mkpath(ProgramFilePath("links")));
+    ASSERT_TRUE(QFile::link(outside.path(), ProgramFilePath("links/out")));
+    oldFiles = FolderFiles(ProgramFolder());
+    struct Case
+    {
+        const char *what;
+        TPackageItem item;
+        const char *reason;
+    };
+    const QList<Case> cases = {
+        {"parent", {"../evil.so", "x"}, "не распакован"},
+        {"nested parent", {"data/../../evil.so", "x"}, "не распакован"},
+        {"absolute", {outside.filePath("evil.so"), "x"}, "не распакован"},
+        {"link item", {"plugins/out", outside.path().toUtf8(), true}, "не распакован"},
+        {"through a link of the program folder", {"links/out/evil.so", "x"}, "ведет за пределы папки программы"},
+        {"the update's own folder", {"UPDATE/install/install.lst", "x"}, "попадает в папку обновлений"},
+        {"a file in the place of a folder", {"data", "x"}, "не может заменить папку"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        QList<TPackageItem> items = {{"korvel", "#!/bin/sh\nexit 9\n"}, {"libshell.so", "new shell"}};
+        items << c.item;
+        PlacePending(PackageArchive(items), key);
+        const TProgramInstallResult result = Install([](const QString &) { return 0; });
+        EXPECT_EQ(result.outcome, TProgramInstallOutcome::Refused);
+        EXPECT_TRUE(LastMessage().startsWith("Обновление программы не установлено: ")) << LastMessage().toStdString();
+        EXPECT_TRUE(LastMessage().contains(c.reason)) << LastMessage().toStdString();
+        EXPECT_EQ(FolderFiles(ProgramFolder()), oldFiles);
+        EXPECT_TRUE(FolderFiles(outside.path()).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(ProgramFilePath("evil.so")));
+        EXPECT_FALSE(QFileInfo::exists(ProgramInstallFolder()));
+    }
+    EXPECT_EQ(trials, 0);
 }
