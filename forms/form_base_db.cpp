@@ -3,8 +3,11 @@
 #include "form_dialogs.h"
 #include "fw_dm.h"
 #include "fw_pdlist.h"
+#include "fw_pdobject.h"
 #include "fw_ptr.h"
 #include "lang_texts.h"
+#include "list/list_services.h"
+#include "reference_pickers.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -28,6 +31,27 @@
 const QColor TFormBaseDB::ReadOnlyColor = ColorFromBGR(0x99FFFF);
 
 namespace {
+
+// Runs an action on a double click of the widget it watches.
+class TDoubleClickWatch : public QObject
+{
+public:
+    TDoubleClickWatch(QWidget *watched, std::function<void()> action) : QObject(watched), m_action(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            m_action();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 TFillReferenceEditHook &FillReferenceEditHook()
 {
@@ -128,6 +152,7 @@ TFormBaseDB::TFormBaseDB(QWidget *owner) : TFormBase(owner)
 
     connect(m_btnOk, &QPushButton::clicked, this, [this] { Guarded([this] { btnOkClick(); }); });
     connect(m_btnCancel, &QPushButton::clicked, this, [this] { done(erCancelled); });
+    new TDoubleClickWatch(m_bottomPanel, [this] { Guarded([this] { BottomPanelDblClick(); }); });
 
     m_datasetHead = new TRecordDataset;
     m_datasetHead->StringWidth = 100;
@@ -387,6 +412,20 @@ bool TFormBaseDB::PressOk(int &result)
         return false;
     result = erSaved;
     return true;
+}
+
+void TFormBaseDB::BottomPanelDblClick()
+{
+    TPDObject *object = m_datasetHead->Active() ? m_datasetHead->CurrentObject() : nullptr;
+    if (!object || !(ListServices().DeveloperMode() || ListServices().IsAdministrator()))
+        return;
+    TSelectParams params;
+    params.ReadOnly = true;
+    params.MultiSelect = false;
+    params.ListNumber = 1;
+    params.FilterValue = QVariantList{QString::fromLatin1(object->GetClass().MetaObject()->className()),
+                                      QString::fromLatin1(metaObject()->className())};
+    SelectFromReferenceBook(6113, params);
 }
 
 void TFormBaseDB::btnOkClick()

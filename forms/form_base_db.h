@@ -109,6 +109,10 @@ public:
 
     // The OK button's work: may close the dialog with 1 or 2, or leave it open.
     void btnOkClick();
+    // A double click on the bottom panel: in developer mode or for an
+    // administrator, the registered-class view (book 6113) of the current
+    // object's class as this form shows it.
+    void BottomPanelDblClick();
 
     void done(int result) override;
     void Localize() override;

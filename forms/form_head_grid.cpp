@@ -45,16 +45,20 @@ TFormBaseCxGridDlg::TFormBaseCxGridDlg(QWidget *owner, const TListGeneration &ge
     // Cancel drops the lines' pending edit before the dialog closes.
     disconnect(CancelButton(), nullptr, this, nullptr);
     connect(CancelButton(), &QPushButton::clicked, this, [this] { Guarded([this] { CancelClick(); }); });
+    // A double click on a line views it; it never chooses or edits it here.
+    disconnect(Grid(), &TGridView::rowDoubleClicked, this, nullptr);
+    connect(Grid(), &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { DBGridDblClick(); }); });
+    // The stored data of a line, not of the list's class, and for administrators only.
+    if (QAction *showPD = Action(QStringLiteral("aShowPD"))) {
+        disconnect(showPD, SIGNAL(triggered(bool)), this, nullptr);
+        connect(showPD, &QAction::triggered, this, [this] { Guarded([this] { ShowPDClick(); }); });
+    }
     if (OlderGeneration())
         AdaptToDBGrid();
 }
 
 void TFormBaseCxGridDlg::AdaptToDBGrid()
 {
-    // A double click on a line views it; it never chooses or edits it here.
-    disconnect(Grid(), &TGridView::rowDoubleClicked, this, nullptr);
-    connect(Grid(), &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { DBGridDblClick(); }); });
-
     // A document's lines are no list of their own to pick from or exchange.
     for (const char *name : {"pmMultiSelect", "pmProcessExport", "pdProcessImport"}) {
         if (QAction *action = Action(QString::fromLatin1(name))) {
@@ -70,10 +74,6 @@ void TFormBaseCxGridDlg::AdaptToDBGrid()
             if (at >= 0 && at + 1 < items.size() && items.at(at + 1)->isSeparator())
                 items.at(at + 1)->setVisible(false);
         }
-    }
-    if (QAction *showPD = Action(QStringLiteral("aShowPD"))) {
-        disconnect(showPD, SIGNAL(triggered(bool)), this, nullptr);
-        connect(showPD, &QAction::triggered, this, [this] { Guarded([this] { ShowPDClick(); }); });
     }
 }
 

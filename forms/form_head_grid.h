@@ -45,7 +45,7 @@ public:
     // Cancel drops a pending edit of the lines, then closes the dialog.
     void CancelClick();
     // A double click views the current line (aForm) when the dialog has a
-    // view (the DB grid's dialog; the cx grid's keeps the list's double click).
+    // view, and does nothing else.
     void DBGridDblClick();
     // Administrators: the stored data of the current line.
     void ShowPDClick();

@@ -5,25 +5,48 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
+#include "fw_errors.h"
+#include "fw_variant.h"
 #include "grid/grid_view.h"
+#include "reference_pickers.h"
 #include "units/ref_units.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
-// A drop-down of the units (their full names), leaving out one unit.
-void SetUnitLookup(TqrbDBLookupEdit *edit, TObjectID except = TObjectID())
+// The base unit is chosen from the units book, never typed: the button,
+// Alt+Down, or entering the empty edit with the keyboard opens the choice.
+class TBaseUnitEdit : public TqrbcxDBButtonEdit
+{
+public:
+    using TqrbcxDBButtonEdit::TqrbcxDBButtonEdit;
+    TReferencePickHook Pick;
+
+protected:
+    const TReferencePickHook &PickHook() const override { return Pick; }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        TqrbcxDBButtonEdit::focusInEvent(event);
+        const bool entered = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        if (entered && text().isEmpty() && !ReadOnly())
+            QTimer::singleShot(0, this, [this] { ButtonClick(); });
+    }
+};
+
+// A drop-down of the units (their full names).
+void SetUnitLookup(TqrbDBLookupEdit *edit)
 {
     edit->SelectPDClass = QStringLiteral("TpdEDIZ");
     edit->SelectFieldList = QStringLiteral("name_full,name_short");
     edit->SelectNameList = QStringLiteral("Полное,Краткое");
     edit->SelectWithList = QStringLiteral("150,60");
-    edit->SelectFilter = except.isNull() ? QString() : QStringLiteral(" ediz_id <> ") + IDToStr(except);
     edit->SetHideEditButton(true);
     edit->SetHideInsButton(true);
 }
@@ -66,7 +89,14 @@ TFormEDIZDlg::TFormEDIZDlg(QWidget *owner) : TFormNsiDlg(owner)
     setWindowTitle(QStringLiteral("Единицы измерения"));
     AddEdit(QStringLiteral("Наименование: краткое"), QStringLiteral("NameShort"));
     AddEdit(QStringLiteral("Наименование: полное"), QStringLiteral("NameFull"));
-    AddLookup(QStringLiteral("Базовая единица"), QStringLiteral("EDIZBaseID"), QStringLiteral("EDIZBaseNameShort"));
+    auto *base = new TBaseUnitEdit(ClientArea());
+    base->SetSelectFieldID(QStringLiteral("EDIZBaseID"));
+    base->SelectTreeNum = TpdEDIZ::GetTreeNodeID();
+    base->SetSelectFieldRefresh(QStringLiteral("EDIZBaseID"));
+    base->Pick = [this](const TReferencePickArgs &) { PickBaseUnit(); };
+    CreateEdit(QStringLiteral("EDIZBaseNameShort"), base);
+    FormLayout()->addRow(QStringLiteral("Базовая единица"), base);
+    m_base = base;
     TqrbDBEdit *roundTo = AddEdit(QStringLiteral("Округление до"), QStringLiteral("RoundTo"));
     roundTo->setToolTip(QStringLiteral("-х знаков"));
     AddEdit(QStringLiteral("Прописью: 1..."), QStringLiteral("Inword1"));
@@ -88,6 +118,11 @@ TFormEDIZDlg::TFormEDIZDlg(QWidget *owner) : TFormNsiDlg(owner)
         c.FieldName = QString::fromLatin1(field);
         c.Band = band;
         c.ReadOnly = true;
+        // The unit names are chosen with their button.
+        if (band == 0) {
+            c.Kind = TGridColumnKind::Button;
+            c.ReadOnly = false;
+        }
         m_grid->AddColumn(c);
     };
     column("Числитель", "NomName", 0);
@@ -111,6 +146,8 @@ TFormEDIZDlg::TFormEDIZDlg(QWidget *owner) : TFormNsiDlg(owner)
     connect(m_edit, &QPushButton::clicked, this, [this] { Guarded([this] { EditRatio(); }); });
     connect(m_delete, &QPushButton::clicked, this, [this] { Guarded([this] { DeleteRatio(); }); });
     connect(m_grid, &TGridView::rowDoubleClicked, this, [this](int, int) { Guarded([this] { EditRatio(); }); });
+    connect(m_grid, &TGridView::columnButtonClicked, this,
+            [this](int column, int) { Guarded([this, column] { PickRatioUnit(column); }); });
     connect(m_divisible, &QCheckBox::toggled, this, [this](bool checked) {
         Guarded([&] {
             if (TpdEDIZ *unit = Unit()) {
@@ -140,13 +177,41 @@ bool TFormEDIZDlg::RatiosEditable() const
 void TFormEDIZDlg::AfterOpenEditing()
 {
     if (TpdEDIZ *unit = Unit()) {
-        // The base unit may be any unit but this one.
-        SetUnitLookup(LookupOf(QStringLiteral("EDIZBaseID")), unit->GetID());
         QSignalBlocker block(m_divisible);
         m_divisible->setChecked(unit->FlagDel() == QLatin1String("1"));
     }
     TFormNsiDlg::AfterOpenEditing();
     ShowRatios();
+}
+
+void TFormEDIZDlg::PickBaseUnit()
+{
+    TpdEDIZ *unit = Unit();
+    if (!unit || IsReadOnly() || GetEditMode() == emView)
+        return;
+    // The base unit may be any unit but this one.
+    if (PickUnitOfMeasure(DatasetHead(), QStringLiteral("EDIZBaseID"), OtherUnitsCondition(unit->GetID())))
+        MarkModified();
+}
+
+void TFormEDIZDlg::PickRatioUnit(int column)
+{
+    if (!RatiosEditable() || !m_ratios->Active() || !m_ratios->GetCurrentObject())
+        return;
+    const QString field = m_grid->Column(column).FieldName;
+    QString targets;
+    if (field == QLatin1String("NomName"))
+        targets = QStringLiteral("NominatorID;NomName");
+    else if (field == QLatin1String("DeNomName"))
+        targets = QStringLiteral("DeNominatorID;DeNomName");
+    else
+        return;
+    if (!PickUnitOfMeasure(m_ratios, targets))
+        return;
+    m_ratios->Post();
+    if (TParamsEdit *edit = EditParams())
+        edit->DialogSaved = true;
+    MarkModified();
 }
 
 void TFormEDIZDlg::ShowRatios()
@@ -240,6 +305,37 @@ bool TFormEDIZDlg::ApplyChanges()
         return false;
     unit->RecalcList()->SaveAll();
     scope.Done();
+    return true;
+}
+
+QString OtherUnitsCondition(TObjectID unitId)
+{
+    // The identifier is the database's own number, written as an integer.
+    return unitId.isNull() ? QString() : QStringLiteral(" ediz_id <> ") + QString::number(unitId.toInt());
+}
+
+bool PickUnitOfMeasure(TDataSet *data, const QString &targetFields, const QString &condition)
+{
+    TSelectParams params;
+    params.TreeNode = ReferenceFormServices().FindTreeNode(TpdEDIZ::GetTreeNodeID(), QString());
+    if (!params.TreeNode)
+        throw Exception(QStringLiteral("Не могу найти справочник единиц измерения - 7011"));
+    const QStringList targets = targetFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    params.KeyField = QStringLiteral("id;namefull");
+    params.KeyValue = data->FieldByName(targets.value(0))->AsVariant();
+    params.Condition = condition;
+    if (!SelectFromTreeNode(params))
+        return false;
+    const QVariantList chosen =
+        Variant::IsArray(params.KeyValue) ? params.KeyValue.toList() : QVariantList{params.KeyValue};
+    if (chosen.isEmpty() || chosen.first().isNull())
+        return false;
+    for (int i = 0; i < targets.size() && i < chosen.size(); ++i) {
+        TField *field = data->FieldByName(targets.at(i));
+        // A name worked out from the identifier follows it by itself.
+        if (!field->ReadOnly())
+            WriteFieldValue(data, targets.at(i), chosen.at(i));
+    }
     return true;
 }
 

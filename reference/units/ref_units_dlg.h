@@ -3,11 +3,14 @@
 // The unit dialog (a unit with its ratios) and the ratio dialog.
 
 #include "nsi/ref_nsi_dlg.h"
+#include "fw_types.h"
 
 class QCheckBox;
 class QPushButton;
+class TDataSet;
 class TGridView;
 class TPDListDataset;
+class TqrbDBButtonEdit;
 class TpdEDIZ;
 class TpdEDIZRecalc;
 
@@ -46,7 +49,14 @@ public:
     TpdEDIZ *Unit() const;
     TGridView *RatioGrid() const { return m_grid; }
     QCheckBox *DivisibleBox() const { return m_divisible; }
+    // The read-only choice of the base unit (its button picks one).
+    TqrbDBButtonEdit *BaseUnitEdit() const { return m_base; }
     bool RatiosEditable() const;
+
+    // Picks the base unit among the other units.
+    void PickBaseUnit();
+    // Picks the unit of the current ratio's numerator or denominator column.
+    void PickRatioUnit(int column);
 
     // The ratio commands (the buttons under the grid).
     void AddRatio();
@@ -59,11 +69,21 @@ private:
     int EditRatioObject(TpdEDIZRecalc *ratio, int mode);
 
     QCheckBox *m_divisible;
+    TqrbDBButtonEdit *m_base;
     TGridView *m_grid;
     TPDListDataset *m_ratios;
     QPushButton *m_add;
     QPushButton *m_edit;
     QPushButton *m_delete;
 };
+
+// Picks a unit from the units reference book (task-tree node 7011), writing
+// the chosen unit's "id;namefull" into the target fields (such as
+// "NominatorID;NomName"); a target that only shows what its identifier
+// names follows the identifier. condition narrows the units offered. False
+// when nothing was chosen; a missing node is an error.
+bool PickUnitOfMeasure(TDataSet *data, const QString &targetFields, const QString &condition = QString());
+// Every unit but that one (none left out for a unit not saved yet).
+QString OtherUnitsCondition(TObjectID unitId);
 
 void RegisterUnitDialogs();

@@ -25,10 +25,45 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *owner)
     : TFormBaseCxGridNSI(owner, &TpdEDIZRecalc::Class(), &TpdEDIZRecalcList::Class(), &TFormEdizRecalcDlg::Class())
 {
     setWindowTitle(QStringLiteral("Соотношение единиц измерения"));
-    AddColumns({{QStringLiteral("Числитель"), QStringLiteral("NomName")},
-                {QStringLiteral("Знаменатель"), QStringLiteral("DeNomName")},
-                {QStringLiteral("Коэфициент деления: числитель"), QStringLiteral("Nom")},
-                {QStringLiteral("Коэфициент деления: знаменатель"), QStringLiteral("DeNom")}});
+    // Bands: the unit names first, the book's hidden "Описание", then the numbers.
+    TGridView *grid = Grid();
+    TGridBand numbers;
+    numbers.Caption = QStringLiteral("Коэфициент деления");
+    const int numbersBand = grid->AddBand(numbers);
+    const struct
+    {
+        const char *caption;
+        const char *field;
+        const char *targets; // of the unit pick; none for the numbers
+    } columns[] = {
+        {"Числитель", "NomName", "NominatorID;NomName"},
+        {"Знаменатель", "DeNomName", "DeNominatorID;DeNomName"},
+        {"Числитель", "Nom", nullptr},
+        {"Знаменатель", "DeNom", nullptr},
+    };
+    for (const auto &column : columns) {
+        const int index = AddDesignedColumn(QString::fromUtf8(column.caption), QString::fromLatin1(column.field));
+        if (!column.targets) {
+            grid->MoveColumn(index, numbersBand);
+            continue;
+        }
+        SetGridColumnKind(grid, index, TGridColumnKind::Button);
+        grid->SetColumnReadOnly(index, false, false);
+        connect(grid, &TGridView::columnButtonClicked, this, [this, index, targets = column.targets](int clicked, int) {
+            if (clicked != index || IsReadOnly())
+                return;
+            Guarded([&] { PickUnitOfMeasure(ListController().GridDataSet(), QString::fromLatin1(targets)); });
+        });
+    }
+}
+
+void TFormEdizRecalc::FormCreate()
+{
+    TFormBaseCxGridNSI::FormCreate();
+    // The book captions its first band with its title; here it names the units.
+    TGridBand names = Grid()->Band(0);
+    names.Caption = QStringLiteral("Наименование ед. измерения");
+    Grid()->SetBand(0, names);
 }
 
 class TFormEdizRecalc::TBehaviour : public TFormBehaviour<TFormEdizRecalc, TFormBaseCxGridNSI::TBehaviour>

@@ -29,6 +29,7 @@ public:
 
 protected:
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+    void FormCreate() override;
 
 private:
     class TBehaviour;

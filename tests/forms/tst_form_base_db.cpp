@@ -1,8 +1,10 @@
 // The record dialog: the four modes, change tracking, the close question and
 // its answers, failed saves, the read-only switch and decimal separators,
 // driven on the offscreen platform over the in-memory storage.
+#include "class_view_fakes.h"
 #include "edit_fixture.h"
 #include "lang_texts.h"
+#include "list/form_base_cx_grid.h"
 
 #include <QClipboard>
 #include <QTest>
@@ -260,4 +262,33 @@ TEST_F(EditDialogTest, ADialogTakesTheKeysOfItsOwnWidgetsOnly)
     QTest::keyClicks(&other, QStringLiteral("1,5"));
     EXPECT_EQ(other.text(), QStringLiteral("1,5")) << "a number field outside every form keeps what is typed";
     EXPECT_EQ(dialog.foreignEvents, 0);
+}
+
+TEST_F(EditDialogTest, DoubleClickOnTheBottomPanelShowsTheClassOfTheRecordToDevelopersAndAdministrators)
+{
+    TpdTestItem *item = StoredItem(QStringLiteral("Стол"));
+    for (const ClassViewUser &user : ClassViewUsers) {
+        SCOPED_TRACE(user.name);
+        ClassViewServices services(user);
+        SetListServices(&services);
+        ClassViewBooks books(TFormBaseCxGrid::Class());
+        Run(item, emEdit, [&](TTestItemDlg *d) {
+            QTest::mouseDClick(d->BottomPanel(), Qt::LeftButton);
+            d->CancelButton()->click();
+        });
+        SetListServices(nullptr);
+        EXPECT_EQ(books.Request(), user.developer || user.admin
+                                       ? QStringLiteral("6113 read-only single list 1 filter TpdTestItem,TTestItemDlg")
+                                       : QStringLiteral("0 selections"));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // Without a record there is nothing to describe.
+    ClassViewServices developer(ClassViewUsers[0]);
+    SetListServices(&developer);
+    ClassViewBooks books(TFormBaseCxGrid::Class());
+    TTestItemDlg empty;
+    empty.BottomPanelDblClick();
+    SetListServices(nullptr);
+    EXPECT_TRUE(books.requests.isEmpty());
 }

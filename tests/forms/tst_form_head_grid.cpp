@@ -1,3 +1,4 @@
+#include "class_view_fakes.h"
 #include "edit_fixture.h"
 
 #include "form_head_grid.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -29,19 +31,30 @@ public:
             Guarded([&] { DatasetHead()->FieldByName(QStringLiteral("Name"))->SetAsString(text); });
         });
     }
-    // The head object is the test's own: nothing is loaded.
+    // The head object is the test's own: nothing is loaded, unless the
+    // stored items are to be its lines.
     std::unique_ptr<TListBehaviour> CreateBehaviour() override
     {
         struct TBehaviour : TListBehaviour
         {
             using TListBehaviour::TListBehaviour;
-            void LoadList() override {}
+            void LoadList() override
+            {
+                if (withLines)
+                    TListBehaviour::LoadList();
+            }
         };
         return std::make_unique<TBehaviour>(this);
     }
-    void AfterOpenEditing() override { edName->setText(DatasetHead()->FieldByName(QStringLiteral("Name"))->AsString()); }
+    void AfterOpenEditing() override
+    {
+        edName->setText(DatasetHead()->FieldByName(QStringLiteral("Name"))->AsString());
+        if (withLines)
+            ListController().LoadList();
+    }
 
     QLineEdit *edName;
+    static inline bool withLines = false;
 };
 
 class HeadGridDialog : public EditDialogTest
@@ -132,6 +145,62 @@ TEST_F(HeadGridDialog, CopyKeepsTheHeadEditableInAReadOnlyDialog)
         EXPECT_TRUE(dialog->edName->isReadOnly()) << "a viewed head is read-only";
         dialog->CancelButton()->click();
     });
+}
+
+TEST_F(HeadGridDialog, DoubleClickOnALineOnlyViewsIt)
+{
+    TpdTestItem *item = StoredItem(QStringLiteral("Счет 1"));
+    auto noLines = qScopeGuard([] { TTestHeadDlg::withLines = false; });
+    for (const bool lines : {true, false}) {
+        for (const bool view : {true, false}) {
+            SCOPED_TRACE(std::string(lines ? "a line" : "no line") + (view ? ", a view" : ", no view"));
+            TTestHeadDlg::withLines = lines;
+            int viewed = 0;
+            bool stillOpen = false;
+            RunHead(item, emEdit, [&](TTestHeadDlg *dialog) {
+                if (view)
+                    dialog->OnViewRecord = [&viewed] { ++viewed; };
+                emit dialog->Grid()->rowDoubleClicked(0, 0);
+                stillOpen = dialog->isVisible();
+                dialog->CancelButton()->click();
+            });
+            EXPECT_TRUE(stillOpen) << "a line is never chosen with OK here";
+            EXPECT_EQ(viewed, lines && view ? 1 : 0);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(HeadGridDialog, StoredDataOfALineIsShownToAdministratorsOnly)
+{
+    TpdTestItem *item = StoredItem(QStringLiteral("Счет 1"));
+    TTestHeadDlg::withLines = true;
+    auto noLines = qScopeGuard([] { TTestHeadDlg::withLines = false; });
+    for (const ClassViewUser &user : ClassViewUsers) {
+        SCOPED_TRACE(user.name);
+        errors.clear();
+        ClassViewServices services(user);
+        SetListServices(&services);
+        ClassViewBooks books(TFormBaseCxGrid::Class());
+        bool hasLine = false;
+        RunHead(item, emEdit, [&](TTestHeadDlg *dialog) {
+            hasLine = dialog->ListController().CurrentObject() != nullptr;
+            QAction *showPD = dialog->Action(QStringLiteral("aShowPD"));
+            // The menu offers the command to administrators; the command asks again.
+            showPD->setEnabled(true);
+            showPD->trigger();
+            dialog->CancelButton()->click();
+        });
+        SetListServices(nullptr);
+        EXPECT_TRUE(hasLine);
+        if (user.admin) {
+            EXPECT_EQ(books.Request(), QStringLiteral("6113 read-only single list 1 filter TpdTestItem,TTestHeadDlg"));
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        } else {
+            EXPECT_EQ(books.Request(), QStringLiteral("0 selections"));
+            EXPECT_EQ(errors, QStringList{QStringLiteral("Данная функция доступно только для администратора.")});
+        }
+    }
 }
 
 } // namespace

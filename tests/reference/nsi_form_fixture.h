@@ -136,6 +136,7 @@ public:
     }
     bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
     {
+        conditions << params.Condition;
         asked << QStringLiteral("%1 list %2 filter %3 commit %4")
                      .arg(params.KeyField)
                      .arg(params.ListNumber)
@@ -159,4 +160,5 @@ public:
     QVariant answer;
     QList<int> books;
     QStringList asked;
+    QStringList conditions;
 };

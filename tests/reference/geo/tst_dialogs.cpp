@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <optional>
@@ -187,16 +188,24 @@ TEST_F(DialogTest, UnitRatiosFollowTheDivisibleMark)
     ratio->Save();
     session->Commit();
 
+    FakePickers units;
+    units.book.form = QStringLiteral("TFormEDIZ");
+    SetReferenceFormServices(&units);
+    auto restore = qScopeGuard([] { SetReferenceFormServices(nullptr); });
+    const auto offered = [this, &units](TpdEDIZ *unit) {
+        return Scalar(QStringLiteral("select count(*) from ediz where ediz_id = %1 and %2")
+                          .arg(unit->GetID().toInt())
+                          .arg(units.conditions.value(0)))
+            .toInt();
+    };
     const int result = Run<TFormEDIZDlg>(piece, emEdit, [&](TFormEDIZDlg *d) {
         EXPECT_EQ(d->RatioGrid()->Model()->rowCount(), 1);
         EXPECT_FALSE(d->DivisibleBox()->isChecked());
         EXPECT_FALSE(d->RatiosEditable());
         // A unit is never its own base.
-        TqrbDBLookupEdit *base = d->LookupOf(QStringLiteral("EDIZBaseID"));
-        base->showPopup();
-        base->hidePopup();
-        EXPECT_LT(base->ListSource()->FindRow(QStringLiteral("ID"), QVariant(qlonglong(piece->GetID().toInt()))), 0);
-        EXPECT_GE(base->ListSource()->FindRow(QStringLiteral("ID"), QVariant(qlonglong(box->GetID().toInt()))), 0);
+        d->BaseUnitEdit()->ButtonClick();
+        EXPECT_EQ(offered(piece), 0);
+        EXPECT_EQ(offered(box), 1);
 
         d->DivisibleBox()->setChecked(true);
         EXPECT_TRUE(d->RatiosEditable());
