@@ -102,6 +102,16 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
     SetGridColumnKind(grid, m_linkColumn, TGridColumnKind::Button);
     TGridColumn state = grid->Column(m_stateColumn);
     state.Focusable = false;
+    // The older generation describes its state pictures itself rather than by the states' names.
+    if (OlderGeneration()) {
+        const char *const descriptions[] = {
+            "Новая", "Импортированная", "Не используется", "Действующая", "IMP", "NEW", "OK", "DEL"};
+        int image = 0;
+        for (const char *description : descriptions) {
+            state.Items.append({image, QString::fromUtf8(description), image});
+            ++image;
+        }
+    }
     grid->UpdateColumn(m_stateColumn, state);
     grid->SetColumnReadOnly(m_stateColumn, true);
     grid->SetColumnReadOnly(grid->FindColumn(QStringLiteral("ChangeTime")), true);
@@ -241,6 +251,8 @@ void TFormBaseCxGridNSI::FormShow()
     if (IRecordStates *states = RecordStates()) {
         Guarded([&] {
             grid->SetImages(states->Images(GetSession()));
+            if (OlderGeneration())
+                return;
             TGridColumn state = grid->Column(m_stateColumn);
             state.Items.clear();
             for (const TRecordState &each : states->IconStates(GetSession()))

@@ -10,7 +10,8 @@
 
 // Every (name, English default) pair of the group.
 TResourceStrings TicketResourceStrings();
-// The names that are also message texts, with a Russian default.
+// The names that are also message texts, with a Russian default, in the order
+// the language switch re-assigns them.
 QStringList TicketMessageNames();
 // A message text in the current interface language: the translation when the
 // translation file has one, else the Russian default for locale 1049 and the

@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QToolButton>
 
 namespace {
@@ -48,6 +51,28 @@ public:
     }
     QLineEdit *Edit;
 };
+
+// A drop-down of several columns under their captions; the item's value stays
+// the combo's data, so the editor reads and writes the cell as a plain combo.
+void ShowListColumns(QComboBox *combo, const TGridColumn &column)
+{
+    auto *model = new QStandardItemModel(0, int(column.ListCaptions.size()), combo);
+    model->setHorizontalHeaderLabels(column.ListCaptions);
+    for (const TGridLookupItem &item : column.Items) {
+        QList<QStandardItem *> row;
+        for (int i = 0; i < column.ListCaptions.size(); ++i)
+            row << new QStandardItem(item.ListTexts.value(i));
+        row.first()->setData(item.Value, Qt::UserRole);
+        model->appendRow(row);
+    }
+    auto *view = new QTableView(combo);
+    view->verticalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    combo->setModel(model);
+    combo->setView(view);
+    view->resizeColumnsToContents();
+}
 
 } // namespace
 
@@ -188,6 +213,10 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     case TGridColumnKind::Lookup: {
         auto *combo = new QComboBox(parent);
         combo->setFrame(false);
+        if (column->Kind == TGridColumnKind::Lookup && !column->ListCaptions.isEmpty()) {
+            ShowListColumns(combo, *column);
+            return combo;
+        }
         for (const TGridLookupItem &item : column->Items)
             combo->addItem(m_grid->Image(item.ImageIndex), item.Text, item.Value);
         if (column->Items.isEmpty() && column->Kind == TGridColumnKind::Image) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <Qt>
@@ -43,6 +44,7 @@ struct TGridLookupItem
     QVariant Value;
     QString Text;
     int ImageIndex = -1;
+    QStringList ListTexts = {}; // the item's values under the column's ListCaptions
 };
 
 // One column. Only Caption and FieldName are needed; the rest has defaults.
@@ -68,6 +70,7 @@ struct TGridColumn
     bool Focusable = true;
     Qt::Alignment Alignment; // none: by kind (numbers right, the rest left)
     QList<TGridLookupItem> Items; // Lookup, Image and CurrencyIso columns
+    QStringList ListCaptions;     // a Lookup column's drop-down columns, each under its caption
     QVariant CheckedValue = 1;
     QVariant UncheckedValue = 0;
     int Tag = 0;       // free for the owner (designed columns carry a non-zero tag)

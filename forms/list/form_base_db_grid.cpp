@@ -152,6 +152,7 @@ void TDBGridKind::AdaptActions()
         return action;
     };
     form->Action(QStringLiteral("aRefresh"))->setEnabled(true);
+    form->Action(QStringLiteral("aInsert"))->setToolTip(QStringLiteral("Добавить новую запись"));
     rebind("aSort", [this] { SortExecute(); });
     rebind("aFilter", [this] { GridFilterExecute(); });
     rebind("aProperties", [this] { PropertiesExecute(); });

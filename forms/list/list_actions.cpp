@@ -329,6 +329,8 @@ void TFormBaseCxGrid::BuildToolbar()
 {
     for (const char *name : {"aInsert", "aEdit", "aCopy", "aDelete", "aRefresh", "aFilter", "aPrint", "aExport"})
         m_toolbar->addAction(Action(QString::fromLatin1(name)));
+    // The toolbar has room for a short caption only; the menu keeps the full one.
+    Action(QStringLiteral("aEdit"))->setIconText(QStringLiteral("Редактир."));
     QAction *save = AddMenuItem(m_mainMenu, "qrbSave", QStringLiteral("Сохранить"), [this] { SaveExecute(); });
     m_mainMenu->removeAction(save);
     save->setToolTip(QStringLiteral("Сохранить текущую запись"));
@@ -467,6 +469,7 @@ void TFormBaseCxGrid::Localize()
         if (*t.Hint)
             action->setToolTip(GetResString(QStringLiteral("sCxGrid_%1_Hint").arg(QLatin1String(t.Name))));
     }
+    Action(QStringLiteral("aEdit"))->setIconText(GetResString(QStringLiteral("sCxGrid_qrbEdit_Caption")));
     m_kind->Localized();
 }
 

@@ -624,23 +624,29 @@ void TFormOrgBankAcc::FormCreate()
     about.Visible = false;
     Grid()->AddBand(about);
 
-    // The two look-up combos: currencies by "KOD;NAME", organisations by "NAME;KOD".
-    auto fill = [this](const QString &field, TPDList *list, const std::function<QString(TPDObject *)> &text) {
+    // The two look-up combos: currencies by "KOD;NAME", organisations by
+    // "NAME;KOD"; the cell shows the first of the columns.
+    auto fill = [this](const QString &field, TPDList *list, const QStringList &captions,
+                       const std::function<QStringList(TPDObject *)> &texts) {
         TFWPtr<TPDList> rows(list);
         const int column = Grid()->FindColumn(field);
         TGridColumn value = Grid()->Column(column);
         value.Items.clear();
-        for (int i = 0; i < rows->GetCount(); ++i)
-            value.Items.append({IDVar(rows->GetItem(i)->GetID()), text(rows->GetItem(i))});
+        value.ListCaptions = captions;
+        for (int i = 0; i < rows->GetCount(); ++i) {
+            const QStringList shown = texts(rows->GetItem(i));
+            value.Items.append({IDVar(rows->GetItem(i)->GetID()), shown.value(0), -1, shown});
+        }
         Grid()->UpdateColumn(column, value);
     };
     fill(QStringLiteral("CurrencyId"), TPDList::CreateAll<TpdCurrencyList>(GetSession(), &TpdCurrency::Class()),
-         [](TPDObject *o) {
-             return static_cast<TpdCurrency *>(o)->Kod() + QLatin1Char(' ') + static_cast<TpdCurrency *>(o)->Name();
+         {QStringLiteral("Код"), QStringLiteral("Наименование")}, [](TPDObject *o) {
+             return QStringList{static_cast<TpdCurrency *>(o)->Kod(), static_cast<TpdCurrency *>(o)->Name()};
          });
-    fill(QStringLiteral("OrgId"), TPDList::CreateAll<TpdOrgList>(GetSession(), &TpdOrg::Class()), [](TPDObject *o) {
-        return static_cast<TpdOrg *>(o)->Name() + QLatin1Char(' ') + static_cast<TpdOrg *>(o)->Kod();
-    });
+    fill(QStringLiteral("OrgId"), TPDList::CreateAll<TpdOrgList>(GetSession(), &TpdOrg::Class()),
+         {QStringLiteral("Наименование"), QStringLiteral("Код")}, [](TPDObject *o) {
+             return QStringList{static_cast<TpdOrg *>(o)->Name(), static_cast<TpdOrg *>(o)->Kod()};
+         });
 
     // A button acts on the row it was pressed on.
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int row) {

@@ -7,6 +7,7 @@
 #include "form_ref_grid.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
+#include "list/list_grid_fields.h"
 #include "list/list_params.h"
 #include "nsi/ref_excel_import.h"
 #include "nsi/ref_nsi_books.h"
@@ -67,6 +68,14 @@ TFormImportExcel::TFormImportExcel(QWidget *owner) : TFormBaseDBGrid(owner)
         {QStringLiteral("Из ДБФ"), QStringLiteral("IsDbf")}};
     for (const auto &column : columns)
         AddDesignedColumn(column.first, column.second);
+    // The fields are declared so that their labels outlive every reopening of the list.
+    DeclareListFields(ListController().Dataset(), &TpdExcelImport::staticMetaObject, {});
+    for (const auto &[field, label] :
+         {std::pair{"ID", "Иденитификатор"}, std::pair{"Owner", "Владелец"}, std::pair{"ChangeTime", "Время изменения"},
+          std::pair{"Name", "Название"}, std::pair{"Info", "Примечание"}, std::pair{"PdName", "ПД класс"},
+          std::pair{"IgnoreFirst", "Начинать загрузку со строки №"},
+          std::pair{"IgnoreLast", "Не учитывать посл. строку"}, std::pair{"IsDbf", "Из ДБФ"}})
+        ListController().Dataset()->FieldByName(QString::fromLatin1(field))->SetDisplayLabel(QString::fromUtf8(label));
     OnViewRecord = [this] { ViewExecute(); };
 }
 

@@ -251,6 +251,11 @@ TFormOrgParamsAndTree::TFormOrgParamsAndTree(QWidget *owner) : TFormOrgBook(owne
                    {QStringLiteral("ChangeTime"), TFieldType::DateTime}},
                   {QStringLiteral("ID"), QStringLiteral("OrgTree.Name"), QStringLiteral("OrgParams.Kod"),
                    QStringLiteral("OrgParams.NameRus"), QStringLiteral("Owner"), QStringLiteral("ChangeTime")});
+    for (const auto &[field, label] :
+         {std::pair{"OrgTree.Name", "Тип организации "}, std::pair{"OrgParams.Kod", "Параметр организации (англ)"},
+          std::pair{"OrgParams.NameRus", "Параметр организации (рус) "},
+          std::pair{"FlOb", "Обязательность заполнения "}, std::pair{"FlUniq", "Унакальность"}})
+        ListController().Dataset()->FieldByName(QString::fromLatin1(field))->SetDisplayLabel(QString::fromUtf8(label));
     PickOnButton(AddColumn(QStringLiteral("Тип организации "), QStringLiteral("OrgTree.Name")), 6004,
                  QStringLiteral("OrgTreeId"));
     PickOnButton(AddColumn(QStringLiteral("Параметр организации (англ)"), QStringLiteral("OrgParams.Kod")), 6056,

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QFormLayout>
 #include <QMenu>
+#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -56,6 +57,12 @@ void AddColumns(TGridView *grid, const std::function<int(const QString &, const 
         TGridColumn value = grid->Column(placed);
         value.Visible = def.visible;
         grid->UpdateColumn(placed, value);
+    }
+    // The row number heads the band "№".
+    TGridColumn number = grid->Column(0);
+    if (number.Kind == TGridColumnKind::RowNumber) {
+        number.Caption = QStringLiteral("п/п");
+        grid->UpdateColumn(0, number);
     }
 }
 
@@ -152,14 +159,20 @@ TFormKorvelMessage::TFormKorvelMessage(QWidget *owner) : TFormBaseDBGrid(owner)
                 {"Содержание", "Content", 1, true},
                 {"Владелец", "Owner", 1, false},
                 {"ID", "ID", 1, false}});
-    // The kind by its description, the processing flag as a check.
+    // The kind as its picture with its description, the processing flag as a check.
+    const QStyle::StandardPixmap kindPictures[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxCritical,
+                                                   QStyle::SP_MessageBoxWarning, QStyle::SP_DialogApplyButton};
+    QList<QIcon> kindImages;
+    for (const QStyle::StandardPixmap picture : kindPictures)
+        kindImages << style()->standardIcon(picture);
+    Grid()->SetImages(kindImages);
     const int kind = Grid()->FindColumn(QStringLiteral("Gtype"));
     TGridColumn kindColumn = Grid()->Column(kind);
-    kindColumn.Kind = TGridColumnKind::Lookup;
-    kindColumn.Items = {{0, QStringLiteral("Info")},
-                        {1, QStringLiteral("Error")},
-                        {2, QStringLiteral("Warning")},
-                        {3, QStringLiteral("OK")}};
+    kindColumn.Kind = TGridColumnKind::Image;
+    kindColumn.Items = {{0, QStringLiteral("Info"), 0},
+                        {1, QStringLiteral("Error"), 1},
+                        {2, QStringLiteral("Warning"), 2},
+                        {3, QStringLiteral("OK"), 3}};
     Grid()->UpdateColumn(kind, kindColumn);
     const int sign = Grid()->FindColumn(QStringLiteral("Sign"));
     TGridColumn signColumn = Grid()->Column(sign);

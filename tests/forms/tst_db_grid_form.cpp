@@ -185,6 +185,11 @@ TEST_F(DBGridFormTest, TheOneEngineShowsTheRowsInTheDBGridWithThisGenerationsDef
     EXPECT_TRUE(form->ListController().SQLMode);
     EXPECT_EQ(form->ListController().GridDataSet()->RecordCount(), 4);
     EXPECT_EQ(grid->Column(0).Caption, QStringLiteral("№пп"));
+    QToolBar *toolbar = form->ToolButtonsPanel();
+    EXPECT_EQ(toolbar->widgetForAction(form->Action(QStringLiteral("aEdit")))->property("text").toString(),
+              QStringLiteral("Редактир."));
+    EXPECT_EQ(toolbar->widgetForAction(form->Action(QStringLiteral("aInsert")))->toolTip(),
+              QStringLiteral("Добавить новую запись"));
     EXPECT_TRUE(form->DetailViews().isEmpty());
     EXPECT_FALSE(grid->MultiSelect());
     QAction *multi = form->Action(QStringLiteral("pmMultiSelect"));

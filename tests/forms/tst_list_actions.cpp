@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QKeyEvent>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTest>
 
 #include <quazip/quazip.h>
@@ -120,7 +121,10 @@ TEST_F(ListActionsTest, ActionTableHasItsShortcutsAndEnglishTexts)
     EXPECT_TRUE(form->Action("aDelete")->shortcuts().contains(QKeySequence("F8")));
     EXPECT_EQ(form->Action("aEdit")->property("category").toString(), QStringLiteral("База данных"));
     EXPECT_FALSE(form->Action("btAdmin")->isVisible());
+    QWidget *editButton = form->ToolButtonsPanel()->widgetForAction(form->Action("aEdit"));
+    EXPECT_EQ(editButton->property("text").toString(), QStringLiteral("Редактир.")) << "the toolbar's short caption";
     form->Localize();
+    EXPECT_EQ(editButton->property("text").toString(), QStringLiteral("Edit"));
     EXPECT_EQ(form->Action("aRefresh")->text(), QStringLiteral("Refresh"));
     EXPECT_EQ(form->Action("aRefresh")->toolTip(), QStringLiteral("Load data from database"));
     EXPECT_EQ(form->Action("btColumnSet")->text(), QStringLiteral("Culumns customization"));

@@ -18,12 +18,15 @@
 #include "bank/ref_bank_acc.h"
 #include "bank/ref_bank_forms.h"
 #include "bank/ref_bank_frame.h"
+#include "nsi/ref_id_variant.h"
 #include "org/ref_org_dlg.h"
 #include "org/ref_org_xml.h"
 #include "script/shared_data.h"
 #include "shell_schema.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -308,6 +311,30 @@ TEST_F(BankForms, BankButtonsOfTheAccountListActOnTheCurrentRowsCode)
     const auto rowOf = [&](const char *number) {
         return data->FindRow(QStringLiteral("BankAcc"), QString::fromLatin1(number));
     };
+
+    // The currency's look-up lists codes and names under their captions and the cell shows the code;
+    // the organisation's lists names first.
+    TGridView *grid = list->Grid();
+    const int currency = grid->FindColumn(QStringLiteral("CurrencyId"));
+    EXPECT_EQ(grid->Column(currency).ListCaptions,
+              (QStringList{QStringLiteral("Код"), QStringLiteral("Наименование")}));
+    EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("OrgId"))).ListCaptions,
+              (QStringList{QStringLiteral("Наименование"), QStringLiteral("Код")}));
+    ASSERT_TRUE(grid->SetCurrentSourceRow(rowOf("ACC1")));
+    const QModelIndex cell = grid->Model()->index(grid->Table()->currentIndex().row(), currency);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("USD"));
+    const std::unique_ptr<QWidget> editor(grid->Table()->itemDelegateForIndex(cell)->createEditor(
+        grid->Table()->viewport(), QStyleOptionViewItem(), cell));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    ASSERT_NE(combo, nullptr);
+    const QAbstractItemModel *choices = combo->view()->model();
+    ASSERT_EQ(choices->columnCount(), 2);
+    EXPECT_EQ(choices->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Код"));
+    EXPECT_EQ(choices->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
+    const int usd = combo->findData(IDVar(USD));
+    ASSERT_GE(usd, 0);
+    EXPECT_EQ(choices->index(usd, 0).data().toString(), QStringLiteral("USD"));
+    EXPECT_EQ(choices->index(usd, 1).data().toString(), QStringLiteral("Доллар США"));
     const auto account = [&] { return dynamic_cast<TpdOrgBankAcc *>(list->ListController().CurrentObject()); };
     ASSERT_TRUE(list->Grid()->SetCurrentSourceRow(rowOf("ACC1")));
     data->Edit();

@@ -322,6 +322,17 @@ TEST_F(ExcelImport, TemplateListLoadsAFileWithTheCurrentTemplate)
     form->show();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Загрузка из Excel"));
     ASSERT_EQ(form->ListController().GridDataSet()->RecordCount(), 1);
+    // The fields' labels, the identifier's as the system spells it; they stay after a refresh.
+    form->RefreshExecute();
+    QStringList labels;
+    for (const char *field :
+         {"ID", "Owner", "ChangeTime", "Name", "Info", "PdName", "IgnoreFirst", "IgnoreLast", "IsDbf"})
+        labels << form->ListController().GridDataSet()->FieldByName(QString::fromLatin1(field))->DisplayLabel();
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Иденитификатор"), QStringLiteral("Владелец"),
+                           QStringLiteral("Время изменения"), QStringLiteral("Название"), QStringLiteral("Примечание"),
+                           QStringLiteral("ПД класс"), QStringLiteral("Начинать загрузку со строки №"),
+                           QStringLiteral("Не учитывать посл. строку"), QStringLiteral("Из ДБФ")}));
     form->LoadFileExecute();
     session->Rollback();
     EXPECT_EQ(filters, QStringList{QStringLiteral("*.xls")});

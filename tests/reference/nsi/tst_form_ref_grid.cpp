@@ -170,6 +170,16 @@ TEST_F(RefGridTest, TheOlderGenerationsBookKeepsTheRulesOnItsOwnListForm)
     EXPECT_EQ(grid->Column(kod).Caption, QStringLiteral("*Код"));
     EXPECT_TRUE(grid->Column(kod).ReadOnly) << "the code is the administrators'";
     EXPECT_FALSE(grid->IsColumnShown(grid->FindColumn(QStringLiteral("ConditionIconIndex"))));
+    QStringList descriptions;
+    for (const TGridLookupItem &item : grid->Column(grid->FindColumn(QStringLiteral("ConditionIconIndex"))).Items) {
+        EXPECT_EQ(item.Value.toInt(), item.ImageIndex);
+        descriptions << item.Text;
+    }
+    EXPECT_EQ(descriptions,
+              (QStringList{QStringLiteral("Новая"), QStringLiteral("Импортированная"),
+                           QStringLiteral("Не используется"), QStringLiteral("Действующая"), QStringLiteral("IMP"),
+                           QStringLiteral("NEW"), QStringLiteral("OK"), QStringLiteral("DEL")}))
+        << "the state pictures' own descriptions, not the states' names";
     EXPECT_FALSE(grid->IsColumnShown(grid->FindColumn(QStringLiteral("LinkID"))));
     EXPECT_EQ(Column(form, QStringLiteral("Name")),
               (QStringList{QStringLiteral("Бухгалтер"), QStringLiteral("Кассир")}));

@@ -228,5 +228,14 @@ TEST_F(OrgFrames, TheParameterBooksHaveTheirBandsAndPickers)
         ASSERT_GT(column, 0) << field;
         EXPECT_EQ(attachments->Grid()->Column(column).Kind, TGridColumnKind::Button) << field;
     }
+    // The uniqueness flag: its column's caption and its field's label differ.
+    const int unique = attachments->Grid()->FindColumn(QStringLiteral("FlUniq"));
+    EXPECT_EQ(attachments->Grid()->Column(unique).Caption, QStringLiteral("Проверять на уникальность"));
+    QStringList labels;
+    for (const char *field : {"OrgTree.Name", "OrgParams.Kod", "OrgParams.NameRus", "FlOb", "FlUniq"})
+        labels << attachments->ListController().Dataset()->FieldByName(QString::fromLatin1(field))->DisplayLabel();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Тип организации "), QStringLiteral("Параметр организации (англ)"),
+                                   QStringLiteral("Параметр организации (рус) "),
+                                   QStringLiteral("Обязательность заполнения "), QStringLiteral("Унакальность")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -4,6 +4,7 @@
 #include "users_forms_fixture.h"
 
 #include "form_params.h"
+#include "grid/grid_view.h"
 #include "users/shell_message_forms.h"
 
 #include <functional>
@@ -26,6 +27,16 @@ TEST_F(MessageJournalTest, RecordCommandsOpenTheMessageDialogInTheirMode)
     TDataSet *data = form->ListController().GridDataSet();
     ASSERT_TRUE(form->ListController().LocateID(501));
     const int rows = data->RecordCount();
+
+    // The row number and the message kind as the journal shows them.
+    TGridView *grid = form->Grid();
+    EXPECT_EQ(grid->Column(0).Kind, TGridColumnKind::RowNumber);
+    EXPECT_EQ(grid->Column(0).Caption, QStringLiteral("п/п"));
+    const int kind = grid->FindColumn(QStringLiteral("Gtype"));
+    EXPECT_EQ(grid->Column(kind).Kind, TGridColumnKind::Image);
+    const QModelIndex cell = grid->Model()->index(grid->Table()->currentIndex().row(), kind);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Info"));
+    EXPECT_FALSE(grid->CellImage(cell).isNull()) << "the kind's picture";
 
     struct Case
     {
