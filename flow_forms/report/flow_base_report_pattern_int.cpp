@@ -26,7 +26,6 @@
 #include "shell_session.h"
 #include "shell_users.h"
 #include "sql/sql_query.h"
-#include "sql/sd_session.h"
 #include "sql/sql_session.h"
 
 #include <QAction>
@@ -446,7 +445,7 @@ void TFormBaseReportPatternInt::FormShow()
     }
     if (info->TypeSessionIndex() == 1)
         UseServerSession();
-    if (m_run->MainDatasets.empty())
+    if (m_run->MainDatasets.empty() && m_run->QuerySession())
         InitReport();
     DesignerVisible = ::DeveloperMode;
     const bool treeAdmin = TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode());
@@ -475,19 +474,15 @@ void TFormBaseReportPatternInt::FormShow()
 
 void TFormBaseReportPatternInt::UseServerSession()
 {
-    // The report runs on the Microsoft SQL Server session; when it cannot be
-    // connected the user is told and the form goes on with it unconnected.
-    if (!m_serverSession)
-        m_serverSession.reset(TSDMSObjectFactory::Instance()->CreateSession());
-    QuerySession = m_serverSession.get();
-    m_run->SetQuerySession(QuerySession);
-    if (m_serverSession->Connected())
-        return;
+    // The report runs on the program's Microsoft SQL Server session; when
+    // there is none or it cannot be connected the user is told and the form
+    // goes on without running the report elsewhere.
     try {
-        m_serverSession->Connect();
+        m_run->UseReportSession();
     } catch (const Exception &error) {
         ShowMsg(QStringLiteral("Ошибка подключения: ") + error.message());
     }
+    QuerySession = m_run->QuerySession();
 }
 
 bool TFormBaseReportPatternInt::FormKey(QKeyEvent *event)

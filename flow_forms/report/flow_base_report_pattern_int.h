@@ -204,7 +204,4 @@ private:
     bool m_showing = false;
     int m_lastPage = -1;
     bool m_revertingPage = false;
-    // The Microsoft SQL Server session a report of that session kind runs
-    // on; made when the form is shown.
-    TFWPtr<TDMSession> m_serverSession;
 };

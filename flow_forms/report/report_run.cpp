@@ -35,6 +35,11 @@
 
 namespace {
 
+// A report of the server's session kind in a program that opened no report
+// session (its settings were missing or unreadable at start).
+const QString NoReportSessionText =
+    QStringLiteral("Сеанс сервера отчётов не открыт: при запуске программы не прочитаны настройки mssql.bin");
+
 // Keeps the text of a failed statement that the session turns into its
 // error dialog and the silent abort, so that the SQL monitor gets it too.
 class TCapturingErrorUI : public IDBErrorUI
@@ -146,6 +151,16 @@ int TReportRun::GetReportFlags()
         }
     }
     return PageFlags;
+}
+
+void TReportRun::UseReportSession()
+{
+    m_querySession = ::ReportSession();
+    m_reportSessionOnly = true;
+    if (!m_querySession)
+        throw Exception(NoReportSessionText);
+    if (!m_querySession->Connected())
+        m_querySession->Connect();
 }
 
 // --- files ---
@@ -262,6 +277,8 @@ QString TReportRun::CompileAndRun(TScript &script, const QString &path, bool wit
 
 bool TReportRun::OpenScriptDataset(bool detail, int n, bool fromEditor)
 {
+    if (!QuerySession())
+        throw Exception(NoReportSessionText);
     const QString path = ScriptPath(detail, n);
     if (detail && !fromEditor && !FileOrPackExists(path)) {
         DetailLevelVisible = false;
@@ -322,6 +339,8 @@ void TReportRun::OpenDatasets()
 {
     ++RefreshCount;
     TDMSession *session = QuerySession();
+    if (!session)
+        throw Exception(NoReportSessionText);
     bool cancel = false;
     const int mainCount = int(MainDatasets.size());
     for (int n = 0; n < mainCount; ++n) {

@@ -69,9 +69,18 @@ public:
     TReportRun &operator=(const TReportRun &) = delete;
 
     TDMSession *Session() const { return m_session; }
-    TDMSession *QuerySession() const { return m_querySession ? m_querySession : m_session; }
+    TDMSession *QuerySession() const { return (m_querySession || m_reportSessionOnly) ? m_querySession : m_session; }
     // Datasets made later come from this session.
-    void SetQuerySession(TDMSession *session) { m_querySession = session; }
+    void SetQuerySession(TDMSession *session)
+    {
+        m_querySession = session;
+        m_reportSessionOnly = false;
+    }
+    // Datasets made later come from the program's report session (a report
+    // of the server's session kind), connected when it is not. Raises when
+    // the program has none or it cannot connect; the run then opens its
+    // datasets nowhere else.
+    void UseReportSession();
     void SetHost(IReportRunHost *host) { m_host = host; }
     // The task-tree node the report was opened from (the host's, when there
     // is one): it picks the entry and gives the tree filter.
@@ -179,6 +188,7 @@ private:
 
     TDMSession *m_session;
     TDMSession *m_querySession;
+    bool m_reportSessionOnly = false;
     IReportRunHost *m_host = nullptr;
     TFormTreeNode *m_treeNode = nullptr;
     TFWPtr<TpdReportInfoList> m_infoList;

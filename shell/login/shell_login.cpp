@@ -34,12 +34,17 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
 
 TDMSession *g_serviceSession = nullptr;
+// Let go by the shell, like the session above, and not among the static
+// objects at exit, when the database client may be gone already.
+TDMSession *g_reportSession = nullptr;
 
 QList<std::function<void()>> &loginCleanups()
 {
@@ -533,6 +538,40 @@ void SetupExchangeDatabase()
     SetExchangeTemplateMaker([](const QString &archive) { CreateExchangeTemplate(archive, true); });
 }
 
+bool ConnectMsSqlSession(const QString &user, const QString &password, const QString &caption, const QString &database,
+                         TDMObjectFactory *factory)
+{
+    FreeReportSession();
+    try {
+        TFWPtr<TDMSession> session((factory ? factory : TSDMSObjectFactory::Instance())->CreateSession());
+        auto *ms = dynamic_cast<TSDMSSession *>(session.get());
+        if (!ms)
+            throw Exception(session->ClassName() + QStringLiteral(".Connect. Session id not TSDMSSession"));
+        g_reportSession = session.release();
+        ms->Disconnect();
+        ms->Params = {QStringLiteral("SQL Dialect=3"), QStringLiteral("LOCAL CHARSET=WIN1251"),
+                      QStringLiteral("USER NAME=") + user, QStringLiteral("PASSWORD=") + password};
+        if (!database.isEmpty())
+            ms->Params << QStringLiteral("REMOTE DATABASE=") + database;
+        ms->Connect();
+        return true;
+    } catch (const Exception &error) {
+        ShowTrayHint(QStringLiteral("Подключение к серверу"),
+                     QStringLiteral("Ошибка подключения к ") + caption + QStringLiteral(" : ") + error.message(), 3);
+        return false;
+    }
+}
+
+void FreeReportSession()
+{
+    dropSession(std::exchange(g_reportSession, nullptr));
+}
+
+TDMSession *ReportSession()
+{
+    return g_reportSession;
+}
+
 void DisconnectSessions()
 {
     if (!MainSession || !MainSession->Connected())
@@ -542,7 +581,7 @@ void DisconnectSessions()
     try {
         MainSession->Rollback();
         MainSession->Disconnect();
-        for (TDMSession *session : {ExchangeSession(), g_serviceSession}) {
+        for (TDMSession *session : {ExchangeSession(), g_serviceSession, g_reportSession}) {
             if (session && session->Connected()) {
                 session->Rollback();
                 session->Disconnect();
@@ -565,6 +604,7 @@ void FreeSessions()
     }
     dropSession(g_serviceSession);
     g_serviceSession = nullptr;
+    FreeReportSession();
     if (TDMSession *main = MainSession) {
         SetMainSession(nullptr);
         dropSession(main);

@@ -99,6 +99,14 @@ void InstallServiceSession(TDMSession *session);
 void StampUserLogin();
 // The local exchange database's session and address (not connected).
 void SetupExchangeDatabase();
+// Makes the report session on the Microsoft SQL Server of the settings
+// (factory null: that server's factory) and connects it. A failure shows
+// the notice "Подключение к серверу" with the reason and answers false; a
+// session that could not connect is kept, so that a report can try again.
+bool ConnectMsSqlSession(const QString &user, const QString &password, const QString &caption, const QString &database,
+                         TDMObjectFactory *factory = nullptr);
+// Lets the report session go (rolled back and disconnected first).
+void FreeReportSession();
 // Frees the shell's cached data and disconnects every session.
 void DisconnectSessions();
 // Frees the shell's sessions (the end of the program).

@@ -52,6 +52,7 @@ bool FiscalMode = false;
 TFiscalServerSettings FiscalServer;
 QStringList NewsAddresses;
 QList<TNewsEntry> NewsEntries;
+TMsSqlSettings MsSqlSettings;
 
 namespace {
 
@@ -120,6 +121,35 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
         NewsEntries = entries;
     }
     FiscalServer = fiscal;
+    return true;
+}
+
+bool LoadMsSqlSettings(const QString &containerPath, QString *failure)
+{
+    const QString name = QFileInfo(containerPath).fileName();
+    const auto fail = [&](const QString &why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
+    if (!QFileInfo::exists(containerPath))
+        return fail(QStringLiteral("Файл настройки ") + name + QStringLiteral(" не найден"));
+    TKorvelBin container;
+    try {
+        container.LoadFromFile(containerPath);
+    } catch (const Exception &error) {
+        return fail(QStringLiteral("Файл настройки ") + name + QStringLiteral(" повреждён: ") + error.message());
+    }
+    const TXmlNode document = XmlLoadFromText(container.GetText(QStringLiteral("mssql.xml")));
+    if (document.isNull())
+        return fail(QStringLiteral("Файл настройки ") + name + QStringLiteral(" не содержит mssql.xml"));
+    const TXmlNode server = XmlSelectNode(document, QStringLiteral("/root/main/mssql"));
+    if (server.isNull())
+        return fail(QStringLiteral("В файле настройки ") + name + QStringLiteral(" не указан сервер"));
+    MsSqlSettings.caption = server.text().trimmed();
+    MsSqlSettings.user = DecodeConstValue(XmlGetAttribute(server, QStringLiteral("Fuser")));
+    MsSqlSettings.password = DecodeConstValue(XmlGetAttribute(server, QStringLiteral("Fpass")));
+    MsSqlSettings.database = DecodeConstValue(XmlGetAttribute(server, QStringLiteral("FDATABASE")));
     return true;
 }
 
@@ -676,6 +706,28 @@ void TShellStartup::FormShow()
     ShowCurrencyRatesCaption(false);
     if (LoadSettingsXml(ProgramFilePath(QStringLiteral("settings.bin")), true) && m_hooks.ShowNewsPage)
         m_hooks.ShowNewsPage(NewsAddresses.value(0));
+    OpenReportSession();
+}
+
+void TShellStartup::OpenReportSession()
+{
+    QString failure;
+    if (!LoadMsSqlSettings(ProgramFilePath(QStringLiteral("mssql.bin")), &failure)) {
+        // Without its settings there is no report server to name; a file
+        // that is there but cannot be read is worth the notice.
+        if (QFileInfo::exists(ProgramFilePath(QStringLiteral("mssql.bin"))))
+            ShowNotice(QStringLiteral("Подключение к серверу"),
+                       QStringLiteral("Ошибка подключения к серверу отчётов : ") + failure, 3);
+        m_window->SetStatusMessage(QStringLiteral("Ошибка подключения к серверу отчётов : ") + failure);
+        return;
+    }
+    const TMsSqlSettings &server = MsSqlSettings;
+    if (ConnectMsSqlSession(server.user, server.password, server.caption, server.database)) {
+        ShowNotice(QStringLiteral("Подключение"), QStringLiteral("Подключен к ") + server.caption, 1);
+        m_window->SetStatusMessage(QStringLiteral("Подключен к ") + server.caption);
+    } else {
+        m_window->SetStatusMessage(QStringLiteral("Ошибка подключения к ") + server.caption);
+    }
 }
 
 void TShellStartup::SaveBarsLayout()

@@ -92,6 +92,22 @@ bool FilterPeriodOf(const QString &yearText, const QString &quarterText, int mon
 // not parse leaves the settings as they were (the built-in start page shows).
 bool LoadSettingsXml(const QString &containerPath, bool withNews);
 
+// The report server of "mssql.xml": its caption shown to the user and the
+// account and database, decoded. The password is never shown nor logged.
+struct TMsSqlSettings
+{
+    QString caption;
+    QString user;
+    QString password;
+    QString database;
+};
+extern TMsSqlSettings MsSqlSettings;
+
+// Reads "mssql.xml" of the container into MsSqlSettings; true when read.
+// False when the container is missing or damaged or its document does not
+// parse or holds no server; failure (when given) then says why.
+bool LoadMsSqlSettings(const QString &containerPath, QString *failure = nullptr);
+
 // The start-up and shut-down of the program around its main window: the
 // configuration, the modules of "login.ini", the log-in and everything that
 // follows it, the first show and the close.
@@ -180,6 +196,8 @@ private:
     void FinishLogin();
     void RunTimerProcedures();
     void ShowCurrencyRatesCaption(bool withHint);
+    // The report session of "mssql.bin"; the program goes on without it.
+    void OpenReportSession();
     void ConnectWorkBars();
     void PeriodEdited(TDateTime begin, TDateTime end);
     void StoreFilterPeriod();

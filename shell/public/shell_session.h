@@ -55,6 +55,10 @@ QString DecodeConstValue(const QString &text);
 // in which update jobs, exchange procedures and internal messages run and
 // commit apart from the user's open transaction. Null before log-in.
 TDMSession *ServiceSession();
+// The report session: the Microsoft SQL Server session of "mssql.bin" on
+// which reports of that session kind run; it may be disconnected (its
+// server was not reached). Null when the program has none.
+TDMSession *ReportSession();
 
 // --- session values ---
 // Name=value lines for the whole program, a line may carry an object of its

@@ -9,6 +9,7 @@
 #include "lang_texts.h"
 #include "login/login_frame.h"
 #include "login/login_module.h"
+#include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "form_small_dialogs.h"
 #include "list/list_services.h"
@@ -797,6 +798,66 @@ TEST_F(StartupRoadTest, ARefusedAutoLogInSaysWhyAndOpensTheWindow)
     // Only giving up the window asks whether to leave.
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
     EXPECT_EQ(MainSession, nullptr);
+}
+
+TEST_F(StartupRoadTest, TheFirstShowOpensTheReportServerOfItsSettingsAndGoesOnWithoutIt)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    ASSERT_TRUE(startup->FormCreate());
+    const QByteArray settings = TKorvelBin::Pack(
+        {{QStringLiteral("mssql.xml"),
+          QStringLiteral("<root><main><mssql Fuser=\"%1\" Fpass=\"%2\" FDATABASE=\"%3\">Отчёты</mssql></main></root>")
+              .arg(EncodeConstValue(QStringLiteral("reporter")), EncodeConstValue(QStringLiteral("Секрет 42")),
+                   EncodeConstValue(QStringLiteral("mshost:reports")))}});
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> bytes; // none: no file
+        const char *notice;              // empty: no notice
+        const char *status;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "", "Ошибка подключения к серверу отчётов : Файл настройки mssql.bin не найден"},
+        {"damaged", settings.left(settings.size() - 2),
+         "Подключение к серверу: Ошибка подключения к серверу отчётов : Файл настройки mssql.bin повреждён: ",
+         "Ошибка подключения к серверу отчётов : Файл настройки mssql.bin повреждён: "},
+        // This build reaches no Microsoft SQL Server: the settings are right,
+        // the server refuses.
+        {"unreachable server", settings,
+         "Подключение к серверу: Ошибка подключения к Отчёты : Соединение с сервером Microsoft SQL Server",
+         "Ошибка подключения к Отчёты"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath(QStringLiteral("mssql.bin")));
+        if (c.bytes) {
+            QFile file(dir.filePath(QStringLiteral("mssql.bin")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.bytes);
+        }
+        const QString before = startup->LastNotice();
+        startup->FormShow();
+        if (*c.notice)
+            EXPECT_TRUE(startup->LastNotice().startsWith(QString::fromUtf8(c.notice)))
+                << startup->LastNotice().toStdString();
+        else
+            EXPECT_EQ(startup->LastNotice(), before);
+        EXPECT_FALSE(startup->LastNotice().contains(QStringLiteral("Секрет")));
+        EXPECT_TRUE(window->StatusMessage().startsWith(QString::fromUtf8(c.status)))
+            << window->StatusMessage().toStdString();
+        EXPECT_EQ(ReportSession() != nullptr, c.bytes == settings);
+        // The program goes on with its own sessions.
+        EXPECT_TRUE(MainSession->Connected());
+    }
+    // The refused server's session stays for the reports to try again.
+    ASSERT_NE(ReportSession(), nullptr);
+    EXPECT_EQ(ReportSession()->ClassName(), QStringLiteral("TSDMSSession"));
+    EXPECT_FALSE(ReportSession()->Connected());
+
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(MainSession->Connected());
 }
 
 TEST_F(StartupRoadTest, LogInWindowShowsEveryTextAndEditorInFullAtEitherFontSize)
