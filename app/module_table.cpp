@@ -57,8 +57,8 @@ void StartResidentModules()
 
 void StartModuleHooks(TStartupHooks &hooks)
 {
-    hooks.ResetSequencesForNewPeriod = [] { TpdSequences::ResetForNewPeriod(MainSession); };
-    hooks.Departments = [] { return DepartmentsByName(MainSession); };
-    hooks.FindDepartment = [](const QString &name) { return FindDepartmentByName(MainSession, name); };
-    hooks.SetMolFromUser = [] { StoreUserMol(MainSession); };
+    hooks.ResetSequencesForNewPeriod = [](TDMSession *session) { TpdSequences::ResetForNewPeriod(session); };
+    hooks.Departments = [](TDMSession *session) { return DepartmentsByName(session); };
+    hooks.FindDepartment = [](TDMSession *session, const QString &name) { return FindDepartmentByName(session, name); };
+    hooks.SetMolFromUser = [](TDMSession *session) { StoreUserMol(session); };
 }

@@ -561,10 +561,11 @@ TFormFlowScriptExecutive::TFormFlowScriptExecutive(QWidget *owner) : TFormBase(o
     setObjectName(QStringLiteral("FormFlowScriptExecutive"));
     setWindowTitle(QStringLiteral("Запуск скриптов"));
     resize(900, 640);
-    TDMSession *session = MainSession;
+    // Made before the form knows its session: every run names the session
+    // it runs in (Session), not the dataset.
     for (std::unique_ptr<TSQLQuery> *query :
          {&m_result, &m_tables, &m_fields, &m_primaryKey, &m_foreignKeys, &m_dependencies, &m_procedures, &m_data})
-        *query = session && session->RunsSQL() ? session->CreateQuery() : std::make_unique<TSQLQuery>();
+        *query = std::make_unique<TSQLQuery>();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -776,7 +777,7 @@ TDMSession *TFormFlowScriptExecutive::Session() const
 {
     if (m_session)
         return m_session;
-    TDMSession *session = MainSession;
+    TDMSession *session = FormSession();
     if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     return session;

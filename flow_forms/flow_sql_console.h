@@ -151,7 +151,7 @@ public:
     // with a table chosen, the help base, "DATABASE/TABLES/" and the table.
     QString GetHelpURL() const override;
 
-    // The session statements run in: the one given, else the program's.
+    // The session statements run in: the one given, else the form's.
     void SetSession(TDMSession *session) { m_session = session; }
     TDMSession *Session() const;
 

@@ -2,6 +2,7 @@
 
 #include "form_icons.h"
 #include "form_registry.h"
+#include "fw_errors.h"
 #include "lang_texts.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <utility>
 
 const TEditStyleController scStandart{QStringLiteral("scStandart"), 14859373, false, false};
 const TEditStyleController scFlat{QStringLiteral("scFlat"), 14859373, false, true};
@@ -83,11 +85,35 @@ bool keepsEnter(QWidget *focus, const TFormBase *form)
     return false;
 }
 
+// The session CreateKeyed is making a form in: the form's constructor takes
+// it, so that frames built there already find their session through the form.
+TDMSession *&SessionOfFormBeingMade()
+{
+    static thread_local TDMSession *session = nullptr;
+    return session;
+}
+
 } // namespace
 
 QColor ColorFromBGR(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+TDMSession *FormSessionOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *form = qobject_cast<const TFormBase *>(w))
+            return form->FormSession();
+    }
+    return nullptr;
+}
+
+TDMSession *RequireSession(TDMSession *session)
+{
+    if (!session)
+        throw Exception(QStringLiteral("Нет сессии базы данных"));
+    return session;
 }
 
 // ---------------------------------------------------------------------------
@@ -113,9 +139,14 @@ bool TFormClass::InheritsFrom(const TFormClass &other) const
     return false;
 }
 
-TFormBase *TFormClass::CreateKeyed(QWidget *owner, const QString &key) const
+TFormBase *TFormClass::CreateKeyed(QWidget *owner, const QString &key, TDMSession *session) const
 {
+    TDMSession *handed = session ? session : FormSessionOf(owner);
+    TDMSession *outer = std::exchange(SessionOfFormBeingMade(), handed);
+    const auto restore = qScopeGuard([outer] { SessionOfFormBeingMade() = outer; });
     std::unique_ptr<TFormBase> form(NewInstance(owner));
+    // Before the creation handler, which may already read data.
+    form->SetFormSession(handed);
     form->InitKeyed(key);
     return form.release();
 }
@@ -123,7 +154,12 @@ TFormBase *TFormClass::CreateKeyed(QWidget *owner, const QString &key) const
 TFormBase *TFormClass::CreateMDI(QWidget *owner, TFormTreeNode *node, const QString &key) const
 {
     Q_UNUSED(key);
-    TFormBase *form = CreateKeyed(owner, QStringLiteral("MDI"));
+    return CreateMDI(owner, node, static_cast<TDMSession *>(nullptr));
+}
+
+TFormBase *TFormClass::CreateMDI(QWidget *owner, TFormTreeNode *node, TDMSession *session) const
+{
+    TFormBase *form = CreateKeyed(owner, QStringLiteral("MDI"), session);
     form->SetTreeNode(node);
     form->SetMdiChild(true);
     QMdiArea *area = qobject_cast<QMdiArea *>(owner);
@@ -154,7 +190,7 @@ QString TFormClass::ReadCaption() const
 
 TFormBase::TFormBase(QWidget *owner)
     : QDialog(owner), rsStorage(new TrsStorage(this)), rsRegData(new TrsRegData(this)),
-      rsPropSaver(new TrsPropSaver(this)), m_styleController(&scStandart)
+      rsPropSaver(new TrsPropSaver(this)), m_session(SessionOfFormBeingMade()), m_styleController(&scStandart)
 {
     installKeyPreview();
     setWindowTitle(QStringLiteral("FormBase"));

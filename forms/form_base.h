@@ -34,6 +34,14 @@ extern const QString TempForCaptionKey;
 // A colour given as a Windows 0x00BBGGRR number.
 QColor ColorFromBGR(quint32 bgr);
 
+// The session of the form a widget sits in: what a frame, a filter or a
+// dialog opened by a form works in. Null outside a form, or in a form that
+// was handed none.
+TDMSession *FormSessionOf(const QWidget *widget);
+// The session itself; "Нет сессии базы данных" for none, so that a form made
+// without one says so instead of failing somewhere deeper.
+TDMSession *RequireSession(TDMSession *session);
+
 // Root of every form: per-user state kept under the class name and a key and
 // thrown away when the class's revision changes, a colour scheme, Enter as
 // Tab, help on F1, scaling, and the class-level operations of its TFormClass.
@@ -79,6 +87,11 @@ public:
         return false;
     }
     virtual QString GetHelpURL() const;
+    // The session the form works in: the one its opener handed it when it
+    // was made; data forms answer with the one their parameters name first.
+    // Null for a form handed none.
+    virtual TDMSession *FormSession() const { return m_session; }
+    void SetFormSession(TDMSession *session) { m_session = session; }
     // The main window calls it each time it opens or re-activates the form from the tree.
     virtual void ActivateFromTree() {}
     // Puts translated texts on the controls.
@@ -153,6 +166,7 @@ private:
     bool m_formShown = false;
     bool m_handlersDetached = false;
     TFormTreeNode *m_treeNode = nullptr;
+    TDMSession *m_session = nullptr;
     const TEditStyleController *m_styleController;
     double m_scale = 1.0;
 };

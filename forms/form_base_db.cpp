@@ -171,9 +171,10 @@ TFormBaseDB::~TFormBaseDB()
     }
 }
 
-TFormBaseDB *TFormBaseDB::CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key)
+TFormBaseDB *TFormBaseDB::CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key,
+                                           TDMSession *session)
 {
-    TFormBase *form = formClass.CreateKeyed(MainWindow(), key);
+    TFormBase *form = formClass.CreateKeyed(MainWindow(), key, params && params->Session ? params->Session : session);
     auto *dbForm = qobject_cast<TFormBaseDB *>(form);
     if (!dbForm) {
         delete form;
@@ -241,13 +242,20 @@ TObjectID TFormBaseDB::AddNotFoundValue(const QVariant &value, const QVariant &e
     return TObjectID();
 }
 
-TDMSession *TFormBaseDB::GetSession() const
+TDMSession *TFormBaseDB::FormSession() const
 {
     if (m_params && m_params->Session)
         return m_params->Session;
-    if (!MainSession)
-        throw Exception(QStringLiteral("Нет сессии базы данных"));
-    return MainSession;
+    // A record dialog opened with no session named edits its object where
+    // the object lives.
+    if (TParamsEdit *edit = EditParams(); edit && edit->EditObject && edit->EditObject->SessionOrNull())
+        return edit->EditObject->GetSession();
+    return TFormBase::FormSession();
+}
+
+TDMSession *TFormBaseDB::GetSession() const
+{
+    return RequireSession(FormSession());
 }
 
 int TFormBaseDB::GetEditMode() const

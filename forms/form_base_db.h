@@ -38,8 +38,10 @@ public:
     static const QColor ReadOnlyColor;
 
     // Creates a form of formClass with its state under key, bound to params
-    // (unless the key is "temp_for_caption").
-    static TFormBaseDB *CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key);
+    // (unless the key is "temp_for_caption"), working in the session of the
+    // parameters, else in session.
+    static TFormBaseDB *CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key,
+                                         TDMSession *session = nullptr);
 
     // --- virtual operations ---
     // Called when OK is pressed and when the dialog closes without OK.
@@ -80,8 +82,12 @@ public:
     // separator: a double spin box, or a control (or its container up to the
     // form) with the dynamic property "floatField" set.
     virtual bool IsFloatControl(QWidget *control) const;
+    // The session of the parameters, else that of the object a record dialog
+    // edits, else the one the form was handed.
+    TDMSession *FormSession() const override;
 
     // --- non-virtual operations ---
+    // FormSession; "Нет сессии базы данных" when there is none.
     TDMSession *GetSession() const;
     int GetEditMode() const;
     void SetEditMode(int mode);

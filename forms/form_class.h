@@ -5,6 +5,7 @@
 #include <type_traits>
 
 class QWidget;
+class TDMSession;
 class TFormBase;
 class TFormTreeNode;
 
@@ -26,10 +27,14 @@ public:
 
     bool InheritsFrom(const TFormClass &other) const;
 
-    // A form with its state kept under its class name followed by key.
-    TFormBase *CreateKeyed(QWidget *owner, const QString &key) const;
+    // A form with its state kept under its class name followed by key,
+    // working in session; with none, in the session of the form that owns it
+    // (the opener's).
+    TFormBase *CreateKeyed(QWidget *owner, const QString &key, TDMSession *session = nullptr) const;
     // A child window opened from the task tree (key "MDI").
     TFormBase *CreateMDI(QWidget *owner, TFormTreeNode *node, const QString &key = QString()) const;
+    // The same, working in session (the shell hands its work session).
+    TFormBase *CreateMDI(QWidget *owner, TFormTreeNode *node, TDMSession *session) const;
     // The caption of a form of the class, read from a temporary form.
     QString ReadCaption() const;
     // A form as its constructor builds it: no state bound, no creation

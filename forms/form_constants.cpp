@@ -84,7 +84,7 @@ void TFormBaseConstants::FormCreate()
 
 TDMSession *TFormBaseConstants::ConstantsSession() const
 {
-    return g_store ? g_store->Session() : MainSession;
+    return g_store ? g_store->Session() : FormSession();
 }
 
 void TFormBaseConstants::LoadConstants(TDMSession *)

@@ -73,6 +73,7 @@ public:
 
 protected:
     void FormCreate() override;
+    // The constants store's session, else the one the form was handed.
     TDMSession *ConstantsSession() const;
     // The question asked on closing with the flag set.
     virtual QString CloseQuestion() const;

@@ -1,6 +1,7 @@
 #include "form_details.h"
 
 #include "editors/qrb_reference_edits.h"
+#include "form_base.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_pdobject.h"
@@ -70,9 +71,9 @@ void TdlgBaseDetails::SetModified(bool modified)
 
 TDMSession *TdlgBaseDetails::Session() const
 {
-    if (TPDObject *object = Object(); object && object->GetSession())
-        return object->GetSession();
-    return MainSession;
+    if (TPDObject *object = Object(); object && object->SessionOrNull())
+        return object->SessionOrNull();
+    return FormSessionOf(this);
 }
 
 bool TdlgBaseDetails::Save()

@@ -44,9 +44,9 @@ public:
     // that keeps one answers it (its Object() of the object's own class
     // takes this one's place).
     virtual TPDObject *Object() const { return nullptr; }
-    // The session the dialog commits and rolls back: its object's, else the
-    // program's. The object may live in a session of its own (a list's or
-    // another dialog's), whose work the program's session knows nothing of.
+    // The session the dialog commits and rolls back: its object's, else that
+    // of the form that opened it. The object may live in a session of its own
+    // (a list's or another dialog's), whose work no other session knows of.
     TDMSession *Session() const;
 
     // Fills the controls from the edited object (descendants call it).

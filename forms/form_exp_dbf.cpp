@@ -135,7 +135,7 @@ const TPDClass *TFormBaseExpDbf::GetPDObjectClass()
 
 TDMSession *TFormBaseExpDbf::Session() const
 {
-    return m_session ? m_session : MainSession;
+    return m_session ? m_session : RequireSession(FormSession());
 }
 
 void TFormBaseExpDbf::FormShow()

@@ -60,7 +60,8 @@ public:
     // opens, found by name since the reference books sit above the forms.
     static const TPDClass *GetPDObjectClass();
 
-    // Null: the program's session.
+    // The session set here, else the form's; "Нет сессии базы данных" when
+    // there is none.
     TDMSession *Session() const;
     void SetSession(TDMSession *session) { m_session = session; }
 

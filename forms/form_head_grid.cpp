@@ -198,6 +198,7 @@ void TFormBaseCxGridDlg::ShowPDClick()
     if (!ListServices().IsAdministrator())
         throw Exception(TFrameGridBase::AdminOnlyText());
     TSelectParams params;
+    params.Session = GetSession();
     params.KeyField = QStringLiteral("ID");
     params.ReadOnly = true;
     params.ListNumber = 1;

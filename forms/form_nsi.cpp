@@ -211,6 +211,7 @@ void TFormBaseNSI2::NsiNameButtonClick()
     const QString field = parts.size() == 3 && !parts.at(2).trimmed().isEmpty() ? parts.at(2).trimmed()
                                                                               : QStringLiteral("Name");
     TSelectParams params;
+    params.Session = GetSession();
     params.KeyField = QStringLiteral("ID;") + field;
     params.KeyValue = QVariantList{data->FieldByName(QStringLiteral("NsiID"))->AsVariant(),
                                    data->FieldByName(QStringLiteral("NsiName"))->AsVariant()};
@@ -289,7 +290,7 @@ void TFormBaseNsiInfo::SettingsButtonClick()
     if (!data->Active() || data->IsEmpty())
         return;
     QString setting;
-    if (!PickBookField(setting))
+    if (!PickBookField(GetSession(), setting))
         return;
     if (!data->IsEditing())
         data->Edit();

@@ -26,7 +26,7 @@ bool TOperationsDlg::UsesQuery() const
 
 TDMSession *TOperationsDlg::GetSession() const
 {
-    return m_grid ? m_grid->GetSession() : MainSession;
+    return m_grid ? m_grid->GetSession() : RequireSession(Session);
 }
 
 TDataSet *TOperationsDlg::CurrentQuery() const

@@ -33,6 +33,8 @@ public:
     TPDListDataset *Dataset = nullptr;
     TDataSet *Query = nullptr;
     bool QueryMode = false;
+    // Without a bound list form: the session the dialogs work in.
+    TDMSession *Session = nullptr;
     // Each operation in a transaction committed on OK, rolled back otherwise.
     bool UseTransaction = false;
     const TPDClass *ObjectClass = nullptr;
@@ -48,6 +50,8 @@ public:
     void SetGrid(TFormBaseCxGrid *form);
     TFormBaseCxGrid *Grid() const { return m_grid; }
     bool UsesQuery() const;
+    // The bound list form's session, else Session; "Нет сессии базы данных"
+    // when there is none.
     TDMSession *GetSession() const;
     TObjectID GetCurrentID() const;
 

@@ -39,7 +39,10 @@ public:
 
     // The form created with the parameters (set by the form).
     TFormBaseDB *Form = nullptr;
-    // Null: the program's session.
+    // The session the form works in, handed by its opener (a list, a card,
+    // the shell). Null: the one the form was made with, or for a record
+    // dialog its object's; with none of these the form raises "Нет сессии
+    // базы данных".
     TDMSession *Session = nullptr;
     bool MultiSelect = false;
 };

@@ -120,8 +120,8 @@ TFormBaseCxGridNSI::TFormBaseCxGridNSI(QWidget *owner, const TPDClass *pdClass, 
             return;
         Guarded([this] {
             TFormTreeNode *node = ListNode();
-            PickReferenceValue(ListController().GridDataSet(), node ? node->Num() : 0, QStringLiteral("LinkId"),
-                               QStringLiteral("LinkId"), 0, QString(), QString(), true);
+            PickReferenceValue(GetSession(), ListController().GridDataSet(), node ? node->Num() : 0,
+                               QStringLiteral("LinkId"), QStringLiteral("LinkId"), 0, QString(), QString(), true);
         });
     });
 
@@ -395,6 +395,7 @@ void TFormBaseCxGridNSI::ConditionClick()
     if (!data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
+    params.Session = GetSession();
     params.ListNumber = 3;
     params.AutoCommit = true;
     params.FilterValue = QVariantList{2, 0, ListServices().IsTreeNodeAdmin(ListNode())};
@@ -415,6 +416,7 @@ void TFormBaseCxGridNSI::AddLinkClick()
         return;
     TFormTreeNode *node = ListNode();
     TSelectParams params;
+    params.Session = GetSession();
     params.KeyField = QStringLiteral("id");
     params.ReadOnly = true;
     params.AutoCommit = true;

@@ -1,6 +1,7 @@
 #include "reference_pickers.h"
 #include "fw_ptr.h"
 
+#include "form_base.h"
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "fw_pdobject.h"
@@ -27,11 +28,6 @@ bool IsListFormClass(const TFormClass &formClass)
 [[noreturn]] void RaiseBookUnavailable(int bookNum, const QString &suffix = QString())
 {
     throw Exception(QStringLiteral("Недоступен справочник №") + QString::number(bookNum) + suffix);
-}
-
-TDMSession *ProgramSession(TDMSession *session)
-{
-    return session ? session : MainSession;
 }
 
 // The first element of a multi-selection, the value itself otherwise.
@@ -93,8 +89,8 @@ const TFormClass *FilteredFormClass(int bookNum, const QString &filterText, TFor
     return formClass && IsListFormClass(*formClass) ? formClass : nullptr;
 }
 
-TSelectParams PickerParams(TFormTreeNode *node, const QString &keyField, const QVariant &value, int listNum,
-                           const QVariant &filterValue, const QString &title, bool readOnly)
+TSelectParams PickerParams(TDMSession *session, TFormTreeNode *node, const QString &keyField, const QVariant &value,
+                           int listNum, const QVariant &filterValue, const QString &title, bool readOnly)
 {
     TSelectParams params;
     params.KeyField = keyField;
@@ -104,7 +100,7 @@ TSelectParams PickerParams(TFormTreeNode *node, const QString &keyField, const Q
     params.FilterValue = filterValue;
     params.Caption = title;
     params.ReadOnly = readOnly;
-    params.Session = MainSession;
+    params.Session = session;
     return params;
 }
 
@@ -170,6 +166,7 @@ bool SelectWithFormClass(const TFormClass *formClass, TSelectParams &params)
 {
     if (!formClass || !IsListFormClass(*formClass))
         return false;
+    RequireSession(params.Session);
     return ReferenceFormServices().SelectRecordEx(*formClass, params);
 }
 
@@ -178,7 +175,6 @@ bool SelectFromTreeNode(TSelectParams &params)
     const TFormClass *formClass = FindTreeFormClass(params.TreeNode);
     if (!formClass)
         return false;
-    params.Session = MainSession;
     return SelectWithFormClass(formClass, params);
 }
 
@@ -193,8 +189,9 @@ bool SelectFromReferenceBook(int bookNum, TSelectParams &params, const QString &
 
 // --- Field pickers ---------------------------------------------------------------------
 
-void PickReferenceValue(TDataSet *dataSet, int bookNum, const QString &targetField, const QString &refreshField,
-                        int listNum, const QString &filterValueField, const QString &title, bool readOnly)
+void PickReferenceValue(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &targetField,
+                        const QString &refreshField, int listNum, const QString &filterValueField, const QString &title,
+                        bool readOnly)
 {
     if (bookNum == 0)
         return;
@@ -202,15 +199,16 @@ void PickReferenceValue(TDataSet *dataSet, int bookNum, const QString &targetFie
     const TFormClass *formClass = PickerFormClass(bookNum, QString(), true, node);
     if (!FormClassInherits(*formClass, DataFormClass))
         throw Exception(QStringLiteral("Некорректная форма справочника ") + formClass->ClassName());
-    TSelectParams params = PickerParams(node, QStringLiteral("ID"), dataSet->FieldByName(targetField)->AsVariant(),
-                                        listNum, FilterFromField(dataSet, filterValueField), title, readOnly);
+    TSelectParams params =
+        PickerParams(session, node, QStringLiteral("ID"), dataSet->FieldByName(targetField)->AsVariant(), listNum,
+                     FilterFromField(dataSet, filterValueField), title, readOnly);
     if (!SelectWithFormClass(formClass, params))
         return;
     WriteFieldValue(dataSet, targetField, FirstValue(params.KeyValue));
     RefreshAfterPick(dataSet, refreshField, false);
 }
 
-void PickReferenceValueFiltered(TDataSet *dataSet, int bookNum, const QString &targetField,
+void PickReferenceValueFiltered(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &targetField,
                                 const QString &refreshField, int listNum, const QVariant &filterValue,
                                 const QString &title, bool readOnly)
 {
@@ -220,17 +218,18 @@ void PickReferenceValueFiltered(TDataSet *dataSet, int bookNum, const QString &t
     const TFormClass *formClass = FilteredFormClass(bookNum, Variant::ToString(filterValue), node);
     if (!formClass)
         return;
-    TSelectParams params = PickerParams(node, QStringLiteral("ID"), dataSet->FieldByName(targetField)->AsVariant(),
-                                        listNum, filterValue, title, readOnly);
+    TSelectParams params =
+        PickerParams(session, node, QStringLiteral("ID"), dataSet->FieldByName(targetField)->AsVariant(), listNum,
+                     filterValue, title, readOnly);
     if (!SelectWithFormClass(formClass, params))
         return;
     WriteFieldValue(dataSet, targetField, FirstValue(params.KeyValue));
     RefreshAfterPick(dataSet, refreshField, false);
 }
 
-bool PickReferenceValueByKey(TDataSet *dataSet, int bookNum, const QString &keyField, const QString &targetField,
-                             const QString &refreshField, int listNum, const QString &filterValueField,
-                             const QString &title, bool readOnly)
+bool PickReferenceValueByKey(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &keyField,
+                             const QString &targetField, const QString &refreshField, int listNum,
+                             const QString &filterValueField, const QString &title, bool readOnly)
 {
     if (bookNum == 0)
         return false;
@@ -238,10 +237,10 @@ bool PickReferenceValueByKey(TDataSet *dataSet, int bookNum, const QString &keyF
     TFormTreeNode *node = nullptr;
     const TFormClass *formClass = FilteredFormClass(bookNum, Variant::ToString(filterValue), node);
     return PickByKey(dataSet, formClass, node, keyField, targetField, refreshField,
-                     PickerParams(node, keyField, QVariant(), listNum, filterValue, title, readOnly));
+                     PickerParams(session, node, keyField, QVariant(), listNum, filterValue, title, readOnly));
 }
 
-bool PickReferenceValueByKeyText(TDataSet *dataSet, int bookNum, const QString &keyField,
+bool PickReferenceValueByKeyText(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &keyField,
                                  const QString &targetField, const QString &refreshField, int listNum,
                                  const QString &filterText, const QString &title, const QString &condition,
                                  bool readOnly)
@@ -250,7 +249,7 @@ bool PickReferenceValueByKeyText(TDataSet *dataSet, int bookNum, const QString &
         return false;
     TFormTreeNode *node = nullptr;
     const TFormClass *formClass = FilteredFormClass(bookNum, filterText, node);
-    TSelectParams params = PickerParams(node, keyField, QVariant(), listNum,
+    TSelectParams params = PickerParams(session, node, keyField, QVariant(), listNum,
                                         filterText.isEmpty() ? QVariant() : QVariant(filterText), title, readOnly);
     params.Condition = condition;
     return PickByKey(dataSet, formClass, node, keyField, targetField, refreshField, params);
@@ -258,8 +257,8 @@ bool PickReferenceValueByKeyText(TDataSet *dataSet, int bookNum, const QString &
 
 // --- Lookups -------------------------------------------------------------------------------
 
-TObjectID ResolveReferenceValue(int bookNum, int listNum, const QVariant &value, TObjectID defaultId,
-                                const QVariant &extraValue, bool addIfMissing)
+TObjectID ResolveReferenceValue(TDMSession *session, int bookNum, int listNum, const QVariant &value,
+                                TObjectID defaultId, const QVariant &extraValue, bool addIfMissing)
 {
     const bool isText = value.metaType().id() == QMetaType::QString;
     if (!Variant::IsArray(value) && !(isText && !value.toString().isEmpty()))
@@ -275,7 +274,7 @@ TObjectID ResolveReferenceValue(int bookNum, int listNum, const QVariant &value,
     params.TreeNode = node;
     params.ListNumber = listNum;
     params.FilterValue = value;
-    params.Session = MainSession;
+    params.Session = RequireSession(session);
     const std::unique_ptr<IReferenceFinder> finder = services.CreateFinder(*formClass, params);
     const QList<TObjectID> found = finder->FindByValue(listNum, value);
     if (found.size() == 1)
@@ -286,6 +285,7 @@ TObjectID ResolveReferenceValue(int bookNum, int listNum, const QVariant &value,
         choice.ListNumber = listNum;
         choice.FilterValue = value;
         choice.AutoCommit = true;
+        choice.Session = session;
         if (!SelectFromTreeNode(choice))
             return defaultId;
         return IDFromValue(FirstValue(choice.KeyValue));
@@ -296,10 +296,10 @@ TObjectID ResolveReferenceValue(int bookNum, int listNum, const QVariant &value,
     return added.isNull() ? defaultId : added;
 }
 
-TObjectID ResolveReferenceID(int bookNum, int listNum, const QVariant &value, TObjectID defaultId,
+TObjectID ResolveReferenceID(TDMSession *session, int bookNum, int listNum, const QVariant &value, TObjectID defaultId,
                              const QVariant &extraValue, bool addIfMissing)
 {
-    return ResolveReferenceValue(bookNum, listNum, value, defaultId, extraValue, addIfMissing);
+    return ResolveReferenceValue(session, bookNum, listNum, value, defaultId, extraValue, addIfMissing);
 }
 
 namespace {
@@ -310,7 +310,7 @@ TPDObject *LoadBookObject(TDMSession *session, const TFormClass &formClass, TObj
     const TPDClass *pdClass = ReferenceFormServices().GetPDObjectClass(formClass);
     if (!pdClass)
         throw Exception(QStringLiteral("Некорректная форма справочника ") + formClass.ClassName());
-    return pdClass->CreateById(ProgramSession(session), id);
+    return pdClass->CreateById(RequireSession(session), id);
 }
 
 } // namespace
@@ -363,6 +363,7 @@ TObjectID AskReferenceNotFound(const TPDObject *missing, const TPDObject *naming
         return TObjectID();
     TSelectParams params;
     params.AutoCommit = true;
+    params.Session = missing->GetSession();
     if (!SelectFromReferenceBook(pdClass.GetTreeNodeID(), params))
         return TObjectID();
     return IDFromValue(FirstValue(params.KeyValue));
@@ -371,7 +372,7 @@ TObjectID AskReferenceNotFound(const TPDObject *missing, const TPDObject *naming
 void InstallReferencePickHook()
 {
     ReferencePickHook = [](const TReferencePickArgs &args) {
-        PickReferenceValue(args.DataSet, args.SelectTreeNum, args.SelectFieldID, args.SelectFieldRefresh,
+        PickReferenceValue(args.Session, args.DataSet, args.SelectTreeNum, args.SelectFieldID, args.SelectFieldRefresh,
                            args.SelectPDListNum, args.SelectPDListValue, args.SelectTitle, args.SelectReadOnly);
     };
 }

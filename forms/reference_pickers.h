@@ -89,6 +89,8 @@ IReferenceFormServices &ReferenceFormServices();
 bool FormClassInherits(const TFormClass &formClass, const QString &className);
 
 // --- Picker core (true when the user chose; the value is in params.KeyValue) ---
+// The list opens in params.Session, which the opener gives; "Нет сессии базы
+// данных" when it gives none.
 
 bool SelectWithFormClass(const TFormClass *formClass, TSelectParams &params);
 bool SelectFromTreeNode(TSelectParams &params);
@@ -96,21 +98,23 @@ bool SelectFromTreeNode(TSelectParams &params);
 bool SelectFromReferenceBook(int bookNum, TSelectParams &params, const QString &filterName = QString());
 
 // --- Field pickers ---------------------------------------------------------------------
+// Each picks in the session of the form whose field it fills.
 
 // Picks from book bookNum into targetField ("ID" of the chosen record), then
 // refreshes as refreshField says ("1" reopens; names re-assign themselves).
 // filterValueField names the field whose value filters the list (empty: none).
-void PickReferenceValue(TDataSet *dataSet, int bookNum, const QString &targetField, const QString &refreshField,
-                        int listNum, const QString &filterValueField, const QString &title, bool readOnly);
-void PickReferenceValueFiltered(TDataSet *dataSet, int bookNum, const QString &targetField,
+void PickReferenceValue(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &targetField,
+                        const QString &refreshField, int listNum, const QString &filterValueField, const QString &title,
+                        bool readOnly);
+void PickReferenceValueFiltered(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &targetField,
                                 const QString &refreshField, int listNum, const QVariant &filterValue,
                                 const QString &title, bool readOnly);
 // keyField may list several fields (";") picked into as many target fields.
 // True only when a value was chosen and a refresh field was named.
-bool PickReferenceValueByKey(TDataSet *dataSet, int bookNum, const QString &keyField, const QString &targetField,
-                             const QString &refreshField, int listNum, const QString &filterValueField,
-                             const QString &title, bool readOnly);
-bool PickReferenceValueByKeyText(TDataSet *dataSet, int bookNum, const QString &keyField,
+bool PickReferenceValueByKey(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &keyField,
+                             const QString &targetField, const QString &refreshField, int listNum,
+                             const QString &filterValueField, const QString &title, bool readOnly);
+bool PickReferenceValueByKeyText(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &keyField,
                                  const QString &targetField, const QString &refreshField, int listNum,
                                  const QString &filterText, const QString &title, const QString &condition,
                                  bool readOnly);
@@ -118,10 +122,11 @@ bool PickReferenceValueByKeyText(TDataSet *dataSet, int bookNum, const QString &
 // --- Lookups -------------------------------------------------------------------------------
 
 // A typed value turned into an identifier: one match gives it, several let
-// the user choose, none offers to add a record (with addIfMissing).
-TObjectID ResolveReferenceValue(int bookNum, int listNum, const QVariant &value, TObjectID defaultId,
-                                const QVariant &extraValue, bool addIfMissing);
-TObjectID ResolveReferenceID(int bookNum, int listNum, const QVariant &value, TObjectID defaultId,
+// the user choose, none offers to add a record (with addIfMissing); the
+// book is searched in session.
+TObjectID ResolveReferenceValue(TDMSession *session, int bookNum, int listNum, const QVariant &value,
+                                TObjectID defaultId, const QVariant &extraValue, bool addIfMissing);
+TObjectID ResolveReferenceID(TDMSession *session, int bookNum, int listNum, const QVariant &value, TObjectID defaultId,
                              const QVariant &extraValue, bool addIfMissing);
 
 // Edits one record of book bookNum through its list form (identifier 0: nothing).
@@ -132,8 +137,9 @@ void EditObjectByDialogNameEx(TDMSession *session, int bookNum, const QString &d
                               TObjectID id);
 void EditObjectByDialogName(TDMSession *session, int bookNum, const QString &dialogName, TObjectID id);
 
-// Asks whether to pick a missing referenced record from its book; the chosen
-// identifier, or 0 for "create it automatically".
+// Asks whether to pick a missing referenced record from its book (in the
+// session of the missing record); the chosen identifier, or 0 for "create it
+// automatically".
 TObjectID AskReferenceNotFound(const TPDObject *missing, const TPDObject *naming);
 
 // Fills ReferencePickHook with PickReferenceValue (and clears it).

@@ -3,6 +3,7 @@
 
 #include "dataset/fw_mem_dataset.h"
 #include "editors/qrb_reference_edits.h"
+#include "form_base.h"
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "fw_pdobject.h"
@@ -76,7 +77,7 @@ std::unique_ptr<TDataSet> OpenSelect(TDMSession *session, const QString &sql)
 {
     if (!RunnerSlot())
         throw Exception(QStringLiteral("Нет соединения с базой данных для запроса списка"));
-    return RunnerSlot()(session ? session : MainSession, sql);
+    return RunnerSlot()(session, sql);
 }
 
 // --- Texts ----------------------------------------------------------------------
@@ -86,8 +87,6 @@ TNsiTable NsiTableOf(TDMSession *session, const QString &className)
     const TPDClass *pdClass = FindPDClass(className);
     if (!pdClass)
         throw Exception(QStringLiteral("Класс ") + className + QStringLiteral(" не найден"));
-    if (!session)
-        session = MainSession;
     if (!session)
         throw Exception(QStringLiteral("Нет соединения с базой данных для запроса списка"));
     TDMObject *mapper = session->GetDMObjectForClass(pdClass);
@@ -265,9 +264,11 @@ void ReloadLookupEditList(TqrbDBLookupEdit *edit)
 {
     if (TDataSet *list = edit->ListSource())
         list->Close();
+    // The list comes from the session of the form the editor sits in.
+    TDMSession *session = RequireSession(FormSessionOf(edit));
     const QString sql =
-        LookupEditListSQL(NsiTableOf(nullptr, edit->SelectPDClass), edit->SelectFieldList, edit->SelectFilter);
-    edit->SetListSource(OpenSelect(nullptr, sql), false);
+        LookupEditListSQL(NsiTableOf(session, edit->SelectPDClass), edit->SelectFieldList, edit->SelectFilter);
+    edit->SetListSource(OpenSelect(session, sql), false);
 }
 
 namespace {
@@ -296,14 +297,15 @@ void LookupEditButtonClick(TqrbDBLookupEdit *edit, int button)
         throw Exception(QStringLiteral("Класс ") + edit->SelectPDClass + QStringLiteral(" не найден"));
     const TFormClass *dialog = FindDialogForm(edit->SelectDlgFormName);
     IReferenceFormServices &services = ReferenceFormServices();
+    TDMSession *session = RequireSession(FormSessionOf(edit));
     if (editing) {
-        TFWPtr<TPDObject> object(pdClass->CreateById(MainSession, current));
+        TFWPtr<TPDObject> object(pdClass->CreateById(session, current));
         if (services.ExecuteEditDialog(*dialog, object.get(), 1, QVariant()) == 1) {
             ReloadLookupEditList(edit);
             ReopenRecord(record);
         }
     } else {
-        TFWPtr<TPDObject> object(pdClass->Create(MainSession));
+        TFWPtr<TPDObject> object(pdClass->Create(session));
         object->SetModified(true);
         object->Save();
         if (services.ExecuteEditDialog(*dialog, object.get(), 0, edit->NewRecordValue) == 1) {

@@ -26,7 +26,8 @@ class TqrbDBLookupEdit;
 // session installs it; tests install their own.
 using TSelectRunner = std::function<std::unique_ptr<TDataSet>(TDMSession *session, const QString &sql)>;
 void SetSelectRunner(TSelectRunner runner);
-// The session null means the program's session; no runner raises an error.
+// The runner is handed the session as it is (the shell's refuses none); no
+// runner raises an error.
 std::unique_ptr<TDataSet> OpenSelect(TDMSession *session, const QString &sql);
 
 // --- Texts ----------------------------------------------------------------------
@@ -38,8 +39,9 @@ struct TNsiTable
     QString Key;
 };
 
-// The mapper of the class named className in the session (null: the program's
-// session). An unknown class raises "Класс <name> не найден".
+// The mapper of the class named className in the session (none raises "Нет
+// соединения с базой данных для запроса списка"). An unknown class raises
+// "Класс <name> не найден".
 TNsiTable NsiTableOf(TDMSession *session, const QString &className);
 
 // Names with the largest identifier of each name, ordered by order (when

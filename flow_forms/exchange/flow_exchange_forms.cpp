@@ -69,13 +69,14 @@ QString AskArchive(const QString &filter)
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-TObjectID PickProcess(const QString &message)
+TObjectID PickProcess(TDMSession *session, const QString &message)
 {
     if (ProcessPicker())
         return ProcessPicker()(message);
     TSelectParams params;
     params.Caption = message;
     params.AutoCommit = true;
+    params.Session = session;
     if (!SelectFromReferenceBook(TpdProcessIn::GetTreeNodeID(), params))
         return TObjectID();
     QVariant value = params.KeyValue;
@@ -680,8 +681,8 @@ void TFormFlowImport::RunImport(TDMSession *session, TpdImportList *rows)
         bool aborted = false;
         try {
             if (!process->HasID()) {
-                const TObjectID picked = PickProcess(QStringLiteral("Процесс с кодом ") + kod +
-                                                     QStringLiteral(" не найден. Выберите из списка."));
+                const TObjectID picked = PickProcess(session, QStringLiteral("Процесс с кодом ") + kod +
+                                                                  QStringLiteral(" не найден. Выберите из списка."));
                 if (picked.isNull())
                     throw Exception(QStringLiteral("Бизнес процесс с кодом ") + kod + QStringLiteral(" не найден"));
                 process->Load(picked);

@@ -112,8 +112,8 @@ TFormKorvelUpdateDlg::TFormKorvelUpdateDlg(QWidget *owner) : TFormBaseDB(owner)
         editor->SetDataField(field);
         connect(editor->Buttons().first(), &QAction::triggered, this, [this, field] {
             Guarded([&] {
-                PickReferenceValueByKey(DatasetHead(), UsersBook, QStringLiteral("Name"), field, QString(), 0,
-                                        QString(), QString(), false);
+                PickReferenceValueByKey(GetSession(), DatasetHead(), UsersBook, QStringLiteral("Name"), field,
+                                        QString(), 0, QString(), QString(), false);
             });
         });
         layout->addRow(caption, editor);
@@ -293,8 +293,8 @@ TFormKorvelUpdate::TFormKorvelUpdate(QWidget *owner) : TFormBaseDBGrid(owner)
     }
     auto pickUser = [this](const QString &field) {
         return [this, field] {
-            PickReferenceValueByKey(ListController().GridDataSet(), UsersBook, QStringLiteral("Name"), field, QString(),
-                                    0, QString(), QString(), false);
+            PickReferenceValueByKey(GetSession(), ListController().GridDataSet(), UsersBook, QStringLiteral("Name"),
+                                    field, QString(), 0, QString(), QString(), false);
         };
     };
     ButtonColumn(this, grid->FindColumn(QStringLiteral("UserMessage")), pickUser(QStringLiteral("UserMessage")));

@@ -367,6 +367,7 @@ void TFormFlowCxDocNumDatDlg::ColumnSetExecute()
     // The column settings book takes a file by its path in list 3 (list 2
     // would read the text as a settings name and open another file).
     TSelectParams params;
+    params.Session = GetSession();
     params.KeyField = QStringLiteral("ID");
     params.AutoCommit = true;
     params.FilterValue = file;
@@ -475,7 +476,7 @@ void TFormFlowCxDocNumDatDlg::ChooseProcessExecute()
     if (!doc || !DatasetHead()->Active())
         return;
     const QString form = doc->FlowProcessInID().isNull() ? QString() : doc->FlowProcessIn()->Form();
-    PickReferenceValueFiltered(DatasetHead(), 6032, QStringLiteral("FlowProcessInID"),
+    PickReferenceValueFiltered(GetSession(), DatasetHead(), 6032, QStringLiteral("FlowProcessInID"),
                                QStringLiteral("FlowProcessName"), 15, QVariantList{doc->GetClass().ClassName(), form},
                                QString(), false);
     ShowHead();
@@ -705,8 +706,8 @@ void TFormFlowCxDocCurDlg::ChooseCurrencyExecute()
 {
     if (!m_currencyCode || !DatasetHead()->Active())
         return;
-    PickReferenceValueFiltered(DatasetHead(), 6009, QStringLiteral("CurrencyId"), QStringLiteral("CurrencyId"), 0,
-                               QVariant(), QString(), false);
+    PickReferenceValueFiltered(GetSession(), DatasetHead(), 6009, QStringLiteral("CurrencyId"),
+                               QStringLiteral("CurrencyId"), 0, QVariant(), QString(), false);
     ShowCurrency();
     ShowHead();
 }

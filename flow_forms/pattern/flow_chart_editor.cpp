@@ -1773,6 +1773,7 @@ void TFEditObject2::PickFlowObject()
 {
     constexpr int FlowObjectBook = 1017;
     TSelectParams params;
+    params.Session = Session;
     params.KeyField = QStringLiteral("ID");
     params.AutoCommit = true;
     params.KeyValue =

@@ -300,8 +300,8 @@ void TFormFlowProcessInOutDlg::PickAddress()
         return;
     if (!ListController().Dataset()->IsEditing())
         ListController().Dataset()->Edit();
-    PickReferenceValue(ListController().Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0,
-                       QString(), QString(), false);
+    PickReferenceValue(GetSession(), ListController().Dataset(), 1005, QStringLiteral("PDAddressID"),
+                       QStringLiteral("Address"), 0, QString(), QString(), false);
 }
 
 // --- the pickers ---

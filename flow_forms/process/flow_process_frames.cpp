@@ -265,25 +265,25 @@ void TFrameFlowProcOut::ColumnButton(const QString &field)
     TpdProcessOut *entry = nullptr;
     if (name == QLatin1String("kodnextprocess")) {
         if ((entry = EditedEntry()))
-            PickReferenceValueByKey(Dataset(), 6032, QStringLiteral("Kod"), QStringLiteral("KodNextProcess"),
+            PickReferenceValueByKey(Session(), Dataset(), 6032, QStringLiteral("Kod"), QStringLiteral("KodNextProcess"),
                                     QStringLiteral("KodNextProcess"), 0, QString(), QString(), false);
     } else if (name == QLatin1String("address")) {
         if ((entry = EditedEntry()))
-            PickReferenceValue(Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0, QString(),
-                               QString(), false);
+            PickReferenceValue(Session(), Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0,
+                               QString(), QString(), false);
     } else if (name == QLatin1String("orgkod")) {
         if ((entry = EditedEntry()))
-            PickReferenceValueByKey(Dataset(), 1013, QStringLiteral("OrgKod"), QStringLiteral("OrgKod"),
+            PickReferenceValueByKey(Session(), Dataset(), 1013, QStringLiteral("OrgKod"), QStringLiteral("OrgKod"),
                                     QStringLiteral("OrgKod"), 0, QString(), QString(), false);
     } else if (name == QLatin1String("checkproc.name")) {
         if ((entry = EditedEntry()))
-            PickReferenceValueFiltered(Dataset(), 6110, QStringLiteral("CheckProcID"), QStringLiteral("CheckProc.Name"),
-                                       1, QVariantList{entry->ProcessInID().toDouble(), int(fekCheck)}, QString(),
-                                       false);
+            PickReferenceValueFiltered(Session(), Dataset(), 6110, QStringLiteral("CheckProcID"),
+                                       QStringLiteral("CheckProc.Name"), 1,
+                                       QVariantList{entry->ProcessInID().toDouble(), int(fekCheck)}, QString(), false);
     } else if (name == QLatin1String("condition.name")) {
         if ((entry = EditedEntry()))
-            PickReferenceValue(Dataset(), 1030, QStringLiteral("ConditionID"), QStringLiteral("Condition.Name"), 0,
-                               QString(), QString(), false);
+            PickReferenceValue(Session(), Dataset(), 1030, QStringLiteral("ConditionID"),
+                               QStringLiteral("Condition.Name"), 0, QString(), QString(), false);
     } else if (name == QLatin1String("filepath")) {
         PickReportFilePath(FileFilter);
     } else {
@@ -382,8 +382,8 @@ void TFrameFlowReport::ColumnButton(const QString &field)
         PickReportFilePath(FileFilter);
     } else if (name == QLatin1String("usergroup.name")) {
         if (EditedEntry())
-            PickReferenceValue(Dataset(), 6060, QStringLiteral("UserGroupID"), QStringLiteral("UserGroup.Name"), 0,
-                               QString(), QString(), false);
+            PickReferenceValue(Session(), Dataset(), 6060, QStringLiteral("UserGroupID"),
+                               QStringLiteral("UserGroup.Name"), 0, QString(), QString(), false);
     }
 }
 

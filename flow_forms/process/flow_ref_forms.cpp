@@ -192,8 +192,9 @@ TFlowMailExportDlg::TFlowMailExportDlg(QWidget *owner) : TFormBaseDB(owner)
     user->SetDataField(QStringLiteral("UserGroup.Name"));
     connect(user->Buttons().first(), &QAction::triggered, this, [this] {
         Guarded([this] {
-            PickReferenceValueByKey(DatasetHead(), UsersBook, QStringLiteral("ID"), QStringLiteral("UserGroupID"),
-                                    QStringLiteral("UserGroup.Name"), 0, QString(), QString(), false);
+            PickReferenceValueByKey(GetSession(), DatasetHead(), UsersBook, QStringLiteral("ID"),
+                                    QStringLiteral("UserGroupID"), QStringLiteral("UserGroup.Name"), 0, QString(),
+                                    QString(), false);
         });
     });
     settings->addRow(QStringLiteral("User/Group"), user);
@@ -514,7 +515,7 @@ TFormFlowConstants::TFormFlowConstants(QWidget *owner) : TFormBaseFMdi(owner)
 
 TDMSession *TFormFlowConstants::Session() const
 {
-    return MainSession;
+    return RequireSession(FormSession());
 }
 
 void TFormFlowConstants::FormCreate()
@@ -679,7 +680,7 @@ TPDList *TFormTask::TBehaviour::CreateNumberedList()
 
 void TFormTask::PickProgram()
 {
-    PickReferenceValue(ListController().GridDataSet(), ProgramsBook, QStringLiteral("FlowProgramId"),
+    PickReferenceValue(GetSession(), ListController().GridDataSet(), ProgramsBook, QStringLiteral("FlowProgramId"),
                        QStringLiteral("FlowProgram.Name;FlowProgram.Kod"), 0, QString(), QString(), true);
 }
 

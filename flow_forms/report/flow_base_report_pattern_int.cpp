@@ -189,7 +189,8 @@ TFormBaseReportPatternInt *TFormBaseReportPatternInt::Create(QWidget *owner, TDM
                                                              const QString &reportCode, const QString &key,
                                                              const TFormClass *formClass)
 {
-    auto *form = static_cast<TFormBaseReportPatternInt *>((formClass ? *formClass : Class()).CreateKeyed(owner, key));
+    auto *form =
+        static_cast<TFormBaseReportPatternInt *>((formClass ? *formClass : Class()).CreateKeyed(owner, key, session));
     form->SetSessions(session);
     form->Run().ReportCode = reportCode;
     form->DataStale = true;
@@ -210,8 +211,8 @@ TFormBaseReportPatternInt *TFormBaseReportPatternInt::CreateMDI(QWidget *owner, 
                                                                 const QString &reportCode, TFormTreeNode *tree,
                                                                 const TFormClass *formClass)
 {
-    auto *form = static_cast<TFormBaseReportPatternInt *>(
-        (formClass ? *formClass : Class()).CreateMDI(owner, tree, QStringLiteral("MDI")));
+    auto *form =
+        static_cast<TFormBaseReportPatternInt *>((formClass ? *formClass : Class()).CreateMDI(owner, tree, session));
     form->SetTreeNode(tree);
     form->SetSessions(session);
     form->Run().ReportCode = reportCode;

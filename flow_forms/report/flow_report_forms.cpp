@@ -745,6 +745,7 @@ void TFormBaseReport::ShowPDExecute()
     params.KeyField = QStringLiteral("ID");
     params.ReadOnly = true;
     params.ListNumber = 1;
+    params.Session = GetSession();
     const TPDClass *rowClass = GetPDObjectClass();
     params.FilterValue =
         QVariantList{rowClass ? rowClass->ClassName() : QString(), QString::fromLatin1(metaObject()->className())};
@@ -817,8 +818,8 @@ template<class Form>
 Form *CreateReportForm(const TReportFormClass &formClass, TDMSession *session, bool modal,
                        std::unique_ptr<TFormBase> &created)
 {
-    created.reset(modal ? formClass.CreateKeyed(nullptr, QStringLiteral("DEF"))
-                        : formClass.CreateMDI(nullptr, nullptr));
+    created.reset(modal ? formClass.CreateKeyed(nullptr, QStringLiteral("DEF"), session)
+                        : formClass.CreateMDI(nullptr, nullptr, session));
     auto *form = qobject_cast<Form *>(created.get());
     if (!form)
         throw Exception(QStringLiteral("Класс ") + formClass.ClassName() + QStringLiteral(" не отчет"));
@@ -1116,7 +1117,7 @@ void TFormBaseReportFast::ExecuteReport(const TReportFormClass &formClass, TDMSe
 void ShowReportForDocument(const TReportFormClass &formClass, TDMSession *session, int reportKind, const QVariant &key,
                            TFormTreeNode *tree)
 {
-    std::unique_ptr<TFormBase> created(formClass.CreateKeyed(nullptr, QStringLiteral("DEF")));
+    std::unique_ptr<TFormBase> created(formClass.CreateKeyed(nullptr, QStringLiteral("DEF"), session));
     created->SetTreeNode(tree);
     if (auto *report = qobject_cast<TFormBaseReportBase *>(created.get()))
         report->SetSessions(session);

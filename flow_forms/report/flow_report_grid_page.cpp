@@ -920,6 +920,7 @@ void TReportGridPage::OpenSettingsEditor(bool bands)
     params.FilterValue =
         m_host->Run().GetSettingsBase() + (bands ? QStringLiteral(".band") : QStringLiteral(".column"));
     params.AutoCommit = true;
+    params.Session = m_host->Run().Session();
     ReferenceFormServices().SelectRecordEx(bands ? TFormBaseReportBand::Class() : TFormBaseReportColumn::Class(),
                                            params);
 }

@@ -1,6 +1,7 @@
 #include "qrb_reference_edits.h"
 
 #include "dataset/fw_dataset_model.h"
+#include "form_base.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -180,6 +181,7 @@ void TqrbDBButtonEdit::ButtonClick()
     if (!hook)
         return;
     TReferencePickArgs args;
+    args.Session = FormSessionOf(this);
     args.DataSet = m_core.DataSource();
     args.SelectTreeNum = SelectTreeNum;
     args.SelectFieldID = SelectFieldID();

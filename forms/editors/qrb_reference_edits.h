@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class TDMSession;
 class TDataSetModel;
 class TqrbDBLookupEdit;
 
@@ -26,6 +27,8 @@ class TqrbDBLookupEdit;
 // What a button editor hands to its picker.
 struct TReferencePickArgs
 {
+    // The session of the form the editor sits in: the pick is made there.
+    TDMSession *Session = nullptr;
     TDataSet *DataSet = nullptr;
     int SelectTreeNum = 0;
     QString SelectFieldID;

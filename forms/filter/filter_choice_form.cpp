@@ -20,7 +20,7 @@ void TFormBaseFilter::Execute(TFilterObject *object, TDMSession *session, const 
     TParamsCxGrid params;
     params.FilterObject = object;
     params.Condition = condition;
-    params.Session = session ? session : MainSession;
+    params.Session = session;
     params.ListNumber = 1;
     params.MultiSelect = false;
     params.AutoCommit = false;
@@ -85,6 +85,7 @@ public:
         params.KeyField = QStringLiteral("ID");
         params.Condition = m_choice->GridParams()->Condition;
         params.MultiSelect = true;
+        params.Session = List().Session();
         if (!SelectFromReferenceBook(object->TreeNum(), params, object->TreeFilterName()))
             return;
         for (const QString &text : PickedIDTexts(params.KeyValue)) {

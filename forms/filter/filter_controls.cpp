@@ -45,6 +45,7 @@ void TFilterControls::BuildControls(TpdReportInfoBaseList *params, QWidget *pare
 {
     FreeControls();
     SetParams(params);
+    SetSession(session);
     BuildCompanions();
     for (int i = 0; i < Count(); ++i) {
         auto *param = static_cast<TpdReportInfoLine *>(Param(i));

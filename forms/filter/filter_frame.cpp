@@ -53,7 +53,7 @@ TcxFrameFilter::~TcxFrameFilter()
 TpdReportInfoLineList *TcxFrameFilter::GetParams()
 {
     if (!m_params)
-        m_params.reset(TpdReportInfoLineList::CreateFromFile(MainSession, ParamsFileName));
+        m_params.reset(TpdReportInfoLineList::CreateFromFile(ListSession(), ParamsFileName));
     return m_params.get();
 }
 

@@ -75,6 +75,7 @@ void TFilterGridModel::BuildRows(TpdReportInfoBaseList *params, TDMSession *sess
     beginResetModel();
     Reset();
     SetParams(params);
+    SetSession(session);
     auto addRow = [this](int parent, const QString &name, const QString &caption) {
         auto row = std::make_unique<Row>();
         row->parent = parent;
@@ -672,10 +673,11 @@ void ResolveFilterRowText(TFilterGridModel &model, int param)
         return;
     // The typed text replaces an earlier pick: no match means no record, not
     // the one picked before.
-    const TObjectID id = ResolveReferenceID(object->TreeNum(), object->Option(), text, TObjectID(), QVariant(), false);
+    const TObjectID id =
+        ResolveReferenceID(model.Session(), object->TreeNum(), object->Option(), text, TObjectID(), QVariant(), false);
     if (!id.isNull()) {
         model.SetRowID(param, IDToStr(id));
-        const TFWPtr<TPDObject> record(object->PDClass()->CreateById(MainSession, id));
+        const TFWPtr<TPDObject> record(object->PDClass()->CreateById(model.Session(), id));
         const QString shown = Variant::ToString(GetPropValueByPath(record.get(), object->DisplayField()));
         model.SetText(param, shown);
         return;

@@ -84,11 +84,11 @@ void InstallListFilterFrames()
     SetListFilterFrameFactory([](TFormBaseCxGrid *form, const TListFilterFrameSetup &setup) {
         return std::unique_ptr<IListFilterFrame>(new TListFilterFrame(form, setup));
     });
-    SetFilterProgramValuesProvider([] {
+    SetFilterProgramValuesProvider([](TDMSession *session) {
         const TListUserValues user = ListServices().UserValues();
         TFilterProgramValues values;
         values.UserID = IDToStr(user.UserId);
-        values.DateWork = MainSession ? MainSession->DateToStrSession(user.DateWork) : QString();
+        values.DateWork = session ? session->DateToStrSession(user.DateWork) : QString();
         values.CurrentOrgID = IDToStr(user.OrgId);
         values.CurrencyID = IDToStr(user.BaseCurrencyId);
         return values;

@@ -35,6 +35,7 @@ bool PickSingleReference(TFilterRows &rows, int index, int treeNum, const QStrin
     params.Condition = condition;
     params.MultiSelect = false;
     params.ListNumber = 0;
+    params.Session = rows.Session();
     if (!SelectFromReferenceBook(treeNum, params, treeFilterName))
         return false;
     const QVariantList values = params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList()
@@ -62,6 +63,7 @@ void PickMultipleReferences(TFilterRows &rows, int index, int button, const QStr
         params.Condition = condition;
         params.MultiSelect = true;
         params.ListNumber = -100;
+        params.Session = session;
         if (!SelectFromReferenceBook(object->TreeNum(), params))
             return;
         object->AddPicked(params.KeyValue);

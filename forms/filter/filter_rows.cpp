@@ -277,7 +277,7 @@ void TFilterRows::BuildCompanions()
     for (int i = 0; i < count; ++i) {
         const int kind = Kind(i);
         if (kind == rpReference || kind == rpReferenceMulti)
-            m_objects[std::size_t(i)] = TFilterObject::CreateFor(MainSession, Param(i)->Setting());
+            m_objects[std::size_t(i)] = TFilterObject::CreateFor(m_session, Param(i)->Setting());
     }
 }
 
@@ -455,7 +455,8 @@ void SetFilterVariables(TFilterRows &rows, TScript &script, TFilterScriptLists &
         DeclareRow(rows, i, script, lists, params);
     if (rows.Layout() != TFilterLayout::Control)
         return;
-    const TFilterProgramValues values = ProgramValuesProvider() ? ProgramValuesProvider()() : TFilterProgramValues();
+    const TFilterProgramValues values =
+        ProgramValuesProvider() ? ProgramValuesProvider()(rows.Session()) : TFilterProgramValues();
     script.AddVariable(QStringLiteral("UserID"), QStringLiteral("string"), values.UserID);
     script.AddVariable(QStringLiteral("DateWork"), QStringLiteral("string"), values.DateWork);
     script.AddVariable(QStringLiteral("CurrentOrgID"), QStringLiteral("string"), values.CurrentOrgID);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class TDMSession;
 class TFilterObject;
 class TScript;
 class TSQLParams;
@@ -38,6 +39,10 @@ public:
     // The parameters (not owned); the companions are made for them by BuildCompanions.
     void SetParams(TpdReportInfoBaseList *params) { m_params = params; }
     TpdReportInfoBaseList *Params() const { return m_params; }
+    // The session of the list the filter serves: the picked records belong
+    // to it and the books are picked from it.
+    void SetSession(TDMSession *session) { m_session = session; }
+    TDMSession *Session() const { return m_session; }
     int Count() const { return m_params ? m_params->GetCount() : 0; }
     TpdReportInfoBase *Param(int index) const;
     int Kind(int index) const;
@@ -75,6 +80,7 @@ public:
 private:
     TFilterLayout m_layout;
     TpdReportInfoBaseList *m_params = nullptr;
+    TDMSession *m_session = nullptr;
     std::vector<TFilterObject *> m_objects;
     std::vector<QStringList> m_dropDownIDs;
     QStringList m_rowIDs;
@@ -101,7 +107,8 @@ struct TFilterProgramValues
     QString CurrentOrgID;
     QString CurrencyID;
 };
-using TFilterProgramValuesProvider = std::function<TFilterProgramValues()>;
+// The provider is asked with the session of the filter's list.
+using TFilterProgramValuesProvider = std::function<TFilterProgramValues(TDMSession *session)>;
 // The shell installs it at log-in; without it the four variables are empty.
 void SetFilterProgramValuesProvider(TFilterProgramValuesProvider provider);
 

@@ -38,6 +38,7 @@ void TFilterTreeList::BuildRows(TpdReportInfoBaseList *params, TDMSession *sessi
 {
     setRowCount(0);
     SetParams(params);
+    SetSession(session);
     BuildCompanions();
     setRowCount(Count());
     for (int i = 0; i < Count(); ++i) {

@@ -1,6 +1,7 @@
 #include "frame_base_filter.h"
 
 #include "filter_object.h"
+#include "form_base.h"
 #include "fw_dm.h"
 #include "fw_pdlist.h"
 #include "fw_pdobject.h"
@@ -50,7 +51,7 @@ QString TFrameBaseFilter::GetDisplayText(TPDObject *record) const
 TPDList *TFrameBaseFilter::GetList()
 {
     if (!m_list)
-        m_list.reset(GetPDListClass().Create(MainSession, &GetPDObjectClass()));
+        m_list.reset(GetPDListClass().Create(RequireSession(FormSessionOf(this)), &GetPDObjectClass()));
     return m_list.get();
 }
 
@@ -78,6 +79,7 @@ void TFrameBaseFilter::pmInsertClick()
     params.MultiSelect = true;
     params.ListNumber = GetListNumber();
     params.FilterValue = GetFilterValue();
+    params.Session = RequireSession(FormSessionOf(this));
     if (!SelectFromReferenceBook(GetTreeID(), params))
         return;
     TPDList *list = GetList();

@@ -1,6 +1,7 @@
 #include "frame_base_cx_grid.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "form_base.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "form_services.h"
@@ -203,15 +204,18 @@ QString TFrameBasecxGrid::DefinitionFile(const QString &suffix) const
 QString TFrameBasecxGrid::SQLFileName() const
 {
     const QString plain = DefinitionFile(QStringLiteral(".sql"));
-    const QString dialect = plain + SessionDialectSuffix(MainSession);
+    const QString dialect = plain + SessionDialectSuffix(KnownSession());
     return SharedFilePresent(dialect) ? dialect : plain;
+}
+
+TDMSession *TFrameBasecxGrid::KnownSession() const
+{
+    return m_session ? m_session : FormSessionOf(this);
 }
 
 TDMSession *TFrameBasecxGrid::Session() const
 {
-    if (!MainSession)
-        throw Exception(QStringLiteral("Нет сессии базы данных"));
-    return MainSession;
+    return RequireSession(KnownSession());
 }
 
 const TPDClass *TFrameBasecxGrid::GetPDObjectClass() const
@@ -276,7 +280,7 @@ void TFrameBasecxGrid::CreateOwnFilterFrame()
 {
     if (m_filterFrame)
         return;
-    const TListSettingsFiles files(ClassName(), 0, SessionDialectSuffix(MainSession));
+    const TListSettingsFiles files(ClassName(), 0, SessionDialectSuffix(KnownSession()));
     m_filterFrame = CreateFilterFrame(files, ClassName(), this, this);
     if (!m_filterFrame)
         return;
@@ -604,6 +608,7 @@ void TFrameBasecxGrid::ColumnSettings()
     params.FilterValue = ClassName();
     params.ListNumber = 2;
     params.AutoCommit = true;
+    params.Session = Session();
     SelectFromReferenceBook(6115, params);
 }
 
@@ -616,6 +621,7 @@ void TFrameBasecxGrid::FilterSettings()
     params.ListNumber = 2;
     const QString control = DefinitionFile(QStringLiteral(".filter_control"));
     params.FilterValue = DiskFilePresent(control) ? control : DefinitionFile(QStringLiteral(".filter"));
+    params.Session = Session();
     ReferenceFormServices().SelectRecordEx(formClass, params);
 }
 

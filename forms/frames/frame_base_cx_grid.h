@@ -103,7 +103,10 @@ public:
     TcxFrameFilter *FilterFrame() const { return m_filterFrame; }
     TpdReportColumnList *ColumnList();
     TpdReportBandList *BandList();
+    // The session handed to the frame, else its form's; "Нет сессии базы
+    // данных" when neither is there.
     TDMSession *Session() const;
+    void SetSession(TDMSession *session) { m_session = session; }
     // "ID" of the current row of whichever dataset the grid shows (null when none).
     QVariant CurrentRowID() const;
     bool LocateRowID(const QVariant &id);
@@ -133,6 +136,8 @@ public:
     void SetListEnabled(bool enabled) override { RefreshAllowed = enabled; }
     void RefreshList() override { RunAction(QStringLiteral("aRefresh")); }
     void FocusGrid() override;
+    TDMSession *FilterSession() override { return KnownSession(); }
+    TDMSession *FrameSession() const override { return KnownSession(); }
 
 protected:
     // A focused button column with an empty read-only field opens its picker at once.
@@ -151,6 +156,8 @@ private:
     void CellPressed(const QModelIndex &index);
     void FocusedColumnChanged();
     void CreateOwnFilterFrame();
+    // The handed or the form's session; null when neither is there.
+    TDMSession *KnownSession() const;
 
     std::unique_ptr<TSQLQuery> m_query;
     TFWPtr<TPDList> m_ownList;
@@ -158,6 +165,7 @@ private:
     TFWPtr<TpdReportBandList> m_bandList;
     TcxFrameFilter *m_filterFrame = nullptr;
     QString m_settingsFolder;
+    TDMSession *m_session = nullptr;
     bool m_settingsLoaded = false;
     bool m_multiSelect = false;
     bool m_initialised = false;

@@ -212,7 +212,7 @@ void TFrameBaseGrid::FillReferenceEdits()
     if (!Dataset()->Active() || Dataset()->IsEmpty())
         return;
     for (TqrbDBNsiEdit *edit : findChildren<TqrbDBNsiEdit *>())
-        FillNsiEditList(MainSession, edit, Dataset());
+        FillNsiEditList(RequireSession(FormSessionOf(this)), edit, Dataset());
 }
 
 QList<int> TFrameBaseGrid::ShownColumns() const

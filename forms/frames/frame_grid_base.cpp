@@ -1,6 +1,7 @@
 #include "frame_grid_base.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "form_base.h"
 #include "form_dialogs.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
@@ -306,6 +307,11 @@ void TFrameGridBase::ReopenAtCurrent()
     LocateID(id);
 }
 
+TDMSession *TFrameGridBase::FrameSession() const
+{
+    return FormSessionOf(this);
+}
+
 void TFrameGridBase::ShowStoredData(const QVariant &filterValue)
 {
     if (!ListServices().IsAdministrator())
@@ -315,6 +321,7 @@ void TFrameGridBase::ShowStoredData(const QVariant &filterValue)
     params.ReadOnly = true;
     params.ListNumber = 1;
     params.FilterValue = filterValue;
+    params.Session = RequireSession(FrameSession());
     TDescribedGridScope described(Grid());
     SelectFromReferenceBook(6113, params);
 }

@@ -21,6 +21,7 @@ class QAction;
 class QMenu;
 class IListSelection;
 class TDataSet;
+class TDMSession;
 class TDetailListController;
 class TGridView;
 class TPDList;
@@ -105,6 +106,9 @@ public:
     // (the rows' class and the frame's); for members of ADMINISTRATORS only.
     // It needs no current row: a frame of query rows has no objects.
     void ShowStoredData(const QVariant &filterValue);
+    // The session the frame works in: the form's, unless a kind of frame is
+    // handed its own.
+    virtual TDMSession *FrameSession() const;
 
     // The message a non-administrator gets for the stored-data view.
     static QString AdminOnlyText();

@@ -44,7 +44,7 @@ namespace {
 class TDefaultListServices : public IListServices
 {
 public:
-    QString CurrentUserName() override { return MainSession ? MainSession->UserName : QString(); }
+    QString CurrentUserName() override { return ::CurrentUserName(); }
     bool IsAdministrator() override { return false; }
     bool IsTreeNodeAdmin(TFormTreeNode *) override { return false; }
     bool DeveloperMode() override { return false; }
@@ -319,9 +319,8 @@ TFormTreeNode *TFormBaseCxGrid::ListNode() const
 
 TListSettingsFiles TFormBaseCxGrid::SettingsFiles() const
 {
-    TDMSession *session = Params() && Params()->Session ? Params()->Session : MainSession;
     TFormTreeNode *node = ListNode();
-    return TListSettingsFiles(GetSettingsName(), m_list->ListNumber, SessionDialectSuffix(session),
+    return TListSettingsFiles(GetSettingsName(), m_list->ListNumber, SessionDialectSuffix(FormSession()),
                               node ? node->FilterName() : QString());
 }
 

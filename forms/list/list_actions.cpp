@@ -565,6 +565,7 @@ void TFormBaseCxGrid::DeleteExecute()
 void TFormBaseCxGrid::ChangeOwnerExecute()
 {
     TSelectParams params;
+    params.Session = GetSession();
     params.KeyField = QStringLiteral("Name");
     params.ReadOnly = true;
     params.ListNumber = 1;
@@ -594,6 +595,7 @@ void TFormBaseCxGrid::ChangeOwnerExecute()
 void TFormBaseCxGrid::OpenSettingsBook(int bookNum)
 {
     TSelectParams params;
+    params.Session = GetSession();
     params.FilterValue = GetSettingsName();
     params.ListNumber = 2;
     params.AutoCommit = true;
@@ -608,6 +610,7 @@ void TFormBaseCxGrid::FilterSettingsExecute()
         throw Exception(QStringLiteral("Класс ") + className + QStringLiteral(" не найден"));
     const TListSettingsFiles files = SettingsFiles();
     TSelectParams params;
+    params.Session = GetSession();
     params.KeyField = QStringLiteral("ID");
     params.AutoCommit = true;
     params.ListNumber = 2;
@@ -618,6 +621,7 @@ void TFormBaseCxGrid::FilterSettingsExecute()
 void TFormBaseCxGrid::ShowPDExecute()
 {
     TSelectParams params;
+    params.Session = GetSession();
     params.ReadOnly = true;
     params.ListNumber = 1;
     params.FilterValue = QVariantList{m_list->ObjectClass()->MetaObject()->className(),

@@ -662,6 +662,7 @@ void TFormBaseParent::MoveToFolder()
     if (!data || !data->Active() || data->IsEmpty())
         return;
     TSelectParams params;
+    params.Session = m_listForm->GetSession();
     params.KeyField = QStringLiteral("ID");
     params.Condition = QStringLiteral(" type_zap = 1 ");
     TFormTreeNode *node = m_listForm->ListNode();

@@ -20,11 +20,11 @@ void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QStr
             return;
         Guarded([&] {
             if (filter)
-                PickReferenceValueFiltered(form->ListController().GridDataSet(), bookNum, targetField, refreshField, 0,
-                                           filter(), QString(), false);
+                PickReferenceValueFiltered(form->GetSession(), form->ListController().GridDataSet(), bookNum,
+                                           targetField, refreshField, 0, filter(), QString(), false);
             else
-                PickReferenceValue(form->ListController().GridDataSet(), bookNum, targetField, refreshField, 0,
-                                   QString(), QString(), false);
+                PickReferenceValue(form->GetSession(), form->ListController().GridDataSet(), bookNum, targetField,
+                                   refreshField, 0, QString(), QString(), false);
         });
     });
 }

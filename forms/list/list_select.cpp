@@ -96,6 +96,8 @@ void TListReferenceFormServices::EditInListForm(const TFormClass &formClass, TFo
     TParamsCxGrid params;
     params.TreeNode = node;
     params.MultiSelect = false;
+    // The list works where the record it edits lives.
+    params.Session = object->SessionOrNull();
     std::unique_ptr<TFormBaseDB> created(TFormBaseDB::CreateWithParams(formClass, &params, QStringLiteral("DEF")));
     auto *form = qobject_cast<TFormBaseCxGrid *>(created.get());
     if (!form)

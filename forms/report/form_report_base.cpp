@@ -133,6 +133,9 @@ void TFormBaseReportBase::SetSessions(TDMSession *session, TDMSession *querySess
 {
     Session = session;
     QuerySession = querySession ? querySession : session;
+    // Frames, filters and pickers on the form find their session through the
+    // form: the same one the report reads from.
+    SetFormSession(session);
 }
 
 void TFormBaseReportBase::GetOwnerFilterSQL(QString &condition) const

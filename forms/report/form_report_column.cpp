@@ -156,6 +156,7 @@ void TFormBaseReportColumn::BandButtonClick()
     params.TreeNode = TreeNode();
     params.FilterValue = SettingsBase;
     params.AutoCommit = true;
+    params.Session = GetSession();
     if (!ReferenceFormServices().SelectRecordEx(TFormBaseReportBand::Class(), params))
         return;
     const QVariant chosen = params.KeyValue;
@@ -174,6 +175,7 @@ void TFormBaseReportColumn::EditBands()
     params.TreeNode = TreeNode();
     params.FilterValue = SettingsBase;
     params.AutoCommit = true;
+    params.Session = GetSession();
     ReferenceFormServices().SelectRecordEx(TFormBaseReportBand::Class(), params);
 }
 

@@ -207,6 +207,7 @@ void TFormBaseReportInfo::OpenReportEditor(const TFormClass &formClass)
     params.ListNumber = 1;
     params.FilterValue = QVariantList{info->FolderName(), info->FormName()};
     params.AutoCommit = true;
+    params.Session = GetSession();
     ReferenceFormServices().SelectRecordEx(formClass, params);
 }
 
@@ -261,11 +262,12 @@ void TFormBaseReportInfo::PickPrintObject()
     QString className = info ? info->PDClass() : QString();
     QVariantList chosen;
     if (className.isEmpty()) {
-        if (!PickFromBook(6100, QStringLiteral("PdClass"), QStringLiteral("Справочник."), QVariant(), chosen))
+        if (!PickFromBook(GetSession(), 6100, QStringLiteral("PdClass"), QStringLiteral("Справочник."), QVariant(),
+                          chosen))
             return;
         className = Variant::ToString(chosen.value(0));
     }
-    if (!PickFromBook(6113, QStringLiteral("Name;DBName"), QStringLiteral("Поле справочника"),
+    if (!PickFromBook(GetSession(), 6113, QStringLiteral("Name;DBName"), QStringLiteral("Поле справочника"),
                       QVariantList{className, QString()}, chosen))
         return;
     m_printObject->setText(Variant::ToString(chosen.value(0)));
@@ -275,7 +277,7 @@ void TFormBaseReportInfo::PickPrintObject()
 void TFormBaseReportInfo::PickPrintEmail()
 {
     QVariantList chosen;
-    if (PickFromBook(6056, QStringLiteral("Kod"), QStringLiteral("Поле email"), QVariant(), chosen))
+    if (PickFromBook(GetSession(), 6056, QStringLiteral("Kod"), QStringLiteral("Поле email"), QVariant(), chosen))
         m_printEmail->setText(Variant::ToString(chosen.value(0)).toUpper());
 }
 
@@ -284,7 +286,7 @@ void TFormBaseReportInfo::PDClassButtonClick()
     if (!CurrentReport())
         return;
     QVariantList chosen;
-    if (PickFromBook(6101, QStringLiteral("Name"), QString(), QVariant(), chosen))
+    if (PickFromBook(GetSession(), 6101, QStringLiteral("Name"), QString(), QVariant(), chosen))
         WriteCurrentText(this, QStringLiteral("PDClass"), Variant::ToString(chosen.value(0)));
 }
 
@@ -365,7 +367,7 @@ void TFormBaseReportInfoBase::SettingButtonClick()
     const int kind = row->TypeObjectIndex();
     QString setting;
     if (kind == rpReference || kind == rpReferenceMulti) {
-        if (!PickBookField(setting))
+        if (!PickBookField(GetSession(), setting))
             return;
     } else if (kind == rpLookup) {
         std::unique_ptr<TFormBase> created(
@@ -576,7 +578,8 @@ void TFormBaseReportInfoBaseDlg::FormShow()
 void TFormBaseReportInfoBaseDlg::PdClassButtonClick()
 {
     QVariantList chosen;
-    if (PickFromBook(6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(), chosen))
+    if (PickFromBook(FormSession(), 6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(),
+                     chosen))
         m_inputs.at(0)->setText(Variant::ToString(chosen.value(1)));
 }
 

@@ -158,8 +158,8 @@ QPair<QString, QString> FolderAndForm(const QVariant &filterValue)
     return {Variant::ToString(items.value(0)), Variant::ToString(items.value(1))};
 }
 
-bool PickFromBook(int bookNum, const QString &keyField, const QString &caption, const QVariant &filterValue,
-                  QVariantList &chosen)
+bool PickFromBook(TDMSession *session, int bookNum, const QString &keyField, const QString &caption,
+                  const QVariant &filterValue, QVariantList &chosen)
 {
     TSelectParams params;
     params.KeyField = keyField;
@@ -168,6 +168,7 @@ bool PickFromBook(int bookNum, const QString &keyField, const QString &caption, 
     params.ListNumber = 1;
     params.Caption = caption;
     params.FilterValue = filterValue;
+    params.Session = session;
     if (!SelectFromReferenceBook(bookNum, params))
         return false;
     chosen =
@@ -175,16 +176,17 @@ bool PickFromBook(int bookNum, const QString &keyField, const QString &caption, 
     return true;
 }
 
-bool PickBookField(QString &setting)
+bool PickBookField(TDMSession *session, QString &setting)
 {
     QVariantList book;
-    if (!PickFromBook(6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(), book) ||
+    if (!PickFromBook(session, 6100, QStringLiteral("TreeNum;PdClass"), QStringLiteral("Справочник."), QVariant(),
+                      book) ||
         book.size() < 2)
         return false;
     const QString treeNum = Variant::ToString(book.at(0));
     const QString className = Variant::ToString(book.at(1));
     QVariantList field;
-    if (!PickFromBook(6113, QStringLiteral("Name"), QStringLiteral("Поле справочника."),
+    if (!PickFromBook(session, 6113, QStringLiteral("Name"), QStringLiteral("Поле справочника."),
                       QVariantList{className, QString()}, field))
         return false;
     setting = treeNum + QLatin1Char(',') + className + QLatin1Char(',') + Variant::ToString(field.value(0));

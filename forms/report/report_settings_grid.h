@@ -16,6 +16,7 @@
 class QLayout;
 class QWidget;
 class TFormBaseCxGrid;
+class TDMSession;
 class TGridView;
 class TPDClass;
 
@@ -69,12 +70,13 @@ QPair<QString, QString> FolderAndForm(const QVariant &filterValue);
 // --- reference-book picks of the settings forms ---
 
 // A read-only pick (list number 1, committing on its own) from reference
-// book bookNum: the chosen key values; false when cancelled.
-bool PickFromBook(int bookNum, const QString &keyField, const QString &caption, const QVariant &filterValue,
-                  QVariantList &chosen);
+// book bookNum, in the session of the form that asks: the chosen key
+// values; false when cancelled.
+bool PickFromBook(TDMSession *session, int bookNum, const QString &keyField, const QString &caption,
+                  const QVariant &filterValue, QVariantList &chosen);
 // A reference book from book 6100 and then a field of its class from book
 // 6113: "tree number,class,field"; false when either pick is cancelled.
-bool PickBookField(QString &setting);
+bool PickBookField(TDMSession *session, QString &setting);
 
 // Runs read (reading a settings file); an error it raises names the file.
 template<class F>

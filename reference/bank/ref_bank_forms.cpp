@@ -132,11 +132,12 @@ TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QStr
     return {TTypedBank::Chosen, IDFromValue(params.KeyValue)};
 }
 
-void PickIntoRow(TDataSet *data, int book, const QString &target, int listNum, const QVariant &filter)
+void PickIntoRow(TDMSession *session, TDataSet *data, int book, const QString &target, int listNum,
+                 const QVariant &filter)
 {
     // No refresh list: writing the shown values back would run the look-up
     // of a typed bank name or code, and the other paths are read only.
-    PickReferenceValueFiltered(data, book, target, QString(), listNum, filter, QString(), false);
+    PickReferenceValueFiltered(session, data, book, target, QString(), listNum, filter, QString(), false);
 }
 
 void DeclareFields(TPDListDataset *data, const QMetaObject *meta, const QStringList &paths, const QStringList &typed)
@@ -556,13 +557,13 @@ TPDList *TFormBankAccCorr::FindByValue(int listNumber, const QVariant &value)
 
 void TFormBankAccCorr::PickAccount()
 {
-    PickIntoRow(ListController().GridDataSet(), 6046, QStringLiteral("BankAccID"), 3, QVariant());
+    PickIntoRow(GetSession(), ListController().GridDataSet(), 6046, QStringLiteral("BankAccID"), 3, QVariant());
 }
 
 void TFormBankAccCorr::PickBank()
 {
     if (!Grid()->Column(Grid()->FindColumn(QStringLiteral("Bank.Name"))).ReadOnly)
-        PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
+        PickIntoRow(GetSession(), ListController().GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenBank()
@@ -574,7 +575,7 @@ void TFormBankAccCorr::OpenBank()
 
 void TFormBankAccCorr::PickCorrBank()
 {
-    PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), 0, QVariant());
+    PickIntoRow(GetSession(), ListController().GridDataSet(), BanksBook, QStringLiteral("BankCorrID"), 0, QVariant());
 }
 
 void TFormBankAccCorr::OpenCorrBank()
@@ -830,7 +831,8 @@ QString TFormOrgBankAcc::BankKodCellText()
 
 void TFormOrgBankAcc::PickBankByKod()
 {
-    PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankId"), 2, BankKodCellText());
+    PickIntoRow(GetSession(), ListController().GridDataSet(), BanksBook, QStringLiteral("BankId"), 2,
+                BankKodCellText());
 }
 
 void TFormOrgBankAcc::RunBankCard(TpdBanks *bank, int mode)
@@ -896,7 +898,7 @@ void TFormOrgBankAcc::BankNameTyped(const QString &text)
 
 void TFormOrgBankAcc::PickBankByName()
 {
-    PickIntoRow(ListController().GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
+    PickIntoRow(GetSession(), ListController().GridDataSet(), BanksBook, QStringLiteral("BankID"), 0, QVariant());
     if (TpdOrgBankAcc *account = CurrentAccount())
         account->SetModified(true);
     RefreshRow();

@@ -35,9 +35,10 @@ struct TTypedBank
 TTypedBank BankOfTypedText(TDMSession *session, const QString &query, const QString &text, const QString &notFound,
                            int listNum);
 
-// Picks from a book (list listNum, filtered by filter) into a field of the
+// Picks from a book in session (list listNum, filtered by filter) into a field of the
 // current row; the row shows the referenced record's fields live.
-void PickIntoRow(TDataSet *data, int book, const QString &target, int listNum, const QVariant &filter);
+void PickIntoRow(TDMSession *session, TDataSet *data, int book, const QString &target, int listNum,
+                 const QVariant &filter);
 
 class TPDListDataset;
 

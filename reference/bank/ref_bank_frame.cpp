@@ -192,7 +192,7 @@ void TFrameBankParams::ColumnButton(int column)
     else if (field == QLatin1String("BankAccKor"))
         PickKorrAccount();
     else if (field == QLatin1String("Currency.Kod"))
-        PickIntoRow(Dataset(), 6009, QStringLiteral("currencyid"), 0, QVariant());
+        PickIntoRow(Session(), Dataset(), 6009, QStringLiteral("currencyid"), 0, QVariant());
 }
 
 void TFrameBankParams::BankNameTyped(const QString &text)
@@ -230,7 +230,7 @@ void TFrameBankParams::PickBank()
 {
     if (!EditedAccount())
         return;
-    PickIntoRow(Dataset(), BanksBookNode, QStringLiteral("BankID"), 0, QVariant());
+    PickIntoRow(Session(), Dataset(), BanksBookNode, QStringLiteral("BankID"), 0, QVariant());
     Changed();
     RefreshRow();
 }
@@ -246,7 +246,7 @@ void TFrameBankParams::PickKorrBank()
 {
     if (!EditedAccount())
         return;
-    PickIntoRow(Dataset(), BanksBookNode, QStringLiteral("BankKorrID"), 1, QVariant());
+    PickIntoRow(Session(), Dataset(), BanksBookNode, QStringLiteral("BankKorrID"), 1, QVariant());
     Changed();
     RefreshRow();
 }

@@ -24,8 +24,9 @@ TFormFinRaboty::TFormFinRaboty(QWidget *owner) : TFormBaseSpr(owner)
         if (clicked != unit || IsReadOnly())
             return;
         Guarded([this] {
-            PickReferenceValue(ListController().GridDataSet(), TpdEDIZ::GetTreeNodeID(), QStringLiteral("EDIZID"),
-                               QStringLiteral("EDIZ.NameShort"), 0, QString(), QString(), false);
+            PickReferenceValue(GetSession(), ListController().GridDataSet(), TpdEDIZ::GetTreeNodeID(),
+                               QStringLiteral("EDIZID"), QStringLiteral("EDIZ.NameShort"), 0, QString(), QString(),
+                               false);
         });
     });
 

@@ -68,8 +68,8 @@ void TFormOrgBook::PickOnButton(int column, int bookNum, const QString &targetFi
         if (clicked != column || IsReadOnly())
             return;
         Guarded([&] {
-            PickReferenceValue(ListController().GridDataSet(), bookNum, targetField, refreshField, 0, QString(),
-                               QString(), false);
+            PickReferenceValue(GetSession(), ListController().GridDataSet(), bookNum, targetField, refreshField, 0,
+                               QString(), QString(), false);
         });
     });
 }

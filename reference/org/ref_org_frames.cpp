@@ -46,6 +46,7 @@ TFrameOrg::TFrameOrg(QWidget *parent) : TFrameObjectGrid(parent)
 void TFrameOrg::InsertExecute()
 {
     TSelectParams params;
+    params.Session = GivenSession(m_session);
     params.KeyField = QStringLiteral("ID");
     params.MultiSelect = true;
     params.ListNumber = 8;

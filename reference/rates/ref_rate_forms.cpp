@@ -36,8 +36,8 @@ void PickOnButton(TFormBaseCxGrid *form, int column, int bookNum, const QString 
         if (clicked != column || form->IsReadOnly())
             return;
         Guarded([&] {
-            PickReferenceValue(form->ListController().GridDataSet(), bookNum, targetField, refreshField, 0, QString(),
-                               QString(), false);
+            PickReferenceValue(form->GetSession(), form->ListController().GridDataSet(), bookNum, targetField,
+                               refreshField, 0, QString(), QString(), false);
         });
     });
 }

@@ -177,6 +177,7 @@ bool TKursImporter::FindCurrency(const TKursLine &line, TObjectID &id)
             if (!node)
                 throw Exception(QStringLiteral("Не могу найти справочник Валюты - 6009"));
             TSelectParams params;
+            params.Session = m_session;
             params.KeyField = QStringLiteral("id;kod");
             params.TreeNode = node;
             if (SelectFromTreeNode(params)) {

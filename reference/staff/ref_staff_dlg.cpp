@@ -213,7 +213,8 @@ void TFormPeopleDlg::TypeOrgName(const QString &text)
     TpdPeople *person = Person();
     if (!person)
         return;
-    const TObjectID org = ResolveReferenceID(TpdOrg::GetTreeNodeID(), 9, text, person->OrgID(), QVariant(), true);
+    const TObjectID org =
+        ResolveReferenceID(GetSession(), TpdOrg::GetTreeNodeID(), 9, text, person->OrgID(), QVariant(), true);
     person->SetOrgID(org);
     ShowChanged(DatasetHead());
     ShowOrg();

@@ -62,6 +62,12 @@ void runHook(const std::function<void()> &hook)
         hook();
 }
 
+void runHook(const std::function<void(TDMSession *)> &hook, TDMSession *session)
+{
+    if (hook)
+        hook(session);
+}
+
 const QString RegistryRoot = QStringLiteral("Software\\Tellarn\\Корвел 3\\");
 // The empty date of the bars' date fields: their first day, shown blank.
 const QDate EmptyDate(100, 1, 1);
@@ -584,7 +590,7 @@ void TShellStartup::LoadUserTaskTree()
 // where they point nowhere, and the hooks that depend on them.
 void TShellStartup::SetUpUserFolders()
 {
-    runHook(m_hooks.SetMolFromUser);
+    runHook(m_hooks.SetMolFromUser, MainSession);
     ReportsFolder = GetReportsFolder();
     FormFolder = GetFormFolder();
     ReportsFolderSave = GetReportsFolderSave();
@@ -606,10 +612,10 @@ void TShellStartup::SetUpUserFolders()
         transaction.Commit();
         ReportsFolder = GetReportsFolder();
     }
-    runHook(m_hooks.ResetSequencesForNewPeriod);
+    runHook(m_hooks.ResetSequencesForNewPeriod, MainSession);
     if (!PackedMode && !QFileInfo(GetReportsFolder()).isDir())
         ShowMsg(QStringLiteral("Некорректная директория для настроек."));
-    runHook(m_hooks.SetMolFromUser);
+    runHook(m_hooks.SetMolFromUser, MainSession);
 }
 
 // Version check, fiscal register, the administrator's menus and the timer
@@ -810,7 +816,7 @@ void TShellStartup::FillDepartmentCombo()
     combo->clear();
     if (!m_hooks.Departments)
         return;
-    const QList<QPair<TObjectID, QString>> departments = m_hooks.Departments();
+    const QList<QPair<TObjectID, QString>> departments = m_hooks.Departments(MainSession);
     for (const auto &[id, name] : departments) {
         combo->addItem(name, QVariant::fromValue(id));
         if (id == m_settings.pdr)

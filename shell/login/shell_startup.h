@@ -12,6 +12,7 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class TDMSession;
 class TFormClass;
 class TFormInternalLogin;
 class TMainForm;
@@ -33,10 +34,11 @@ struct TStartupHooks
     std::function<void()> SaveOpenForms, RestoreOpenForms;
     // The database structure update and its pending scripts.
     std::function<void()> CheckDbStructureUpdate, RunDbUpdateScripts;
+    // The hooks that read or write the database are handed the work session.
     // The user's materially responsible person into the constant "MOL".
-    std::function<void()> SetMolFromUser;
-    // The numbering sequences restarted for a new period (main session).
-    std::function<void()> ResetSequencesForNewPeriod;
+    std::function<void(TDMSession *session)> SetMolFromUser;
+    // The numbering sequences restarted for a new period.
+    std::function<void(TDMSession *session)> ResetSequencesForNewPeriod;
     // The fiscal register's state check (in fiscal mode).
     std::function<void()> CheckFiscalRegister;
     // The modules' toolbar items.
@@ -50,9 +52,9 @@ struct TStartupHooks
     std::function<TObjectID()> PickUser;
     // The departments of the combo "Подразделение": identifier and name,
     // sorted by name.
-    std::function<QList<QPair<TObjectID, QString>>()> Departments;
+    std::function<QList<QPair<TObjectID, QString>>(TDMSession *session)> Departments;
     // The department of a name (upper-case trimmed match); 0 when none.
-    std::function<TObjectID(const QString &name)> FindDepartment;
+    std::function<TObjectID(TDMSession *session, const QString &name)> FindDepartment;
 };
 
 // Program-wide state of the shell's start-up.

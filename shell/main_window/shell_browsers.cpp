@@ -365,7 +365,8 @@ void TFormKorvelMdi::ViewItem(TpdKorvelObject *item)
     }
     if (!item->FormClassRef())
         return;
-    std::unique_ptr<TFormBase> form(item->FormClassRef()->CreateKeyed(nullptr, QStringLiteral("DEF")));
+    // The browser's form opens in the browser's own session.
+    std::unique_ptr<TFormBase> form(item->FormClassRef()->CreateKeyed(nullptr, QStringLiteral("DEF"), GetSession()));
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->exec();
 }
@@ -398,6 +399,7 @@ TpdKorvelObjectList *TFormKorvelPDs::CreateItems(int listNumber, const QVariant 
 void TFormKorvelPDs::ViewItem(TpdKorvelObject *item)
 {
     TSelectParams params;
+    params.Session = GetSession();
     params.ReadOnly = true;
     params.ListNumber = 1;
     params.FilterValue = item->Name();

@@ -790,8 +790,8 @@ TFormBase *TMainForm::OpenNewWindow(const TFormClass &formClass, TFormTreeNode *
 TFormBase *TMainForm::ShowNewChild(const TFormClass &formClass, TFormTreeNode *node, const QString &caption,
                                    const QString &name, const std::function<void(TFormBase *)> &prepare)
 {
-    TFormBase *form = formClass.CreateMDI(m_mdiArea, node);
-    // A report reads from the session it is handed: the work session here.
+    // What the shell opens works in its work session; a report reads from it too.
+    TFormBase *form = formClass.CreateMDI(m_mdiArea, node, MainSession);
     if (auto *report = qobject_cast<TFormBaseReportBase *>(form))
         report->SetSessions(MainSession);
     form->setWindowTitle(caption);

@@ -212,7 +212,7 @@ void TShellStartup::DepartmentChosen(const QString &name)
 {
     if (!m_hooks.FindDepartment)
         return;
-    const TObjectID id = m_hooks.FindDepartment(name);
+    const TObjectID id = m_hooks.FindDepartment(MainSession, name);
     if (id.isNull() || id == m_settings.pdr)
         return;
     m_settings.pdr = id;

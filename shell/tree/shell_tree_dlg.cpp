@@ -574,7 +574,7 @@ void TFormTreeDlg::PickCondition()
 
 void TFormTreeDlg::PickForm()
 {
-    PickReferenceValueByKey(DatasetHead(), 6100, QStringLiteral("TreeNum;LibraryName;Name"),
+    PickReferenceValueByKey(GetSession(), DatasetHead(), 6100, QStringLiteral("TreeNum;LibraryName;Name"),
                             QStringLiteral("Num;Dll;Form"), QString(), 0, QString(), QString(), false);
     const QString caption = FormClassRegistry().Caption(Node()->Form());
     if (!caption.isEmpty())

@@ -3,6 +3,7 @@
 #include "form_base_db.h"
 #include "form_console.h"
 #include "form_registry.h"
+#include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_exchange_db.h"
 #include "fw_ptr.h"
@@ -133,6 +134,7 @@ TShellTreeEditor::TShellTreeEditor(TMainForm *window, TShellTaskTree *tree)
     m_dialogs.EditNode = [](TpdTree *node, int mode) { return ShowEditDialog(TFormTreeDlg::Class(), node, mode); };
     m_dialogs.PickRows = [](int bookNum, const QString &keyFields) {
         TSelectParams params;
+        params.Session = MainSession;
         params.KeyField = keyFields;
         params.MultiSelect = true;
         QList<QVariantList> rows;

@@ -312,8 +312,9 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
         panelButtons->addWidget(button);
     lower->addLayout(panelButtons);
     // Users, groups and owners are picked from the users list.
-    const auto pickHolder = [] {
+    const auto pickHolder = [this] {
         TSelectParams params;
+        params.Session = Session();
         return SelectFromReferenceBook(6060, params) ? StrToID(params.KeyValue.toString()) : TObjectID();
     };
     const auto panelUser = [this] { return lvPanelUsers->indexOfTopLevelItem(lvPanelUsers->currentItem()); };
@@ -392,8 +393,9 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     });
     connect(copy, &QPushButton::clicked, this, [this] {
         Guarded([this] {
-            CopyUserRights([] {
+            CopyUserRights([this] {
                 TSelectParams params;
+                params.Session = Session();
                 return SelectFromReferenceBook(6060, params) ? StrToID(params.KeyValue.toString()) : TObjectID();
             });
         });
@@ -401,6 +403,7 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     connect(pickEmployee, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             TSelectParams params;
+            params.Session = Session();
             if (SelectFromReferenceBook(6039, params))
                 SetEmployee(StrToID(params.KeyValue.toString()));
         });
@@ -408,6 +411,7 @@ TFormKorvelTreeRights::TFormKorvelTreeRights(QWidget *owner) : TFormBaseDB(owner
     connect(pickUser, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             TSelectParams params;
+            params.Session = Session();
             if (SelectFromReferenceBook(6060, params))
                 SetUser(StrToID(params.KeyValue.toString()));
         });

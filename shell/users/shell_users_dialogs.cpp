@@ -538,6 +538,7 @@ void TFormUserGroupDetail::RemoveMembers()
 void TFormUserGroupDetail::PickEmployee()
 {
     TSelectParams params;
+    params.Session = Session();
     params.KeyValue = QVariant::fromValue(m_employeeID.isNull() ? m_object->MolID() : m_employeeID);
     if (!SelectFromReferenceBook(6039, params))
         return;

@@ -170,7 +170,7 @@ protected:
     std::unique_ptr<TFormTestScriptExecutive> Open()
     {
         std::unique_ptr<TFormTestScriptExecutive> form(static_cast<TFormTestScriptExecutive *>(
-            TFormTestScriptExecutive::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
+            TFormTestScriptExecutive::Class().CreateKeyed(nullptr, QStringLiteral("DEF"), session)));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();
         return form;
@@ -598,7 +598,7 @@ protected:
     {
         params->TreeNode = tree.FindTreeNodeByNum(F::GetTreeID());
         EXPECT_NE(params->TreeNode, nullptr);
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();
         return std::unique_ptr<F>(static_cast<F *>(form));

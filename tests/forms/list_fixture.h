@@ -171,7 +171,7 @@ protected:
     template<class F>
     F *OpenList(TParamsCxGrid *params = nullptr, const std::function<void(F *)> &before = nullptr)
     {
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         auto *list = static_cast<F *>(form);
         if (before)
@@ -183,6 +183,8 @@ protected:
     // Runs a modal selection with act applied while the list is shown.
     bool Select(const TFormClass &formClass, TParamsCxGrid &params, const std::function<void(TFormBaseCxGrid *)> &act)
     {
+        if (!params.Session)
+            params.Session = session;
         return RunWithModal<TFormBaseCxGrid, bool>(
             act, [&] { return TFormBaseCxGrid::ExecuteSelect(formClass, params); }, 10000);
     }

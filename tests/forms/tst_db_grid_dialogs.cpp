@@ -208,7 +208,7 @@ TEST_F(DBGridDialogTest, CtrlEnterPressesOkAndSavesTheHeadUnlessTheGridKeepsItsS
 class TTestDetails : public TdlgBaseDetails
 {
 public:
-    TTestDetails()
+    explicit TTestDetails(QWidget *opener = nullptr) : TdlgBaseDetails(opener)
     {
         edit = new QLineEdit(tabMain());
         tabMain()->layout()->addWidget(edit);
@@ -305,14 +305,16 @@ TEST_F(DBGridDialogTest, DetailsOkConfirmsOnTheSecondPressAndAFailedSaveKeepsItO
     EXPECT_EQ(unchanged.saves, 0) << "nothing to save: the session rolls back";
 }
 
-// Apply saves through the descendant and commits the program's session only
-// with CommitOnSave; the dialog stays open either way.
+// Apply saves through the descendant and commits the session of the form that
+// opened the dialog only with CommitOnSave; the dialog stays open either way.
 TEST_F(DBGridDialogTest, DetailsApplyCommitsOnlyWithCommitOnSave)
 {
     TpdTestItem *item = StoredItem(QStringLiteral("Счет 1"));
+    TFormBase opener;
+    opener.SetFormSession(session);
     for (const bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "CommitOnSave" : "no commit");
-        TTestDetails dialog;
+        TTestDetails dialog(&opener);
         dialog.show();
         dialog.CommitOnSave = commit;
         const QString name = commit ? QStringLiteral("Принято") : QStringLiteral("Не принято");

@@ -143,6 +143,8 @@ protected:
 
     bool SelectDB(TParamsDBGrid &params, const std::function<void(TFormBaseCxGrid *)> &act)
     {
+        if (!params.Session)
+            params.Session = session;
         return RunWithModal<TFormBaseCxGrid, bool>(
             act, [&] { return TFormBaseDBGrid::ExecuteSelect(TDBItemsForm::Class(), params); }, 10000);
     }
@@ -305,6 +307,7 @@ TEST_F(DBGridFormTest, PickersGetTheKeysInTheOrderTheRowsWereSelected)
     TSelectParams select;
     select.KeyField = QStringLiteral("ID");
     select.KeyValue = 4;
+    select.Session = session;
     bool single = false;
     QTimer::singleShot(0, [&] {
         if (auto *form = qobject_cast<TFormBaseDBGrid *>(QApplication::activeModalWidget())) {
@@ -669,7 +672,7 @@ TEST_F(DBGridFormTest, LockResultsAndTheChildWindowsParameters)
     FakeTreeNode node(1, 100, nullptr);
     QMdiArea area;
     area.show();
-    QPointer<TFormBase> form = TDBItemsForm::Class().CreateMDI(&area, &node);
+    QPointer<TFormBase> form = TDBItemsForm::Class().CreateMDI(&area, &node, session);
     form->show();
     auto *list = qobject_cast<TDBItemsForm *>(form.data());
     ASSERT_NE(list, nullptr);

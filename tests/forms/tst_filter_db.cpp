@@ -31,6 +31,9 @@ public:
     void SetListEnabled(bool) override {}
     void RefreshList() override {}
     void FocusGrid() override {}
+    TDMSession *FilterSession() override { return Session; }
+    // The session of the list the filter serves.
+    TDMSession *Session = nullptr;
 };
 
 } // namespace
@@ -150,6 +153,7 @@ TEST_F(FilterOnFirebird, ShippedReferenceFilterBindsWhatTheUserTyped)
     KorvelBin().LoadFromFile(container);
     PackedMode = true;
     NoOwner owner;
+    owner.Session = session;
     std::unique_ptr<TcxFrameFilter> frame(CreateFilterFrame(
         TListSettingsFiles(QStringLiteral("BASE_NSI"), 0, QStringLiteral("ib")), QStringLiteral("TFormNsi"), &owner, nullptr));
     ASSERT_TRUE(frame);
@@ -212,6 +216,7 @@ TEST_F(FilterOnFirebird, EveryKindFiltersTheTable)
                              "  + L_VAL + ''' starting with ''Организация''';\n"));
     TcxFrameFilterGrid frame;
     NoOwner owner;
+    owner.Session = session;
     frame.OwnerForm = &owner;
     frame.ParamsFileName = definition;
     frame.ScriptFileName = Path(QStringLiteral("t.filter.sql"));

@@ -20,6 +20,7 @@ namespace {
 class OrgFilterFrame : public TFrameBaseFilter
 {
 public:
+    using TFrameBaseFilter::TFrameBaseFilter;
     const TPDListClass &GetPDListClass() const override { return TPDList::Class(); }
     const TPDClass &GetPDObjectClass() const override { return TpdTestOrg::Class(); }
     int GetTreeID() const override { return 1005; }
@@ -92,7 +93,9 @@ TEST_F(FilterForms, ValueChoiceFormEditsACopyAndWritesItBackOnClose)
 
 TEST_F(FilterForms, ReferenceRecordFrameExcludesWhatIsChosen)
 {
-    OrgFilterFrame frame;
+    TFormBase card;
+    card.SetFormSession(session);
+    OrgFilterFrame frame(&card);
     EXPECT_EQ(frame.GetIDList(), QString());
     books.choice = QVariantList{QVariant::fromValue(alpha), QVariant::fromValue(gamma)};
     frame.pmInsertClick();

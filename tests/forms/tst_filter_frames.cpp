@@ -26,7 +26,10 @@ public:
     void SetListEnabled(bool enabled) override { log.append(enabled ? "enabled" : "disabled"); }
     void RefreshList() override { log.append("refresh"); }
     void FocusGrid() override { log.append("focus"); }
+    TDMSession *FilterSession() override { return Session; }
     QStringList log;
+    // The session of the list the filter serves.
+    TDMSession *Session = nullptr;
 };
 
 } // namespace
@@ -41,6 +44,7 @@ protected:
         frame->ParamsFileName = definition;
         frame->ScriptFileName = Path(QStringLiteral("t.filter.sql"));
         frame->ValuesFileName = Path(QStringLiteral("Settings.list"));
+        owner.Session = session;
         frame->OwnerForm = &owner;
         WriteText(frame->ScriptFileName, script);
         frame->BuildFilter();
@@ -139,6 +143,7 @@ TEST_F(FilterFrames, ScriptFailuresStopTheRefreshWithTheirOwnText)
 
     // No definition file: a frame without rows and without the required check.
     TcxFrameFilterGrid empty;
+    empty.OwnerForm = &owner;
     empty.ParamsFileName = Path(QStringLiteral("none.filter"));
     empty.BuildFilter();
     EXPECT_EQ(empty.Grid()->Model()->Count(), 0);
@@ -160,7 +165,7 @@ TEST_F(FilterFrames, ControlFramePlacesEditorsAndKeepsItsValues)
     const QString script = QStringLiteral(
         "Result := NAME + '|' + ORG + '|' + ORG_Text + '|' + BoolToStr(ACTIVE, True) + '|' + IntToStr(STATE) + '|' + "
         "ORGS + '|' + IntToStr(ORGS_Text.Count) + '|' + UserID + '|' + DateWork;");
-    SetFilterProgramValuesProvider([] {
+    SetFilterProgramValuesProvider([](TDMSession *) {
         return TFilterProgramValues{QStringLiteral("7"), QStringLiteral("'01.02.2025'"), QStringLiteral("1"),
                                     QStringLiteral("933")};
     });

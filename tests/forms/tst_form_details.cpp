@@ -15,7 +15,7 @@ namespace {
 class TItemDetails : public TdlgBaseDetails
 {
 public:
-    explicit TItemDetails(TpdTestItem *item) : m_item(item)
+    explicit TItemDetails(TpdTestItem *item, QWidget *opener = nullptr) : TdlgBaseDetails(opener), m_item(item)
     {
         edit = new QLineEdit(tabMain());
         tabMain()->layout()->addWidget(edit);
@@ -99,9 +99,11 @@ TEST_F(FormDetailsTest, SaveOkAndCancelEndTheEditedObjectsSessionNotTheProgramsO
         Direct(QStringLiteral("update testitem set name = 'Item 1' where id = 1"));
     }
 
-    // Without an object the dialog ends the program's session, as before.
+    // Without an object the dialog ends the session of the form that opened it.
     TFWPtr<TpdTestItem> other(Pending(session, 2, QStringLiteral("Главная")));
-    TItemDetails plain(nullptr);
+    TFormBase opener;
+    opener.SetFormSession(session);
+    TItemDetails plain(nullptr, &opener);
     EXPECT_EQ(plain.Session(), session);
     plain.btnCancel()->click();
     EXPECT_FALSE(session->InTransaction());

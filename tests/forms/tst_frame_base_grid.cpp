@@ -85,6 +85,7 @@ protected:
     {
         form.reset();
         form = std::make_unique<TLinesOwnerForm>();
+        form->SetFormSession(session);
         frame = form->frame;
         frame->Dataset()->SetPDList(list.get());
         frame->Dataset()->Open();

@@ -121,6 +121,7 @@ protected:
     std::unique_ptr<TItemsSqlFrame> NewSqlFrame()
     {
         std::unique_ptr<TItemsSqlFrame> frame(TFrameBasecxGrid::Create<TItemsSqlFrame>(nullptr));
+        frame->SetSession(session);
         frame->LoadSettings(FormFolder + QStringLiteral("/frames"));
         frame->show();
         return frame;
@@ -140,6 +141,7 @@ TEST_F(FrameCxGridTest, CreationFixesTheModeTheActionsAndTheMarkItems)
     WriteSqlFrame();
     listServices.admin = true;
     std::unique_ptr<TItemsSqlFrame> sql(TFrameBasecxGrid::Create<TItemsSqlFrame>(nullptr));
+    sql->SetSession(session);
     EXPECT_TRUE(sql->SqlMode);
     EXPECT_FALSE(sql->RefreshAllowed);
     EXPECT_TRUE(sql->FirstLoad);
@@ -152,6 +154,7 @@ TEST_F(FrameCxGridTest, CreationFixesTheModeTheActionsAndTheMarkItems)
 
     listServices.admin = false;
     std::unique_ptr<TItemsFrame> list(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
+    list->SetSession(session);
     EXPECT_FALSE(list->SqlMode);
     EXPECT_TRUE(list->RefreshAllowed);
     EXPECT_FALSE(list->Action("btAdmin")->isVisible());
@@ -296,6 +299,7 @@ TEST_F(FrameCxGridTest, MarksToggleByTheHashCellAndStayGreen)
 {
     FillItems(4);
     std::unique_ptr<TItemsFrame> frame(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
+    frame->SetSession(session);
     frame->show();
     frame->SetList(AllItems());
     TGridView *grid = frame->Grid();
@@ -326,6 +330,7 @@ TEST_F(FrameCxGridTest, ListModeDeletesTheSelectedRowsAfterOneQuestionAndReturns
 {
     FillItems(5);
     std::unique_ptr<TItemsFrame> frame(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
+    frame->SetSession(session);
     frame->show();
     frame->SetAutoCommit(true);
     frame->SetList(AllItems());
@@ -365,6 +370,7 @@ TEST_F(FrameCxGridTest, AutoCommitEndsTheRowsOwnSessionAndLeavesTheProgramsWorkA
     };
 
     std::unique_ptr<TItemsFrame> frame(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
+    frame->SetSession(session);
     frame->show();
     frame->SetAutoCommit(true);
     frame->SetList(items.get());
@@ -426,6 +432,7 @@ TEST_F(FrameCxGridTest, ForEachSelectedGoesLastFirstAndTheSmallCommandsKeepTheir
 {
     FillItems(4);
     std::unique_ptr<TItemsFrame> frame(TFrameBasecxGrid::Create<TItemsFrame>(nullptr));
+    frame->SetSession(session);
     frame->show();
     frame->SetList(AllItems());
     frame->SetMultiSelect(true);

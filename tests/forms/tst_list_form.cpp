@@ -278,6 +278,7 @@ TEST_F(ListFormTest, PickerServicesSelectThroughTheListForm)
     TSelectParams params;
     params.KeyField = QStringLiteral("ID");
     params.KeyValue = 3;
+    params.Session = session;
     QTimer::singleShot(0, [] {
         if (auto *form = qobject_cast<TFormBaseCxGrid *>(QApplication::activeModalWidget()))
             form->OkButton()->click();
@@ -415,7 +416,7 @@ TEST_F(ListFormTest, ListOpensFromATaskTreeNodeAsAChildWindow)
     FakeTreeNode node(1, 100, nullptr);
     QMdiArea area;
     area.show();
-    QPointer<TFormBase> form = TListItemsForm::Class().CreateMDI(&area, &node);
+    QPointer<TFormBase> form = TListItemsForm::Class().CreateMDI(&area, &node, session);
     form->show();
     auto *list = qobject_cast<TListItemsForm *>(form.data());
     ASSERT_NE(list, nullptr);

@@ -214,20 +214,20 @@ TEST_F(LookupFillers, PlainFillersSkipNamelessRowsAndChooseNothing)
     combo.addItems({QStringLiteral("старое")});
     combo.setCurrentIndex(0);
     QStringList ids{QStringLiteral("99")};
-    FillComboFromTable(nullptr, &combo, QStringLiteral("TpdTestOrg"), QStringLiteral("Name"), QString(), ids);
+    FillComboFromTable(session, &combo, QStringLiteral("TpdTestOrg"), QStringLiteral("Name"), QString(), ids);
     EXPECT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(ids, (QStringList{QStringLiteral("3"), QStringLiteral("1")}));
 
     QStringList names;
-    FillStringsFromTable(nullptr, QStringLiteral("TpdTestOrg"), QStringLiteral("Kod"), QStringLiteral("a.ID > 1"),
-                         ids, names);
+    FillStringsFromTable(session, QStringLiteral("TpdTestOrg"), QStringLiteral("Kod"), QStringLiteral("a.ID > 1"), ids,
+                         names);
     EXPECT_EQ(names, (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")}));
     EXPECT_EQ(ids, (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
 
-    EXPECT_THROW(FillStringsFromTable(nullptr, QStringLiteral("TpdNoSuch"), QStringLiteral("Kod"), QString(), ids,
-                                      names),
-                 Exception);
+    EXPECT_THROW(
+        FillStringsFromTable(session, QStringLiteral("TpdNoSuch"), QStringLiteral("Kod"), QString(), ids, names),
+        Exception);
 }
 
 TEST_F(LookupFillers, LookupRowsCheckTheirFieldCountsAndWidths)
@@ -287,6 +287,7 @@ protected:
         record.SetRows({{1, QStringLiteral("Бета")}});
         record.Open();
         record.Edit();
+        form.SetFormSession(session);
         edit = new TqrbDBLookupEdit(&form);
         edit->SetDataSource(&record);
         edit->SetDataFieldID(QStringLiteral("OrgID"));
@@ -307,7 +308,7 @@ protected:
         LookupFillers::TearDown();
     }
 
-    QWidget form;
+    TFormBase form;
     TMemDataset record;
     TqrbDBLookupEdit *edit = nullptr;
 };

@@ -94,6 +94,7 @@ protected:
                        {QStringLiteral("8000"), &emptyNode}};
         SetReferenceFormServices(&forms);
         InstallReferencePickHook();
+        card.SetFormSession(session.get());
     }
     void TearDown() override
     {
@@ -105,6 +106,9 @@ protected:
     }
 
     FakeListForms forms;
+    // The session of the card the pickers serve.
+    TFWPtr<TDMSession> session{TFWObject::Create<TDMSession>(nullptr)};
+    TFormBase card;
     FakeTreeNode orgNode{1, 1005, nullptr};
     FakeTreeNode nsiNode{2, 6000, nullptr};
     FakeTreeNode nsiCurrencies{3, 6000, nullptr};
@@ -115,7 +119,7 @@ protected:
 TEST_F(Pickers, ButtonEditorPicksIntoTheIdentifierAndRefreshes)
 {
     record.Edit();
-    TqrbcxDBButtonEdit edit;
+    TqrbcxDBButtonEdit edit(&card);
     edit.SetDataSource(&record);
     edit.SetSelectFieldID(QStringLiteral("OrgID"));
     edit.SetSelectFieldRefresh(QStringLiteral("Kod"));
@@ -148,22 +152,55 @@ TEST_F(Pickers, ButtonEditorPicksIntoTheIdentifierAndRefreshes)
     EXPECT_EQ(record.State(), TDataSetState::Edit);
 }
 
+TEST_F(Pickers, AButtonEditorPicksInTheSessionOfTheFormItSitsIn)
+{
+    record.Edit();
+    TFWPtr<TDMSession> second(TFWObject::Create<TDMSession>(nullptr));
+    TFormBase otherCard;
+    otherCard.SetFormSession(second.get());
+    forms.choice = 30;
+    for (QWidget *owner : {static_cast<QWidget *>(&card), static_cast<QWidget *>(&otherCard)}) {
+        TqrbcxDBButtonEdit edit(owner);
+        edit.SetDataSource(&record);
+        edit.SetSelectFieldID(QStringLiteral("OrgID"));
+        edit.SelectTreeNum = 1005;
+        edit.ButtonClick();
+        EXPECT_EQ(forms.lastParams.Session, owner == &card ? session.get() : second.get());
+    }
+
+    // An editor in no form has no session to pick in: it says so and picks nothing.
+    forms.log.clear();
+    TqrbcxDBButtonEdit loose;
+    loose.SetDataSource(&record);
+    loose.SetSelectFieldID(QStringLiteral("OrgID"));
+    loose.SelectTreeNum = 1005;
+    loose.ButtonClick();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Нет сессии базы данных")});
+    EXPECT_TRUE(forms.log.isEmpty());
+}
+
 TEST_F(Pickers, UnavailableBooksAndFormsAreNamedInTheError)
 {
-    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(&record, 77, "OrgID", {}, 0, {}, {}, false); }),
+    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(session.get(), &record, 77, "OrgID", {}, 0, {}, {}, false); }),
               QStringLiteral("Недоступен справочник №77"));
-    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(&record, 8000, "OrgID", {}, 0, {}, {}, false); }),
-              QStringLiteral("Недоступен справочник №8000"));
-    EXPECT_EQ(RaisedMessage([this] { PickReferenceValue(&record, 7000, "OrgID", {}, 0, {}, {}, false); }),
-              QStringLiteral("Некорректная форма справочника TFormPlain"));
-    EXPECT_EQ(RaisedMessage([this] { PickReferenceValueFiltered(&record, 6000, "OrgID", {}, 0, QStringLiteral("EUR"), {}, false); }),
+    EXPECT_EQ(
+        RaisedMessage([this] { PickReferenceValue(session.get(), &record, 8000, "OrgID", {}, 0, {}, {}, false); }),
+        QStringLiteral("Недоступен справочник №8000"));
+    EXPECT_EQ(
+        RaisedMessage([this] { PickReferenceValue(session.get(), &record, 7000, "OrgID", {}, 0, {}, {}, false); }),
+        QStringLiteral("Некорректная форма справочника TFormPlain"));
+    EXPECT_EQ(RaisedMessage([this] {
+                  PickReferenceValueFiltered(session.get(), &record, 6000, "OrgID", {}, 0, QStringLiteral("EUR"), {},
+                                             false);
+              }),
               QStringLiteral("Недоступен справочник №6000 Фильтр EUR"));
     TSelectParams params;
+    params.Session = session.get();
     EXPECT_EQ(RaisedMessage([&params] { SelectFromReferenceBook(77, params); }), QStringLiteral("Не доступен справочник № 77"));
     // Book 0 and forms of neither list kind pick nothing.
-    PickReferenceValue(&record, 0, "OrgID", {}, 0, {}, {}, false);
-    EXPECT_FALSE(PickReferenceValueByKey(&record, 8000, "ID", "OrgID", "1", 0, {}, {}, false));
-    EXPECT_FALSE(PickReferenceValueByKey(&record, 7000, "ID", "OrgID", "1", 0, {}, {}, false));
+    PickReferenceValue(session.get(), &record, 0, "OrgID", {}, 0, {}, {}, false);
+    EXPECT_FALSE(PickReferenceValueByKey(session.get(), &record, 8000, "ID", "OrgID", "1", 0, {}, {}, false));
+    EXPECT_FALSE(PickReferenceValueByKey(session.get(), &record, 7000, "ID", "OrgID", "1", 0, {}, {}, false));
     EXPECT_TRUE(forms.log.isEmpty());
 }
 
@@ -173,8 +210,8 @@ TEST_F(Pickers, ByKeyPickersRelocateAndAnswerWhetherTheyRefreshed)
     record.Last();
     record.Edit();
     forms.choice = 99;
-    EXPECT_TRUE(PickReferenceValueByKeyText(&record, 6000, "OrgID", "OrgID", "1", 0, QStringLiteral("VAL"), {},
-                                            QStringLiteral("a.Kod > 0"), false));
+    EXPECT_TRUE(PickReferenceValueByKeyText(session.get(), &record, 6000, "OrgID", "OrgID", "1", 0,
+                                            QStringLiteral("VAL"), {}, QStringLiteral("a.Kod > 0"), false));
     EXPECT_TRUE(forms.log.first().startsWith(QStringLiteral("select TFormOrgList OrgID filter=VAL")))
         << "the NSI2 book is looked up again by its filter";
     EXPECT_EQ(forms.lastParams.Condition, QStringLiteral("a.Kod > 0"));
@@ -183,40 +220,43 @@ TEST_F(Pickers, ByKeyPickersRelocateAndAnswerWhetherTheyRefreshed)
 
     // Without a refresh field the pick is written but the answer is false.
     forms.choice = 77;
-    EXPECT_FALSE(PickReferenceValueByKey(&record, 1005, "ID", "OrgID", {}, 0, {}, {}, false));
+    EXPECT_FALSE(PickReferenceValueByKey(session.get(), &record, 1005, "ID", "OrgID", {}, 0, {}, {}, false));
     EXPECT_EQ(record.FieldByName(QStringLiteral("OrgID"))->AsInteger(), 77);
 }
 
 TEST_F(Pickers, ResolvingATypedValue)
 {
     const TObjectID def = TObjectID::fromInt(5);
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, QString(), def, {}, true), TObjectID());
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, 12, def, {}, true), TObjectID()) << "a number is no typed name";
-    EXPECT_EQ(ResolveReferenceValue(0, 0, QStringLiteral("Альфа"), def, {}, true), def);
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, QString(), def, {}, true), TObjectID());
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, 12, def, {}, true), TObjectID())
+        << "a number is no typed name";
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 0, 0, QStringLiteral("Альфа"), def, {}, true), def);
     EXPECT_TRUE(forms.log.isEmpty());
 
     forms.matches = {TObjectID::fromInt(7)};
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, QStringLiteral("Альфа"), def, {}, false), TObjectID::fromInt(7));
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, QStringLiteral("Альфа"), def, {}, false),
+              TObjectID::fromInt(7));
     EXPECT_EQ(forms.log, QStringList{QStringLiteral("find Альфа")}) << "one match shows nothing";
 
     forms.log.clear();
     forms.matches = {TObjectID::fromInt(7), TObjectID::fromInt(8)};
     forms.choice = 8;
-    EXPECT_EQ(ResolveReferenceID(1005, 0, QStringLiteral("Альфа"), def, {}, false), TObjectID::fromInt(8));
+    EXPECT_EQ(ResolveReferenceID(session.get(), 1005, 0, QStringLiteral("Альфа"), def, {}, false),
+              TObjectID::fromInt(8));
     EXPECT_EQ(forms.log.last(), QStringLiteral("select TFormOrgList ID filter=Альфа auto=1"));
     forms.choice = QVariant();
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, QStringLiteral("Альфа"), def, {}, false), def);
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, QStringLiteral("Альфа"), def, {}, false), def);
 
     forms.log.clear();
     forms.matches.clear();
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, QStringLiteral("Гамма"), def, {}, false), def);
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, QStringLiteral("Гамма"), def, {}, false), def);
     EXPECT_EQ(forms.log, QStringList{QStringLiteral("find Гамма")});
     forms.added = TObjectID::fromInt(11);
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, QStringLiteral("Гамма"), def, QStringLiteral("x"), true),
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, QStringLiteral("Гамма"), def, QStringLiteral("x"), true),
               TObjectID::fromInt(11));
     EXPECT_EQ(forms.log.last(), QStringLiteral("add Гамма x"));
     forms.added = TObjectID();
-    EXPECT_EQ(ResolveReferenceValue(1005, 0, QStringLiteral("Гамма"), def, {}, true), def);
+    EXPECT_EQ(ResolveReferenceValue(session.get(), 1005, 0, QStringLiteral("Гамма"), def, {}, true), def);
 }
 
 TEST_F(Pickers, EditingIdentifierZeroOpensNothing)

@@ -3,6 +3,8 @@
 #include "edit_fixture.h"
 #include "proc_operations_params.h"
 
+#include <QPushButton>
+
 namespace {
 
 class DenyingRights : public IEditRights

@@ -107,7 +107,7 @@ protected:
     {
         nodes.push_back(std::make_unique<FakeTreeNode>(num, num, nullptr));
         area.show();
-        QPointer<TFormBase> form = F::Class().CreateMDI(&area, nodes.back().get());
+        QPointer<TFormBase> form = F::Class().CreateMDI(&area, nodes.back().get(), session);
         form->show();
         return qobject_cast<F *>(form.data());
     }
@@ -123,7 +123,7 @@ protected:
         params->ListNumber = listNumber;
         params->FilterValue = filter;
         params->KeyField = QStringLiteral("ID");
-        TFormBaseDB *created = TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"));
+        TFormBaseDB *created = TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"), session);
         auto *form = static_cast<F *>(created);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->ListController().ListNumber = listNumber;

@@ -48,7 +48,7 @@ protected:
         auto *params = new TParamsCxGridMDI;
         params->ListNumber = listNumber;
         params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         if (!ownNumber)
             static_cast<F *>(form)->ListController().ListNumber = listNumber;

@@ -101,7 +101,7 @@ protected:
     template<class F>
     F *OpenFromNode(FakeTreeNode &node)
     {
-        QPointer<TFormBase> form = F::Class().CreateMDI(&area, &node);
+        QPointer<TFormBase> form = F::Class().CreateMDI(&area, &node, session);
         form->show();
         return qobject_cast<F *>(form.data());
     }

@@ -24,6 +24,9 @@ public:
     void SetListEnabled(bool) override {}
     void RefreshList() override {}
     void FocusGrid() override {}
+    TDMSession *FilterSession() override { return Session; }
+    // The session of the list the filter serves.
+    TDMSession *Session = nullptr;
 };
 
 class ValueResolution : public LoggedInRefTest
@@ -92,6 +95,7 @@ TEST_F(ValueResolution, ANameTypedIntoAFilterRowFindsTheCityInItsBook)
     }
     TcxFrameFilterGrid frame;
     NoOwner owner;
+    owner.Session = session;
     frame.OwnerForm = &owner;
     frame.ParamsFileName = definition;
     frame.ScriptFileName = files.filePath(QStringLiteral("t.filter.sql"));
@@ -134,8 +138,10 @@ TEST_F(ValueResolution, PostsCountriesAndCitiesAnswerTheirNameLists)
         {"a list without a name lookup", 6028, 3, QStringLiteral("Гомель"), fallback},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ResolveReferenceValue(c.book, c.list, c.typed, fallback, QVariant(), false), c.expected) << c.what;
-    EXPECT_EQ(ResolveReferenceValue(6028, 2, QString(), fallback, QVariant(), false), TObjectID()) << "an empty text";
+        EXPECT_EQ(ResolveReferenceValue(session, c.book, c.list, c.typed, fallback, QVariant(), false), c.expected)
+            << c.what;
+    EXPECT_EQ(ResolveReferenceValue(session, 6028, 2, QString(), fallback, QVariant(), false), TObjectID())
+        << "an empty text";
     EXPECT_TRUE(dialogs.questions.isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -147,11 +153,12 @@ TEST_F(ValueResolution, OrganisationsByNameAndByNameInAGroup)
     Refer(horns->GetID(), agents->GetID());
     TpdOrgTree *banks = NewGroup(QStringLiteral("Банки"));
 
-    EXPECT_EQ(ResolveReferenceValue(6001, 9, QStringLiteral("рога"), TObjectID(), QVariant(), false), horns->GetID());
+    EXPECT_EQ(ResolveReferenceValue(session, 6001, 9, QStringLiteral("рога"), TObjectID(), QVariant(), false),
+              horns->GetID());
     const QVariantList inAgents{QStringLiteral("рога"), IDToStr(agents->GetID())};
     const QVariantList inBanks{QStringLiteral("рога"), IDToStr(banks->GetID())};
-    EXPECT_EQ(ResolveReferenceValue(6001, 10, inAgents, TObjectID(), QVariant(), false), horns->GetID());
-    EXPECT_EQ(ResolveReferenceValue(6001, 10, inBanks, TObjectID(), QVariant(), false), TObjectID());
+    EXPECT_EQ(ResolveReferenceValue(session, 6001, 10, inAgents, TObjectID(), QVariant(), false), horns->GetID());
+    EXPECT_EQ(ResolveReferenceValue(session, 6001, 10, inBanks, TObjectID(), QVariant(), false), TObjectID());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     horns->Free();
     agents->Free();
@@ -163,7 +170,7 @@ TEST_F(ValueResolution, AnUnknownOrganisationIsOfferedAndKeptOnlyWhenItsCardSave
     const QString name = QStringLiteral("РОМАШКА");
     const auto resolve = [&](const std::function<void(TFormOrgDlg *)> &act) {
         return RunWithModal<TFormOrgDlg, TObjectID>(
-            act, [&] { return ResolveReferenceValue(6001, 9, name, TObjectID(), QVariant(), true); });
+            act, [&] { return ResolveReferenceValue(session, 6001, 9, name, TObjectID(), QVariant(), true); });
     };
 
     // Yes to the offer, then the card is cancelled (No to saving): nothing stays.
@@ -185,12 +192,13 @@ TEST_F(ValueResolution, AnUnknownOrganisationIsOfferedAndKeptOnlyWhenItsCardSave
     ASSERT_FALSE(added.isNull()) << dialogs.questions.join(QLatin1Char('\n')).toStdString()
                                  << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(OrgsNamed(name), 1);
-    EXPECT_EQ(ResolveReferenceValue(6001, 9, name, TObjectID(), QVariant(), true), added) << "found now, no offer";
+    EXPECT_EQ(ResolveReferenceValue(session, 6001, 9, name, TObjectID(), QVariant(), true), added)
+        << "found now, no offer";
 
     // No to the offer: nothing is added.
     dialogs.questions.clear();
     dialogs.answers = {mrNo};
-    EXPECT_EQ(ResolveReferenceValue(6001, 9, QStringLiteral("ЛЮТИК"), TObjectID::fromInt(5), QVariant(), true),
+    EXPECT_EQ(ResolveReferenceValue(session, 6001, 9, QStringLiteral("ЛЮТИК"), TObjectID::fromInt(5), QVariant(), true),
               TObjectID::fromInt(5));
     EXPECT_EQ(dialogs.questions.size(), 1);
     EXPECT_EQ(OrgsNamed(QStringLiteral("ЛЮТИК")), 0);

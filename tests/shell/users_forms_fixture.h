@@ -178,7 +178,7 @@ INSERT INTO employes (id, people_id, pdr_id) VALUES (7, 1, 1);
     template<class F>
     F *Open(FakeTreeNode &node, int listNumber = -1)
     {
-        QPointer<TFormBase> form = F::Class().CreateMDI(&area, &node);
+        QPointer<TFormBase> form = F::Class().CreateMDI(&area, &node, session);
         auto *typed = qobject_cast<F *>(form.data());
         if (typed && listNumber >= 0)
             SetListNumber(typed, listNumber);

@@ -217,7 +217,7 @@ protected:
         listParams = std::make_unique<TParamsCxGrid>();
         listParams->ListNumber = listNumber;
         listParams->FilterValue = filter;
-        form.reset(TFormBaseDB::CreateWithParams(Form::Class(), listParams.get(), QStringLiteral("DEF")));
+        form.reset(TFormBaseDB::CreateWithParams(Form::Class(), listParams.get(), QStringLiteral("DEF"), session));
         auto *opened = static_cast<Form *>(form.get());
         opened->setAttribute(Qt::WA_DeleteOnClose, false);
         // As the selection of a reference book gives it.

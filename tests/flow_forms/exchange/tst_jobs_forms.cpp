@@ -62,7 +62,8 @@ protected:
     TFormKorvelUpdate *Open()
     {
         listParams = std::make_unique<TParamsCxGrid>();
-        form.reset(TFormBaseDB::CreateWithParams(TFormKorvelUpdate::Class(), listParams.get(), QStringLiteral("DEF")));
+        form.reset(TFormBaseDB::CreateWithParams(TFormKorvelUpdate::Class(), listParams.get(), QStringLiteral("DEF"),
+                                                 session));
         auto *opened = static_cast<TFormKorvelUpdate *>(form.get());
         opened->setAttribute(Qt::WA_DeleteOnClose, false);
         opened->show();

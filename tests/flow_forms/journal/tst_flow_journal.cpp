@@ -153,7 +153,8 @@ protected:
         journal.reset();
         params = std::make_unique<TParamsCxGrid>();
         params->TreeNode = node;
-        journal.reset(TFormBaseDB::CreateWithParams(TFormOpJournal2::Class(), params.get(), QStringLiteral("DEF")));
+        journal.reset(
+            TFormBaseDB::CreateWithParams(TFormOpJournal2::Class(), params.get(), QStringLiteral("DEF"), session));
         auto *form = static_cast<TFormOpJournal2 *>(journal.get());
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();

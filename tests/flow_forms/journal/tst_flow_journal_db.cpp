@@ -142,7 +142,7 @@ protected:
         params = std::make_unique<TParamsDBGrid>();
         params->TreeNode = node;
         params->AutoCommit = true;
-        journal.reset(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF")));
+        journal.reset(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"), session));
         auto *form = static_cast<F *>(journal.get());
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();

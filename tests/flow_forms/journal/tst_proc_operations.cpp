@@ -570,7 +570,7 @@ TEST_P(ProcOperationsTest, AJournalClosesItsSelectedRowsAndStaysOnItsRow)
     TParamsCxGrid params;
     params.TreeNode = node;
     std::unique_ptr<TFormBaseDB> owned(
-        TFormBaseDB::CreateWithParams(TFormOpJournal::Class(), &params, QStringLiteral("DEF")));
+        TFormBaseDB::CreateWithParams(TFormOpJournal::Class(), &params, QStringLiteral("DEF"), session));
     auto *journal = static_cast<TFormOpJournal *>(owned.get());
     journal->setAttribute(Qt::WA_DeleteOnClose, false);
     journal->show();

@@ -259,7 +259,8 @@ TEST_F(FlowPatternTest, ProcessObjectButtonsFollowTheType)
         session->ClearCaches();
         auto params = std::make_unique<TParamsDBGrid>();
         params->AutoCommit = true;
-        form.reset(TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF")));
+        form.reset(
+            TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF"), session));
         auto *objects = static_cast<TFormFlowObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
         objects->show();
@@ -300,7 +301,7 @@ TEST_F(FlowPatternTest, ProcessObjectPickingTheSameProcessKeepsTheClasses)
                .arg(IDToStr(id)));
     session->Commit();
     auto params = std::make_unique<TParamsDBGrid>();
-    form.reset(TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF")));
+    form.reset(TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF"), session));
     auto *objects = static_cast<TFormFlowObject *>(form.get());
     objects->setAttribute(Qt::WA_DeleteOnClose, false);
     objects->show();
@@ -341,7 +342,8 @@ TEST_F(FlowPatternTest, ProcessObjectListsByDocumentClass)
         auto params = std::make_unique<TParamsDBGrid>();
         params->ListNumber = c.list;
         params->FilterValue = c.filter;
-        form.reset(TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF")));
+        form.reset(
+            TFormBaseDB::CreateWithParams(TFormFlowObject::Class(), params.get(), QStringLiteral("DEF"), session));
         auto *objects = static_cast<TFormFlowObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
         objects->ListController().ListNumber = c.list;
@@ -457,7 +459,8 @@ TEST_F(FlowPatternTest, PatternObjectListsOfferTheNextSteps)
         auto params = std::make_unique<TParamsDBGrid>();
         params->ListNumber = c.list;
         params->FilterValue = c.filter;
-        form.reset(TFormBaseDB::CreateWithParams(TFormFlowPatternObject::Class(), params.get(), QStringLiteral("DEF")));
+        form.reset(TFormBaseDB::CreateWithParams(TFormFlowPatternObject::Class(), params.get(), QStringLiteral("DEF"),
+                                                 session));
         auto *objects = static_cast<TFormFlowPatternObject *>(form.get());
         objects->setAttribute(Qt::WA_DeleteOnClose, false);
         objects->ListController().ListNumber = c.list;
@@ -730,7 +733,7 @@ TEST_F(FlowPatternTest, ThreePageMonitorSplitsTheUsersLines)
     session->Commit();
 
     auto params = std::make_unique<TParamsEdit>();
-    form.reset(TFormBaseDB::CreateWithParams(TFormFlowMonitor2::Class(), params.get(), QStringLiteral("DEF")));
+    form.reset(TFormBaseDB::CreateWithParams(TFormFlowMonitor2::Class(), params.get(), QStringLiteral("DEF"), session));
     auto *monitor = static_cast<TFormFlowMonitor2 *>(form.get());
     monitor->setAttribute(Qt::WA_DeleteOnClose, false);
     monitor->show();
@@ -768,7 +771,7 @@ TEST_F(FlowPatternTest, MonitorListRunsItsCommandsAndListsByObject)
 
     auto params = std::make_unique<TParamsDBGrid>();
     params->AutoCommit = true;
-    form.reset(TFormBaseDB::CreateWithParams(TFormFlowMonitor::Class(), params.get(), QStringLiteral("DEF")));
+    form.reset(TFormBaseDB::CreateWithParams(TFormFlowMonitor::Class(), params.get(), QStringLiteral("DEF"), session));
     auto *monitor = static_cast<TFormFlowMonitor *>(form.get());
     monitor->setAttribute(Qt::WA_DeleteOnClose, false);
     monitor->show();
@@ -806,7 +809,7 @@ TEST_F(FlowPatternTest, MonitorListRunsItsCommandsAndListsByObject)
         listParams->FilterValue =
             QVariantList{QVariant::fromValue(op), QVariant::fromValue(c.excluded ? line : TObjectID()), c.status};
         std::unique_ptr<TFormBaseDB> list(
-            TFormBaseDB::CreateWithParams(TFormFlowMonitor::Class(), listParams.get(), QStringLiteral("DEF")));
+            TFormBaseDB::CreateWithParams(TFormFlowMonitor::Class(), listParams.get(), QStringLiteral("DEF"), session));
         list->setAttribute(Qt::WA_DeleteOnClose, false);
         static_cast<TFormFlowMonitor *>(list.get())->ListController().ListNumber = 1;
         list->show();
@@ -876,7 +879,7 @@ protected:
         listParams = std::make_unique<TParamsDBGrid>();
         listParams->AutoCommit = true;
         listParams->TreeNode = FormServices()->FindTreeNodeByNum(TFormFlowPattern::GetTreeID());
-        form.reset(TFormBaseDB::CreateWithParams(formClass, listParams.get(), QStringLiteral("DEF")));
+        form.reset(TFormBaseDB::CreateWithParams(formClass, listParams.get(), QStringLiteral("DEF"), session));
         auto *list = static_cast<TFormFlowPattern *>(form.get());
         list->setAttribute(Qt::WA_DeleteOnClose, false);
         list->show();

@@ -51,7 +51,8 @@ protected:
         auto params = std::make_unique<TParamsCxGrid>();
         params->ListNumber = listNumber;
         params->FilterValue = filter;
-        auto *form = static_cast<F *>(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF")));
+        auto *form =
+            static_cast<F *>(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"), session));
         // As the selection of a reference book gives it.
         form->ListController().ListNumber = listNumber;
         // Rows written behind the session's back are seen by its next transaction.
@@ -61,7 +62,7 @@ protected:
 
     TFormFlowConstants *OpenSetting()
     {
-        return Keep(static_cast<TFormFlowConstants *>(TFormFlowConstants::Class().CreateKeyed(nullptr, "DEF")),
+        return Keep(static_cast<TFormFlowConstants *>(TFormFlowConstants::Class().CreateKeyed(nullptr, "DEF", session)),
                     nullptr);
     }
 

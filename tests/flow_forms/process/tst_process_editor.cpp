@@ -89,7 +89,8 @@ protected:
         EXPECT_NE(params->TreeNode, nullptr);
         params->ListNumber = listNumber;
         params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(TFormProcessIn::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form =
+            TFormBaseDB::CreateWithParams(TFormProcessIn::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         static_cast<TFormProcessIn *>(form)->ListController().ListNumber = listNumber;
         form->show();
@@ -585,7 +586,7 @@ protected:
         params->ListNumber = 1;
         params->FilterValue = QVariantList{processID.toDouble(), kind};
         TFormBaseDB *form =
-            TFormBaseDB::CreateWithParams(TFormFlowProcessOut::Class(), params.get(), QStringLiteral("DEF"));
+            TFormBaseDB::CreateWithParams(TFormFlowProcessOut::Class(), params.get(), QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         static_cast<TFormFlowProcessOut *>(form)->ListController().ListNumber = 1;
         form->show();
@@ -658,7 +659,8 @@ TEST_F(ProcessEntryListTest, ExportDialogListsEveryExportEntryAndChecksAddresses
     selection.FilterValue = QVariant::fromValue(processID);
     selection.MultiSelect = true;
     selection.KeyField = QStringLiteral("ID");
-    list.reset(TFormBaseDB::CreateWithParams(TFormFlowProcessInOutDlg::Class(), &selection, QStringLiteral("DEF")));
+    list.reset(
+        TFormBaseDB::CreateWithParams(TFormFlowProcessInOutDlg::Class(), &selection, QStringLiteral("DEF"), session));
     auto *dlg = static_cast<TFormFlowProcessInOutDlg *>(list.get());
     dlg->setAttribute(Qt::WA_DeleteOnClose, false);
     dlg->ListController().ListNumber = 1;

@@ -158,7 +158,7 @@ protected:
     template<class F>
     std::unique_ptr<F> Create()
     {
-        std::unique_ptr<F> form(static_cast<F *>(F::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
+        std::unique_ptr<F> form(static_cast<F *>(F::Class().CreateKeyed(nullptr, QStringLiteral("DEF"), session)));
         form->SetSessions(session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         return form;

@@ -542,8 +542,8 @@ TEST_F(ReportPrint, TheArchiveListsRecordsAndShowsTheirPreparedReports)
     EXPECT_EQ(Scalar(QStringLiteral("select form from tree where num = 1025")).toString(),
               QStringLiteral("TFormFlowReports"));
     TParamsDBGrid params;
-    std::unique_ptr<TFormFlowReports> list(
-        static_cast<TFormFlowReports *>(TFormBaseDB::CreateWithParams(*formClass, &params, QStringLiteral("DEF"))));
+    std::unique_ptr<TFormFlowReports> list(static_cast<TFormFlowReports *>(
+        TFormBaseDB::CreateWithParams(*formClass, &params, QStringLiteral("DEF"), session)));
     list->setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Архив печатных форм"));
     list->show();
@@ -622,7 +622,7 @@ TEST_F(ReportPrint, TheArchiveOpenedForADocumentListsItsRecordsOnly)
         params.ListNumber = c.listNumber;
         params.FilterValue = c.filter;
         std::unique_ptr<TFormFlowReports> list(static_cast<TFormFlowReports *>(
-            TFormBaseDB::CreateWithParams(TFormFlowReports::Class(), &params, QStringLiteral("DEF"))));
+            TFormBaseDB::CreateWithParams(TFormFlowReports::Class(), &params, QStringLiteral("DEF"), session)));
         list->setAttribute(Qt::WA_DeleteOnClose, false);
         // As a selection from the journal opens it.
         list->ListController().ListNumber = c.listNumber;

@@ -485,7 +485,11 @@ TEST_F(BankForms, FrameLooksBanksUpStatesNewAccountsAndRefusesBlockedStates)
                .trimmed()
                .chopped(1));
 
-    std::unique_ptr<TFrameBankParams> frame(TFrameBasecxGrid::Create<TFrameBankParams>(nullptr));
+    // The frame reads the states in the session of the form it sits in.
+    TFormBase host;
+    host.SetFormSession(session);
+    std::unique_ptr<TFrameBankParams> frame(TFrameBasecxGrid::Create<TFrameBankParams>(&host));
+    host.show();
     frame->show();
     const int states = Scalar(QStringLiteral("select count(*) from flow_condition")).toInt();
     const int icons = frame->Grid()->FindColumn(QStringLiteral("ConditionIconIndex"));

@@ -316,7 +316,8 @@ TEST_F(ExcelImport, TemplateListLoadsAFileWithTheCurrentTemplate)
 
     auto *params = new TParamsCxGridMDI;
     params->FilterValue = QStringLiteral("TpdPost");
-    TFormBaseDB *opened = TFormBaseDB::CreateWithParams(TFormImportExcel::Class(), params, QStringLiteral("DEF"));
+    TFormBaseDB *opened =
+        TFormBaseDB::CreateWithParams(TFormImportExcel::Class(), params, QStringLiteral("DEF"), session);
     opened->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *form = static_cast<TFormImportExcel *>(opened);
     form->show();

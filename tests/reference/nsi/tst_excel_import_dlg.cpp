@@ -62,7 +62,8 @@ protected:
     {
         auto *params = new TParamsCxGridMDI;
         params->AutoCommit = autoCommit;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(TFormImportExcel::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form =
+            TFormBaseDB::CreateWithParams(TFormImportExcel::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         forms << form;
         form->show();

@@ -48,7 +48,8 @@ TEST_F(GenericBook, NumberedListShowsTheBookOfItsFilterValueWhateverTheNode)
     params.TreeNode = &node;
     params.ListNumber = 2;
     params.FilterValue = QStringLiteral("UNITS");
-    TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormBaseNSI2::Class(), &params, QStringLiteral("DEF"));
+    TFormBaseDB *created =
+        TFormBaseDB::CreateWithParams(TFormBaseNSI2::Class(), &params, QStringLiteral("DEF"), session);
     std::unique_ptr<TFormBaseNSI2> form(static_cast<TFormBaseNSI2 *>(created));
     form->ListController().ListNumber = params.ListNumber;
     form->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -42,7 +42,7 @@ protected:
     TFormCountry *OpenCountries()
     {
         params.TreeNode = tree.FindByNum(6026);
-        form = TFormBaseDB::CreateWithParams(TFormCountry::Class(), &params, QStringLiteral("DEF"));
+        form = TFormBaseDB::CreateWithParams(TFormCountry::Class(), &params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();
         return static_cast<TFormCountry *>(form);

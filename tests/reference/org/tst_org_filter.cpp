@@ -35,7 +35,10 @@ TEST_F(OrgFilter, PicksFromTheOwnersGroupOrFromEveryOrganisation)
     TpdOrg *b = NewOrg(QStringLiteral("Бета"));
     session->Commit();
 
-    TFrameOrgFilter frame;
+    // The frame picks in the session of the form it sits in.
+    TFormBase host;
+    host.SetFormSession(session);
+    TFrameOrgFilter frame(&host);
     EXPECT_EQ(frame.title(), QStringLiteral("Организация"));
     pickers.answer = QVariantList{QVariant(a->GetID().toInt())};
     frame.pmInsertClick();

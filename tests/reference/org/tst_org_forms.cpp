@@ -620,7 +620,7 @@ TEST_F(OrgForms, AnOrganisationAddedFromTheListTakesTheInsertStateAndShowsItsPic
     session->Commit();
     TParamsCxGrid params;
     params.Session = session;
-    TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrg::Class(), &params, QStringLiteral("DEF"));
+    TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrg::Class(), &params, QStringLiteral("DEF"), session);
     created->setAttribute(Qt::WA_DeleteOnClose, false);
     std::unique_ptr<TFormOrg> list(static_cast<TFormOrg *>(created));
     list->show();

@@ -31,7 +31,7 @@ protected:
     {
         auto *params = new TParamsCxGridMDI;
         params->TreeNode = tree.FindByNum(book);
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         forms << form;
         form->show();

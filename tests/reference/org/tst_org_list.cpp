@@ -66,7 +66,8 @@ protected:
         params.ListNumber = listNumber;
         params.FilterValue = filter;
         params.Session = session;
-        TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrg::Class(), &params, QStringLiteral("DEF"));
+        TFormBaseDB *created =
+            TFormBaseDB::CreateWithParams(TFormOrg::Class(), &params, QStringLiteral("DEF"), session);
         created->setAttribute(Qt::WA_DeleteOnClose, false);
         form.reset(static_cast<TFormOrg *>(created));
         form->show();
@@ -201,7 +202,7 @@ TEST_F(OrgList, GroupParameterAndAttachmentBooksOpenFromTheirNodesAndShowTheirRo
         const TFormClass *formClass = FindFormClass(QLatin1String(name));
         ASSERT_NE(formClass, nullptr) << name;
         params.Session = session;
-        TFormBaseDB *created = TFormBaseDB::CreateWithParams(*formClass, &params, QStringLiteral("DEF"));
+        TFormBaseDB *created = TFormBaseDB::CreateWithParams(*formClass, &params, QStringLiteral("DEF"), session);
         created->setAttribute(Qt::WA_DeleteOnClose, false);
         std::unique_ptr<TFormBaseCxGrid> book(static_cast<TFormBaseCxGrid *>(created));
         book->show();
@@ -238,7 +239,8 @@ TEST_F(OrgList, ALinkedDuplicateLosesItsValuesAndPointsToTheCurrentOrganisation)
 TEST_F(OrgList, ParameterDefinitionsAreAReferenceBookWhoseNewRowsTakeItsInsertState)
 {
     params.Session = session;
-    TFormBaseDB *created = TFormBaseDB::CreateWithParams(TFormOrgParams::Class(), &params, QStringLiteral("DEF"));
+    TFormBaseDB *created =
+        TFormBaseDB::CreateWithParams(TFormOrgParams::Class(), &params, QStringLiteral("DEF"), session);
     created->setAttribute(Qt::WA_DeleteOnClose, false);
     std::unique_ptr<TFormOrgParams> book(static_cast<TFormOrgParams *>(created));
     book->show();

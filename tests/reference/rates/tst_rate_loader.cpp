@@ -172,7 +172,7 @@ TEST_F(RateLoaderTest, BrowserFollowsTheDateAndLoads)
     FakeTreeNode node(6066, 6066, nullptr);
     node.filterName = QStringLiteral("https://bank.example/rates?d=");
     SetDateWork(Day(2008, 5, 14));
-    auto *form = static_cast<TFormBrowserKurs *>(TFormBrowserKurs::Class().CreateKeyed(nullptr, QString()));
+    auto *form = static_cast<TFormBrowserKurs *>(TFormBrowserKurs::Class().CreateKeyed(nullptr, QString(), session));
     form->SetTreeNode(&node);
     form->show();
     EXPECT_EQ(form->edUrl->text(), QStringLiteral("https://bank.example/rates?d=2008-05-14"));

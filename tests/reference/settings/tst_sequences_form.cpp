@@ -72,7 +72,8 @@ protected:
         node.form = QStringLiteral("TFormSequences");
         node.dll = QStringLiteral("sprstd_.bpl");
         params.TreeNode = &node;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(TFormSequences::Class(), &params, QStringLiteral("DEF"));
+        TFormBaseDB *form =
+            TFormBaseDB::CreateWithParams(TFormSequences::Class(), &params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->show();
         return std::unique_ptr<TFormSequences>(static_cast<TFormSequences *>(form));
@@ -133,7 +134,7 @@ TEST_F(SequencesFormTest, NewDatabaseHasTheNodeThatOpensTheList)
     QMdiArea area;
     area.show();
     node.form = QStringLiteral("TFormSequences");
-    QPointer<TFormBase> form = formClass.CreateMDI(&area, &node);
+    QPointer<TFormBase> form = formClass.CreateMDI(&area, &node, session);
     form->show();
     auto *list = qobject_cast<TFormSequences *>(form.data());
     ASSERT_NE(list, nullptr);

@@ -380,10 +380,13 @@ TEST_F(StaffForms, FilterFramesPickFromTheirBooksAndGiveTheChosenKeys)
         TObjectID picked;
         QString form;
     };
+    // The frames pick in the session of the form they sit in.
+    TFormBase host;
+    host.SetFormSession(session);
     Case cases[] = {
-        {std::make_unique<TFramePdrFilter>(), QStringLiteral("Подразделение"), 6002, QStringLiteral("pdr"),
+        {std::make_unique<TFramePdrFilter>(&host), QStringLiteral("Подразделение"), 6002, QStringLiteral("pdr"),
          pdr->GetID(), QStringLiteral("TFormPdr")},
-        {std::make_unique<TFrameMolFilter>(), QStringLiteral("МОЛы"), 6003, QStringLiteral("employes"),
+        {std::make_unique<TFrameMolFilter>(&host), QStringLiteral("МОЛы"), 6003, QStringLiteral("employes"),
          employee->GetID(), QStringLiteral("TFormMol")},
     };
     for (Case &c : cases) {

@@ -602,7 +602,8 @@ protected:
     TFormKorvelDBUpdate *Open()
     {
         auto *params = new TParamsCxGridMDI;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(TFormKorvelDBUpdate::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form =
+            TFormBaseDB::CreateWithParams(TFormKorvelDBUpdate::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         forms << form;
         form->show();

@@ -98,9 +98,9 @@ protected:
     // read through the installed select runner.
     QStringList VisibleDocuments(int num)
     {
-        const std::unique_ptr<TDataSet> rows = OpenSelect(
-            nullptr, QStringLiteral("select name from glue_docs where ") + ListServices().OwnerFilter(Node(num))
-                         + QStringLiteral(" order by id"));
+        const std::unique_ptr<TDataSet> rows =
+            OpenSelect(session, QStringLiteral("select name from glue_docs where ") +
+                                    ListServices().OwnerFilter(Node(num)) + QStringLiteral(" order by id"));
         QStringList names;
         for (rows->First(); !rows->Eof(); rows->Next())
             names << rows->FieldByName(QStringLiteral("NAME"))->AsString();
@@ -135,7 +135,7 @@ TEST_F(FormGlueTest, EditRunnerFollowsTheAddAndEditRightsOfTheNode)
     // ANNA may read but not change BORIS's records on "Банк": the runner
     // refuses to edit one before it locks anything.
     const std::unique_ptr<TDataSet> vera =
-        OpenSelect(nullptr, QStringLiteral("select group_id as id from user_groups where name = 'VERA'"));
+        OpenSelect(session, QStringLiteral("select group_id as id from user_groups where name = 'VERA'"));
     TProcOperationsParams edit;
     edit.Session = session;
     edit.Mode = emEdit;
@@ -210,7 +210,7 @@ TEST_F(FormGlueTest, NameListsRunTheirSelectInTheSession)
     LogIn(QStringLiteral("ANNA"));
     QStringList ids;
     QStringList names;
-    FillStringsFromTable(nullptr, QStringLiteral("TpdUserGroup"), QStringLiteral("name"), QStringLiteral("ftype = '0'"),
+    FillStringsFromTable(session, QStringLiteral("TpdUserGroup"), QStringLiteral("name"), QStringLiteral("ftype = '0'"),
                          ids, names);
     EXPECT_TRUE(names.contains(QStringLiteral("BORIS"))) << names.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(names.contains(QStringLiteral("ADMINISTRATOR")));

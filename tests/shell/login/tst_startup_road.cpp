@@ -227,14 +227,14 @@ TEST_F(StartupRoadTest, FormHooksFollowTheLoggedInSession)
     EXPECT_EQ(EditRights(), &ShellFormServices());
     EXPECT_EQ(ListServices().CurrentUserName(), QStringLiteral("ADMINISTRATOR"));
     EXPECT_TRUE(ListServices().IsAdministrator());
-    const std::unique_ptr<TDataSet> users = OpenSelect(nullptr, QStringLiteral("select name from user_groups"));
+    const std::unique_ptr<TDataSet> users = OpenSelect(MainSession, QStringLiteral("select name from user_groups"));
     EXPECT_GE(users->RecordCount(), 3);
 
     dialogs.answers = {mrYes};
     window->close();
     EXPECT_EQ(EditRights(), nullptr);
     EXPECT_NE(&ListServices(), static_cast<IListServices *>(&ShellFormServices()));
-    EXPECT_THROW(OpenSelect(nullptr, QStringLiteral("select name from user_groups")), Exception);
+    EXPECT_THROW(OpenSelect(MainSession, QStringLiteral("select name from user_groups")), Exception);
 }
 
 TEST_F(StartupRoadTest, TheNextStartLogsInToTheExistingDatabaseAndSelectsTheLastNode)
@@ -617,12 +617,12 @@ TEST_F(StartupRoadTest, ChoosingAnotherDepartmentWritesItToTheSettingsOnce)
     }
     EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
     StartProgram();
-    startup->Hooks().Departments = [] {
+    startup->Hooks().Departments = [](TDMSession *) {
         return QList<QPair<TObjectID, QString>>{{TObjectID::fromInt(3), QStringLiteral("Касса")},
                                                 {TObjectID::fromInt(12), QStringLiteral("Склад")}};
     };
     QStringList asked;
-    startup->Hooks().FindDepartment = [&asked](const QString &name) {
+    startup->Hooks().FindDepartment = [&asked](TDMSession *, const QString &name) {
         asked << name;
         return name == QStringLiteral("Склад") ? TObjectID::fromInt(12) : TObjectID::fromInt(3);
     };

@@ -64,7 +64,7 @@ protected:
         auto *params = new TParamsDBGridMDI;
         params->ListNumber = listNumber;
         params->FilterValue = filter;
-        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"));
+        TFormBaseDB *form = TFormBaseDB::CreateWithParams(F::Class(), params, QStringLiteral("DEF"), session);
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         static_cast<F *>(form)->ListController().ListNumber = listNumber;
         forms << form;

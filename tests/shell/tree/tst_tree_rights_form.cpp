@@ -81,7 +81,7 @@ protected:
     TFormKorvelTreeRights *OpenEditor(qint64 user)
     {
         auto *form = static_cast<TFormKorvelTreeRights *>(
-            TFormKorvelTreeRights::Class().CreateKeyed(nullptr, QStringLiteral("test")));
+            TFormKorvelTreeRights::Class().CreateKeyed(nullptr, QStringLiteral("test"), session));
         form->show();
         form->SetUser(TObjectID::fromInt(user));
         return form;
@@ -283,7 +283,7 @@ protected:
         params.EditMode = emEdit;
         params.Session = session;
         std::unique_ptr<TFormTreeDlg> dialog(static_cast<TFormTreeDlg *>(
-            TFormBaseDB::CreateWithParams(TFormTreeDlg::Class(), &params, QStringLiteral("DEF"))));
+            TFormBaseDB::CreateWithParams(TFormTreeDlg::Class(), &params, QStringLiteral("DEF"), session)));
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->OpenEditing();
         return dialog;

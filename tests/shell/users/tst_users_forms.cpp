@@ -129,7 +129,7 @@ TEST_F(UsersListTest, TheGridShowsStatusesEmployeesAndNoServerPassword)
 TEST_F(UsersListTest, AFailingEmployeesLookupStopsTheOpeningSilently)
 {
     Direct(QStringLiteral("drop table employes"));
-    EXPECT_THROW(TFormUserGroups::Class().CreateMDI(&area, &node), EAbort);
+    EXPECT_THROW(TFormUserGroups::Class().CreateMDI(&area, &node, session), EAbort);
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
     EXPECT_TRUE(errors.isEmpty());
 }
