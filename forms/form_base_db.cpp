@@ -428,6 +428,7 @@ void TFormBaseDB::BottomPanelDblClick()
     if (!object || !(ListServices().DeveloperMode() || ListServices().IsAdministrator()))
         return;
     TSelectParams params;
+    params.Session = GetSession();
     params.ReadOnly = true;
     params.MultiSelect = false;
     params.ListNumber = 1;

@@ -190,7 +190,8 @@ void TFormEDIZDlg::PickBaseUnit()
     if (!unit || IsReadOnly() || GetEditMode() == emView)
         return;
     // The base unit may be any unit but this one.
-    if (PickUnitOfMeasure(DatasetHead(), QStringLiteral("EDIZBaseID"), OtherUnitsCondition(unit->GetID())))
+    if (PickUnitOfMeasure(GetSession(), DatasetHead(), QStringLiteral("EDIZBaseID"),
+                          OtherUnitsCondition(unit->GetID())))
         MarkModified();
 }
 
@@ -206,7 +207,7 @@ void TFormEDIZDlg::PickRatioUnit(int column)
         targets = QStringLiteral("DeNominatorID;DeNomName");
     else
         return;
-    if (!PickUnitOfMeasure(m_ratios, targets))
+    if (!PickUnitOfMeasure(GetSession(), m_ratios, targets))
         return;
     m_ratios->Post();
     if (TParamsEdit *edit = EditParams())
@@ -314,9 +315,10 @@ QString OtherUnitsCondition(TObjectID unitId)
     return unitId.isNull() ? QString() : QStringLiteral(" ediz_id <> ") + QString::number(unitId.toInt());
 }
 
-bool PickUnitOfMeasure(TDataSet *data, const QString &targetFields, const QString &condition)
+bool PickUnitOfMeasure(TDMSession *session, TDataSet *data, const QString &targetFields, const QString &condition)
 {
     TSelectParams params;
+    params.Session = session;
     params.TreeNode = ReferenceFormServices().FindTreeNode(TpdEDIZ::GetTreeNodeID(), QString());
     if (!params.TreeNode)
         throw Exception(QStringLiteral("Не могу найти справочник единиц измерения - 7011"));

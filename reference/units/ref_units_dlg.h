@@ -5,6 +5,8 @@
 #include "nsi/ref_nsi_dlg.h"
 #include "fw_types.h"
 
+class TDMSession;
+
 class QCheckBox;
 class QPushButton;
 class TDataSet;
@@ -82,7 +84,8 @@ private:
 // "NominatorID;NomName"); a target that only shows what its identifier
 // names follows the identifier. condition narrows the units offered. False
 // when nothing was chosen; a missing node is an error.
-bool PickUnitOfMeasure(TDataSet *data, const QString &targetFields, const QString &condition = QString());
+bool PickUnitOfMeasure(TDMSession *session, TDataSet *data, const QString &targetFields,
+                       const QString &condition = QString());
 // Every unit but that one (none left out for a unit not saved yet).
 QString OtherUnitsCondition(TObjectID unitId);
 

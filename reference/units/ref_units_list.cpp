@@ -52,7 +52,8 @@ TFormEdizRecalc::TFormEdizRecalc(QWidget *owner)
         connect(grid, &TGridView::columnButtonClicked, this, [this, index, targets = column.targets](int clicked, int) {
             if (clicked != index || IsReadOnly())
                 return;
-            Guarded([&] { PickUnitOfMeasure(ListController().GridDataSet(), QString::fromLatin1(targets)); });
+            Guarded(
+                [&] { PickUnitOfMeasure(GetSession(), ListController().GridDataSet(), QString::fromLatin1(targets)); });
         });
     }
 }

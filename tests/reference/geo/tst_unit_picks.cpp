@@ -201,6 +201,7 @@ TEST_F(UnitPickTest, EveryUnitPickOpensTheUnitsBookAndWritesTheChosenUnit)
 TEST_F(UnitPickTest, TheBaseUnitConditionLeavesOnlyTheUnitItselfOutOfTheBook)
 {
     auto *params = new TParamsCxGridMDI;
+    params->Session = session;
     params->Condition = OtherUnitsCondition(piece->GetID());
     TFormBaseDB *form = TFormBaseDB::CreateWithParams(TFormEDIZ::Class(), params, QStringLiteral("DEF"));
     form->setAttribute(Qt::WA_DeleteOnClose, false);
