@@ -1,6 +1,7 @@
 #include "org/ref_org_frames.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "form_base.h"
 #include "form_dialogs.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
@@ -16,17 +17,6 @@
 #include "sql/sql_session.h"
 
 #include <QAction>
-
-namespace {
-
-TDMSession *GivenSession(TDMSession *session)
-{
-    if (!session)
-        throw Exception(QStringLiteral("Нет сессии базы данных"));
-    return session;
-}
-
-} // namespace
 
 // --- the organisations of a group ---
 
@@ -46,14 +36,14 @@ TFrameOrg::TFrameOrg(QWidget *parent) : TFrameObjectGrid(parent)
 void TFrameOrg::InsertExecute()
 {
     TSelectParams params;
-    params.Session = GivenSession(m_session);
+    params.Session = RequireSession(m_session);
     params.KeyField = QStringLiteral("ID");
     params.MultiSelect = true;
     params.ListNumber = 8;
     params.FilterValue = IDToStr(m_treeId);
     if (!SelectFromReferenceBook(6001, params)) {
         // The picker may have worked in the session: its work ends here too.
-        TTransactionGuard ended(GivenSession(m_session));
+        TTransactionGuard ended(RequireSession(m_session));
         ended.Commit();
         return;
     }
@@ -71,7 +61,7 @@ void TFrameOrg::InsertExecute()
 
 void TFrameOrg::AddOrgs(const QList<TObjectID> &orgs)
 {
-    TDMSession *session = GivenSession(m_session);
+    TDMSession *session = RequireSession(m_session);
     TTransactionGuard transaction(session);
     for (TObjectID org : orgs) {
         if (org.isNull())
@@ -100,7 +90,7 @@ void TFrameOrg::DeleteExecute()
 
 void TFrameOrg::RemoveOrgs(const QList<TObjectID> &orgs)
 {
-    TDMSession *session = GivenSession(m_session);
+    TDMSession *session = RequireSession(m_session);
     TTransactionGuard transaction(session);
     for (TObjectID org : orgs)
         OpenClassSQLFile(session, &TpdOrg::Class(), nullptr, QVariantList{IDVar(org), IDVar(m_treeId)},
@@ -158,7 +148,7 @@ TFrameOrgParams2::~TFrameOrgParams2()
 
 void TFrameOrgParams2::RefreshExecute()
 {
-    TDMSession *session = GivenSession(m_session);
+    TDMSession *session = RequireSession(m_session);
     if (!session || !session->RunsSQL())
         throw Exception(QStringLiteral("Нет соединения с базой данных"));
     std::unique_ptr<TSQLQuery> rows(session->CreateQuery());
@@ -194,8 +184,8 @@ void TFrameOrgParams2::PickCurrentValue()
     const TObjectID id = CurrentRowID();
     if (id.isNull())
         return;
-    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(GivenSession(m_session), id));
-    if (!PickOrgParamValue(value.get(), GivenSession(m_session)))
+    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(RequireSession(m_session), id));
+    if (!PickOrgParamValue(value.get(), RequireSession(m_session)))
         return;
     value->Save();
     RefreshExecute();
@@ -206,7 +196,7 @@ void TFrameOrgParams2::SetCurrentClosed(bool closed)
     const TObjectID id = CurrentRowID();
     if (id.isNull() || !m_editMode)
         return;
-    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(GivenSession(m_session), id));
+    TFWPtr<TpdOrgParamsValues> value(TPDObject::CreateById<TpdOrgParamsValues>(RequireSession(m_session), id));
     value->SetIsClosed(closed ? 1 : 0);
     value->Save();
     RefreshExecute();
