@@ -5,7 +5,9 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,18 +101,25 @@ std::vector<TCellKind> KindsOf(TDBQuery &query)
 }
 
 // UTF-8 texts of a result, one after the other in blocks that never move.
-// A text is found by its position: block * BlockSize + offset.
+// A text is found by its position: block * BlockSize + offset. Blocks start
+// small and double up to BlockSize, and are not cleared, so that a one-row
+// result costs a few kilobytes instead of a fresh megabyte.
 class TTextArena
 {
 public:
     static constexpr quint32 BlockSize = 1u << 20;
+    static constexpr quint32 FirstBlockSize = 4u << 10;
 
     quint32 Add(const char *data, qsizetype size)
     {
-        if (m_blocks.empty() || m_used + quint32(size) > BlockSize) {
+        if (m_blocks.empty() || m_used + quint32(size) > m_capacity) {
             if (m_blocks.size() >= 4095)
                 throw Exception(QStringLiteral("Результат запроса слишком велик"));
-            m_blocks.push_back(std::make_unique<char[]>(BlockSize));
+            quint32 capacity = m_blocks.empty() ? FirstBlockSize : std::min(BlockSize, m_capacity * 2);
+            while (capacity < quint32(size) && capacity < BlockSize)
+                capacity *= 2;
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+            m_capacity = capacity;
             m_used = 0;
         }
         const quint32 at = quint32(m_blocks.size() - 1) * BlockSize + m_used;
@@ -123,6 +132,7 @@ public:
 private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     quint32 m_used = 0;
+    quint32 m_capacity = 0;
 };
 
 // The distinct texts of one column while it has few of them (codes, owners,

@@ -126,3 +126,27 @@ TEST_F(SDTest, ManyDistinctTextsReadBackAsTheEngineGivesThem)
     EXPECT_FALSE(streamed->HasRow());
     session->Commit();
 }
+
+// Texts longer than a result's first block, and enough of them to fill
+// several full blocks, come back whole and in their rows.
+TEST_F(SDTest, LongTextsAcrossBlocksReadBackWhole)
+{
+    Direct(QStringLiteral("create table long_texts (k integer, t varchar(8000))"));
+    Direct(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 400) do begin "
+                          "insert into long_texts values (:i, :i || rpad('', 5000 + mod(:i, 7) * 300, "
+                          "case when mod(:i, 2) = 0 then 'ж' else 'x' end) || :i); "
+                          "i = i + 1; end end"));
+    const QString sql = QStringLiteral("select * from long_texts order by k");
+    const QList<QVariantList> expected = EngineRows(params, sql);
+    ASSERT_EQ(expected.size(), 400);
+
+    TSDSession *session = OpenSession();
+    std::unique_ptr<TSQLQuery> kept(session->CreateQuery());
+    session->ExecuteSQL(kept.get(), sql, nullptr, nullptr);
+    ASSERT_EQ(kept->RecordCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        ExpectRow(*kept, expected.at(row), row);
+        kept->Next();
+    }
+    session->Commit();
+}
