@@ -245,14 +245,23 @@ void TPDObject::Save()
         TFlagGuard saving(m_saving);
         // Copy the list: saving a child may not reorder the children, but a
         // referenced object created while saving must not break the walk.
+        // Referenced objects go first, since the record names them. A new
+        // record goes before its lists, since their rows name it and it has
+        // no identifier until it is written; a stored one keeps lists first.
         const QList<TFWObject *> children = Children();
         for (TFWObject *child : children) {
             if (auto *object = dynamic_cast<TPDObject *>(child))
                 object->Save();
-            else if (auto *list = dynamic_cast<TPDList *>(child))
+        }
+        const bool isNew = !HasID();
+        if (isNew)
+            GetDMObject()->WriteObject(this, false);
+        for (TFWObject *child : children) {
+            if (auto *list = dynamic_cast<TPDList *>(child))
                 list->SaveAll();
         }
-        GetDMObject()->WriteObject(this, false);
+        if (!isNew)
+            GetDMObject()->WriteObject(this, false);
     }
     scope.Done();
     SetModified(false);

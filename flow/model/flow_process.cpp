@@ -174,14 +174,12 @@ void TpdProcessIn::Save()
         m_sequence->Save();
     if (m_flowType && m_flowType->HasID())
         m_flowType->Save();
-    // The entries carry the process's identifier: a new process is stored first.
-    if (!HasID())
-        inherited::Save();
+    // The entries carry the process's identifier: the process is stored first.
+    inherited::Save();
     for (TpdProcessOutList *list : m_lists) {
         if (list)
             list->SaveAll();
     }
-    inherited::Save();
     scope.Done();
 }
 

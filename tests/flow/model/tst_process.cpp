@@ -299,3 +299,23 @@ TEST_F(FlowTest, FinancesInProcessesConstant)
     EXPECT_FALSE(IsFinProcessIn(session));
     SetSessionValue(QStringLiteral("IS_FIN_PROCESS_IN"), QString());
 }
+
+// A process stored together with its first entries: the entries name it.
+TEST_F(FlowTest, NewProcessSavedWithEntriesKeepsThem)
+{
+    auto *process = New<TpdProcessIn>();
+    process->SetKod(QStringLiteral("PNEW"));
+    process->SetName(QStringLiteral("Процесс PNEW"));
+    process->SetPDSClass(QStringLiteral("TpdPay"));
+    process->SetForm(QStringLiteral("TFormPay"));
+    AddEntry(process, fekExport, QStringLiteral("Exp"));
+    AddEntry(process, fekClose, QStringLiteral("Close"));
+    ASSERT_FALSE(process->HasID());
+    process->Save();
+    session->Commit();
+
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from flow_process_out where process_in_id is null")).toInt(), 0);
+    auto loaded = MakeOwned(TPDObject::CreateById<TpdProcessIn>(session, process->GetID()));
+    EXPECT_EQ(Procs(loaded->ProcessOutList()), QStringList{"Exp"});
+    EXPECT_EQ(Procs(loaded->ProcessCloseList()), QStringList{"Close"});
+}
