@@ -185,6 +185,11 @@ void TpdProcessIn::Save()
 
 void TpdProcessIn::Delete()
 {
+    // Entries of another user group are out of this user's reach: deleting
+    // the rest would leave the process half gone.
+    if (HasID() && MapperInterface<IdmProcessIn>(this)->HasHiddenEntries(GetID()))
+        throw Exception(QStringLiteral("Бизнес-процесс ") + Kod() +
+                        QStringLiteral(" не может быть удален: у него есть процедуры другой группы пользователей."));
     TSaveScope scope(GetSession());
     // Outgoing entries name check entries of the process: they go first.
     if (HasID())
@@ -449,6 +454,30 @@ void TSQLpdProcessIn::SelectByPDClass(const QString &pdClass)
                {{QStringLiteral("pd_class"), UpperCp1251(pdClass)}});
 }
 
+namespace {
+
+// An entry with a user group is seen only by the group's members (the
+// parameter :user is the current user).
+const QString EntryVisibleToUser = QStringLiteral(
+    "(user_group_id is null or user_group_id in (select group_id from user_group_members where member_id = :user))");
+
+QVariant CurrentUserValue()
+{
+    TpdUserGroup *user = SessionUser();
+    return IDValue(user ? user->GetID() : TObjectID());
+}
+
+} // namespace
+
+bool TSQLpdProcessIn::HasHiddenEntries(TObjectID processInID)
+{
+    const QString sql =
+        QStringLiteral("select id from flow_process_out where process_in_id = :process and not ") + EntryVisibleToUser;
+    const QVariantMap values{{QStringLiteral("process"), IDValue(processInID)},
+                             {QStringLiteral("user"), CurrentUserValue()}};
+    return !SelectApart(this, sql, values)->IsEmpty();
+}
+
 TSQLpdProcessOut::TSQLpdProcessOut(TDMSession *session) : TSQLObject3(session)
 {
     const QMetaObject *pd = &TpdProcessOut::staticMetaObject;
@@ -493,11 +522,8 @@ void TSQLpdProcessOut::SelectByProcess(int typeObject, bool onlyEnabled, TObject
     }
     if (onlyEnabled)
         condition += QStringLiteral(" and (disable = 0 or disable is null)");
-    // An entry with a user group is seen only by the group's members.
-    TpdUserGroup *user = SessionUser();
-    condition += QStringLiteral(" and (user_group_id is null or user_group_id in"
-                                " (select group_id from user_group_members where member_id = :user))");
-    values.insert(QStringLiteral("user"), IDValue(user ? user->GetID() : TObjectID()));
+    condition += QStringLiteral(" and ") + EntryVisibleToUser;
+    values.insert(QStringLiteral("user"), CurrentUserValue());
     OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" where process_in_id = :process") + condition, values);
 }
 

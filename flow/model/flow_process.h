@@ -371,6 +371,9 @@ public:
     virtual void SelectByClassAndForm(const QString &pdClass, const QString &form) = 0;
     virtual void SelectByClassesAndTree(const QStringList &classNames, int treeNum) = 0;
     virtual void SelectByPDClass(const QString &pdClass) = 0;
+    // Whether the process has entries of a user group the current user is
+    // not in: those are out of the user's sight and reach.
+    virtual bool HasHiddenEntries(TObjectID processInID) = 0;
 };
 
 class TSQLpdProcessIn : public TdmBaseNsi, public IdmProcessIn
@@ -387,6 +390,7 @@ public:
     void SelectByClassAndForm(const QString &pdClass, const QString &form) override;
     void SelectByClassesAndTree(const QStringList &classNames, int treeNum) override;
     void SelectByPDClass(const QString &pdClass) override;
+    bool HasHiddenEntries(TObjectID processInID) override;
 
 protected:
     explicit TSQLpdProcessIn(TDMSession *session);

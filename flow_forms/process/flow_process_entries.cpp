@@ -5,6 +5,7 @@
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "form_services.h"
+#include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "list/grid_builders.h"
 #include "list/list_services.h"
@@ -14,6 +15,7 @@
 #include "sql/sql_session.h"
 #include "fw_unit_of_work.h"
 
+#include <QAction>
 #include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -126,6 +128,11 @@ void TFormFlowProcessOut::FormShow()
         if (column >= 0)
             Grid()->RemoveColumn(column);
     }
+    // The list shows no filter row: a filter kept in a saved layout could be
+    // neither seen nor undone here, and would hide entries from the choice.
+    if (QAction *filter = Action(QStringLiteral("aFilter")))
+        filter->setChecked(false);
+    Grid()->Model()->ClearFilters();
 }
 
 // --- TFormFlowProcessInOutDlg ---

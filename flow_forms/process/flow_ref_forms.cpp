@@ -42,6 +42,7 @@
 namespace {
 
 constexpr int UsersBook = 6060;
+constexpr int NodesBook = 1002;
 constexpr int ProgramsBook = 19002;
 const QString Package = QStringLiteral("flow_.bpl");
 
@@ -358,6 +359,19 @@ TFormFlowCondition::TFormFlowCondition(QWidget *owner) : TFormBaseCxGrid(owner)
     }
     for (const char *flag : {"IsAuto", "IsBlocked", "IsCanDel", "IsCanOpen", "IsTreeAdmin"})
         SetColumnKind(grid, QString::fromLatin1(flag), TGridColumnKind::Check);
+    // The number may still be typed; the button offers the numbered nodes.
+    const int node = grid->FindColumn(QStringLiteral("TreeNum"));
+    SetGridColumnKind(grid, node, TGridColumnKind::Button);
+    connect(grid, &TGridView::columnButtonClicked, this, [this, node](int clicked, int) {
+        if (clicked == node && !IsReadOnly() && !ListController().ViewOnly)
+            Guarded([this] { PickNode(); });
+    });
+}
+
+void TFormFlowCondition::PickNode()
+{
+    PickReferenceValueByKey(GetSession(), ListController().GridDataSet(), NodesBook, QStringLiteral("Num"),
+                            QStringLiteral("TreeNum"), QString(), 0, QString(), QString(), true);
 }
 
 class TFormFlowCondition::TBehaviour : public TFormBehaviour<TFormFlowCondition, TListBehaviour>

@@ -104,6 +104,10 @@ public:
     static int GetTreeID() { return 1030; }
     static QString GetPackageName() { return QStringLiteral("flow_.bpl"); }
 
+    // The button of "Узел": a numbered task-tree node of book 1002 gives
+    // its number.
+    void PickNode();
+
 protected:
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;

@@ -2,7 +2,7 @@
 // registration and task-tree nodes, the mailing lists with their dialog,
 // the record states, the finance setting, statuses, tasks and types.
 
-#include "flow_forms_fixture.h"
+#include "flow_forms_doc_fixture.h"
 
 #include "model/flow_books.h"
 #include "model/flow_pd_mail_export.h"
@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -310,6 +311,61 @@ TEST_F(FlowRefForms, ConditionsBandsListNumbersAndNewRows)
     EXPECT_EQ(Scalar(QStringLiteral("select code from flow_condition where name = 'Добавленный'")).toString(),
               QString::number(id.toLongLong()));
     EXPECT_EQ(data->FieldByName(QStringLiteral("Code"))->AsString(), QString::number(id.toLongLong()));
+}
+
+TEST_F(FlowRefForms, TheNodeOfAStateIsPickedFromTheNumberedNodesOrTyped)
+{
+    AddCondition(61, 1030, "Новый", 1, 0, 0);
+    // The books open a form class the module registers (no registration of
+    // the test's own lasts beyond it).
+    class Books : public FlowPickers
+    {
+    public:
+        struct ListNode : Node
+        {
+            QString Form() const override { return QStringLiteral("TFormFlowCondition"); }
+        };
+        TFormTreeNode *FindTreeNode(int num, const QString &filterName) override
+        {
+            FlowPickers::FindTreeNode(num, filterName);
+            shown.num = num;
+            return &shown;
+        }
+        ListNode shown;
+    } pickers;
+    IReferenceFormServices *previous = &ReferenceFormServices();
+    SetReferenceFormServices(&pickers);
+    const auto restore = qScopeGuard([previous] { SetReferenceFormServices(previous); });
+    auto *form = Open<TFormFlowCondition>();
+    TGridView *grid = form->Grid();
+    const int column = grid->FindColumn(QStringLiteral("TreeNum"));
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(grid->Column(column).Kind, TGridColumnKind::Button);
+    ASSERT_TRUE(form->ListController().LocateID(61));
+    auto stored = [this] {
+        return Scalar(QStringLiteral("select tree_num from flow_condition where flow_condition_id = 61")).toInt();
+    };
+
+    // Cancelled: the node stays.
+    emit grid->columnButtonClicked(column, 0);
+    EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("1002 key Num list 0 filter  read-only")});
+    form->SaveExecute();
+    EXPECT_EQ(stored(), 1030);
+
+    // Chosen: the node's number fills the field.
+    pickers.answers[1002] = 6032;
+    emit grid->columnButtonClicked(column, 0);
+    TDataSet *data = form->ListController().GridDataSet();
+    EXPECT_EQ(data->FieldByName(QStringLiteral("TreeNum"))->AsVariant().toInt(), 6032);
+    form->SaveExecute();
+    EXPECT_EQ(stored(), 6032);
+
+    // Typed by hand it is kept as well.
+    data->Edit();
+    data->FieldByName(QStringLiteral("TreeNum"))->SetAsVariant(2001);
+    form->SaveExecute();
+    EXPECT_EQ(stored(), 2001);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
 TEST_F(FlowRefForms, MailingListsRunTheirCommandsThroughTheDialog)

@@ -14,9 +14,11 @@
 #include "process/flow_process_forms.h"
 #include "process/flow_process_frames.h"
 #include "model/flow_ui.h"
+#include "grid/grid_model.h"
 #include "grid/grid_view.h"
 #include "txt/fw_codepage.h"
 
+#include <QAction>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -263,6 +265,55 @@ TEST_F(ProcessEditorTest, DeleteAllAsksAndNoKeepsEveryProcess)
     form->DeleteAllClick();
     EXPECT_EQ(QueryInt(QStringLiteral("select count(*) from flow_process_in")), 1);
     EXPECT_EQ(dialogs.defaults.value(0), int(mbNo));
+}
+
+TEST_F(ProcessEditorTest, AProcessWithEntriesOfAnotherGroupIsDeletedOnlyByTheGroupsMembers)
+{
+    ProcessWithEntries(QStringLiteral("G1"), QStringLiteral("Групповой"));
+    LogInAs(QStringLiteral("IVAN"));
+    // The print entry belongs to the accountants (group 50: BUH, not IVAN).
+    Direct(QStringLiteral("update flow_process_out set user_group_id = 50 where proc_export = '-RG1'"));
+    session->Commit();
+    const QString refused =
+        QStringLiteral("Бизнес-процесс G1 не может быть удален: у него есть процедуры другой группы пользователей.");
+    const QStringList entries = Entries(QStringLiteral("G1"));
+    ASSERT_EQ(entries.size(), 4);
+    auto kept = [&] {
+        return Strings(QStringLiteral("select name from flow_process_in where kod = 'G1'")) ==
+                   QStringList{QStringLiteral("Групповой")} &&
+               Entries(QStringLiteral("G1")) == entries;
+    };
+
+    // One row, and "Удалить все": told why, and nothing goes (the commands
+    // run as the menu runs them).
+    TFormProcessIn *form = OpenList(13, 6021);
+    ASSERT_TRUE(form->ListController().LocateID(
+        QVariant::fromValue(QueryInt(QStringLiteral("select id from flow_process_in where kod = 'G1'")))));
+    dialogs.answers = {mrYes};
+    form->ListAction(TFormBaseCxGrid::TListAction::Delete)->trigger();
+    EXPECT_TRUE(errors.contains(refused)) << errors.join('|').toStdString();
+    EXPECT_TRUE(kept());
+    EXPECT_TRUE(Codes(form).contains(QStringLiteral("G1")));
+
+    errors.clear();
+    dialogs.answers = {mrYes};
+    form->findChild<QAction *>(QStringLiteral("pmDelAll"))->trigger();
+    EXPECT_TRUE(errors.contains(refused)) << errors.join('|').toStdString();
+    EXPECT_TRUE(kept());
+    EXPECT_EQ(Strings(QStringLiteral("select count(*) from flow_process_in")), QStringList{QStringLiteral("2")});
+
+    // A member of the group sees every entry: the process goes with all of them.
+    errors.clear();
+    LogInAs(QStringLiteral("BUH"));
+    form = OpenList(13, 6021);
+    ASSERT_TRUE(form->ListController().LocateID(
+        QVariant::fromValue(QueryInt(QStringLiteral("select id from flow_process_in where kod = 'G1'")))));
+    dialogs.answers = {mrYes};
+    form->ListAction(TFormBaseCxGrid::TListAction::Delete)->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_TRUE(Strings(QStringLiteral("select kod from flow_process_in where kod = 'G1'")).isEmpty());
+    EXPECT_TRUE(Entries(QStringLiteral("G1")).isEmpty());
+    EXPECT_TRUE(Strings(QStringLiteral("select id from flow_process_out where user_group_id = 50")).isEmpty());
 }
 
 TEST_F(ProcessEditorTest, ExportRefusesATextCodePage1251CannotCarry)
@@ -647,6 +698,24 @@ TEST_F(ProcessEntryListTest, AdministratorsSwitchEntriesOffOthersOnlyLook)
     EXPECT_EQ(Names(form), QStringList{QStringLiteral("Акт")});
     EXPECT_TRUE(form->ListController().ViewOnly);
     EXPECT_LT(form->Grid()->FindColumn(QStringLiteral("Disable")), 0);
+}
+
+TEST_F(ProcessEntryListTest, AFilterKeptInTheLayoutHidesNoEntry)
+{
+    Entry(QStringLiteral("Накладная"), 0);
+    Entry(QStringLiteral("Счет"), 0);
+    TFormFlowProcessOut *form = OpenEntries(fekPrint);
+    TGridModel *model = form->Grid()->Model();
+    model->SetColumnFilter(form->Grid()->FindColumn(QStringLiteral("Name")), QStringLiteral("Счет"));
+    ASSERT_EQ(model->DataRowCount(), 1);
+    form->SaveListSettings(form->GetListSetName());
+
+    // The list has no filter row: opened again it offers every entry.
+    form = OpenEntries(fekPrint);
+    model = form->Grid()->Model();
+    EXPECT_FALSE(model->FilterActive());
+    EXPECT_EQ(model->DataRowCount(), 2);
+    EXPECT_FALSE(form->Action(QStringLiteral("aFilter"))->isChecked());
 }
 
 TEST_F(ProcessEntryListTest, ExportDialogListsEveryExportEntryAndChecksAddresses)
