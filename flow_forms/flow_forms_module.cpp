@@ -13,6 +13,7 @@
 #include "journal/flow_print_services.h"
 #include "process/flow_ref_forms.h"
 #include "report/flow_report_functions.h"
+#include "report/flow_report_mail.h"
 #include "report/flow_reports_archive.h"
 #include "flow_sql_console.h"
 #include "form_registry.h"
@@ -31,6 +32,9 @@ void RegisterFlowFormsModule()
         RegisterReportForm(TFormBaseReportPatternInt::Class(), caption);
     // Templates of the printed forms may place QR codes while the runner runs.
     RegisterQRCodeObject();
+    // The engine's e-mail export (its menu item and the hidden entries'
+    // e-mail delivery) sends through the mailing lists.
+    InstallReportMailHook();
     // The engine's questions and the documents opened from report rows go
     // through the forms.
     InstallFlowFormsUI();
@@ -53,6 +57,7 @@ void RegisterFlowFormsModule()
 void UnregisterFlowFormsModule()
 {
     UnregisterQRCodeObject();
+    RemoveReportMailHook();
     UnregisterExchangeForms();
     UnregisterFlowRefForms();
 }

@@ -119,7 +119,9 @@ bool SendHtml(const TSessionContext &context, const QString &url, const QString 
     if (!reply.answered)
         throw Exception(reply.error);
     if (reply.status == 503) {
-        ShowMsg(QStringLiteral("Ошибка сервера. Код ответа 503"));
+        // A job runs unattended: a message box would hold the scheduler
+        // until someone closes it, so the busy server is a notice as well.
+        Report(context, PostTitle, QStringLiteral("Ошибка сервера. Код ответа 503"), true, userGroupID);
         return false;
     }
     if (reply.status != 200) {

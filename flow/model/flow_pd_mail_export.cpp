@@ -336,6 +336,16 @@ bool TpdFlowMailExport::SendMail(const QString &text, const QString &fileName, c
                                  bool showError, int attachType)
 {
     QString error;
+    if (TrySendMail(text, fileName, fileList, attachType, 0, error))
+        return true;
+    if (showError)
+        ShowMsg(QStringLiteral("ERROR: ") + error);
+    return false;
+}
+
+bool TpdFlowMailExport::TrySendMail(const QString &text, const QString &fileName, const QStringList *fileList,
+                                    int attachType, int timeoutSeconds, QString &error)
+{
     try {
         const QByteArray message = ComposeMessage(text, fileName, fileList, attachType);
         TSmtpEnvelope envelope;
@@ -344,16 +354,15 @@ bool TpdFlowMailExport::SendMail(const QString &text, const QString &fileName, c
         envelope.Login = Login();
         envelope.Password = Password();
         envelope.From = FromMail();
+        if (timeoutSeconds > 0)
+            envelope.TimeoutSeconds = timeoutSeconds;
         for (const TMailAddress &address : ParseMailAddresses(Address()) + ParseMailAddresses(CCAddress()))
             envelope.Recipients << address.Address;
-        if (SmtpSend(envelope, message, error))
-            return true;
+        return SmtpSend(envelope, message, error);
     } catch (const std::exception &failure) {
         error = QString::fromUtf8(failure.what());
     } catch (...) {
         error = QStringLiteral("Неизвестная ошибка");
     }
-    if (showError)
-        ShowMsg(QStringLiteral("ERROR: ") + error);
     return false;
 }

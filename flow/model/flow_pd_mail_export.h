@@ -102,6 +102,11 @@ public:
     // the message when showError is set.
     bool SendMail(const QString &text, const QString &fileName, const QStringList *fileList, bool showError,
                   int attachType);
+    // SendMail for a caller that reports the failure itself: nothing is
+    // shown, the reason goes to error. timeoutSeconds limits the whole
+    // conversation (0: the SMTP client's own limit).
+    bool TrySendMail(const QString &text, const QString &fileName, const QStringList *fileList, int attachType,
+                     int timeoutSeconds, QString &error);
 
     // The whole message SendMail hands to the server (headers and body,
     // Windows-1251, CR LF lines). Raises on an address or name that would

@@ -234,7 +234,15 @@ bool TFlowMailExportDlg::ApplyChanges()
 {
     if (TpdFlowMailExport *mail = Mail())
         mail->SetTypeExport(m_attachment->currentIndex());
-    return TFormBaseDB::ApplyChanges();
+    if (!dynamic_cast<TParamsMailLetter *>(Params()))
+        return TFormBaseDB::ApplyChanges();
+    // One letter: the edits (written straight into the working copy) go to
+    // the caller's object; posting would store them in the list's row.
+    if (EditParams()->EditObject && WorkingCopy())
+        EditParams()->EditObject->CopyFrom(WorkingCopy(), false, false);
+    if (DatasetHead()->IsEditing())
+        DatasetHead()->Cancel();
+    return true;
 }
 
 void TFlowMailExportDlg::BuildSignature()

@@ -34,6 +34,12 @@ public:
     static QString GetRevision();
 };
 
+// The parameters of the mailing-list dialog opened for one letter: OK hands
+// the edits to the edited object and stores nothing, so the shared list
+// keeps its row.
+class TParamsMailLetter : public TParamsEdit
+{};
+
 // The record dialog of a mailing list ("Export to e-mail").
 class TFlowMailExportDlg : public TFormBaseDB
 {

@@ -236,17 +236,7 @@ void TFormBaseReportPatternInt::LoadMailExports()
     TDMSession *session = GetSession();
     if (!session)
         return;
-    MailExports.reset(TFWObject::Create<TpdFlowMailExportList>(session));
-    auto *mapper = dynamic_cast<TSQLObjectBase *>(MailExports->GetDMInterface(&TpdFlowMailExport::Class()));
-    if (!mapper)
-        return;
-    TpdUserGroup *user = SessionUser();
-    OpenSelect(mapper,
-               mapper->GetSelectAllSQL() +
-                   QStringLiteral(" where (user_group_id is null or user_group_id in"
-                                  " (select group_id from user_group_members where member_id = :member))"),
-               {{QStringLiteral("member"), IDValue(user ? user->GetID() : TObjectID())}});
-    MailExports->LoadItems(&TpdFlowMailExport::Class(), mapper);
+    MailExports.reset(LoadReportMailSenders(session));
     for (int i = 0; i < MailExports->GetCount(); ++i) {
         TpdFlowMailExport *mail = MailExports->Item(i);
         cbFromMail->addItem(mail->FromMail(), IDToStr(mail->GetID()));

@@ -64,8 +64,11 @@ public:
         m_filter.SetFileName(m_name);
         if (auto *pdf = dynamic_cast<TPrintPdfExport *>(&m_filter))
             pdf->SetPrintOnly(m_printOnly);
-        if (auto *mail = dynamic_cast<TPrintMailExport *>(&m_filter))
+        if (auto *mail = dynamic_cast<TPrintMailExport *>(&m_filter)) {
             mail->SetPrintOnly(false);
+            mail->SetSubject(QString());
+            mail->SetSession(nullptr);
+        }
     }
 
 private:
@@ -80,6 +83,18 @@ void SetPrintOnly(TPrintExportFilter &filter, bool printOnly)
         pdf->SetPrintOnly(printOnly);
     if (auto *mail = dynamic_cast<TPrintMailExport *>(&filter))
         mail->SetPrintOnly(printOnly);
+}
+
+// The e-mail export sends the report under its name (the attachment as the
+// other exports name their files), from the mailing lists of the report's
+// session.
+void AddressMail(TPrintExportFilter &filter, IReportPageHost *host)
+{
+    if (auto *mail = dynamic_cast<TPrintMailExport *>(&filter)) {
+        mail->SetSubject(host->Run().RequireReportInfo().Name());
+        mail->SetSession(host->Run().Session());
+        mail->SetFileName(host->PrintView()->ExportFileBase());
+    }
 }
 
 } // namespace
@@ -575,6 +590,7 @@ void TReportPrintPage::RunExportFilter(int filterIndex)
     TFilterScope scope(*filter);
     SetPrintOnly(*filter, PrintOnly());
     filter->SetFileName(QString());
+    AddressMail(*filter, m_host);
     filter->Export(Report(), this);
 }
 
@@ -613,7 +629,7 @@ void TReportPrintPage::Deliver(IReportPageHost *host, int extra, const QString &
         if (!mail)
             throw Exception(TPrintMailExport::NotSetUp);
         TFilterScope scope(*mail);
-        mail->SetSubject(host->Run().RequireReportInfo().Name());
+        AddressMail(*mail, host);
         mail->SetPrintOnly(page->PrintOnly());
         mail->Export(report, nullptr);
         break;

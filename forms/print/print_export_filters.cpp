@@ -758,6 +758,7 @@ bool TPrintMailExport::Write(const TPreparedReport &report, const QString &fileN
     request.attachment = folder.filePath(name);
     request.attachmentName = name;
     request.subject = m_subject.isEmpty() ? QFileInfo(name).completeBaseName() : m_subject;
+    request.session = m_session;
     return MailHook()(request);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QWidget;
+class TDMSession;
 
 // Writes a file under a temporary name beside it and renames it over the
 // final name once the writer is done, so a failed export leaves no partial
@@ -175,6 +176,9 @@ struct TPrintMailRequest
     QString attachment;
     QString attachmentName;
     QString subject;
+    // The session of the report being sent (its mailing lists and what the
+    // hook stores); null when the host gave none.
+    TDMSession *session = nullptr;
 };
 // The mail hook sends the request (the flow module asks for the recipient,
 // subject and text and sends through a mailing list); false when the user
@@ -193,6 +197,7 @@ public:
     QString Extension() const override { return QStringLiteral(".pdf"); }
     void SetSubject(const QString &subject) { m_subject = subject; }
     void SetPrintOnly(bool printOnly) { m_printOnly = printOnly; }
+    void SetSession(TDMSession *session) { m_session = session; }
 
 protected:
     bool Write(const TPreparedReport &report, const QString &fileName) override;
@@ -201,6 +206,7 @@ protected:
 private:
     QString m_subject;
     bool m_printOnly = false;
+    TDMSession *m_session = nullptr;
 };
 
 // The filters the engine offers, in registration order; the printed-form

@@ -1,5 +1,6 @@
 // What the flow forms' module offers the printed-form engine while it runs.
 #include "flow_forms_module.h"
+#include "print/print_export_filters.h"
 #include "print/print_template.h"
 
 #include <gtest/gtest.h>
@@ -22,4 +23,14 @@ TEST(FlowFormsModule, OffersTheQRCodeObjectWhileStarted)
     // Started again (as every other test of the module expects it).
     RegisterFlowFormsModule();
     EXPECT_NE(FindPrintObjectClass(TPrintObjectKind::QRCode), nullptr);
+}
+
+TEST(FlowFormsModule, SendsThePrintedFormsEmailExportWhileStarted)
+{
+    RegisterFlowFormsModule();
+    EXPECT_TRUE(HasPrintMailHook());
+    UnregisterFlowFormsModule();
+    EXPECT_FALSE(HasPrintMailHook()) << "nothing of the module is called after it stopped";
+    RegisterFlowFormsModule();
+    EXPECT_TRUE(HasPrintMailHook());
 }

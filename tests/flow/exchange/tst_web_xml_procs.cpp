@@ -112,18 +112,30 @@ TEST_F(WebXmlProcsTest, SendHtmlKeepsTheFileForEveryOtherOutcome)
     EXPECT_EQ(hints.first().text, QStringLiteral("Неизвестная ошибка. Код  404"));
     EXPECT_EQ(hints.first().icon, 3);
 
-    // 503: the message box whatever the group.
+    // 503: a failure notice like any other answer, never a message box that
+    // would hold the unattended job: the tray without a group, else the
+    // group's message.
     Answer(503);
+    EXPECT_FALSE(Send());
+    ASSERT_EQ(hints.size(), 2);
+    EXPECT_EQ(hints.last().title, QStringLiteral("Отправка HTML(POST)"));
+    EXPECT_EQ(hints.last().text, QStringLiteral("Ошибка сервера. Код ответа 503"));
+    EXPECT_EQ(hints.last().icon, 3);
     EXPECT_FALSE(Send(TObjectID::fromInt(902)));
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Ошибка сервера. Код ответа 503")});
-    EXPECT_EQ(Messages(QStringLiteral("0=0")), 0);
+    EXPECT_EQ(hints.size(), 2);
+    EXPECT_EQ(Messages(QStringLiteral("info = 'Отправка HTML(POST)' and content = 'Ошибка сервера. Код ответа 503' "
+                                      "and gtype = 1")),
+              1);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".xml")));
 
     // A closing script that fails: reported, silent abort, the file stays.
     WriteText(base + QStringLiteral(".sendupdib"), QStringLiteral("Result := 'insert into no_such_table values (1)';"));
     Answer(200);
     EXPECT_THROW(Send(TObjectID::fromInt(902)), EAbort);
-    EXPECT_EQ(
-        Messages(QStringLiteral("info = 'Отправка HTML(POST)' and gtype = 1 and content starting with 'Ошибка '")), 1);
+    EXPECT_EQ(Messages(QStringLiteral("info = 'Отправка HTML(POST)' and gtype = 1 and content starting with 'Ошибка ' "
+                                      "and content <> 'Ошибка сервера. Код ответа 503'")),
+              1);
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral(".xml")));
 
     // A closing script that uses the web variables does not compile without Params.

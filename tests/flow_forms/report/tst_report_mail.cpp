@@ -12,6 +12,7 @@
 #include "report/flow_report_mail.h"
 #include "report/flow_report_print_page.h"
 
+#include "fw_errors.h"
 #include "fw_services.h"
 #include "list/list_dialogs.h"
 #include "modal_run.h"
@@ -23,8 +24,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -166,6 +171,22 @@ protected:
 
     QString OutFolder() const { return temp.filePath(QStringLiteral("program/Mail/Out")); }
 
+    // Every stored column of the mailing list (its change time too), as the
+    // database holds it for other users.
+    std::string StoredList(TObjectID id)
+    {
+        QStringList columns;
+        const QString names = QStringLiteral("address ccaddress smtphost smtpport subject messagetext showexportdialog "
+                                             "fromname frommail fromcompany signature login fpassword useinifile "
+                                             "flogfile ftimeout confirmreading user_group_id owner changetime");
+        for (const QString &column : names.split(QLatin1Char(' ')))
+            columns << QStringLiteral("coalesce(cast(%1 as varchar(2000)), '-')").arg(column);
+        return Scalar(QStringLiteral("select ") + columns.join(QStringLiteral(" || '|' || ")) +
+                      QStringLiteral(" from flow_mail_export where flow_mail_exp_id = ") + IDToStr(id))
+            .toString()
+            .toStdString();
+    }
+
     // Nothing anywhere shows the SMTP password.
     void ExpectSecretKept()
     {
@@ -242,6 +263,7 @@ TEST_F(ReportMail, TheServerReceivesTheReportAsPdf)
 {
     SmtpFake smtp;
     const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    const std::string stored = StoredList(sender);
     Open(QStringLiteral("'to@example.org'"));
     ChooseSender(sender);
     Send([](TFlowMailExportDlg *dlg) {
@@ -249,6 +271,7 @@ TEST_F(ReportMail, TheServerReceivesTheReportAsPdf)
         EXPECT_EQ(dlg->AttachmentBox()->currentIndex(), 0) << "the first type";
         EXPECT_EQ(mail->Address(), QStringLiteral("to@example.org")) << "quotes removed";
         EXPECT_EQ(mail->MessageTextAdd(), QStringLiteral("Sales name \\_x"));
+        dlg->DatasetHead()->FieldByName(QStringLiteral("MessageText"))->SetAsString(QStringLiteral("Only this time"));
         dlg->btnOkClick();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
@@ -256,6 +279,7 @@ TEST_F(ReportMail, TheServerReceivesTheReportAsPdf)
     const QByteArray letter = smtp.Messages().first();
     EXPECT_TRUE(letter.contains("To: to@example.org")) << letter.left(400).toStdString();
     EXPECT_TRUE(letter.contains("application/pdf"));
+    EXPECT_TRUE(letter.contains("Only this time")) << "the dialog's text goes into the letter";
     EXPECT_EQ(smtp.Password(), Secret.toUtf8());
 
     const QString pdf = OutFolder() + QStringLiteral("/Sales name _x.pdf");
@@ -264,16 +288,17 @@ TEST_F(ReportMail, TheServerReceivesTheReportAsPdf)
               QStringList{QStringLiteral("Отправлено|Письмо отправлено \r\n по адресу to@example.org\r\nФайл ") +
                           QDir::toNativeSeparators(pdf) + QStringLiteral("|1")});
     EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
-    EXPECT_EQ(Scalar(QStringLiteral("select address from flow_mail_export")).toString(),
-              QStringLiteral("to@example.org"));
+    // The report's address and the dialog's text were for this letter only.
+    EXPECT_EQ(StoredList(sender), stored);
     EXPECT_EQ(Scalar(QStringLiteral("select oper from reports")).toString(), QStringLiteral("Экспорт в PDF"));
     ExpectSecretKept();
 }
 
-TEST_F(ReportMail, JpegPagesGoToTheTypedAddressWhileTheSettingKeepsTheReports)
+TEST_F(ReportMail, JpegPagesGoToTheTypedAddressWhileTheSettingKeepsItsOwn)
 {
     SmtpFake smtp;
     const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    const std::string stored = StoredList(sender);
     Open(QString());
     ASSERT_EQ(form->PrintPage->Report().PageCount(), 3);
     ChooseSender(sender);
@@ -293,8 +318,8 @@ TEST_F(ReportMail, JpegPagesGoToTheTypedAddressWhileTheSettingKeepsTheReports)
     EXPECT_EQ(letter.count("Content-Type: image/jpeg"), 3) << "every page picture";
     for (int page = 1; page <= 3; ++page)
         EXPECT_TRUE(QFile::exists(TPrintImageExport::PageFileName(OutFolder() + "/Sales name _x.jpg", page)));
-    // The typed address was for this letter only.
-    EXPECT_TRUE(Scalar(QStringLiteral("select address from flow_mail_export")).toString().isEmpty());
+    // The typed address and the chosen type were for this letter only.
+    EXPECT_EQ(StoredList(sender), stored);
 }
 
 TEST_F(ReportMail, AFailedSendIsReportedAndTheSettingStillRemembered)
@@ -302,6 +327,7 @@ TEST_F(ReportMail, AFailedSendIsReportedAndTheSettingStillRemembered)
     SmtpFake smtp;
     smtp.RefuseLogin = true;
     const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    const std::string stored = StoredList(sender);
     Open(QStringLiteral("to@example.org"));
     ChooseSender(sender);
     Send([](TFlowMailExportDlg *dlg) { dlg->btnOkClick(); });
@@ -310,16 +336,156 @@ TEST_F(ReportMail, AFailedSendIsReportedAndTheSettingStillRemembered)
     EXPECT_EQ(notices.last(),
               QStringLiteral("Ошибка отправки|Произошла ошибка отправки письма\r\nпо адресу to@example.org|3"));
     EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
-    EXPECT_EQ(Scalar(QStringLiteral("select address from flow_mail_export")).toString(),
-              QStringLiteral("to@example.org"));
+    EXPECT_EQ(StoredList(sender), stored);
     ExpectSecretKept();
 
     // Cancelled: nothing sent, no result notice, the sender still remembered.
     SetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"), QString());
     notices.clear();
     const int connections = smtp.Connections();
-    Send([](TFlowMailExportDlg *dlg) { dlg->done(erCancelled); });
+    Send([](TFlowMailExportDlg *dlg) {
+        dlg->DatasetHead()->FieldByName(QStringLiteral("Address"))->SetAsString(QStringLiteral("typed@example.org"));
+        dlg->AttachmentBox()->setCurrentIndex(matExcel);
+        dlg->done(erCancelled);
+    });
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_EQ(smtp.Connections(), connections);
     EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
+    EXPECT_EQ(StoredList(sender), stored) << "a cancelled letter stores nothing";
+}
+
+// The printed-form engine's own e-mail export (the save menu's item and the
+// hidden entries' e-mail delivery): its dialog asks for the recipient,
+// subject and sender, and the letter carries the report as a PDF.
+class ReportMailExport : public ReportMail
+{
+protected:
+    QAction *MailItem() const
+    {
+        const QString caption = TPrintExportFilters::Instance().Find<TPrintMailExport>()->Description() + "...";
+        for (QAction *action : form->PrintPage->SaveMenu()->actions())
+            if (action->text() == caption)
+                return action;
+        return nullptr;
+    }
+
+    // The bytes of the attachment named name, empty when there is none.
+    static QByteArray Attachment(const QByteArray &letter, const QByteArray &name)
+    {
+        const QByteArray head = "filename=\"" + name + "\"\r\n\r\n";
+        const qsizetype from = letter.indexOf(head);
+        if (from < 0)
+            return QByteArray();
+        const qsizetype start = from + head.size();
+        return QByteArray::fromBase64(letter.mid(start, letter.indexOf("\r\n--", start) - start));
+    }
+
+    static QByteArray EncodedSubject(const QString &subject)
+    {
+        return "=?Windows-1251?B?" + Base64Encode(subject).toLatin1() + "?=";
+    }
+};
+
+TEST_F(ReportMailExport, TheSaveMenusItemSendsThePdfThroughTheChosenList)
+{
+    SmtpFake smtp;
+    AddMailingList(QStringLiteral("other@example.org"), smtp.Port());
+    const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    const std::string stored = StoredList(sender);
+    SetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL"), IDToStr(sender));
+    Open(QString());
+    QAction *item = MailItem();
+    ASSERT_NE(item, nullptr);
+    const auto runItem = [&] {
+        item->trigger();
+        return 0;
+    };
+
+    // Cancelled: nothing is sent and nothing is said.
+    RunModal<TReportMailDlg>([](TReportMailDlg *dlg) { dlg->reject(); }, runItem);
+    EXPECT_EQ(smtp.Connections(), 0);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+
+    RunModal<TReportMailDlg>(
+        [&](TReportMailDlg *dlg) {
+            EXPECT_EQ(dlg->SenderBox()->count(), 2);
+            EXPECT_EQ(dlg->SenderBox()->currentData().toString(), IDToStr(sender)) << "the user's last sender";
+            EXPECT_EQ(dlg->SubjectBox()->text(), QStringLiteral("Sales name"));
+            EXPECT_EQ(dlg->AddressBox()->text(), QStringLiteral("old@example.org")) << "the list's own address";
+            QPushButton *ok = dlg->Buttons()->button(QDialogButtonBox::Ok);
+            EXPECT_TRUE(ok->isEnabled());
+            dlg->AddressBox()->clear();
+            EXPECT_FALSE(ok->isEnabled()) << "no recipient";
+            dlg->AddressBox()->setText(QStringLiteral("boss@example.org"));
+            dlg->SubjectBox()->setText(QStringLiteral("Продажи за май"));
+            ok->click();
+        },
+        runItem);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_EQ(smtp.Messages().size(), 1);
+    const QByteArray letter = smtp.Messages().first();
+    EXPECT_TRUE(letter.contains("To: boss@example.org")) << letter.left(600).toStdString();
+    EXPECT_TRUE(letter.contains("Subject: " + EncodedSubject(QStringLiteral("Продажи за май"))));
+    EXPECT_TRUE(letter.contains("Content-Type: application/pdf"));
+    EXPECT_TRUE(Attachment(letter, "Sales name_x.pdf").startsWith("%PDF")) << letter.left(1200).toStdString();
+    EXPECT_TRUE(smtp.Transcript().contains("MAIL FROM:<mine@example.org>")) << smtp.Transcript().toStdString();
+    EXPECT_EQ(smtp.Password(), Secret.toUtf8());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Отправлено|Письмо отправлено \r\n по адресу boss@example.org")));
+    // The list lent its server and sender to this letter only.
+    EXPECT_EQ(StoredList(sender), stored);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from flow_mail_export")).toInt(), 2);
+    EXPECT_EQ(GetUserConstStr(QStringLiteral("REPORT_MAIL_EXPORT_EMAIL")), IDToStr(sender));
+    ExpectSecretKept();
+}
+
+TEST_F(ReportMailExport, TheHiddenEntrysEmailDeliverySendsOrSaysWhyNot)
+{
+    const auto deliver = [&] {
+        TFormBaseReportPatternInt::ExecuteReportEx(TFormBaseReportPatternInt::Class(), session, QVariant(), false,
+                                                   nullptr, QStringLiteral("SALES"), 1, QVariant(), 3, QString(),
+                                                   QString(), QStringLiteral("_x"), QString());
+    };
+    const auto failure = [&] {
+        try {
+            deliver();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // No mailing list the user may send from.
+    EXPECT_EQ(failure(), ReportMailNoListText);
+
+    SmtpFake smtp;
+    const TObjectID sender = AddMailingList(QStringLiteral("mine@example.org"), smtp.Port());
+    const std::string stored = StoredList(sender);
+    const auto choose = [&](TReportMailDlg *dlg) {
+        dlg->SenderBox()->setCurrentIndex(dlg->SenderBox()->findData(IDToStr(sender)));
+        dlg->AddressBox()->setText(QStringLiteral("boss@example.org"));
+        dlg->accept();
+    };
+    RunModal<TReportMailDlg>(choose, [&] {
+        deliver();
+        return 0;
+    });
+    ASSERT_EQ(smtp.Messages().size(), 1);
+    const QByteArray letter = smtp.Messages().first();
+    EXPECT_TRUE(letter.contains("To: boss@example.org"));
+    EXPECT_TRUE(letter.contains("Subject: " + EncodedSubject(QStringLiteral("Sales name"))));
+    EXPECT_TRUE(Attachment(letter, "Sales name_x.pdf").startsWith("%PDF")) << letter.left(1200).toStdString();
+
+    // A server that refuses the log-in: the letter's failure, without the password.
+    smtp.RefuseLogin = true;
+    QString refused;
+    RunModal<TReportMailDlg>(choose, [&] {
+        refused = failure();
+        return 0;
+    });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Произошла ошибка отправки письма\r\nпо адресу boss@example.org")))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(Secret));
+    EXPECT_EQ(smtp.Messages().size(), 1);
+    EXPECT_EQ(StoredList(sender), stored);
 }
