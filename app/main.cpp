@@ -11,6 +11,7 @@
 #include "login/shell_signals.h"
 #include "login/shell_startup.h"
 #include "session/shell_state.h"
+#include "web_engine_start.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,6 +78,9 @@ int WriteDeveloperCode(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // The program run as the probe of its web engine (see WebEngineStartError).
+    if (IsWebEngineProbe(argc, argv))
+        return RunWebEngineProbe(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--write-autologin") == 0)
             return WriteAutoLogin(argc, argv);
@@ -86,6 +90,7 @@ int main(int argc, char *argv[])
     // The browser windows' web engine shares its rendering contexts; it must
     // know before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWebEngine();
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));
     KorvelApplication::setApplicationDisplayName(QStringLiteral("Korvel"));

@@ -64,6 +64,7 @@ void SetPageViewFactory(TPageViewFactory factory)
 std::unique_ptr<IPageView> CreatePageView(QWidget *parent)
 {
     if (PageViewFactory())
-        return PageViewFactory()(parent);
+        if (std::unique_ptr<IPageView> view = PageViewFactory()(parent))
+            return view;
     return std::make_unique<TAddressView>(parent);
 }

@@ -74,6 +74,8 @@ public:
     std::function<void(bool back, bool forward)> OnHistoryChanged;
 };
 
+// A factory that makes none (no web engine) leaves the page to a view that
+// shows its address.
 using TPageViewFactory = std::function<std::unique_ptr<IPageView>(QWidget *parent)>;
 void SetPageViewFactory(TPageViewFactory factory);
 std::unique_ptr<IPageView> CreatePageView(QWidget *parent);

@@ -4,6 +4,7 @@
 #include "form_registry.h"
 #include "form_services.h"
 #include "fw_errors.h"
+#include "web_engine_start.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -11,8 +12,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
@@ -21,6 +24,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
@@ -95,6 +99,46 @@ QString WithoutAll(QString text, const QString &part, Qt::CaseSensitivity cs)
     return text;
 }
 
+// Only an address with a web scheme and a host is looked up on the network:
+// a bare page name ("default.html") would otherwise be taken for a host.
+bool IsWebAddress(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+// Keeps a window inside the area it opens in: an MDI child inside the
+// program's work area, any other window inside its screen's work area. A
+// window larger than the area shrinks to it.
+void FitIntoWorkArea(QWidget *widget)
+{
+    QWidget *window = widget;
+    QRect area;
+    auto *sub = qobject_cast<QMdiSubWindow *>(widget->parentWidget());
+    if (sub && sub->parentWidget()) {
+        window = sub;
+        area = sub->parentWidget()->rect();
+    } else if (widget->isWindow()) {
+        QScreen *screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        area = screen->availableGeometry();
+    } else {
+        return;
+    }
+    // An area not laid out yet has nothing to fit into.
+    if (area.isEmpty())
+        return;
+    // The frame of a shown top-level window is the window manager's.
+    const QSize frame = window->isWindow() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
+    window->resize(window->size().boundedTo(area.size() - frame));
+    const QRect outer = window->isWindow() ? window->frameGeometry() : window->geometry();
+    const int x = qBound(area.left(), outer.left(), area.right() + 1 - outer.width());
+    const int y = qBound(area.top(), outer.top(), area.bottom() + 1 - outer.height());
+    window->move(window->pos() + QPoint(x - outer.left(), y - outer.top()));
+}
+
 } // namespace
 
 // --- TBrowserView ---
@@ -112,6 +156,9 @@ QWebEngineView *TBrowserView::createWindow(QWebEnginePage::WebWindowType type)
 
 TFormBrowser::TFormBrowser(QWidget *owner) : TFormBaseDB(owner)
 {
+    // An engine that cannot start would end the program with the first view.
+    if (const QString error = WebEngineStartError(); !error.isEmpty())
+        throw Exception(error);
     setWindowTitle(QStringLiteral("Web-браузер"));
     resize(900, 650);
     BottomPanel()->hide();
@@ -131,7 +178,7 @@ TFormBrowser::TFormBrowser(QWidget *owner) : TFormBaseDB(owner)
     bbBack = addAction("bbBack", QStringLiteral("Назад"));
     bbForward = addAction("bbForward", QStringLiteral("Вперед"));
     bbRefresh = addAction("bbRefresh", QStringLiteral("Обновить"));
-    bbPreview = addAction("bbPreview", QStringLiteral("New Button"), QStringLiteral("Предварительный просмотр"));
+    bbPreview = addAction("bbPreview", QStringLiteral("Просмотр"), QStringLiteral("Предварительный просмотр"));
     bbPrint = addAction("bbPrint", QStringLiteral("Печать"));
     bbEdit = addAction("bbEdit", QStringLiteral("Редактировать"));
     bbFind = addAction("bbFind", QStringLiteral("Найти"));
@@ -230,6 +277,7 @@ void TFormBrowser::ActivateFromTree()
 void TFormBrowser::FormShow()
 {
     TFormBaseDB::FormShow();
+    FitIntoWorkArea(this);
     if (m_takesNewWindow)
         m_takesNewWindow = false;
     else
@@ -293,6 +341,7 @@ QWebEngineView *TFormBrowser::NewWindowRequested(QWebEnginePage::WebWindowType t
         window->setObjectName(QStringLiteral("BrowserWindow"));
         window->resize(size());
         window->show();
+        FitIntoWorkArea(window);
         return window;
     }
     IBrowserServices *services = BrowserServices();
@@ -401,7 +450,26 @@ TFormBrowserAutoLogHelp::TFormBrowserAutoLogHelp(QWidget *owner) : TFormBrowserA
 
 QString TFormBrowserAutoLogHelp::GetStartURL()
 {
+    // Without a help server the help is no web address (see Navigate).
+    if (!IsWebAddress(TFormBrowser::GetStartURL()))
+        return QString();
     return BuildDocumentURL(TFormBrowserAutoLog::GetStartURL(), false);
+}
+
+void TFormBrowserAutoLogHelp::Navigate(const QString &address)
+{
+    if (!address.isEmpty()) {
+        TFormBrowserAutoLog::Navigate(address);
+        return;
+    }
+    const QString given = TFormBrowser::GetStartURL();
+    QString text = QStringLiteral("<p>Адрес сервера справки не задан.</p>");
+    if (!given.isEmpty())
+        text = QStringLiteral("<p>Адрес справки «") + given.toHtmlEscaped() +
+               QStringLiteral("» не является адресом веб-сервера.</p>");
+    edBrowser->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Справка</title></head><body>") +
+                       text + QStringLiteral("<p>") + HelpAddressHint.toHtmlEscaped() +
+                       QStringLiteral("</p></body></html>"));
 }
 
 QString BrowserHelpPageName(const QString &location)
@@ -488,7 +556,12 @@ bool TAskingPage::acceptNavigationRequest(const QUrl &url, NavigationType type, 
 
 void RegisterBrowserForms()
 {
-    SetPageViewFactory([](QWidget *parent) { return std::make_unique<TWebPageView>(parent); });
+    SetPageViewFactory([](QWidget *parent) -> std::unique_ptr<IPageView> {
+        // Without an engine the page shows as its address, and the program goes on.
+        if (!WebEngineStartError().isEmpty())
+            return nullptr;
+        return std::make_unique<TWebPageView>(parent);
+    });
     const std::pair<const TFormClass *, const char *> forms[] = {
         {&TFormBrowser::Class(), "Браузер"},
         {&TFormBrowserAutoLog::Class(), "Браузер"},

@@ -140,8 +140,18 @@ public:
 
     static QString GetRevision() { return TFormBrowserAutoLog::GetRevision() + QStringLiteral("$Revision:1.0$ "); }
 
+    // Empty when the help address is no web address (a bare page name, as
+    // without the root's help server); the form then says so in its page.
     QString GetStartURL() override;
+
+protected:
+    void Navigate(const QString &address) override;
 };
+
+// What the help page says when there is no help server to ask.
+inline const QString HelpAddressHint =
+    QStringLiteral("Укажите адрес сервера справки (например, http://help.example/korvel/) в поле \"Ссылка помощь\" "
+                   "корня дерева задач.");
 
 // The page name of a location as help addresses use it: the location up to
 // its first "aspx", without any "http://www.", "/" as "_", no ".".

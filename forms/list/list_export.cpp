@@ -18,16 +18,19 @@
 #include <optional>
 
 // libxlsxwriter zips through the system's minizip, whose function names the
-// zip library of our archives exports as well: linked normally, one of them
-// would call the other's functions. The library is therefore opened with its
-// own dependencies bound first, and only its entry points are taken.
+// zip library of our archives exports as well. Once the web engine has loaded
+// that minizip into the program, minizip's own calls between its functions
+// already go to our archive library's copies (a crash in the first workbook),
+// and no binding order of a library opened later changes that. The library
+// is therefore opened in a link namespace of its own, with its own minizip,
+// where nothing else of the program is seen; only its entry points are taken.
 const TXlsxApi &XlsxApi()
 {
     static const std::optional<TXlsxApi> api = []() -> std::optional<TXlsxApi> {
         TXlsxApi a;
-        void *library = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        void *library = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!library)
-            library = dlopen("libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+            library = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL);
         if (!library)
             return std::nullopt;
         bool complete = true;

@@ -7,19 +7,26 @@
 #include "form_browser.h"
 #include "form_browser_services.h"
 #include "form_registry.h"
+#include "fw_errors.h"
+#include "web_engine_start.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcessEnvironment>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -488,4 +495,161 @@ TEST_F(WebTest, FindPreviewAndPrintWorkOnTheShownPage)
         [&] { form->bbPrint->trigger(); }, 60000);
     EXPECT_FALSE(QFile::exists(cancelled));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// The engine runs as root without its sandbox, which cannot start there; for
+// any other user the switch stays as the user left it.
+TEST(WebEngineStart, TheSandboxIsSwitchedOffExactlyForRoot)
+{
+    const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    for (const bool root : {false, true}) {
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        PrepareWebEngine(root);
+        EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), root) << root;
+        if (root) {
+            EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+        }
+    }
+    if (wasSet)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+    else
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
+// The probe starts the engine in a process of its own: an engine that starts
+// passes, one that fails is told, and
+// this process lives on either way. A renderer that cannot be started stands
+// for any engine that fails.
+TEST(WebEngineStart, TheProbeTellsAnEngineThatCannotStart)
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    EXPECT_EQ(ProbeWebEngine(program), QString());
+    QProcessEnvironment broken = QProcessEnvironment::systemEnvironment();
+    broken.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                  QStringLiteral("--disable-gpu --disable-dev-shm-usage --renderer-cmd-prefix=/bin/false"));
+    EXPECT_FALSE(ProbeWebEngine(program, broken).isEmpty());
+}
+
+TEST_F(WebTest, AnEngineThatCannotStartIsToldAndNoBrowserOpens)
+{
+    SetWebEngineProbe([] { return QStringLiteral("код завершения 1"); });
+    const auto restore = qScopeGuard([] { SetWebEngineProbe({}); });
+    const QString expected = QStringLiteral("Не удалось запустить модуль просмотра веб-страниц: код завершения 1");
+    for (const TFormClass *formClass :
+         {&TFormBrowser::Class(), &TFormBrowserAutoLog::Class(), &TFormBrowserAutoLogHelp::Class()}) {
+        try {
+            std::unique_ptr<TFormBase> form(TFormBaseDB::CreateWithParams(*formClass, nullptr, QStringLiteral("MDI")));
+            ADD_FAILURE() << formClass->ClassName().toStdString() << " opened";
+        } catch (const Exception &error) {
+            EXPECT_EQ(error.message(), expected);
+        }
+    }
+    // F1 says so too, and the node keeps its address.
+    help.filterName = QStringLiteral("kept");
+    HelpedForm asking;
+    QStringList shown;
+    SetExceptionHandler([&shown](const QString &message) { shown << message; });
+    const auto handler = qScopeGuard([] { SetExceptionHandler({}); });
+    EXPECT_FALSE(Guarded([&] { asking.AskHelp(); }));
+    EXPECT_EQ(shown, QStringList{expected});
+    EXPECT_EQ(help.FilterName(), QStringLiteral("kept"));
+    // Pages inside other forms show their address instead.
+    QWidget parent;
+    std::unique_ptr<IPageView> view = CreatePageView(&parent);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(qobject_cast<QWebEngineView *>(view->Widget()), nullptr);
+}
+
+// Without a help server the help address is a page name, never a host to
+// look up: the help browser says so itself and asks the network nothing.
+TEST_F(WebTest, HelpWithoutAHelpServerAsksNoHostAndSaysSo)
+{
+    struct AddressCase
+    {
+        QString help;
+        bool web;
+    };
+    const AddressCase addresses[] = {
+        {QString(), false},
+        {QStringLiteral("default.html"), false},
+        {QStringLiteral("22006/siteby_Docs_Page.html"), false},
+        {QStringLiteral("www.help.by/korvel/default.html"), false},
+        {QStringLiteral("http:///default.html"), false},
+        {QStringLiteral("file:///tmp/default.html"), false},
+        {QStringLiteral("http://help.by/korvel/default.html"), true},
+        {QStringLiteral("HTTPS://help.by/default.html"), true},
+    };
+    TFormBrowserAutoLogHelp probe;
+    probe.SetTreeNode(&help);
+    for (const AddressCase &c : addresses) {
+        help.filterName = c.help;
+        const QString start = probe.GetStartURL();
+        EXPECT_EQ(!start.isEmpty(), c.web) << c.help.toStdString() << " -> " << start.toStdString();
+        if (c.web) {
+            EXPECT_TRUE(QUrl(start).host().endsWith(QLatin1String("help.by"))) << start.toStdString();
+        }
+    }
+
+    help.filterName = QStringLiteral("default.html");
+    auto form = Open<TFormBrowserAutoLogHelp>(help);
+    // The page answers later, maybe after the test: the answer goes into
+    // shared state, and one question is asked at a time.
+    auto text = std::make_shared<QString>();
+    auto asking = std::make_shared<bool>(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!*asking) {
+                *asking = true;
+                form->edBrowser->page()->toPlainText([text, asking](const QString &page) {
+                    *text = page;
+                    *asking = false;
+                });
+            }
+            return text->contains(QStringLiteral("default.html"));
+        },
+        20000))
+        << text->toStdString() << " at " << form->edBrowser->url().toString().toStdString();
+    EXPECT_TRUE(text->contains(HelpAddressHint)) << text->toStdString();
+    EXPECT_TRUE(form->edBrowser->url().host().isEmpty()) << form->edBrowser->url().toString().toStdString();
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// The tool bar says what each button does.
+TEST_F(WebTest, TheToolBarCaptionsEveryButton)
+{
+    TFormBrowser form;
+    QStringList captions;
+    for (QAction *action : form.barAddress->actions())
+        if (!action->text().isEmpty())
+            captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Назад", "Вперед", "Обновить", "Просмотр", "Печать", "Редактировать", "Найти"}));
+    EXPECT_EQ(form.bbPreview->toolTip(), QStringLiteral("Предварительный просмотр"));
+}
+
+// A browser opens inside the area it opens in, at the size it has room for:
+// on its own within the screen's work area, as a child within the program's.
+TEST_F(WebTest, BrowserWindowsOpenWithinTheWorkArea)
+{
+    plain.filterName.clear();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto alone = Open<TFormBrowser>(plain);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alone.get()));
+    EXPECT_TRUE(screen.contains(alone->frameGeometry()))
+        << alone->frameGeometry().width() << "x" << alone->frameGeometry().height();
+    EXPECT_GE(alone->width(), std::min(screen.width() * 3 / 4, 900));
+
+    QMdiArea area;
+    area.resize(640, 420);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    // The area owns its window.
+    TFormBase *child = TFormBaseDB::CreateWithParams(TFormBrowserAutoLog::Class(), nullptr, QStringLiteral("MDI"));
+    child->SetTreeNode(&plain);
+    QMdiSubWindow *sub = area.addSubWindow(child);
+    sub->move(120, 80);
+    sub->show();
+    EXPECT_TRUE(area.viewport()->rect().contains(sub->geometry()))
+        << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height();
+    EXPECT_GE(sub->width(), area.viewport()->width() * 3 / 4);
 }

@@ -1,12 +1,17 @@
 // Entry point of the browser tests: the web engine needs its settings before
 // the application object exists. Tests run as root in CI, where the engine's
 // sandbox cannot start, and without a GPU: software rendering, offscreen.
+#include "web_engine_start.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    // The browser forms probe the engine by starting their program so.
+    if (IsWebEngineProbe(argc, argv))
+        return RunWebEngineProbe(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

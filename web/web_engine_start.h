@@ -1,0 +1,36 @@
+#pragma once
+
+// Starting the web engine of the browser windows without risking the
+// program: the engine's sandbox refuses to run for root, and an engine that
+// cannot start ends the whole process on the spot, with no message.
+
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <functional>
+
+#include <unistd.h>
+
+// Before the application object exists: for root (a container's usual user)
+// the engine runs without its sandbox, which cannot start there; for every
+// other user nothing changes.
+void PrepareWebEngine(bool asRoot = geteuid() == 0);
+
+// The program's argument that makes it the probe below.
+inline constexpr char WebEngineProbeArgument[] = "--probe-web-engine";
+bool IsWebEngineProbe(int argc, char **argv);
+// The probe itself, run in place of the program: starts the engine on the
+// offscreen platform and loads a page; 0 when it did.
+int RunWebEngineProbe(int argc, char **argv);
+
+// Runs program as the probe in a process of its own, where a failing engine
+// harms nothing; empty when the engine starts, else why it does not.
+QString ProbeWebEngine(const QString &program,
+                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+// Empty when this program's web engine starts, else the message to show
+// ("Не удалось запустить модуль просмотра веб-страниц: " and the reason).
+// Asked once a run (the program probes itself the first time).
+QString WebEngineStartError();
+// The probe WebEngineStartError asks; an empty one restores the program's own.
+void SetWebEngineProbe(std::function<QString()> probe);
