@@ -10,6 +10,7 @@
 #include "model/flow_process.h"
 #include "model/flow_registry.h"
 #include "fw_ptr.h"
+#include "session/shell_state.h"
 #include "shell_users.h"
 
 class FlowTest : public OrgTest
@@ -34,7 +35,9 @@ protected:
 
     void TearDown() override
     {
-        SetSessionUser(nullptr);
+        // The user, the constants and the rest of the log-in end with the
+        // test's session, so that no later test finds them on a freed one.
+        ClearSessionState();
         OrgTest::TearDown();
     }
 
