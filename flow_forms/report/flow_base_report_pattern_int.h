@@ -124,6 +124,11 @@ public:
     // the print variables, then the common report variables. False when the
     // name is unknown.
     bool GetPrintValue(const QString &name, QVariant &value) override;
+    // A printed-form function: the form's own, then the common ones.
+    bool CallPrintFunction(const TPrintFunctionCall &call, QVariant &value) override
+    {
+        return AnswerTemplateFunction(call, value);
+    }
 
     // The sheets of the grid page.
     void SaveListSettings(const QString &sheet) override;

@@ -75,8 +75,8 @@ TPrintTemplate ReadTemplate(const QString &fileName, bool fromPack)
     return TPrintTemplate::LoadFromFile(FindDiskPathNoCase(fileName));
 }
 
-// The engine of a template: the variables the form answers first, then the
-// report forms' common ones.
+// The engine of a template: the variables and functions the form answers
+// first, then the report forms' common ones (then the registered functions).
 std::unique_ptr<TPrintEngine> MakeEngine(TFormBaseReportBase *form, TPrintTemplate printTemplate,
                                          std::function<bool(const QString &name, QVariant &value)> own)
 {
@@ -91,6 +91,11 @@ std::unique_ptr<TPrintEngine> MakeEngine(TFormBaseReportBase *form, TPrintTempla
         value = common;
         return true;
     });
+    // The common names are the template's even where a report script has a
+    // function of the same name (IntToText).
+    engine->SetFunctionHandler(
+        [form](const TPrintFunctionCall &call, QVariant &value) { return form->AnswerTemplateFunction(call, value); },
+        TFormBaseReportBase::ReportFunctionNames());
     return engine;
 }
 

@@ -407,6 +407,9 @@ void TReportPrintPage::Prepare()
     m_engine->SetVariables(m_host->PrintValues(m_engine->Template()));
     m_engine->SetVariableHandler(
         [host = m_host](const QString &name, QVariant &value) { return host->GetPrintValue(name, value); });
+    m_engine->SetFunctionHandler([host = m_host](const TPrintFunctionCall &call, QVariant &value) {
+        return host->CallPrintFunction(call, value);
+    });
     m_engine->SetProgress([this](int rows, const QString &caption) { Progress(rows, caption); });
     // The page controls wait while the engine works.
     m_preparing = true;

@@ -10,6 +10,7 @@
 
 class QAction;
 class QComboBox;
+class TPrintFunctionCall;
 class TPrintTemplate;
 class TReportRun;
 class TReportGridPage;
@@ -54,4 +55,7 @@ public:
     // moment it is printed (false when the name is unknown).
     virtual QVariantMap PrintValues(const TPrintTemplate &printTemplate) = 0;
     virtual bool GetPrintValue(const QString &name, QVariant &value) = 0;
+    // The answer to a function the printed form calls (false when the name is
+    // unknown).
+    virtual bool CallPrintFunction(const TPrintFunctionCall &call, QVariant &value) = 0;
 };

@@ -1,5 +1,7 @@
 #include "print_engine.h"
 
+#include "print_functions.h"
+
 #include "dataset/fw_dataset.h"
 #include "fw_errors.h"
 #include "script/script_engine.h"
@@ -159,6 +161,11 @@ struct TPrintEngine::TExpression
     QString directField;
     // The aggregates the part shows (indices into the run's aggregates).
     std::vector<int> aggregates;
+    // The template functions it calls (indices into the engine's sites).
+    std::vector<int> functions;
+    // Names it reads that only the host's variable handler knows.
+    QStringList hostNames;
+    bool compiled = false;
 };
 
 // One text broken into literal and expression parts.
@@ -186,8 +193,15 @@ TPrintEngine::~TPrintEngine() = default;
 void TPrintEngine::SetTemplate(TPrintTemplate printTemplate)
 {
     m_template = std::make_shared<const TPrintTemplate>(std::move(printTemplate));
+    ForgetExpressions();
+}
+
+void TPrintEngine::ForgetExpressions()
+{
     m_expressions.clear();
     m_expressionByText.clear();
+    m_functions.clear();
+    m_functionByText.clear();
     m_compiled = false;
 }
 
@@ -205,7 +219,25 @@ void TPrintEngine::SetVariables(const QVariantMap &variables)
 
 void TPrintEngine::SetVariableHandler(std::function<bool(const QString &, QVariant &)> handler)
 {
+    // With a handler, names no one else knows are asked of it: the
+    // expressions are made again when that changes.
+    if (bool(handler) != bool(m_variableHandler))
+        ForgetExpressions();
     m_variableHandler = std::move(handler);
+}
+
+void TPrintEngine::SetFunctionHandler(TPrintFunctionHandler handler, const QStringList &ownNames)
+{
+    QSet<QString> own;
+    for (const QString &name : ownNames)
+        if (handler)
+            own.insert(name.toUpper());
+    // Whether a name is a template function decides how its expression
+    // compiles: the expressions are made again only when that changes.
+    if (bool(handler) != bool(m_functionHandler) || own != m_ownFunctions)
+        ForgetExpressions();
+    m_functionHandler = std::move(handler);
+    m_ownFunctions = std::move(own);
 }
 
 void TPrintEngine::SetProgress(std::function<void(int, const QString &)> progress)
@@ -237,14 +269,211 @@ QString ConditionText(const TPrintBand &header)
 {
     return header.condition.trimmed().isEmpty() ? QStringLiteral("''") : header.condition;
 }
+
+bool IsNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The index of the ")" that closes the "(" at open, or -1; quoted texts and
+// nested brackets of either kind are passed over.
+qsizetype ClosingParenthesis(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            i = text.indexOf(QLatin1Char('\''), i + 1);
+            if (i < 0)
+                return -1;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && --depth == 0) {
+            return c == QLatin1Char(')') ? i : -1;
+        }
+    }
+    return -1;
+}
+
+// The argument texts of a call, split at the commas outside brackets and
+// quotes, trimmed.
+QStringList CallArguments(const QString &text)
+{
+    QStringList arguments;
+    if (text.trimmed().isEmpty())
+        return arguments;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            arguments << text.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    arguments << text.mid(start).trimmed();
+    return arguments;
+}
+
+// An argument as the script reads it: a template writes "[Sum]" for a value
+// inside a function's brackets.
+QString ArgumentScriptText(const QString &text)
+{
+    QString result = text;
+    bool quoted = false;
+    for (QChar &c : result) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('['))
+            c = QLatin1Char('(');
+        else if (!quoted && c == QLatin1Char(']'))
+            c = QLatin1Char(')');
+    }
+    return result;
+}
+// A word of the language or a name the script library serves: never a
+// template's function or a host's variable.
+bool IsScriptName(const QString &upper)
+{
+    static const QSet<QString> words{QStringLiteral("AND"),    QStringLiteral("OR"),    QStringLiteral("NOT"),
+                                     QStringLiteral("XOR"),    QStringLiteral("DIV"),   QStringLiteral("MOD"),
+                                     QStringLiteral("SHL"),    QStringLiteral("SHR"),   QStringLiteral("IN"),
+                                     QStringLiteral("IS"),     QStringLiteral("AS"),    QStringLiteral("NIL"),
+                                     QStringLiteral("NULL"),   QStringLiteral("TRUE"),  QStringLiteral("FALSE"),
+                                     QStringLiteral("RESULT"), QStringLiteral("BEGIN"), QStringLiteral("END"),
+                                     QStringLiteral("IF"),     QStringLiteral("THEN"),  QStringLiteral("ELSE")};
+    if (words.contains(upper) || FindScriptClass(upper))
+        return true;
+    for (const TScriptFunctionInfo &info : ScriptFunctionList())
+        if (info.name.toUpper() == upper)
+            return true;
+    return false;
+}
 } // namespace
+
+QVariant TPrintFunctionCall::Evaluate(int index) const
+{
+    return index >= 0 && index < arguments.size() ? EvaluateText(arguments.at(index)) : QVariant();
+}
+
+QVariant TPrintFunctionCall::EvaluateText(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (!evaluator)
+        throw Exception(QStringLiteral("Аргумент функции %1 вычисляется только при построении отчета").arg(name));
+    return evaluator(text);
+}
+
+bool TPrintEngine::IsTemplateFunction(const QString &name) const
+{
+    if (!m_functionHandler && !FindPrintFunction(name))
+        return false;
+    const QString upper = name.toUpper();
+    if (m_functionHandler && m_ownFunctions.contains(upper))
+        return true;
+    return !IsScriptName(upper);
+}
+
+bool TPrintEngine::IsHostVariable(const QString &name) const
+{
+    if (!m_variableHandler)
+        return false;
+    const QString upper = name.toUpper();
+    static const QRegularExpression engineName(
+        QStringLiteral("^(PAGE|TOTALPAGES|LINE|PRINT(AGGREGATE|FUNCTION)\\d+)$"));
+    if (engineName.match(upper).hasMatch() || m_datasets.contains(upper))
+        return false;
+    for (const QString &dataset : m_template->datasets)
+        if (dataset.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    if (IsScriptName(upper))
+        return false;
+    // Only a name the host knows: any other stays the script's error. A host
+    // that fails to answer before the first row fails again in the object.
+    QVariant value;
+    try {
+        return m_variableHandler(name, value);
+    } catch (const Exception &) {
+        return true;
+    }
+}
+
+QString TPrintEngine::ReplaceFunctions(const QString &text, QStringList &hostNames)
+{
+    QString result;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype end = text.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype next = end < 0 ? n : end + 1;
+            result += text.mid(i, next - i);
+            i = next;
+            continue;
+        }
+        if (!c.isLetter() && c != QLatin1Char('_')) {
+            // A number's digits and exponent are no name.
+            qsizetype next = i + 1;
+            if (c.isDigit())
+                while (next < n && IsNamePart(text[next]))
+                    ++next;
+            result += text.mid(i, next - i);
+            i = next;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && IsNamePart(text[end]))
+            ++end;
+        const QString name = text.mid(i, end - i);
+        qsizetype open = end;
+        while (open < n && text[open].isSpace())
+            ++open;
+        qsizetype last = result.size() - 1;
+        while (last >= 0 && result[last].isSpace())
+            --last;
+        const bool member = last >= 0 && result[last] == QLatin1Char('.');
+        const qsizetype close =
+            !member && open < n && text[open] == QLatin1Char('(') ? ClosingParenthesis(text, open) : -1;
+        if (close < 0 || !IsTemplateFunction(name)) {
+            if (close < 0 && !member && !hostNames.contains(name, Qt::CaseInsensitive) && IsHostVariable(name))
+                hostNames << name;
+            result += name;
+            i = end;
+            continue;
+        }
+        // The same call written again shares its answer's variable.
+        const QString call = text.mid(i, close - i + 1);
+        int index = m_functionByText.value(call, -1);
+        if (index < 0) {
+            m_functions.push_back({name, CallArguments(text.mid(open + 1, close - open - 1))});
+            index = int(m_functions.size()) - 1;
+            m_functionByText.insert(call, index);
+        }
+        result += QStringLiteral("PrintFunction%1").arg(index + 1);
+        i = close + 1;
+    }
+    return result;
+}
 
 TPrintEngine::TExpression &TPrintEngine::Expression(const QString &text, const TPrintObject *owner)
 {
     if (TExpression *found = m_expressionByText.value(text))
         return *found;
     auto expression = std::make_unique<TExpression>();
-    expression->text = text;
+    expression->text = ReplaceFunctions(text, expression->hostNames);
     expression->owner = owner;
     TExpression &result = *expression;
     m_expressions.push_back(std::move(expression));
@@ -316,9 +545,17 @@ struct TPrintEngine::TRun
                         engine.m_variableHandler(it.key(), value))
                         expression.script.SetVariable(it.key(), value);
                 }
+            for (const QString &name : std::as_const(expression.hostNames)) {
+                QVariant value;
+                if (!engine.m_variableHandler || !engine.m_variableHandler(name, value))
+                    throw Exception(QStringLiteral("Неизвестная переменная %1").arg(name));
+                expression.script.SetVariable(name, value);
+            }
             const auto &scope = scopes.at(currentScope < 0 ? scopes.size() - 1 : size_t(currentScope));
             for (int i : expression.aggregates)
                 expression.script.SetVariable(aggregates.at(i).variable, scope.at(i).Value(aggregates.at(i).kind));
+            for (int i : expression.functions)
+                expression.script.SetVariable(QStringLiteral("PrintFunction%1").arg(i + 1), CallFunction(i, owner));
             expression.script.Execute();
             ok = true;
             return expression.script.Value(QStringLiteral("Result")).toVariant();
@@ -330,6 +567,43 @@ struct TPrintEngine::TRun
             }
             return e.message();
         }
+    }
+
+    // A template function's answer: the host's handler, then the registered
+    // functions.
+    QVariant CallFunction(int index, const TPrintObject *owner)
+    {
+        const TFunctionSite site = engine.m_functions.at(size_t(index));
+        TPrintFunctionCall call;
+        call.name = site.name;
+        call.arguments = site.arguments;
+        call.evaluator = [this, owner](const QString &text) { return EvaluateArgument(text, owner); };
+        QVariant value;
+        if (engine.m_functionHandler && engine.m_functionHandler(call, value))
+            return value;
+        if (const TPrintFunction function = FindPrintFunction(site.name))
+            return function(call);
+        throw Exception(QStringLiteral("Неизвестная функция %1").arg(site.name));
+    }
+
+    // An argument text run in the current row, compiled the first time.
+    QVariant EvaluateArgument(const QString &text, const TPrintObject *owner)
+    {
+        TExpression &expression = engine.Expression(ArgumentScriptText(text), owner);
+        if (!expression.compiled) {
+            try {
+                engine.Compile(&expression);
+            } catch (const Exception &e) {
+                // Told with its position; the call around it prints it.
+                Warn(owner, e.message());
+                throw;
+            }
+        }
+        bool ok = false;
+        const QVariant value = Value(expression, owner, ok);
+        if (!ok)
+            throw Exception(value.toString());
+        return value;
     }
 
     QString TextOf(const TPrintObject &o)
@@ -852,7 +1126,7 @@ struct TPrintEngine::TRun
     }
 };
 
-void TPrintEngine::Compile()
+void TPrintEngine::Compile(TExpression *only)
 {
     // Every expression is compiled before the first row, so that an error
     // stops the report with its object's name instead of printing per row.
@@ -860,6 +1134,8 @@ void TPrintEngine::Compile()
         if (ds && !ds->Active())
             ds->Open();
     for (auto &expression : m_expressions) {
+        if (only && expression.get() != only)
+            continue;
         TScript &script = expression->script;
         script.Clear();
         script.SetText(ExpressionPrefix + expression->text + QStringLiteral("; end."));
@@ -877,8 +1153,16 @@ void TPrintEngine::Compile()
             script.AddVariable(match.captured(), QStringLiteral("Variant"), 0);
             expression->aggregates.push_back(match.captured().mid(int(qstrlen("PrintAggregate"))).toInt() - 1);
         }
+        static const QRegularExpression functionName(QStringLiteral("PrintFunction(\\d+)"));
+        expression->functions.clear();
+        for (const QRegularExpressionMatch &match : functionName.globalMatch(expression->text)) {
+            script.AddVariable(match.captured(), QStringLiteral("Variant"), QVariant());
+            expression->functions.push_back(match.captured(1).toInt() - 1);
+        }
         for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
             script.AddVariable(it.key(), QStringLiteral("Variant"), it.value());
+        for (const QString &name : std::as_const(expression->hostNames))
+            script.AddVariable(name, QStringLiteral("Variant"), QVariant());
         expression->directSet = nullptr;
         static const QRegularExpression fieldPath(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)\\s*$"));
         const QRegularExpressionMatch path = fieldPath.match(expression->text);
@@ -904,8 +1188,10 @@ void TPrintEngine::Compile()
                                 .arg(column)
                                 .arg(script.ErrorMsg()));
         }
+        expression->compiled = true;
     }
-    m_compiled = true;
+    if (!only)
+        m_compiled = true;
 }
 
 TPreparedReport TPrintEngine::Prepare()

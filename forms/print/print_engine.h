@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QRectF>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -12,6 +14,31 @@
 #include <vector>
 
 class TDataSet;
+
+// A call in a template's expression of a function the script library does not
+// know: the name as written and the arguments as the template's expression
+// texts. A function that needs an argument's value evaluates it as a report
+// expression in the context of the row being printed.
+class TPrintFunctionCall
+{
+public:
+    QString name;
+    QStringList arguments;
+
+    // The argument at index evaluated; an absent or blank one is null. Raises
+    // the expression's error.
+    QVariant Evaluate(int index) const;
+    // Any text evaluated as a report expression: "[...]" parts read as
+    // parentheses, so "[Dataset.SUM] * 2" is a number.
+    QVariant EvaluateText(const QString &text) const;
+
+    // The engine's evaluation in the current row (set by the engine).
+    std::function<QVariant(const QString &text)> evaluator;
+};
+
+// Answers a template function: true with value set, false for a name it does
+// not know.
+using TPrintFunctionHandler = std::function<bool(const TPrintFunctionCall &call, QVariant &value)>;
 
 // A prepared page holds what is printed, positioned in millimetres from the
 // page's top left corner. Items point at their template object for the style,
@@ -71,8 +98,9 @@ struct TPreparedReport
 // Lays a template over datasets into pages. Expressions in "[...]" run in the
 // project's script engine: dataset fields as Dataset.FIELD, the host's
 // variables, the system values Page, TotalPages and Line, the script library,
-// and SUM/COUNT/MIN/MAX/AVG over the master data band in group footers and the
-// report summary.
+// SUM/COUNT/MIN/MAX/AVG over the master data band in group footers and the
+// report summary, and template functions: calls of names the script library
+// does not know go to the function handler, then to the registered ones.
 class TPrintEngine
 {
 public:
@@ -91,8 +119,14 @@ public:
     // hides the page number).
     void SetVariables(const QVariantMap &variables);
     // Asked for a host variable's current value each time an expression that
-    // names it runs; false keeps the value given to SetVariables.
+    // names it runs; false keeps the value given to SetVariables. A name
+    // nothing else knows is a host variable when the handler answers it.
     void SetVariableHandler(std::function<bool(const QString &name, QVariant &value)> handler);
+    // Answers the functions a template calls that the script library does
+    // not know, and those of ownNames (any case) even where it does, before
+    // the registered template functions (print_functions.h). Without a
+    // handler or a registered function such a name does not compile.
+    void SetFunctionHandler(TPrintFunctionHandler handler, const QStringList &ownNames = QStringList());
     // Called with the rows done so far and the caption to show.
     void SetProgress(std::function<void(int rows, const QString &caption)> progress);
 
@@ -112,16 +146,37 @@ public:
 private:
     struct TRun;
     TExpression &Expression(const QString &text, const TPrintObject *owner);
-    void Compile();
+    // The text with every call of a template function replaced by the
+    // variable its answer is put in; the names only the variable handler
+    // knows are added to hostNames.
+    QString ReplaceFunctions(const QString &text, QStringList &hostNames);
+    bool IsTemplateFunction(const QString &name) const;
+    bool IsHostVariable(const QString &name) const;
+    void ForgetExpressions();
+    // Every expression, or only the one given (an argument text evaluated
+    // for the first time).
+    void Compile(TExpression *only = nullptr);
+
+    // A template function's call in an expression: its answer goes into the
+    // variable "PrintFunction<n>" (n = index + 1) before the expression runs.
+    struct TFunctionSite
+    {
+        QString name;
+        QStringList arguments;
+    };
 
     std::shared_ptr<const TPrintTemplate> m_template;
     QHash<QString, TDataSet *> m_datasets;
     QVariantMap m_variables;
     std::function<bool(const QString &, QVariant &)> m_variableHandler;
+    TPrintFunctionHandler m_functionHandler;
+    QSet<QString> m_ownFunctions;
     std::function<void(int, const QString &)> m_progress;
     QHash<QString, bool> m_drillStates;
     int m_drillAll = -1;
     std::vector<std::unique_ptr<TExpression>> m_expressions;
     QHash<QString, TExpression *> m_expressionByText;
+    std::vector<TFunctionSite> m_functions;
+    QHash<QString, int> m_functionByText;
     bool m_compiled = false;
 };

@@ -6,7 +6,10 @@
 #include "fw_variant.h"
 #include "fw_words.h"
 #include "list/list_services.h"
+#include "print/print_engine.h"
 #include "report/report_values.h"
+
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -227,4 +230,38 @@ void TFormBaseReportBase::CallReportFunction(const QString &name, const QVariant
         text = unitName ? values->NumberWithUnitName(GetSession(), currencyId, amount)
                         : values->SumInWords(GetSession(), currencyId, amount, toTextUSD);
     value = text.value_or(QString());
+}
+
+QStringList TFormBaseReportBase::ReportFunctionNames()
+{
+    return {QStringLiteral("MONTH"), QStringLiteral("INTTOTEXT"), QStringLiteral("TOTEXT"), QStringLiteral("TOTEXTUSD"),
+            QStringLiteral("PSUMTOPSUMNAME")};
+}
+
+bool TFormBaseReportBase::ReportUserFunction(const TPrintFunctionCall &call, QVariant &value)
+{
+    Q_UNUSED(call);
+    Q_UNUSED(value);
+    return false;
+}
+
+bool TFormBaseReportBase::AnswerTemplateFunction(const TPrintFunctionCall &call, QVariant &value)
+{
+    // The common functions evaluate their argument texts through the report
+    // evaluator: here that is the engine's, in the row being printed. A call
+    // nested in an argument puts back the evaluator of the call around it.
+    TReportExpressionEvaluator previous =
+        SetReportExpressionEvaluator([&call](const QString &text) { return call.EvaluateText(text); });
+    const auto restore = qScopeGuard([&previous] { SetReportExpressionEvaluator(std::move(previous)); });
+    if (ReportUserFunction(call, value))
+        return true;
+    QVariant common;
+    const auto argument = [&call](int index) {
+        return index < call.arguments.size() ? QVariant(call.arguments.at(index)) : QVariant();
+    };
+    CallReportFunction(call.name, argument(0), argument(1), argument(2), common);
+    if (!common.isValid())
+        return false;
+    value = common;
+    return true;
 }

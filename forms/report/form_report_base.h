@@ -9,10 +9,12 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 
+#include <QStringList>
 #include <QVariant>
 
 class TDMSession;
 class TFWObject;
+class TPrintFunctionCall;
 
 // A class-level entry called on a class that does not implement it.
 class EAbstractError : public Exception
@@ -154,6 +156,15 @@ public:
     // texts. A name it does not know leaves value untouched.
     void CallReportFunction(const QString &name, const QVariant &arg1, const QVariant &arg2, const QVariant &arg3,
                             QVariant &value);
+    // The names CallReportFunction answers.
+    static QStringList ReportFunctionNames();
+    // A template function the report form answers itself, before the common
+    // ones (true: answered); the base answers none.
+    virtual bool ReportUserFunction(const TPrintFunctionCall &call, QVariant &value);
+    // The answer to a template's function call: the form's own, then the
+    // common ones; false when neither knows the name. While it runs, argument
+    // texts are evaluated in the row being printed.
+    bool AnswerTemplateFunction(const TPrintFunctionCall &call, QVariant &value);
 
     // Period statuses.
     static constexpr int PeriodChecking = -10;

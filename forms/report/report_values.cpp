@@ -3,6 +3,8 @@
 #include "fw_errors.h"
 #include "script/script_engine.h"
 
+#include <utility>
+
 namespace {
 
 IReportValues *g_values = nullptr;
@@ -38,9 +40,9 @@ IReportValues *ReportValues()
     return g_values;
 }
 
-void SetReportExpressionEvaluator(TReportExpressionEvaluator evaluator)
+TReportExpressionEvaluator SetReportExpressionEvaluator(TReportExpressionEvaluator evaluator)
 {
-    Evaluator() = std::move(evaluator);
+    return std::exchange(Evaluator(), std::move(evaluator));
 }
 
 QVariant EvaluateReportExpression(const QString &expression)

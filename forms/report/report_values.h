@@ -55,6 +55,6 @@ IReportValues *ReportValues();
 // Evaluates one argument text of a template function; raises its own error
 // for a text it cannot evaluate.
 using TReportExpressionEvaluator = std::function<QVariant(const QString &expression)>;
-// An empty evaluator restores the default.
-void SetReportExpressionEvaluator(TReportExpressionEvaluator evaluator);
+// An empty evaluator restores the default. Answers the evaluator it replaces.
+TReportExpressionEvaluator SetReportExpressionEvaluator(TReportExpressionEvaluator evaluator);
 QVariant EvaluateReportExpression(const QString &expression);

@@ -4,8 +4,10 @@
 #include "../framework/tst_db_fixture.h"
 #include "dataset/fw_mem_dataset.h"
 #include "forms_fixture.h"
+#include "fw_words.h"
 #include "sql/sql_query.h"
 #include "print/print_engine.h"
+#include "print/print_functions.h"
 #include "print/print_output.h"
 #include "print/print_preview.h"
 #include "print_fixture.h"
@@ -23,12 +25,15 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace printtest;
 
@@ -321,6 +326,139 @@ TEST(PrintEngine, ExpressionErrorsAndMissingDatasetsAreReported)
     ASSERT_EQ(report.warnings.size(), 2) << report.warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(report.warnings[0].contains(QStringLiteral("Div")));
     EXPECT_TRUE(report.warnings[1].contains(QStringLiteral("Absent")));
+}
+
+namespace {
+
+// A module's template function: the whole part of its argument in words.
+QVariant WholeInWords(const TPrintFunctionCall &call)
+{
+    return IntegerToWords(false, TObjectID::fromInt(qint64(std::trunc(call.Evaluate(0).toDouble()))));
+}
+
+} // namespace
+
+TEST(PrintEngine, TemplateFunctionsGoToTheHandlerThenToTheRegisteredOnes)
+{
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("N"), TFieldType::Integer);
+    ds.AddFieldDef(QStringLiteral("SUMMA"), TFieldType::Float);
+    ds.SetRows({{1, 1234.56}, {2, 20.9}});
+    TPrintTemplate t;
+    t.bands.push_back(
+        Band(TPrintBandKind::MasterData, QStringLiteral("Data"), 20,
+             {Text(QStringLiteral("Echo"), QStringLiteral("[Echo([SQLDataset.SUMMA], 'a,b(c', (1, [2]))]"), 0, 60),
+              Text(QStringLiteral("Twice"), QStringLiteral("[Twice(twice([SQLDataset.N])) + Line]"), 0, 60, 5),
+              Text(QStringLiteral("Words"), QStringLiteral("[TestPropis([SQLDataset.SUMMA])]"), 0, 60, 5),
+              Text(QStringLiteral("Library"), QStringLiteral("[UpperCase('abc')]"), 0, 60)},
+             QStringLiteral("SQLDataset")));
+    t.bands.push_back(Band(TPrintBandKind::ReportSummary, QStringLiteral("Summary"), 5,
+                           {Text(QStringLiteral("Total"), QStringLiteral("[Twice(SUM(SQLDataset.SUMMA))]"), 0, 60)}));
+    TPrintEngine engine(t);
+    engine.SetDataset(QStringLiteral("SQLDataset"), &ds);
+
+    // Neither a handler nor a registered function: the script's own error.
+    EXPECT_TRUE(
+        RaisedMessage([&] { engine.Prepare(); }).startsWith(QStringLiteral("Ошибка в выражении объекта \"Echo\"")));
+
+    RegisterPrintFunction(QStringLiteral("TestPropis"), WholeInWords);
+    const auto unregister = qScopeGuard([] { UnregisterPrintFunction(QStringLiteral("TESTPROPIS")); });
+    EXPECT_EQ(RaisedMessage([] { RegisterPrintFunction(QStringLiteral("testpropis"), WholeInWords); }),
+              QStringLiteral("Функция шаблона testpropis уже зарегистрирована"));
+    EXPECT_EQ(RaisedMessage([] { RegisterPrintFunction(QStringLiteral("UpperCase"), WholeInWords); }),
+              QStringLiteral("Функция шаблона UpperCase уже зарегистрирована"))
+        << "the script library keeps its names";
+
+    QStringList calls;
+    engine.SetFunctionHandler([&calls](const TPrintFunctionCall &call, QVariant &value) {
+        calls << call.name;
+        if (call.name.compare(QLatin1String("Echo"), Qt::CaseInsensitive) == 0) {
+            value = (QStringList{call.name} + call.arguments).join(QLatin1Char('|'));
+            return true;
+        }
+        if (call.name.compare(QLatin1String("Twice"), Qt::CaseInsensitive) == 0) {
+            value = call.Evaluate(0).toDouble() * 2;
+            return true;
+        }
+        return false;
+    });
+    const TPreparedReport report = engine.Prepare();
+    EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(
+        report.PageText(0),
+        (QStringList{QStringLiteral("Echo|[SQLDataset.SUMMA]|'a,b(c'|(1, [2])"), QStringLiteral("5"),
+                     IntegerToWords(false, TObjectID::fromInt(1234)), QStringLiteral("ABC"),
+                     QStringLiteral("Echo|[SQLDataset.SUMMA]|'a,b(c'|(1, [2])"), QStringLiteral("10"),
+                     IntegerToWords(false, TObjectID::fromInt(20)), QStringLiteral("ABC"), QStringLiteral("2510.92")})
+            .join(QLatin1Char('\n')));
+    EXPECT_FALSE(calls.contains(QStringLiteral("UpperCase"), Qt::CaseInsensitive));
+    EXPECT_TRUE(calls.contains(QStringLiteral("TestPropis"))) << "the handler is asked first";
+
+    // The handler does not know it and nothing is registered under it: told
+    // once, the object prints the error.
+    UnregisterPrintFunction(QStringLiteral("TestPropis"));
+    const TPreparedReport unknown = engine.Prepare();
+    EXPECT_EQ(unknown.warnings,
+              QStringList{QStringLiteral("Ошибка в выражении объекта \"Words\": Неизвестная функция TestPropis")});
+    EXPECT_TRUE(unknown.PageText(0).contains(QStringLiteral("Неизвестная функция TestPropis")));
+}
+
+TEST(PrintEngine, NamesOnlyTheVariableHandlerKnowsAreAskedForEachRow)
+{
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("N"), TFieldType::Integer);
+    ds.SetRows({{1}, {2}});
+    TPrintTemplate t;
+    t.bands.push_back(Band(TPrintBandKind::MasterData, QStringLiteral("Data"), 5,
+                           {Text(QStringLiteral("Firm"),
+                                 QStringLiteral("[Firm + ' ' + 'Firm'] [Trunc(Date - Date) + MaxInt * 0]"), 0, 60)},
+                           QStringLiteral("SQLDataset")));
+    TPrintEngine engine(t);
+    engine.SetDataset(QStringLiteral("SQLDataset"), &ds);
+    EXPECT_TRUE(RaisedMessage([&] { engine.Prepare(); }).contains(QStringLiteral("Firm")));
+    QStringList asked;
+    engine.SetVariableHandler([&](const QString &name, QVariant &value) {
+        asked << name;
+        if (name != QLatin1String("Firm"))
+            return false;
+        value = QStringLiteral("Ромашка-") + ds.FieldByName(QStringLiteral("N"))->AsString();
+        return true;
+    });
+    EXPECT_EQ(engine.Prepare().PageText(0), QStringLiteral("Ромашка-1 Firm 0\nРомашка-2 Firm 0"));
+    EXPECT_EQ(asked.filter(QStringLiteral("Firm")).size(), asked.size()) << "the script library's names stay its own";
+
+    // A name the handler does not know either stays the script's error.
+    t.bands[0].objects[0].text = QStringLiteral("[Firm] [Nobody]");
+    engine.SetTemplate(t);
+    EXPECT_TRUE(RaisedMessage([&] { engine.Prepare(); }).contains(QStringLiteral("Nobody")));
+}
+
+TEST(PrintEngine, ATemplateFunctionsArgumentFailsInItsObject)
+{
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("N"), TFieldType::Integer);
+    ds.SetRows({{0}, {4}});
+    TPrintTemplate t;
+    t.bands.push_back(Band(TPrintBandKind::MasterData, QStringLiteral("Data"), 10,
+                           {Text(QStringLiteral("Broken"), QStringLiteral("[Value(1 +)]"), 0, 60),
+                            Text(QStringLiteral("Div"), QStringLiteral("[Value(8 div SQLDataset.N)]"), 0, 60, 5)},
+                           QStringLiteral("SQLDataset")));
+    TPrintEngine engine(t);
+    engine.SetDataset(QStringLiteral("SQLDataset"), &ds);
+    int evaluated = 0;
+    engine.SetFunctionHandler([&evaluated](const TPrintFunctionCall &call, QVariant &value) {
+        value = call.Evaluate(0);
+        ++evaluated;
+        return true;
+    });
+    // Arguments are texts until a function evaluates them: a broken one
+    // fails in its object only, a run-time error where it happens.
+    const TPreparedReport report = engine.Prepare();
+    ASSERT_EQ(report.warnings.size(), 2) << report.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(report.warnings.at(0).contains(QStringLiteral("\"Broken\" (1:")));
+    EXPECT_TRUE(report.warnings.at(1).startsWith(QStringLiteral("Ошибка в выражении объекта \"Div\"")));
+    EXPECT_TRUE(report.PageText(0).endsWith(QStringLiteral("\n2"))) << report.PageText(0).toStdString();
+    EXPECT_EQ(evaluated, 1) << "only the second row's division succeeds";
 }
 
 TEST(PrintOutput, PdfReadBackHasPagesTextAndAuthor)

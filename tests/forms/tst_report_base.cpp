@@ -6,6 +6,10 @@
 #include "fw_words.h"
 #include "list_fakes.h"
 #include "mem_storage_traits.h"
+#include "dataset/fw_mem_dataset.h"
+#include "print/print_engine.h"
+#include "print/print_functions.h"
+#include "print_fixture.h"
 #include "report/form_report_base.h"
 #include "report_fakes.h"
 
@@ -23,6 +27,14 @@ public:
         setWindowTitle(QStringLiteral("Оборотная ведомость"));
     }
     bool UsesPeriod() const override { return true; }
+    // Its own template function; every other name goes on to the common ones.
+    bool ReportUserFunction(const TPrintFunctionCall &call, QVariant &value) override
+    {
+        if (call.name.toUpper() != QLatin1String("SHOUT"))
+            return false;
+        value = call.Evaluate(0).toString().toUpper();
+        return true;
+    }
     TDateTime GetDateFrom() const override { return from; }
     TDateTime GetDateTo() const override { return to; }
 
@@ -279,6 +291,43 @@ TEST_F(ReportBaseTest, AnArgumentTheEvaluatorRefusesRaisesAndChangesNothing)
     EXPECT_EQ(RaisedMessage([&] { Function(QStringLiteral("MONTH"), QStringLiteral("[Bad]")); }),
               QStringLiteral("Неизвестная переменная Bad"));
     EXPECT_EQ(evaluated, (QStringList{QStringLiteral("[Date]"), QStringLiteral("[Bad]")}));
+}
+
+TEST_F(ReportBaseTest, ATemplatesFunctionsGoToTheFormThenToTheCommonOnesThenToTheModules)
+{
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("NAME"), TFieldType::String, 20);
+    ds.AddFieldDef(QStringLiteral("SUMMA"), TFieldType::Float);
+    ds.AddFieldDef(QStringLiteral("CUR"), TFieldType::Integer);
+    ds.SetRows({{QStringLiteral("сидоров"), 100.5, 933}, {QStringLiteral("петров"), 7, 840}});
+    TPrintTemplate t;
+    t.bands.push_back(printtest::Band(
+        TPrintBandKind::MasterData, QStringLiteral("Data"), 30,
+        {printtest::Text(QStringLiteral("Own"), QStringLiteral("[Shout([SQLDataset.NAME])]"), 0, 60),
+         printtest::Text(QStringLiteral("Sum"), QStringLiteral("[ToText([SQLDataset.SUMMA] * 2, 933)]"), 0, 60),
+         printtest::Text(QStringLiteral("Month"), QStringLiteral("[Month(EncodeDate(2026, Line + 4, 1))]"), 0, 60),
+         // A call inside an argument leaves the row's evaluation to the call around it.
+         printtest::Text(QStringLiteral("Nested"), QStringLiteral("[PSumToPSumName(Shout(Line), SQLDataset.CUR)]"), 0,
+                         60),
+         printtest::Text(QStringLiteral("Module"), QStringLiteral("[Doubled(SQLDataset.SUMMA)]"), 0, 60)},
+        QStringLiteral("SQLDataset")));
+    TPrintEngine engine(t);
+    engine.SetDataset(QStringLiteral("SQLDataset"), &ds);
+    engine.SetFunctionHandler(
+        [this](const TPrintFunctionCall &call, QVariant &value) { return form->AnswerTemplateFunction(call, value); },
+        TFormBaseReportBase::ReportFunctionNames());
+    RegisterPrintFunction(QStringLiteral("Doubled"),
+                          [](const TPrintFunctionCall &call) { return call.Evaluate(0).toDouble() * 2; });
+    // A module's name the form claims is the form's.
+    RegisterPrintFunction(QStringLiteral("Shout"), [](const TPrintFunctionCall &) { return QStringLiteral("module"); });
+    const auto unregister = qScopeGuard([] {
+        UnregisterPrintFunction(QStringLiteral("Doubled"));
+        UnregisterPrintFunction(QStringLiteral("Shout"));
+    });
+    const TPreparedReport report = engine.Prepare();
+    EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(report.PageText(0), QStringLiteral("СИДОРОВ\n201 BYN ru\nмая\n1BYN\n201\n"
+                                                 "ПЕТРОВ\n14 BYN ru\nиюня\n\n14"));
 }
 
 TEST_F(ReportBaseTest, ReportsRunByTheirRegisteredClass)

@@ -11,9 +11,11 @@
 #include "report/flow_report_grid_page.h"
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
+#include "print/print_functions.h"
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
 #include "script/script_engine.h"
+#include "fw_words.h"
 #include "shell_session.h"
 #include "source_folder.h"
 #include "sql/sql_query.h"
@@ -102,6 +104,31 @@ public:
     {
         ReportList.reset(
             TPDList::CreateByFilter(GetSession(), QStringLiteral("id = ") + ReportKey.toString(), &TpdOpDoc::Class()));
+    }
+};
+
+// A printout with a template function of its own.
+class TFormOpWordsPrintout : public TFormOpPrintout
+{
+    Q_OBJECT
+    REPORT_FORM_CLASS(TFormOpWordsPrintout, TFormOpPrintout)
+
+public:
+    explicit TFormOpWordsPrintout(QWidget *owner = nullptr) : TFormOpPrintout(owner) {}
+    bool ReportUserFunction(const TPrintFunctionCall &call, QVariant &value) override
+    {
+        if (call.name.compare(QLatin1String("InfoUp"), Qt::CaseInsensitive) != 0)
+            return false;
+        value = call.Evaluate(0).toString().toUpper();
+        return true;
+    }
+    bool GetTemplateVariable(const QString &name, QVariant &value) override
+    {
+        if (name != QLatin1String("Addressee"))
+            return false;
+        const TField *info = Dataset()->FindField(QStringLiteral("Info"));
+        value = QStringLiteral("директору ") + (info ? info->AsString() : QString());
+        return true;
     }
 };
 
@@ -343,6 +370,50 @@ TEST_F(ReportFormsTest, ADocumentPrintoutShowsOnlyItsTemplate)
     // Registered with an empty caption, found by its name.
     RegisterFlowReportForm(TFormOpPrintout::Class());
     EXPECT_EQ(&GetReportFormClass(QStringLiteral("TFormOpPrintout")), &TFormOpPrintout::Class());
+}
+
+TEST_F(ReportFormsTest, ThePrintoutsTemplateCallsTheFormsTheCommonAndTheModulesFunctions)
+{
+    StoredDoc(6, 1, QStringLiteral("шестой"));
+    Write(QStringLiteral("TFormOpWordsPrintout.frf"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<template version="1">
+  <datasets><dataset name="FDataset"/></datasets>
+  <bands>
+    <band kind="MasterData" name="Data" height="36" dataset="FDataset">
+      <text name="Own" left="0" top="0" width="100" height="6">[InfoUp([FDataset.INFO])]</text>
+      <text name="Words" left="0" top="6" width="100" height="6">[IntToText(Length([FDataset.INFO]) * 1000 + 5)]</text>
+      <text name="Month" left="0" top="12" width="100" height="6">[Month(EncodeDate(2026, Length(FDataset.INFO), 1))]</text>
+      <text name="Module" left="0" top="18" width="100" height="6">[InfoLength(FDataset.INFO)]</text>
+      <text name="Unknown" left="0" top="24" width="100" height="6">[Nowhere(1)]</text>
+      <text name="Variable" left="0" top="30" width="100" height="6">[Addressee]</text>
+    </band>
+  </bands>
+</template>
+)");
+    // The report scripts' IntToText (amount and currency) does not take the
+    // template's name.
+    bool scriptKnowsIt = false;
+    for (const TScriptFunctionInfo &info : ScriptFunctionList())
+        scriptKnowsIt = scriptKnowsIt || info.name.compare(QLatin1String("IntToText"), Qt::CaseInsensitive) == 0;
+    EXPECT_TRUE(scriptKnowsIt);
+    RegisterPrintFunction(QStringLiteral("InfoLength"),
+                          [](const TPrintFunctionCall &call) { return call.Evaluate(0).toString().size(); });
+    const auto unregister = qScopeGuard([] { UnregisterPrintFunction(QStringLiteral("InfoLength")); });
+    RunWithModal<TFormOpWordsPrintout, bool>(
+        [&](TFormOpWordsPrintout *form) {
+            const TPreparedReport &report = form->Preview()->Report();
+            ASSERT_GE(report.PageCount(), 1);
+            EXPECT_EQ(report.PageText(0),
+                      QStringLiteral("ШЕСТОЙ\n%1\nиюня\n6\nНеизвестная функция Nowhere\nдиректору шестой")
+                          .arg(IntegerToWords(false, TObjectID::fromInt(6005))));
+            EXPECT_EQ(report.warnings, QStringList{QStringLiteral(
+                                           "Ошибка в выражении объекта \"Unknown\": Неизвестная функция Nowhere")});
+            form->close();
+        },
+        [&] {
+            ShowReportForDocument(TFormOpWordsPrintout::Class(), session, 1, 6, node);
+            return true;
+        });
 }
 
 TEST_F(ReportFormsTest, TheScriptFedFormFindsItsFilesRunsItsScriptAndKeepsDataOnAnError)

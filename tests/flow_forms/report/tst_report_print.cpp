@@ -18,6 +18,7 @@
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
 #include "list/list_services.h"
+#include "print/print_functions.h"
 #include "print/print_export_filters.h"
 #include "print/print_output.h"
 #include "print/print_prepared.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -423,6 +425,25 @@ TEST_F(ReportPrint, AReportThatForbidsEditingExportsPrintOnlyPdfs)
     open->PrintPage->ExportPdf();
     EXPECT_FALSE(ReadFile(exportFolder + QStringLiteral("/Sales name.pdf")).contains("/Encrypt"));
     open->hide();
+}
+
+TEST_F(ReportPrint, ThePrintedFormCallsTheCommonAndTheModulesFunctions)
+{
+    Write(QStringLiteral("Fin/Sales/Sales.fr3"),
+          Template(QStringLiteral("Продажи"),
+                   QStringLiteral("[Month(EncodeDate(2026, SQLDataset.N + 4, 1))] [Tagged([SQLDataset.NAME])]")));
+    RegisterPrintFunction(QStringLiteral("Tagged"), [](const TPrintFunctionCall &call) {
+        return QVariant(QLatin1Char('<') + call.Evaluate(0).toString() + QLatin1Char('>'));
+    });
+    const auto unregister = qScopeGuard([] { UnregisterPrintFunction(QStringLiteral("Tagged")); });
+    auto form = Form(QStringLiteral("SALES"));
+    form->show();
+    form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
+    form->PrintPage->Refresh();
+    const TPreparedReport &report = form->PrintPage->Report();
+    EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(AllText(report), QStringLiteral("Продажи\nмая <Первая>\nиюня <Вторая>\n"));
+    form->hide();
 }
 
 TEST_F(ReportPrint, ToolBarZoomBoxAndOutlineMenu)
