@@ -14,6 +14,7 @@
 #include "list/list_dialogs.h"
 #include "list/list_export.h"
 #include "list/list_services.h"
+#include "print/print_designer.h"
 #include "print/print_engine.h"
 #include "print/print_preview.h"
 #include "print/print_template.h"
@@ -75,13 +76,12 @@ TPrintTemplate ReadTemplate(const QString &fileName, bool fromPack)
     return TPrintTemplate::LoadFromFile(FindDiskPathNoCase(fileName));
 }
 
-// The engine of a template: the variables and functions the form answers
-// first, then the report forms' common ones (then the registered functions).
-std::unique_ptr<TPrintEngine> MakeEngine(TFormBaseReportBase *form, TPrintTemplate printTemplate,
-                                         std::function<bool(const QString &name, QVariant &value)> own)
+// The variables of a form's templates: the ones the form answers first, then
+// the report forms' common ones.
+std::function<bool(const QString &name, QVariant &value)>
+TemplateVariables(TFormBaseReportBase *form, std::function<bool(const QString &name, QVariant &value)> own)
 {
-    auto engine = std::make_unique<TPrintEngine>(std::move(printTemplate));
-    engine->SetVariableHandler([form, own = std::move(own)](const QString &name, QVariant &value) {
+    return [form, own = std::move(own)](const QString &name, QVariant &value) {
         if (own(name, value))
             return true;
         QVariant common;
@@ -90,13 +90,47 @@ std::unique_ptr<TPrintEngine> MakeEngine(TFormBaseReportBase *form, TPrintTempla
             return false;
         value = common;
         return true;
-    });
-    // The common names are the template's even where a report script has a
-    // function of the same name (IntToText).
-    engine->SetFunctionHandler(
+    };
+}
+
+// The functions of a form's templates: the form's own, then the report forms'
+// common ones (then the registered functions). The common names are the
+// template's even where a report script has a function of the same name
+// (IntToText).
+void GiveTemplateFunctions(TFormBaseReportBase *form, TPrintEngine &engine)
+{
+    engine.SetFunctionHandler(
         [form](const TPrintFunctionCall &call, QVariant &value) { return form->AnswerTemplateFunction(call, value); },
         TFormBaseReportBase::ReportFunctionNames());
+}
+
+std::unique_ptr<TPrintEngine> MakeEngine(TFormBaseReportBase *form, TPrintTemplate printTemplate,
+                                         std::function<bool(const QString &name, QVariant &value)> own)
+{
+    auto engine = std::make_unique<TPrintEngine>(std::move(printTemplate));
+    engine->SetVariableHandler(TemplateVariables(form, std::move(own)));
+    GiveTemplateFunctions(form, *engine);
     return engine;
+}
+
+// The designer on the template the preview shows, with the form's rows as
+// "FDataset" and its variables for the designer's preview; a saved template
+// is read again and shown.
+void DesignFormTemplate(TFormBaseReportBase *form, TPrintPreview *preview, TDataSet *data,
+                        std::function<bool(const QString &name, QVariant &value)> own,
+                        const std::function<void(const QString &fileName)> &reload)
+{
+    if (preview->TemplateFile().isEmpty())
+        return;
+    const QString file = FindDiskPathNoCase(preview->TemplateFile());
+    const bool saved = DesignPrintTemplate(file, form, [&](TPrintDesigner &designer) {
+        if (data)
+            designer.SetDataset(QStringLiteral("FDataset"), data);
+        designer.SetVariableHandler(TemplateVariables(form, std::move(own)));
+        designer.SetEngineSetup([form](TPrintEngine &engine) { GiveTemplateFunctions(form, engine); });
+    });
+    if (saved)
+        reload(file);
 }
 
 } // namespace
@@ -181,7 +215,17 @@ TFormBaseReport::TFormBaseReport(QWidget *owner)
     templatePage->setObjectName(QStringLiteral("TabSheetFastReport"));
     auto *templateLayout = new QVBoxLayout(templatePage);
     m_preview->setObjectName(QStringLiteral("frPreview"));
-    templateLayout->addWidget(CreateTemplatePageBar(this, m_preview, [this] { ActRefreshExecute(); }));
+    templateLayout->addWidget(CreateTemplatePageBar(
+        this, m_preview, [this] { ActRefreshExecute(); },
+        [this] {
+            DesignFormTemplate(
+                this, m_preview, m_dataset.get(),
+                [this](const QString &name, QVariant &value) { return GetTemplateVariable(name, value); },
+                [this](const QString &file) {
+                    LoadTemplate(file);
+                    ShowTemplate();
+                });
+        }));
     templateLayout->addWidget(m_preview);
     m_pages->addTab(templatePage, QStringLiteral("Типовой отчет"));
 
@@ -944,7 +988,17 @@ TFormBaseReportFast::TFormBaseReportFast(QWidget *owner)
     templatePage->setObjectName(QStringLiteral("TabSheetFastReport"));
     auto *templateLayout = new QVBoxLayout(templatePage);
     m_preview->setObjectName(QStringLiteral("frPreview"));
-    templateLayout->addWidget(CreateTemplatePageBar(this, m_preview, [this] { ActRefreshExecute(); }));
+    templateLayout->addWidget(CreateTemplatePageBar(
+        this, m_preview, [this] { ActRefreshExecute(); },
+        [this] {
+            DesignFormTemplate(
+                this, m_preview, m_data.get(),
+                [this](const QString &name, QVariant &value) { return GetTemplateVariable(name, value); },
+                [this](const QString &file) {
+                    LoadTemplate(file);
+                    ShowTemplate();
+                });
+        }));
     templateLayout->addWidget(m_preview);
     m_pages->addTab(templatePage, QStringLiteral("Типовой отчет"));
     DataStale = true;

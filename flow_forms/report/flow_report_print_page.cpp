@@ -12,6 +12,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "list/list_dialogs.h"
+#include "print/print_designer.h"
 #include "print/print_export_filters.h"
 #include "print/print_output.h"
 #include "print/print_prepared.h"
@@ -97,6 +98,31 @@ void AddressMail(TPrintExportFilter &filter, IReportPageHost *host)
     }
 }
 
+// The report's datasets and print variables, given to an engine or to the
+// template designer's preview alike.
+template<class Target>
+void GiveReportData(IReportPageHost *host, Target &target, const TPrintTemplate &printTemplate)
+{
+    for (std::size_t n = 0; n < host->Run().MainDatasets.size(); ++n)
+        target.SetDataset(n == 0 ? QStringLiteral("SQLDataset") : QStringLiteral("SQLDataset") + QString::number(n),
+                          host->Run().MainDatasets[n].get());
+    for (std::size_t n = 0; n < host->Run().DetailDatasets.size(); ++n)
+        target.SetDataset(n == 0 ? QStringLiteral("SQLDatasetDetail")
+                                 : QStringLiteral("SQLDatasetDetail") + QString::number(n),
+                          host->Run().DetailDatasets[n].get());
+    target.SetVariables(host->PrintValues(printTemplate));
+    target.SetVariableHandler(
+        [host](const QString &name, QVariant &value) { return host->GetPrintValue(name, value); });
+}
+
+// The functions a printed form calls: the report form's, then the common and
+// the registered ones.
+void GiveReportFunctions(IReportPageHost *host, TPrintEngine &engine)
+{
+    engine.SetFunctionHandler(
+        [host](const TPrintFunctionCall &call, QVariant &value) { return host->CallPrintFunction(call, value); });
+}
+
 } // namespace
 
 void SetReportPrinter(TReportPrinter printer)
@@ -143,7 +169,8 @@ void AddPreviewZoomActions(TPrintPreview *preview, const TToolActionAdder &add)
     zoom("ActZoomWidth", QStringLiteral("Оптимально по ширине"), TPrintPreview::TZoomMode::PageWidth, false);
 }
 
-QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::function<void()> refresh)
+QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::function<void()> refresh,
+                                std::function<void()> design)
 {
     auto *bar = new QToolBar(owner);
     bar->setObjectName(QStringLiteral("ToolBarFastReport"));
@@ -170,9 +197,9 @@ QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::fun
     add("ToolButtonLast", QStringLiteral("Последняя страницу"), QStringLiteral("Последняя страницу"),
         [preview] { preview->LastPage(); });
     add("ToolButtonRefresh2", QStringLiteral("Обновить"), QStringLiteral("Обновить"), std::move(refresh));
-    add("btDesignReport", QStringLiteral("Редактировать шаблон"), QStringLiteral("Редактировать шаблон"), [preview] {
-        preview->EditTemplate();
-    })->setVisible(DeveloperMode);
+    add("btDesignReport", QStringLiteral("Редактировать шаблон"), QStringLiteral("Редактировать шаблон"),
+        std::move(design))
+        ->setVisible(DeveloperMode);
     return bar;
 }
 
@@ -245,7 +272,18 @@ TReportPrintPage::TReportPrintPage(IReportPageHost *host, QWidget *parent)
     AddAction("ToolButtonRefresh2", QStringLiteral("Обновить"), QStringLiteral("Обновить"),
               [this] { Guarded([this] { m_host->ActRefresh(); }); });
     AddAction("btDesignReport", QStringLiteral("Редактировать шаблон"), QStringLiteral("Редактировать шаблон"), [this] {
-        Guarded([this] { m_preview->EditTemplate(); });
+        Guarded([this] {
+            const QString file = FindDiskPathNoCase(LocalFilePath(m_templateFile));
+            const bool saved = DesignPrintTemplate(file, this, [this](TPrintDesigner &designer) {
+                GiveReportData(m_host, designer, designer.Template());
+                designer.SetEngineSetup([host = m_host](TPrintEngine &engine) { GiveReportFunctions(host, engine); });
+            });
+            if (!saved)
+                return;
+            LoadTemplate(true);
+            Prepare();
+            UpdateOutlineMenu();
+        });
     })->setVisible(false);
 
     m_zoomBox->setObjectName(QStringLiteral("ZoomCB"));
@@ -397,19 +435,8 @@ void TReportPrintPage::Progress(int rows, const QString &caption)
 
 void TReportPrintPage::Prepare()
 {
-    for (std::size_t n = 0; n < m_host->Run().MainDatasets.size(); ++n)
-        m_engine->SetDataset(n == 0 ? QStringLiteral("SQLDataset") : QStringLiteral("SQLDataset") + QString::number(n),
-                             m_host->Run().MainDatasets[n].get());
-    for (std::size_t n = 0; n < m_host->Run().DetailDatasets.size(); ++n)
-        m_engine->SetDataset(n == 0 ? QStringLiteral("SQLDatasetDetail")
-                                    : QStringLiteral("SQLDatasetDetail") + QString::number(n),
-                             m_host->Run().DetailDatasets[n].get());
-    m_engine->SetVariables(m_host->PrintValues(m_engine->Template()));
-    m_engine->SetVariableHandler(
-        [host = m_host](const QString &name, QVariant &value) { return host->GetPrintValue(name, value); });
-    m_engine->SetFunctionHandler([host = m_host](const TPrintFunctionCall &call, QVariant &value) {
-        return host->CallPrintFunction(call, value);
-    });
+    GiveReportData(m_host, *m_engine, m_engine->Template());
+    GiveReportFunctions(m_host, *m_engine);
     m_engine->SetProgress([this](int rows, const QString &caption) { Progress(rows, caption); });
     // The page controls wait while the engine works.
     m_preparing = true;

@@ -47,8 +47,9 @@ void AddPreviewZoomActions(TPrintPreview *preview, const TToolActionAdder &add);
 
 // The tool bar of a template page of the older report forms: "Сохранить",
 // "Печать", the zoom buttons, page navigation, "Обновить" and the template
-// designer's button ("btDesignReport", visible to developers only).
-QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::function<void()> refresh);
+// designer's button ("btDesignReport", visible to developers only) running design.
+QToolBar *CreateTemplatePageBar(QWidget *owner, TPrintPreview *preview, std::function<void()> refresh,
+                                std::function<void()> design);
 
 class TReportPrintPage : public QWidget
 {

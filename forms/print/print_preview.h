@@ -57,6 +57,7 @@ public:
 
     // Developer mode: the template file the editor opens.
     void SetTemplateFile(const QString &fileName);
+    const QString &TemplateFile() const { return m_templateFile; }
     // Opens the template's XML in the editor; a saved text is loaded into the
     // engine and the pages are prepared again.
     void EditTemplate();

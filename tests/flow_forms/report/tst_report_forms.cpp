@@ -11,6 +11,7 @@
 #include "report/flow_report_grid_page.h"
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
+#include "print/print_designer.h"
 #include "print/print_functions.h"
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QScopeGuard>
@@ -487,8 +489,27 @@ TEST_F(ReportFormsTest, AChildWindowReportShowsItsTemplateUnderItsToolBar)
     action("ActZoomPage")->trigger();
     EXPECT_TRUE(action("ActZoomPage")->isChecked());
     EXPECT_FALSE(action("ActZoom100")->isChecked());
-    // A developer designs the template the form read from disk.
+    // A developer designs the template the form read from disk, previewed
+    // over the form's rows; the saved template is shown at once.
     EXPECT_TRUE(action("btDesignReport")->isVisible());
+    RunModal<TPrintDesigner>(
+        [](TPrintDesigner *designer) {
+            designer->ShowPreview();
+            EXPECT_TRUE(designer->Preview()->Report().PageText(0).contains(QStringLiteral("пятый")))
+                << designer->Preview()->Report().PageText(0).toStdString();
+            designer->Select({{0, 0}});
+            auto *text = designer->PropertyPanel()->findChild<QPlainTextEdit *>(QStringLiteral("text"));
+            ASSERT_NE(text, nullptr);
+            text->setPlainText(QStringLiteral("Документ [FDataset.INFO]"));
+            EXPECT_TRUE(designer->Save());
+            designer->reject();
+        },
+        [&] {
+            action("btDesignReport")->trigger();
+            return 0;
+        });
+    EXPECT_TRUE(form->Preview()->Report().PageText(0).contains(QStringLiteral("Документ пятый")))
+        << form->Preview()->Report().PageText(0).toStdString();
 
     // "Сохранить": the prepared report as the user names it.
     sheetDialogs.saveAs = folder.filePath(QStringLiteral("saved"));

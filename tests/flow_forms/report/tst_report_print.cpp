@@ -18,6 +18,7 @@
 #include "grid/grid_view.h"
 #include "list/list_dialogs.h"
 #include "list/list_services.h"
+#include "print/print_designer.h"
 #include "print/print_functions.h"
 #include "print/print_export_filters.h"
 #include "print/print_output.h"
@@ -37,6 +38,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -443,6 +445,37 @@ TEST_F(ReportPrint, ThePrintedFormCallsTheCommonAndTheModulesFunctions)
     const TPreparedReport &report = form->PrintPage->Report();
     EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(AllText(report), QStringLiteral("Продажи\nмая <Первая>\nиюня <Вторая>\n"));
+    form->hide();
+}
+
+TEST_F(ReportPrint, TheDesignerEditsTheTemplateOverTheReportsDataAndThePagePreparesItAgain)
+{
+    ::DeveloperMode = true;
+    const auto restore = qScopeGuard([] { ::DeveloperMode = false; });
+    auto form = Form(QStringLiteral("SALES"));
+    form->show();
+    form->ActivatePage(TFormBaseReportPatternInt::PageReportCaption);
+    TReportPrintPage *page = form->PrintPage;
+    QAction *design = page->ToolBar()->findChild<QAction *>(QStringLiteral("btDesignReport"));
+    ASSERT_TRUE(design->isVisible());
+    RunModal<TPrintDesigner>(
+        [](TPrintDesigner *designer) {
+            designer->ShowPreview();
+            EXPECT_TRUE(AllText(designer->Preview()->Report()).contains(QStringLiteral("Вторая")));
+            designer->Select({{0, 0}});
+            auto *text = designer->PropertyPanel()->findChild<QPlainTextEdit *>(QStringLiteral("text"));
+            ASSERT_NE(text, nullptr);
+            text->setPlainText(QStringLiteral("Продажи за год"));
+            EXPECT_TRUE(designer->Save());
+            designer->reject();
+        },
+        [&] {
+            design->trigger();
+            return 0;
+        });
+    EXPECT_TRUE(AllText(page->Report()).contains(QStringLiteral("Продажи за год")))
+        << AllText(page->Report()).toStdString();
+    EXPECT_TRUE(AllText(page->Report()).contains(QStringLiteral("Первая")));
     form->hide();
 }
 
