@@ -342,6 +342,8 @@ void TFormBaseReportPatternInt::done(int result)
     // Every sheet keeps its layout when the form closes.
     if (m_run->GetReportInfo() && (m_run->GetReportFlags() & PageGrid))
         Guarded([this] { GridPage->SaveAllSheets(); });
+    else if (m_run->GetReportInfo() && (m_run->GetReportFlags() & PagePivot))
+        Guarded([this] { PivotPage->SaveLayout(PivotPage->LayoutSheet()); });
     TFormBaseReportBase::done(result);
 }
 

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -51,6 +52,22 @@ TReportOpenDocumentHook &OpenHook()
 {
     static TReportOpenDocumentHook hook;
     return hook;
+}
+
+TReportClock &ReportClock()
+{
+    static TReportClock clock;
+    return clock;
+}
+
+qint64 ReportNow()
+{
+    if (ReportClock())
+        return ReportClock()();
+    static QElapsedTimer steady;
+    if (!steady.isValid())
+        steady.start();
+    return steady.elapsed();
 }
 
 QString SheetSection(const QString &sheet)
@@ -193,7 +210,38 @@ bool TReportPrinterSettings::FromText(const QByteArray &text)
     return true;
 }
 
-void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecoration &decoration)
+void SetReportClock(TReportClock clock)
+{
+    ReportClock() = std::move(clock);
+}
+
+TLongOperationNotice::TLongOperationNotice(TDMSession *session, const QString &operation)
+    : m_session(session), m_operation(operation), m_start(ReportNow())
+{}
+
+TLongOperationNotice::~TLongOperationNotice()
+{
+    if (!m_announced || !m_session)
+        return;
+    bool cancel = false;
+    m_session->DoProgress(QString(), -1, 100, cancel);
+}
+
+void TLongOperationNotice::Check()
+{
+    if (m_announced || ReportNow() - m_start <= LongOperationNoticeMs)
+        return;
+    m_announced = true;
+    if (!m_session)
+        return;
+    bool cancel = false;
+    m_session->DoProgress(
+        m_operation + QStringLiteral(": операция выполняется дольше %1 с, подождите").arg(LongOperationNoticeMs / 1000),
+        -1, 0, cancel);
+}
+
+void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecoration &decoration,
+                    const std::function<void()> &eachPage)
 {
     QPainter painter;
     if (!painter.begin(printer))
@@ -213,6 +261,8 @@ void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecorati
             .replace(QLatin1String("%PAGE%"), QString::number(number));
     };
     for (int k = 0; k < pages; ++k) {
+        if (eachPage)
+            eachPage();
         if (k > 0)
             printer->newPage();
         if (headerHeight > 0)
@@ -230,11 +280,12 @@ void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecorati
     painter.end();
 }
 
-void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer)
+void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer,
+                         const std::function<void()> &eachPage)
 {
     TPrintDecoration decoration;
     decoration.FooterLeft = footer;
-    PrintHtmlPages(printer, html, decoration);
+    PrintHtmlPages(printer, html, decoration, eachPage);
 }
 
 QString GridPrintHtml(TGridView *grid, const QString &title, bool bands)
@@ -692,6 +743,8 @@ void TReportGridPage::LoadListSettings(const QString &sheet)
     try {
         m_grid->LoadLayoutFile(GetLayoutFileName(sheet));
     } catch (const Exception &) {}
+    if (TReportPivotPage *pivot = PivotOn())
+        pivot->LoadLayout(sheet);
     TrsStorage *storage = m_host->SheetStorage();
     if (!storage)
         return;
@@ -717,11 +770,18 @@ void TReportGridPage::LoadListSettings(const QString &sheet)
 void TReportGridPage::SaveListSettings(const QString &sheet)
 {
     m_grid->SaveLayoutToFile(GetLayoutFileName(sheet));
+    if (TReportPivotPage *pivot = PivotOn())
+        pivot->SaveLayout(sheet);
     if (TrsStorage *storage = m_host->SheetStorage()) {
         const QString section = SheetSection(sheet);
         storage->WriteBinary(section + QStringLiteral("\\dxPrintStyleManager"), PageSettings.ToText());
         storage->WriteBinary(section + QStringLiteral("\\dxComponentPrinter"), PrinterSettings.ToText());
     }
+}
+
+TReportPivotPage *TReportGridPage::PivotOn() const
+{
+    return (m_host->Run().GetReportFlags() & TReportRun::PagePivot) ? m_host->PivotView() : nullptr;
 }
 
 bool TReportGridPage::IsSheetNameFree(const QString &name, int exceptIndex) const
@@ -781,6 +841,8 @@ void TReportGridPage::RenameSheet()
     // The layout shown is saved under the new name from now on.
     if (m_shown == old)
         m_shown = name.trimmed();
+    if (TReportPivotPage *pivot = PivotOn())
+        pivot->SheetRenamed(old, name.trimmed());
 }
 
 void TReportGridPage::DeleteSheet()
@@ -848,7 +910,9 @@ bool TReportGridPage::ExportTo(const QString &fileName)
         kind = TListExportKind::Xml;
     else
         return false;
+    TLongOperationNotice notice(m_host->Run().Session(), QStringLiteral("Сохранение отчета в файл"));
     m_grid->Model()->ExpandAll();
+    notice.Check();
     ExportGridRows(m_grid, {}, kind, kind == TListExportKind::Excel ? ExportFileName(fileName, kind) : fileName);
     return true;
 }
@@ -865,8 +929,11 @@ QString TReportGridPage::PrintHtml() const
 
 void TReportGridPage::Print(QPrinter *printer)
 {
+    TLongOperationNotice notice(m_host->Run().Session(), QStringLiteral("Печать отчета"));
     ApplyReportPageSettings(printer, PageSettings);
-    PrintHtmlWithFooter(printer, PrintHtml(), CurrentUserName());
+    const QString html = PrintHtml();
+    notice.Check();
+    PrintHtmlWithFooter(printer, html, CurrentUserName(), [&notice] { notice.Check(); });
 }
 
 void TReportGridPage::Preview()

@@ -27,6 +27,7 @@ class QToolBar;
 class TDMSession;
 class TGridView;
 class TrsStorage;
+class TReportPivotPage;
 class IReportPageHost;
 
 // A document to open from a report row. Viewing runs without its own commit
@@ -92,11 +93,41 @@ struct TPrintDecoration
     QString FooterCenter;
     QString FooterRight;
 };
-// Prints an HTML text page by page with the decoration on every page.
-void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecoration &decoration);
+// Prints an HTML text page by page with the decoration on every page;
+// eachPage runs before every page is drawn.
+void PrintHtmlPages(QPrinter *printer, const QString &html, const TPrintDecoration &decoration,
+                    const std::function<void()> &eachPage = {});
 // Prints an HTML text page by page with the footer line at the bottom of
 // every page.
-void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer);
+void PrintHtmlWithFooter(QPrinter *printer, const QString &html, const QString &footer,
+                         const std::function<void()> &eachPage = {});
+
+// A print, preview or export of the grid or the pivot that runs longer than
+// this is announced.
+constexpr qint64 LongOperationNoticeMs = 30000;
+// The milliseconds clock the announcement reads; null restores the steady one.
+using TReportClock = std::function<qint64()>;
+void SetReportClock(TReportClock clock);
+
+// Started with a long-running output: the first Check after it has run for
+// longer than LongOperationNoticeMs tells the user through the session's
+// progress event that it is still at work; an announced one tells its end.
+class TLongOperationNotice
+{
+public:
+    TLongOperationNotice(TDMSession *session, const QString &operation);
+    ~TLongOperationNotice();
+    TLongOperationNotice(const TLongOperationNotice &) = delete;
+    TLongOperationNotice &operator=(const TLongOperationNotice &) = delete;
+    void Check();
+    bool Announced() const { return m_announced; }
+
+private:
+    TDMSession *m_session;
+    QString m_operation;
+    qint64 m_start;
+    bool m_announced = false;
+};
 // The grid's rows as the printout's HTML: the title centred above them and,
 // when asked and the grid shows them, the band headers over their columns.
 QString GridPrintHtml(TGridView *grid, const QString &title, bool bands);
@@ -202,6 +233,9 @@ public:
 
 private:
     void SheetChanged(int index);
+    // The pivot page whose layout goes with the sheets; null when the
+    // report has none.
+    TReportPivotPage *PivotOn() const;
     void CreateActions();
     void OpenSettingsEditor(bool bands);
 

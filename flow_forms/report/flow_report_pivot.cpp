@@ -23,14 +23,20 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
@@ -88,6 +94,133 @@ TPivotModel::TPivotModel(QObject *parent) : QAbstractItemModel(parent) {}
 void TPivotModel::SetFields(const QList<TPivotField> &fields)
 {
     m_fields = fields;
+}
+
+namespace {
+
+int PivotFieldIndex(const QList<TPivotField> &fields, const QString &fieldName)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const QByteArray PivotLayoutHeader = QByteArrayLiteral("[pivot]");
+
+QByteArray ReadPivotLayoutFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не могу открыть файл ") + path);
+    return file.readAll();
+}
+
+// Written whole under a temporary name and then renamed: a failed write
+// leaves the earlier layout.
+void WritePivotLayoutFile(const QString &path, const QByteArray &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw Exception(QStringLiteral("Ошибка сохранения в ") + path);
+}
+
+} // namespace
+
+bool TPivotModel::MoveField(const QString &fieldName, TPivotArea area, int position)
+{
+    const int from = PivotFieldIndex(m_fields, fieldName);
+    if (from < 0)
+        return false;
+    TPivotField field = m_fields.takeAt(from);
+    field.Area = area;
+    field.Visible = true;
+    // Before the field now at that place of the area, or after the area's last.
+    int at = -1;
+    int seen = 0;
+    int last = -1;
+    for (int i = 0; i < m_fields.size() && at < 0; ++i) {
+        if (!m_fields.at(i).Visible || m_fields.at(i).Area != area)
+            continue;
+        if (seen++ == position)
+            at = i;
+        last = i;
+    }
+    if (at < 0)
+        at = last >= 0 ? last + 1 : int(m_fields.size());
+    m_fields.insert(at, field);
+    if (area != TPivotArea::Filter)
+        SetFilterValues(field.FieldName, {});
+    return true;
+}
+
+bool TPivotModel::SetFieldVisible(const QString &fieldName, bool visible)
+{
+    const int index = PivotFieldIndex(m_fields, fieldName);
+    if (index < 0)
+        return false;
+    m_fields[index].Visible = visible;
+    if (!visible)
+        SetFilterValues(fieldName, {});
+    return true;
+}
+
+QList<TPivotField> TPivotModel::AreaFields(TPivotArea area) const
+{
+    QList<TPivotField> result;
+    for (const TPivotField &field : m_fields)
+        if (field.Visible && field.Area == area)
+            result << field;
+    return result;
+}
+
+QByteArray TPivotModel::LayoutText() const
+{
+    QByteArray text = PivotLayoutHeader + '\n';
+    for (const TPivotField &field : m_fields)
+        text += field.FieldName.toUtf8() + '\t' + QByteArray::number(int(field.Area)) + '\t' +
+                (field.Visible ? '1' : '0') + '\n';
+    return text;
+}
+
+void TPivotModel::ApplyLayoutText(const QByteArray &text)
+{
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.value(0).trimmed() != PivotLayoutHeader)
+        throw Exception(QStringLiteral("Файл не содержит настройки сводной таблицы"));
+    // Read whole first: a broken line changes nothing.
+    QList<TPivotField> stored;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> parts = line.split('\t');
+        bool ok = false;
+        const int area = parts.value(1).toInt(&ok);
+        if (parts.size() != 3 || !ok || area < 1 || area > 4 || (parts.at(2) != "0" && parts.at(2) != "1"))
+            throw Exception(QStringLiteral("Настройка сводной таблицы повреждена: строка %1").arg(i + 1));
+        TPivotField field;
+        field.FieldName = QString::fromUtf8(parts.at(0));
+        field.Area = TPivotArea(area);
+        field.Visible = parts.at(2) == "1";
+        stored << field;
+    }
+    // The stored fields in their order, then the fields the layout does not
+    // name (added to the report since) where they were.
+    QList<TPivotField> rest = m_fields;
+    QList<TPivotField> fields;
+    for (const TPivotField &entry : stored) {
+        const int index = PivotFieldIndex(rest, entry.FieldName);
+        if (index < 0)
+            continue;
+        TPivotField field = rest.takeAt(index);
+        field.Area = entry.Area;
+        field.Visible = entry.Visible;
+        if (!field.Visible || field.Area != TPivotArea::Filter)
+            SetFilterValues(field.FieldName, {});
+        fields << field;
+    }
+    m_fields = fields + rest;
 }
 
 void TPivotModel::SetFilterValues(const QString &fieldName, const QStringList &values)
@@ -505,18 +638,221 @@ TReportPivotPage::TReportPivotPage(IReportPageHost *host, QWidget *parent) : QWi
     filterLayout->setContentsMargins(0, 0, 0, 0);
     filterLayout->addStretch();
     layout->addWidget(m_filterBar);
-    m_splitter = new QSplitter(Qt::Vertical, this);
+    auto *body = new QSplitter(Qt::Horizontal, this);
+    // The field list and the four areas the fields are dragged between.
+    auto *fieldPanel = new QWidget(body);
+    fieldPanel->setObjectName(QStringLiteral("PivotFieldPanel"));
+    auto *fieldLayout = new QVBoxLayout(fieldPanel);
+    fieldLayout->setContentsMargins(0, 0, 0, 0);
+    fieldLayout->addWidget(new QLabel(QStringLiteral("Список полей"), fieldPanel));
+    // A field dragged from an area back to the list is hidden.
+    m_fieldList = new TPivotFieldDropList(
+        [this](const QString &name, int, TPivotFieldDropList *source) {
+            if (source != m_fieldList)
+                Guarded([&] { SetFieldVisible(name, false); });
+        },
+        fieldPanel);
+    m_fieldList->setObjectName(QStringLiteral("PivotFieldList"));
+    connect(m_fieldList, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_filling)
+            Guarded([&] { SetFieldVisible(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked); });
+    });
+    fieldLayout->addWidget(m_fieldList, 2);
+    static const std::pair<TPivotArea, const char *> areas[] = {{TPivotArea::Column, "Поля столбцов"},
+                                                                {TPivotArea::Row, "Поля строк"},
+                                                                {TPivotArea::Filter, "Поля фильтра"},
+                                                                {TPivotArea::Data, "Поля данных"}};
+    for (const auto &[area, caption] : areas) {
+        fieldLayout->addWidget(new QLabel(QString::fromUtf8(caption), fieldPanel));
+        auto *list = new TPivotFieldDropList(
+            [this, area](const QString &name, int row, TPivotFieldDropList *) {
+                Guarded([&] { MoveField(name, area, row); });
+            },
+            fieldPanel);
+        list->setObjectName(QStringLiteral("PivotArea%1").arg(int(area)));
+        fieldLayout->addWidget(list, 1);
+        m_areas << list;
+    }
+    body->addWidget(fieldPanel);
+    m_splitter = new QSplitter(Qt::Vertical, body);
     m_view = new QTreeView(m_splitter);
     m_view->setObjectName(QStringLiteral("cxPivotGrid"));
     m_model = new TPivotModel(this);
     m_view->setModel(m_model);
     m_splitter->addWidget(m_view);
-    layout->addWidget(m_splitter, 1);
+    body->addWidget(m_splitter);
+    body->setStretchFactor(1, 1);
+    layout->addWidget(body, 1);
+}
+
+// --- field lists ---
+
+TPivotFieldDropList::TPivotFieldDropList(TDropped dropped, QWidget *parent)
+    : QListWidget(parent), m_dropped(std::move(dropped))
+{
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+int TPivotFieldDropList::DropRow(const QPoint &point) const
+{
+    const QModelIndex at = indexAt(point);
+    if (!at.isValid())
+        return count();
+    // The lower half of a row puts the field after it.
+    return visualRect(at).center().y() < point.y() ? at.row() + 1 : at.row();
+}
+
+void TPivotFieldDropList::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (qobject_cast<TPivotFieldDropList *>(event->source()))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TPivotFieldDropList::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (qobject_cast<TPivotFieldDropList *>(event->source())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TPivotFieldDropList::dropEvent(QDropEvent *event)
+{
+    auto *source = qobject_cast<TPivotFieldDropList *>(event->source());
+    QListWidgetItem *item = source ? source->currentItem() : nullptr;
+    if (!item) {
+        event->ignore();
+        return;
+    }
+    // The lists are filled again from the pivot's fields, so the drag moves
+    // nothing itself: the source keeps its rows until then.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    int row = DropRow(event->position().toPoint());
+    // Within one area, the rows below the dragged one move up by one.
+    if (source == this && row > this->row(item))
+        --row;
+    m_dropped(item->data(Qt::UserRole).toString(), row, source);
+}
+
+TPivotFieldDropList *TReportPivotPage::AreaList(TPivotArea area) const
+{
+    return m_areas.value(int(area) - 1);
+}
+
+void TReportPivotPage::UpdateFieldLists()
+{
+    m_filling = true;
+    m_fieldList->clear();
+    for (const TPivotField &field : m_model->Fields()) {
+        auto *item = new QListWidgetItem(field.Caption, m_fieldList);
+        item->setData(Qt::UserRole, field.FieldName);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
+        item->setCheckState(field.Visible ? Qt::Checked : Qt::Unchecked);
+    }
+    for (TPivotFieldDropList *list : m_areas) {
+        list->clear();
+        for (const TPivotField &field : m_model->AreaFields(TPivotArea(m_areas.indexOf(list) + 1))) {
+            auto *item = new QListWidgetItem(field.Caption, list);
+            item->setData(Qt::UserRole, field.FieldName);
+        }
+    }
+    m_filling = false;
+}
+
+void TReportPivotPage::Recompute()
+{
+    UpdateFilterBar();
+    m_model->Rebuild();
+    UpdateChart();
+    UpdateFieldLists();
+}
+
+void TReportPivotPage::MoveField(const QString &fieldName, TPivotArea area, int position)
+{
+    if (m_model->MoveField(fieldName, area, position))
+        Recompute();
+}
+
+void TReportPivotPage::SetFieldVisible(const QString &fieldName, bool visible)
+{
+    if (m_model->SetFieldVisible(fieldName, visible))
+        Recompute();
+}
+
+// --- layouts ---
+
+QString TReportPivotPage::LayoutFileOf(const QString &gridLayoutFile)
+{
+    QString file = gridLayoutFile;
+    if (file.endsWith(QLatin1String(".grid")))
+        file.chop(5);
+    return file + QStringLiteral(".pivot");
+}
+
+QString TReportPivotPage::CurrentSheet() const
+{
+    TReportGridPage *grid = m_host->GridView();
+    if (!grid)
+        return QString();
+    if (!grid->ShownSheet().isNull())
+        return grid->ShownSheet();
+    const int index = grid->ListSet()->currentIndex();
+    return index < 0 ? QString() : grid->ListSet()->tabText(index);
+}
+
+void TReportPivotPage::LoadLayout(const QString &sheet)
+{
+    if (!m_host->GridView() || sheet.isNull())
+        return;
+    // Whatever cannot be read leaves the layout shown, as the grid's does.
+    try {
+        const QString file = LayoutFileOf(m_host->GridView()->GetLayoutFileName(sheet));
+        QList<TPivotField> current = m_model->Fields();
+        m_model->SetFields(m_designed);
+        if (QFile::exists(file)) {
+            try {
+                m_model->ApplyLayoutText(ReadPivotLayoutFile(file));
+            } catch (const Exception &) {
+                m_model->SetFields(current);
+                throw;
+            }
+        }
+    } catch (const Exception &) {}
+    m_layoutSheet = sheet;
+    Recompute();
+}
+
+void TReportPivotPage::SaveLayout(const QString &sheet)
+{
+    if (sheet.isNull() || sheet != m_layoutSheet || !m_host->GridView())
+        return;
+    WritePivotLayoutFile(LayoutFileOf(m_host->GridView()->GetLayoutFileName(sheet)), m_model->LayoutText());
+}
+
+void TReportPivotPage::SheetRenamed(const QString &old, const QString &now)
+{
+    if (m_layoutSheet == old)
+        m_layoutSheet = now;
 }
 
 void TReportPivotPage::BuildPivotFields()
 {
-    m_model->SetFields(::BuildPivotFields(m_host->Run().GetColumnList()));
+    m_designed = ::BuildPivotFields(m_host->Run().GetColumnList());
+    m_model->SetFields(m_designed);
+    UpdateFieldLists();
+}
+
+void TReportPivotPage::BindDataSet(TDataSet *dataSet)
+{
+    m_bound = dataSet;
+    Refresh();
 }
 
 void TReportPivotPage::ConnectChart()
@@ -565,11 +901,11 @@ void TReportPivotPage::UpdateChart()
 
 void TReportPivotPage::Refresh()
 {
-    if (!m_host->Run().MainDatasets.empty())
+    if (m_bound)
+        m_model->SetDataSet(m_bound);
+    else if (!m_host->Run().MainDatasets.empty())
         m_model->SetDataSet(m_host->Run().MainDatasets.front().get());
-    UpdateFilterBar();
-    m_model->Rebuild();
-    UpdateChart();
+    Recompute();
 }
 
 QComboBox *TReportPivotPage::FilterBox(const QString &fieldName) const
@@ -616,6 +952,8 @@ void TReportPivotPage::UpdateFilterBar()
 
 void TReportPivotPage::Enter()
 {
+    if (const QString sheet = CurrentSheet(); !sheet.isNull() && sheet != m_layoutSheet)
+        LoadLayout(sheet);
     const QString memo =
         m_host->Run().ReportFolder() + m_host->Run().RequireReportInfo().FormName() + QStringLiteral(".an_memo");
     if (FileOrPackExists(memo)) {
@@ -653,15 +991,21 @@ void TReportPivotPage::SaveToFile()
 
 void TReportPivotPage::ExportTo(const QString &fileName)
 {
+    TLongOperationNotice notice(m_host->Run().Session(), QStringLiteral("Сохранение отчета в файл"));
     ExpandAll();
-    WriteXlsxCells(fileName, m_model->XlsxCells());
+    const QList<TXlsxCell> cells = m_model->XlsxCells();
+    notice.Check();
+    WriteXlsxCells(fileName, cells);
 }
 
 void TReportPivotPage::Print(QPrinter *printer)
 {
+    TLongOperationNotice notice(m_host->Run().Session(), QStringLiteral("Печать отчета"));
     ApplyReportPageSettings(printer, PageSettings);
     const QString title = m_titlePanel->isVisibleTo(this) ? m_memo->toPlainText() : QString();
-    PrintHtmlWithFooter(printer, m_model->Html(title), CurrentUserName());
+    const QString html = m_model->Html(title);
+    notice.Check();
+    PrintHtmlWithFooter(printer, html, CurrentUserName(), [&notice] { notice.Check(); });
 }
 
 void TReportPivotPage::Preview()

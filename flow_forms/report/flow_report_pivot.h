@@ -9,8 +9,11 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QListWidget>
 #include <QSet>
 #include <QWidget>
+
+#include <functional>
 
 class QChartView;
 class QComboBox;
@@ -61,6 +64,20 @@ public:
     TDataSet *DataSet() const { return m_dataSet; }
     void SetFields(const QList<TPivotField> &fields);
     const QList<TPivotField> &Fields() const { return m_fields; }
+    // The field put into an area at a position among that area's shown
+    // fields (past the end: last), and shown. A field that leaves the filter
+    // area, or is hidden, lets every row through again. False when the model
+    // has no such field.
+    bool MoveField(const QString &fieldName, TPivotArea area, int position);
+    bool SetFieldVisible(const QString &fieldName, bool visible);
+    // The shown fields of an area in their order.
+    QList<TPivotField> AreaFields(TPivotArea area) const;
+
+    // The fields' areas, order and visibility as a small text of our own;
+    // a text naming fields the model lacks applies to the rest. Raises a
+    // clear error on a text that is no pivot layout.
+    QByteArray LayoutText() const;
+    void ApplyLayoutText(const QByteArray &text);
     // Only rows whose value of the filter field is one of these (none: all).
     void SetFilterValues(const QString &fieldName, const QStringList &values);
     // Reads the dataset again.
@@ -115,6 +132,28 @@ private:
     std::vector<TNode> m_nodes; // 0 is the root (the grand total)
 };
 
+// A list of pivot fields the user drags fields from and drops them on: an
+// area (the drop position is the field's place there) or the field list
+// (the field is hidden).
+class TPivotFieldDropList : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    using TDropped = std::function<void(const QString &fieldName, int row, TPivotFieldDropList *source)>;
+    TPivotFieldDropList(TDropped dropped, QWidget *parent);
+    // The row a drop at that point lands on.
+    int DropRow(const QPoint &point) const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    TDropped m_dropped;
+};
+
 class TReportPivotPage : public QWidget
 {
     Q_OBJECT
@@ -131,6 +170,26 @@ public:
     QComboBox *FilterBox(const QString &fieldName) const;
 
     void BuildPivotFields();
+    // Rows and sums from another dataset (the SQL editor page's run shares
+    // it with the grid); the report's main dataset 0 until then.
+    void BindDataSet(TDataSet *dataSet);
+
+    // The field list: every field, a tick for the shown ones; and the four
+    // areas with their shown fields in order.
+    QListWidget *FieldList() const { return m_fieldList; }
+    TPivotFieldDropList *AreaList(TPivotArea area) const;
+    // What a drag ends in: the pivot computed again.
+    void MoveField(const QString &fieldName, TPivotArea area, int position);
+    void SetFieldVisible(const QString &fieldName, bool visible);
+
+    // The layout kept per sheet beside the sheet's grid layout. Loading a
+    // sheet without one shows the designed fields; errors leave the layout
+    // shown. Saving writes only the sheet whose layout is shown.
+    static QString LayoutFileOf(const QString &gridLayoutFile);
+    void LoadLayout(const QString &sheet);
+    void SaveLayout(const QString &sheet);
+    void SheetRenamed(const QString &old, const QString &now);
+    QString LayoutSheet() const { return m_layoutSheet; }
     // The chart view under the pivot shows its sums.
     void ConnectChart();
     void Refresh();
@@ -152,6 +211,10 @@ public:
 private:
     void UpdateChart();
     void UpdateFilterBar();
+    void UpdateFieldLists();
+    // The sums, the filter choices, the chart and the field lists again.
+    void Recompute();
+    QString CurrentSheet() const;
 
     IReportPageHost *m_host;
     QWidget *m_titlePanel;
@@ -161,4 +224,10 @@ private:
     QWidget *m_filterBar;
     QChartView *m_chart = nullptr;
     TPivotModel *m_model;
+    QListWidget *m_fieldList;
+    QList<TPivotFieldDropList *> m_areas; // by area - 1
+    QList<TPivotField> m_designed;
+    TDataSet *m_bound = nullptr;
+    QString m_layoutSheet;
+    bool m_filling = false;
 };

@@ -561,8 +561,9 @@ bool TReportPrintPage::ExportThrough(TPrintExportFilter &filter, const QString &
 {
     // The export's own dialog, under the name the report suggests.
     int filterIndex = 1;
-    QString chosen = ListFileDialogs().SaveFile(
-        this, fileName, filter.Description() + QStringLiteral("|*") + filter.Extension(), filterIndex);
+    QString chosen =
+        ListFileDialogs().SaveFileIn(this, fileName, filter.Description() + QStringLiteral("|*") + filter.Extension(),
+                                     filterIndex, filter.WithExtension(LocalFilePath(fileName)));
     if (chosen.isEmpty())
         return false;
     if (QFileInfo(chosen).isDir())

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <quazip/quazip.h>
@@ -148,6 +149,35 @@ struct TCellStyle
     TXlsxAlign Align = TXlsxAlign::General;
 };
 
+bool SameCell(const TXlsxCell &a, const TXlsxCell &b)
+{
+    return a.Value == b.Value && a.NumberFormat == b.NumberFormat && a.Bold == b.Bold && a.Italic == b.Italic &&
+           a.Align == b.Align;
+}
+
+// One change of one cell: undone by putting the earlier cell back.
+class TSheetCellCommand : public QUndoCommand
+{
+public:
+    TSheetCellCommand(TReportSheet *sheet, const TXlsxCell &before, const TXlsxCell &after)
+        : QUndoCommand(QStringLiteral("Изменение ячейки")), m_sheet(sheet), m_before(before), m_after(after)
+    {}
+    void undo() override { m_sheet->RestoreCell(m_before); }
+    void redo() override
+    {
+        // The first redo is the edit the user just made.
+        if (m_done)
+            m_sheet->RestoreCell(m_after);
+        m_done = true;
+    }
+
+private:
+    TReportSheet *m_sheet;
+    TXlsxCell m_before;
+    TXlsxCell m_after;
+    bool m_done = false;
+};
+
 } // namespace
 
 QList<TXlsxCell> ReadXlsxCells(const QString &fileName)
@@ -243,13 +273,58 @@ QList<TXlsxCell> ReadXlsxCells(const QString &fileName)
 
 // --- sheet ---
 
-TReportSheet::TReportSheet(QWidget *parent) : QTableWidget(20, 10, parent)
+TReportSheet::TReportSheet(QWidget *parent) : QTableWidget(20, 10, parent), m_undo(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("Spreadsheet"));
+    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { CellChanged(item); });
+}
+
+void TReportSheet::CellChanged(QTableWidgetItem *item)
+{
+    if (m_restoring)
+        return;
+    const int row = this->row(item);
+    const int column = this->column(item);
+    if (row < 0 || column < 0)
+        return;
+    const QPair<int, int> key(row, column);
+    TXlsxCell before = m_known.value(key);
+    before.Row = row;
+    before.Column = column;
+    const TXlsxCell after = CellAt(row, column);
+    if (SameCell(before, after))
+        return;
+    m_known.insert(key, after);
+    m_undo->push(new TSheetCellCommand(this, before, after));
+}
+
+void TReportSheet::RestoreCell(const TXlsxCell &cell)
+{
+    m_restoring = true;
+    QTableWidgetItem *it = item(cell.Row, cell.Column);
+    if (!it) {
+        it = new QTableWidgetItem();
+        setItem(cell.Row, cell.Column, it);
+    }
+    it->setData(Qt::EditRole, cell.Value);
+    ShowLook(it, cell);
+    m_restoring = false;
+    m_known.insert({cell.Row, cell.Column}, CellAt(cell.Row, cell.Column));
+}
+
+void TReportSheet::ResetHistory()
+{
+    m_undo->clear();
+    m_known.clear();
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (item(r, c))
+                m_known.insert({r, c}, CellAt(r, c));
 }
 
 void TReportSheet::SetCells(const QList<TXlsxCell> &cells)
 {
+    m_restoring = true;
     clearContents();
     int rows = 20, columns = 10;
     for (const TXlsxCell &cell : cells) {
@@ -264,6 +339,8 @@ void TReportSheet::SetCells(const QList<TXlsxCell> &cells)
         ShowLook(item, cell);
         setItem(cell.Row, cell.Column, item);
     }
+    m_restoring = false;
+    ResetHistory();
 }
 
 TXlsxCell TReportSheet::CellAt(int row, int column) const
@@ -300,6 +377,8 @@ QList<TXlsxCell> TReportSheet::Cells() const
 
 void TReportSheet::ApplyFormat(const TSheetFormat &format)
 {
+    // One step of the history for the whole selection.
+    m_undo->beginMacro(QStringLiteral("Форматирование"));
     for (const QModelIndex &index : selectionModel()->selectedIndexes()) {
         QTableWidgetItem *it = item(index.row(), index.column());
         if (!it) {
@@ -313,6 +392,7 @@ void TReportSheet::ApplyFormat(const TSheetFormat &format)
         cell.Align = format.Align;
         ShowLook(it, cell);
     }
+    m_undo->endMacro();
 }
 
 void TReportSheet::FormatSelection()
@@ -347,6 +427,7 @@ void TReportSheet::FormatSelection()
 void TReportSheet::SaveToFile(const QString &fileName)
 {
     WriteXlsxCells(fileName, Cells());
+    ResetHistory();
 }
 
 void TReportSheet::LoadFromFile(const QString &fileName)
@@ -372,6 +453,17 @@ TReportSheetPage::TReportSheetPage(IReportPageHost *host, QWidget *parent) : QWi
     connect(format, &QAction::triggered, this, [this] { Guarded([this] { m_sheet->FormatSelection(); }); });
     layout->addWidget(bar);
     m_sheet = new TReportSheet(this);
+    QAction *undo = m_sheet->UndoStack()->createUndoAction(this, QStringLiteral("Отменить"));
+    undo->setObjectName(QStringLiteral("ActUndo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction *redo = m_sheet->UndoStack()->createRedoAction(this, QStringLiteral("Повторить"));
+    redo->setObjectName(QStringLiteral("ActRedo"));
+    redo->setShortcuts(QKeySequence::Redo);
+    for (QAction *action : {undo, redo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        bar->addAction(action);
+        addAction(action);
+    }
     layout->addWidget(m_sheet, 1);
     m_status = new QLabel(QStringLiteral("Обычный режим"), this);
     m_status->setObjectName(QStringLiteral("dxStatusBar"));

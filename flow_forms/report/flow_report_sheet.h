@@ -6,9 +6,11 @@
 
 #include "list/list_export.h"
 
+#include <QHash>
 #include <QTableWidget>
 
 class QLabel;
+class QUndoStack;
 class IReportPageHost;
 
 // The cells of the first sheet of an .xlsx workbook with their formats;
@@ -38,8 +40,24 @@ public:
     // The format dialog for the selection.
     void FormatSelection();
 
+    // Saved to a workbook: the undo history starts afresh.
     void SaveToFile(const QString &fileName);
+    // Loaded from a workbook: the undo history starts afresh.
     void LoadFromFile(const QString &fileName);
+
+    // The cell edits and formats made since the sheet was loaded or saved.
+    QUndoStack *UndoStack() const { return m_undo; }
+    // A cell put back as it was (the undo history's own change).
+    void RestoreCell(const TXlsxCell &cell);
+
+private:
+    void CellChanged(QTableWidgetItem *item);
+    void ResetHistory();
+
+    QUndoStack *m_undo;
+    // Every cell as the history last saw it, to know what an edit replaced.
+    QHash<QPair<int, int>, TXlsxCell> m_known;
+    bool m_restoring = false;
 };
 
 class TReportSheetPage : public QWidget

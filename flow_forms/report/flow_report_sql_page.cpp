@@ -3,6 +3,7 @@
 #include "report/report_page_host.h"
 #include "report/report_run.h"
 #include "report/flow_report_grid_page.h"
+#include "report/flow_report_pivot.h"
 
 #include "form_dialogs.h"
 #include "fw_errors.h"
@@ -12,6 +13,7 @@
 #include "script/korvel_bin.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
+#include "settings/fw_report_info.h"
 #include "settings/fw_shared_path.h"
 #include "sql/sql_query.h"
 
@@ -382,6 +384,9 @@ void TReportSqlPage::Run()
     if (m_host->GridView() && (m_host->Run().GetReportFlags() & TReportRun::PageGrid) &&
         m_host->GridView()->Grid()->DataSet() != dataset)
         m_host->GridView()->Grid()->SetDataSet(dataset);
+    // So does the pivot, a detail run included: its sums come from what ran.
+    if (m_host->PivotView() && (m_host->Run().GetReportFlags() & TReportRun::PagePivot))
+        m_host->PivotView()->BindDataSet(dataset);
     m_pages->setCurrentIndex(1);
 }
 
@@ -402,10 +407,27 @@ void TReportSqlPage::SaveScript()
     SaveScriptTo(m_path->text());
 }
 
+QString TReportSqlPage::ScriptSaveFolder() const
+{
+    // The report's own folder below the templates' prefix when the printed
+    // form is on (the reports folder, unless templates come from the pack).
+    TpdReportInfo &info = m_host->Run().RequireReportInfo();
+    QString prefix;
+    if ((m_host->Run().GetReportFlags() & TReportRun::PageReport) && (!PackedMode || TemplatesOnDisk) &&
+        info.IsBin() != 1) {
+        prefix = ReportsFolder;
+        if (!prefix.endsWith(QLatin1Char('\\')) && !prefix.endsWith(QLatin1Char('/')))
+            prefix += QLatin1Char('\\');
+    }
+    const QString folder = info.FolderName().isEmpty() ? QString() : info.FolderName() + QLatin1Char('\\');
+    return LocalFilePath(prefix + folder + info.FormName() + QLatin1Char('\\'));
+}
+
 void TReportSqlPage::SaveScriptAs()
 {
     int filter = 1;
-    const QString file = ListFileDialogs().SaveFile(this, QStringLiteral("Сохранить скрипт"), ScriptFilter, filter);
+    const QString file = ListFileDialogs().SaveFileIn(this, QStringLiteral("Сохранить скрипт"), ScriptFilter, filter,
+                                                      ScriptSaveFolder());
     if (!file.isEmpty())
         SaveScriptTo(file);
 }

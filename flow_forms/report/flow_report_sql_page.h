@@ -81,6 +81,9 @@ public:
     void SaveScriptAs();
     // The editor text written to fileName; raises with the file system's text.
     void SaveScriptTo(const QString &fileName);
+    // Where the script save dialog starts: "<T><FolderName>\<FormName>\",
+    // <T> being the templates' prefix when the printed form is on.
+    QString ScriptSaveFolder() const;
     // "Find text": the next occurrence of a text asked for.
     void Find();
     // The caret put on a "line:column" position (both from 1); false when

@@ -21,6 +21,12 @@ public:
 
     QString SaveFile(QWidget *owner, const QString &caption, const QString &filter, int &filterIndex) override
     {
+        return SaveFileIn(owner, caption, filter, filterIndex, QString());
+    }
+
+    QString SaveFileIn(QWidget *owner, const QString &caption, const QString &filter, int &filterIndex,
+                       const QString &start) override
+    {
         // "text|pattern|text|pattern" as Qt's "text (pattern);;..." filters.
         const QStringList parts = filter.split(QLatin1Char('|'));
         QStringList filters;
@@ -28,7 +34,7 @@ public:
             filters << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
         QString selected;
         const QString file =
-            QFileDialog::getSaveFileName(owner, caption, QString(), filters.join(QStringLiteral(";;")), &selected);
+            QFileDialog::getSaveFileName(owner, caption, start, filters.join(QStringLiteral(";;")), &selected);
         filterIndex = qMax(0, int(filters.indexOf(selected))) + 1;
         return file;
     }

@@ -9,7 +9,9 @@
 #include "report/flow_report_grid_page.h"
 #include "report/flow_report_pivot.h"
 #include "report/flow_report_sheet.h"
+#include "report/flow_report_sql_page.h"
 #include "scripted_dialogs.h"
+#include "shell_session.h"
 
 #include "fw_user_dialogs.h"
 #include "source_folder.h"
@@ -30,13 +32,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QValueAxis>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -59,9 +67,16 @@ public:
         filterIndex = saveFilter;
         return saveName;
     }
+    QString SaveFileIn(QWidget *owner, const QString &caption, const QString &filter, int &filterIndex,
+                       const QString &start) override
+    {
+        starts << start;
+        return SaveFile(owner, caption, filter, filterIndex);
+    }
     QString OpenZip(QWidget *) override { return QString(); }
     void OpenFile(const QString &fileName) override { opened << fileName; }
 
+    QStringList starts;
     QStringList answers;
     QStringList inputs;
     QString saveName;
@@ -159,6 +174,14 @@ protected:
         auto form = Form(code);
         form->show();
         form->ActivatePage(TFormBaseReportPatternInt::PageGridCaption);
+        return form;
+    }
+    // A shown form on one of its pages.
+    std::unique_ptr<TFormBaseReportPatternInt> ShownOn(const QString &page)
+    {
+        auto form = Form();
+        form->show();
+        form->ActivatePage(page);
         return form;
     }
     QString LayoutFolder() const
@@ -644,4 +667,294 @@ TEST_F(ReportPages, ActionsMenuAndHelpAddresses)
     EXPECT_TRUE(form->GetHelpURL().endsWith(QStringLiteral("SalesChart.html")));
     form->ActivatePage(TFormBaseReportPatternInt::PageExcelCaption);
     EXPECT_TRUE(form->GetHelpURL().endsWith(QStringLiteral("SalesDbf.html")));
+}
+
+// --- the pivot's fields and layouts ---
+
+namespace {
+
+QStringList AreaCaptions(TReportPivotPage *page, TPivotArea area)
+{
+    QStringList captions;
+    for (int i = 0; i < page->AreaList(area)->count(); ++i)
+        captions << page->AreaList(area)->item(i)->text();
+    return captions;
+}
+
+QListWidgetItem *FieldListItem(TReportPivotPage *page, const QString &fieldName)
+{
+    for (int i = 0; i < page->FieldList()->count(); ++i)
+        if (page->FieldList()->item(i)->data(Qt::UserRole).toString() == fieldName)
+            return page->FieldList()->item(i);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ReportPages, DraggingAFieldBetweenAreasReshapesThePivot)
+{
+    auto form = ShownOn(TFormBaseReportPatternInt::PagePivotCaption);
+    TReportPivotPage *page = form->PivotPage;
+    TPivotModel *model = page->Model();
+    EXPECT_EQ(AreaCaptions(page, TPivotArea::Row), QStringList{QStringLiteral("Группа")});
+    EXPECT_EQ(AreaCaptions(page, TPivotArea::Column), QStringList{QStringLiteral("Вид")});
+    EXPECT_EQ(page->FieldList()->count(), 5) << "hidden fields are listed too";
+    EXPECT_EQ(FieldListItem(page, QStringLiteral("ID"))->checkState(), Qt::Unchecked);
+
+    // "Группа" dropped on the column area before "Вид": no row fields left,
+    // one column per group and kind.
+    page->MoveField(QStringLiteral("GRP"), TPivotArea::Column, 0);
+    EXPECT_TRUE(AreaCaptions(page, TPivotArea::Row).isEmpty());
+    EXPECT_EQ(AreaCaptions(page, TPivotArea::Column), (QStringList{QStringLiteral("Группа"), QStringLiteral("Вид")}));
+    EXPECT_EQ(model->ColumnKeys(),
+              (QStringList{QStringLiteral("A | X"), QStringLiteral("A | Y"), QStringLiteral("B | X")}));
+    EXPECT_EQ(model->rowCount(), 1) << "only the grand total";
+    EXPECT_DOUBLE_EQ(model->Sum({}, QStringLiteral("A | Y"), 0), 2);
+
+    // Order within an area: "Группа" after "Вид"; then "Вид" to the rows.
+    page->MoveField(QStringLiteral("GRP"), TPivotArea::Column, 2);
+    EXPECT_EQ(model->ColumnKeys(),
+              (QStringList{QStringLiteral("X | A"), QStringLiteral("X | B"), QStringLiteral("Y | A")}));
+    page->MoveField(QStringLiteral("KIND"), TPivotArea::Row, 0);
+    EXPECT_EQ(model->ColumnKeys(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("X")}, QStringLiteral("B"), 0), 4);
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("X")}, QStringLiteral("A"), 0), 10.5);
+
+    // A hidden field stays in the list, unticked, and leaves its area;
+    // ticking it shows it again.
+    page->SetFieldVisible(QStringLiteral("SUMMA"), false);
+    EXPECT_EQ(model->DataFieldCount(), 0);
+    EXPECT_TRUE(AreaCaptions(page, TPivotArea::Data).isEmpty());
+    ASSERT_NE(FieldListItem(page, QStringLiteral("SUMMA")), nullptr);
+    EXPECT_EQ(FieldListItem(page, QStringLiteral("SUMMA"))->checkState(), Qt::Unchecked);
+    FieldListItem(page, QStringLiteral("SUMMA"))->setCheckState(Qt::Checked);
+    EXPECT_EQ(model->DataFieldCount(), 1);
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 16.5);
+
+    // A filter whose field is hidden or leaves the filter area filters no more.
+    QComboBox *process = page->FilterBox(QStringLiteral("FLOW_PROC_IN_ID"));
+    ASSERT_NE(process, nullptr);
+    process->setCurrentIndex(process->findText(QStringLiteral("8")));
+    emit process->activated(process->currentIndex());
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 4);
+    page->SetFieldVisible(QStringLiteral("FLOW_PROC_IN_ID"), false);
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 16.5);
+    EXPECT_EQ(page->FilterBox(QStringLiteral("FLOW_PROC_IN_ID")), nullptr);
+    // A hidden field dragged to an area is shown there.
+    page->MoveField(QStringLiteral("ID"), TPivotArea::Row, 5);
+    EXPECT_EQ(AreaCaptions(page, TPivotArea::Row), (QStringList{QStringLiteral("Вид"), QStringLiteral("Номер")}));
+    EXPECT_EQ(FieldListItem(page, QStringLiteral("ID"))->checkState(), Qt::Checked);
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("X"), QStringLiteral("3")}, QString(), 0), 4);
+}
+
+TEST_F(ReportPages, APivotLayoutTextKeepsWhatItCanAndRefusesWhatItCannotRead)
+{
+    TPivotModel model;
+    const QList<TPivotField> designed{{"GRP", "Группа", true, TPivotArea::Row, QString()},
+                                      {"KIND", "Вид", true, TPivotArea::Column, QString()},
+                                      {"SUMMA", "Сумма", true, TPivotArea::Data, ",0.######"}};
+    model.SetFields(designed);
+    // Stored before "KIND" was added and with a field the report dropped since.
+    model.ApplyLayoutText("[pivot]\nGONE\t1\t1\nSUMMA\t4\t0\nGRP\t1\t1\n");
+    const QList<TPivotField> &fields = model.Fields();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields.at(0).FieldName, QStringLiteral("SUMMA"));
+    EXPECT_FALSE(fields.at(0).Visible);
+    EXPECT_EQ(fields.at(1).FieldName, QStringLiteral("GRP"));
+    EXPECT_EQ(fields.at(1).Area, TPivotArea::Column);
+    EXPECT_EQ(fields.at(2), designed.at(1)) << "a field the layout does not name keeps its place";
+    TPivotModel again;
+    again.SetFields(designed);
+    again.ApplyLayoutText(model.LayoutText());
+    EXPECT_EQ(again.Fields(), model.Fields());
+
+    for (const char *broken :
+         {"", "GRP\t1\t1\n", "[pivot]\nGRP\t9\t1\n", "[pivot]\nGRP\t1\n", "[pivot]\nGRP\tx\t1\n"}) {
+        TPivotModel target;
+        target.SetFields(designed);
+        EXPECT_THROW(target.ApplyLayoutText(broken), Exception) << broken;
+        EXPECT_EQ(target.Fields(), designed) << broken;
+    }
+}
+
+TEST_F(ReportPages, EverySheetKeepsItsOwnPivotLayout)
+{
+    {
+        auto form = ShownOnGrid();
+        form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+        TReportPivotPage *pivot = form->PivotPage;
+        EXPECT_EQ(pivot->LayoutSheet(), QStringLiteral("Все"));
+        pivot->MoveField(QStringLiteral("GRP"), TPivotArea::Column, 0);
+        form->ActivatePage(TFormBaseReportPatternInt::PageGridCaption);
+        files.answers = {QStringLiteral("Второй")};
+        form->GridPage->NewSheet();
+        // The sheet left was saved beside its grid layout; the new one starts
+        // with the designed fields.
+        EXPECT_TRUE(QFile::exists(LayoutFolder() + QStringLiteral("/Все.pivot")));
+        EXPECT_EQ(pivot->LayoutSheet(), QStringLiteral("Второй"));
+        EXPECT_EQ(AreaCaptions(pivot, TPivotArea::Row), QStringList{QStringLiteral("Группа")});
+        form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+        pivot->SetFieldVisible(QStringLiteral("KIND"), false);
+        form->close();
+    }
+    EXPECT_TRUE(QFile::exists(LayoutFolder() + QStringLiteral("/Второй.pivot")));
+    QDir folder(LayoutFolder());
+    EXPECT_TRUE(folder.entryList({QStringLiteral("*.pivot*")}, QDir::Files | QDir::Hidden).size() == 2)
+        << "no temporary file is left";
+
+    auto form = ShownOnGrid();
+    TReportPivotPage *pivot = form->PivotPage;
+    ASSERT_EQ(form->GridPage->ListSet()->tabText(form->GridPage->ListSet()->currentIndex()), QStringLiteral("Второй"));
+    form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+    EXPECT_TRUE(AreaCaptions(pivot, TPivotArea::Column).isEmpty());
+    EXPECT_EQ(AreaCaptions(pivot, TPivotArea::Row), QStringList{QStringLiteral("Группа")});
+    EXPECT_EQ(pivot->Model()->ColumnKeys(), QStringList());
+    form->ActivatePage(TFormBaseReportPatternInt::PageGridCaption);
+    form->GridPage->ListSet()->setCurrentIndex(0);
+    EXPECT_EQ(pivot->LayoutSheet(), QStringLiteral("Все"));
+    EXPECT_EQ(AreaCaptions(pivot, TPivotArea::Column), (QStringList{QStringLiteral("Группа"), QStringLiteral("Вид")}));
+    EXPECT_EQ(pivot->Model()->ColumnKeys().size(), 3);
+}
+
+TEST_F(ReportPages, SpreadsheetEditsUndoAndRedoUntilSaved)
+{
+    auto form = ShownOn(TFormBaseReportPatternInt::PageExcelCaption);
+    TReportSheetPage *page = form->SheetPage;
+    TReportSheet *sheet = page->Sheet();
+    QAction *undo = page->findChild<QAction *>(QStringLiteral("ActUndo"));
+    QAction *redo = page->findChild<QAction *>(QStringLiteral("ActRedo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(redo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
+    EXPECT_FALSE(undo->isEnabled()) << "a sheet just loaded has no history";
+
+    sheet->item(1, 2)->setText(QStringLiteral("99"));
+    sheet->setItem(7, 0, new QTableWidgetItem());
+    sheet->item(7, 0)->setText(QStringLiteral("new"));
+    sheet->clearSelection();
+    sheet->setRangeSelected(QTableWidgetSelectionRange(1, 2, 1, 3), true);
+    sheet->ApplyFormat({QStringLiteral("0.00"), true, false, TXlsxAlign::Right});
+    EXPECT_EQ(sheet->UndoStack()->count(), 3) << "two edits and one format of the selection";
+
+    undo->trigger();
+    EXPECT_FALSE(sheet->CellAt(1, 2).Bold);
+    EXPECT_FALSE(sheet->CellAt(1, 3).Bold);
+    undo->trigger();
+    EXPECT_TRUE(sheet->CellAt(7, 0).Value.toString().isEmpty());
+    undo->trigger();
+    EXPECT_DOUBLE_EQ(sheet->CellAt(1, 2).Value.toDouble(), 10.5);
+    EXPECT_FALSE(undo->isEnabled());
+    redo->trigger();
+    EXPECT_DOUBLE_EQ(sheet->CellAt(1, 2).Value.toDouble(), 99);
+    redo->trigger();
+    redo->trigger();
+    EXPECT_EQ(sheet->CellAt(7, 0).Value.toString(), QStringLiteral("new"));
+    EXPECT_TRUE(sheet->CellAt(1, 3).Bold);
+
+    files.saveName = output.filePath(QStringLiteral("edited"));
+    dialogs.answers = {mrNo};
+    page->SaveSheet();
+    EXPECT_EQ(sheet->UndoStack()->count(), 0);
+    EXPECT_FALSE(undo->isEnabled());
+    // An edit after the save is undone to the saved value.
+    sheet->item(1, 2)->setText(QStringLiteral("5"));
+    undo->trigger();
+    EXPECT_DOUBLE_EQ(sheet->CellAt(1, 2).Value.toDouble(), 99);
+    sheet->item(1, 2)->setText(QStringLiteral("6"));
+    page->ExportGridToSheet();
+    EXPECT_FALSE(sheet->UndoStack()->canUndo()) << "a reloaded sheet starts a new history";
+    EXPECT_DOUBLE_EQ(sheet->CellAt(1, 2).Value.toDouble(), 10.5);
+}
+
+TEST_F(ReportPages, LongOutputsAreAnnouncedPastTheThreshold)
+{
+    auto form = ShownOn(TFormBaseReportPatternInt::PagePivotCaption);
+    QStringList captions;
+    TDMSession *progress = form->Run().Session();
+    const TDMSession::TProgressEvent previous = progress->OnProgress;
+    progress->OnProgress = [&captions](TDMSession *, const QString &caption, int, quint16, bool &) {
+        captions << caption;
+    };
+    const auto restore = qScopeGuard([progress, previous] {
+        SetReportClock(nullptr);
+        progress->OnProgress = previous;
+    });
+    const auto printPdf = [this](const QString &file, const std::function<void(QPrinter *)> &print) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output.filePath(file));
+        print(&printer);
+    };
+    const std::pair<const char *, std::function<void()>> outputs[] = {
+        {"grid print", [&] { printPdf(QStringLiteral("grid.pdf"), [&](QPrinter *p) { form->GridPage->Print(p); }); }},
+        {"grid export", [&] { form->GridPage->ExportTo(output.filePath(QStringLiteral("grid.txt"))); }},
+        {"pivot print",
+         [&] { printPdf(QStringLiteral("pivot.pdf"), [&](QPrinter *p) { form->PivotPage->Print(p); }); }},
+        {"pivot export", [&] { form->PivotPage->ExportTo(output.filePath(QStringLiteral("pivot.xlsx"))); }},
+    };
+    // The output started at 0 and has run this long whenever it looks again.
+    const struct
+    {
+        qint64 elapsed;
+        bool announced;
+    } cases[] = {{1000, false}, {LongOperationNoticeMs, false}, {LongOperationNoticeMs + 1, true}};
+    for (const auto &c : cases) {
+        for (const auto &[name, run] : outputs) {
+            int readings = 0;
+            SetReportClock([&readings, elapsed = c.elapsed] { return readings++ == 0 ? qint64(0) : elapsed; });
+            captions.clear();
+            run();
+            if (!c.announced) {
+                EXPECT_TRUE(captions.isEmpty()) << name << " " << c.elapsed;
+                continue;
+            }
+            ASSERT_EQ(captions.size(), 2) << name << " " << c.elapsed;
+            EXPECT_TRUE(captions.at(0).contains(QStringLiteral("дольше 30 с"))) << captions.at(0).toStdString();
+            EXPECT_TRUE(captions.at(1).isEmpty()) << "the end is told";
+        }
+    }
+}
+
+TEST_F(ReportPages, ThePivotShowsWhatTheSqlPageRan)
+{
+    Write(QStringLiteral("Fin/Sales/Sales.sqlib1"),
+          QStringLiteral("Result := 'select 9 as ID, ''C'' as GRP, ''X'' as KIND, 100 as SUMMA, 0 as DOC_ID, "
+                         "7 as FLOW_PROC_IN_ID from rdb$database';"));
+    ::DeveloperMode = true;
+    auto form = Form();
+    form->show();
+    ::DeveloperMode = false;
+    form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+    TPivotModel *model = form->PivotPage->Model();
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 16.5);
+
+    TReportSqlPage *sql = form->SqlPage;
+    form->ActivatePage(TFormBaseReportPatternInt::PageEditorCaption);
+    sql->DatasetBox()->setCurrentIndex(sql->DatasetBox()->findText(QStringLiteral("SQLDataset1")));
+    sql->Action(QStringLiteral("ToolButtonRun"))->trigger();
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 100);
+    form->ActivatePage(TFormBaseReportPatternInt::PagePivotCaption);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(model->Sum({}, QString(), 0), 100) << "the page keeps the dataset the editor ran";
+
+    // The first dataset run again with other rows shows them at once.
+    form->ActivatePage(TFormBaseReportPatternInt::PageEditorCaption);
+    sql->DatasetBox()->setCurrentIndex(0);
+    sql->Editor()->setPlainText(QStringLiteral(
+        "Result := 'select 1 as ID, ''D'' as GRP, ''Y'' as KIND, 3 as SUMMA, 0 as DOC_ID, 7 as FLOW_PROC_IN_ID "
+        "from rdb$database';"));
+    sql->Action(QStringLiteral("ToolButtonRun"))->trigger();
+    EXPECT_DOUBLE_EQ(model->Sum({QStringLiteral("D")}, QString(), 0), 3);
+    EXPECT_EQ(model->rowCount(), 2);
+}
+
+TEST_F(ReportPages, TheScriptSaveDialogStartsInTheReportFolder)
+{
+    auto form = Form();
+    files.saveName = output.filePath(QStringLiteral("copy.sqlib"));
+    form->SqlPage->Action(QStringLiteral("ToolButton23"))->trigger();
+    // Without the printed form the folder is the report's relative one.
+    EXPECT_EQ(files.starts, QStringList{QStringLiteral("Fin/Sales/")});
+    EXPECT_TRUE(QFile::exists(output.filePath(QStringLiteral("copy.sqlib"))));
 }

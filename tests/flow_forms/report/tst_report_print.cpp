@@ -63,11 +63,18 @@ public:
             return QString();
         return folder + QLatin1Char('/') + (fixedName.isEmpty() ? caption : fixedName);
     }
+    QString SaveFileIn(QWidget *owner, const QString &caption, const QString &filter, int &filterIndex,
+                       const QString &start) override
+    {
+        starts << start;
+        return SaveFile(owner, caption, filter, filterIndex);
+    }
     QString OpenZip(QWidget *) override { return QString(); }
     void OpenFile(const QString &) override {}
 
     QString folder;
     QString fixedName;
+    QStringList starts;
     QStringList captions;
     QStringList filters;
 };
@@ -332,6 +339,9 @@ TEST_F(ReportPrint, EveryPrintAndExportLeavesAnArchiveRecordAndItsFile)
     // The export's dialog suggests the report's name with the suffix, its
     // first backslash removed.
     EXPECT_EQ(dialogs.captions, QStringList(3, QStringLiteral("Sales name_x")));
+    // and starts with that name, with the export's extension.
+    EXPECT_EQ(dialogs.starts, (QStringList{QStringLiteral("Sales name_x.pdf"), QStringLiteral("Sales name_x.xlsx"),
+                                           QStringLiteral("Sales name_x.jpg")}));
     const QString base = exportFolder + QStringLiteral("/Sales name_x");
     EXPECT_TRUE(ReadFile(base + ".pdf").startsWith("%PDF"));
     const QList<TXlsxCell> cells = ReadXlsxCells(base + ".xlsx");
