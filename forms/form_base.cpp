@@ -1,5 +1,6 @@
 #include "form_base.h"
 
+#include "form_fit.h"
 #include "form_icons.h"
 #include "form_registry.h"
 #include "fw_errors.h"
@@ -270,6 +271,14 @@ void TFormBase::showEvent(QShowEvent *event)
     m_formShown = true;
     ApplyFormIcons(this);
     Guarded([this] { FormShow(); });
+    // A window shown for the first time (nothing of its placement saved)
+    // opens showing its content, within the place it opens in.
+    if (!rsPropSaver->PlacementRestored()) {
+        Guarded([this] {
+            FitItemViewColumns(this);
+            FitWindowToWorkArea(PlacementWidget(), this);
+        });
+    }
 }
 
 void TFormBase::hideEvent(QHideEvent *event)

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -403,11 +404,48 @@ bool TFormBaseDB::ApplyChanges()
     return true;
 }
 
+void TFormBaseDB::CheckRequiredFields()
+{
+    if (!m_datasetHead || !m_datasetHead->Active())
+        return;
+    // Captions are labels of their editors (form rows and labeled editors
+    // alike); the order they were made in is the order they show in.
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        QString caption = label->text().trimmed();
+        QWidget *editor = label->buddy();
+        if (!caption.endsWith(QLatin1Char('*')) || !editor || editor->isHidden())
+            continue;
+        QString fieldName = editor->property("DataField").toString();
+        if (fieldName.isEmpty())
+            fieldName = editor->property("DataFieldID").toString();
+        const TField *field = fieldName.isEmpty() ? nullptr : m_datasetHead->FindField(fieldName);
+        if (!field)
+            continue;
+        // Text typed but not yet written into the field counts as well.
+        const auto *line = qobject_cast<QLineEdit *>(editor);
+        if (!line)
+            line = editor->findChild<QLineEdit *>();
+        if (!field->AsString().trimmed().isEmpty() || (line && !line->text().trimmed().isEmpty()))
+            continue;
+        editor->setFocus();
+        caption.chop(1);
+        throw Exception(QStringLiteral("Заполните сначала \"") + caption.trimmed() + QLatin1Char('"'));
+    }
+}
+
 bool TFormBaseDB::PressOk(int &result)
 {
     if (EditParams()) {
         BeforeCloseEdit();
-        if (!IsModified() || GetEditMode() == emView) {
+        // OK on a new card asks for its required values even when nothing
+        // was typed: it must not close as if the record had been added.
+        if (GetEditMode() == emView || (!IsModified() && GetEditMode() != emAdd)) {
+            result = erCancelled;
+            return true;
+        }
+        CheckRequiredFields();
+        if (!IsModified()) {
             result = erCancelled;
             return true;
         }

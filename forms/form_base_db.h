@@ -51,6 +51,9 @@ public:
     virtual void MarkModified();
     // Dialogs check their input here and report their own messages.
     virtual bool ValidateInput() { return true; }
+    // Every editor of the head whose caption ends with "*" must hold a value:
+    // the first empty one is focused and "Заполните сначала "caption"" raised.
+    void CheckRequiredFields();
     virtual void SetControlReadOnly(bool readOnly, QWidget *control);
     // Posts the head (saving the working copy) and copies it into the edited
     // object; a failure raises "Ошибка при сохранении" + line break + cause.

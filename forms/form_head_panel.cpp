@@ -47,6 +47,7 @@ QAction *THeadPanel::AddActions(const std::function<void()> &save)
 
 bool THeadPanel::SaveHead()
 {
+    m_form->CheckRequiredFields();
     if (!m_form->ValidateInput() || !m_form->ApplyChanges())
         return false;
     TParamsEdit *params = m_form->EditParams();

@@ -766,8 +766,10 @@ void TrsPropSaver::SetFormPlacement(const QString &text)
     const QRect normal(QPoint(numbers[6], numbers[7]), QSize(numbers[8] - numbers[6], numbers[9] - numbers[7]));
     Qt::WindowStates state = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     w->setWindowState(state);
-    if (normal.width() > 0 && normal.height() > 0)
+    if (normal.width() > 0 && normal.height() > 0) {
         w->setGeometry(normal);
+        m_placementRestored = true;
+    }
     switch (numbers[1]) {
     case 2:
     case 6:

@@ -103,6 +103,8 @@ public:
     // maximised), minimised and maximised positions, normal rectangle.
     QString GetFormPlacement() const;
     void SetFormPlacement(const QString &text);
+    // A stored placement was given to the window by the last load.
+    bool PlacementRestored() const { return m_placementRestored; }
 
     // Resolves a property path from the owner: the object and the property
     // name (empty for a whole component); false when the path names nothing.
@@ -138,6 +140,7 @@ private:
     TrsPropSaverLoad m_whenLoad = wlManual;
     TrsPropSaverSave m_whenSave = wsManual;
     bool m_polished = false;
+    bool m_placementRestored = false;
     bool m_filtering = false;
     bool m_closing = false; // a close was asked for and not yet answered by a hide
     TrsProperty m_line;

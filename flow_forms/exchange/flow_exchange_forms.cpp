@@ -1,6 +1,7 @@
 #include "exchange/flow_exchange_forms.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "db/db_connection.h"
 #include "db/db_schema.h"
 #include "exchange/flow_export_queue.h"
 #include "document/flow_pd_export.h"
@@ -43,6 +44,10 @@ namespace {
 
 const QString StyleSheetName = QStringLiteral("style.xsl");
 const QString ConnectError = QStringLiteral("Ошибка при подключении к базе данных в каталоге ");
+const QString NotLoadedError =
+    QStringLiteral("База обмена ещё не загружена: файла %1 нет.\n"
+                   "Загрузите архив базы обмена командой \"Выбрать файл для импорта\" (Ctrl+O); "
+                   "базу обмена создаёт и первый экспорт документов.");
 
 TImportArchiveDialog &ArchiveDialog()
 {
@@ -552,6 +557,13 @@ void TFormFlowImport::ConnectExchangeSession()
         throw Exception(ConnectError + ExchangeFolder());
     if (exchange->Connected())
         return;
+    // A fresh installation has its exchange folder but no database in it
+    // until an archive is loaded or the first export makes one: that is no
+    // connection failure. A folder that is not there is one.
+    const QString database = exchange->DatabaseName();
+    const QFileInfo file(database);
+    if (!database.isEmpty() && IsLocalDatabase(database) && file.dir().exists() && !file.exists())
+        throw Exception(NotLoadedError.arg(QDir::toNativeSeparators(database)));
     try {
         exchange->Connect();
     } catch (const Exception &) {

@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 
 TReferencePickHook DBReferencePickHook;
@@ -389,7 +391,32 @@ void TqrbDBLookupEdit::showPopup()
         if (!Guarded([this] { LookupEditPopupHook(this); }))
             return;
     }
+    FitPopupWidth();
     QComboBox::showPopup();
+}
+
+void TqrbDBLookupEdit::FitPopupWidth()
+{
+    auto *table = qobject_cast<QTableView *>(view());
+    if (!table)
+        return;
+    // Every column of the list shows whole, as wide as its caption and the
+    // rows in view need, and the list as wide as its columns (within the screen).
+    int width = 2 * table->frameWidth();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        const QAbstractItemView *rows = table;
+        const int wanted = qMax(rows->sizeHintForColumn(column), table->horizontalHeader()->sectionSizeHint(column));
+        if (table->columnWidth(column) < wanted)
+            table->setColumnWidth(column, wanted);
+        width += table->columnWidth(column);
+    }
+    if (m_model->rowCount() > maxVisibleItems())
+        width += table->verticalScrollBar()->sizeHint().width();
+    if (const QScreen *shown = screen())
+        width = qMin(width, shown->availableGeometry().width());
+    table->setMinimumWidth(qMax(m_dropDownWidth, width));
 }
 
 void TqrbDBLookupEdit::keyPressEvent(QKeyEvent *event)

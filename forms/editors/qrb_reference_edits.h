@@ -274,6 +274,7 @@ private:
     void RowChosen(int index);
     void ApplyColumns();
     void ClearReference();
+    void FitPopupWidth();
 
     std::unique_ptr<TDataSet> m_list;
     TDataSetModel *m_model;

@@ -185,8 +185,10 @@ void TFrameBaseGrid::LoadGridLayout()
     m_propSaver->LoadProperties();
     QBuffer stored;
     stored.open(QIODevice::WriteOnly);
-    if (m_storage->ReadBinaryData(LayoutValue, stored) <= 0)
+    if (m_storage->ReadBinaryData(LayoutValue, stored) <= 0) {
+        DBGrid()->BestFitWhenFilled();
         return;
+    }
     TGridLayout layout;
     try {
         layout = TGridLayout::FromText(stored.data());

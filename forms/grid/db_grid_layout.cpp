@@ -246,6 +246,7 @@ void ApplyLayoutFilterRecord(TqrbDBGrid *grid, const TLayoutRecord &record)
 
 void ApplyLayoutRecords(TqrbDBGrid *grid, const QList<TLayoutRecord> &records)
 {
+    grid->KeepColumnWidths();
     grid->Model()->ClearFilters();
     TLayoutApplier applier(grid);
     for (const TLayoutRecord &r : records) {
@@ -301,7 +302,7 @@ bool SaveDBGridLayoutFile(const TqrbDBGrid *grid, const QString &path)
 bool LoadDBGridLayoutFile(TqrbDBGrid *grid, const QString &path)
 {
     if (path.isEmpty() || !QFile::exists(path)) {
-        grid->BestFit();
+        grid->BestFitWhenFilled();
         return false;
     }
     QList<TLayoutRecord> records;
@@ -310,7 +311,7 @@ bool LoadDBGridLayoutFile(TqrbDBGrid *grid, const QString &path)
     } catch (const Exception &) {
         // A file that cannot be read would block the form every time.
         QFile::remove(path);
-        grid->BestFit();
+        grid->BestFitWhenFilled();
         return false;
     }
     ApplyLayoutRecords(grid, records);
@@ -326,7 +327,7 @@ bool LoadDBGridLayout(const QString &formClassName, TqrbDBGrid *grid, const QStr
                       const TDBGridDesignSnapshot &snapshot, bool ignoreSavedLayout)
 {
     if (UseDefaultSettings || ignoreSavedLayout) {
-        grid->BestFit();
+        grid->BestFitWhenFilled();
         return false;
     }
     ApplyDesignSnapshot(grid, snapshot);

@@ -465,6 +465,9 @@ TGridView::TGridView(QWidget *parent)
     });
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TGridView::RememberSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TGridView::RestoreSelection);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { FitFirstRows(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { FitFirstRows(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { FitFirstRows(); });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, &TGridView::CurrentChanged);
     connect(m_model, &TGridModel::sourceRowsRemoved, this, [this] {
         if (!m_currentMovedByRemoval)
@@ -1031,6 +1034,20 @@ int TGridView::PreviewHeight() const
     return m_model->PreviewLines() * m_table->fontMetrics().lineSpacing() + 4;
 }
 
+void TGridView::BestFitWhenFilled()
+{
+    BestFit();
+    m_fitWhenFilled = m_model->rowCount() == 0;
+}
+
+void TGridView::FitFirstRows()
+{
+    if (!m_fitWhenFilled || m_model->rowCount() == 0)
+        return;
+    m_fitWhenFilled = false;
+    BestFit();
+}
+
 void TGridView::BestFit(int column)
 {
     const QFontMetrics fm = m_table->fontMetrics();
@@ -1488,6 +1505,7 @@ TGridLayout TGridView::SaveLayout() const
 
 void TGridView::RestoreLayout(const TGridLayout &layout)
 {
+    KeepColumnWidths();
     for (int b = 0; b < layout.Bands.size() && b < m_bands.size(); ++b) {
         m_bands[b].Caption = layout.Bands.at(b).Caption;
         m_bands[b].Visible = layout.Bands.at(b).Visible;
@@ -1585,7 +1603,7 @@ void TGridView::SaveLayoutToFile(const QString &path) const
 bool TGridView::LoadLayoutFile(const QString &path)
 {
     if (!QFile::exists(path)) {
-        BestFit();
+        BestFitWhenFilled();
         return false;
     }
     try {
@@ -1593,7 +1611,7 @@ bool TGridView::LoadLayoutFile(const QString &path)
         return true;
     } catch (const std::exception &) {
         // A layout that cannot be read is dropped; the grid starts afresh.
-        BestFit();
+        BestFitWhenFilled();
         ClearGroupSummaries();
         QFile::remove(path);
         return false;

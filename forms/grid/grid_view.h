@@ -161,6 +161,11 @@ public:
     void SetShowRowNumbers(bool show);
     // Fits widths to the captions and the rows in view (never all rows).
     void BestFit(int column = -1);
+    // What a grid without a saved layout does: fits now and once more when
+    // the first rows arrive (a layout restored meanwhile keeps its widths).
+    void BestFitWhenFilled();
+    // A saved layout applied: the widths stay as it says.
+    void KeepColumnWidths() { m_fitWhenFilled = false; }
 
     // --- Sorting, grouping, summaries, preview ---------------------------------------
     void SortBy(int column, Qt::SortOrder order, bool add = false) { m_model->SortBy(column, order, add); }
@@ -298,6 +303,7 @@ protected:
 
 private:
     bool HeaderDragEvent(TGridTable *table, QEvent *event);
+    void FitFirstRows();
     void SetupTable(TGridTable *table);
     void ApplyColumns();
     void ArrangeColumns();
@@ -340,6 +346,7 @@ private:
     bool m_readOnly = false;
     bool m_arranging = false;
     bool m_syncingCursor = false;
+    bool m_fitWhenFilled = false;
     bool m_currentMovedByRemoval = false; // the current row moved while source rows went
     int m_keptCurrent = -1;
     QList<int> m_keptSelection;

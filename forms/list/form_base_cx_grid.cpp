@@ -27,9 +27,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabBar>
@@ -64,6 +66,28 @@ TListFilterFrameFactory &FilterFactorySlot()
     static TListFilterFrameFactory factory;
     return factory;
 }
+
+// Keeps "Фильтр" checked exactly while the filter frame shows, whichever
+// command or button of the frame showed or hid it.
+class TFilterFrameCheck : public QObject
+{
+public:
+    TFilterFrameCheck(QWidget *frame, QAction *check) : QObject(frame), m_check(check)
+    {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (m_check && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+            m_check->setChecked(event->type() == QEvent::ShowToParent);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QAction> m_check;
+};
 
 } // namespace
 
@@ -463,6 +487,7 @@ void TFormBaseCxGrid::CreateFilterFrame()
         return;
     QWidget *frame = m_filterFrame->Widget();
     frame->hide();
+    new TFilterFrameCheck(frame, Action(QStringLiteral("aFilter")));
     if (setup.ControlKind) {
         m_filterSplitter->setOrientation(Qt::Vertical);
     }

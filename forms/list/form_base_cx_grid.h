@@ -339,6 +339,8 @@ private:
     TPDList *SelectedObjectsCopy(bool withSubObjects);
     void ApplyConstructionSettings();
     void CreateFilterFrame();
+    // Shows or hides the filter frame; hiding it after a change reloads the list.
+    void ShowFilterFrame(bool show);
     void CreateDetailLevels();
     void SetupRecordCard();
     void LoadCard(int sourceRow);

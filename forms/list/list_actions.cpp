@@ -711,18 +711,21 @@ void TFormBaseCxGrid::FilterExecute()
 {
     QAction *filter = Action(QStringLiteral("aFilter"));
     const bool shown = filter->isChecked();
+    // A list with a filter definition edits its filter in its frame.
+    if (m_filterFrame) {
+        ShowFilterFrame(shown);
+        return;
+    }
     if (!shown)
         m_grid->Model()->ClearFilters();
 }
 
-void TFormBaseCxGrid::LikeFindExecute()
+void TFormBaseCxGrid::ShowFilterFrame(bool show)
 {
-    if (!m_filterFrame) {
-        ShowFormMessage(QStringLiteral("Поиск не настроен."));
-        return;
-    }
     QWidget *frame = m_filterFrame->Widget();
-    if (frame->isHidden()) {
+    if (show == !frame->isHidden())
+        return;
+    if (show) {
         m_filterFrame->Prepare();
         frame->show();
     } else {
@@ -732,6 +735,15 @@ void TFormBaseCxGrid::LikeFindExecute()
             RefreshExecute(true);
         }
     }
+}
+
+void TFormBaseCxGrid::LikeFindExecute()
+{
+    if (!m_filterFrame) {
+        ShowFormMessage(QStringLiteral("Поиск не настроен."));
+        return;
+    }
+    ShowFilterFrame(m_filterFrame->Widget()->isHidden());
 }
 
 // --- export ------------------------------------------------------------------------------------------

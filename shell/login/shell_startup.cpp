@@ -553,6 +553,7 @@ void TShellStartup::RestoreUserBars()
             .toByteArray();
     if (!layout.isEmpty())
         m_window->restoreState(layout);
+    m_window->RestorePlacement(m_storage);
 
     m_filterGuard = true;
     if (auto *from = m_window->findChild<QDateEdit *>(QStringLiteral("BarFilterFrom")))
@@ -743,6 +744,7 @@ void TShellStartup::SaveBarsLayout()
     m_storage->WriteVariant(QStringLiteral("Bar\\") + SessionUser()->Name() + QStringLiteral("\\State"),
                             m_window->saveState());
     m_storage->WriteInteger(QStringLiteral("LastTreeId"), int(m_window->LastTreeId().toInt()));
+    m_window->SavePlacement(m_storage);
     m_storage->Save();
 }
 

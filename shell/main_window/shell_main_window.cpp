@@ -9,6 +9,7 @@
 #include "lang_texts.h"
 #include "list/form_base_cx_grid.h"
 #include "report/form_report_base.h"
+#include "rs_prop_saver.h"
 #include "script/shared_data.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
@@ -49,6 +52,32 @@ QDateEdit *NewBarDateEdit(QWidget *parent, const QString &name)
     edit->setKeyboardTracking(false);
     return edit;
 }
+
+// A status text that gives way when the bar is narrow: it asks for its whole
+// text but takes less, cut in the middle (its beginning and end stay, the
+// whole text is its tool tip).
+class TElidedStatusLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QLabel::minimumSizeHint();
+        return QSize(qMin(hint.width(), fontMetrics().averageCharWidth() * 12), hint.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect().adjusted(margin() + indent(), margin(), -margin(), -margin());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+        drawFrame(&painter);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room, int(alignment()), shown);
+    }
+};
 
 QPointer<TMainForm> &instanceSlot()
 {
@@ -191,8 +220,12 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_splitter->addWidget(m_panelTree);
     m_splitter->addWidget(m_mdiArea);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({260, 760});
+    m_splitter->setSizes({m_treeWidth, 760});
     setCentralWidget(m_splitter);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        if (const int shown = m_splitter->sizes().value(0); shown > 0)
+            m_treeWidth = shown;
+    });
 
     CreateActions();
     SetCommandIcons(this);
@@ -222,7 +255,29 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
         const QRect available = screen->availableGeometry();
         if (available.width() > 1024)
             setGeometry(available.adjusted(0, 0, -available.width() / 20, -available.height() / 20));
+        else
+            setGeometry(QRect(available.topLeft(), size().boundedTo(available.size())));
     }
+
+    m_placementSaver = new TrsPropSaver(this);
+    m_placementSaver->setObjectName(QStringLiteral("rsPlacementSaver"));
+    m_placementSaver->SetProperties({QStringLiteral("TreeWidth,,EUD")});
+    m_placementSaver->OnGetUserProperty = [this](TrsPropSaver *, const QString &, QVariant &value) {
+        const int shown = m_splitter->sizes().value(0);
+        value = shown > 0 ? shown : m_treeWidth;
+    };
+    m_placementSaver->OnSetUserProperty = [this](TrsPropSaver *, const QString &, QVariant &value) {
+        bool ok = false;
+        const int stored = value.toInt(&ok);
+        if (!ok || stored <= 0)
+            return;
+        m_treeWidth = stored;
+        const QList<int> sizes = m_splitter->sizes();
+        if (sizes.value(0) > 0) {
+            const int total = qMax(sizes.value(0) + sizes.value(1), width());
+            m_splitter->setSizes({stored, qMax(0, total - stored)});
+        }
+    };
 }
 
 TMainForm::~TMainForm()
@@ -541,11 +596,12 @@ void TMainForm::CreateStatusBar()
 {
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("Панель состояния"));
-    m_statusMsg = new QLabel(bar);
+    // At 1024 pixels the user, the database, the dates and the department
+    // must all show: the message and the database path give way first.
+    m_statusMsg = new TElidedStatusLabel(bar);
     m_statusMsg->setObjectName(QStringLiteral("dxBarStatusMsg"));
-    m_statusMsg->setMinimumWidth(160);
     bar->addWidget(m_statusMsg, 1);
-    m_currentUser = new QLabel(bar);
+    m_currentUser = new TElidedStatusLabel(bar);
     m_currentUser->setObjectName(QStringLiteral("dxBarCurrentUser"));
     m_currentUser->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(m_currentUser);
@@ -574,6 +630,8 @@ void TMainForm::CreateStatusBar()
     m_progress->setRange(0, 100);
     m_progress->setMaximumWidth(160);
     m_progress->setValue(0);
+    // Only a run in progress takes room from the bar.
+    m_progress->hide();
     bar->addPermanentWidget(m_progress);
 }
 
@@ -602,6 +660,7 @@ void TMainForm::CreateTrayMenu()
 void TMainForm::SetStatusMessage(const QString &text)
 {
     m_statusMsg->setText(text);
+    m_statusMsg->setToolTip(text);
 }
 
 QString TMainForm::StatusMessage() const
@@ -612,6 +671,7 @@ QString TMainForm::StatusMessage() const
 void TMainForm::SetCurrentUserText(const QString &text)
 {
     m_currentUser->setText(text);
+    m_currentUser->setToolTip(text);
 }
 
 QString TMainForm::CurrentUserText() const
@@ -622,6 +682,7 @@ QString TMainForm::CurrentUserText() const
 void TMainForm::ShowProgress(const QString &text, int position, int count)
 {
     m_progress->setValue(qBound(0, position, 100));
+    m_progress->setVisible(position > 0 || count > 0);
     m_statusMsg->setText(text);
     m_currentRecord->setText(count > 0 ? QString::number(count) : QString());
     repaint();
@@ -1070,7 +1131,30 @@ void TMainForm::ToggleTreePanel()
     if (collapse)
         m_splitter->setSizes({0, width()});
     else
-        m_splitter->setSizes({260, qMax(0, width() - 260)});
+        m_splitter->setSizes({m_treeWidth, qMax(0, width() - m_treeWidth)});
+}
+
+void TMainForm::RestorePlacement(TrsStorage *storage)
+{
+    m_placementSaver->SetStorage(storage);
+    m_placementSaver->LoadProperties();
+    // A placement stored on a larger screen is brought within this one.
+    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shownOn || isMaximized())
+        return;
+    const QRect available = shownOn->availableGeometry();
+    QRect placed = geometry();
+    placed.setSize(placed.size().boundedTo(available.size()));
+    placed.moveLeft(qMax(available.left(), qMin(placed.left(), available.right() + 1 - placed.width())));
+    placed.moveTop(qMax(available.top(), qMin(placed.top(), available.bottom() + 1 - placed.height())));
+    if (placed != geometry())
+        setGeometry(placed);
+}
+
+void TMainForm::SavePlacement(TrsStorage *storage)
+{
+    m_placementSaver->SetStorage(storage);
+    m_placementSaver->SaveProperties();
 }
 
 void TMainForm::FocusTree()

@@ -25,6 +25,8 @@ class QToolBar;
 class QToolButton;
 class TFormBase;
 class TFormClass;
+class TrsPropSaver;
+class TrsStorage;
 
 // The list commands of the toolbar "База", which a list window carries out.
 enum class TListCommand { Edit, Insert, Copy, Refresh, Delete, Filter, Search, Print, View, Sort, Modes };
@@ -128,6 +130,11 @@ public:
     void CloseChildWindows();
     void ToggleTreePanel();
     bool TreePanelVisible() const;
+    // The window's placement and the tree panel's width, kept in the user's
+    // storage of the window as every form keeps its own ("FormPlacement",
+    // "TreeWidth"). Nothing stored leaves the window as it is.
+    void RestorePlacement(TrsStorage *storage);
+    void SavePlacement(TrsStorage *storage);
     void FocusTree();
     void FocusActiveWindow();
     // Shows the tree administration items enabled exactly for administrators.
@@ -208,6 +215,9 @@ private:
     TFormBase *OpenFilterWindow(TFormTreeNode *node, const QString &caption);
 
     QSplitter *m_splitter = nullptr;
+    // The tree panel's width when shown (kept while it is collapsed).
+    int m_treeWidth = 260;
+    TrsPropSaver *m_placementSaver = nullptr;
     QWidget *m_panelTree = nullptr;
     TShellTreeWindow *m_treeView = nullptr;
     QTabWidget *m_pcWeb = nullptr;

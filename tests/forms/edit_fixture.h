@@ -5,6 +5,7 @@
 // way to act on a modal dialog while it runs.
 
 #include "dm_contract_tests.h"
+#include "editors/qrb_edits.h"
 #include "form_base_db.h"
 #include "form_services.h"
 #include "forms_fixture.h"
@@ -14,6 +15,7 @@
 #include "scripted_dialogs.h"
 
 #include <QApplication>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +67,32 @@ public:
     static inline bool refuseInput = false;
     static inline bool refuseClose = false;
     static inline int validations = 0;
+};
+
+// A card of the test item in form rows: the name is marked required ("*"),
+// the code is not.
+class TRequiredItemDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TRequiredItemDlg, TFormBaseDB)
+
+public:
+    explicit TRequiredItemDlg(QWidget *owner = nullptr) : TFormBaseDB(owner)
+    {
+        setWindowTitle(QStringLiteral("Товар"));
+        auto *layout = new QFormLayout(ClientArea());
+        edKod = new TqrbcxDBEdit(ClientArea());
+        edName = new TqrbcxDBEdit(ClientArea());
+        for (auto [edit, field] : {std::pair{edKod, "Kod"}, std::pair{edName, "Name"}}) {
+            edit->SetDataSource(DatasetHead());
+            edit->SetDataField(QString::fromLatin1(field));
+        }
+        layout->addRow(QStringLiteral("Код"), edKod);
+        layout->addRow(QStringLiteral("Наименование*"), edName);
+    }
+
+    TqrbcxDBEdit *edKod;
+    TqrbcxDBEdit *edName;
 };
 
 class EditDialogTest : public StorageTest<MemStorage>

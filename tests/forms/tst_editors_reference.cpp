@@ -5,6 +5,8 @@
 #include "tst_editors_fixture.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -236,6 +238,50 @@ TEST_F(ReferenceEditorsTest, LookupEditorLoadsItsListOnFirstDropDownOnly)
     edit->Button(1)->trigger();
     edit->ButtonClick(2);
     EXPECT_EQ(buttons, (QList<int>{1, 2}));
+}
+
+// The drop-down list shows every column whole: none is cut at the list's
+// right edge and none is narrower than its rows in view.
+TEST_F(ReferenceEditorsTest, LookupDropDownShowsItsLastColumnWhole)
+{
+    LookupEditPopupHook = nullptr;
+    QWidget form;
+    auto *edit = new TqrbDBLookupEdit(&form);
+    auto list = std::make_unique<TMemDataset>();
+    list->AddFieldDef(QStringLiteral("ID"), TFieldType::Float);
+    list->AddFieldDef(QStringLiteral("Name"), TFieldType::String, 250);
+    list->AddFieldDef(QStringLiteral("Name_lat"), TFieldType::String, 250);
+    list->AddFieldDef(QStringLiteral("Kod"), TFieldType::String, 20);
+    list->SetRows({{1, QStringLiteral("Соединённое Королевство"), QStringLiteral("United Kingdom of Great Britain"),
+                    QStringLiteral("GBR-LONG-CODE")},
+                   {2, QStringLiteral("Беларусь"), QStringLiteral("Belarus"), QStringLiteral("BY")}});
+    list->Open();
+    edit->SetListColumns({{QStringLiteral("Name"), QStringLiteral("Название"), 150},
+                          {QStringLiteral("Name_lat"), QStringLiteral("Межд. название"), 150},
+                          {QStringLiteral("Kod"), QStringLiteral("Код симв."), 30}});
+    edit->SetListSource(std::move(list), false);
+    edit->setFixedWidth(200);
+    form.resize(260, 60);
+    form.show();
+    edit->showPopup();
+    auto *table = qobject_cast<QTableView *>(edit->view());
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->isVisible());
+    const QFontMetrics metrics(table->font());
+    int shownColumns = 0;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->isColumnHidden(column))
+            continue;
+        ++shownColumns;
+        EXPECT_LE(table->columnViewportPosition(column) + table->columnWidth(column), table->viewport()->width())
+            << "column " << column << " is cut";
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            EXPECT_GE(table->columnWidth(column),
+                      metrics.horizontalAdvance(table->model()->index(row, column).data().toString()))
+                << "row " << row << " column " << column;
+    }
+    EXPECT_EQ(shownColumns, 3);
+    edit->hidePopup();
 }
 
 TEST_F(ReferenceEditorsTest, ReadOnlyHidesEveryButtonAndClearingShowsThemAgain)

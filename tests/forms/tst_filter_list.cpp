@@ -122,6 +122,42 @@ TEST_F(FilterListForms, SqlListLoadsOnlyThroughTheFrameAndKeepsItsValues)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// "Фильтр" is the list's filter editor: it shows and hides the filter frame
+// and is checked exactly while the frame shows, whoever showed or hid it.
+TEST_F(FilterListForms, TheFilterCommandShowsTheListsFilterFrame)
+{
+    WriteItemsSQLList();
+    WriteFilter<TListItemsForm>();
+    TParamsCxGrid params;
+    std::unique_ptr<TListItemsForm> form(OpenList<TListItemsForm>(&params));
+    TcxFrameFilter *frame = Frame(form.get());
+    ASSERT_TRUE(frame);
+    QAction *filter = form->Action(QStringLiteral("aFilter"));
+    ASSERT_TRUE(frame->isVisible()) << "opened with the frame";
+    EXPECT_TRUE(filter->isChecked());
+
+    frame->CloseButton()->click();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(filter->isChecked());
+    EXPECT_EQ(Ids(form.get()), (QList<int>{1, 2, 3, 4, 5, 6}));
+
+    filter->trigger();
+    EXPECT_TRUE(frame->isVisible()) << "the filter command opens the filter editor";
+    EXPECT_TRUE(filter->isChecked());
+    TFilterRows &rows = frame->Rows();
+    rows.SetText(rows.IndexOf(QStringLiteral("AMOUNT")), QStringLiteral("5"));
+    frame->OKButton()->click();
+    EXPECT_EQ(Ids(form.get()), (QList<int>{5, 6}));
+
+    filter->trigger();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(filter->isChecked());
+    form->Action(QStringLiteral("aLikeFind"))->trigger();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(filter->isChecked());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(FilterListForms, ObjectListCarriesTheValuesQuoted)
 {
     WriteFilter<TListItemsObjForm>(QStringLiteral(".filter_control"));

@@ -6,6 +6,7 @@
 #include "lang_texts.h"
 #include "list/form_base_cx_grid.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QTest>
 
@@ -106,6 +107,73 @@ TEST_F(EditDialogTest, OkWithoutChangeAndViewModeGiveTwoAndWriteNothing)
     EXPECT_TRUE(dialogs.questions.isEmpty()) << "a view never asks";
     EXPECT_EQ(MemStorage::Db().writes.size(), writes);
     EXPECT_EQ(TTestItemDlg::validations, 0);
+}
+
+// A required value left empty keeps the card open with the card's message,
+// a new card's OK included: it must not close as if a record was added.
+TEST_F(EditDialogTest, OkRefusesARequiredFieldLeftEmpty)
+{
+    const struct
+    {
+        int mode;
+        const char *name;      // stored name of the edited item
+        const char *typedName; // typed into the name (null: untouched)
+        const char *typedKod;  // typed into the code (null: untouched)
+        bool refused;
+        int result;
+    } cases[] = {
+        {emAdd, "", nullptr, nullptr, true, erCancelled},
+        {emAdd, "", nullptr, "K9", true, erCancelled},
+        {emAdd, "", "  ", nullptr, true, erCancelled},
+        {emAdd, "", "Шкаф", nullptr, false, erSaved},
+        {emEdit, "Стол", "", nullptr, true, erCancelled},
+        {emEdit, "Стол", nullptr, "K2", false, erSaved},
+        // Nothing changed in an existing record: OK stays a plain close.
+        {emEdit, "", nullptr, nullptr, false, erCancelled},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("mode %1, typed %2").arg(c.mode).arg(QString::fromUtf8(c.typedName)).toStdString());
+        errors.clear();
+        TpdTestItem *item = NewItem(session, QStringLiteral("K1"));
+        item->SetName(QString::fromUtf8(c.name));
+        if (c.mode != emAdd) {
+            item->Save();
+            session->Commit();
+        }
+        const int writes = int(MemStorage::Db().writes.size());
+        TParamsEdit params;
+        params.EditObject = item;
+        params.EditMode = c.mode;
+        bool stayedOpen = false;
+        const int result = RunWithModal<TRequiredItemDlg, int>(
+            [&](TRequiredItemDlg *d) {
+                if (c.typedName) {
+                    d->edName->setText(QString::fromUtf8(c.typedName));
+                    emit d->edName->textEdited(d->edName->text());
+                }
+                if (c.typedKod) {
+                    d->edKod->setText(QString::fromUtf8(c.typedKod));
+                    emit d->edKod->textEdited(d->edKod->text());
+                }
+                d->OkButton()->click();
+                stayedOpen = d->isVisible();
+                if (stayedOpen) {
+                    EXPECT_EQ(d->focusWidget(), d->edName);
+                    dialogs.answers = {mrNo};
+                    d->CancelButton()->click();
+                }
+            },
+            [&] { return ExecuteEditDialog(TRequiredItemDlg::Class(), &params); });
+        EXPECT_EQ(stayedOpen, c.refused);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(errors,
+                  c.refused ? QStringList{QStringLiteral("Заполните сначала \"Наименование\"")} : QStringList());
+        if (c.refused) {
+            EXPECT_EQ(MemStorage::Db().writes.size(), writes) << "nothing saved";
+        }
+        session->Rollback();
+        dialogs.answers.clear();
+    }
 }
 
 TEST_F(EditDialogTest, ClosingAModifiedDialogAsks)

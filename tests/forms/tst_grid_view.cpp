@@ -281,6 +281,46 @@ TEST_F(GridViewTest, LayoutRoundTripsThroughStorageAndFile)
     }
 }
 
+// A grid whose layout file is not there yet is fitted to its rows when they
+// come (lists load after their layout); a saved layout keeps its widths.
+TEST_F(GridViewTest, WithoutASavedLayoutTheColumnsFitTheRowsThatComeLater)
+{
+    QTemporaryDir dir;
+    TMemDataset later;
+    later.AddFieldDef(QStringLiteral("Num"), TFieldType::Integer);
+    later.AddFieldDef(QStringLiteral("Name"), TFieldType::String, 200);
+    const QString longName = QStringLiteral("Общество с ограниченной ответственностью «Длинное имя»");
+    later.SetRows({{1, longName}, {2, QStringLiteral("Акт")}});
+    const auto fitted = [&](TGridView &g) {
+        const int name = g.FindColumn(QStringLiteral("Name"));
+        return g.ColumnWidth(name) >= g.Table()->fontMetrics().horizontalAdvance(longName);
+    };
+    const auto build = [&](TGridView &g) {
+        g.AddBand({QStringLiteral("Документ"), true, TGridFixedKind::None});
+        g.AddColumn(GridCol(QStringLiteral("Num"), TGridColumnKind::Number, 0));
+        g.AddColumn(GridCol(QStringLiteral("Name"), TGridColumnKind::Text, 0));
+        g.resize(900, 300);
+        g.show();
+        g.SetDataSet(&later);
+    };
+    {
+        TGridView fresh;
+        build(fresh);
+        EXPECT_FALSE(fresh.LoadLayoutFile(dir.filePath(QStringLiteral("Лист 1.grid"))));
+        EXPECT_FALSE(fitted(fresh)) << "no rows yet";
+        later.Open();
+        EXPECT_TRUE(fitted(fresh)) << "fitted when the rows came";
+        fresh.SetColumnWidth(fresh.FindColumn(QStringLiteral("Name")), 70);
+        fresh.SaveLayoutToFile(dir.filePath(QStringLiteral("Лист 1.grid")));
+        later.Close();
+    }
+    TGridView saved;
+    build(saved);
+    EXPECT_TRUE(saved.LoadLayoutFile(dir.filePath(QStringLiteral("Лист 1.grid"))));
+    later.Open();
+    EXPECT_EQ(saved.ColumnWidth(saved.FindColumn(QStringLiteral("Name"))), 70) << "the saved width stays";
+}
+
 TEST_F(GridViewTest, ABrokenLayoutFileIsDroppedAndTheGridStartsAfresh)
 {
     QTemporaryDir dir;

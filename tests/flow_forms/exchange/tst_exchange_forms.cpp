@@ -8,6 +8,7 @@
 #include "exchange/flow_exchange_forms.h"
 #include "document/flow_pd_export.h"
 #include "form_html_view.h"
+#include "fw_errors.h"
 #include "fw_exchange_db.h"
 #include "fw_import_hooks.h"
 #include "grid/grid_view.h"
@@ -18,8 +19,10 @@
 #include "zip/fw_zip.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -593,6 +596,36 @@ TEST_F(ExchangeFormsTest, ImportQueueConnectsOnShowLoadsAnArchiveAndDisconnectsO
     EXPECT_EQ(ErrorOf([] { TFormFlowImport::ConnectExchangeSession(); }),
               QStringLiteral("Ошибка при подключении к базе данных в каталоге ") +
                   files.filePath(QStringLiteral("nowhere/")));
+}
+
+TEST_F(ExchangeFormsTest, AFreshInstallationsImportQueueSaysTheExchangeDatabaseIsToBeLoaded)
+{
+    SetUpExchange();
+    QueueImport(QStringLiteral("OP"), QStringLiteral("Из архива"), 32);
+    // Packing the database away leaves the exchange folder as a fresh
+    // installation has it: there, but without "expimp.gdb".
+    const QString archive = BackupExchangeDatabase(files.path(), true, QStringLiteral("first"));
+    ASSERT_FALSE(QFile::exists(ExchangeDatabaseFile()));
+    ASSERT_TRUE(QDir(exchangeDir).exists());
+
+    const QString message = ErrorOf([] { TFormFlowImport::ConnectExchangeSession(); });
+    EXPECT_FALSE(message.startsWith(QStringLiteral("Ошибка при подключении"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(exchangeDir + QStringLiteral("/expimp.gdb"))))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"Выбрать файл для импорта\""))) << message.toStdString();
+
+    // Opening the node tells the same and leaves the form to load an archive.
+    QStringList shown;
+    SetExceptionHandler([&](const QString &text) { shown << text; });
+    const auto restore = qScopeGuard([] { SetExceptionHandler(nullptr); });
+    auto *queue = Open<TFormFlowImport>();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), message);
+    EXPECT_FALSE(exchange->Connected());
+    SetImportArchiveDialog([&](const QString &) { return archive; });
+    queue->ChooseFileExecute();
+    EXPECT_TRUE(exchange->Connected());
+    EXPECT_EQ(Rows(queue), 1);
 }
 
 TEST_F(ExchangeFormsTest, ImportRunLogsEveryRowAndKeepsFailedOnesQueued)

@@ -95,6 +95,25 @@ TEST_F(DialogTest, CityTakesTheCountryOfItsContextAndCapitalCodes)
     });
 }
 
+// "Код симв.*" is required: a city without it is not saved.
+TEST_F(DialogTest, ACityWithoutItsCodeIsNotSaved)
+{
+    TpdCity *city = New<TpdCity>();
+    const int result = Run<TFormCityDlg>(city, emAdd, [&](TFormCityDlg *d) {
+        Type(d->EditOf(QStringLiteral("Name")), QStringLiteral("Minsk"));
+        d->OkButton()->click();
+        EXPECT_TRUE(d->isVisible()) << "the card stays open";
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Заполните сначала \"Код симв.\"")});
+        errors.clear();
+        Type(d->EditOf(QStringLiteral("CodeSim")), QStringLiteral("MSQ"));
+        d->OkButton()->click();
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_EQ(result, erSaved) << errors.join(QLatin1Char('\n')).toStdString();
+    session->Commit();
+    EXPECT_EQ(Load<TpdCity>(city->GetID())->CodeSim(), QStringLiteral("MSQ"));
+}
+
 // The words and the rounding by sum are framed groups; the link to another
 // currency is an administrator's row whose button picks from the currencies.
 // A currency saved under its own code again is no duplicate.

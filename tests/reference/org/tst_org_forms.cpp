@@ -20,6 +20,7 @@
 #include "shell_users.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -253,6 +254,23 @@ TEST_F(OrgForms, OtherUsersSeeOnlyGroupsOpenToOneOfTheirGroups)
     });
     for (TPDObject *o : std::initializer_list<TPDObject *>{org, inner, none, open, sales})
         o->Free();
+}
+
+// The card opened for a new organisation and left empty: OK asks for the
+// name and keeps the card open rather than closing as if one was added.
+TEST_F(OrgForms, OkOnAnEmptyNewCardAsksForTheNameAndKeepsTheCardOpen)
+{
+    TpdOrg *org = New<TpdOrg>();
+    const int result = RunCard(org, emAdd, [&](TFormOrgDlg *card) {
+        card->OkButton()->click();
+        EXPECT_TRUE(card->isVisible()) << "the card stays open";
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Заполните сначала \"Краткое наименование\"")});
+        EXPECT_EQ(card->focusWidget(), card->EditOf(QStringLiteral("Name")));
+        Discard(card);
+    });
+    EXPECT_EQ(result, erCancelled);
+    EXPECT_FALSE(org->HasID());
+    org->Free();
 }
 
 TEST_F(OrgForms, AnEmptyMandatoryValueKeepsTheCardOpenAndComposesNothing)

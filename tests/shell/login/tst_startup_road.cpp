@@ -44,6 +44,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSplitter>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -255,6 +258,36 @@ TEST_F(StartupRoadTest, TheNextStartLogsInToTheExistingDatabaseAndSelectsTheLast
     ASSERT_TRUE(startup->FormCreate());
     ASSERT_NE(window->TreeView()->SelectedNode(), nullptr);
     EXPECT_EQ(window->TreeView()->SelectedNode()->ID(), TObjectID::fromInt(7001));
+}
+
+// The main window opens at the size and with the tree width it was closed with.
+TEST_F(StartupRoadTest, TheMainWindowsPlacementAndTreeWidthAreKeptBetweenSessions)
+{
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect placed(available.topLeft() + QPoint(30, 40), QSize(640, 480));
+    for (const int session : {1, 2}) {
+        SCOPED_TRACE(session);
+        StartProgram();
+        ASSERT_TRUE(startup->FormCreate());
+        window->show();
+        auto *splitter = window->findChild<QSplitter *>(QStringLiteral("SplitterTree"));
+        ASSERT_NE(splitter, nullptr);
+        if (session == 1) {
+            EXPECT_NE(window->geometry(), placed);
+            window->setGeometry(placed);
+            splitter->setSizes({180, placed.width() - 180 - splitter->handleWidth()});
+        } else {
+            EXPECT_EQ(window->geometry(), placed);
+            EXPECT_EQ(splitter->sizes().value(0), 180);
+        }
+        dialogs.answers = {mrYes};
+        window->close();
+        startup.reset();
+        window.reset();
+        FreeSessions();
+        qunsetenv("KORVEL_ADMIN_PASSWORD");
+    }
 }
 
 TEST_F(StartupRoadTest, AFailedLogInFreesBothSessionsAndSaysWhy)

@@ -5,13 +5,19 @@
 #include "lang_texts.h"
 #include "form_glue/shell_browser_services.h"
 #include "login/shell_startup.h"
+#include "screen_run.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -442,4 +448,50 @@ TEST(BarFactory, OneInstanceRunsItsProceduresInRegistrationOrder)
     EXPECT_EQ(TKorvelBarFactory::AccessInstance(0), nullptr);
     EXPECT_TRUE(TKorvelBarFactory::Instance()->Names().isEmpty()) << "the procedures went with the instance";
     TKorvelBarFactory::ReleaseInstance();
+}
+
+// On screens of 1024 and 1280 pixels the status bar shows the user, the
+// database, the dates and the department within the window: nothing is cut
+// at its right edge, and the database path gives way in its middle only.
+TEST_F(MainWindowTest, TheStatusBarShowsTheUserTheDatabaseAndTheDepartmentWithinTheWindow)
+{
+    if (ScreenRunSize().isEmpty()) {
+        for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)})
+            EXPECT_TRUE(RunTestOnScreen(size));
+        return;
+    }
+    const QString user = QStringLiteral("ADMINISTRATOR");
+    const QString database = QStringLiteral("/home/buhgalter/.local/share/korvel/korvel.fdb");
+    window->SetCurrentUserText(user + QLatin1Char(' ') + database);
+    auto *department = window->findChild<QComboBox *>(QStringLiteral("Department"));
+    ASSERT_NE(department, nullptr);
+    department->addItem(QStringLiteral("Бухгалтерия"));
+    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window->show();
+    for (int i = 0; i < 3; ++i) {
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    QStatusBar *bar = window->statusBar();
+    EXPECT_LE(bar->width(), window->width());
+    for (QWidget *item : bar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!item->isVisible() || item->inherits("QSizeGrip"))
+            continue;
+        EXPECT_LE(item->geometry().right(), bar->contentsRect().right())
+            << item->metaObject()->className() << " " << item->objectName().toStdString() << " is cut";
+        const bool givesWay = item->objectName() == QLatin1String("dxBarStatusMsg") ||
+                              item->objectName() == QLatin1String("dxBarCurrentUser");
+        if (!givesWay)
+            EXPECT_GE(item->width(), item->sizeHint().width())
+                << item->metaObject()->className() << " " << item->objectName().toStdString() << " is squeezed";
+    }
+    auto *userLabel = bar->findChild<QLabel *>(QStringLiteral("dxBarCurrentUser"));
+    ASSERT_NE(userLabel, nullptr);
+    const QString shown =
+        userLabel->fontMetrics().elidedText(userLabel->text(), Qt::ElideMiddle, userLabel->contentsRect().width());
+    EXPECT_TRUE(shown.startsWith(user)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("korvel.fdb"))) << shown.toStdString();
+    if (ScreenRunSize().width() >= 1280)
+        EXPECT_EQ(shown, userLabel->text()) << "the whole path has room";
+    EXPECT_EQ(userLabel->toolTip(), userLabel->text());
 }
