@@ -95,6 +95,18 @@ bool ApplyReadOnly(QWidget *control, bool readOnly)
     return true;
 }
 
+// Whether typing into the control changes the form's record: shown,
+// enabled, reached by Tab, not read-only and no push button.
+bool takesTyping(QWidget *control)
+{
+    if (!control->isVisible() || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus) ||
+        control->focusProxy())
+        return false;
+    if (auto *button = qobject_cast<QAbstractButton *>(control); button && !button->isCheckable())
+        return false;
+    return !control->property("readOnly").toBool();
+}
+
 } // namespace
 
 void SetFillReferenceEditHook(TFillReferenceEditHook hook)
@@ -355,6 +367,34 @@ void TFormBaseDB::FormShow()
         p.setColor(QPalette::Window, SchemeColor);
         panel->setPalette(p);
         panel->setAutoFillBackground(true);
+    }
+    // Record cards only: a list entered at once would start its first row.
+    if (!IsMdiChild() && EditParams())
+        FocusFirstField();
+}
+
+void TFormBaseDB::FocusFirstField()
+{
+    // The buttons are made before the fields of a form: without this Tab
+    // would reach them first, and a form would open with OK focused, where
+    // Space presses it instead of starting the first value. A panel taken
+    // out of the window and put back comes last in the Tab order.
+    if (previousInFocusChain() != m_btnCancel && !m_bottomPanel->isAncestorOf(previousInFocusChain())) {
+        const bool shown = !m_bottomPanel->isHidden();
+        layout()->removeWidget(m_bottomPanel);
+        m_bottomPanel->setParent(nullptr);
+        m_bottomPanel->setParent(this);
+        layout()->addWidget(m_bottomPanel);
+        m_bottomPanel->setVisible(shown);
+    }
+    QWidget *current = focusWidget();
+    if (current && current != m_btnOk && current != m_btnCancel && isAncestorOf(current))
+        return;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (m_client->isAncestorOf(w) && takesTyping(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
     }
 }
 

@@ -128,6 +128,9 @@ public:
 
 protected:
     void FormShow() override;
+    // Puts the OK and Cancel buttons last in the Tab order and the focus into
+    // the first field that takes typing, unless a field has it already.
+    void FocusFirstField();
     // Binds the parameters; descendants extend it.
     virtual void InitWithParams(TParamsBase *params, const QString &key);
     // The close question of a dialog: false keeps it open; result may change.

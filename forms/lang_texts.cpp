@@ -7,8 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMap>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QTranslator>
 
 int InterfaceLocale = 1049;
 
@@ -480,9 +484,49 @@ void LocalizeMessageTexts()
     }
 }
 
+namespace {
+
+// Qt's own texts (the buttons of every question, the print preview, the print
+// and file dialogs) follow the interface language: Russian from the
+// translations installed with Qt, English as Qt has them built in.
+QList<QPointer<QTranslator>> &qtTranslators()
+{
+    static QList<QPointer<QTranslator>> translators;
+    return translators;
+}
+
+void loadQtTranslations(int locale)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    for (const QPointer<QTranslator> &translator : std::as_const(qtTranslators())) {
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator.data();
+        }
+    }
+    qtTranslators().clear();
+    if (locale != 1049)
+        return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalog : {"qtbase", "qtwebengine"}) {
+        auto *translator = new QTranslator(application);
+        if (translator->load(QLocale(QLocale::Russian), QLatin1String(catalog), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            qtTranslators().append(translator);
+        } else {
+            delete translator;
+        }
+    }
+}
+
+} // namespace
+
 void SetInterfaceLanguage(int locale)
 {
     InterfaceLocale = locale;
+    loadQtTranslations(locale);
     if (LangResourceExists())
         LoadLangResource(LangResourceFileName(), locale);
     else

@@ -32,6 +32,8 @@ void ClearLangResource();
 // Switches the interface language: loads the translation when the file is
 // present and sets every message variable from its named text (the Russian
 // default for locale 1049 without a translation, the English one otherwise).
+// Qt's own texts go along: Russian for 1049 (from Qt's installed translations,
+// when present), Qt's English otherwise.
 void SetInterfaceLanguage(int locale);
 void LocalizeMessageTexts();
 

@@ -10,6 +10,8 @@
 #include "reference_pickers.h"
 
 #include <QComboBox>
+#include <QList>
+#include <QPair>
 #include <QSignalBlocker>
 
 namespace {
@@ -273,13 +275,29 @@ void ReloadLookupEditList(TqrbDBLookupEdit *edit)
 
 namespace {
 
-// The bound record reopened in edit state, so that its worked-out values follow.
+// The bound record reopened in edit state, so that its worked-out values
+// follow. Closing cancels the record's edit, and with it what the user has
+// typed into the form and the record just chosen: those values are put back
+// into the reopened edit.
 void ReopenRecord(TDataSet *record)
 {
     if (!record)
         return;
+    QList<QPair<QString, QVariant>> entered;
+    if (record->Active() && record->IsEditing()) {
+        for (int i = 0; i < record->FieldCount(); ++i) {
+            const TField *field = record->Field(i);
+            if (!field->ReadOnly())
+                entered.append({field->FieldName(), field->AsVariant()});
+        }
+    }
     ReopenDataSet(record);
     record->Edit();
+    for (const auto &[name, value] : std::as_const(entered)) {
+        TField *field = record->FindField(name);
+        if (field && field->AsVariant() != value)
+            field->SetAsVariant(value);
+    }
 }
 
 } // namespace

@@ -22,7 +22,7 @@ packages=(
     libquazip1-qt6-dev libxlsxwriter-dev libshp-dev libfreexl-dev libzint-dev libcurl4-openssl-dev zlib1g-dev
     libjpeg-dev libqrencode-dev libqpdf-dev libxslt1-dev qt6-image-formats-plugins
     libssl-dev zip unzip clang-format-14
-    poppler-utils zbar-tools unrtf
+    poppler-utils zbar-tools unrtf qt6-translations-l10n
 )
 # A machine that has them all is left alone: no apt-get, no network.
 source "$here/scripts/install_packages.sh"

@@ -205,12 +205,18 @@ bool IsListMoveKey(const QKeyEvent *event)
 
 TqrbEditCore::TqrbEditCore(QWidget *editor, TqrbEditRules rules) : m_editor(editor), m_rules(rules)
 {
-    editor->installEventFilter(new TqrbEditFilter(this, editor));
+    m_filter = new TqrbEditFilter(this, editor);
+    editor->installEventFilter(m_filter);
     OnEnter = [this](QObject *) { DefaultEnter(); };
     OnExit = [this](QObject *) { DefaultExit(); };
 }
 
-TqrbEditCore::~TqrbEditCore() = default;
+TqrbEditCore::~TqrbEditCore()
+{
+    // The editor outlives its core while its own destructor runs; the focus
+    // it gives up then must not reach a core and a form already gone.
+    delete m_filter.data();
+}
 
 void TqrbEditCore::SetDataSource(TDataSet *dataSet)
 {

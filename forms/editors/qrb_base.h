@@ -190,6 +190,7 @@ public:
 
 private:
     QWidget *m_editor;
+    QPointer<QObject> m_filter;
     TqrbEditRules m_rules;
     QString m_dataField;
     bool m_readOnly = false;

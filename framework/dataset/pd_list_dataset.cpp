@@ -238,8 +238,11 @@ QVariant TPDListDataset::InternalGetValue(int row, const TField *field) const
     case TFieldType::Float:
     case TFieldType::Currency: {
         const QVariant value = property.readOnGadget(holder);
-        if (value.metaType().id() == qMetaTypeId<TObjectID>())
-            return value.value<TObjectID>().toDouble();
+        if (value.metaType().id() == qMetaTypeId<TObjectID>()) {
+            // A reference to nothing is no number: it reads empty, not 0.
+            const TObjectID id = value.value<TObjectID>();
+            return id.isNull() ? QVariant() : QVariant(id.toDouble());
+        }
         return Variant::ToFloat(value);
     }
     case TFieldType::Date:

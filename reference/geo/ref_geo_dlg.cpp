@@ -51,7 +51,8 @@ void TFormCityDlg::OpenEditing()
     TFormNsiDlg::OpenEditing();
     // A city added from a country's context belongs to that country.
     auto *city = dynamic_cast<TpdCity *>(WorkingCopy());
-    const TObjectID country = StrToID(GetParamValue().toString());
+    // The card that adds the city hands its country as an identifier, a list as its text.
+    const TObjectID country = IDFromValue(GetParamValue());
     if (city && GetEditMode() == emAdd && !country.isNull())
         city->SetCountryID(country);
 }

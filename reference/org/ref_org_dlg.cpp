@@ -127,7 +127,12 @@ void TFormOrgDlg::BuildHead()
         bold.setBold(true);
         label->setFont(bold);
     }
-    SetupCountryLookup(AddLookup(QStringLiteral("Страна"), QStringLiteral("CountryID"), QStringLiteral("CountryName")));
+    TqrbDBLookupEdit *country =
+        AddLookup(QStringLiteral("Страна"), QStringLiteral("CountryID"), QStringLiteral("CountryName"));
+    SetupCountryLookup(country);
+    // A city added right after a country is chosen, before the country field
+    // is left, belongs to that country.
+    connect(country, &QComboBox::activated, this, [this] { Guarded([this] { CountryLeft(); }); });
     AddLookup(QStringLiteral("Город"), QStringLiteral("CityID"), QStringLiteral("CityName"));
     AddEdit(QStringLiteral("Ключ(код)"), QStringLiteral("Kod"))->SetReadOnly(true);
     TqrbDBEdit *guid = AddEdit(QStringLiteral("GUID"), QStringLiteral("GUID"));
@@ -156,6 +161,10 @@ void TFormOrgDlg::BuildHead()
     m_paramGrid->horizontalHeader()->setMinimumSectionSize(100);
     m_paramGrid->horizontalHeader()->setStretchLastSection(true);
     m_paramGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes from value to value (the editors in the order of the rows),
+    // never onto a caption, where what is typed next would be lost.
+    m_paramGrid->setTabKeyNavigation(false);
+    m_paramGrid->setFocusPolicy(Qt::ClickFocus);
     m_pages->addTab(m_paramGrid, QStringLiteral("Параметры"));
     m_bankPage = std::make_unique<TOrgBankPage>(
         m_pages, 1, [this] { return Org(); }, [this] { MarkModified(); });
@@ -581,6 +590,9 @@ QWidget *TFormOrgDlg::CreateEditor(TpdOrgParamsValues *value, bool readOnly)
             button->setObjectName(QStringLiteral("btnPick"));
             button->setText(QStringLiteral("..."));
             button->setEnabled(!readOnly);
+            // Picked by the mouse; Tab stays with the values.
+            button->setFocusPolicy(Qt::NoFocus);
+            box->setFocusProxy(edit);
             layout->addWidget(button);
             connect(button, &QToolButton::clicked, this, [this, value] {
                 Guarded([&] { PickValue(m_rowValues.indexOf(value)); });

@@ -183,6 +183,7 @@ TShellSettings ReadShellSettings()
     settings.database = qEnvironmentVariable("KORVEL_DATABASE");
     if (settings.database.isEmpty())
         settings.database = ini.ReadString(QStringLiteral("Database"), QStringLiteral("Path"));
+    settings.databaseNamed = !settings.database.isEmpty();
     if (settings.database.isEmpty())
         settings.database = DefaultDatabaseFile();
     settings.exchangePassword =

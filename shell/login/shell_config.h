@@ -68,6 +68,9 @@ struct TShellSettings
     // "Database", key "Path"; the environment variable KORVEL_DATABASE wins,
     // the default is "korvel.fdb" in the user's data folder.
     QString database;
+    // The file was named (by the variable or the setting): the log-in opens it
+    // whatever file the log-in window remembers.
+    bool databaseNamed = false;
     // Password of the local exchange database's administrator: section
     // "Exchange", key "Password".
     QString exchangePassword = QStringLiteral("quillbent");

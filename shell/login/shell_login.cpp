@@ -5,6 +5,7 @@
 #include "fw_ptr.h"
 #include "fw_services.h"
 #include "login/login_frame.h"
+#include "login/login_ib.h"
 #include "rs_prop_saver.h"
 #include "rs_reg_data.h"
 #include "rs_storage.h"
@@ -241,9 +242,15 @@ void TFormInternalLogin::cbFactoryTypeChange()
     ServerLoginPanel->layout()->addWidget(m_frame);
     m_frameIndex = index;
     // A frame that remembers no database offers the configured one, the
-    // file the first start creates.
-    if (m_frame->ServerName().isEmpty())
-        m_frame->SetServerName(ReadShellSettings().database);
+    // file the first start creates. A file named by KORVEL_DATABASE or by
+    // "Settings.ini" wins over the remembered one: else the user would log
+    // into the database of an earlier run without noticing.
+    const TShellSettings settings = ReadShellSettings();
+    const bool named = settings.databaseNamed && m_frame->GetDBTypeName() == TFrameSDIBLogin::GetDBTypeName();
+    if (named || m_frame->ServerName().isEmpty())
+        m_frame->SetServerName(settings.database);
+    if (named)
+        m_frame->edServerName->AddItem(settings.database);
     btnOK->setEnabled(true);
     FitToContents();
 }

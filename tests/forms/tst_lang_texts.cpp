@@ -7,6 +7,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 
 class LangTextsTest : public ::testing::Test
@@ -384,4 +387,28 @@ TEST(StyleDialog, StoresThePickedScheme)
         EXPECT_EQ(services.styleWrites, 2);
     }
     SetFormServices(nullptr);
+}
+
+// Qt's own texts (the buttons of every question) speak the interface language
+// and switch with it.
+TEST_F(LangTextsTest, QtOwnButtonsFollowTheInterfaceLanguage)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_ru.qm")))
+        GTEST_SKIP() << "Qt's Russian translations are not installed in " << folder.toStdString()
+                     << " (Debian package qt6-translations-l10n)";
+    const auto buttons = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QStringList texts;
+        for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            texts << box.button(button)->text().remove(QLatin1Char('&'));
+        return texts;
+    };
+    SetInterfaceLanguage(1049);
+    EXPECT_EQ(buttons(), (QStringList{"Да", "Нет", "Отмена"}));
+    SetInterfaceLanguage(1033);
+    EXPECT_EQ(buttons(), (QStringList{"Yes", "No", "Cancel"}));
+    SetInterfaceLanguage(1049);
+    EXPECT_EQ(buttons(), (QStringList{"Да", "Нет", "Отмена"}));
 }

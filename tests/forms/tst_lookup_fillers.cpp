@@ -357,6 +357,26 @@ TEST_F(LookupDialog, CancelledAdditionLeavesNoRecordAndOKKeepsIt)
     EXPECT_EQ(record.State(), TDataSetState::Edit);
 }
 
+// A record added through the editor becomes its value, and what the form
+// holds unsaved (a typed name) stays: the bound record is reopened, not reset.
+TEST_F(LookupDialog, AddingKeepsTheUnsavedInputAndTakesTheNewRecord)
+{
+    record.FieldByName(QStringLiteral("OrgName"))->SetAsVariant(QStringLiteral("набрано"));
+    dialogs.result = 1;
+    edit->Button(2)->trigger();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(record.State(), TDataSetState::Edit);
+    ASSERT_FALSE(dialogs.lastID.isNull());
+    EXPECT_EQ(IDFromValue(record.FieldByName(QStringLiteral("OrgID"))->AsVariant()), dialogs.lastID);
+    EXPECT_EQ(record.FieldByName(QStringLiteral("OrgName"))->AsString(), QStringLiteral("набрано"));
+
+    // Editing the record keeps the input just as well.
+    record.FieldByName(QStringLiteral("OrgName"))->SetAsVariant(QStringLiteral("снова"));
+    edit->Button(1)->trigger();
+    EXPECT_EQ(IDFromValue(record.FieldByName(QStringLiteral("OrgID"))->AsVariant()), dialogs.lastID);
+    EXPECT_EQ(record.FieldByName(QStringLiteral("OrgName"))->AsString(), QStringLiteral("снова"));
+}
+
 TEST_F(LookupDialog, EditButtonEditsTheReferencedRecordOrAddsOnNone)
 {
     auto *org = TFWObject::Create<TpdTestOrg>(session);

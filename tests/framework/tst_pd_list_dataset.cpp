@@ -113,6 +113,30 @@ TEST_F(ListDataset, ReadsPropertiesCutToWidthAndDateZeroAsNull)
     EXPECT_EQ(Item(1)->Name(), QStringLiteral("Длинное название"));
 }
 
+// An empty reference shows empty in a list, as a missing date does; a real
+// zero number still shows 0.
+TEST_F(ListDataset, AnEmptyReferenceReadsEmptyWhileAZeroNumberStaysZero)
+{
+    Item(1)->SetOrgID(TObjectID::fromInt(42));
+    ds.AddField(QStringLiteral("OrgID"), TFieldType::Float);
+    ds.AddField(QStringLiteral("Amount"), TFieldType::Float);
+    ds.Open();
+    TDataSetModel model(&ds);
+    ASSERT_EQ(Item(0)->Amount(), 0.0);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QString());
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("0"));
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("OrgID"))->IsNull());
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("42"));
+
+    // Written back, empty stays an empty reference and a number refers.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("OrgID"))->SetAsVariant(QVariant());
+    EXPECT_TRUE(Item(0)->OrgID().isNull());
+    ds.FieldByName(QStringLiteral("OrgID"))->SetAsVariant(7);
+    EXPECT_EQ(Item(0)->OrgID(), TObjectID::fromInt(7));
+    ds.Cancel();
+}
+
 TEST_F(ListDataset, DeclaredFieldsFollowPropertyPathsAndTheReadOnlyRule)
 {
     auto *org = TFWObject::Create<TpdTestOrg>(session);

@@ -114,6 +114,63 @@ TEST_F(DialogTest, ACityWithoutItsCodeIsNotSaved)
     EXPECT_EQ(Load<TpdCity>(city->GetID())->CodeSim(), QStringLiteral("MSQ"));
 }
 
+// A card hands the country of the city it adds as an identifier, a list as
+// its text: either way the new city is of that country.
+TEST_F(DialogTest, ANewCityTakesTheCountryHandedAsIdentifierOrText)
+{
+    auto *belarus = New<TpdCountry>();
+    belarus->SetKod(QStringLiteral("BY"));
+    belarus->SetName(QStringLiteral("Belarus"));
+    belarus->Save();
+    session->Commit();
+    for (const QVariant &handed : {QVariant::fromValue(belarus->GetID()), QVariant(IDToStr(belarus->GetID()))}) {
+        SCOPED_TRACE(handed.typeName());
+        TpdCity *city = New<TpdCity>();
+        Run<TFormCityDlg>(
+            city, emAdd,
+            [&](TFormCityDlg *d) {
+                auto *shown = dynamic_cast<TpdCity *>(d->WorkingCopy());
+                ASSERT_NE(shown, nullptr);
+                EXPECT_EQ(shown->CountryID(), belarus->GetID());
+                dialogs.answers = {mrNo};
+                d->CancelButton()->click();
+            },
+            handed);
+        session->Rollback();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A record dialog opens with its first field focused, so that typing goes
+// into it; Tab reaches OK and Cancel only after the fields.
+TEST_F(DialogTest, ARecordDialogOpensOnItsFirstFieldWithTheButtonsLast)
+{
+    TpdPost *post = New<TpdPost>();
+    Run<TFormPostDlg>(post, emAdd, [&](TFormPostDlg *d) {
+        EXPECT_EQ(d->focusWidget(), d->EditOf(QStringLiteral("Name")));
+        QList<QWidget *> stops;
+        for (QWidget *w = d->nextInFocusChain(); w != d; w = w->nextInFocusChain()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                stops << w;
+        }
+        QStringList names;
+        for (QWidget *w : stops)
+            names << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName();
+        SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+        ASSERT_GE(stops.size(), 3);
+        EXPECT_EQ(stops.first(), d->EditOf(QStringLiteral("Name")));
+        EXPECT_EQ(stops.at(stops.size() - 2), d->OkButton());
+        EXPECT_EQ(stops.last(), d->CancelButton());
+        // Space in the first field is a character, not a press of OK.
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("Senior cashier"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->EditOf(QStringLiteral("Name"))->text(), QStringLiteral("Senior cashier"));
+        dialogs.answers = {mrNo};
+        d->CancelButton()->click();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // The words and the rounding by sum are framed groups; the link to another
 // currency is an administrator's row whose button picks from the currencies.
 // A currency saved under its own code again is no duplicate.

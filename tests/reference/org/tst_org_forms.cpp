@@ -32,6 +32,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTest>
 
 namespace {
 
@@ -468,6 +469,78 @@ TEST_F(OrgForms, ParameterEditorsFollowTheirKindAndPickedValuesArePickedAgain)
     stored->Free();
     org->Free();
     group->Free();
+}
+
+// Typing goes where the user expects: the card opens on its name, and Tab in
+// the parameters goes from value to value, past captions and pick buttons.
+TEST_F(OrgForms, TheCardOpensOnItsNameAndTabGoesFromValueToValue)
+{
+    TpdOrgTree *group = NewGroup(QStringLiteral("Клавиатура"));
+    const QStringList kods{QStringLiteral("FIRST"), QStringLiteral("PICKED"), QStringLiteral("THIRD")};
+    for (const QString &kod : kods) {
+        auto *param = New<TpdOrgParams>();
+        param->SetKod(kod);
+        param->SetNameRus(kod);
+        param->TypeEdit()->SetValueIndex(kod == QLatin1String("PICKED") ? TpdOrgParams::teButton
+                                                                        : TpdOrgParams::teText);
+        param->Save();
+        Attach(param->GetID(), group->GetID());
+        param->Free();
+    }
+    TpdOrg *org = NewOrg(QStringLiteral("Клавишная"));
+    Refer(org->GetID(), group->GetID());
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        EXPECT_EQ(card->focusWidget(), card->findChild<QWidget *>(QStringLiteral("edName")));
+        QTableWidget *grid = card->ParamGrid();
+        QStringList rows;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            rows << grid->item(row, 0)->text();
+        ASSERT_EQ(rows.size(), kods.size()) << rows.join(QLatin1Char(',')).toStdString();
+        grid->cellWidget(0, 1)->setFocus();
+        for (int row = 0; row < rows.size(); ++row) {
+            QWidget *focus = card->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClicks(focus, QStringLiteral("v%1").arg(row));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        for (int row = 0; row < rows.size(); ++row)
+            EXPECT_EQ(card->ParamText(rows.at(row)), QStringLiteral("v%1").arg(row)) << rows.at(row).toStdString();
+        Discard(card);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    org->Free();
+    group->Free();
+}
+
+// A city added right after the country is chosen belongs to that country,
+// though the country field was not left yet.
+TEST_F(OrgForms, TheCityAddedFromTheCardIsOfTheCountryJustChosen)
+{
+    auto *country = New<TpdCountry>();
+    country->SetName(QStringLiteral("Выбранная"));
+    country->SetModified(true);
+    country->Save();
+    TpdOrg *org = NewOrg(QStringLiteral("Странник"));
+    Refer(org->GetID(), Root);
+    session->Commit();
+
+    RunCard(org, emEdit, [&](TFormOrgDlg *card) {
+        TqrbDBLookupEdit *countries = card->LookupOf(QStringLiteral("CountryID"));
+        TqrbDBLookupEdit *city = card->LookupOf(QStringLiteral("CityID"));
+        ASSERT_TRUE(countries && city);
+        ReloadLookupEditList(countries);
+        const int index = countries->findText(country->Name());
+        ASSERT_GE(index, 0);
+        countries->setCurrentIndex(index);
+        emit countries->activated(index);
+        EXPECT_EQ(IDFromValue(city->NewRecordValue), country->GetID());
+        Discard(card);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    org->Free();
+    country->Free();
 }
 
 TEST_F(OrgForms, AdministratorsLockValuesWhichThenCannotBeTyped)

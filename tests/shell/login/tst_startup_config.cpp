@@ -1,7 +1,10 @@
 #include "fw_services.h"
 #include "rs_storage.h"
 #include "login/login_frame.h"
+#include "login/login_module.h"
 #include "login/shell_config.h"
+#include "login/shell_login.h"
+#include "rs_reg_data.h"
 #include "login/shell_signals.h"
 
 #include <QCoreApplication>
@@ -10,6 +13,7 @@
 #include <csignal>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +92,56 @@ TEST_F(ConfigTest, SettingsIniIsReadWithoutRegardToCase)
     qputenv("KORVEL_DATABASE", "/elsewhere/k.fdb");
     EXPECT_EQ(ReadShellSettings().database, QStringLiteral("/elsewhere/k.fdb"));
     qunsetenv("KORVEL_DATABASE");
+}
+
+// The database the log-in window offers: a file named by the variable or by
+// "Settings.ini" wins over the one remembered from an earlier run; without
+// either the remembered one stays.
+TEST_F(ConfigTest, TheLogInOffersTheNamedDatabaseOverTheRememberedOne)
+{
+    rsSetRegistryFolder(dir.filePath(QStringLiteral("registry")));
+    RegisterLoginModule();
+    const auto cleanup = qScopeGuard([] {
+        UnregisterLoginModule();
+        rsSetRegistryFolder(QString());
+        qunsetenv("KORVEL_DATABASE");
+    });
+    const QString remembered = dir.filePath(QStringLiteral("old/korvel.fdb"));
+    {
+        TFormInternalLogin window;
+        ASSERT_NE(window.Frame(), nullptr);
+        window.Frame()->SetServerName(remembered);
+    }
+    const QString fromIni = dir.filePath(QStringLiteral("ini/korvel.fdb"));
+    const QString fromVariable = dir.filePath(QStringLiteral("env/korvel.fdb"));
+    struct Case
+    {
+        const char *name;
+        QString variable;
+        QString iniPath;
+        QString offered;
+    };
+    for (const Case &c :
+         {Case{"neither", QString(), QString(), remembered}, Case{"setting", QString(), fromIni, fromIni},
+          Case{"variable over setting", fromVariable, fromIni, fromVariable},
+          Case{"variable", fromVariable, QString(), fromVariable}}) {
+        SCOPED_TRACE(c.name);
+        Write(QStringLiteral("Settings.ini"),
+              c.iniPath.isEmpty() ? QByteArray() : ("[Database]\r\nPath=" + c.iniPath + "\r\n").toUtf8());
+        if (c.variable.isEmpty())
+            qunsetenv("KORVEL_DATABASE");
+        else
+            qputenv("KORVEL_DATABASE", QFile::encodeName(c.variable));
+        TFormInternalLogin window;
+        ASSERT_NE(window.Frame(), nullptr);
+        EXPECT_EQ(window.Frame()->ServerName(), c.offered);
+        // Shown in the window, the whole path in the field's hint.
+        EXPECT_EQ(window.Frame()->edServerName->toolTip(), c.offered);
+        if (c.offered != remembered)
+            EXPECT_TRUE(window.Frame()->edServerName->Items().contains(c.offered));
+        // Closing remembers what was offered; the next case starts from the old file again.
+        window.Frame()->SetServerName(remembered);
+    }
 }
 
 TEST_F(ConfigTest, UpgradeIniProxyKindsAndDefaults)
