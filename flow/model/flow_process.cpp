@@ -1,4 +1,5 @@
 #include "model/flow_process.h"
+#include "model/flow_pd_update.h"
 
 #include "form_registry.h"
 #include "fw_ptr.h"
@@ -191,9 +192,15 @@ void TpdProcessIn::Delete()
         throw Exception(QStringLiteral("Бизнес-процесс ") + Kod() +
                         QStringLiteral(" не может быть удален: у него есть процедуры другой группы пользователей."));
     TSaveScope scope(GetSession());
-    // Outgoing entries name check entries of the process: they go first.
-    if (HasID())
+    if (HasID()) {
+        // The links to update jobs name the process: they go before it (the
+        // jobs themselves stay).
+        TFWPtr<TpdFlowProcessUpdateList> links(TpdFlowProcessUpdateList::CreateForProcess(this, GetID()));
+        for (int i = 0; i < links->GetCount(); ++i)
+            links->Item(i)->Delete();
+        // Outgoing entries name check entries of the process: they go first.
         DeleteEntries({fekExport, -1});
+    }
     inherited::Delete();
     scope.Done();
 }

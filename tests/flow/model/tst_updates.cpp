@@ -339,6 +339,24 @@ TEST_F(UpdateTest, ClosingADocumentOfAProcessRunsItsLinkedJobsInListOrder)
     EXPECT_TRUE(g_calls.isEmpty()) << "a process without links runs nothing";
 }
 
+// A process linked to update jobs is deleted with its links; the jobs stay.
+TEST_F(UpdateTest, DeletingAProcessDeletesItsJobLinksButNotTheJobs)
+{
+    TFWPtr<TpdProcessIn> process(NewProcess(QStringLiteral("P2"), 0, QStringLiteral("TpdOrg"), QString()));
+    const TObjectID job = NewJob(QStringLiteral("TestJobA"));
+    TFWPtr<TpdFlowProcessUpdate> link(New<TpdFlowProcessUpdate>());
+    link->SetFlowProcessInId(process->GetID());
+    link->SetKorvelUpdateId(job);
+    link->Save();
+    session->Commit();
+
+    process->Delete();
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_in"), QStringLiteral("kod = 'P2'")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_update")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("korvel_update")), 1);
+}
+
 TEST_F(UpdateTest, NewJobsAreNumberedAboveTheLargestKeyAndTwoSessionsNeverShareOne)
 {
     EXPECT_EQ(NewJob(QStringLiteral("TestJobA")), TObjectID::fromInt(1)) << "the first job of an empty table";
