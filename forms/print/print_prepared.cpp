@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -190,6 +191,7 @@ public:
         if (version != QString::number(TPreparedFile::FormatVersion))
             throw Exception(QStringLiteral("Файл \"%1\" не открыт: неизвестная версия подготовленного отчета \"%2\"")
                                 .arg(m_source, version));
+        CheckPictureSizes(root);
         ReadRoot(root);
         Finish();
         return std::move(m_report);
@@ -252,6 +254,11 @@ private:
                 ReadPage(part);
             else if (name == QLatin1String("styles")) {
                 for (const TXmlNode &style : XmlChildElements(part)) {
+                    At(style);
+                    // Styles are written as texts: a picture there would only
+                    // be decoded outside the bound on the file's pictures.
+                    if (style.name() == QLatin1String("picture"))
+                        Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(style.name()));
                     try {
                         m_styles.push_back(ReadPrintObject(style, QString()));
                     } catch (const Exception &e) {
@@ -261,8 +268,11 @@ private:
             } else if (name == QLatin1String("images")) {
                 for (const TXmlNode &e : XmlChildElements(part)) {
                     At(e);
-                    const QImage image = QImage::fromData(QByteArray::fromBase64(Text(e).trimmed().toLatin1()), "PNG");
-                    if (image.isNull())
+                    QByteArray png = PictureData(e);
+                    QBuffer buffer(&png);
+                    QImageReader reader(&buffer, "PNG");
+                    QImage image;
+                    if (!reader.read(&image))
                         Fail(QStringLiteral("рисунок %1 не читается").arg(m_images.size()));
                     m_images.push_back(image);
                 }
@@ -289,6 +299,47 @@ private:
                 Fail(QStringLiteral("неизвестный элемент \"%1\"").arg(name));
         }
     }
+
+    QByteArray PictureData(const TXmlNode &e) { return QByteArray::fromBase64(Text(e).trimmed().toLatin1()); }
+
+    // The pictures' sizes as their headers declare them, summed before any
+    // picture is decoded.
+    void CheckPictureSizes(const TXmlNode &root)
+    {
+        qint64 total = 0;
+        int index = 0;
+        for (const TXmlNode &part : XmlChildElements(root, QStringLiteral("images")))
+            for (const TXmlNode &e : XmlChildElements(part)) {
+                At(e);
+                QByteArray png = PictureData(e);
+                QBuffer buffer(&png);
+                QImageReader reader(&buffer, "PNG");
+                const QSize size = reader.size();
+                if (!size.isValid())
+                    Fail(QStringLiteral("рисунок %1 не читается").arg(index));
+                const int bits = reader.imageFormat() == QImage::Format_Invalid
+                                     ? 32
+                                     : QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+                const qint64 bytes = qint64(size.width()) * size.height() * qMax(bits, 8) / 8;
+                if (bytes > TPreparedFile::MaxPictureBytes)
+                    throw Exception(QStringLiteral("Файл \"%1\" не открыт: рисунок %2 размером %3×%4 точек займет в "
+                                                   "памяти %5 МБ, допустимо не больше %6 МБ")
+                                        .arg(m_source)
+                                        .arg(index)
+                                        .arg(size.width())
+                                        .arg(size.height())
+                                        .arg(Megabytes(bytes))
+                                        .arg(Megabytes(TPreparedFile::MaxPictureBytes)));
+                total += bytes;
+                if (total > TPreparedFile::MaxPicturesBytes)
+                    throw Exception(QStringLiteral("Файл \"%1\" не открыт: рисунки отчета займут в памяти больше %2 МБ")
+                                        .arg(m_source)
+                                        .arg(Megabytes(TPreparedFile::MaxPicturesBytes)));
+                ++index;
+            }
+    }
+
+    static qint64 Megabytes(qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; }
 
     void ReadPage(const TXmlNode &e)
     {

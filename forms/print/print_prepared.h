@@ -16,6 +16,11 @@ class TPreparedFile
 public:
     static constexpr int FormatVersion = 1;
     static inline const QString Extension = QStringLiteral(".fp3");
+    // What the pictures of a file may take in memory once decoded, each and
+    // all together: a few kilobytes of compressed picture can claim
+    // gigabytes, so a file over these is refused before any is decoded.
+    static constexpr qint64 MaxPictureBytes = qint64(128) << 20;
+    static constexpr qint64 MaxPicturesBytes = qint64(512) << 20;
 
     static QByteArray ToXml(const TPreparedReport &report);
     // Refuses anything but this format and version with the source's name;

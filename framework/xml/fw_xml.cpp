@@ -595,6 +595,7 @@ TXmlNode LoadFromReader(QXmlStreamReader &reader, TXmlLoadError &error)
 {
     const TXmlNode document = TXmlNode::Create(TXmlNode::Document);
     TXmlNode current = document;
+    int depth = 0;
     QString reason;
     while (!reader.atEnd() && reason.isEmpty()) {
         switch (reader.readNext()) {
@@ -617,6 +618,11 @@ TXmlNode LoadFromReader(QXmlStreamReader &reader, TXmlLoadError &error)
             reason = QStringLiteral("Документ содержит ссылку на сущность ") + reader.name().toString();
             break;
         case QXmlStreamReader::StartElement: {
+            // Refused before the level is made: nothing deeper is ever held.
+            if (++depth > XmlMaxDepth) {
+                reason = QStringLiteral("Элементы документа вложены глубже %1 уровней").arg(XmlMaxDepth);
+                break;
+            }
             const TXmlNode element = TXmlNode::Create(TXmlNode::Element, reader.qualifiedName().toString());
             element.setSourcePosition(reader.lineNumber(), reader.columnNumber());
             if (current.isDocument())
@@ -626,7 +632,10 @@ TXmlNode LoadFromReader(QXmlStreamReader &reader, TXmlLoadError &error)
             current = current.appendChild(element);
             break;
         }
-        case QXmlStreamReader::EndElement: current = current.parent(); break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            current = current.parent();
+            break;
         case QXmlStreamReader::Characters:
             if (!current.isDocument())
                 current.appendChild(TXmlNode::Create(reader.isCDATA() ? TXmlNode::CData : TXmlNode::Text, QString(),

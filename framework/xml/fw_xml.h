@@ -149,9 +149,17 @@ QByteArray XmlSaveToData(const TXmlNode &document, bool indent = false);
 // Writes the document to a file through a temporary one, so a failed write
 // leaves an older file as it was; raises on failure.
 void XmlSaveToFile(const TXmlNode &document, const QString &fileName, bool indent = false);
-// Parses the text; a text that is not well-formed, or that brings a
-// document type declaration or an entity reference, gives a nil document
-// and the reason in error. White space is kept.
+// How deep elements may nest in a text the reader takes. Everything that
+// walks a tree (the writer, the searches, the readers of files and answers
+// built on this layer, releasing the tree itself) goes down it one call per
+// level, so a hostile text thousands of levels deep would use up the stack;
+// no document of ours comes near this.
+constexpr int XmlMaxDepth = 256;
+
+// Parses the text; a text that is not well-formed, that brings a document
+// type declaration or an entity reference, or whose elements nest deeper
+// than XmlMaxDepth, gives a nil document and the reason in error. White
+// space is kept.
 TXmlNode XmlLoadFromData(const QByteArray &data, QString *error = nullptr);
 // The same for a text already decoded: an encoding it declares is not applied.
 TXmlNode XmlLoadFromText(const QString &text, QString *error = nullptr);

@@ -96,6 +96,22 @@ TEST(PrintTemplate, RefusesForeignAndDamagedFilesByName)
         EXPECT_TRUE(message.contains(QStringLiteral("Накладная.frf"))) << c.text << " -> " << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << c.text << " -> " << message.toStdString();
     }
+    // Bands inside one another 200 000 deep, from a file and from the editor.
+    const QByteArray deep = "<template version=\"1\"><bands>" +
+                            QByteArray("<band kind=\"MasterData\">").repeated(200000) +
+                            QByteArray("</band>").repeated(200000) + "</bands></template>";
+    QTemporaryDir dir;
+    const QString deepFile = dir.filePath(QStringLiteral("deep.fr3"));
+    QFile out(deepFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(deep);
+    out.close();
+    const QString deepMessage = RaisedMessage([&] { TPrintTemplate::LoadFromFile(deepFile); });
+    EXPECT_TRUE(deepMessage.startsWith(QStringLiteral("Шаблон \"%1\" не загружен (1:").arg(deepFile)))
+        << deepMessage.toStdString();
+    EXPECT_TRUE(deepMessage.endsWith(QStringLiteral("Элементы документа вложены глубже 256 уровней")))
+        << deepMessage.toStdString();
+    EXPECT_TRUE(TPrintTemplate::Check(QString::fromUtf8(deep)).startsWith(QStringLiteral("1:")));
     EXPECT_TRUE(RaisedMessage([] {
                     TPrintTemplate::LoadFromFile(QStringLiteral("/nonexistent/a.fr3"));
                 }).contains(QStringLiteral("/nonexistent/a.fr3")));

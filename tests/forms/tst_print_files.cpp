@@ -8,6 +8,7 @@
 #include "test_print.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -78,6 +79,45 @@ struct RichReport
     std::unique_ptr<OrdersReport> orders;
     TPreparedReport report;
 };
+
+QByteArray BigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG of 8-bit RGBA that declares its size and holds next to no data:
+// all a reader sees before it decodes, as a hostile file would give it.
+QByteArray PngOfSize(quint32 width, quint32 height)
+{
+    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        return BigEndian(quint32(data.size())) + type + data + BigEndian(Crc32(type + data));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", BigEndian(width) + BigEndian(height) + QByteArray("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IDAT", qCompress(QByteArray(1, '\0')).mid(4)) + chunk("IEND", QByteArray());
+}
+
+// The report's XML with these pictures first among its pictures.
+QByteArray WithPictures(const QByteArray &xml, const QList<QByteArray> &pngs)
+{
+    QByteArray images;
+    for (const QByteArray &png : pngs)
+        images += "<image>" + png.toBase64() + "</image>";
+    return QByteArray(xml).replace("<images>", "<images>" + images);
+}
 
 } // namespace
 
@@ -167,6 +207,22 @@ TEST(PrintFiles, ForeignDamagedAndOtherVersionFilesAreRefusedByName)
                     "<preparedReport version=\"1\"><pages><page><text style=\"0\">&x;</text></page></pages>"
                     "</preparedReport>"),
          QStringLiteral("объявление типа документа")},
+        // Elements inside one another 200 000 deep.
+        {"deep.fp3",
+         QByteArray(good).replace("<pages>", "<pages>" + QByteArray("<page>").repeated(200000) +
+                                                 QByteArray("</page>").repeated(200000)),
+         QStringLiteral("вложены глубже 256 уровней")},
+        // A picture of a few hundred bytes that would take 1.5 GB decoded.
+        {"picture size.fp3", WithPictures(good, {PngOfSize(20000, 20000)}),
+         QStringLiteral("не открыт: рисунок 0 размером 20000×20000 точек займет в памяти 1526 МБ, допустимо не больше "
+                        "128 МБ")},
+        // Only pictures of their own are decoded: a style is no picture.
+        {"picture style.fp3",
+         QByteArray(good).replace("<styles>", "<styles><picture>" + PngOfSize(16, 16).toBase64() + "</picture>"),
+         QStringLiteral("неизвестный элемент \"picture\"")},
+        // Pictures each within the bound, together over it.
+        {"pictures total.fp3", WithPictures(good, QList<QByteArray>(5, PngOfSize(5500, 5500))),
+         QStringLiteral("не открыт: рисунки отчета займут в памяти больше 512 МБ")},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

@@ -178,6 +178,10 @@ TEST_F(ServiceClientTest, FaultsErrorsAndBrokenRepliesRaiseClearTexts)
     const QByteArray notXml = "это не XML";
     const QByteArray doctype = "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                                "<x>&e;</x>";
+    // An envelope with an answer 100 000 levels deep inside.
+    const QByteArray deep =
+        SoapFake::Response(QStringLiteral("SetData"), {{QStringLiteral("SetDataResult"), QStringLiteral("@")}})
+            .replace("@", QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000));
     const struct
     {
         const char *name;
@@ -196,6 +200,10 @@ TEST_F(ServiceClientTest, FaultsErrorsAndBrokenRepliesRaiseClearTexts)
          QStringLiteral("Ответ Web-сервиса %1 не является документом XML: пустой ответ").arg(fake.Url())},
         {"doctype", SoapFake::Reply{200, doctype, false, {}},
          QStringLiteral("Ответ Web-сервиса %1 не является документом XML: Документ содержит объявление типа документа")
+             .arg(fake.Url())},
+        {"deep", SoapFake::Reply{200, deep, false, {}},
+         QStringLiteral(
+             "Ответ Web-сервиса %1 не является документом XML: Элементы документа вложены глубже 256 уровней")
              .arg(fake.Url())},
         {"no envelope", SoapFake::Reply{200, "<answer>да</answer>", false, {}},
          QStringLiteral("Ответ Web-сервиса %1 не является ответом SOAP на операцию SetData").arg(fake.Url())},

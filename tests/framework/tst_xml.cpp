@@ -286,3 +286,48 @@ TEST(XmlLayer, ReaderTellsWhereElementsStandAndWhereReadingFailed)
         EXPECT_EQ(text, error.reason + QStringLiteral(" (строка %1, позиция %2)").arg(error.line).arg(error.column));
     }
 }
+
+TEST(XmlLayer, ReaderRefusesNestingDeeperThanTheLimit)
+{
+    // levels elements inside one another under a root "file".
+    const auto nested = [](int levels) {
+        return "<file>" + QByteArray("<a>").repeated(levels - 1) + QByteArray("x") +
+               QByteArray("</a>").repeated(levels - 1) + "</file>";
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"at the limit", nested(XmlMaxDepth), true},
+        {"one level more", nested(XmlMaxDepth + 1), false},
+        // Deep enough to have used up the stack of any walk over the tree.
+        {"exchange file", nested(50000), false},
+        {"template", nested(200000), false},
+        // Levels left are given back: many siblings at the limit are fine.
+        {"wide", "<file>" + nested(XmlMaxDepth - 1).repeated(3) + "</file>", true},
+        {"unclosed", "<file>" + QByteArray("<a>").repeated(100000), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TXmlLoadError error;
+        const TXmlNode document = XmlLoadFromData(c.text, error);
+        if (c.read) {
+            ASSERT_FALSE(document.isNull()) << error.reason.toStdString();
+            // The tree is whole: written back it is the same text.
+            EXPECT_EQ(XmlSaveToData(document).trimmed(), c.text);
+            continue;
+        }
+        EXPECT_TRUE(document.isNull());
+        EXPECT_EQ(error.reason, QStringLiteral("Элементы документа вложены глубже %1 уровней").arg(XmlMaxDepth));
+        // The place is where the level over the limit starts; the root still
+        // tells what the document was meant to be.
+        EXPECT_EQ(error.line, 1);
+        EXPECT_EQ(error.column, qint64(6 + 3 * XmlMaxDepth));
+        EXPECT_EQ(error.rootName, QStringLiteral("file"));
+        QString text;
+        EXPECT_TRUE(XmlLoadFromText(QString::fromLatin1(c.text), &text).isNull());
+        EXPECT_TRUE(text.startsWith(error.reason)) << text.toStdString();
+    }
+}

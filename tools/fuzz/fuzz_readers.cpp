@@ -1,11 +1,13 @@
-// Fuzzing target of the file readers: text lists, the packed data store and
-// zip archives. The first byte chooses the reader, the rest is the file.
+// Fuzzing target of the file readers: text lists, the packed data store, zip
+// archives and XML documents. The first byte chooses the reader, the rest is
+// the file.
 // A refused file is expected; a crash, a sanitizer report or a file read
 // back differently from how it was written is a finding.
 #include "fw_errors.h"
 #include "script/korvel_bin.h"
 #include "txt/fw_codepage.h"
 #include "txt/fw_txt_file.h"
+#include "xml/fw_xml.h"
 #include "zip/fw_zip.h"
 
 #include <QDir>
@@ -82,6 +84,36 @@ void Archive(const QByteArray &bytes)
     QDir(target).removeRecursively();
 }
 
+// Walks every node the way the readers built on the XML layer do.
+void Walk(const TXmlNode &node)
+{
+    QList<TXmlNode> pending{node};
+    while (!pending.isEmpty()) {
+        const TXmlNode current = pending.takeLast();
+        current.text();
+        XmlGetAttribute(current, QStringLiteral("version"));
+        XmlSelectNode(current, QStringLiteral("body/NSI"));
+        pending += current.children();
+    }
+}
+
+void XmlDocument(const QByteArray &bytes)
+{
+    QString error;
+    const TXmlNode document = XmlLoadFromData(bytes, &error);
+    if (document.isNull()) {
+        if (error.isEmpty())
+            abort();
+        return;
+    }
+    Walk(document);
+    // What was read is written so that it reads back the same.
+    const QByteArray saved = XmlSaveToData(document);
+    const TXmlNode again = XmlLoadFromData(saved, &error);
+    if (again.isNull() || XmlSaveToData(again) != saved)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -89,16 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    switch (data[0] % 3) {
-    case 0:
-        TextList(bytes);
-        break;
-    case 1:
-        PackedStore(bytes);
-        break;
-    default:
-        Archive(bytes);
-        break;
+    switch (data[0] % 4) {
+    case 0: TextList(bytes); break;
+    case 1: PackedStore(bytes); break;
+    case 2: Archive(bytes); break;
+    default: XmlDocument(bytes); break;
     }
     return 0;
 }

@@ -591,6 +591,55 @@ TEST_F(WebImportTest, HostilePacketsAndFilesEndAsBadAndChangeNothing)
     EXPECT_EQ(QDir(outDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+TEST_F(WebImportTest, AFileNestedTooDeepBecomesBadOnceAndTheOtherFilesImport)
+{
+    // A record whose field holds 50 000 levels of elements.
+    const QString deep = Document({QStringLiteral("<TST_IMP_BOOK><ID>91</ID><KOD CHECKING=\"true\">D91</KOD><NAME>") +
+                                   QStringLiteral("<a>").repeated(50000) + QStringLiteral("</a>").repeated(50000) +
+                                   QStringLiteral("</NAME></TST_IMP_BOOK>")},
+                                  {});
+    const QString good = Document({Book(92, QStringLiteral("G92"))}, {});
+    const struct
+    {
+        const char *name;
+        QString deepFile;
+        QString goodFile;
+    } orders[] = {
+        {"deep file read last", QStringLiteral("b_deep.xml"), QStringLiteral("a_good.xml")},
+        {"deep file read first", QStringLiteral("a_deep.xml"), QStringLiteral("b_good.xml")},
+    };
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.name);
+        for (const QString &folder : {outDir, archiveDir})
+            for (const QString &name : Files(folder))
+                QFile::remove(QDir(folder).filePath(name));
+        Direct(QStringLiteral("delete from tst_imp_book"));
+        Direct(QStringLiteral("delete from sys_export_from"));
+        hints.clear();
+        WriteXml(order.deepFile, deep);
+        WriteXml(order.goodFile, good);
+
+        // Two scheduled runs: the deep file fails the first, the second does
+        // not take it again.
+        Load(Links);
+        Load(Links);
+        EXPECT_EQ(LinkRows(QStringLiteral("id_from = 92")), 1);
+        EXPECT_EQ(LinkRows(QStringLiteral("id_from = 91")), 0);
+        EXPECT_EQ(Text(QStringLiteral("select count(*) from tst_imp_book where kod = 'D91'")), QStringLiteral("0"));
+        const QString bad = order.deepFile.left(order.deepFile.size() - 4) + QStringLiteral(".bad");
+        EXPECT_EQ(Files(outDir), QStringList{bad});
+        EXPECT_EQ(ReadAll(QDir(outDir).filePath(bad)), deep.toUtf8());
+        int failures = 0;
+        for (const Hint &hint : std::as_const(hints))
+            if (hint.icon == 3) {
+                ++failures;
+                EXPECT_TRUE(hint.text.contains(QStringLiteral("Элементы документа вложены глубже 256 уровней")))
+                    << hint.text.toStdString();
+            }
+        EXPECT_EQ(failures, 1);
+    }
+}
+
 TEST_F(WebImportTest, PackedScriptsAreSharedBySendersUnlessTheConstantSaysOtherwise)
 {
     PackedMode = true;
