@@ -34,6 +34,13 @@ struct THttpRequest
     // A redirect is followed only where the caller allows it, and never from
     // https to http; otherwise the 3xx itself is the answer.
     bool followRedirects = false;
+    // Followed redirects must stay on the request's origin (scheme, host and
+    // port): a request that carries credentials in its body or headers never
+    // goes to a server the caller did not name. A redirect elsewhere ends the
+    // request unanswered (redirectRefused).
+    bool sameOriginRedirectsOnly = false;
+    // How many redirects one request follows at most.
+    int maxRedirects = 10;
     // A body longer than this is refused; negative means no limit.
     qint64 maxBodyBytes = -1;
     // The status and headers are all the caller needs: the wait ends when
@@ -54,6 +61,11 @@ struct THttpReply
     // limit, a bad address).
     QString error;
     bool timedOut = false;
+    // The body was longer than maxBodyBytes (declared or as it came).
+    bool tooLarge = false;
+    // Where a redirect to another origin pointed; empty when none was
+    // refused.
+    QUrl redirectRefused;
     qint64 elapsedMs = 0;
 
     bool Ok() const { return answered && status == 200; }
@@ -62,6 +74,10 @@ struct THttpReply
 };
 
 THttpReply HttpSend(const THttpRequest &request);
+
+// The scheme, host and port of an address as messages show them (never a
+// user name, password or path).
+QString HttpOrigin(const QUrl &url);
 
 // The body of a GET that follows redirects; empty on any failure (no
 // answer, an error status, the time limit).

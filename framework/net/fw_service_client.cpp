@@ -19,6 +19,17 @@ QString Shown(const QUrl &url)
     return url.toDisplayString(QUrl::RemoveUserInfo);
 }
 
+// How many redirects on the service's own server a call follows.
+constexpr int MaxServiceRedirects = 5;
+
+// A size as the settings give it: whole megabytes, else bytes.
+QString SizeText(qint64 bytes)
+{
+    constexpr qint64 megabyte = 1024 * 1024;
+    return bytes % megabyte == 0 ? QString::number(bytes / megabyte) + QStringLiteral(" МБ")
+                                 : QString::number(bytes) + QStringLiteral(" байт");
+}
+
 QString LocalName(const QString &qualifiedName)
 {
     return qualifiedName.mid(qualifiedName.lastIndexOf(QLatin1Char(':')) + 1);
@@ -95,12 +106,24 @@ QStringList ServiceXmlData::Call(const QString &operation, const QList<QPair<QSt
     request.body = Envelope(m_settings.nameSpace, operation, parameters);
     const int seconds = qMax(1, m_settings.timeOutSeconds);
     request.timeoutMs = seconds * 1000;
-    // A service that moved keeps being found where it says it went.
+    // A service that moved on its own server keeps being found where it says
+    // it went; the log-in and password never go to another one.
     request.followRedirects = true;
+    request.sameOriginRedirectsOnly = true;
+    request.maxRedirects = MaxServiceRedirects;
+    request.maxBodyBytes = m_settings.maxAnswerBytes > 0 ? m_settings.maxAnswerBytes : -1;
     const THttpReply reply = HttpSend(request);
     if (reply.timedOut)
         throw Exception(QStringLiteral("Web-сервис ") + Shown(m_url) + QStringLiteral(" не ответил за ") +
                         QString::number(seconds) + QStringLiteral(" с."));
+    if (reply.tooLarge)
+        throw Exception(QStringLiteral("Ответ Web-сервиса ") + Shown(m_url) + QStringLiteral(" больше ") +
+                        SizeText(m_settings.maxAnswerBytes) +
+                        QStringLiteral(" и не принят (Settings.ini, раздел Exchange, ключ ServiceMaxAnswerMB)"));
+    if (!reply.redirectRefused.isEmpty())
+        throw Exception(QStringLiteral("Web-сервис ") + Shown(m_url) +
+                        QStringLiteral(" перенаправил запрос на другой сервер ") + HttpOrigin(reply.redirectRefused) +
+                        QStringLiteral("; запрос с логином и паролем туда не отправлен"));
     if (!reply.answered)
         throw Exception(QStringLiteral("Нет связи с Web-сервисом ") + Shown(m_url) + QStringLiteral(": ") +
                         reply.error);

@@ -24,11 +24,15 @@
 
 // The installation's settings of the service ("Settings.ini", section
 // "Exchange", read by the shell): the namespace URI the operations are
-// declared in and the time a single operation may take.
+// declared in, the time a single operation may take and the largest answer
+// taken in.
 struct TServiceClientSettings
 {
     QString nameSpace = QStringLiteral("http://www.korvel.example/ServiceXmlData");
     int timeOutSeconds = 120;
+    // Larger than any real packet; a longer answer is refused while it comes
+    // rather than held in memory whole.
+    qint64 maxAnswerBytes = qint64(64) * 1024 * 1024;
 };
 void SetServiceClientSettings(const TServiceClientSettings &settings);
 TServiceClientSettings ServiceClientSettings();
@@ -64,7 +68,9 @@ public:
 private:
     // Sends the operation and answers the texts of the named elements of the
     // response. A SOAP fault raises the server's text, a transport error the
-    // network's, a time-out, an HTTP error or a broken reply a text of ours.
+    // network's, a time-out, an HTTP error, a broken or too long reply or a
+    // redirect to another server a text of ours. The envelope carries the
+    // log-in and password, so it follows a redirect only on the same origin.
     QStringList Call(const QString &operation, const QList<QPair<QString, QString>> &parameters,
                      const QStringList &results);
 

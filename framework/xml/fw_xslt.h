@@ -3,9 +3,12 @@
 // XSL transformations through libxslt, for exchange files and report pages
 // shown as HTML. The files come from other offices, so every run is closed
 // off: input and style sheets are parsed without network access, without
-// loading DTDs and without substituting entities, and a style sheet may
-// neither reach the network nor write or create anything (xsl:document and
-// the like are refused). Extension libraries are not registered.
+// loading DTDs or external entities and without substituting entities, and a
+// style sheet may neither reach the network nor write or create anything
+// (xsl:document and the like are refused). Internal entities are then
+// expanded once, within a small budget per document (1 MB of text): a file
+// whose declarations would grow beyond it is refused, and a reference to an
+// external entity shows nothing. Extension libraries are not registered.
 
 #include <QByteArray>
 #include <QString>

@@ -194,6 +194,9 @@ TShellSettings ReadShellSettings()
         ini.ReadInteger(QStringLiteral("Exchange"), QStringLiteral("ServiceTimeOut"), settings.service.timeOutSeconds);
     if (timeOut > 0)
         settings.service.timeOutSeconds = timeOut;
+    const int maxAnswer = ini.ReadInteger(QStringLiteral("Exchange"), QStringLiteral("ServiceMaxAnswerMB"), 0);
+    if (maxAnswer > 0)
+        settings.service.maxAnswerBytes = qint64(maxAnswer) * 1024 * 1024;
     return settings;
 }
 

@@ -75,7 +75,8 @@ struct TShellSettings
     // "Exchange", key "Password".
     QString exchangePassword = QStringLiteral("quillbent");
     // The exchange web service: section "Exchange", keys "ServiceNamespace"
-    // (its namespace URI) and "ServiceTimeOut" (seconds one operation may take).
+    // (its namespace URI), "ServiceTimeOut" (seconds one operation may take)
+    // and "ServiceMaxAnswerMB" (megabytes of the largest answer taken in).
     TServiceClientSettings service;
 };
 TShellSettings ReadShellSettings();

@@ -9,6 +9,7 @@
 #include "net/fw_service_client.h"
 #include "xml/fw_xml.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -347,4 +348,133 @@ TEST(ServiceErrorAnswers, TextAndCodeAreReadAsAnswersGiveThem)
         EXPECT_EQ(GetServiceErrorCode(answer), c.code) << c.answer;
         EXPECT_EQ(IsServiceErrorAnswer(answer), c.isError) << c.answer;
     }
+}
+
+// The answer is read against the limit as it comes: a declared length over
+// it is refused before the body, an undeclared one as soon as the limit is
+// crossed (the service below never ends its answer, so waiting for the end
+// would run into the time limit instead).
+TEST_F(ServiceClientTest, AnswersOverTheSizeLimitAreRefusedWhileTheyCome)
+{
+    const QByteArray answer = SoapFake::Data(QStringLiteral("пакет"), QStringLiteral("3")).body;
+    const auto undeclared = [](const QByteArray &body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n\r\n" + body;
+    };
+    const struct
+    {
+        const char *name;
+        qint64 limit;
+        SoapFake::Reply reply;
+        bool refused;
+    } cases[] = {
+        {"at the limit", answer.size(), SoapFake::Reply{200, answer, false, {}}, false},
+        {"declared over the limit", answer.size() - 1, SoapFake::Reply{200, answer, false, {}}, true},
+        {"declared far over the limit", 1024,
+         SoapFake::Reply{200, {}, true, "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n<soap:Envelope"}, true},
+        {"undeclared and never ending", 1024 * 1024,
+         SoapFake::Reply{200, {}, true, undeclared(answer.left(40) + QByteArray(3 * 1024 * 1024, ' '))}, true},
+    };
+    for (const auto &c : cases) {
+        TServiceClientSettings settings = ServiceClientSettings();
+        settings.maxAnswerBytes = c.limit;
+        settings.timeOutSeconds = 30;
+        SetServiceClientSettings(settings);
+        fake.Script(QStringLiteral("GetData"), QString(), c.reply);
+        QString result = QStringLiteral("прежнее"), number = QStringLiteral("0");
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = ErrorOf([&] {
+            CreateServiceClient(fake.Url())->GetData(Login, Password, QStringLiteral("GetRprts"), result, number);
+        });
+        if (!c.refused) {
+            EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(result, QStringLiteral("пакет")) << c.name;
+            continue;
+        }
+        const QString size = c.limit % (1024 * 1024) == 0 ? QStringLiteral("%1 МБ").arg(c.limit / (1024 * 1024))
+                                                          : QStringLiteral("%1 байт").arg(c.limit);
+        EXPECT_EQ(error, QStringLiteral("Ответ Web-сервиса %1 больше %2 и не принят (Settings.ini, раздел Exchange, "
+                                        "ключ ServiceMaxAnswerMB)")
+                             .arg(fake.Url(), size))
+            << c.name;
+        EXPECT_LT(clock.elapsed(), 20000) << c.name;
+        EXPECT_EQ(result, QStringLiteral("прежнее")) << c.name;
+        EXPECT_EQ(number, QStringLiteral("0")) << c.name;
+    }
+}
+
+// The envelope holds the office's log-in and password: a redirect is
+// followed only to the same scheme, host and port, a bounded number of
+// times; one anywhere else is refused with the place it pointed to, and
+// nothing is sent there.
+TEST_F(ServiceClientTest, RedirectsAreFollowedOnlyOnTheServicesOwnOrigin)
+{
+    SoapFake elsewhere;
+    elsewhere.Script(QStringLiteral("SetData"), QString(),
+                     SoapFake::Answer(QStringLiteral("SetData"), QStringLiteral("чужой")));
+    const auto redirect = [](int status, const QString &location) {
+        return SoapFake::Reply{200,
+                               {},
+                               false,
+                               "HTTP/1.1 " + QByteArray::number(status) + " Redirect\r\nLocation: " +
+                                   location.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+    };
+    const QString otherPort = QStringLiteral("http://127.0.0.1:%1").arg(elsewhere.port);
+    const QString otherHost = QStringLiteral("http://localhost:%1").arg(fake.port);
+    const QString otherScheme = QStringLiteral("https://127.0.0.1:%1").arg(fake.port);
+    const struct
+    {
+        const char *name;
+        int status;
+        QString location;
+        QString refusedOrigin; // empty: followed
+    } cases[] = {
+        {"307 to another port", 307, otherPort + QStringLiteral("/service"), otherPort},
+        {"308 to another host", 308, otherHost + QStringLiteral("/service"), otherHost},
+        {"307 to another scheme", 307, otherScheme + QStringLiteral("/service"), otherScheme},
+        {"302 to another port", 302, otherPort + QStringLiteral("/x"), otherPort},
+        {"307 on the same origin", 307, fake.Url(QStringLiteral("/moved")), QString()},
+        {"308 by a relative address", 308, QStringLiteral("/moved"), QString()},
+    };
+    for (const auto &c : cases) {
+        const qsizetype before = fake.Requests().size();
+        fake.ScriptSequence(
+            QStringLiteral("SetData"), QStringLiteral("SetRprts"),
+            {redirect(c.status, c.location), SoapFake::Answer(QStringLiteral("SetData"), QStringLiteral("принято"))});
+        QString answer;
+        const QString error = ErrorOf([&] {
+            answer = CreateServiceClient(fake.Url())
+                         ->SetData(Login, Password, QStringLiteral("UEsDBA=="), QString(), QString(),
+                                   QStringLiteral("SetRprts"));
+        });
+        const QList<SoapFake::Request> requests = fake.Requests().mid(before);
+        if (c.refusedOrigin.isEmpty()) {
+            EXPECT_TRUE(error.isEmpty()) << c.name << ": " << error.toStdString();
+            EXPECT_EQ(answer, QStringLiteral("принято")) << c.name;
+            ASSERT_EQ(requests.size(), 2) << c.name;
+            EXPECT_EQ(requests.at(1).path, "/moved") << c.name;
+            EXPECT_EQ(requests.at(1).method, "POST") << c.name;
+            EXPECT_EQ(requests.at(1).body, requests.at(0).body) << c.name;
+        } else {
+            EXPECT_EQ(error, QStringLiteral("Web-сервис %1 перенаправил запрос на другой сервер %2; запрос с логином и "
+                                            "паролем туда не отправлен")
+                                 .arg(fake.Url(), c.refusedOrigin))
+                << c.name;
+            EXPECT_TRUE(answer.isEmpty()) << c.name;
+            EXPECT_EQ(requests.size(), 1) << c.name;
+        }
+    }
+    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+
+    // A service that keeps redirecting to itself is given up after a few
+    // hops, not followed for ever.
+    const qsizetype before = fake.Requests().size();
+    fake.Script(QStringLiteral("SetData"), QStringLiteral("SetRprts"), redirect(307, fake.Url()));
+    const QString error = ErrorOf([&] {
+        CreateServiceClient(fake.Url())
+            ->SetData(Login, Password, QString(), QString(), QString(), QStringLiteral("SetRprts"));
+    });
+    EXPECT_EQ(error, QStringLiteral("Нет связи с Web-сервисом %1: Слишком много перенаправлений с %1").arg(fake.Url()))
+        << error.toStdString();
+    EXPECT_EQ(fake.Requests().size() - before, 6);
 }

@@ -397,6 +397,55 @@ TEST_F(WebServiceTest, WebMessagesChecksAndFailures)
     EXPECT_FALSE(Everything().contains(ServerPassword));
 }
 
+// An answer over the size limit and a redirect to another server are both
+// refused before anything is stored: no message, no file, no confirmation
+// (the service keeps the messages for the next run), and nothing at all
+// reaches the other server.
+TEST_F(WebServiceTest, WebMessagesTooLargeOrRedirectedElsewhereChangeNothing)
+{
+    const QString messages = QStringLiteral("<root><Messages ID=\"7\" ICON_TYPE=\"2\" MESSAGE_TYPE=\"Т\" "
+                                            "MESSAGE_TEXT=\"%1\"/></root>");
+    SoapFake elsewhere;
+    elsewhere.Script(QStringLiteral("GetData"), QStringLiteral("GetMsgs"), SoapFake::Data(messages.arg("М")));
+    elsewhere.Script(QStringLiteral("ConfirmGetData"), QString(),
+                     SoapFake::Answer(QStringLiteral("ConfirmGetData"), QStringLiteral("OK")));
+    fake.Script(QStringLiteral("ConfirmGetData"), QString(),
+                SoapFake::Answer(QStringLiteral("ConfirmGetData"), QStringLiteral("OK")));
+    TServiceClientSettings settings = ServiceClientSettings();
+    settings.maxAnswerBytes = 4096;
+    SetServiceClientSettings(settings);
+    const struct
+    {
+        const char *name;
+        SoapFake::Reply reply;
+        QString error;
+    } cases[] = {
+        {"too large", SoapFake::Data(messages.arg(QString(8192, QLatin1Char('я')))),
+         QStringLiteral("Ответ Web-сервиса %1 больше 4096 байт и не принят").arg(fake.Url())},
+        {"redirected elsewhere",
+         SoapFake::Reply{200,
+                         {},
+                         false,
+                         "HTTP/1.1 307 Temporary Redirect\r\nLocation: " + elsewhere.Url().toUtf8() +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+         QStringLiteral("Web-сервис %1 перенаправил запрос на другой сервер http://127.0.0.1:%2;")
+             .arg(fake.Url())
+             .arg(elsewhere.port)},
+    };
+    for (const auto &c : cases) {
+        hints.clear();
+        fake.Script(QStringLiteral("GetData"), QStringLiteral("GetMsgs"), c.reply);
+        EXPECT_FALSE(GetWebMessages(jobs->Context(), fake.Url(), messageDir, QString(), TObjectID(), TObjectID(), 0))
+            << c.name;
+        ASSERT_EQ(hints.size(), 1) << c.name;
+        EXPECT_TRUE(hints.first().text.contains(c.error)) << c.name << ": " << hints.first().text.toStdString();
+        EXPECT_EQ(Messages(QStringLiteral("0=0")), 0) << c.name;
+        EXPECT_TRUE(Files(messageDir).isEmpty()) << c.name;
+        EXPECT_TRUE(fake.Requests(QStringLiteral("ConfirmGetData")).isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(elsewhere.Requests().isEmpty());
+}
+
 TEST_F(WebServiceTest, JobsRunTheProceduresByTheirRegisteredNames)
 {
     const QStringList names = TFlowUpdateFactory::Instance()->Names();

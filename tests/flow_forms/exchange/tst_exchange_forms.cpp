@@ -547,6 +547,122 @@ TEST(Xslt, ClosedToTheNetworkAndToWritingFiles)
     }
 }
 
+// Entity declarations of a small file must not grow into a huge page: the
+// engine never expands a reference itself, an amplification is refused with
+// a clear error and leaves the page as it was, and a few honest entities
+// (a no-break space in a sheet, a repeated name in a document) still work.
+TEST(Xslt, EntitiesNeverGrowThePage)
+{
+    const QByteArray valueOf = R"xsl(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html" encoding="utf-8"/>
+<xsl:template match="/"><p title="{/r/@a}"><xsl:value-of select="/r"/></p><xsl:copy-of select="/r"/></xsl:template>
+</xsl:stylesheet>)xsl";
+    const auto repeat = [](const QByteArray &text, int times) {
+        QByteArray result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    // Ten levels of ten references each: 10^10 letters.
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY l0 \"lol\">";
+    for (int level = 1; level < 10; ++level)
+        laughs += "<!ENTITY l" + QByteArray::number(level) + " \"" +
+                  repeat("&l" + QByteArray::number(level - 1) + ';', 10) + "\">";
+    laughs += "]><r>&l9;</r>";
+    const QByteArray wide = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"" + QByteArray(20000, 'x') + "\">]><r>" +
+                            repeat("&a;", 10000) + "</r>";
+    const QByteArray nested = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"" + QByteArray(100, 'x') +
+                              "\"><!ENTITY b \"" + repeat("&a;", 100) + "\"><!ENTITY c \"" + repeat("&b;", 100) +
+                              "\">]><r>&c;</r>";
+    const QByteArray inAttribute = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"" + QByteArray(1000, 'x') +
+                                   "\"><!ENTITY b \"" + repeat("&a;", 100) + "\">]><r a=\"" + repeat("&b;", 100) +
+                                   "\">x</r>";
+    const QByteArray wideSheet = "<?xml version=\"1.0\"?><!DOCTYPE xsl:stylesheet [<!ENTITY a \"" +
+                                 QByteArray(20000, 'x') +
+                                 "\">]><xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\"><p>" +
+                                 repeat("&a;", 1000) + "</p></xsl:template></xsl:stylesheet>";
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        QByteArray sheet;
+        const char *error; // the start of the message
+    } refused[] = {
+        {"billion laughs", laughs, valueOf, "Ошибка в XML документе"},
+        {"one wide entity many times", wide, valueOf, "Ошибка в XML документе"},
+        {"three levels", nested, valueOf, "Ошибка в XML документе"},
+        {"in an attribute", inAttribute, valueOf, "Ошибка в XML документе"},
+        {"in the sheet", "<r/>", wideSheet, "Ошибка в таблице стилей"},
+    };
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    const QString sheet = dir.filePath(QStringLiteral("style.xsl"));
+    const QString source = dir.filePath(QStringLiteral("doc.xml"));
+    const auto write = [](const QString &name, const QByteArray &data) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    };
+    for (const auto &c : refused) {
+        write(source, c.xml);
+        write(sheet, c.sheet);
+        write(page, "прежняя страница");
+        try {
+            XsltTransformFile(source, sheet, page);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Exception &error) {
+            EXPECT_TRUE(error.message().startsWith(QString::fromUtf8(c.error)))
+                << c.name << ": " << error.message().toStdString();
+        }
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "прежняя страница") << c.name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3); // no half-written page beside them
+
+    // The refusal names the entities for the oversized expansion.
+    try {
+        XsltTransform(wide, valueOf);
+        ADD_FAILURE();
+    } catch (const Exception &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("сущност"))) << error.message().toStdString();
+    }
+
+    // Honest entities are expanded once, in text and in attributes, in the
+    // document and in the sheet.
+    const QByteArray named = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY org \"ООО «Ромашка»\">]>"
+                             "<r a=\"от &org;\">Счёт &org; №5</r>";
+    const QByteArray spaced = R"xsl(<?xml version="1.0"?><!DOCTYPE xsl:stylesheet [<!ENTITY nbsp "&#160;">]>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="xml" encoding="utf-8" omit-xml-declaration="yes"/>
+<xsl:template match="/"><p title="{/r/@a}&nbsp;!">Итого:&nbsp;<xsl:value-of select="/r"/></p></xsl:template>
+</xsl:stylesheet>)xsl";
+    EXPECT_EQ(QString::fromUtf8(XsltTransform(named, spaced)).trimmed(),
+              QStringLiteral("<p title=\"от ООО «Ромашка»\u00A0!\">Итого:\u00A0Счёт ООО «Ромашка» №5</p>"));
+
+    // An external entity or DTD shows nothing of the file it names, also
+    // where the sheet copies the nodes as they are.
+    write(dir.filePath(QStringLiteral("secret.txt")), "TOPSECRET");
+    write(dir.filePath(QStringLiteral("secret.dtd")), "<!ENTITY s \"TOPSECRET\">");
+    const QByteArray external =
+        QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY s SYSTEM \"file://%1\">]><r a=\"1\">[&s;]</r>")
+            .arg(dir.filePath(QStringLiteral("secret.txt")))
+            .toUtf8();
+    const QByteArray externalDtd =
+        QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"file://%1\"><r>[&s;]</r>")
+            .arg(dir.filePath(QStringLiteral("secret.dtd")))
+            .toUtf8();
+    for (const QByteArray &xml : {external, externalDtd}) {
+        QByteArray result;
+        try {
+            result = XsltTransform(xml, valueOf);
+        } catch (const Exception &) {}
+        EXPECT_FALSE(result.contains("TOPSECRET")) << result.constData();
+        EXPECT_FALSE(result.contains("&s;")) << result.constData();
+    }
+}
+
 TEST_F(ExchangeFormsTest, ImportQueueConnectsOnShowLoadsAnArchiveAndDisconnectsOnClose)
 {
     SetUpExchange();

@@ -62,6 +62,7 @@ TEST_F(ConfigTest, MissingFilesGiveTheDefaults)
     EXPECT_EQ(settings.database, DefaultDatabaseFile());
     EXPECT_EQ(settings.service.nameSpace, QStringLiteral("http://www.korvel.example/ServiceXmlData"));
     EXPECT_EQ(settings.service.timeOutSeconds, 120);
+    EXPECT_EQ(settings.service.maxAnswerBytes, qint64(64) * 1024 * 1024);
 
     const TUpgradeSettings upgrade = ReadUpgradeSettings();
     EXPECT_FALSE(upgrade.present);
@@ -78,7 +79,7 @@ TEST_F(ConfigTest, SettingsIniIsReadWithoutRegardToCase)
     Write(QStringLiteral("Settings.ini"),
           QByteArray("[MAIN]\r\nrestoreformnum = 6001\r\nRestoreFormUser=anna\r\nPdr=12,5\r\nLocale=1033\r\n"
                      "[Database]\r\nPath=/data/korvel.fdb\r\n[Exchange]\r\nPassword=other\r\n"
-                     "ServiceNamespace=urn:office-exchange\r\nServiceTimeOut=30\r\n"));
+                     "ServiceNamespace=urn:office-exchange\r\nServiceTimeOut=30\r\nServiceMaxAnswerMB=200\r\n"));
     const TShellSettings settings = ReadShellSettings();
     EXPECT_EQ(settings.restoreFormNum, 6001);
     EXPECT_EQ(settings.restoreFormUser, QStringLiteral("anna"));
@@ -88,6 +89,7 @@ TEST_F(ConfigTest, SettingsIniIsReadWithoutRegardToCase)
     EXPECT_EQ(settings.exchangePassword, QStringLiteral("other"));
     EXPECT_EQ(settings.service.nameSpace, QStringLiteral("urn:office-exchange"));
     EXPECT_EQ(settings.service.timeOutSeconds, 30);
+    EXPECT_EQ(settings.service.maxAnswerBytes, qint64(200) * 1024 * 1024);
 
     qputenv("KORVEL_DATABASE", "/elsewhere/k.fdb");
     EXPECT_EQ(ReadShellSettings().database, QStringLiteral("/elsewhere/k.fdb"));
