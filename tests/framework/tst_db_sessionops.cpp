@@ -138,47 +138,71 @@ TEST_F(DBTest, SequencesCountOnTheServiceConnection)
 
 // Clients on connections of their own reserving at the same moment: every
 // block is theirs alone, also for a row that none of them found.
-TEST_F(DBTest, SimultaneousFirstReservationsNeverShareABlock)
+class SimultaneousReservations : public DBTest
 {
-    RunCommitted(params, QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
-    RunCommitted(params, QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
-
-    constexpr int Clients = 6;
-    constexpr int Rounds = 4;
-    QList<QList<qint64>> taken(Clients);
-    QStringList errors;
-    QMutex lock;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int c = 0; c < Clients; ++c) {
-        threads.emplace_back([&, c] {
-            try {
-                TDBConnection connection;
-                connection.Open(params);
-                TDBTransaction service(connection, TDBTransactionOptions::Service());
-                const auto dialect = TSQLDialect::Create(TSQLDialect::InterBase);
-                TDBSequences sequences(service, *dialect);
-                for (int round = 0; round < Rounds; ++round) {
-                    // Everybody starts each round together, on a row nobody made yet.
-                    ++ready;
-                    while (ready.load() < Clients * (round + 1))
-                        std::this_thread::yield();
-                    taken[c] << sequences.GetValue(QStringLiteral("NEW_%1").arg(round), 1000, 0).raw();
+protected:
+    // Each client's values of each round, every client on its own connection
+    // and all of a round starting together on a name nobody made yet.
+    QList<QList<qint64>> Race(int clients, int rounds, int separateID)
+    {
+        QList<QList<qint64>> taken(clients);
+        QStringList errors;
+        QMutex lock;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                try {
+                    TDBConnection connection;
+                    connection.Open(params);
+                    TDBTransaction service(connection, TDBTransactionOptions::Service());
+                    const auto dialect = TSQLDialect::Create(TSQLDialect::InterBase);
+                    TDBSequences sequences(service, *dialect);
+                    for (int round = 0; round < rounds; ++round) {
+                        ++ready;
+                        while (ready.load() < clients * (round + 1))
+                            std::this_thread::yield();
+                        const QString name = QStringLiteral("NEW_%1").arg(round);
+                        // The first block and one more, taken once the
+                        // others' rows are there.
+                        taken[c] << sequences.GetValue(name, 1000, separateID).raw();
+                        taken[c] << sequences.GetValue(name, 1000, separateID).raw();
+                    }
+                } catch (const Exception &e) {
+                    QMutexLocker locker(&lock);
+                    errors << e.message();
                 }
-            } catch (const Exception &e) {
-                QMutexLocker locker(&lock);
-                errors << e.message();
-            }
-        });
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(errors, QStringList());
+        return taken;
     }
-    for (std::thread &thread : threads)
-        thread.join();
-    ASSERT_EQ(errors, QStringList());
+    // No value of a round went to two clients or twice to one.
+    static void ExpectDistinct(const QList<QList<qint64>> &taken, int rounds)
+    {
+        for (int round = 0; round < rounds; ++round) {
+            QSet<qint64> values;
+            int count = 0;
+            for (const QList<qint64> &client : taken) {
+                for (int i = 2 * round; i < 2 * round + 2 && i < client.size(); ++i, ++count)
+                    values.insert(client.at(i));
+            }
+            EXPECT_EQ(count, 2 * int(taken.size())) << "round " << round;
+            EXPECT_EQ(values.size(), count) << "round " << round;
+        }
+    }
+};
+
+TEST_F(SimultaneousReservations, FirstReservationsNeverShareABlock)
+{
+    RunCommitted(params,
+                 QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    RunCommitted(params, QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
+    constexpr int Rounds = 4;
+    ExpectDistinct(Race(6, Rounds, 0), Rounds);
     for (int round = 0; round < Rounds; ++round) {
-        QSet<qint64> values;
-        for (int c = 0; c < Clients; ++c)
-            values.insert(taken[c].value(round));
-        EXPECT_EQ(values.size(), Clients) << "round " << round;
         TDBConnection connection;
         connection.Open(params);
         TDBTransaction transaction(connection);
