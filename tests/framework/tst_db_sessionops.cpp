@@ -214,6 +214,22 @@ TEST_F(SimultaneousReservations, FirstReservationsNeverShareABlock)
     }
 }
 
+// A database the log-in conversion has not reached: the plain index of the
+// older schema lets two clients create a row each, and still no block is
+// shared, in either identifier mode.
+TEST_F(SimultaneousReservations, NoBlockIsSharedOnADatabaseBeforeTheConversion)
+{
+    RunCommitted(params,
+                 QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    RunCommitted(params, QStringLiteral("create index sequences_name on sequences computed by (upper(name))"));
+    constexpr int Rounds = 8;
+    for (const int separateID : {0, 1}) {
+        SCOPED_TRACE(separateID);
+        RunCommitted(params, QStringLiteral("delete from sequences"));
+        ExpectDistinct(Race(6, Rounds, separateID), Rounds);
+    }
+}
+
 // The merge leaves old row versions behind just before the index changes.
 // A background collector of the engine working on them at that moment used
 // to find the expression index gone and stop the database; run many copies
@@ -428,6 +444,81 @@ TEST(ErrorsLog, MasksPasswordLiteralsAndIsOwnerOnly)
     EXPECT_EQ(QFile(fresh.filePath(QStringLiteral("errors.log"))).permissions()
                   & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+}
+
+// A secret may come under another name than PASSWORD: whatever carries it
+// is masked, and only the value; the other parameters stand as they are.
+TEST(ErrorsLog, EverySessionParameterThatCarriesASecretIsMasked)
+{
+    const struct
+    {
+        QString line;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("ISC_PASSWORD=masterkey"), QStringLiteral("ISC_PASSWORD=*")},
+        {QStringLiteral("isc_password=masterkey"), QStringLiteral("isc_password=*")},
+        {QStringLiteral("isc_dpb_password_enc=x1"), QStringLiteral("isc_dpb_password_enc=*")},
+        {QStringLiteral("PWD=x2"), QStringLiteral("PWD=*")},
+        {QStringLiteral("USER PASS=x3"), QStringLiteral("USER PASS=*")},
+        {QStringLiteral("Password=x4=x5"), QStringLiteral("Password=*")},
+        {QStringLiteral("REMOTE DATABASE=server:/data/compass.fdb"),
+         QStringLiteral("REMOTE DATABASE=server:/data/compass.fdb")},
+        {QStringLiteral("USER NAME=PASSKEEPER"), QStringLiteral("USER NAME=PASSKEEPER")},
+        {QStringLiteral("SQLDIALECT=3"), QStringLiteral("SQLDIALECT=3")},
+    };
+    QTemporaryDir dir;
+    TDBErrorReport report;
+    for (const auto &c : cases)
+        report.connectionParams << c.line;
+    report.sql = QStringLiteral("select 1 from rdb$database");
+    const QStringList lines = ErrorReportLines(report);
+    const qsizetype first = lines.indexOf(QStringLiteral("Параметры сессии:")) + 1;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
+        EXPECT_EQ(lines.value(first + i), cases[i].shown);
+    // "Password" is the PASSWORD line: no other is added.
+    EXPECT_EQ(lines.value(first + qsizetype(std::size(cases))), QStringLiteral("SQL строка:"));
+
+    AppendErrorReport(dir.path(), report);
+    QFile file(dir.filePath(QStringLiteral("errors.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const char *secret : {"masterkey", "x1", "x2", "x3", "x4", "x5"})
+        EXPECT_FALSE(bytes.contains(QByteArray("=") + secret)) << secret;
+}
+
+// A log written before the masking (or by another program) is masked when
+// it leaves the office: parameter values in its parameter sections and
+// password texts in its statements; the rest stands, line ends included.
+TEST(ErrorsLog, AnOlderLogIsMaskedAsAWhole)
+{
+    const QString older = QStringLiteral("\r\n"
+                                         "Ошибка произошла: '05.03.2024 14:07:09'\r\n"
+                                         "Пользователь: Иванов\r\n"
+                                         "Параметры сессии:\r\n"
+                                         "USER NAME=SYSDBA\r\n"
+                                         "PASSWORD=masterkey\r\n"
+                                         "ISC_PASSWORD=masterkey\r\n"
+                                         "SQL строка:\r\n"
+                                         "update users set fpassword='Тайна' where a=1\r\n"
+                                         "Сообщение : \r\n"
+                                         "\r\n");
+    const QString masked = QStringLiteral("\r\n"
+                                          "Ошибка произошла: '05.03.2024 14:07:09'\r\n"
+                                          "Пользователь: Иванов\r\n"
+                                          "Параметры сессии:\r\n"
+                                          "USER NAME=SYSDBA\r\n"
+                                          "PASSWORD=*\r\n"
+                                          "ISC_PASSWORD=*\r\n"
+                                          "SQL строка:\r\n"
+                                          "update users set fpassword='*' where a=1\r\n"
+                                          "Сообщение : \r\n"
+                                          "\r\n");
+    EXPECT_EQ(MaskErrorLogText(older), masked);
+    QString unix = older;
+    unix.remove(QLatin1Char('\r'));
+    QString unixMasked = masked;
+    unixMasked.remove(QLatin1Char('\r'));
+    EXPECT_EQ(MaskErrorLogText(unix), unixMasked);
 }
 
 // The monitor window shows and copies what it gets: password values and
