@@ -94,15 +94,11 @@ QString SenderLines(const TSessionContext &context)
 }
 
 void MailThrough(const TSessionContext &context, TObjectID mailExportID, const QString &text, const QString &fileName,
-                 const QStringList &moreFiles, const QString &copyTo)
+                 const QStringList &moreFiles)
 {
     TFWPtr<TpdFlowMailExport> list(TPDObject::CreateById<TpdFlowMailExport>(context.Job(), mailExportID));
     if (!list->HasID())
         throw Exception(QStringLiteral("Не найден список адресов рассылки ") + IDToStr(mailExportID));
-    if (!copyTo.isEmpty()) {
-        // For this mail only: the list object is never saved.
-        list->SetCCAddress(list->CCAddress().isEmpty() ? copyTo : list->CCAddress() + QLatin1Char(';') + copyTo);
-    }
     QStringList files;
     for (const QString &file : moreFiles)
         files << LocalFilePath(file);

@@ -55,10 +55,10 @@ void ReportFailure(const TSessionContext &context, const QString &title, const Q
 // office and its address, the employee (all of the context's work session).
 QString SenderLines(const TSessionContext &context);
 
-// One mail through the mailing list, with the files attached that exist;
-// copyTo (when not empty) joins the list's copy recipients for this mail.
+// One mail through the mailing list, to its own addresses only, with the
+// files attached that exist.
 void MailThrough(const TSessionContext &context, TObjectID mailExportID, const QString &text, const QString &fileName,
-                 const QStringList &moreFiles = QStringList(), const QString &copyTo = QString());
+                 const QStringList &moreFiles = QStringList());
 
 QByteArray ReadFile(const QString &fileName);
 // A service's XML answer; an answer that is not XML raises "Ошибка" with the

@@ -1,6 +1,7 @@
 #include "exchange/flow_web_import.h"
 
 #include "db/db_dialect.h"
+#include "db/db_errorlog.h"
 #include "db/db_sqltext.h"
 #include "document/flow_pd_export.h"
 #include "model/flow_pd_mail_export.h"
@@ -22,16 +23,19 @@
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
 #include "sql/sql_sequences_book.h"
+#include "txt/fw_codepage.h"
 #include "zip/fw_zip.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -78,6 +82,42 @@ TDateTime DateOfText(const QString &text)
 {
     double days = 0;
     return ScriptTextToDateTime(text.trimmed(), days) ? TDateTime(days) : TDateTime();
+}
+
+// An identifier of the sender (a record's ID or a reference to one) must
+// read as a number: read as 0, two different records would be one, and the
+// second would pass silently as a repeat.
+void CheckIdentifier(const QString &table, const QString &field, const QString &text)
+{
+    QString number = RemoveSpaces(text);
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(value))
+        throw Exception(QStringLiteral("Ошибка загрузки записи ") + table + QStringLiteral(": поле ") + field +
+                        QStringLiteral(" содержит не число \"") + text + QLatin1Char('"'));
+}
+
+// Every identifier of the document is checked before the first record is
+// imported: a refused document changes nothing, not even a sequence.
+void CheckIdentifiers(const TXmlNode &body)
+{
+    for (const QString &part : {QStringLiteral("NSI"), QStringLiteral("DOC")}) {
+        for (const TXmlNode &group : XmlChildElements(body, part)) {
+            for (const TXmlNode &record : XmlChildElements(group)) {
+                const QString table = record.name();
+                const QString id = XmlGetElementText(record, QStringLiteral("ID"));
+                if (id.isEmpty())
+                    throw Exception(QStringLiteral("Ошибка загрузки поле ID неопеределено"));
+                CheckIdentifier(table, QStringLiteral("ID"), id);
+                for (const TXmlNode &field : XmlChildElements(record)) {
+                    const QString text = field.text();
+                    if (field.hasAttribute(QStringLiteral("TABLE")) && !text.isEmpty() && text != QLatin1String("0"))
+                        CheckIdentifier(table, field.name(), text);
+                }
+            }
+        }
+    }
 }
 
 QString Quoted(QString text)
@@ -602,6 +642,22 @@ void ImportFile(TDMSession *job, TExchangeImportKind kind, const QString &archiv
     transaction.Commit();
 }
 
+// A copy of the program's "errors.log" in folder with its secrets masked,
+// for the mail; none when there is no log.
+QStringList MaskedErrorsLog(const QTemporaryDir &folder)
+{
+    QFile log(QDir(ProgramFolder()).filePath(QStringLiteral("errors.log")));
+    if (!log.exists())
+        return {};
+    if (!folder.isValid() || !log.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось подготовить файл errors.log для отправки"));
+    const QString copy = folder.filePath(QStringLiteral("errors.log"));
+    QFile file(copy);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToCp1251(MaskErrorLogText(FromCp1251(log.readAll())))) < 0)
+        throw Exception(QStringLiteral("Не удалось подготовить файл errors.log для отправки"));
+    return {copy};
+}
+
 void ReportCycleFailure(const TSessionContext &context, const Exception &error, const TCycle &cycle,
                         TObjectID userGroupID, TObjectID mailExportID)
 {
@@ -612,12 +668,14 @@ void ReportCycleFailure(const TSessionContext &context, const Exception &error, 
         SendKorvelMessage(ImportTitle, QStringLiteral("Ошибка импорта из XML.") + CRLF + error.message(), 1, 0,
                           GetDateWork(), userGroupID);
     if (!mailExportID.isNull()) {
-        const QString errorsLog = QDir(ProgramFolder()).filePath(QStringLiteral("errors.log"));
+        // The list's own addresses only: the file's sender names no one who
+        // gets the log of this office's database.
         try {
+            QTemporaryDir masked;
             MailThrough(context, mailExportID,
                         QStringLiteral("Импорт документов") + CRLF + QStringLiteral("Произошла ошибка:") + CRLF +
                             error.message() + CRLF + DocumentLines(cycle.sender),
-                        cycle.file, {errorsLog}, cycle.sender.senderemail);
+                        cycle.file, MaskedErrorsLog(masked));
         } catch (const Exception &) {
             // The notice above already tells of the failure.
         }
@@ -731,6 +789,8 @@ TExchangeSender ReadExchangeSender(const TXmlNode &document)
 void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const TXmlNode &document, int &nsiCount,
                             int &docCount)
 {
+    const TXmlNode body = XmlSelectNode(document, QStringLiteral("/file/body"));
+    CheckIdentifiers(body);
     // The scripts are read once for the whole document.
     const TSharedFileScope scripts;
     TRecordImport importer(session, kind, ReadExchangeSender(document));
@@ -741,7 +801,6 @@ void ImportExchangeDocument(TDMSession *session, TExchangeImportKind kind, const
         ReportProgress(work, QString(), 0, 0);
         FlowHideWaitWindow();
     });
-    const TXmlNode body = XmlSelectNode(document, QStringLiteral("/file/body"));
     const auto importAll = [&](const QString &part, const QString &caption, const QString &total, bool reference,
                                int &count) {
         for (const TXmlNode &group : XmlChildElements(body, part)) {

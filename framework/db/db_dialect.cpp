@@ -135,6 +135,12 @@ QString TSQLDialect::SequenceValueSQL(const QString &name) const
     return QStringLiteral("select max(fvalue) from sequences") + SequenceCondition(name);
 }
 
+QString TSQLDialect::SequenceRowCountSQL(const QString &name) const
+{
+    return QStringLiteral("select count(*) from sequences") + SequenceCondition(name) +
+           QStringLiteral(" and coalesce(id,0)<=0");
+}
+
 QString TSQLDialect::SequenceInsertSQL(const QString &name, int separateID) const
 {
     if (separateID != 0) {

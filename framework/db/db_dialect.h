@@ -56,6 +56,9 @@ public:
     // The row's value as the reserving transaction sees it (its own update);
     // the highest, should a row of the book carry the same name.
     QString SequenceValueSQL(const QString &name) const;
+    // The number of reserving rows of the name (no positive id: rows of the
+    // sequence book may share it).
+    QString SequenceRowCountSQL(const QString &name) const;
     // The first row of a sequence, holding 1; with separateID 0 it gets the id -1.
     QString SequenceInsertSQL(const QString &name, int separateID) const;
     // SetSequenceValue's read and update (the same for every kind).

@@ -22,8 +22,10 @@ QStringList maskedParams(const QStringList &params)
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? line : line.left(eq);
         if (name.trimmed().compare(PasswordName, Qt::CaseInsensitive) == 0) {
-            lines.append(name + QStringLiteral("=*"));
             hasPassword = true;
+        }
+        if (eq >= 0 && IsSecretParamName(name)) {
+            lines.append(name + QStringLiteral("=*"));
         } else {
             lines.append(line);
         }
@@ -39,6 +41,40 @@ QStringList maskedParams(const QStringList &params)
 bool IsPasswordName(const QString &name)
 {
     return name.contains(PasswordName, Qt::CaseInsensitive);
+}
+
+bool IsSecretParamName(const QString &name)
+{
+    // PASSWORD, ISC_PASSWORD, isc_dpb_password_enc, PASSWD, PWD, USER_PASS,
+    // SECRET: whatever the parameter is called, a value that opens the
+    // database stays out of the log.
+    static const QRegularExpression secret(QStringLiteral("PASSW|PWD|SECRET|(^|[^A-Z])PASS($|[^A-Z])"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return secret.match(name.trimmed()).hasMatch();
+}
+
+QString MaskErrorLogText(const QString &text)
+{
+    static const QString paramsCaption = QStringLiteral("Параметры сессии:");
+    static const QString sqlCaption = QStringLiteral("SQL строка:");
+    QStringList lines = text.split(QLatin1Char('\n'));
+    bool inParams = false;
+    for (QString &line : lines) {
+        const QString bare = line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line;
+        const QString ending = line.mid(bare.size());
+        if (bare == paramsCaption) {
+            inParams = true;
+            continue;
+        }
+        if (bare == sqlCaption)
+            inParams = false;
+        const qsizetype eq = bare.indexOf(QLatin1Char('='));
+        if (inParams && eq >= 0 && IsSecretParamName(bare.left(eq)))
+            line = bare.left(eq) + QStringLiteral("=*") + ending;
+        else
+            line = MaskPasswordLiterals(bare) + ending;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString MaskPasswordLiterals(const QString &sql)

@@ -17,7 +17,8 @@ struct TDBErrorReport
 
 // The lines of the report: an empty line, "Ошибка произошла: " + time,
 // "Пользователь: " + user, "Параметры сессии:", the parameters with the value
-// of PASSWORD shown as "*" (such a line is added when there is none),
+// of every secret parameter (see IsSecretParamName) shown as "*" (a PASSWORD
+// line is added when there is none),
 // "SQL строка:", the statement's lines, "Сообщение : ", the message, an empty
 // line. A password written in the statement itself (PASSWORD '...',
 // FPASSWORD = '...') is shown as '*' too.
@@ -26,6 +27,14 @@ QStringList ErrorReportLines(const TDBErrorReport &report);
 // Whether a parameter or column name names a password ("PASSWORD",
 // "FPASSWORD", "NEW_PASSWORD", any case).
 bool IsPasswordName(const QString &name);
+// Whether a session parameter carries a secret: its name speaks of a
+// password ("PASSWORD", "ISC_PASSWORD", "PASSWD", "PWD", "PASS") or a secret,
+// in any case.
+bool IsSecretParamName(const QString &name);
+// The text of an "errors.log" (as earlier programs may have left it) with
+// the values of secret session parameters shown as "*" and password texts of
+// the statements as '*'; everything else as it stands.
+QString MaskErrorLogText(const QString &text);
 // The statement with every quoted text that follows a password name (with
 // or without "=") shown as '*'.
 QString MaskPasswordLiterals(const QString &sql);

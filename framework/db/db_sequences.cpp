@@ -76,6 +76,7 @@ TObjectID TDBSequences::GetValue(const QString &name, qint64 increment, int sepa
         waited.start();
         try {
             TObjectID result;
+            bool created = false;
             InTransaction([&](TDBQuery &query) {
                 statements.add.SetParam(QStringLiteral("increment"), increment);
                 statements.add.Execute();
@@ -87,14 +88,36 @@ TObjectID TDBSequences::GetValue(const QString &name, qint64 increment, int sepa
                     result = TObjectID::fromRaw(increment * TObjectID::Scale);
                     query.SetSQL(m_dialect.SequenceInsertSQL(name, separateID));
                     query.Execute();
+                    created = true;
                 }
             });
-            return result;
+            // A database without the unique name lets two clients create the
+            // row at once. Each creator counts the rows after its commit: of
+            // two creators the one that counts later sees both, so at most
+            // one sees its row alone and keeps the first block; any other
+            // reserves again, past every row of the name.
+            if (!created || !RowMadeTwice(name))
+                return result;
+            if (attempt >= RaceAttempts)
+                throw Exception(QStringLiteral("Последовательность ") + name.toUpper() +
+                                QStringLiteral(" создана одновременно другим клиентом"));
         } catch (const EDBError &error) {
             if (attempt >= RaceAttempts || !LostRace(error, waited.elapsed(), m_service.Options().lockTimeout))
                 throw;
         }
     }
+}
+
+bool TDBSequences::RowMadeTwice(const QString &name)
+{
+    bool twice = false;
+    InTransaction([&](TDBQuery &query) {
+        query.SetSQL(m_dialect.SequenceRowCountSQL(name));
+        query.Open();
+        twice = query.AsInteger(0) > 1;
+        query.Close();
+    });
+    return twice;
 }
 
 void TDBSequences::ReleaseValue(const QString &name, qint64 increment, TObjectID value)

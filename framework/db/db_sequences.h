@@ -29,7 +29,10 @@ public:
     // value 1 and the call returns the increment. When another client created
     // the same row at the same moment (the table's unique name refuses the
     // second row) or changed it while this call waited, the call reads the
-    // row again and reserves after that client.
+    // row again and reserves after that client. A database without the unique
+    // name (one the conversion has not reached yet) is held to the same: a
+    // row the call created is counted after the commit, and when another
+    // client's row of the name is there too, the call reserves again.
     TObjectID GetValue(const QString &name, qint64 increment, int separateID);
     // Takes back the last increment when the sequence still ends at value.
     void ReleaseValue(const QString &name, qint64 increment, TObjectID value);
@@ -41,6 +44,8 @@ private:
     template<class F>
     void InTransaction(F &&f);
     Statements &StatementsOf(const QString &name);
+    // Whether more than one reserving row of the name is committed.
+    bool RowMadeTwice(const QString &name);
 
     TDBTransaction &m_service;
     const TSQLDialect &m_dialect;

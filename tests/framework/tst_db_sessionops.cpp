@@ -138,47 +138,71 @@ TEST_F(DBTest, SequencesCountOnTheServiceConnection)
 
 // Clients on connections of their own reserving at the same moment: every
 // block is theirs alone, also for a row that none of them found.
-TEST_F(DBTest, SimultaneousFirstReservationsNeverShareABlock)
+class SimultaneousReservations : public DBTest
 {
-    RunCommitted(params, QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
-    RunCommitted(params, QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
-
-    constexpr int Clients = 6;
-    constexpr int Rounds = 4;
-    QList<QList<qint64>> taken(Clients);
-    QStringList errors;
-    QMutex lock;
-    std::atomic<int> ready{0};
-    std::vector<std::thread> threads;
-    for (int c = 0; c < Clients; ++c) {
-        threads.emplace_back([&, c] {
-            try {
-                TDBConnection connection;
-                connection.Open(params);
-                TDBTransaction service(connection, TDBTransactionOptions::Service());
-                const auto dialect = TSQLDialect::Create(TSQLDialect::InterBase);
-                TDBSequences sequences(service, *dialect);
-                for (int round = 0; round < Rounds; ++round) {
-                    // Everybody starts each round together, on a row nobody made yet.
-                    ++ready;
-                    while (ready.load() < Clients * (round + 1))
-                        std::this_thread::yield();
-                    taken[c] << sequences.GetValue(QStringLiteral("NEW_%1").arg(round), 1000, 0).raw();
+protected:
+    // Each client's values of each round, every client on its own connection
+    // and all of a round starting together on a name nobody made yet.
+    QList<QList<qint64>> Race(int clients, int rounds, int separateID)
+    {
+        QList<QList<qint64>> taken(clients);
+        QStringList errors;
+        QMutex lock;
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                try {
+                    TDBConnection connection;
+                    connection.Open(params);
+                    TDBTransaction service(connection, TDBTransactionOptions::Service());
+                    const auto dialect = TSQLDialect::Create(TSQLDialect::InterBase);
+                    TDBSequences sequences(service, *dialect);
+                    for (int round = 0; round < rounds; ++round) {
+                        ++ready;
+                        while (ready.load() < clients * (round + 1))
+                            std::this_thread::yield();
+                        const QString name = QStringLiteral("NEW_%1").arg(round);
+                        // The first block and one more, taken once the
+                        // others' rows are there.
+                        taken[c] << sequences.GetValue(name, 1000, separateID).raw();
+                        taken[c] << sequences.GetValue(name, 1000, separateID).raw();
+                    }
+                } catch (const Exception &e) {
+                    QMutexLocker locker(&lock);
+                    errors << e.message();
                 }
-            } catch (const Exception &e) {
-                QMutexLocker locker(&lock);
-                errors << e.message();
-            }
-        });
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(errors, QStringList());
+        return taken;
     }
-    for (std::thread &thread : threads)
-        thread.join();
-    ASSERT_EQ(errors, QStringList());
+    // No value of a round went to two clients or twice to one.
+    static void ExpectDistinct(const QList<QList<qint64>> &taken, int rounds)
+    {
+        for (int round = 0; round < rounds; ++round) {
+            QSet<qint64> values;
+            int count = 0;
+            for (const QList<qint64> &client : taken) {
+                for (int i = 2 * round; i < 2 * round + 2 && i < client.size(); ++i, ++count)
+                    values.insert(client.at(i));
+            }
+            EXPECT_EQ(count, 2 * int(taken.size())) << "round " << round;
+            EXPECT_EQ(values.size(), count) << "round " << round;
+        }
+    }
+};
+
+TEST_F(SimultaneousReservations, FirstReservationsNeverShareABlock)
+{
+    RunCommitted(params,
+                 QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    RunCommitted(params, QStringLiteral("create unique index sequences_name on sequences computed by (upper(name))"));
+    constexpr int Rounds = 4;
+    ExpectDistinct(Race(6, Rounds, 0), Rounds);
     for (int round = 0; round < Rounds; ++round) {
-        QSet<qint64> values;
-        for (int c = 0; c < Clients; ++c)
-            values.insert(taken[c].value(round));
-        EXPECT_EQ(values.size(), Clients) << "round " << round;
         TDBConnection connection;
         connection.Open(params);
         TDBTransaction transaction(connection);
@@ -187,6 +211,22 @@ TEST_F(DBTest, SimultaneousFirstReservationsNeverShareABlock)
         rows.SetParam(QStringLiteral("name"), QStringLiteral("NEW_%1").arg(round));
         rows.Open();
         EXPECT_EQ(rows.AsInteger(0), 1);
+    }
+}
+
+// A database the log-in conversion has not reached: the plain index of the
+// older schema lets two clients create a row each, and still no block is
+// shared, in either identifier mode.
+TEST_F(SimultaneousReservations, NoBlockIsSharedOnADatabaseBeforeTheConversion)
+{
+    RunCommitted(params,
+                 QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), fvalue numeric(18,0))"));
+    RunCommitted(params, QStringLiteral("create index sequences_name on sequences computed by (upper(name))"));
+    constexpr int Rounds = 8;
+    for (const int separateID : {0, 1}) {
+        SCOPED_TRACE(separateID);
+        RunCommitted(params, QStringLiteral("delete from sequences"));
+        ExpectDistinct(Race(6, Rounds, separateID), Rounds);
     }
 }
 
@@ -404,6 +444,81 @@ TEST(ErrorsLog, MasksPasswordLiteralsAndIsOwnerOnly)
     EXPECT_EQ(QFile(fresh.filePath(QStringLiteral("errors.log"))).permissions()
                   & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+}
+
+// A secret may come under another name than PASSWORD: whatever carries it
+// is masked, and only the value; the other parameters stand as they are.
+TEST(ErrorsLog, EverySessionParameterThatCarriesASecretIsMasked)
+{
+    const struct
+    {
+        QString line;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("ISC_PASSWORD=masterkey"), QStringLiteral("ISC_PASSWORD=*")},
+        {QStringLiteral("isc_password=masterkey"), QStringLiteral("isc_password=*")},
+        {QStringLiteral("isc_dpb_password_enc=x1"), QStringLiteral("isc_dpb_password_enc=*")},
+        {QStringLiteral("PWD=x2"), QStringLiteral("PWD=*")},
+        {QStringLiteral("USER PASS=x3"), QStringLiteral("USER PASS=*")},
+        {QStringLiteral("Password=x4=x5"), QStringLiteral("Password=*")},
+        {QStringLiteral("REMOTE DATABASE=server:/data/compass.fdb"),
+         QStringLiteral("REMOTE DATABASE=server:/data/compass.fdb")},
+        {QStringLiteral("USER NAME=PASSKEEPER"), QStringLiteral("USER NAME=PASSKEEPER")},
+        {QStringLiteral("SQLDIALECT=3"), QStringLiteral("SQLDIALECT=3")},
+    };
+    QTemporaryDir dir;
+    TDBErrorReport report;
+    for (const auto &c : cases)
+        report.connectionParams << c.line;
+    report.sql = QStringLiteral("select 1 from rdb$database");
+    const QStringList lines = ErrorReportLines(report);
+    const qsizetype first = lines.indexOf(QStringLiteral("Параметры сессии:")) + 1;
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
+        EXPECT_EQ(lines.value(first + i), cases[i].shown);
+    // "Password" is the PASSWORD line: no other is added.
+    EXPECT_EQ(lines.value(first + qsizetype(std::size(cases))), QStringLiteral("SQL строка:"));
+
+    AppendErrorReport(dir.path(), report);
+    QFile file(dir.filePath(QStringLiteral("errors.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const char *secret : {"masterkey", "x1", "x2", "x3", "x4", "x5"})
+        EXPECT_FALSE(bytes.contains(QByteArray("=") + secret)) << secret;
+}
+
+// A log written before the masking (or by another program) is masked when
+// it leaves the office: parameter values in its parameter sections and
+// password texts in its statements; the rest stands, line ends included.
+TEST(ErrorsLog, AnOlderLogIsMaskedAsAWhole)
+{
+    const QString older = QStringLiteral("\r\n"
+                                         "Ошибка произошла: '05.03.2024 14:07:09'\r\n"
+                                         "Пользователь: Иванов\r\n"
+                                         "Параметры сессии:\r\n"
+                                         "USER NAME=SYSDBA\r\n"
+                                         "PASSWORD=masterkey\r\n"
+                                         "ISC_PASSWORD=masterkey\r\n"
+                                         "SQL строка:\r\n"
+                                         "update users set fpassword='Тайна' where a=1\r\n"
+                                         "Сообщение : \r\n"
+                                         "\r\n");
+    const QString masked = QStringLiteral("\r\n"
+                                          "Ошибка произошла: '05.03.2024 14:07:09'\r\n"
+                                          "Пользователь: Иванов\r\n"
+                                          "Параметры сессии:\r\n"
+                                          "USER NAME=SYSDBA\r\n"
+                                          "PASSWORD=*\r\n"
+                                          "ISC_PASSWORD=*\r\n"
+                                          "SQL строка:\r\n"
+                                          "update users set fpassword='*' where a=1\r\n"
+                                          "Сообщение : \r\n"
+                                          "\r\n");
+    EXPECT_EQ(MaskErrorLogText(older), masked);
+    QString unix = older;
+    unix.remove(QLatin1Char('\r'));
+    QString unixMasked = masked;
+    unixMasked.remove(QLatin1Char('\r'));
+    EXPECT_EQ(MaskErrorLogText(unix), unixMasked);
 }
 
 // The monitor window shows and copies what it gets: password values and

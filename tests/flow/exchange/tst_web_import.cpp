@@ -12,6 +12,7 @@
 #include "exchange/flow_web_import.h"
 #include "script/korvel_bin.h"
 #include "sql/sql_session.h"
+#include "txt/fw_codepage.h"
 #include "zip/fw_zip.h"
 
 #include <QDateTime>
@@ -448,11 +449,11 @@ TEST_F(WebImportTest, AFailureMidFileLeavesNothingMarksTheFileBadAndAFixedFileIm
         EXPECT_EQ(hints.first().title, QStringLiteral("Импорт данных"));
         EXPECT_EQ(hints.first().text, QStringLiteral("Ошибка импорта их XML.\r\n") + c.error);
         EXPECT_EQ(hints.first().icon, 3);
-        // The error mail goes whatever the only-errors flag says, with a copy to
-        // the sender and the failed file.
+        // The error mail goes whatever the only-errors flag says, with the
+        // failed file, to the list alone (never to the file's sender).
         ASSERT_EQ(smtp.Messages().size(), ++mails);
         const QByteArray mail = smtp.Messages().last();
-        EXPECT_TRUE(mail.contains("petrov@north.by"));
+        EXPECT_FALSE(smtp.Transcript().contains("petrov@north.by"));
         EXPECT_TRUE(mail.contains("doc.xml"));
         QFile::remove(QDir(outDir).filePath(left.first()));
 
@@ -468,6 +469,135 @@ TEST_F(WebImportTest, AFailureMidFileLeavesNothingMarksTheFileBadAndAFixedFileIm
         Direct(QStringLiteral("delete from tst_imp_doc"));
         Direct(QStringLiteral("delete from tst_imp_book"));
         Direct(QStringLiteral("delete from sys_export_from"));
+    }
+}
+
+// An identifier that is no number would be read as 0, and a second such
+// record would pass as a repeat of the first: the document is refused with
+// the record and the field named, before anything is written (not even a
+// sequence moves).
+TEST_F(WebImportTest, IdentifiersThatAreNoNumbersRefuseTheWholeFile)
+{
+    const auto book = [](const QString &id, const QString &kod) {
+        return QStringLiteral("<TST_IMP_BOOK><ID>%1</ID><KOD CHECKING=\"true\">%2</KOD><NAME>Книга</NAME>"
+                              "</TST_IMP_BOOK>")
+            .arg(id, kod);
+    };
+    const auto doc = [](const QString &id, const QString &bookRef) {
+        return QStringLiteral("<TST_IMP_DOC><ID>%1</ID><BOOK_ID TABLE=\"TST_IMP_BOOK\">%2</BOOK_ID><INFO>И</INFO>"
+                              "</TST_IMP_DOC>")
+            .arg(id, bookRef);
+    };
+    const QString good = book(QStringLiteral("31"), QStringLiteral("G31"));
+    const struct
+    {
+        const char *name;
+        TExchangeImportKind kind;
+        QString document;
+        QString error;
+    } cases[] = {
+        {"two books named by words", Links,
+         Document({good, book(QStringLiteral("abc"), QStringLiteral("W1")),
+                   book(QStringLiteral("xyz"), QStringLiteral("W2"))},
+                  {}),
+         QStringLiteral("Ошибка загрузки записи TST_IMP_BOOK: поле ID содержит не число \"abc\"")},
+        {"proc scripts", Proc, Document({good, book(QStringLiteral("1x"), QStringLiteral("W1"))}, {}),
+         QStringLiteral("Ошибка загрузки записи TST_IMP_BOOK: поле ID содержит не число \"1x\"")},
+        {"document after good books", Links,
+         Document({good},
+                  {doc(QStringLiteral("7"), QStringLiteral("31")), doc(QStringLiteral("--"), QStringLiteral("31"))}),
+         QStringLiteral("Ошибка загрузки записи TST_IMP_DOC: поле ID содержит не число \"--\"")},
+        {"reference", Links, Document({good}, {doc(QStringLiteral("8"), QStringLiteral("31 OR 1=1"))}),
+         QStringLiteral("Ошибка загрузки записи TST_IMP_DOC: поле BOOK_ID содержит не число \"31 OR 1=1\"")},
+    };
+    const auto sequences = [this] {
+        return Text(QStringLiteral("select count(*) || '/' || coalesce(list(name || '=' || fvalue), '') from "
+                                   "sequences"));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hints.clear();
+        const QString before = State();
+        const QString sequencesBefore = sequences();
+        WriteXml(QStringLiteral("ids.xml"), c.document);
+
+        EXPECT_FALSE(Load(c.kind));
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(sequences(), sequencesBefore);
+        EXPECT_EQ(Files(outDir), QStringList{QStringLiteral("ids.bad")});
+        ASSERT_EQ(hints.size(), 1);
+        EXPECT_EQ(hints.first().text, QStringLiteral("Ошибка импорта их XML.\r\n") + c.error);
+        QFile::remove(QDir(outDir).filePath(QStringLiteral("ids.bad")));
+    }
+    // Numbers as senders write them still pass.
+    WriteXml(QStringLiteral("ids.xml"), Document({book(QStringLiteral(" 32 "), QStringLiteral("N32")),
+                                                  book(QStringLiteral("33,0"), QStringLiteral("N33"))},
+                                                 {doc(QStringLiteral("34"), QStringLiteral("32"))}));
+    EXPECT_TRUE(Load(Links)) << (hints.isEmpty() ? std::string() : hints.last().text.toStdString());
+    EXPECT_EQ(LinkRows(QStringLiteral("id_from in (32, 33, 34)")), 3);
+}
+
+// The failure mail carries this office's log: it goes to the mailing list's
+// own addresses (its copy address included) whatever the received file says,
+// and the log's secrets are masked in it.
+TEST_F(WebImportTest, TheFailureMailGoesToTheListOnlyWithTheLogMasked)
+{
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(program);
+    const QString savedProgram = ProgramFolder();
+    SetProgramFolder(program);
+    const auto restore = qScopeGuard([&] { SetProgramFolder(savedProgram); });
+    {
+        QFile log(QDir(program).filePath(QStringLiteral("errors.log")));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        // The program writes its log in Windows-1251.
+        log.write(ToCp1251(QStringLiteral("\r\nОшибка произошла: '05.03.2024 14:07:09'\r\nПользователь: ANNA\r\n"
+                                          "Параметры сессии:\r\nUSER NAME=SYSDBA\r\nPASSWORD=log-secret-1\r\n"
+                                          "ISC_PASSWORD=log-secret-2\r\nSQL строка:\r\nalter user anna password "
+                                          "'log-secret-3'\r\nСообщение : \r\nlock conflict\r\n\r\n")));
+    }
+    TFWPtr<TpdFlowMailExport> list(MailList());
+    list->SetCCAddress(QStringLiteral("audit@korvel.by"));
+    list->Save();
+    session->Commit();
+
+    const QString odd[] = {
+        QStringLiteral("petrov@north.by, spy@evil.example"),
+        QStringLiteral("not an address;;<>"),
+        QStringLiteral("a@evil.example\nBcc: b@evil.example"),
+    };
+    int mails = 0;
+    for (const QString &senderEmail : odd) {
+        SCOPED_TRACE(senderEmail.toStdString());
+        QString document = Document({QStringLiteral("<TST_IMP_BOOK><ID>x</ID></TST_IMP_BOOK>")}, {});
+        document.replace(QStringLiteral("petrov@north.by"), senderEmail.toHtmlEscaped());
+        WriteXml(QStringLiteral("mail.xml"), document);
+        const QByteArray before = smtp.Transcript();
+
+        EXPECT_FALSE(Load(Links, TObjectID(), list->GetID(), 1));
+        ASSERT_EQ(smtp.Messages().size(), ++mails);
+        const QByteArray talk = smtp.Transcript().mid(before.size());
+        QList<QByteArray> recipients;
+        for (const QByteArray &line : talk.split('\n'))
+            if (line.startsWith("RCPT"))
+                recipients << line.trimmed();
+        EXPECT_EQ(recipients, (QList<QByteArray>{"RCPT TO:<boss@korvel.by>", "RCPT TO:<audit@korvel.by>"}));
+        EXPECT_FALSE(talk.contains("evil.example"));
+        EXPECT_FALSE(talk.contains("petrov@north.by"));
+
+        // The attached log, masked; the log itself stays as it was.
+        const QByteArray mail = smtp.Messages().last();
+        const qsizetype part = mail.indexOf("filename=\"errors.log\"");
+        ASSERT_GE(part, 0);
+        const qsizetype start = mail.indexOf("\r\n\r\n", part) + 4;
+        const QByteArray attached = QByteArray::fromBase64(mail.mid(start, mail.indexOf("\r\n--", start) - start));
+        EXPECT_TRUE(attached.contains("USER NAME=SYSDBA"));
+        EXPECT_TRUE(attached.contains("PASSWORD=*\r\nISC_PASSWORD=*\r\n"));
+        EXPECT_TRUE(attached.contains("alter user anna password '*'"));
+        EXPECT_FALSE(attached.contains("log-secret")) << attached.toStdString();
+        EXPECT_FALSE(mail.contains("log-secret"));
+        EXPECT_TRUE(ReadAll(QDir(program).filePath(QStringLiteral("errors.log"))).contains("log-secret-1"));
+        QFile::remove(QDir(outDir).filePath(QStringLiteral("mail.bad")));
     }
 }
 
