@@ -1,0 +1,8 @@
+#include "finance_module.h"
+
+#include "finance_schema.h"
+
+void RegisterFinanceModule()
+{
+    RegisterFinanceSchema();
+}

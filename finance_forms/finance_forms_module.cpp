@@ -1,0 +1,3 @@
+#include "finance_forms_module.h"
+
+void RegisterFinanceFormsModule() {}
