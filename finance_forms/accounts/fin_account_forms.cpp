@@ -139,7 +139,7 @@ void TFormWireNSIDict::FormShow()
     TFormBaseEQGrid::FormShow();
     if (ListController().SQLMode)
         return;
-    const bool admin = ListServices().IsTreeNodeAdmin(ListNode());
+    const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
     for (const char *field : {"Owner", "ChangeTime"})
         Grid()->SetColumnVisible(Grid()->FindColumn(QString::fromLatin1(field)), admin);
 }
@@ -204,6 +204,7 @@ TFormBalanceArticle::TFormBalanceArticle(QWidget *owner) : TFormBaseSpr(owner)
     ListController().SetObjectClass(&TpdBalanceArticle::Class());
     ListController().SetListClass(&TpdBalanceArticleList::Class());
     setWindowTitle(QStringLiteral("План счетов"));
+    DeclareListFields(ListController().Dataset(), &TpdBalanceArticle::staticMetaObject, {});
     TGridView *grid = Grid();
     TGridBand account;
     account.Caption = QStringLiteral("Счет");
@@ -459,7 +460,7 @@ void TFormWireBalanceArticle::FormShow()
     TFormBalanceArticle::FormShow();
     if (IsMdiChild())
         return;
-    const bool admin = ListServices().IsTreeNodeAdmin(ListNode());
+    const bool admin = ListServices().IsAdministrator() || ListServices().IsTreeNodeAdmin(ListNode());
     for (int band = 1; band < Grid()->BandCount(); ++band) {
         TGridBand value = Grid()->Band(band);
         value.Visible = admin;

@@ -122,3 +122,236 @@ TEST_F(AccountForms, TheGeneralLedgerAccountIsCheckedBeforeThePost)
     }
     EXPECT_EQ(data->FieldByName(QStringLiteral("GlBookAcc"))->AsString(), QStringLiteral("30"));
 }
+
+TEST_F(AccountForms, RevaluationAccountsAreEditableOnlyOnACurrencyAccount)
+{
+    auto *currency = NewAccount(QStringLiteral("52"), QString(), 0, Root());
+    currency->SetCurency(QStringLiteral("T"));
+    currency->Save();
+    NewAccount(QStringLiteral("51"), QString(), 0, Root());
+    auto *form = Open<TFormBalanceArticle>();
+    TDataSet *data = form->ListController().Dataset();
+    ASSERT_TRUE(data->Locate(QStringLiteral("Kod"), QStringLiteral("52")));
+    EXPECT_TRUE(Editable(form, QStringLiteral("KRDebetAcc")));
+    EXPECT_TRUE(Editable(form, QStringLiteral("KRKreditAcc")));
+    ASSERT_TRUE(data->Locate(QStringLiteral("Kod"), QStringLiteral("51")));
+    EXPECT_FALSE(Editable(form, QStringLiteral("KRDebetAcc")));
+    EXPECT_FALSE(Editable(form, QStringLiteral("KRKreditAcc")));
+    // Checking "Вал." opens them at once; unchecking closes them and clears the pair.
+    data->Edit();
+    data->FieldByName(QStringLiteral("Curency"))->SetAsString(QStringLiteral("T"));
+    EXPECT_TRUE(Editable(form, QStringLiteral("KRDebetAcc")));
+    data->FieldByName(QStringLiteral("KRDebetAcc"))->SetAsString(QStringLiteral("90"));
+    data->FieldByName(QStringLiteral("Curency"))->SetAsString(QStringLiteral("F"));
+    EXPECT_FALSE(Editable(form, QStringLiteral("KRKreditAcc")));
+    EXPECT_EQ(data->FieldByName(QStringLiteral("KRDebetAcc"))->AsString(), QString());
+    QStringList bands;
+    for (const TGridBand &band : form->Grid()->Bands())
+        bands << band.Caption;
+    EXPECT_EQ(bands, QStringList({"Счет", "Описание", "Прочее", "Дооценка"}));
+    TGridView *grid = form->Grid();
+    EXPECT_EQ(grid->BandOfColumn(grid->FindColumn(QStringLiteral("KRDebetAcc"))), 3);
+    const TGridColumn kinds = grid->Column(grid->FindColumn(QStringLiteral("TypeBalName")));
+    EXPECT_EQ(kinds.Caption, QStringLiteral("Тип"));
+    ASSERT_EQ(kinds.Items.size(), 4);
+    EXPECT_EQ(kinds.Items.at(3).Text, QStringLiteral("Забалансовый"));
+    EXPECT_FALSE(grid->Column(grid->FindColumn(QStringLiteral("ShortName"))).Visible);
+}
+
+TEST_F(AccountForms, DeletingAnAccountOthersUseAsTheirsAsksFirst)
+{
+    struct Case
+    {
+        int answer;
+        const char *left; // rows of the chart after the delete and the followers' general-ledger accounts
+    };
+    for (const Case c : {Case{mrNo, "4|60"}, Case{mrYes, "3|60.1"}}) {
+        Direct(QStringLiteral("delete from fin_balance_article where parent_id is not null"));
+        NewAccount(QStringLiteral("60"), QString(), 0, Root());
+        const TObjectID follower = NewAccount(QStringLiteral("60.1"), QStringLiteral("60"), 0, Root())->GetID();
+        NewAccount(QStringLiteral("70"), QString(), 0, Root());
+        auto *form = Open<TFormBalanceArticle>();
+        TDataSet *data = form->ListController().Dataset();
+        ASSERT_TRUE(data->Locate(QStringLiteral("Kod"), QStringLiteral("60")));
+        dialogs.questions.clear();
+        dialogs.answers = {mrYes, c.answer};
+        form->RunAction(TFormBaseCxGrid::TListAction::Delete, form);
+        EXPECT_EQ(dialogs.questions.value(1),
+                  QStringLiteral("Вопрос: Заменить ли счета главной книги у иных счетов на собственные коды?"));
+        EXPECT_EQ(Scalar1(QStringLiteral("select count(*) from fin_balance_article")) + QLatin1Char('|') +
+                      Scalar1(QStringLiteral("select account_gl_book from fin_balance_article where "
+                                             "balance_article_id = %1")
+                                  .arg(IDToStr(follower))),
+                  QString::fromLatin1(c.left));
+        forms.clear();
+    }
+    // An account only its own number points to goes with the ordinary question.
+    auto *form = Open<TFormBalanceArticle>();
+    ASSERT_TRUE(form->ListController().Dataset()->Locate(QStringLiteral("Kod"), QStringLiteral("70")));
+    dialogs.questions.clear();
+    dialogs.answers = {mrYes};
+    form->RunAction(TFormBaseCxGrid::TListAction::Delete, form);
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(Scalar1(QStringLiteral("select count(*) from fin_balance_article where kod = '70'")),
+              QStringLiteral("0"));
+}
+
+TEST_F(AccountForms, PickerListsFollowTheirNumbers)
+{
+    const TObjectID cash = NewAccount(QStringLiteral("50"), QString(), 0, Root())->GetID();
+    const TObjectID bank = NewAccount(QStringLiteral("51"), QString(), 0, Root())->GetID();
+    auto *revalued = NewAccount(QStringLiteral("52"), QString(), 0, Root());
+    revalued->SetCurency(QStringLiteral("T"));
+    revalued->SetKRDebetAcc(QStringLiteral("90"));
+    revalued->SetKRKreditAcc(QStringLiteral("91"));
+    revalued->Save();
+    Direct(QStringLiteral("create table bank_service (bank_service_id numeric(18,0) not null primary key, "
+                          "balance_article_id numeric(18,0), bank_acc_id numeric(18,0), type_zap integer, "
+                          "currency_id numeric(18,0), parent_id numeric(18,0))"));
+    Direct(QStringLiteral("insert into bank_service values (1, %1, 7, 0, -933, 0)").arg(IDToStr(bank)));
+    Direct(QStringLiteral("insert into bank_service values (2, %1, null, 1, -933, 0)").arg(IDToStr(cash)));
+
+    struct Case
+    {
+        int list;
+        QVariant filter;
+        QStringList kods;
+        bool treeMode;
+    };
+    const Case cases[] = {
+        {2, QLatin1Char('(') + IDToStr(bank) + QLatin1Char(')'), {"50", "52"}, false},
+        {3, IDToStr(TObjectID::fromInt(7)), {"51"}, true},
+        {6, IDToStr(TObjectID::fromInt(-933)), {"50"}, true},
+        {6, IDToStr(TObjectID::fromInt(-840)), {}, true},
+        {7, QString(), {"52"}, false},
+        {12, QStringLiteral("kod starting with '5'"), {"50", "51", "52"}, true},
+    };
+    for (const Case &c : cases) {
+        auto *form = Open<TFormBalanceArticle>(c.list, c.filter);
+        QStringList kods = Column(form, QStringLiteral("Kod"));
+        kods.sort();
+        EXPECT_EQ(kods, c.kods) << c.list << " " << c.filter.toString().toStdString();
+        EXPECT_EQ(form->TreeMode(), c.treeMode) << c.list;
+        if (c.list == 2)
+            EXPECT_TRUE(form->OkButton()->isDefault());
+        forms.clear();
+    }
+}
+
+TEST_F(AccountForms, EntryAccountsPickAndClearTheirAnalytics)
+{
+    auto *kind = TFWObject::Create<TpdWireNsi>(session);
+    kind->SetName(QStringLiteral("Контрагенты"));
+    kind->Save();
+    auto *account = static_cast<TpdWireBalanceArticle *>(
+        NewAccount(QStringLiteral("62"), QString(), 0, Root(), TpdWireBalanceArticle::Class()));
+    account->SetAn2ID(kind->GetID());
+    account->Save();
+    auto *form = Open<TFormWireBalanceArticle>();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("План счетов для проводок"));
+    TGridView *grid = form->Grid();
+    const int band = grid->FindBand(QStringLiteral("Аналитики"));
+    ASSERT_GE(band, 0);
+    for (int slot = 1; slot <= 5; ++slot) {
+        const int column = grid->FindColumn(QStringLiteral("An%1.Name").arg(slot));
+        ASSERT_GE(column, 0);
+        EXPECT_EQ(grid->Column(column).Caption, QStringLiteral("Аналитика %1").arg(slot));
+        EXPECT_EQ(grid->Column(column).Kind, TGridColumnKind::Button);
+        EXPECT_EQ(form->SlotOfColumn(column), slot);
+    }
+    TDataSet *data = form->ListController().Dataset();
+    ASSERT_TRUE(data->Locate(QStringLiteral("Kod"), QStringLiteral("62")));
+    EXPECT_EQ(data->FieldByName(QStringLiteral("An2.Name"))->AsString(), QStringLiteral("Контрагенты"));
+    const int second = grid->FindColumn(QStringLiteral("An2.Name"));
+    // Outside editing the key does nothing; in editing it clears the slot.
+    EXPECT_FALSE(form->ClearSlotKey(Qt::Key_Delete, second));
+    data->Edit();
+    EXPECT_FALSE(form->ClearSlotKey(Qt::Key_Delete, grid->FindColumn(QStringLiteral("Kod"))));
+    EXPECT_TRUE(form->ClearSlotKey(Qt::Key_Backspace, second));
+    EXPECT_EQ(data->FieldByName(QStringLiteral("An2.Name"))->AsString(), QString());
+    data->Post();
+    EXPECT_EQ(Scalar1(QStringLiteral("select coalesce(an2_id, 0) from fin_balance_article where kod = '62'")),
+              QStringLiteral("0"));
+}
+
+TEST_F(AccountForms, TheDictionaryListsAKindsValuesAndFindsTypedText)
+{
+    auto newRow = [this](const QString &name, const QString &kod, TObjectID parent, const QString &table = QString(),
+                         int linked = 0) {
+        auto *row = TFWObject::Create<TpdWireNsi>(session);
+        row->SetName(name);
+        row->SetKod(kod);
+        row->SetParentId(parent);
+        row->SetTableName(table);
+        row->SetLinkID(TObjectID::fromInt(linked));
+        row->Save();
+        return row->GetID();
+    };
+    const TObjectID orgs =
+        newRow(QStringLiteral("Контрагенты"), QStringLiteral("K"), TObjectID(), QStringLiteral("ORG"));
+    newRow(QStringLiteral("ООО 'Альфа'"), QStringLiteral("A"), orgs, QString(), 5);
+    newRow(QStringLiteral("Бета"), QStringLiteral("B"), orgs);
+
+    auto *form = Open<TFormWireNSIDict>(2, QVariantList{IDToStr(orgs), QStringLiteral("ORG")});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Справочник аналитик бухгалтерского учета"));
+    EXPECT_EQ(Column(form, QStringLiteral("Name")), QStringList({"Бета", "ООО 'Альфа'"}));
+    EXPECT_EQ(Column(form, QStringLiteral("IsLinked")), QStringList({"0", "1"}));
+    TGridView *grid = form->Grid();
+    const TGridColumn linked = grid->Column(grid->FindColumn(QStringLiteral("IsLinked")));
+    EXPECT_EQ(linked.Caption, QStringLiteral("Удалена"));
+    EXPECT_EQ(linked.Kind, TGridColumnKind::Image);
+    ASSERT_EQ(linked.Items.size(), 1);
+    EXPECT_EQ(linked.Items.at(0).Value.toInt(), 1);
+    EXPECT_FALSE(grid->Column(grid->FindColumn(QStringLiteral("Owner"))).Focusable);
+    // The administrator sees the owner.
+    EXPECT_TRUE(grid->Column(grid->FindColumn(QStringLiteral("Owner"))).Visible);
+    QStringList params;
+    form->ListController().AddSQLParams(params);
+    EXPECT_EQ(params, QStringList({QStringLiteral("ParentTableName"), QStringLiteral("ORG")}));
+
+    TFWPtr<TPDList> found(form->FindByValue(5, QStringLiteral("'альф")));
+    ASSERT_EQ(found->GetCount(), 1);
+    EXPECT_EQ(found->GetItem(0)->GetDisplayText(), QStringLiteral("ООО 'Альфа'"));
+    forms.clear();
+
+    auto *kinds = Open<TFormWireNSIDict>(1);
+    EXPECT_EQ(Column(kinds, QStringLiteral("Name")), QStringList({"Контрагенты"}));
+    QStringList none;
+    kinds->ListController().AddSQLParams(none);
+    EXPECT_EQ(none, QStringList({QStringLiteral("ParentTableName"), QString()}));
+}
+
+TEST_F(AccountForms, TheAverageColumnFollowsTheFolderRule)
+{
+    auto newTmc = [this](const QString &name, int typeZap, TObjectID parent) {
+        auto *tmc = TFWObject::Create<TpdTmc>(session);
+        tmc->SetLoading(true);
+        tmc->SetName(name);
+        tmc->SetTypeZap(typeZap);
+        tmc->SetParentId(parent);
+        tmc->SetAverageCost(QStringLiteral("T"));
+        tmc->SetLoading(false);
+        tmc->SetModified(true);
+        tmc->Save();
+        return tmc->GetID();
+    };
+    const TObjectID store = newTmc(QStringLiteral("Склад"), 1, TObjectID());
+    newTmc(QStringLiteral("Пустая"), 1, store);
+    const TObjectID full = newTmc(QStringLiteral("Сырье"), 1, store);
+    newTmc(QStringLiteral("Мука"), 0, full);
+    // The logged-in administrator is no member of "ADMINISTRATORS" here.
+    Direct(QStringLiteral("delete from user_group_members where group_id = -2"));
+    SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, SessionUser()->GetID()));
+    auto *form = Open<TFormTmc>();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("ТМЦ"));
+    TDataSet *data = form->ListController().Dataset();
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Пустая")));
+    EXPECT_TRUE(Editable(form, QStringLiteral("AverageCost")));
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Сырье")));
+    EXPECT_FALSE(Editable(form, QStringLiteral("AverageCost")));
+    form->OpenCurrentFolder();
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Мука")));
+    EXPECT_FALSE(Editable(form, QStringLiteral("AverageCost")));
+    for (const char *caption : {"Артикул", "Сокращение", "Ед. изм.", "Код учета", "Среднее"})
+        EXPECT_TRUE(Captions(form->Grid()).contains(QString::fromUtf8(caption))) << caption;
+}
