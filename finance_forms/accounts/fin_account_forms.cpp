@@ -367,7 +367,7 @@ public:
             return true;
         if (FormAsk(QStringLiteral("Вопрос"),
                     QStringLiteral("Заменить ли счета главной книги у иных счетов на собственные коды?"),
-                    TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
+                    TMsgKind::Confirmation, mbYes | mbNo, mbNo) != mrYes)
             return false;
         m_followers.reset(users.release());
         return true;
