@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -111,6 +112,8 @@ TFormWireNSIDict::TFormWireNSIDict(QWidget *owner) : TFormBaseEQGrid(owner)
     AddDesignedColumn(QStringLiteral("Название"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
     // The pictures are the grid's images 0 ("Удалена") and 1 ("Закрыта"); 0 in the row shows none.
+    grid->SetImages(
+        {style()->standardIcon(QStyle::SP_TrashIcon), style()->standardIcon(QStyle::SP_DialogCancelButton)});
     const struct
     {
         const char *caption;

@@ -302,6 +302,11 @@ TEST_F(AccountForms, TheDictionaryListsAKindsValuesAndFindsTypedText)
     EXPECT_EQ(linked.Kind, TGridColumnKind::Image);
     ASSERT_EQ(linked.Items.size(), 1);
     EXPECT_EQ(linked.Items.at(0).Value.toInt(), 1);
+    EXPECT_FALSE(grid->Image(linked.Items.at(0).ImageIndex).isNull());
+    const TGridColumn closed = grid->Column(grid->FindColumn(QStringLiteral("NotActive")));
+    EXPECT_EQ(closed.Caption, QStringLiteral("Закрыта"));
+    ASSERT_EQ(closed.Items.size(), 1);
+    EXPECT_FALSE(grid->Image(closed.Items.at(0).ImageIndex).isNull());
     EXPECT_FALSE(grid->Column(grid->FindColumn(QStringLiteral("Owner"))).Focusable);
     // The administrator sees the owner.
     EXPECT_TRUE(grid->Column(grid->FindColumn(QStringLiteral("Owner"))).Visible);
@@ -352,6 +357,31 @@ TEST_F(AccountForms, TheAverageColumnFollowsTheFolderRule)
     form->OpenCurrentFolder();
     ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Мука")));
     EXPECT_FALSE(Editable(form, QStringLiteral("AverageCost")));
+    // A new row is an item: its flag comes from its folder.
+    form->GoUp();
+    ASSERT_TRUE(data->Locate(QStringLiteral("Name"), QStringLiteral("Пустая")));
+    EXPECT_TRUE(Editable(form, QStringLiteral("AverageCost")));
+    form->RunAction(TFormBaseCxGrid::TListAction::Insert, form);
+    ASSERT_TRUE(data->IsEditing());
+    EXPECT_FALSE(Editable(form, QStringLiteral("AverageCost")));
+    data->Cancel();
     for (const char *caption : {"Артикул", "Сокращение", "Ед. изм.", "Код учета", "Среднее"})
         EXPECT_TRUE(Captions(form->Grid()).contains(QString::fromUtf8(caption))) << caption;
+}
+
+TEST_F(AccountForms, OnlyAnAdministratorSeesTheEntryChartsBandsOutsideAWindow)
+{
+    for (const bool admin : {true, false}) {
+        if (!admin) {
+            Direct(QStringLiteral("delete from user_group_members where group_id = -2"));
+            SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, SessionUser()->GetID()));
+        }
+        auto *form = Open<TFormWireBalanceArticle>();
+        ASSERT_FALSE(form->IsMdiChild());
+        QList<bool> shown;
+        for (const TGridBand &band : form->Grid()->Bands())
+            shown << band.Visible;
+        EXPECT_EQ(shown, QList<bool>({true, admin, admin, admin, admin})) << admin;
+        forms.clear();
+    }
 }
