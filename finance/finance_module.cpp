@@ -1,8 +1,10 @@
 #include "finance_module.h"
 
+#include "accounts/fin_accounts.h"
 #include "finance_schema.h"
 
 void RegisterFinanceModule()
 {
     RegisterFinanceSchema();
+    RegisterAccountBooks();
 }

@@ -1,3 +1,8 @@
 #include "finance_forms_module.h"
 
-void RegisterFinanceFormsModule() {}
+#include "accounts/fin_account_forms.h"
+
+void RegisterFinanceFormsModule()
+{
+    RegisterAccountForms();
+}
