@@ -1,8 +1,10 @@
 #include "finance_module.h"
 
+#include "books/fin_small_books.h"
 #include "finance_schema.h"
 
 void RegisterFinanceModule()
 {
     RegisterFinanceSchema();
+    RegisterSmallFinanceBooks();
 }

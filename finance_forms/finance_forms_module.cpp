@@ -1,3 +1,8 @@
 #include "finance_forms_module.h"
 
-void RegisterFinanceFormsModule() {}
+#include "books/fin_small_forms.h"
+
+void RegisterFinanceFormsModule()
+{
+    RegisterSmallFinanceForms();
+}
