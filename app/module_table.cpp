@@ -1,5 +1,7 @@
 #include "module_table.h"
 
+#include "finance_forms_module.h"
+#include "finance_module.h"
 #include "form_browser.h"
 #include "flow_forms_module.h"
 #include "flow_module.h"
@@ -27,10 +29,19 @@ void StartFlowModule()
     RegisterFlowFormsModule();
 }
 
+// The finance books, documents and their forms are one module, on the flow
+// engine and the reference books.
+void StartFinanceModule()
+{
+    RegisterFinanceModule();
+    RegisterFinanceFormsModule();
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule},
     {"flow", &StartFlowModule},
+    {"finance", &StartFinanceModule},
 };
 
 } // namespace

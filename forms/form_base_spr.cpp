@@ -210,17 +210,6 @@ bool TFormBaseSpr::LocateTree(TObjectID id)
     return true;
 }
 
-class TFormBaseSpr::TBehaviour : public TListBehaviour
-{
-public:
-    explicit TBehaviour(TFormBaseSpr *form) : TListBehaviour(form), m_spr(form) {}
-    void LoadList() override;
-    void DeleteRecords() override;
-
-private:
-    TFormBaseSpr *m_spr;
-};
-
 std::unique_ptr<TListBehaviour> TFormBaseSpr::CreateBehaviour()
 {
     return std::make_unique<TBehaviour>(this);

@@ -91,8 +91,20 @@ protected:
     bool ControlKey(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The tree mode's load and the folder delete; books with numbered lists
+    // or delete rules of their own derive their behaviour from it.
+    class TBehaviour : public TListBehaviour
+    {
+    public:
+        explicit TBehaviour(TFormBaseSpr *form) : TListBehaviour(form), m_spr(form) {}
+        void LoadList() override;
+        void DeleteRecords() override;
+
+    private:
+        TFormBaseSpr *m_spr;
+    };
+
 private:
-    class TBehaviour;
     void BuildTree();
     void PlaceGrid();
     void DesignGrid();

@@ -1,0 +1,12 @@
+#include "finance_module.h"
+
+#include "accounts/fin_accounts.h"
+#include "books/fin_small_books.h"
+#include "finance_schema.h"
+
+void RegisterFinanceModule()
+{
+    RegisterFinanceSchema();
+    RegisterAccountBooks();
+    RegisterSmallFinanceBooks();
+}

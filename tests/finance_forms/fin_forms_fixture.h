@@ -1,0 +1,93 @@
+#pragma once
+
+// The finance forms on an embedded database with the whole schema of a new
+// database, logged in as the program does, with the flow and finance
+// modules started; list forms opened as the task tree and the pickers open
+// them, deleted after each test.
+
+#include "flow_forms_fixture.h"
+
+#include "finance_forms_module.h"
+#include "finance_module.h"
+#include "form_base_db.h"
+#include "grid/grid_view.h"
+#include "list/form_base_cx_grid.h"
+#include "list/list_params.h"
+
+#include <memory>
+#include <vector>
+
+class FinFormsTest : public FlowTest
+{
+protected:
+    void RegisterModules() override
+    {
+        FlowTest::RegisterModules();
+        RegisterFinanceModule();
+        RegisterFinanceFormsModule();
+    }
+
+    void TearDown() override
+    {
+        // The forms go before their session.
+        forms.clear();
+        FlowTest::TearDown();
+    }
+
+    // A shown list form of the class with a list number and filter value, as
+    // a picker opens it.
+    template<class F>
+    F *Open(int listNumber = 0, const QVariant &filter = QVariant())
+    {
+        auto params = std::make_unique<TParamsCxGrid>();
+        params->ListNumber = listNumber;
+        params->FilterValue = filter;
+        // Rows written behind the session's back are seen by its next transaction.
+        session->Commit();
+        auto *form =
+            static_cast<F *>(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"), session));
+        form->ListController().ListNumber = listNumber;
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        Opened opened;
+        opened.params = std::move(params);
+        opened.form.reset(form);
+        forms.push_back(std::move(opened));
+        form->show();
+        return form;
+    }
+
+    // The texts of a column over the grid's rows, in row order.
+    static QStringList Column(TFormBaseCxGrid *list, const QString &field)
+    {
+        QStringList values;
+        TDataSet *data = list->ListController().GridDataSet();
+        for (data->First(); !data->Eof(); data->Next())
+            values << data->FieldByName(field)->AsString();
+        return values;
+    }
+
+    static QStringList SortedColumn(TFormBaseCxGrid *list, const QString &field)
+    {
+        QStringList values = Column(list, field);
+        values.sort();
+        return values;
+    }
+
+    // The visible column captions of a grid, in the order they show, without
+    // the row numbers.
+    static QStringList VisibleCaptions(TGridView *grid)
+    {
+        QStringList captions;
+        for (int column : grid->VisualColumns())
+            if (grid->Column(column).Visible && grid->Column(column).Kind != TGridColumnKind::RowNumber)
+                captions << grid->Column(column).Caption;
+        return captions;
+    }
+
+    struct Opened
+    {
+        std::unique_ptr<TParamsCxGrid> params;
+        std::unique_ptr<QWidget> form;
+    };
+    std::vector<Opened> forms;
+};
