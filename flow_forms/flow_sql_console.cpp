@@ -259,21 +259,11 @@ QString JoinStatementLines(const QString &text)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // The closing quote (a doubled one is part of the text).
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (text.at(j) == c) {
-                    if (j + 1 < n && text.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += text.mid(i, j - i + 1);
-            i = j + 1;
+        // Quoted text (q'x...x' literals too) keeps its line breaks.
+        const qsizetype quotedEnd = SQLQuotedEnd(text, i);
+        if (quotedEnd > i) {
+            out += text.mid(i, quotedEnd - i);
+            i = quotedEnd;
             continue;
         }
         if (c == QLatin1Char('-') && i + 1 < n && text.at(i + 1) == QLatin1Char('-')) {
@@ -790,13 +780,19 @@ void TFormFlowScriptExecutive::FormShow()
     Guarded([this] { LoadSchemaLists(); });
 }
 
-bool TFormFlowScriptExecutive::RunText(TSQLQuery *query, const QString &sql, const TSQLParams *params, QString &error)
+bool TFormFlowScriptExecutive::RunText(TSQLQuery *query, const QString &sql, const TSQLParams *params, QString &error,
+                                       bool oneStatement)
 {
     TDMSession *session = Session();
     {
         TConsoleErrorCapture capture;
         try {
-            session->ExecuteSQL(query, sql, params, nullptr);
+            // A statement cut from a script is run as it stands, or a
+            // procedure body would be cut again at its ";".
+            if (auto *sd = oneStatement ? dynamic_cast<TSDSession *>(session) : nullptr)
+                sd->ExecuteOneStatement(query, sql, params);
+            else
+                session->ExecuteSQL(query, sql, params, nullptr);
             return true;
         } catch (const EAbort &) {
             error = capture.Message.isEmpty() ? QStringLiteral("Ошибка выполнения запроса") : capture.Message;
@@ -896,7 +892,7 @@ bool TFormFlowScriptExecutive::ExecuteScript()
             continue;
         std::unique_ptr<TSQLQuery> query = session->CreateQuery();
         QString error;
-        if (!RunText(query.get(), piece, nullptr, error)) {
+        if (!RunText(query.get(), piece, nullptr, error, true)) {
             ScriptFailed(error);
             return false;
         }

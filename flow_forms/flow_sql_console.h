@@ -226,7 +226,9 @@ private:
     TSQLEditor *ActiveEditor() const;
     // Runs a text into a query; on failure the error goes to the SQL monitor
     // and into error, and the answer is false.
-    bool RunText(TSQLQuery *query, const QString &sql, const TSQLParams *params, QString &error);
+    // oneStatement: the text is one statement of a script, run whole.
+    bool RunText(TSQLQuery *query, const QString &sql, const TSQLParams *params, QString &error,
+                 bool oneStatement = false);
     // A schema query of the session's kind for a name (reported first).
     bool RunSchemaQuery(TSQLQuery *query, TConsoleSchemaQuery use, const QString &name, QString &error);
     // One column per field, widths fitted.

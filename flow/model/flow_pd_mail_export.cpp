@@ -152,46 +152,103 @@ QByteArray NewBoundary()
 
 QList<TMailAddress> ParseMailAddresses(const QString &text)
 {
-    if (HasLineBreak(text))
+    if (HasLineBreak(text) || text.contains(QChar(0)))
         throw Exception(QStringLiteral("Адрес электронной почты не может содержать перевод строки: ") +
-                        text.simplified());
-    QStringList items;
-    QString current;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        if (c == QLatin1Char(',') && !quoted) {
-            items << current;
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    items << current;
-
+                        QString(text).replace(QChar(0), QLatin1Char(' ')).simplified());
     QList<TMailAddress> result;
-    for (const QString &raw : std::as_const(items)) {
-        const QString item = raw.trimmed();
-        if (item.isEmpty())
-            continue;
+    const qsizetype n = text.size();
+    qsizetype itemStart = 0;
+    QString phrase; // the text before an angle address, quoted words unquoted
+    QString angle;
+    bool hasAngle = false;
+    bool quotedSeen = false;
+    auto fail = [&]() {
+        throw Exception(QStringLiteral("Неверный адрес электронной почты: ") + text.mid(itemStart).simplified());
+    };
+    auto finish = [&](qsizetype end) {
+        const QString raw = text.mid(itemStart, end - itemStart);
         TMailAddress address;
-        const qsizetype open = item.lastIndexOf(QLatin1Char('<'));
-        if (open >= 0 && item.endsWith(QLatin1Char('>'))) {
-            address.Address = item.mid(open + 1, item.size() - open - 2).trimmed();
-            QString name = item.left(open).trimmed();
-            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
-                name = name.mid(1, name.size() - 2);
-                name.replace(QStringLiteral("\\\""), QStringLiteral("\""))
-                    .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-            }
-            address.Name = name;
+        if (hasAngle) {
+            address.Address = angle.trimmed();
+            address.Name = phrase.trimmed();
+        } else if (quotedSeen) {
+            fail(); // a quoted word needs an address in angle brackets after it
         } else {
-            address.Address = item;
+            address.Address = phrase.trimmed();
         }
-        CheckAddress(address.Address, item);
-        result << address;
+        if (hasAngle || !address.Address.isEmpty()) {
+            CheckAddress(address.Address, raw);
+            result << address;
+        }
+        phrase.clear();
+        angle.clear();
+        hasAngle = false;
+        quotedSeen = false;
+        itemStart = end + 1;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(',')) {
+            finish(i);
+            ++i;
+        } else if (c == QLatin1Char('"')) {
+            // A quoted word: a backslash makes the next character plain text.
+            if (hasAngle)
+                fail();
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                const QChar d = text.at(j);
+                if (d == QLatin1Char('\\') && j + 1 < n) {
+                    phrase += text.at(j + 1);
+                    j += 2;
+                    continue;
+                }
+                if (d == QLatin1Char('"')) {
+                    closed = true;
+                    break;
+                }
+                phrase += d;
+                ++j;
+            }
+            if (!closed)
+                fail();
+            quotedSeen = true;
+            i = j + 1;
+        } else if (c == QLatin1Char('(')) {
+            // A comment, which may nest and quote characters; it is dropped.
+            int depth = 0;
+            qsizetype j = i;
+            for (; j < n; ++j) {
+                const QChar d = text.at(j);
+                if (d == QLatin1Char('\\')) {
+                    ++j;
+                } else if (d == QLatin1Char('(')) {
+                    ++depth;
+                } else if (d == QLatin1Char(')') && --depth == 0) {
+                    break;
+                }
+            }
+            if (j >= n)
+                fail();
+            phrase += QLatin1Char(' ');
+            i = j + 1;
+        } else if (c == QLatin1Char('<')) {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), i + 1);
+            if (hasAngle || close < 0)
+                fail();
+            angle = text.mid(i + 1, close - i - 1);
+            hasAngle = true;
+            i = close + 1;
+        } else if (c == QLatin1Char('>') || (hasAngle && !c.isSpace())) {
+            fail(); // nothing but blanks and comments follows the address
+        } else {
+            phrase += c;
+            ++i;
+        }
     }
+    finish(n);
     return result;
 }
 
@@ -270,7 +327,7 @@ TpdUserGroup *TpdFlowMailExport::UserGroup()
 QByteArray TpdFlowMailExport::ComposeMessage(const QString &text, const QString &fileName, const QStringList *fileList,
                                              int attachType) const
 {
-    if (HasLineBreak(FromMail()) || HasLineBreak(FromName()) || HasLineBreak(Login()))
+    if (HasLineBreak(FromMail()) || HasLineBreak(FromName()) || HasLineBreak(Login()) || FromName().contains(QChar(0)))
         throw Exception(QStringLiteral("Адрес или имя отправителя не может содержать перевод строки"));
     CheckAddress(FromMail(), FromMail());
     const QList<TMailAddress> to = ParseMailAddresses(Address());

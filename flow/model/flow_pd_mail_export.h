@@ -157,9 +157,11 @@ struct TMailAddress
     QString Name;
     QString Address;
 };
-// Splits an address text at commas outside double quotes, trims every item
-// and skips empty ones; "Name <addr>" and a bare address are understood.
-// Raises on a line break or a malformed item.
+// Splits an address text at commas outside quoted words, comments and angle
+// brackets, trims every item and skips empty ones. "Name <addr>" (the name
+// may be quoted, with "\" before a quote or backslash inside), a bare
+// address and comments in parentheses (dropped) are understood. Raises on a
+// line break, a NUL or a malformed item.
 QList<TMailAddress> ParseMailAddresses(const QString &text);
 
 // Standard Base64 without line breaks. The text forms take the text's

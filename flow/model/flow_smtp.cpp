@@ -42,6 +42,62 @@ bool PlainHost(const QString &host)
     return pattern.match(host).hasMatch();
 }
 
+// A text that goes into the conversation as it stands: no line break or NUL
+// that could end a command early and start another one.
+bool PlainLine(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+// An envelope address: a plain line without the angle brackets that frame it
+// or blanks that would start a command parameter.
+bool EnvelopeAddress(const QString &address)
+{
+    if (address.isEmpty() || !PlainLine(address))
+        return false;
+    for (const QChar c : address) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace() || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    }
+    return true;
+}
+
+// How a refused text is named in a message: its control characters shown.
+QString Shown(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// Why the envelope cannot be sent, or an empty text when it can.
+QString EnvelopeError(const TSmtpEnvelope &envelope)
+{
+    if (!PlainHost(envelope.Host))
+        return QStringLiteral("Неверный адрес SMTP-сервера: ") + Shown(envelope.Host);
+    if (!EnvelopeAddress(envelope.From))
+        return QStringLiteral("Недопустимый адрес отправителя: ") + Shown(envelope.From);
+    if (envelope.Recipients.isEmpty())
+        return QStringLiteral("Не указан ни один адрес получателя");
+    for (const QString &recipient : envelope.Recipients) {
+        if (!EnvelopeAddress(recipient))
+            return QStringLiteral("Недопустимый адрес получателя: ") + Shown(recipient);
+    }
+    // The password is never shown, not even in part.
+    if (!PlainLine(envelope.Login) || !PlainLine(envelope.Password))
+        return QStringLiteral("Имя пользователя или пароль SMTP содержит недопустимый символ");
+    return QString();
+}
+
 } // namespace
 
 bool SmtpSend(const TSmtpEnvelope &envelope, const QByteArray &message, QString &error)
@@ -49,14 +105,11 @@ bool SmtpSend(const TSmtpEnvelope &envelope, const QByteArray &message, QString 
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-    if (!PlainHost(envelope.Host)) {
-        error = QStringLiteral("Неверный адрес SMTP-сервера: ") + envelope.Host;
+    // Checked before anything connects: a line break here would let the
+    // text say more SMTP commands than the envelope holds.
+    error = EnvelopeError(envelope);
+    if (!error.isEmpty())
         return false;
-    }
-    if (envelope.Recipients.isEmpty()) {
-        error = QStringLiteral("Не указан ни один адрес получателя");
-        return false;
-    }
     std::unique_ptr<CURL, TCurlFree> curl(curl_easy_init());
     if (!curl) {
         error = QStringLiteral("Не удалось создать SMTP-клиент");

@@ -21,5 +21,7 @@ struct TSmtpEnvelope
 
 // Connects, sends and disconnects (also after a failure). False with the
 // reason in error when the server could not be reached or refused the
-// log-in, a recipient or the message.
+// log-in, a recipient or the message, and, before any connection, when the
+// sender, a recipient, the log-in or the password holds a line break or a
+// NUL (or an address holds blanks or angle brackets).
 bool SmtpSend(const TSmtpEnvelope &envelope, const QByteArray &message, QString &error);

@@ -24,6 +24,27 @@ int Clamp(int value, int low, int high)
     return std::clamp(value, low, high);
 }
 
+// What a stored chart may hold. The chart's setters keep every item inside
+// these bounds, so whatever the chart saves, its loader takes back.
+constexpr int CoordLimit = 1000000;                // a block's corner
+constexpr int SizeLimit = 1000000;                 // a block's width and height
+constexpr int PointLimit = CoordLimit + SizeLimit; // any point of a link, ends on a far block side too
+constexpr int LineWidthLimit = 9999999;            // what the block dialog accepts
+constexpr int ImageLimit = 1000000;
+constexpr int FontSizeLimit = 10000;
+
+QRect BoundedRect(const QRect &rect)
+{
+    const QRect r = rect.normalized();
+    return QRect(Clamp(r.left(), -CoordLimit, CoordLimit), Clamp(r.top(), -CoordLimit, CoordLimit),
+                 Clamp(r.width(), 0, SizeLimit), Clamp(r.height(), 0, SizeLimit));
+}
+
+QPoint BoundedPoint(const QPoint &point)
+{
+    return QPoint(Clamp(point.x(), -PointLimit, PointLimit), Clamp(point.y(), -PointLimit, PointLimit));
+}
+
 // The eight selection marks of a rectangle: corners and side middles,
 // clockwise from the top-left corner.
 QList<QRectF> MarkRects(const QRectF &rect)
@@ -116,7 +137,7 @@ void TFlowBlock::Changed()
 
 void TFlowBlock::SetRect(const QRect &rect)
 {
-    const QRect normal = rect.normalized();
+    const QRect normal = BoundedRect(rect);
     if (normal == m_rect)
         return;
     prepareGeometryChange();
@@ -143,7 +164,7 @@ void TFlowBlock::SetShape(int shape)
 
 void TFlowBlock::SetLineWidth(int width)
 {
-    width = std::max(1, width);
+    width = Clamp(width, 1, LineWidthLimit);
     if (width == m_lineWidth)
         return;
     prepareGeometryChange();
@@ -189,7 +210,7 @@ void TFlowBlock::SetVertTextPos(int pos)
 
 void TFlowBlock::SetImageIndex(int index)
 {
-    index = std::max(-1, index);
+    index = Clamp(index, -1, ImageLimit);
     if (index != m_imageIndex) {
         m_imageIndex = index;
         Changed();
@@ -434,10 +455,10 @@ void TFlowLink::SetTarget(TFlowBlock *block, int point)
 
 void TFlowLink::SetPoint(int index, const QPoint &point)
 {
-    if (index < 0 || index >= m_points.size() || m_points.at(index) == point)
+    if (index < 0 || index >= m_points.size() || m_points.at(index) == BoundedPoint(point))
         return;
     prepareGeometryChange();
-    m_points[index] = point;
+    m_points[index] = BoundedPoint(point);
     UpdateEnds();
     Changed();
 }
@@ -451,7 +472,7 @@ void TFlowLink::InsertPoint(int index, const QPoint &point)
 {
     index = Clamp(index, 1, int(m_points.size()) - 1);
     prepareGeometryChange();
-    m_points.insert(index, point);
+    m_points.insert(index, BoundedPoint(point));
     Changed();
 }
 
@@ -578,7 +599,7 @@ void TFlowLink::MoveFreePointsBy(int dx, int dy)
     for (int i = 0; i < m_points.size(); ++i) {
         if ((i == 0 && m_source) || (i == m_points.size() - 1 && m_target))
             continue;
-        m_points[i] += QPoint(dx, dy);
+        m_points[i] = BoundedPoint(m_points.at(i) + QPoint(dx, dy));
     }
     Changed();
 }
@@ -706,7 +727,7 @@ TFlowChart::~TFlowChart()
 TFlowBlock *TFlowChart::CreateBlock(const QRect &rect, int shape)
 {
     auto *block = new TFlowBlock(this);
-    block->m_rect = rect.normalized();
+    block->m_rect = BoundedRect(rect);
     block->m_shape = Clamp(shape, 0, FlowShapeCount - 1);
     m_blocks << block;
     m_scene->addItem(block);
@@ -1277,8 +1298,8 @@ public:
     void Font(const QFont &f)
     {
         Str(f.family());
-        m_stream << double(f.pointSizeF());
-        I32(f.pixelSize());
+        m_stream << std::min(f.pointSizeF(), double(FontSizeLimit));
+        I32(std::min(f.pixelSize(), FontSizeLimit));
         I32(f.weight());
         U8((f.italic() ? 1 : 0) | (f.underline() ? 2 : 0) | (f.strikeOut() ? 4 : 0));
     }
@@ -1381,9 +1402,9 @@ public:
         const int flags = U8();
         if (!Ok())
             return f;
-        if (pixelSize > 0 && pixelSize <= 10000)
+        if (pixelSize > 0 && pixelSize <= FontSizeLimit)
             f.setPixelSize(pixelSize);
-        else if (pointSize > 0 && pointSize <= 10000)
+        else if (pointSize > 0 && pointSize <= FontSizeLimit)
             f.setPointSizeF(pointSize);
         else
             m_ok = false;
@@ -1411,7 +1432,6 @@ private:
     bool m_ok = true;
 };
 
-constexpr int CoordLimit = 1000000;
 constexpr int MinBlockSize = 4 * 4 + 4 * 7 + 3 * 4 + 1 + 4 + 4 + 17;
 constexpr int MinLinkSize = 4 * 5 + 8 + 4 + 17 + 4 + 16 + 2 * 16;
 
@@ -1496,14 +1516,14 @@ bool TFlowChart::LoadFromBytes(const QByteArray &bytes)
         StoredBlock b;
         const int x = r.Range(-CoordLimit, CoordLimit);
         const int y = r.Range(-CoordLimit, CoordLimit);
-        const int w = r.Range(0, CoordLimit);
-        const int h = r.Range(0, CoordLimit);
+        const int w = r.Range(0, SizeLimit);
+        const int h = r.Range(0, SizeLimit);
         b.Rect = QRect(x, y, w, h);
         b.Shape = r.Range(0, FlowShapeCount - 1);
-        b.LineWidth = r.Range(1, 10000);
+        b.LineWidth = r.Range(1, LineWidthLimit);
         b.HorzText = r.Range(0, 2);
         b.VertText = r.Range(0, 2);
-        b.Image = r.Range(-1, 1000000);
+        b.Image = r.Range(-1, ImageLimit);
         b.HorzImage = r.Range(0, 2);
         b.VertImage = r.Range(0, 2);
         b.ShapeColor = r.Color();
@@ -1535,8 +1555,8 @@ bool TFlowChart::LoadFromBytes(const QByteArray &bytes)
         if (pointCount < 2)
             r.Fail();
         for (int k = 0; k < pointCount && r.Ok(); ++k) {
-            const int px = r.Range(-CoordLimit, CoordLimit);
-            const int py = r.Range(-CoordLimit, CoordLimit);
+            const int px = r.Range(-PointLimit, PointLimit);
+            const int py = r.Range(-PointLimit, PointLimit);
             l.Points << QPoint(px, py);
         }
         for (TFlowArrow &a : l.Arrows) {

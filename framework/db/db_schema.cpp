@@ -3,6 +3,7 @@
 #include "db_connection.h"
 #include "db_error.h"
 #include "db_query.h"
+#include "db_sqltext.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -107,26 +108,17 @@ QStringList SplitSchemaScript(const QString &script)
 
     while (i < n) {
         const QChar c = script.at(i);
-        // Quoted literals and quoted names are copied whole.
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (script.at(j) == c) {
-                    if (j + 1 < n && script.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            current += script.mid(i, j - i + 1);
-            i = j + 1;
+        // Quoted literals (q'x...x' ones too) and quoted names are copied whole.
+        const qsizetype quotedEnd = SQLQuotedEnd(script, i);
+        if (quotedEnd > i) {
+            current += script.mid(i, quotedEnd - i);
+            i = quotedEnd;
             continue;
         }
         if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
-            const qsizetype end = script.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? n : end;
+            qsizetype stop = i;
+            while (stop < n && script.at(stop) != QLatin1Char('\n') && script.at(stop) != QLatin1Char('\r'))
+                ++stop;
             current += script.mid(i, stop - i);
             i = stop;
             continue;
@@ -139,8 +131,9 @@ QStringList SplitSchemaScript(const QString &script)
             continue;
         }
         if (script.mid(i, terminator.size()) == terminator) {
-            finish();
+            // Past the terminator that ended the statement, which SET TERM may change.
             i += terminator.size();
+            finish();
             continue;
         }
         current += c;

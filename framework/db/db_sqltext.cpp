@@ -15,10 +15,18 @@ namespace {
 class SQLScanner
 {
 public:
-    enum State { Code, Literal, QuotedName, BlockComment, LineComment };
+    enum State
+    {
+        Code,
+        Literal,
+        AltLiteral,
+        QuotedName,
+        BlockComment,
+        LineComment
+    };
 
     State state() const { return m_state; }
-    bool InsideText() const { return m_state == Literal || m_state == QuotedName || m_state == BlockComment; }
+    bool InsideText() const { return m_state != Code && m_state != LineComment; }
 
     // Consumes what starts at i; true when the character at i is plain code.
     bool Next(const QString &text, qsizetype &i)
@@ -26,7 +34,14 @@ public:
         const QChar c = text.at(i);
         const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
         switch (m_state) {
-        case Code:
+        case Code: {
+            const QChar close = SQLAltQuoteClose(text, i);
+            if (!close.isNull()) {
+                m_state = AltLiteral;
+                m_altClose = close;
+                i += 3;
+                return false;
+            }
             if (c == QLatin1Char('\'')) {
                 m_state = Literal;
             } else if (c == QLatin1Char('"')) {
@@ -43,6 +58,7 @@ public:
             }
             ++i;
             return false;
+        }
         case Literal:
         case QuotedName: {
             const QChar quote = m_state == Literal ? QLatin1Char('\'') : QLatin1Char('"');
@@ -56,6 +72,15 @@ public:
             ++i;
             return false;
         }
+        case AltLiteral:
+            // Only the closing delimiter with a quote right after it ends the
+            // text; quotes alone are part of it.
+            if (c == m_altClose && next == QLatin1Char('\'')) {
+                m_state = Code;
+                ++i;
+            }
+            ++i;
+            return false;
         case BlockComment:
             if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
                 m_state = Code;
@@ -64,7 +89,7 @@ public:
             ++i;
             return false;
         case LineComment:
-            if (c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
                 m_state = Code;
             }
             ++i;
@@ -82,6 +107,7 @@ public:
 
 private:
     State m_state = Code;
+    QChar m_altClose;
 };
 
 bool isBlank(const QString &text)
@@ -197,8 +223,8 @@ bool isConditionWord(const QString &word)
 
 bool isValueListWord(const QString &word)
 {
-    return word.compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0
-           || word.compare(QLatin1String("VALUES"), Qt::CaseInsensitive) == 0;
+    return word.compare(QLatin1String("SET"), Qt::CaseInsensitive) == 0 ||
+           word.compare(QLatin1String("VALUES"), Qt::CaseInsensitive) == 0;
 }
 
 TParsedSQL ScanNamedParams(const QString &sql)
@@ -206,11 +232,10 @@ TParsedSQL ScanNamedParams(const QString &sql)
     TParsedSQL parsed;
     const QStringList words = leadingWords(sql, 2);
     const QString first = words.value(0);
-    static const QStringList noParams = {QStringLiteral("CREATE"), QStringLiteral("ALTER"),
-                                         QStringLiteral("RECREATE"), QStringLiteral("DROP"),
-                                         QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
-                                         QStringLiteral("GRANT"), QStringLiteral("REVOKE"),
-                                         QStringLiteral("SET")};
+    static const QStringList noParams = {
+        QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("RECREATE"),
+        QStringLiteral("DROP"),   QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
+        QStringLiteral("GRANT"),  QStringLiteral("REVOKE"),  QStringLiteral("SET")};
     if (noParams.contains(first)) {
         parsed.sql = sql;
         return parsed;
@@ -336,8 +361,8 @@ TSQLTextKind ClassifySQLText(const QString &sql)
     if (text.mid(at).startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
         return TSQLTextKind::Select;
     }
-    if (text.mid(at).startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive)
-        || text.mid(at).startsWith(QLatin1String("DECLARE"), Qt::CaseInsensitive)) {
+    if (text.mid(at).startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive) ||
+        text.mid(at).startsWith(QLatin1String("DECLARE"), Qt::CaseInsensitive)) {
         return TSQLTextKind::Block;
     }
     if (startsWithWord(text, at, QLatin1StringView("EXECUTE"))) {
@@ -370,4 +395,59 @@ const QString &CheckSQLName(const QString &name)
         throw Exception(QStringLiteral("Недопустимое имя в SQL: ") + name);
     }
     return name;
+}
+
+QChar SQLAltQuoteClose(const QString &text, qsizetype i)
+{
+    if (i < 0 || i + 2 >= text.size())
+        return QChar();
+    const QChar q = text.at(i);
+    if ((q != QLatin1Char('q') && q != QLatin1Char('Q')) || text.at(i + 1) != QLatin1Char('\''))
+        return QChar();
+    // "xq'...'" is the name xq followed by a plain literal.
+    if (i > 0) {
+        const QChar before = text.at(i - 1);
+        if (before.isLetterOrNumber() || before == QLatin1Char('_') || before == QLatin1Char('$'))
+            return QChar();
+    }
+    const QChar open = text.at(i + 2);
+    if (open.isSpace())
+        return QChar();
+    switch (open.unicode()) {
+    case '(': return QLatin1Char(')');
+    case '{': return QLatin1Char('}');
+    case '[': return QLatin1Char(']');
+    case '<': return QLatin1Char('>');
+    default: return open;
+    }
+}
+
+qsizetype SQLQuotedEnd(const QString &text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    if (i < 0 || i >= n)
+        return -1;
+    const QChar close = SQLAltQuoteClose(text, i);
+    if (!close.isNull()) {
+        for (qsizetype j = i + 3; j + 1 < n; ++j) {
+            if (text.at(j) == close && text.at(j + 1) == QLatin1Char('\''))
+                return j + 2;
+        }
+        return n;
+    }
+    const QChar quote = text.at(i);
+    if (quote != QLatin1Char('\'') && quote != QLatin1Char('"'))
+        return -1;
+    qsizetype j = i + 1;
+    while (j < n) {
+        if (text.at(j) == quote) {
+            if (j + 1 < n && text.at(j + 1) == quote) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return n;
 }

@@ -6,10 +6,21 @@
 #include <functional>
 #include <optional>
 
+// Firebird's alternative literal q'x...x' (also Q'...'): when one starts at
+// i, the character that closes it (")", "}", "]", ">" for the opening
+// brackets, else the delimiter itself); a null character otherwise. A "q"
+// that ends a longer name starts none.
+QChar SQLAltQuoteClose(const QString &text, qsizetype i);
+
+// Where a quoted piece that starts at i ends: one past the closing quote of a
+// '...' literal ('' inside), a "..." name ("" inside) or a q'x...x' literal;
+// the end of the text when it is never closed; -1 when none starts at i.
+qsizetype SQLQuotedEnd(const QString &text, qsizetype i);
+
 // Takes the first statement off a script. Statements end at a ";" that stands
-// outside quoted literals, quoted names and comments; the rest of that line is
-// put back as the script's first line. Blank lines between statements are
-// dropped (lines inside a literal are kept as they are). Both texts come back
+// outside quoted literals (q'x...x' ones too), quoted names and comments;
+// the rest of that line is put back as the script's first line. Blank lines
+// between statements are dropped (lines inside a literal are kept as they are). Both texts come back
 // as lines, each followed by a line break.
 void ExtractNextStatement(QString &script, QString &statement);
 

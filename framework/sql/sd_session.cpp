@@ -243,13 +243,27 @@ void TSDSession::RunStatement(TSQLQuery *dataset, const QString &sql, const TSQL
 
 void TSDSession::ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object)
 {
+    RunText(dataset, sql, params, object, false);
+}
+
+void TSDSession::ExecuteOneStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params)
+{
+    RunText(dataset, sql, params, nullptr, true);
+}
+
+void TSDSession::RunText(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object,
+                         bool whole)
+{
     if (!dataset)
         throw Exception(ClassName() + QStringLiteral(".ExecuteSQL: no dataset"));
     dataset->ClearResult();
     dataset->SetSQL(sql);
     QString running = sql;
     try {
-        switch (ClassifySQLText(sql)) {
+        TSQLTextKind kind = ClassifySQLText(sql);
+        if (whole && kind == TSQLTextKind::Script)
+            kind = TSQLTextKind::Block;
+        switch (kind) {
         case TSQLTextKind::Select:
             RunStatement(dataset, sql, params, object, true);
             break;

@@ -78,6 +78,10 @@ public:
     // it into the error dialog and the silent abort. A failed reconnect ends
     // the program through IDBErrorUI.
     void ExecuteSQL(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object) override;
+    // One statement that its caller has already cut out of a script (a
+    // stored procedure's body keeps its ";"): a SELECT is opened, anything
+    // else runs whole; failures go as in ExecuteSQL.
+    void ExecuteOneStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params);
     // Runs on the service connection and commits; an error rolls back and is
     // raised as a plain error with the same message.
     void ExecAutonomous(const QString &sql) override;
@@ -155,6 +159,7 @@ private:
     QString ForeignKeyStatement(const QString &table, const TSQLParam *param, int number) const;
     void RunStatement(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object,
                       bool open);
+    void RunText(TSQLQuery *dataset, const QString &sql, const TSQLParams *params, TPDObject *object, bool whole);
     void LogFailure(const QString &sql, const Exception &error);
     // Runs one statement in a transaction of the service connection and
     // commits; on an error rolls back and raises it again.

@@ -74,6 +74,46 @@ TEST(SqlConsoleTexts, ScriptsSplitAsTheCommandLineToolDoes)
     EXPECT_TRUE(ConsoleScriptStatements(QStringLiteral(" ; ;\n")).isEmpty());
 }
 
+TEST(SqlConsoleTexts, ScriptsSplitOnlyAtTheTerminatorInCode)
+{
+    const struct
+    {
+        const char *name;
+        const char *script;
+        QStringList statements;
+    } cases[] = {
+        {"doubled quote",
+         "insert into a values ('it''s; x');select 1 from b;",
+         {"insert into a values ('it''s; x')", "select 1 from b"}},
+        {"quoted name", "select \"a;\"\"b\" from c;", {"select \"a;\"\"b\" from c"}},
+        {"q-string with a quote and a terminator",
+         "insert into a values (q'{it's; x}');delete from a;",
+         {"insert into a values (q'{it's; x}')", "delete from a"}},
+        {"q-string with each bracket pair",
+         "select Q'(a';)', q'[b';]', q'<c';>' from r;select 2 from r;",
+         {"select Q'(a';)', q'[b';]', q'<c';>' from r", "select 2 from r"}},
+        {"q-string delimited by a repeated character", "select q'!'; !' from r;x;", {"select q'!'; !' from r", "x"}},
+        {"closing bracket without a quote stays inside", "select q'{a}b'; c}' from r;", {"select q'{a}b'; c}' from r"}},
+        {"q ending a name is no q-string", "select xq'a;' from r;", {"select xq'a;' from r"}},
+        {"q-string keeps its line breaks",
+         "insert into a values (q'{x\n;'\ny}');",
+         {"insert into a values (q'{x\n;'\ny}')"}},
+        {"line comment", "select 1 from r -- it's; no end\n;", {"select 1 from r -- it's; no end"}},
+        {"block comment", "select /* ' ; */ 1 from r;", {"select /* ' ; */ 1 from r"}},
+        {"set term",
+         "set term !! ;\ncreate procedure p as begin x = q'{;}'; end!!\nset term ; !!\nselect 1;",
+         {"create procedure p as begin x = q'{;}'; end", "select 1"}},
+        {"set term led by a comment",
+         "/* c */ SET TERM ^ ;\nexecute block as begin end^",
+         {"execute block as begin end"}},
+        {"unclosed q-string runs to the end", "select q'{a; b from r; c;", {"select q'{a; b from r; c;"}},
+    };
+    for (const auto &c : cases) {
+        const QStringList statements = ConsoleScriptStatements(QString::fromUtf8(c.script));
+        EXPECT_EQ(statements, c.statements) << c.name << ": " << statements.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 TEST(SqlConsoleTexts, NamesNeverChangeWhatAQueryDoes)
 {
     EXPECT_EQ(ConsoleDataSQL(QStringLiteral("CONSOLE_ORG")), QStringLiteral("SELECT * FROM CONSOLE_ORG"));
@@ -327,6 +367,24 @@ TEST_F(SqlConsoleTest, AScriptOverSeveralLinesRunsStatementByStatementUncommitte
     EXPECT_EQ(SessionRows(QStringLiteral("console_org")), 2);
     form->Action(QStringLiteral("aRollback"))->trigger();
     EXPECT_EQ(SessionRows(QStringLiteral("console_org")), 3);
+}
+
+TEST_F(SqlConsoleTest, AScriptWithQStringsAndAProcedureRunsEachStatementWhole)
+{
+    auto form = Open();
+    form->ScriptEditor()->setPlainText(QStringLiteral("insert into console_org (id, name) values (6, q'{it's; six}');\n"
+                                                      "set term ^ ;\n"
+                                                      "create procedure console_p returns (n integer) as\n"
+                                                      "begin\n  n = 1;\n  suspend;\nend^\n"
+                                                      "set term ; ^\n"
+                                                      "insert into console_org (id, name) values (7, Q'<a :b>');\n"));
+    ASSERT_TRUE(form->ExecuteScript()) << trays.join(QLatin1Char('\n')).toStdString();
+    form->Action(QStringLiteral("aCommit"))->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("select name from console_org where id = 6")).toString(),
+              QStringLiteral("it's; six"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from console_org where id = 7")).toString(), QStringLiteral("a :b"));
+    EXPECT_EQ(Scalar(QStringLiteral("select n from console_p")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from console_org")).toInt(), 3) << "no fragment ran";
 }
 
 TEST_F(SqlConsoleTest, TheFirstFailureStopsTheScriptWithATrayNotice)

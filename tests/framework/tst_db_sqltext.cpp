@@ -49,6 +49,11 @@ TEST(ExtractNextStatement, EndsOnlyAtSemicolonsOutsideTextAndComments)
          {"insert into t values ('one\n\ntwo;')\n", "select 3 from d\n"}},
         // An empty statement between two semicolons comes back empty; callers skip it.
         {"a;;b", {"a\n", "", "b\n"}},
+        // Firebird's q'x...x' literals: a quote or ";" inside does not end them.
+        {"insert into t values (q'{it's; x}'); delete from t",
+         {"insert into t values (q'{it's; x}')\n", " delete from t\n"}},
+        {"insert into t values (Q'!a\n'; b!');x", {"insert into t values (Q'!a\n'; b!')\n", "x\n"}},
+        {"select xq'a;' from d;", {"select xq'a;' from d\n"}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(splitAll(QString::fromUtf8(c.script)), c.statements) << c.script;
@@ -63,17 +68,21 @@ TEST(ParseNamedParams, FindsNamesOutsideQuotesAndComments)
         const char *engineSQL;
         QStringList positions;
     } cases[] = {
-        {"select * from t where id=:ID and owner = :owner", "select * from t where id=? and owner = ?",
+        {"select * from t where id=:ID and owner = :owner",
+         "select * from t where id=? and owner = ?",
          {"ID", "OWNER"}},
         {"update t set a=:a, b=:a where c=':x' and \"d:e\"=1 -- :f\n/* :g */",
-         "update t set a=?, b=? where c=':x' and \"d:e\"=1 -- :f\n/* :g */", {"A", "A"}},
+         "update t set a=?, b=? where c=':x' and \"d:e\"=1 -- :f\n/* :g */",
+         {"A", "A"}},
         {"insert into t values (:имя, :n_2$)", "insert into t values (?, ?)", {"ИМЯ", "N_2$"}},
         {"execute block (x integer = :x) returns (y integer) as declare z integer; begin z = :x; y = :z; suspend; end",
          "execute block (x integer = ?) returns (y integer) as declare z integer; begin z = :x; y = :z; suspend; end",
          {"X"}},
         {"create procedure p (a integer) as begin insert into t values (:a); end",
-         "create procedure p (a integer) as begin insert into t values (:a); end", {}},
+         "create procedure p (a integer) as begin insert into t values (:a); end",
+         {}},
         {"select cast('12:30' as time) from d", "select cast('12:30' as time) from d", {}},
+        {"select q'{it's :x}' from d where a = :a", "select q'{it's :x}' from d where a = ?", {"A"}},
     };
     for (const Case &c : cases) {
         const TParsedSQL parsed = ParseNamedParams(QString::fromUtf8(c.sql));

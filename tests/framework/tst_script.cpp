@@ -428,6 +428,47 @@ TEST(ScriptSandbox, RecursionStopsBeforeTheStackRunsOut)
               QStringLiteral("350"));
 }
 
+// Some 40,000 nested operators, brackets, calls or statements are refused
+// with the engine's message when compiled, even on a thread with a small
+// stack, instead of taking the program down.
+TEST(ScriptSandbox, DeepNestingIsACompileErrorNotACrash)
+{
+    constexpr int Depth = 40000;
+    const QString brackets = QString(Depth, QLatin1Char('(')) + QLatin1Char('1') + QString(Depth, QLatin1Char(')'));
+    QString unary;
+    QString calls = QStringLiteral("1");
+    for (int i = 0; i < Depth; ++i) {
+        unary += QStringLiteral("-not ");
+        calls = QStringLiteral("Abs(") + calls + QLatin1Char(')');
+    }
+    unary += QLatin1Char('1');
+    const QString blocks =
+        QStringLiteral("begin ").repeated(Depth) + QStringLiteral("end; ").repeated(Depth - 1) + QStringLiteral("end.");
+    const QString ifs = QStringLiteral("begin ") + QStringLiteral("if True then ").repeated(Depth) +
+                        QStringLiteral("Result := 1; end.");
+    const QStringList texts{QStringLiteral("begin Result := %1; end.").arg(brackets),
+                            QStringLiteral("begin Result := %1; end.").arg(unary),
+                            QStringLiteral("begin Result := %1; end.").arg(calls), blocks, ifs};
+    for (const QString &text : texts) {
+        QString message;
+        bool compiled = true;
+        QThread *thread = QThread::create([&] {
+            TScript script;
+            script.SetText(text);
+            compiled = script.Compile();
+            message = script.ErrorMsg();
+        });
+        thread->setStackSize(512 * 1024);
+        thread->start();
+        ASSERT_TRUE(thread->wait(QDeadlineTimer(120000)));
+        delete thread;
+        EXPECT_FALSE(compiled) << text.left(40).toStdString();
+        EXPECT_EQ(message, QStringLiteral("Слишком глубокая вложенность выражений")) << text.left(40).toStdString();
+    }
+    // Ordinary nesting compiles and runs.
+    EXPECT_EQ(Expr(QStringLiteral("((((((((((1 + 2))))))))))")), QStringLiteral("3"));
+}
+
 TEST(ScriptSandbox, NoFileProcessOrNetworkFunctions)
 {
     for (const char *name : {"LoadFromFile", "FileExists", "DeleteFile", "ShellExecute", "WinExec", "CreateOleObject",

@@ -5,6 +5,7 @@
 #include "smtp_fake.h"
 
 #include "model/flow_pd_mail_export.h"
+#include "model/flow_smtp.h"
 #include "users/shell_secret.h"
 #include "txt/fw_codepage.h"
 
@@ -74,6 +75,39 @@ TEST(MailAddresses, CommasInsideQuotedNamesDoNotSplitAndEmptyItemsAreSkipped)
     EXPECT_TRUE(ParseMailAddresses(QStringLiteral("  ")).isEmpty());
     for (const char *bad : {"a@x.by\r\nBcc: evil@x.by", "Name\n <a@x.by>", "a b@x.by", "<a@x.by"})
         EXPECT_THROW(ParseMailAddresses(QString::fromLatin1(bad)), Exception) << bad;
+}
+
+TEST(MailAddresses, QuotedNamesCommentsAndAngleAddressesKeepTheirCommasAndQuotes)
+{
+    const struct
+    {
+        const char *text;
+        QList<QPair<QString, QString>> parsed; // name, address
+    } cases[] = {
+        {R"("a \" b, c" <x@y.by>)", {{R"(a " b, c)", "x@y.by"}}},
+        {R"("back\\slash" <x@y.by>, z@y.by)", {{R"(back\slash)", "x@y.by"}, {"", "z@y.by"}}},
+        {"a@b.by (Пётр, бухгалтер), c@d.by", {{"", "a@b.by"}, {"", "c@d.by"}}},
+        {"Anna (work (main), desk) <anna@z.by>", {{"Anna", "anna@z.by"}}},
+        {R"(Ivan "the, first" <i@x.by>)", {{"Ivan the, first", "i@x.by"}}},
+        {"<only@x.by>", {{"", "only@x.by"}}},
+    };
+    for (const auto &c : cases) {
+        QList<QPair<QString, QString>> parsed;
+        for (const TMailAddress &address : ParseMailAddresses(QString::fromUtf8(c.text)))
+            parsed << qMakePair(address.Name, address.Address);
+        EXPECT_EQ(parsed, c.parsed) << c.text;
+    }
+    for (const char *bad : {
+             R"("unclosed, name <a@x.by>)",
+             "(unclosed a@x.by",
+             "Name <a@x.by> trailing@x.by",
+             "<a@x.by> <b@x.by>",
+             R"("quoted"@x.by)",
+             "a@x.by>",
+             R"("a \" b, c <x@y.by>)",
+         })
+        EXPECT_THROW(ParseMailAddresses(QString::fromUtf8(bad)), Exception) << bad;
+    EXPECT_THROW(ParseMailAddresses(QStringLiteral("a@x.by") + QChar(0) + QStringLiteral("b@x.by")), Exception);
 }
 
 // The message's header block and its parts.
@@ -302,6 +336,71 @@ TEST_F(MailExportTest, RefusalsGiveFalseAndShowTheErrorOnlyWhenAsked)
     }
     EXPECT_TRUE(fake.Messages().isEmpty()) << "nothing was accepted";
     EXPECT_FALSE(fake.Transcript().contains("evil")) << "a broken address never reaches the server";
+}
+
+TEST_F(MailExportTest, AnEscapedQuoteInADisplayNameAddsNoRecipient)
+{
+    TFWPtr<TpdFlowMailExport> list(NewList());
+    list->SetAddress(QStringLiteral(R"("a \" b, c" <x@y.by>)"));
+    list->SetCCAddress(QString());
+    ASSERT_TRUE(list->SendMail(QStringLiteral("x"), QString(), nullptr, false, 0));
+    const QByteArray transcript = fake.Transcript();
+    EXPECT_EQ(transcript.count("RCPT TO:"), 1) << transcript.toStdString();
+    EXPECT_TRUE(transcript.contains("RCPT TO:<x@y.by>"));
+    ASSERT_EQ(fake.Messages().size(), 1);
+    EXPECT_TRUE(Parse(fake.Messages().first())
+                    .headers.contains(R"(To: "a \" b, c" <x@y.by>)"
+                                      "\r\n"))
+        << Parse(fake.Messages().first()).headers.toStdString();
+}
+
+TEST_F(MailExportTest, TheSenderRefusesLineBreaksAndNulsBeforeConnecting)
+{
+    const QString nul = QString(QChar(0));
+    const struct
+    {
+        const char *name;
+        std::function<void(TSmtpEnvelope &)> spoil;
+        QString error;
+    } cases[] = {
+        {"line break in the sender", [](TSmtpEnvelope &e) { e.From += QStringLiteral("\r\nRCPT TO:<evil@x.by>"); },
+         QStringLiteral("Недопустимый адрес отправителя: ")},
+        {"line feed in a recipient", [](TSmtpEnvelope &e) { e.Recipients << QStringLiteral("b@y.by\nDATA"); },
+         QStringLiteral("Недопустимый адрес получателя: ")},
+        {"NUL in a recipient", [nul](TSmtpEnvelope &e) { e.Recipients[0] += nul + QStringLiteral("evil@x.by"); },
+         QStringLiteral("Недопустимый адрес получателя: ")},
+        {"parameter after a recipient", [](TSmtpEnvelope &e) { e.Recipients[0] += QStringLiteral("> NOTIFY=NEVER"); },
+         QStringLiteral("Недопустимый адрес получателя: ")},
+        {"line break in the log-in", [](TSmtpEnvelope &e) { e.Login += QStringLiteral("\r\nQUIT"); },
+         QStringLiteral("Имя пользователя или пароль SMTP содержит недопустимый символ")},
+        {"NUL in the password", [nul](TSmtpEnvelope &e) { e.Password += nul; },
+         QStringLiteral("Имя пользователя или пароль SMTP содержит недопустимый символ")},
+    };
+    for (const auto &c : cases) {
+        TSmtpEnvelope envelope;
+        envelope.Host = QStringLiteral("127.0.0.1");
+        envelope.Port = fake.Port();
+        envelope.Login = QStringLiteral("robot@korvel.by");
+        envelope.Password = QStringLiteral("s3cret pass");
+        envelope.From = QStringLiteral("office@korvel.by");
+        envelope.Recipients << QStringLiteral("a@x.by");
+        c.spoil(envelope);
+        QString error;
+        EXPECT_FALSE(SmtpSend(envelope, "Subject: x\r\n\r\nbody\r\n", error)) << c.name;
+        EXPECT_TRUE(error.startsWith(c.error)) << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("s3cret"))) << c.name;
+    }
+    EXPECT_EQ(fake.Connections(), 0) << "nothing reached the server";
+
+    // The same envelope without the spoiling goes through.
+    TSmtpEnvelope envelope;
+    envelope.Host = QStringLiteral("127.0.0.1");
+    envelope.Port = fake.Port();
+    envelope.From = QStringLiteral("office@korvel.by");
+    envelope.Recipients << QStringLiteral("a@x.by");
+    QString error;
+    EXPECT_TRUE(SmtpSend(envelope, "Subject: x\r\n\r\nbody\r\n", error)) << error.toStdString();
+    EXPECT_EQ(fake.Connections(), 1);
 }
 
 TEST_F(MailExportTest, APasswordOfTheOlderScrambleIsReadAndProtectedOnTheNextSave)

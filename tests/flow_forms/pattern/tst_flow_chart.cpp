@@ -196,6 +196,91 @@ TEST(FlowChartFormat, ForeignShortOrNewerBytesGiveAnEmptyChart)
     }
 }
 
+// Whatever the chart holds, what it saves loads back into the same chart:
+// odd texts, values at and beyond the stored limits, many items.
+TEST(FlowChartFormat, WhatTheChartSavesItLoadsBackUnchanged)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(TFlowChart &)> fill;
+    } cases[] = {
+        {"empty chart", [](TFlowChart &) {}},
+        {"empty and odd texts",
+         [](TFlowChart &chart) {
+             const QStringList texts{QString(),
+                                     QStringLiteral(";;;;;;;;;;;"),
+                                     QStringLiteral("\"quoted\" 'single' `back`"),
+                                     QStringLiteral("line\r\nbreak\rand\nfeed"),
+                                     QStringLiteral("Счёт № 5 — €, 中文, 😀"),
+                                     QString(QChar(0)) + QStringLiteral("after a NUL"),
+                                     QString(20000, QLatin1Char('x'))};
+             for (const QString &text : texts) {
+                 TFlowBlock *block = chart.CreateBlock(QRect(0, 0, 10, 10), fcsRectangle);
+                 block->SetText(text);
+                 block->SetCustomData(text);
+                 chart.CreateLink(block, 0, nullptr, 0)->SetText(text);
+             }
+         }},
+        {"a block at the far corner with links on its far sides",
+         [](TFlowChart &chart) {
+             TFlowBlock *far = chart.CreateBlock(QRect(1000000, 1000000, 1000000, 1000000), fcsEllipse);
+             TFlowBlock *near = chart.CreateBlock(QRect(-1000000, -1000000, 1000000, 1000000), fcsEllipse);
+             chart.CreateLink(near, 0, far, 10);
+             chart.CreateLink(far, 14, near, 6);
+         }},
+        {"values beyond what a stored chart holds",
+         [](TFlowChart &chart) {
+             TFlowBlock *block = chart.CreateBlock(QRect(0, 0, 50, 50), fcsRectangle);
+             block->SetRect(QRect(2000000000, -2000000000, 1999999999, 1999999999));
+             block->SetLineWidth(9999999);
+             block->SetImageIndex(2000000000);
+             QFont font = block->Font();
+             font.setPointSizeF(50000);
+             block->SetFont(font);
+             TFlowLink *link = chart.CreateLink(block, 3, nullptr, 0);
+             link->SetPoint(1, QPoint(-2000000000, 2000000000));
+             link->AddPoint(QPoint(1999999999, 7));
+             link->MoveFreePointsBy(2000000000, 2000000000);
+             QFont linkFont = link->Font();
+             linkFont.setPixelSize(60000);
+             link->SetFont(linkFont);
+         }},
+        {"many blocks, links and unions",
+         [](TFlowChart &chart) {
+             QList<TFlowBlock *> blocks;
+             for (int i = 0; i < 1500; ++i)
+                 blocks << chart.CreateBlock(QRect(i * 7, i * 3, 40, 20), i % FlowShapeCount);
+             for (int i = 1; i < blocks.size(); ++i)
+                 chart.CreateLink(blocks.at(i - 1), i % 16, blocks.at(i), (i * 5) % 16);
+             for (int i = 1; i < 200; ++i)
+                 blocks.at(0)->AddToUnion(blocks.at(i));
+         }},
+    };
+    for (const auto &c : cases) {
+        TFlowChart chart;
+        c.fill(chart);
+        const QByteArray saved = chart.SaveToBytes();
+        TFlowChart loaded;
+        ASSERT_TRUE(loaded.LoadFromBytes(saved)) << c.name;
+        EXPECT_EQ(loaded.BlockCount(), chart.BlockCount()) << c.name;
+        EXPECT_EQ(loaded.LinkCount(), chart.LinkCount()) << c.name;
+        for (int i = 0; i < chart.BlockCount(); ++i) {
+            EXPECT_EQ(loaded.Block(i)->Text(), chart.Block(i)->Text()) << c.name;
+            EXPECT_EQ(loaded.Block(i)->CustomData(), chart.Block(i)->CustomData()) << c.name;
+            EXPECT_EQ(loaded.Block(i)->Rect(), chart.Block(i)->Rect()) << c.name;
+        }
+        for (int i = 0; i < chart.LinkCount(); ++i) {
+            for (int k = 0; k < chart.Link(i)->PointCount(); ++k)
+                EXPECT_EQ(loaded.Link(i)->Point(k), chart.Link(i)->Point(k)) << c.name;
+        }
+        const QByteArray again = loaded.SaveToBytes();
+        EXPECT_EQ(again, saved) << c.name;
+        TFlowChart third;
+        EXPECT_TRUE(third.LoadFromBytes(again)) << c.name;
+    }
+}
+
 // --- Custom data ------------------------------------------------------------------------------
 
 TEST(FlowChartData, GetAndSetFollowTheSeparators)

@@ -364,6 +364,35 @@ TEST_F(StartupRoadTest, MissingSettingsContainerStopsTheStart)
                          "Файл настройки settings.bin не найден!\r\nТребуется повторная переустановка приложения!")});
 }
 
+TEST_F(StartupRoadTest, ADamagedSettingsContainerStopsTheStartWithAMessageAndStaysForInspection)
+{
+    const QString path = dir.filePath(QStringLiteral("settings.bin"));
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray good = original.readAll();
+    original.close();
+    ASSERT_GT(good.size(), 16);
+    QByteArray random(4096, Qt::Uninitialized);
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = char((i * 7919 + 13) % 251);
+    const QList<QPair<const char *, QByteArray>> cases{
+        {"cut short", good.left(good.size() / 2)}, {"header only", good.left(8)}, {"random bytes", random}};
+    for (const auto &[name, bytes] : cases) {
+        ASSERT_TRUE(WriteTestFile(path, bytes)) << name;
+        startup.reset(); // before the window it works on
+        StartProgram();
+        shown.clear();
+        EXPECT_FALSE(startup->FormCreate()) << name;
+        ASSERT_EQ(shown.size(), 1) << name;
+        EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\r\nТребуется повторная переустановка приложения!")))
+            << name << ": " << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].trimmed().startsWith(QStringLiteral("\r\n"))) << name << ": the message says why";
+        QFile left(path);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(left.readAll(), bytes) << name << ": the file stays as it was for inspection";
+    }
+}
+
 TEST_F(StartupRoadTest, ProgramArchivesAreUnpackedOnlyInsideTheProgramFolder)
 {
     // An archive with an item that climbs out of the program folder.

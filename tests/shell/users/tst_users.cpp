@@ -3,7 +3,11 @@
 #include "users/shell_secret.h"
 #include "shell_users.h"
 
+#include "modal_run.h"
+
+#include <QMessageBox>
 #include <QPasswordDigestor>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -470,6 +474,24 @@ TEST(ShellState, MessagesOfAConsoleRunGoToStandardOutput)
     capture.seek(0);
     EXPECT_EQ(QString::fromLocal8Bit(capture.readAll()), "Проверка связи\n");
     EXPECT_FALSE(IsConsoleRun()) << "the tests run with a GUI application";
+}
+
+TEST(ShellState, MessagesOfAWindowedRunShowTheProgramsMessageBox)
+{
+    InstallShellMessages();
+    const auto restore = qScopeGuard([] { SetShowMsgHandler(nullptr); });
+    ASSERT_FALSE(IsConsoleRun());
+    QString text;
+    RunWithModal<QMessageBox, int>(
+        [&](QMessageBox *box) {
+            text = box->text();
+            box->accept();
+        },
+        [] {
+            ShowMsg(QStringLiteral("ERROR: нет связи с сервером"));
+            return 0;
+        });
+    EXPECT_EQ(text, QStringLiteral("ERROR: нет связи с сервером"));
 }
 
 TEST(ShellState, ScrambledValuesAndNameTables)
