@@ -10,10 +10,14 @@
 // the work of the transaction rather than the disk's sync (which would make
 // both sides the disk's speed); --forced-writes measures with the sync.
 //
-//   bench_flow_close [--forced-writes] [documents]     (default: 2000)
+// --statements prints what one close (of an extra document, before the timed
+// runs) sends to the database.
+//
+//   bench_flow_close [--forced-writes] [--statements] [documents]     (default: 2000)
 
 #include "bench_common.h"
 
+#include "db/db_monitor.h"
 #include "db/db_query.h"
 #include "db/db_schema.h"
 #include "document/flow_dm_doc.h"
@@ -240,10 +244,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int documents = 2000;
     bool forcedWrites = false;
+    bool statements = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg == QLatin1String("--forced-writes"))
             forcedWrites = true;
+        else if (arg == QLatin1String("--statements"))
+            statements = true;
         else
             documents = qMax(4, arg.toInt());
     }
@@ -288,6 +295,27 @@ int main(int argc, char **argv)
     }
     session->Commit();
 
+    const auto closeOne = [&](TObjectID id) {
+        TFWPtr<TpdBenchDoc> doc(TPDObject::CreateById<TpdBenchDoc>(session.get(), id));
+        if (doc->Close())
+            doc->WriteDocLog(4, QStringLiteral("Закрытие"), int(doc->ProcessStatusID().toInt()), QString());
+        session->Commit();
+    };
+    if (statements) {
+        TFWPtr<TpdBenchDoc> doc(TFWObject::Create<TpdBenchDoc>(session.get()));
+        doc->SetFlowProcessInID(process);
+        doc->SetProcessStatusID(FlowStatus::InWork);
+        doc->Save();
+        session->Commit();
+        SQLMonitorProc = [](TFWObject *, const QString &text, const QString &, const TSQLMonitorParams *, TFWObject *) {
+            std::fprintf(stderr, "SQL: %s\n", text.simplified().toUtf8().constData());
+        };
+        closeOne(doc->GetID());
+        SQLMonitorProc = nullptr;
+        --CloseCalls;
+        --ExportCalls;
+    }
+
     TRawClose raw(db.Params(), next);
     // Both ways by turns, a quarter of each at a time.
     const int rounds = 4;
@@ -305,12 +333,8 @@ int main(int argc, char **argv)
         });
         const QList<TObjectID> engineSlice = slice(engineIDs);
         engineSeconds += BenchSeconds([&] {
-            for (TObjectID id : engineSlice) {
-                TFWPtr<TpdBenchDoc> doc(TPDObject::CreateById<TpdBenchDoc>(session.get(), id));
-                if (doc->Close())
-                    doc->WriteDocLog(4, QStringLiteral("Закрытие"), int(doc->ProcessStatusID().toInt()), QString());
-                session->Commit();
-            }
+            for (TObjectID id : engineSlice)
+                closeOne(id);
         });
     }
 
