@@ -131,9 +131,12 @@ TSDSession *OpenSession(const TDBConnectParams &params)
 
 // Builds the list from the rows, then SaveAll and the commit, all timed: the
 // list's build stands where the raw side binds its values.
-double SaveAllSeconds(TSDSession *session, const std::vector<TUnitRow> &values, TPDList **saved = nullptr)
+double SaveAllSeconds(TSDSession *session, const std::vector<TUnitRow> &values, TPDList **saved = nullptr,
+                      double *buildSeconds = nullptr)
 {
     TPDList *built = nullptr;
+    std::chrono::steady_clock::time_point builtAt;
+    const auto start = std::chrono::steady_clock::now();
     const double seconds = BenchSeconds([&] {
         auto *list = TFWObject::Create<TpdEDIZList>(session);
         built = list;
@@ -150,9 +153,12 @@ double SaveAllSeconds(TSDSession *session, const std::vector<TUnitRow> &values, 
             unit->SetInword5(QStringLiteral("единиц"));
             unit->SetInwordSum(QStringLiteral("единиц"));
         }
+        builtAt = std::chrono::steady_clock::now();
         list->SaveAll();
         session->Commit();
     });
+    if (buildSeconds)
+        *buildSeconds = std::chrono::duration<double>(builtAt - start).count();
     if (saved)
         *saved = built;
     else
@@ -254,7 +260,9 @@ int main(int argc, char **argv)
         {
             const auto database = NewDatabase();
             TSDSession *session = OpenSession(database->Params());
-            save = SaveAllSeconds(session, values);
+            double build = 0;
+            save = SaveAllSeconds(session, values, nullptr, &build);
+            report.Note(QStringLiteral("building the list of %1 rows (within SaveAll's figure)").arg(rows), build);
             SetMainSession(nullptr);
             session->Free();
         }
