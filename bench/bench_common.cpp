@@ -29,12 +29,13 @@ void UseBenchEngineFolders()
 
 } // namespace
 
-TBenchDatabase::TBenchDatabase(const QString &fileName)
+TBenchDatabase::TBenchDatabase(const QString &fileName, bool forcedWrites)
 {
     UseBenchEngineFolders();
     m_params.database = m_dir.filePath(fileName);
     m_params.userName = QStringLiteral("SYSDBA");
     m_params.password = QStringLiteral("masterkey");
+    m_params.forcedWrites = forcedWrites;
     TDBConnection creator;
     creator.CreateDatabase(m_params);
 }

@@ -10,11 +10,13 @@
 #include <memory>
 
 // An empty embedded database in a temporary folder, dropped at the end. The
-// engine's lock and temporary files go to a folder of this process.
+// engine's lock and temporary files go to a folder of this process. Without
+// forced writes a commit does not wait for the disk: for figures of the work
+// per transaction rather than of the disk's sync time.
 class TBenchDatabase
 {
 public:
-    explicit TBenchDatabase(const QString &fileName = QStringLiteral("bench.fdb"));
+    explicit TBenchDatabase(const QString &fileName = QStringLiteral("bench.fdb"), bool forcedWrites = true);
     ~TBenchDatabase();
     TBenchDatabase(const TBenchDatabase &) = delete;
     TBenchDatabase &operator=(const TBenchDatabase &) = delete;

@@ -1,7 +1,8 @@
-// Saving many new objects in one transaction: TPDList::SaveAll of the units
-// of measure of the reference books (TpdEDIZ, 16 columns, its own mapper)
-// against one prepared INSERT of the same rows through the database layer,
-// at 100k and 1M rows; and a 1M save while a second client keeps reserving
+// Saving many new objects in one transaction: the list of the units of
+// measure of the reference books (TpdEDIZ, 16 columns, its own mapper) built
+// and written by TPDList::SaveAll against one prepared INSERT of the same rows
+// through the database layer, at 100k and 1M rows (the rows' values are made
+// beforehand for both; building the list counts as binding the values does); and a 1M save while a second client keeps reserving
 // identifiers from the same sequence, whose blocks must never meet the saved
 // objects' identifiers.
 //
@@ -67,8 +68,19 @@ std::unique_ptr<TBenchDatabase> NewDatabase()
     return database;
 }
 
+// The values of every row, made before either side is timed: each side then
+// counts what it does with them (binding them, or building the objects).
+std::vector<TUnitRow> UnitRows(int rows)
+{
+    std::vector<TUnitRow> values;
+    values.reserve(std::size_t(rows));
+    for (int i = 0; i < rows; ++i)
+        values.push_back(UnitRow(i));
+    return values;
+}
+
 // The raw baseline: one prepared INSERT, every row bound and executed, one commit.
-double RawInsertSeconds(const TDBConnectParams &params, int rows)
+double RawInsertSeconds(const TDBConnectParams &params, const std::vector<TUnitRow> &values)
 {
     TDBConnection connection;
     connection.Open(params);
@@ -80,14 +92,10 @@ double RawInsertSeconds(const TDBConnectParams &params, int rows)
         ":changetime, :kod, :guid, :condition, :link, :round_to, :name_full, :name_short, :flag_del, :inword1, "
         ":inword3, :inword5, :inwordsum, :base)"));
     insert.Prepare();
-    std::vector<TUnitRow> values;
-    values.reserve(std::size_t(rows));
-    for (int i = 0; i < rows; ++i)
-        values.push_back(UnitRow(i));
     const TDateTime now = TDateTime::Now();
     return BenchSeconds([&] {
-        for (int i = 0; i < rows; ++i) {
-            const TUnitRow &row = values[std::size_t(i)];
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const TUnitRow &row = values[i];
             insert.SetParam(QStringLiteral("id"), QVariant::fromValue(TObjectID::fromInt(qint64(i + 1) * 1000)));
             insert.SetParam(QStringLiteral("owner"), Owner);
             insert.SetParam(QStringLiteral("changetime"), QVariant::fromValue(now));
@@ -121,32 +129,40 @@ TSDSession *OpenSession(const TDBConnectParams &params)
     return session;
 }
 
-// Builds the list (not timed), then SaveAll and the commit.
-double SaveAllSeconds(TSDSession *session, int rows, TPDList **saved = nullptr)
+// Builds the list from the rows, then SaveAll and the commit, all timed: the
+// list's build stands where the raw side binds its values.
+double SaveAllSeconds(TSDSession *session, const std::vector<TUnitRow> &values, TPDList **saved = nullptr,
+                      double *buildSeconds = nullptr)
 {
-    auto *list = TFWObject::Create<TpdEDIZList>(session);
-    for (int i = 0; i < rows; ++i) {
-        const TUnitRow row = UnitRow(i);
-        auto *unit = TFWObject::Create<TpdEDIZ>(list);
-        unit->SetKod(row.kod);
-        unit->SetGUID(row.guid);
-        unit->SetRoundTo(3);
-        unit->SetNameFull(row.nameFull);
-        unit->SetNameShort(row.nameShort);
-        unit->SetFlagDel(QStringLiteral("0"));
-        unit->SetInword1(QStringLiteral("единица"));
-        unit->SetInword3(QStringLiteral("единицы"));
-        unit->SetInword5(QStringLiteral("единиц"));
-        unit->SetInwordSum(QStringLiteral("единиц"));
-    }
+    TPDList *built = nullptr;
+    std::chrono::steady_clock::time_point builtAt;
+    const auto start = std::chrono::steady_clock::now();
     const double seconds = BenchSeconds([&] {
+        auto *list = TFWObject::Create<TpdEDIZList>(session);
+        built = list;
+        for (const TUnitRow &row : values) {
+            auto *unit = TFWObject::Create<TpdEDIZ>(list);
+            unit->SetKod(row.kod);
+            unit->SetGUID(row.guid);
+            unit->SetRoundTo(3);
+            unit->SetNameFull(row.nameFull);
+            unit->SetNameShort(row.nameShort);
+            unit->SetFlagDel(QStringLiteral("0"));
+            unit->SetInword1(QStringLiteral("единица"));
+            unit->SetInword3(QStringLiteral("единицы"));
+            unit->SetInword5(QStringLiteral("единиц"));
+            unit->SetInwordSum(QStringLiteral("единиц"));
+        }
+        builtAt = std::chrono::steady_clock::now();
         list->SaveAll();
         session->Commit();
     });
+    if (buildSeconds)
+        *buildSeconds = std::chrono::duration<double>(builtAt - start).count();
     if (saved)
-        *saved = list;
+        *saved = built;
     else
-        list->Free();
+        built->Free();
     return seconds;
 }
 
@@ -234,16 +250,19 @@ int main(int argc, char **argv)
     TBenchReport report(QStringLiteral("SaveAll of new units of measure in one transaction"));
     QMap<int, double> saveTimes;
     for (const int rows : std::as_const(sizes)) {
+        const std::vector<TUnitRow> values = UnitRows(rows);
         double raw = 0;
         {
             const auto database = NewDatabase();
-            raw = RawInsertSeconds(database->Params(), rows);
+            raw = RawInsertSeconds(database->Params(), values);
         }
         double save = 0;
         {
             const auto database = NewDatabase();
             TSDSession *session = OpenSession(database->Params());
-            save = SaveAllSeconds(session, rows);
+            double build = 0;
+            save = SaveAllSeconds(session, values, nullptr, &build);
+            report.Note(QStringLiteral("building the list of %1 rows (within SaveAll's figure)").arg(rows), build);
             SetMainSession(nullptr);
             session->Free();
         }
@@ -262,7 +281,7 @@ int main(int argc, char **argv)
         TOtherClient other(database->Params());
         other.Start();
         TPDList *list = nullptr;
-        const double seconds = SaveAllSeconds(session, rows, &list);
+        const double seconds = SaveAllSeconds(session, UnitRows(rows), &list);
         other.Stop();
         const int overlaps = OverlappingIDs(list, other.Blocks());
         report.Note(QStringLiteral("SaveAll %1 rows beside a second client").arg(rows), seconds);

@@ -88,19 +88,35 @@ void TpdFlowDoc::RunProcessUpdates()
 bool TpdFlowDoc::Close()
 {
     const TObjectID processID = FlowProcessInID();
+    // One save step for the whole close: a failure anywhere leaves nothing of
+    // it behind, and the steps of its saves need no save points of their own.
+    TSaveScope scope(GetSession());
+    // The entries of every kind in one read, kept apart from the process:
+    // reading the process again drops the lists it holds.
+    TFWPtr<TpdProcessOutList> entries(TpdProcessOutList::CreateByKind(GetSession(), -1, processID, false));
+    QList<TpdProcessOut *> closing;
+    QList<TpdProcessOut *> outgoing;
+    for (TpdProcessOut *entry : Entries(entries.get())) {
+        if (entry->Kind() == fekClose)
+            closing << entry;
+        else if (entry->Kind() == fekExport)
+            outgoing << entry;
+    }
+
     bool abort = false;
-    for (TpdProcessOut *entry : Entries(FlowProcessIn()->ProcessCloseList())) {
+    for (TpdProcessOut *entry : std::as_const(closing)) {
         if (entry->Disable() == 1)
             continue;
         TFlowCloseFactory::Instance()->RunCloseProc(entry->ProcExport(), this, abort, processID);
-        if (abort)
+        if (abort) {
+            scope.Done();
             return false;
+        }
     }
 
-    TFWPtr<TpdProcessOutList> outgoing(TpdProcessOutList::CreateByKind(GetSession(), fekExport, processID, false));
     QList<TpdProcessOut *> remaining;
     QString messages;
-    for (TpdProcessOut *entry : Entries(outgoing.get())) {
+    for (TpdProcessOut *entry : std::as_const(outgoing)) {
         if (!entry->CheckProcID().isNull() && !RunChecks(3, messages))
             continue;
         if (entry->InExt() == 1 && entry->Disable() == 0 && !entry->ProcExport().isEmpty()) {
@@ -119,6 +135,7 @@ bool TpdFlowDoc::Close()
     if (ProcessStatusID() != FlowStatus::Posted)
         SetProcessStatusID(queued ? FlowStatus::Queued : FlowStatus::Closed);
     Save();
+    scope.Done();
     return true;
 }
 

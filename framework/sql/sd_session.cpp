@@ -210,8 +210,7 @@ void TSDSession::RunStatement(TSQLQuery *dataset, const QString &sql, const TSQL
                               bool open)
 {
     EnsureTransaction();
-    TDBQuery &query = dataset->Engine(m_workTransaction);
-    query.SetSQL(sql);
+    TDBQuery &query = dataset->Engine(m_workTransaction, sql);
     for (const QString &name : query.ParamNames()) {
         QVariant value;
         if (object && name == QLatin1String("ID")) {
@@ -271,6 +270,14 @@ void TSDSession::RunText(TSQLQuery *dataset, const QString &sql, const TSQLParam
             RunStatement(dataset, sql, params, object, false);
             break;
         case TSQLTextKind::Script: {
+            // One line without a separator is one statement: the mappers'
+            // texts are run without splitting them.
+            if (!sql.contains(QLatin1Char(';')) && !sql.contains(QLatin1Char('\n')) &&
+                !sql.contains(QLatin1Char('\r'))) {
+                if (!sql.trimmed().isEmpty())
+                    RunStatement(dataset, sql, params, object, false);
+                break;
+            }
             QString script = sql;
             while (!script.trimmed().isEmpty()) {
                 QString statement;

@@ -595,8 +595,42 @@ TDBQuery &TSQLQuery::Engine(TDBTransaction &transaction)
     if (!m_engine || &m_engine->Transaction() != &transaction) {
         m_streaming = false;
         m_cursorTexts.reset();
+        m_prepared.clear();
         m_engine = std::make_unique<TDBQuery>(transaction);
     }
+    return *m_engine;
+}
+
+namespace {
+// Prepared statements a dataset keeps besides its current one.
+constexpr std::size_t KeptStatements = 8;
+} // namespace
+
+TDBQuery &TSQLQuery::Engine(TDBTransaction &transaction, const QString &sql)
+{
+    TDBQuery &current = Engine(transaction);
+    if (current.SQL() != sql) {
+        const auto kept = std::find_if(m_prepared.begin(), m_prepared.end(),
+                                       [&](const std::unique_ptr<TDBQuery> &query) { return query->SQL() == sql; });
+        std::unique_ptr<TDBQuery> next;
+        if (kept != m_prepared.end()) {
+            next = std::move(*kept);
+            m_prepared.erase(kept);
+        } else {
+            next = std::make_unique<TDBQuery>(transaction);
+        }
+        // The statement left keeps its preparation but not its cursor.
+        m_streaming = false;
+        m_cursorTexts.reset();
+        m_engine->Close();
+        if (!m_engine->SQL().isEmpty()) {
+            m_prepared.insert(m_prepared.begin(), std::move(m_engine));
+            if (m_prepared.size() > KeptStatements)
+                m_prepared.pop_back();
+        }
+        m_engine = std::move(next);
+    }
+    m_engine->SetSQL(sql);
     return *m_engine;
 }
 

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class TDBQuery;
 class TDBTransaction;
@@ -91,6 +92,10 @@ public:
     // The engine statement of this dataset in a transaction (kept prepared
     // while the text does not change).
     TDBQuery &Engine(TDBTransaction &transaction);
+    // The engine statement of the text, closed and without parameter values.
+    // The last few texts stay prepared: a mapper that reads, inserts and
+    // updates by turns prepares each of its statements once.
+    TDBQuery &Engine(TDBTransaction &transaction, const QString &sql);
     // Drops the rows and the columns of the last result (the dataset closes).
     void ClearResult();
     // Takes the result of the opened engine query: reads every row and opens
@@ -134,4 +139,6 @@ private:
     bool m_forwardOnly = false;
     bool m_streaming = false;
     std::unique_ptr<TDBQuery> m_engine;
+    // Statements run before the current one, the most recent first.
+    std::vector<std::unique_ptr<TDBQuery>> m_prepared;
 };

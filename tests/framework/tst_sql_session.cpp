@@ -495,3 +495,56 @@ TEST(SQLSession, LogInStepsReadTheIdentifierConstantsAndInstallTheMainSession)
     IncObjectID = 1000;
     UseSeparateID = 0;
 }
+
+TEST_F(SDTest, StatementsRunByTurnsStayPreparedAndEachGivesItsOwnRows)
+{
+    Direct(QStringLiteral("create table t (id numeric(18,0), name varchar(20))"));
+    Direct(QStringLiteral("insert into t (id, name) values (1, 'one')"));
+    Direct(QStringLiteral("insert into t (id, name) values (2, 'two')"));
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    TSQLQuery query;
+    query.SetForwardOnly(true);
+    const QString byId = QStringLiteral("select name from t where id = :id");
+    const QString all = QStringLiteral("select id from t order by id");
+
+    const auto nameOf = [&](int id) {
+        TDBQuery &engine = query.Engine(transaction, byId);
+        engine.SetParam(QStringLiteral("id"), id);
+        engine.Open();
+        query.LoadResult(engine);
+        const QString name = query.RawValue(0).toString();
+        query.CloseResult();
+        return name;
+    };
+    EXPECT_EQ(nameOf(1), QStringLiteral("one"));
+    TDBQuery *prepared = &query.Engine(transaction, byId);
+
+    // Another text leaves its cursor open: coming back closes it and the
+    // first statement is the one prepared before, without its old values.
+    TDBQuery &other = query.Engine(transaction, all);
+    other.Open();
+    query.LoadResult(other);
+    EXPECT_EQ(query.RawValue(0).toInt(), 1);
+    TDBQuery &again = query.Engine(transaction, byId);
+    EXPECT_EQ(&again, prepared);
+    EXPECT_TRUE(again.IsPrepared());
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_FALSE(query.Streaming());
+    EXPECT_FALSE(again.Param(QStringLiteral("id")).isValid());
+    EXPECT_EQ(nameOf(2), QStringLiteral("two"));
+
+    // Past the statements a dataset keeps, the oldest one is prepared anew
+    // and still reads its own rows.
+    for (int i = 0; i < 12; ++i) {
+        TDBQuery &engine = query.Engine(transaction, QStringLiteral("select %1 from rdb$database").arg(i));
+        engine.Open();
+        query.LoadResult(engine);
+        EXPECT_EQ(query.RawValue(0).toInt(), i);
+        query.CloseResult();
+    }
+    EXPECT_FALSE(query.Engine(transaction, byId).IsPrepared());
+    EXPECT_EQ(nameOf(1), QStringLiteral("one"));
+    transaction.Commit();
+}

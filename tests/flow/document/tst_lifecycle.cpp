@@ -47,6 +47,12 @@ TObjectID LifeExport(TDMSession *session, const QString &info, TPDObject *doc, T
     return made->GetID();
 }
 
+TObjectID LifeExportFails(TDMSession *, const QString &, TPDObject *, TObjectID, TObjectID, TpdProcessOut *)
+{
+    LifeCalls::calls << QStringLiteral("export fails");
+    throw Exception(QStringLiteral("Экспорт не выполнен"));
+}
+
 bool LifePass(TDMSession *, QString &, const QString &, TObjectID, TpdFlowDoc *, TpdProcessOut *, bool quiet)
 {
     LifeCalls::calls << QStringLiteral("pass");
@@ -100,6 +106,7 @@ void FlowLifeTest::RegisterModules()
         TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenForWire"), LifeEntriesRemoved);
         TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("LifeExport"), LifeExport);
         TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("ExportNew"), LifeEntriesMade);
+        TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("LifeExportFails"), LifeExportFails);
         TFlowCheckFactory::Instance()->RegisterProc(QStringLiteral("LifePass"), LifePass);
         TFlowCheckFactory::Instance()->RegisterProc(QStringLiteral("LifeFail"), LifeFail);
         TFlowUpdateDocFactory::Instance()->RegisterProc(QStringLiteral("LifeChange"), LifeChange);
@@ -184,6 +191,27 @@ TEST_F(FlowLifeTest, AbortingCloseProcedureStopsEverything)
     EXPECT_EQ(Queued(doc->GetID()), 0);
     TFWPtr<TpdFlowDocList> made(Made(doc->GetID()));
     EXPECT_EQ(made->GetCount(), 0);
+}
+
+TEST_F(FlowLifeTest, AFailedExportLeavesNothingOfTheClose)
+{
+    TFWPtr<TpdProcessIn> b(LifeProcess(QStringLiteral("B")));
+    TFWPtr<TpdProcessIn> a(LifeProcess(QStringLiteral("A")));
+    AddEntry(a.get(), fekClose, QStringLiteral("LifeClose"));
+    Outgoing(a.get(), QStringLiteral("LifeExport"), 1, QStringLiteral("B"));
+    Outgoing(a.get(), QStringLiteral("LifeExportFails"), 1, QStringLiteral("B"));
+    a->Save();
+    TFWPtr<TpdLifeDoc> doc(NewDoc(a->GetID()));
+
+    EXPECT_THROW(doc->Close(), Exception);
+    EXPECT_EQ(LifeCalls::calls,
+              (QStringList{QStringLiteral("close 1"), QStringLiteral("export "), QStringLiteral("export fails")}));
+    // The document the first export made is gone with the failed close, in
+    // the transaction the close ran in; the document is still in work there.
+    TFWPtr<TpdFlowDocList> made(Made(doc->GetID()));
+    EXPECT_EQ(made->GetCount(), 0);
+    TFWPtr<TpdLifeDoc> stored(TPDObject::CreateById<TpdLifeDoc>(session, doc->GetID()));
+    EXPECT_EQ(stored->ProcessStatusID(), FlowStatus::InWork);
 }
 
 TEST_F(FlowLifeTest, StatusAfterClose)
