@@ -161,8 +161,9 @@ int RunStart(int argc, char **argv, const QString &folder)
     TMainForm window;
     TShellStartup startup(&window);
     StartModuleHooks(startup.Hooks());
-    PrepareDatabaseClient();
     steps.Mark(QStringLiteral("main window made"));
+    PrepareDatabaseClient();
+    steps.Mark(QStringLiteral("database client prepared"));
     if (!startup.FormCreate())
         return 3;
     steps.Mark(QStringLiteral("start-up done (FormCreate)"));
