@@ -107,21 +107,22 @@ const std::vector<char16_t> &SortKeyTable()
     return table;
 }
 
-// Takes the text by value: a text no one else holds is folded in place.
-QString SortText(QString text)
+// The keys go to buffers of their own, made one after another: a sort's
+// comparisons then read memory that lies together.
+QString SortText(const QString &text)
 {
     const std::vector<char16_t> &table = SortKeyTable();
     const qsizetype size = text.size();
+    QString folded(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
     for (qsizetype i = 0; i < size; ++i) {
         // Other scripts, surrogates and longer foldings go Qt's whole way.
         if (in[i] >= table.size() || table[in[i]] == NoSingleKey)
             return SortTextGeneral(text);
+        out[i] = table[in[i]];
     }
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = table[out[i]];
-    return text;
+    return folded;
 }
 
 } // namespace
@@ -460,7 +461,7 @@ std::function<QVariant(int)> TGridModel::SortValueReader(int column) const
 void TGridModel::ReadKey(int sourceRow, const std::function<QVariant(int)> &values, ColumnKeys &keys) const
 {
     const size_t r = size_t(sourceRow);
-    QVariant v = values(sourceRow);
+    const QVariant v = values(sourceRow);
     if (IsNull(v)) {
         keys.Kind[r] = ColumnKeys::Empty;
         return;
@@ -479,12 +480,8 @@ void TGridModel::ReadKey(int sourceRow, const std::function<QVariant(int)> &valu
     keys.Kind[r] = text ? ColumnKeys::ByText : ColumnKeys::ByNumber;
     if (!text)
         keys.Number[r] = OrderNumber(v);
-    if (!keys.Folded.empty()) {
-        QString shown = v.toString();
-        // The text alone holds its characters then, and is folded in place.
-        v = QVariant();
-        keys.Folded[r] = SortText(std::move(shown));
-    }
+    if (!keys.Folded.empty())
+        keys.Folded[r] = SortText(v.toString());
 }
 
 std::shared_ptr<TGridModel::ColumnKeys> TGridModel::CachedKeys(int column) const
