@@ -88,8 +88,9 @@ int main(int argc, char *argv[])
             return WriteDeveloperCode(argc, argv);
     }
     // The browser windows' web engine shares its rendering contexts; it must
-    // know before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // know before the application object exists, which then starts without
+    // making the shared one.
+    PrepareWebEngineGraphics();
     PrepareWebEngine();
     KorvelApplication app(argc, argv);
     KorvelApplication::setApplicationName(QStringLiteral("Korvel"));

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include <unistd.h>
 
@@ -142,6 +143,36 @@ void BenchExecute(TDBConnection &connection, const QString &sql)
     query.SetSQL(sql);
     query.Execute();
     transaction.Commit();
+}
+
+double BenchRawFetch(const TDBConnectParams &params, const QString &sql, bool keep, qint64 *rows)
+{
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    TDBQuery query(transaction);
+    query.SetSQL(sql);
+    qint64 count = 0;
+    const double seconds = BenchSeconds([&] {
+        query.Open();
+        const int fields = query.FieldCount();
+        std::vector<std::vector<QVariant>> columns(keep ? size_t(fields) : 0);
+        while (!query.Eof()) {
+            for (int i = 0; i < fields; ++i) {
+                if (keep)
+                    columns[size_t(i)].push_back(query.Value(i));
+                else
+                    (void)query.Value(i);
+            }
+            ++count;
+            query.Next();
+        }
+        query.Close();
+    });
+    transaction.Commit();
+    if (rows)
+        *rows = count;
+    return seconds;
 }
 
 TSDSession *BenchOpenSession(const TDBConnectParams &params)

@@ -38,6 +38,12 @@ class TSDSession;
 // the administrator, with Windows-1251 texts.
 TSDSession *BenchOpenSession(const TDBConnectParams &params);
 
+// The raw way of reading a select: every value of every row through the
+// database layer, on a connection of its own; only the reading is timed.
+// With keep, the values stay in memory by column (as a dataset keeps them).
+// rows (when asked for) gets the count of rows read.
+double BenchRawFetch(const TDBConnectParams &params, const QString &sql, bool keep, qint64 *rows = nullptr);
+
 // Seconds taken by one run of the work.
 double BenchSeconds(const std::function<void()> &work);
 

@@ -127,24 +127,8 @@ void Check(bool condition, const char *what)
 // Every value of every row of the statement, read through the database layer.
 double RawFetch(const TDBConnectParams &params, const QString &sql)
 {
-    TDBConnection connection;
-    connection.Open(params);
-    TDBTransaction transaction(connection);
-    TDBQuery query(transaction);
-    query.SetSQL(sql);
-    int rows = 0;
-    const double seconds = BenchSeconds([&] {
-        query.Open();
-        const int fields = query.FieldCount();
-        while (!query.Eof()) {
-            for (int i = 0; i < fields; ++i)
-                (void)query.Value(i);
-            ++rows;
-            query.Next();
-        }
-        query.Close();
-    });
-    transaction.Commit();
+    qint64 rows = 0;
+    const double seconds = BenchRawFetch(params, sql, false, &rows);
     Check(rows == Documents, "the raw fetch lost rows");
     return seconds;
 }

@@ -1,8 +1,9 @@
 // The units-of-measure book's 100k rows in the list forms: the first paint of
 // the book's list form, and of the same book in the older DB-grid list form,
 // against the raw fetch of the rows and the paint of a plain table over them;
-// in the grid model, sorting by a text column against a plain sort of the
-// same keys, and by a number column.
+// in the grid model, sorting by a text column (the first time, when the grid
+// reads and folds the column's keys, and again) against a plain stable sort
+// of the same keys folded beforehand, and by a number column.
 
 #include "bench_units.h"
 
@@ -95,9 +96,11 @@ void MeasureSorting(TBenchUnitsBook &book, int rows, TBenchReport &report)
     const double plain = BenchBestSeconds(
         5, [&] { std::stable_sort(sorted.begin(), sorted.end()); }, [&] { sorted = keys; });
 
-    // The first sort by a column reads and folds its keys; later ones reuse them.
+    // The first sort by a column reads and folds its keys; later ones reuse
+    // them. Both against the plain stable sort of keys already folded.
     const double firstByText = BenchSeconds([&] { grid.SortBy(text, Qt::AscendingOrder); });
-    report.Note(QStringLiteral("first sort of %1k rows by a text column").arg(rows / 1000), firstByText);
+    report.Ratio(QStringLiteral("first sort of %1k rows by a text column (its keys read and folded)").arg(rows / 1000),
+                 firstByText, plain, 2.0);
     const double byText = BenchBestSeconds(
         5, [&] { grid.SortBy(text, Qt::AscendingOrder); }, [&] { grid.ClearSort(); });
     Check(SortKey(grid.DisplayText(grid.SourceRowOf(0), text)) <= SortKey(grid.DisplayText(grid.SourceRowOf(1), text))
@@ -184,6 +187,10 @@ double RawFetchAndPaint(TBenchUnitsBook &book, const QString &sql, const QString
 // paint with the rows loaded.
 double ListFormFirstPaint(const TFormClass &formClass, TParamsCxGrid *params, QSize *size, QStringList *shown)
 {
+    // The form works on the session its parameters name, as the task tree hands it.
+    params->Session = MainSession;
+    // The form works on the session its parameters name, as the task tree hands it.
+    params->Session = MainSession;
     std::unique_ptr<TFormBaseDB> form;
     const double seconds = BenchSeconds([&] {
         form.reset(TFormBaseDB::CreateWithParams(formClass, params, QStringLiteral("DEF")));

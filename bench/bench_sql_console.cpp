@@ -1,8 +1,11 @@
-// The SQL console's query run on 100 000 rows of ten columns against the raw
-// fetch of the same rows through the session: the run takes the text, fetches
-// the rows into the result query, rebuilds the result grid and paints it on
-// the "Результаты" page. Scrolling through the rows by pages is noted beside
-// (the grid's rows are virtual, so each page costs the same).
+// The SQL console's query run on 100 000 rows of ten columns. Its baseline is
+// what the console itself runs the text through: the session's SQL-mode load
+// of the rows into a kept dataset; the run adds taking the text, rebuilding
+// the result grid and painting it on the "Результаты" page. The raw fetch of
+// the same rows through the database layer (every cell read into columns
+// kept in memory) is measured beside, and both the load and the run are
+// printed against it too. Scrolling through the rows by pages is noted
+// beside (the grid's rows are virtual, so each page costs the same).
 
 #include "bench_common.h"
 
@@ -59,6 +62,15 @@ void Check(bool condition, const char *what)
     }
 }
 
+// The raw way: the select through the database layer, every cell kept by column.
+double RawFetch(const TDBConnectParams &params, const QString &sql)
+{
+    qint64 rows = 0;
+    const double seconds = BenchRawFetch(params, sql, true, &rows);
+    Check(rows == Rows, "the raw fetch lost rows");
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,13 +89,14 @@ int main(int argc, char **argv)
         SetMainSession(session);
         const QString sql = QStringLiteral("select *\nfrom big\norder by id");
 
-        const auto raw = [&] {
+        // What the console runs the text through.
+        const auto load = [&] {
             TSQLQuery query;
             session->ExecuteSQL(&query, sql, nullptr, nullptr);
-            Check(query.RecordCount() == Rows, "the raw fetch lost rows");
+            Check(query.RecordCount() == Rows, "the SQL-mode load lost rows");
         };
         std::unique_ptr<TFormFlowScriptExecutive> form(static_cast<TFormFlowScriptExecutive *>(
-            TFormFlowScriptExecutive::Class().CreateKeyed(nullptr, QStringLiteral("DEF"))));
+            TFormFlowScriptExecutive::Class().CreateKeyed(nullptr, QStringLiteral("DEF"), session)));
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         form->resize(1000, 700);
         form->show();
@@ -94,11 +107,13 @@ int main(int argc, char **argv)
             const QPixmap painted = form->grab();
             Check(!painted.isNull(), "the console did not paint");
         };
-        raw();
+        load();
         double fetching = 1e9;
+        double loading = 1e9;
         double running = 1e9;
         for (int run = 0; run < 3; ++run) {
-            fetching = std::min(fetching, BenchSeconds(raw));
+            fetching = std::min(fetching, RawFetch(db.Params(), sql));
+            loading = std::min(loading, BenchSeconds(load));
             running = std::min(running, BenchSeconds(console));
         }
         Check(form->ResultQuery()->RecordCount() == Rows, "the console lost rows");
@@ -113,9 +128,18 @@ int main(int argc, char **argv)
             }
         });
         const QString rows = QString::number(Rows);
-        report.Note(QStringLiteral("raw fetch of %1 rows x 10 columns into a kept dataset").arg(rows), fetching);
-        report.Ratio(QStringLiteral("console query run of %1 rows to its painted result grid").arg(rows), running,
-                     fetching, 1.5);
+        report.Note(
+            QStringLiteral("raw fetch of %1 rows x 10 columns through the database layer, kept by column").arg(rows),
+            fetching);
+        report.Note(QStringLiteral("SQL-mode load of the same rows by the session into a kept dataset"), loading);
+        report.Note(QStringLiteral("SQL-mode load against the raw fetch (ratio, no target)"), loading / fetching,
+                    QStringLiteral("x"));
+        report.Ratio(
+            QStringLiteral("console query run of %1 rows to its painted result grid, against the SQL-mode load")
+                .arg(rows),
+            running, loading, 1.5);
+        report.Note(QStringLiteral("console query run against the raw fetch (ratio, no target)"), running / fetching,
+                    QStringLiteral("x"));
         report.Limit(QStringLiteral("one page of scrolling through %1 rows, painted").arg(rows), scrolling / pages,
                      0.05);
         form.reset();

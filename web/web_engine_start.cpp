@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QProcess>
 #include <QTimer>
 #include <QWebEnginePage>
 
 #include <optional>
+
+QT_BEGIN_NAMESPACE
+// Qt's own setter of the context QOpenGLContext::globalShareContext() gives;
+// the web engine sets it by the same function.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -27,7 +34,50 @@ std::optional<QString> &ProbeAnswer()
     return answer;
 }
 
+// The shared context set aside before the application existed; it lives
+// until the application ends.
+QOpenGLContext *&DeferredContext()
+{
+    static QOpenGLContext *context = nullptr;
+    return context;
+}
+
+void DropDeferredContext()
+{
+    QOpenGLContext *&context = DeferredContext();
+    if (QOpenGLContext::globalShareContext() == context)
+        qt_gl_set_global_share_context(nullptr);
+    delete context;
+    context = nullptr;
+}
+
 } // namespace
+
+void PrepareWebEngineGraphics()
+{
+    if (QCoreApplication::instance() || QOpenGLContext::globalShareContext())
+        return;
+    // A shared context already in place, though not made yet, keeps the
+    // application (for the attribute) and the engine (when its library
+    // loads) from making their own while the application starts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    DeferredContext() = new QOpenGLContext;
+    qt_gl_set_global_share_context(DeferredContext());
+    qAddPostRoutine(DropDeferredContext);
+}
+
+void StartWebEngineGraphics()
+{
+    QOpenGLContext *context = DeferredContext();
+    if (!context || context->isValid() || QOpenGLContext::globalShareContext() != context)
+        return;
+    // Made before the application, it knew no screen yet.
+    context->setScreen(QGuiApplication::primaryScreen());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    // A context that cannot be made leaves the engine to draw without one,
+    // as it would have at the application's start.
+    context->create();
+}
 
 void PrepareWebEngine(bool asRoot)
 {
@@ -95,6 +145,8 @@ QString WebEngineStartError()
         answer = reason.isEmpty() ? QString()
                                   : QStringLiteral("Не удалось запустить модуль просмотра веб-страниц: ") + reason;
     }
+    if (answer->isEmpty())
+        StartWebEngineGraphics();
     return *answer;
 }
 

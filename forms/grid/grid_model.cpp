@@ -81,10 +81,47 @@ bool IsNull(const QVariant &v)
 
 // Texts order without case, letter by letter: Cyrillic letters stand in
 // alphabetical order by their code, except ё, which sorts as е.
-QString SortText(const QString &text)
+QString SortTextGeneral(const QString &text)
 {
     QString folded = text.toCaseFolded();
     folded.replace(QChar(0x0451), QChar(0x0435));
+    return folded;
+}
+
+// The key of one code unit below U+3000 (Latin, Greek, Cyrillic, signs such
+// as №): its case folding, ё as е; NoSingleKey where the folding is more
+// than one unit (ß as "ss"). Looked up once: a column's first sort folds
+// every row's text, and Qt's folding of a whole text (then the replace of ё)
+// costs several times the sort itself.
+constexpr char16_t NoSingleKey = 0xFFFF;
+const std::vector<char16_t> &SortKeyTable()
+{
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> keys(0x3000);
+        for (size_t c = 0; c < keys.size(); ++c) {
+            const QString folded = SortTextGeneral(QString(QChar(char16_t(c))));
+            keys[c] = folded.size() == 1 ? folded.at(0).unicode() : NoSingleKey;
+        }
+        return keys;
+    }();
+    return table;
+}
+
+// The keys go to buffers of their own, made one after another: a sort's
+// comparisons then read memory that lies together.
+QString SortText(const QString &text)
+{
+    const std::vector<char16_t> &table = SortKeyTable();
+    const qsizetype size = text.size();
+    QString folded(size, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < size; ++i) {
+        // Other scripts, surrogates and longer foldings go Qt's whole way.
+        if (in[i] >= table.size() || table[in[i]] == NoSingleKey)
+            return SortTextGeneral(text);
+        out[i] = table[in[i]];
+    }
     return folded;
 }
 
@@ -397,10 +434,34 @@ QVariant TGridModel::SortValue(int sourceRow, int column) const
     return SourceValue(sourceRow, column);
 }
 
-void TGridModel::ReadKey(int sourceRow, int column, ColumnKeys &keys) const
+std::function<QVariant(int)> TGridModel::SortValueReader(int column) const
+{
+    // A column that shows a dataset's field as it is reads the field straight
+    // from the dataset: the item model's way to the same value costs as much
+    // again, which a column's first sort pays for every row.
+    const TGridColumn &c = m_columns.at(column);
+    const auto *rows = qobject_cast<const TDataSetModel *>(sourceModel());
+    const bool plain = rows && c.Items.isEmpty() && c.Kind != TGridColumnKind::RowNumber &&
+                       !(m_unboundValues && c.FieldName.isEmpty());
+    const TField *field = plain && SourceColumn(column) >= 0 ? rows->FieldAt(SourceColumn(column)) : nullptr;
+    const TDataSet *dataSet = rows ? rows->DataSet() : nullptr;
+    if (field && dataSet) {
+        return [field, dataSet](int sourceRow) {
+            try {
+                return dataSet->ValueAt(sourceRow, field);
+            } catch (const std::exception &) {
+                // As the item model shows it: a row that cannot be read is empty.
+                return QVariant();
+            }
+        };
+    }
+    return [this, column](int sourceRow) { return SortValue(sourceRow, column); };
+}
+
+void TGridModel::ReadKey(int sourceRow, const std::function<QVariant(int)> &values, ColumnKeys &keys) const
 {
     const size_t r = size_t(sourceRow);
-    const QVariant v = SortValue(sourceRow, column);
+    const QVariant v = values(sourceRow);
     if (IsNull(v)) {
         keys.Kind[r] = ColumnKeys::Empty;
         return;
@@ -411,7 +472,7 @@ void TGridModel::ReadKey(int sourceRow, int column, ColumnKeys &keys) const
         keys.Folded.resize(keys.Kind.size());
         for (size_t i = 0; i < keys.Kind.size(); ++i) {
             if (keys.Kind[i] == ColumnKeys::ByNumber)
-                keys.Folded[i] = SortText(SortValue(int(i), column).toString());
+                keys.Folded[i] = SortText(values(int(i)).toString());
         }
     }
     if (!text && keys.Number.empty())
@@ -439,8 +500,9 @@ std::shared_ptr<TGridModel::ColumnKeys> TGridModel::CachedKeys(int column) const
     }
     auto keys = std::make_shared<ColumnKeys>();
     keys->Kind.assign(rows, ColumnKeys::Empty);
+    const std::function<QVariant(int)> values = SortValueReader(column);
     for (size_t r = 0; r < rows; ++r)
-        ReadKey(int(r), column, *keys);
+        ReadKey(int(r), values, *keys);
     // A few columns' keys are kept: those a user switches between.
     constexpr size_t keptColumns = 4;
     if (m_keyCache.size() >= keptColumns)
@@ -474,8 +536,9 @@ void TGridModel::RefreshKeys(int firstRow, int lastRow)
     }
     for (auto &[column, keys] : m_keyCache) {
         const int rows = int(keys->Kind.size());
+        const std::function<QVariant(int)> values = SortValueReader(column);
         for (int r = qMax(firstRow, 0); r <= lastRow && r < rows; ++r)
-            ReadKey(r, column, *keys);
+            ReadKey(r, values, *keys);
     }
 }
 

@@ -204,7 +204,9 @@ private:
     // The value a column sorts a source row by.
     QVariant SortValue(int sourceRow, int column) const;
     // A source row's key in a column's keys.
-    void ReadKey(int sourceRow, int column, ColumnKeys &keys) const;
+    // The values a column sorts by, row by row (SortValue, read the quickest way).
+    std::function<QVariant(int sourceRow)> SortValueReader(int column) const;
+    void ReadKey(int sourceRow, const std::function<QVariant(int)> &values, ColumnKeys &keys) const;
     // How a column's keys order the rows in m_order: as texts when any of
     // those rows holds a text.
     KeyOrder OrderOf(int column) const;

@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -1245,7 +1246,39 @@ void TMainForm::ShowMessageNotice(const QString &countText, const QString &text,
 void TMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (OnShown && !event->spontaneous())
+    if (!OnShown || event->spontaneous() || m_shownWorkPending)
+        return;
+    m_shownWorkPending = true;
+    QWindow *handle = windowHandle();
+    if (handle && handle->isExposed()) {
+        QTimer::singleShot(0, this, &TMainForm::RunShownWork);
+        return;
+    }
+    if (handle)
+        handle->installEventFilter(this);
+    // A window that is never exposed (shown minimised) does the work anyway.
+    QTimer::singleShot(1000, this, &TMainForm::RunShownWork);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // After the expose has been painted.
+        QTimer::singleShot(0, this, &TMainForm::RunShownWork);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::RunShownWork()
+{
+    if (!m_shownWorkPending)
+        return;
+    m_shownWorkPending = false;
+    if (QWindow *handle = windowHandle())
+        handle->removeEventFilter(this);
+    // A window hidden or closed meanwhile has nothing to do.
+    if (OnShown && isVisible() && !m_closed)
         Guarded([this] { OnShown(); });
 }
 

@@ -166,7 +166,9 @@ public:
     std::function<void()> OnSaveOpenForms;
     std::function<void()> OnExitJobs;
     std::function<void()> OnClosed;
-    // Runs every time the window is shown.
+    // Runs every time the window is shown, once it is on the screen (its
+    // first expose, or a second after the show where none comes): the work
+    // it does never keeps the window from showing.
     std::function<void()> OnShown;
     // The user confirmed "Выйти из программы?" (or the close asked none).
     bool CloseConfirmed() const { return m_closeConfirmed; }
@@ -184,8 +186,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void RunShownWork();
     void CreateActions();
     QMenu *AddMenu(QMenu *parent, const QString &name, const QString &title);
     void CreateFileMenu();
@@ -273,4 +277,6 @@ private:
     bool m_closeConfirmed = false;
     bool m_closeWithoutQuestion = false;
     bool m_closed = false;
+    // OnShown waits for the window to be exposed.
+    bool m_shownWorkPending = false;
 };

@@ -7,6 +7,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <numeric>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +84,41 @@ TEST_F(GridModelTest, SortsTextByAlphabetWithoutCaseNullsFirstAndTiesInSourceOrd
     EXPECT_EQ(grid.SortIndex(0), 0);
     grid.ClearSort();
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+// Texts of any script order as Qt folds their case (ё as е): the quick
+// folding of Latin, Greek and Cyrillic letters and signs agrees with it,
+// foldings into several letters (ß as ss), other scripts and surrogate
+// pairs included, and equal keys keep their source order.
+TEST(GridModelSortText, TextsOfEveryScriptOrderAsTheirFoldedCase)
+{
+    const QStringList texts = {
+        QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("Ёж"),     QStringLiteral("еж"),
+        QStringLiteral("Éclair"), QStringLiteral("éclair"),  QStringLiteral("eclair"), QStringLiteral("Σοφία"),
+        QStringLiteral("σοφία"),  QStringLiteral("№ 5"),     QStringLiteral("漢字"),   QStringLiteral("😀b"),
+        QStringLiteral("😀A"),     QStringLiteral("😀a"),      QStringLiteral("Ǆ"),      QStringLiteral("ǆ"),
+        QStringLiteral("ﬁle"),    QStringLiteral("FILE"),    QStringLiteral("Ж"),      QStringLiteral("Ѐ"),
+        QStringLiteral("ѐ"),      QStringLiteral("İ"),       QStringLiteral("i"),      QStringLiteral("Zebra"),
+    };
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("Name"), TFieldType::String, 40);
+    QList<QVariantList> rows;
+    for (const QString &text : texts)
+        rows.append(QVariantList{text});
+    ds.SetRows(rows);
+    ds.Open();
+    TDataSetModel source(&ds);
+    TGridModel grid;
+    grid.setSourceModel(&source);
+    grid.SetColumns({GridCol(QStringLiteral("Name"))});
+
+    const auto key = [](const QString &text) { return text.toCaseFolded().replace(QChar(0x0451), QChar(0x0435)); };
+    std::vector<int> expected(size_t(texts.size()));
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return key(texts.at(a)) < key(texts.at(b)); });
+    grid.SortBy(0, Qt::AscendingOrder);
+    EXPECT_EQ(grid.OrderedSourceRows(), expected);
 }
 
 TEST_F(GridModelTest, SortsBySeveralKeysNumbersAndDates)

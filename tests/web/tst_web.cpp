@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -529,6 +530,25 @@ TEST(WebEngineStart, TheProbeTellsAnEngineThatCannotStart)
     broken.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
                   QStringLiteral("--disable-gpu --disable-dev-shm-usage --renderer-cmd-prefix=/bin/false"));
     EXPECT_FALSE(ProbeWebEngine(program, broken).isEmpty());
+}
+
+// Set by the tests' main once the application object is made.
+extern bool SharedContextMadeWithTheApplication;
+
+// The application starts without the engine's shared OpenGL context (making
+// it loads the display's driver, which a start need not wait for); the
+// engine, once asked for, finds the one set aside made, where the platform
+// makes contexts at all.
+TEST(WebEngineStart, TheSharedContextIsMadeWhenTheEngineIsFirstAsked)
+{
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr) << "set aside before the application";
+    EXPECT_FALSE(SharedContextMadeWithTheApplication);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    ASSERT_EQ(WebEngineStartError(), QString());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), shared) << "the one set aside, not another";
+    QOpenGLContext probe;
+    EXPECT_EQ(shared->isValid(), probe.create());
 }
 
 TEST_F(WebTest, AnEngineThatCannotStartIsToldAndNoBrowserOpens)

@@ -4,8 +4,11 @@
 #include "web_engine_start.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 
 #include <gtest/gtest.h>
+
+bool SharedContextMadeWithTheApplication = false;
 
 int main(int argc, char **argv)
 {
@@ -17,9 +20,12 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As the program does: the shared context is made when the engine is first asked.
+    PrepareWebEngineGraphics();
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QApplication app(argc, argv);
+    SharedContextMadeWithTheApplication =
+        QOpenGLContext::globalShareContext() && QOpenGLContext::globalShareContext()->isValid();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
