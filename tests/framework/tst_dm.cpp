@@ -272,6 +272,11 @@ TEST(DMFactory, SingletonAccessAndTexts)
 
 TEST(DMRegistry, FindsClassesIgnoringCaseAndWarnsOnDuplicates)
 {
+    // Another test of the program may have registered the class for its
+    // mappers: it starts from an unregistered class and gets it back.
+    const int registeredBefore = GetPDClassList().count(&TpdTestOrg::Class());
+    for (int i = 0; i < registeredBefore; ++i)
+        UnregisterPDClass(TpdTestOrg::Class());
     QStringList messages;
     SetShowMsgHandler([&](const QString &text) { messages << text; });
     RegisterPDClass(TpdTestOrg::Class(), QStringLiteral("Организация"));
@@ -293,4 +298,6 @@ TEST(DMRegistry, FindsClassesIgnoringCaseAndWarnsOnDuplicates)
     EXPECT_EQ(GetPDClassCaption(QStringLiteral("TpdTestOrg")), QStringLiteral("Организация"))
         << "the caption stays";
     SetShowMsgHandler(nullptr);
+    if (registeredBefore > 0)
+        RegisterPDClass(TpdTestOrg::Class(), QStringLiteral("Организация"));
 }
