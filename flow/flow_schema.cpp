@@ -61,6 +61,9 @@ ALTER TABLE flow_process_in ADD FOREIGN KEY (task_id) REFERENCES task;
 ALTER TABLE flow_process_in ADD FOREIGN KEY (flow_type_id) REFERENCES flow_type;
 ALTER TABLE flow_process_in ADD FOREIGN KEY (tree_id) REFERENCES tree;
 CREATE INDEX flow_process_in_tree ON flow_process_in (tree_num);
+-- A process is found by its code whatever its case (the next process of an
+-- export at every close): the index is of the very expression looked up.
+CREATE INDEX flow_process_in_kod ON flow_process_in COMPUTED BY (UPPER(kod));
 
 CREATE TABLE flow_process_out (
   id NUMERIC(18,0) NOT NULL,

@@ -120,11 +120,12 @@ bool TpdFlowDoc::Close()
         if (!entry->CheckProcID().isNull() && !RunChecks(3, messages))
             continue;
         if (entry->InExt() == 1 && entry->Disable() == 0 && !entry->ProcExport().isEmpty()) {
-            // A next process that is not found gives the export target 0.
-            TFWPtr<TpdProcessIn> next(TpdProcessIn::CreateByKod(GetSession(), entry->KodNextProcess()));
+            // A next process that is not found gives the export target 0; the
+            // entries' read found it already.
+            const TObjectID next = entry->FoundNextProcessID();
             Save();
             TFlowExportFactory::Instance()->RunExportProc(entry->ProcExport(), GetSession(), entry->Info(), this,
-                                                          GetID(), next->GetID(), entry);
+                                                          GetID(), next, entry);
             Load(GetID());
         }
         remaining << entry;

@@ -468,6 +468,8 @@ namespace {
 const QString EntryVisibleToUser = QStringLiteral(
     "(user_group_id is null or user_group_id in (select group_id from user_group_members where member_id = :user))");
 
+const QString FoundNextProcessColumn = QStringLiteral("found_next_process_id");
+
 QVariant CurrentUserValue()
 {
     TpdUserGroup *user = SessionUser();
@@ -531,7 +533,24 @@ void TSQLpdProcessOut::SelectByProcess(int typeObject, bool onlyEnabled, TObject
         condition += QStringLiteral(" and (disable = 0 or disable is null)");
     condition += QStringLiteral(" and ") + EntryVisibleToUser;
     values.insert(QStringLiteral("user"), CurrentUserValue());
-    OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" where process_in_id = :process") + condition, values);
+    // The next process of each entry comes with it: a close needs it for
+    // every export, and a statement of its own for each would cost a close
+    // as much again. The code matches as a look-up by code does (an absent
+    // code is the empty one), through the index of the upper-case code.
+    OpenSelect(this,
+               QStringLiteral("select flow_process_out.*, (select first 1 n.id from flow_process_in n where "
+                              "upper(n.kod) = upper(coalesce(flow_process_out.kod_next_process, ''))) as ") +
+                   FoundNextProcessColumn + QStringLiteral(" from flow_process_out where process_in_id = :process") +
+                   condition,
+               values);
+}
+
+void TSQLpdProcessOut::ReadFields(TPDObject *object)
+{
+    TSQLObject3::ReadFields(object);
+    // Only a row has the column; the copy from the parameters keeps the value.
+    if (Reading())
+        static_cast<TpdProcessOut *>(object)->SetFoundNextProcessID(ReadID(FoundNextProcessColumn));
 }
 
 TSQLpdProcessStatus::TSQLpdProcessStatus(TDMSession *session) : TSQLObject(session) {}

@@ -312,11 +312,18 @@ public:
     // The address first, when it is loaded and stored.
     void Save() override;
 
+    // The process of KodNextProcess as found when the entries of a process
+    // were read (TpdProcessOutList::CreateByKind), in the same statement;
+    // null when none has that code. Not stored and not kept by a copy.
+    TObjectID FoundNextProcessID() const { return m_foundNextProcessID; }
+    void SetFoundNextProcessID(TObjectID value) { m_foundNextProcessID = value; }
+
 protected:
     TpdProcessOut() = default;
 
 private:
     TObjectID m_processInID;
+    TObjectID m_foundNextProcessID;
     QString m_name;
     QString m_procExport;
     TPickObject *m_typeObject = nullptr;
@@ -415,6 +422,7 @@ public:
 
 protected:
     explicit TSQLpdProcessOut(TDMSession *session);
+    void ReadFields(TPDObject *object) override;
 };
 
 // A document status (1 in work .. 6 posted), the journals' caption of it.

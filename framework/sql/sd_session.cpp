@@ -53,7 +53,6 @@ TSDSession::TSDSession()
         return query;
     };
     m_savePointSet = keep(QStringLiteral("SAVEPOINT ") + SavePointName);
-    m_savePointRelease = keep(QStringLiteral("RELEASE SAVEPOINT ") + SavePointName + QStringLiteral(" ONLY"));
     m_savePointUndo = keep(QStringLiteral("ROLLBACK TO SAVEPOINT ") + SavePointName);
 }
 
@@ -135,6 +134,9 @@ void TSDSession::BeginSaveScope()
     if (!m_workConnection.IsOpen())
         return;
     EnsureTransaction();
+    // A savepoint of the name that an earlier step left behind is released
+    // by the engine as this one is set, so a done step needs no release of
+    // its own: at most one savepoint of the name is kept.
     m_savePointSet->Execute();
     m_savePointTransaction = m_transactionNumber;
 }
@@ -145,9 +147,9 @@ void TSDSession::EndSaveScope(bool failed)
     m_savePointTransaction = 0;
     // After a failed statement the session reconnected: the transaction and
     // its savepoint are gone, and so is everything the step wrote.
-    if (savedIn == 0 || savedIn != m_transactionNumber || !m_workTransaction.IsActive())
+    if (!failed || savedIn == 0 || savedIn != m_transactionNumber || !m_workTransaction.IsActive())
         return;
-    (failed ? m_savePointUndo : m_savePointRelease)->Execute();
+    m_savePointUndo->Execute();
 }
 
 TObjectID TSDSession::GetSequenceValue(const QString &name, int increment)

@@ -171,10 +171,11 @@ private:
 
     std::unique_ptr<TSQLDialect> m_dialect;
     std::unique_ptr<TDBQuery> m_lockQuery;
-    // The save step's three statements, kept prepared: a run that saves many
-    // objects in one transaction sets and releases a savepoint for each.
+    // The save step's two statements, kept prepared: a run that saves many
+    // objects in one transaction sets a savepoint for each. A done step's
+    // savepoint stays until the next step's replaces it or the transaction
+    // ends: a release would be one more round trip for each save.
     std::unique_ptr<TDBQuery> m_savePointSet;
-    std::unique_ptr<TDBQuery> m_savePointRelease;
     std::unique_ptr<TDBQuery> m_savePointUndo;
     std::unique_ptr<TDBSequences> m_sequences;
     // Transaction starts counted, so that a save step knows whether its

@@ -538,6 +538,31 @@ TEST_F(MapperTest, AFailedSaveLeavesTheDatabaseAsItWas)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testdoc")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testline")).toInt(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testorg")).toInt(), 1) << "work before the save stays";
+
+    // Done steps keep their savepoint until the next step sets its own: a
+    // failure goes back to its own step only, however many came before, and
+    // a done step after a failed one is set afresh.
+    for (const char *kod : {"P", "Q"}) {
+        auto *more = TFWObject::Create<TpdTestOrg>(session);
+        more->SetKod(QString::fromLatin1(kod));
+        more->Save();
+    }
+    auto *again = TFWObject::Create<TpdTestDoc>(session);
+    again->SetNum(QStringLiteral("N-2"));
+    static_cast<TpdTestLine *>(again->Lines()->Append())->SetName(QStringLiteral("bad"));
+    EXPECT_THROW(again->Save(), Exception);
+    auto *last = TFWObject::Create<TpdTestOrg>(session);
+    last->SetKod(QStringLiteral("R"));
+    last->Save();
+    auto *late = TFWObject::Create<TpdTestDoc>(session);
+    late->SetNum(QStringLiteral("N-3"));
+    static_cast<TpdTestLine *>(late->Lines()->Append())->SetName(QStringLiteral("good"));
+    static_cast<TpdTestLine *>(late->Lines()->Append())->SetName(QStringLiteral("bad"));
+    EXPECT_THROW(late->Save(), Exception);
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testorg")).toInt(), 4);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testdoc")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testline")).toInt(), 0);
 }
 
 TEST_F(MapperTest, QueryFilesRunThroughTheMapperOfTheClass)

@@ -96,6 +96,55 @@ TEST_F(FlowTest, FindersSelectTheirProcesses)
     EXPECT_FALSE(none->HasID());
 }
 
+// A close exports to the next process of each entry: the entries' read finds
+// it by code as CreateByKod does, whatever the letter case, and finds none
+// for a code no process has. An entry with no code matches a process whose
+// code is empty, as a look-up by the empty code does.
+TEST_F(FlowTest, EntriesComeWithTheNextProcessOfTheirCode)
+{
+    TpdProcessIn *target = NewProcess(QStringLiteral("След-1"), 0, QStringLiteral("TpdPay"), QStringLiteral("F"));
+    TpdProcessIn *process = NewProcess(QStringLiteral("SRC"), 0, QStringLiteral("TpdPay"), QStringLiteral("F"));
+    const struct
+    {
+        const char *proc;
+        QString kod;
+        bool found;
+    } cases[] = {
+        {"Same", QStringLiteral("След-1"), true},
+        {"Lower", QStringLiteral("след-1"), true},
+        {"Unknown", QStringLiteral("НЕТ"), false},
+        {"Empty", QString(), false},
+    };
+    for (const auto &item : cases)
+        AddEntry(process, fekExport, QString::fromLatin1(item.proc))->SetKodNextProcess(item.kod);
+    process->Save();
+    session->Commit();
+
+    auto entries = MakeOwned(TpdProcessOutList::CreateByKind(session, fekExport, process->GetID(), false));
+    ASSERT_EQ(entries->GetCount(), 4);
+    for (int i = 0; i < entries->GetCount(); ++i) {
+        TpdProcessOut *entry = entries->Item(i);
+        auto byKod = MakeOwned(TpdProcessIn::CreateByKod(session, entry->KodNextProcess()));
+        EXPECT_EQ(entry->FoundNextProcessID(), byKod->GetID()) << entry->ProcExport().toStdString();
+        const bool found =
+            entry->ProcExport() == QLatin1String("Same") || entry->ProcExport() == QLatin1String("Lower");
+        EXPECT_EQ(entry->FoundNextProcessID(), found ? target->GetID() : TObjectID())
+            << entry->ProcExport().toStdString();
+    }
+
+    // A process of empty code is the next one of the entry without a code.
+    Direct(QStringLiteral("update flow_process_in set kod = '' where id = %1").arg(IDToStr(target->GetID())));
+    entries.reset(TpdProcessOutList::CreateByKind(session, fekExport, process->GetID(), false));
+    for (int i = 0; i < entries->GetCount(); ++i) {
+        TpdProcessOut *entry = entries->Item(i);
+        auto byKod = MakeOwned(TpdProcessIn::CreateByKod(session, entry->KodNextProcess()));
+        EXPECT_EQ(entry->FoundNextProcessID(), byKod->GetID()) << entry->ProcExport().toStdString();
+        const bool found = entry->ProcExport() == QLatin1String("Empty");
+        EXPECT_EQ(entry->FoundNextProcessID(), found ? target->GetID() : TObjectID())
+            << entry->ProcExport().toStdString();
+    }
+}
+
 TEST_F(FlowTest, ProcessesOfATaskAndTheTaskBooks)
 {
     auto task = MakeOwned(New<TpdTask>());
