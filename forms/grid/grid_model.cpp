@@ -2,6 +2,7 @@
 
 #include "dataset/fw_dataset_model.h"
 #include "script/script_value.h"
+#include "sql/sql_query.h"
 
 #include <QItemSelection>
 
@@ -123,6 +124,53 @@ QString SortText(const QString &text)
         out[i] = table[in[i]];
     }
     return folded;
+}
+
+// The key of a text kept as UTF-8, folded by the table straight from the
+// bytes, with no decoded text between: a column's first sort folds every
+// row. False when a character is not folded alone by the table, when the
+// bytes are not plain UTF-8 (those go the decoded way, as the dataset gives
+// the text) and when the text is longer than limit units (a field's size,
+// which cuts the text the field gives; 0 for none).
+bool SortTextOfUtf8(QByteArrayView utf8, qsizetype limit, QString &folded)
+{
+    const std::vector<char16_t> &table = SortKeyTable();
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const auto *end = in + utf8.size();
+    // Every character below U+3000 is one unit, and begins with the one byte
+    // that is no continuation byte.
+    const qsizetype units = qsizetype(std::count_if(in, end, [](unsigned char b) { return (b & 0xC0) != 0x80; }));
+    if (limit > 0 && units > limit)
+        return false;
+    QString key(units, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    while (in < end) {
+        char32_t c = *in;
+        if (c < 0x80) {
+            ++in;
+        } else if ((c & 0xE0) == 0xC0) {
+            if (end - in < 2 || (in[1] & 0xC0) != 0x80)
+                return false;
+            c = ((c & 0x1F) << 6) | (in[1] & 0x3F);
+            if (c < 0x80)
+                return false;
+            in += 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            if (end - in < 3 || (in[1] & 0xC0) != 0x80 || (in[2] & 0xC0) != 0x80)
+                return false;
+            c = ((c & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F);
+            if (c < 0x800)
+                return false;
+            in += 3;
+        } else {
+            return false;
+        }
+        if (c >= table.size() || table[c] == NoSingleKey)
+            return false;
+        *out++ = table[c];
+    }
+    folded = std::move(key);
+    return true;
 }
 
 } // namespace
@@ -467,14 +515,8 @@ void TGridModel::ReadKey(int sourceRow, const std::function<QVariant(int)> &valu
         return;
     }
     const bool text = !IsNumberType(v) && !IsTemporalType(v) && v.metaType().id() != QMetaType::Bool;
-    if (text && keys.Folded.empty()) {
-        // The first text: the rows read before it order as texts too.
-        keys.Folded.resize(keys.Kind.size());
-        for (size_t i = 0; i < keys.Kind.size(); ++i) {
-            if (keys.Kind[i] == ColumnKeys::ByNumber)
-                keys.Folded[i] = SortText(values(int(i)).toString());
-        }
-    }
+    if (text)
+        StartTexts(values, keys);
     if (!text && keys.Number.empty())
         keys.Number.resize(keys.Kind.size());
     keys.Kind[r] = text ? ColumnKeys::ByText : ColumnKeys::ByNumber;
@@ -482,6 +524,56 @@ void TGridModel::ReadKey(int sourceRow, const std::function<QVariant(int)> &valu
         keys.Number[r] = OrderNumber(v);
     if (!keys.Folded.empty())
         keys.Folded[r] = SortText(v.toString());
+}
+
+void TGridModel::StartTexts(const std::function<QVariant(int)> &values, ColumnKeys &keys) const
+{
+    if (!keys.Folded.empty())
+        return;
+    // The first text: the rows read before it order as texts too.
+    keys.Folded.resize(keys.Kind.size());
+    for (size_t i = 0; i < keys.Kind.size(); ++i) {
+        if (keys.Kind[i] == ColumnKeys::ByNumber)
+            keys.Folded[i] = SortText(values(int(i)).toString());
+    }
+}
+
+TGridModel::StoredTexts TGridModel::StoredTextsOf(int column) const
+{
+    // Only a text field that gives the kept text as it is (cut to its size).
+    const TGridColumn &c = m_columns.at(column);
+    const auto *rows = qobject_cast<const TDataSetModel *>(sourceModel());
+    if (!rows || !c.Items.isEmpty() || c.Kind == TGridColumnKind::RowNumber ||
+        (m_unboundValues && c.FieldName.isEmpty()) || SourceColumn(column) < 0)
+        return {};
+    const TField *field = rows->FieldAt(SourceColumn(column));
+    const auto *query = dynamic_cast<const TSQLQuery *>(rows->DataSet());
+    if (!field || !query || field->DataType() != TFieldType::String)
+        return {};
+    const int stored = query->ColumnOf(field);
+    if (stored < 0)
+        return {};
+    return {query, stored, field->Size() > 0 ? field->Size() : 0};
+}
+
+bool TGridModel::ReadStoredKey(int sourceRow, const StoredTexts &stored, const std::function<QVariant(int)> &values,
+                               ColumnKeys &keys) const
+{
+    QByteArrayView utf8;
+    if (!stored.Query || !stored.Query->StoredText(sourceRow, stored.Column, utf8))
+        return false;
+    const size_t r = size_t(sourceRow);
+    if (utf8.isEmpty()) {
+        keys.Kind[r] = ColumnKeys::Empty;
+        return true;
+    }
+    QString folded;
+    if (!SortTextOfUtf8(utf8, stored.Limit, folded))
+        return false;
+    StartTexts(values, keys);
+    keys.Kind[r] = ColumnKeys::ByText;
+    keys.Folded[r] = std::move(folded);
+    return true;
 }
 
 std::shared_ptr<TGridModel::ColumnKeys> TGridModel::CachedKeys(int column) const
@@ -501,8 +593,13 @@ std::shared_ptr<TGridModel::ColumnKeys> TGridModel::CachedKeys(int column) const
     auto keys = std::make_shared<ColumnKeys>();
     keys->Kind.assign(rows, ColumnKeys::Empty);
     const std::function<QVariant(int)> values = SortValueReader(column);
-    for (size_t r = 0; r < rows; ++r)
-        ReadKey(int(r), values, *keys);
+    // Texts a query keeps are folded from their bytes; the rest, and texts
+    // the table does not fold, are read as the dataset gives them.
+    const StoredTexts stored = StoredTextsOf(column);
+    for (size_t r = 0; r < rows; ++r) {
+        if (!ReadStoredKey(int(r), stored, values, *keys))
+            ReadKey(int(r), values, *keys);
+    }
     // A few columns' keys are kept: those a user switches between.
     constexpr size_t keptColumns = 4;
     if (m_keyCache.size() >= keptColumns)

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TSQLQuery;
+
 // The grid's model over any flat table model (a TDataSetModel as a rule):
 // its columns are the grid's columns, bound to source columns by field name;
 // its rows are the source rows filtered, sorted and grouped, with a group row
@@ -207,6 +209,20 @@ private:
     // The values a column sorts by, row by row (SortValue, read the quickest way).
     std::function<QVariant(int sourceRow)> SortValueReader(int column) const;
     void ReadKey(int sourceRow, const std::function<QVariant(int)> &values, ColumnKeys &keys) const;
+    // Gives every row a folded text once the first row holds a text.
+    void StartTexts(const std::function<QVariant(int)> &values, ColumnKeys &keys) const;
+    // Where a column's texts are kept as UTF-8 by the query it shows.
+    struct StoredTexts
+    {
+        const TSQLQuery *Query = nullptr;
+        int Column = -1;
+        int Limit = 0; // the field's size, which cuts its texts; 0 for none
+    };
+    StoredTexts StoredTextsOf(int column) const;
+    // A source row's key folded from its stored bytes; false when the row is
+    // to be read by ReadKey (NULL, a text the table does not fold alone).
+    bool ReadStoredKey(int sourceRow, const StoredTexts &stored, const std::function<QVariant(int)> &values,
+                       ColumnKeys &keys) const;
     // How a column's keys order the rows in m_order: as texts when any of
     // those rows holds a text.
     KeyOrder OrderOf(int column) const;

@@ -335,12 +335,19 @@ public:
     // Typed reads of a kept row; false for NULL and for columns kept as
     // another kind.
     bool IsNull(int row, int column) const { return m_columns[std::size_t(column)].Null[std::size_t(row)]; }
-    bool Text(int row, int column, QString &text, QByteArrayView *utf8 = nullptr) const
+    bool TextBytes(int row, int column, QByteArrayView &utf8) const
     {
         const ColumnData &c = m_columns[std::size_t(column)];
         if (c.Kind != TCellKind::Text || c.Null[std::size_t(row)])
             return false;
-        const QByteArrayView bytes(m_arena.At(c.Positions[std::size_t(row)]), c.Sizes[std::size_t(row)]);
+        utf8 = QByteArrayView(m_arena.At(c.Positions[std::size_t(row)]), c.Sizes[std::size_t(row)]);
+        return true;
+    }
+    bool Text(int row, int column, QString &text, QByteArrayView *utf8 = nullptr) const
+    {
+        QByteArrayView bytes;
+        if (!TextBytes(row, column, bytes))
+            return false;
         text = QString::fromUtf8(bytes);
         if (utf8)
             *utf8 = bytes;
@@ -527,6 +534,23 @@ bool TSQLQuery::RawText(int column, QString &text, QByteArrayView *utf8) const
     return row >= 0 && m_rows->Text(row, column, text, utf8);
 }
 
+bool TSQLQuery::StoredText(int row, int column, QByteArrayView &utf8) const
+{
+    if (m_streaming || !Active() || !m_rows || row < 0 || row >= m_rows->Count() || column < 0 ||
+        column >= m_columns.size())
+        return false;
+    return m_rows->TextBytes(row, column, utf8);
+}
+
+int TSQLQuery::ColumnOf(const TField *field) const
+{
+    if (!field)
+        return -1;
+    return field->Index() < m_columns.size() && m_columns.at(field->Index()).Name == field->FieldName()
+               ? field->Index()
+               : ColumnIndex(field->FieldName());
+}
+
 bool TSQLQuery::RawInteger(int column, qint64 &value) const
 {
     if (m_streaming) {
@@ -704,9 +728,7 @@ int TSQLQuery::InternalRecordCount() const
 
 QVariant TSQLQuery::InternalGetValue(int row, const TField *field) const
 {
-    const int column = field->Index() < m_columns.size() && m_columns.at(field->Index()).Name == field->FieldName()
-                           ? field->Index()
-                           : ColumnIndex(field->FieldName());
+    const int column = ColumnOf(field);
     if (column < 0 || !m_rows)
         return QVariant();
     const QVariant value = m_rows->Value(row, column);

@@ -67,6 +67,16 @@ public:
     // TIMESTAMP columns.
     bool RawDateTime(int column, TDateTime &value) const;
 
+    // --- reading kept rows at any position ---
+    // The column a field of this dataset reads; -1 when none.
+    int ColumnOf(const TField *field) const;
+    // The UTF-8 bytes a kept text is stored as, at any row and without
+    // decoding (for readers that go through a whole column); valid while the
+    // result is kept. False for NULL, for a row or column not kept (a cursor
+    // being read included) and for columns kept as other values (octets,
+    // very long texts), which the fields read.
+    bool StoredText(int row, int column, QByteArrayView &utf8) const;
+
     // --- reading row by row (either way the rows come) ---
     void SetForwardOnly(bool value) { m_forwardOnly = value; }
     bool ForwardOnly() const { return m_forwardOnly; }

@@ -3,6 +3,8 @@
 
 #include "dataset/fw_dataset_model.h"
 #include "dataset/fw_mem_dataset.h"
+#include "sql/sql_query.h"
+#include "../framework/tst_db_fixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -86,39 +88,133 @@ TEST_F(GridModelTest, SortsTextByAlphabetWithoutCaseNullsFirstAndTiesInSourceOrd
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
-// Texts of any script order as Qt folds their case (ё as е): the quick
-// folding of Latin, Greek and Cyrillic letters and signs agrees with it,
-// foldings into several letters (ß as ss), other scripts and surrogate
-// pairs included, and equal keys keep their source order.
-TEST(GridModelSortText, TextsOfEveryScriptOrderAsTheirFoldedCase)
+namespace {
+
+// Texts in many scripts: Latin, Greek and Cyrillic letters and signs,
+// foldings into several letters (ß as ss, ΐ), other scripts, wide forms and
+// surrogate pairs.
+const QStringList &ScriptTexts()
 {
-    const QStringList texts = {
+    static const QStringList texts = {
         QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("Ёж"),     QStringLiteral("еж"),
         QStringLiteral("Éclair"), QStringLiteral("éclair"),  QStringLiteral("eclair"), QStringLiteral("Σοφία"),
         QStringLiteral("σοφία"),  QStringLiteral("№ 5"),     QStringLiteral("漢字"),   QStringLiteral("😀b"),
         QStringLiteral("😀A"),     QStringLiteral("😀a"),      QStringLiteral("Ǆ"),      QStringLiteral("ǆ"),
         QStringLiteral("ﬁle"),    QStringLiteral("FILE"),    QStringLiteral("Ж"),      QStringLiteral("Ѐ"),
         QStringLiteral("ѐ"),      QStringLiteral("İ"),       QStringLiteral("i"),      QStringLiteral("Zebra"),
+        QStringLiteral("ΐ"),      QStringLiteral("Ⅻ век"),   QStringLiteral("ⅻ Век"),  QStringLiteral("Ａb"),
+        QStringLiteral("ａB"),    QStringLiteral("€ — 5"),   QStringLiteral("Ǉ"),      QStringLiteral("ǈ"),
     };
-    TMemDataset ds;
-    ds.AddFieldDef(QStringLiteral("Name"), TFieldType::String, 40);
-    QList<QVariantList> rows;
-    for (const QString &text : texts)
-        rows.append(QVariantList{text});
-    ds.SetRows(rows);
-    ds.Open();
+    return texts;
+}
+
+// The order Qt's case folding (ё as е) gives texts, equal keys in source order.
+std::vector<int> FoldedOrder(const QStringList &texts)
+{
+    const auto key = [](const QString &text) { return text.toCaseFolded().replace(QChar(0x0451), QChar(0x0435)); };
+    std::vector<int> order(size_t(texts.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(texts.at(a)) < key(texts.at(b)); });
+    return order;
+}
+
+// The source rows in the order a grid over the dataset sorts them by a column.
+std::vector<int> SortedRows(TDataSet &ds, const QString &field, Qt::SortOrder order = Qt::AscendingOrder)
+{
     TDataSetModel source(&ds);
     TGridModel grid;
     grid.setSourceModel(&source);
-    grid.SetColumns({GridCol(QStringLiteral("Name"))});
+    grid.SetColumns({GridCol(field)});
+    grid.SortBy(0, order);
+    return grid.OrderedSourceRows();
+}
 
-    const auto key = [](const QString &text) { return text.toCaseFolded().replace(QChar(0x0451), QChar(0x0435)); };
-    std::vector<int> expected(size_t(texts.size()));
-    std::iota(expected.begin(), expected.end(), 0);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](int a, int b) { return key(texts.at(a)) < key(texts.at(b)); });
-    grid.SortBy(0, Qt::AscendingOrder);
-    EXPECT_EQ(grid.OrderedSourceRows(), expected);
+} // namespace
+
+// Texts of any script order as Qt folds their case (ё as е): the quick
+// folding of Latin, Greek and Cyrillic letters and signs agrees with it,
+// longer foldings and other scripts included, and equal keys keep their
+// source order.
+TEST(GridModelSortText, TextsOfEveryScriptOrderAsTheirFoldedCase)
+{
+    TMemDataset ds;
+    ds.AddFieldDef(QStringLiteral("Name"), TFieldType::String, 40);
+    QList<QVariantList> rows;
+    for (const QString &text : ScriptTexts())
+        rows.append(QVariantList{text});
+    ds.SetRows(rows);
+    ds.Open();
+    EXPECT_EQ(SortedRows(ds, QStringLiteral("Name")), FoldedOrder(ScriptTexts()));
+}
+
+// A query's kept texts are folded from their stored UTF-8 bytes: they order
+// exactly as the same values read through the dataset's fields do, texts of
+// every script, empty texts and NULL, and bytes that are no plain UTF-8 (a
+// column of no character set) included.
+class GridModelStoredTexts : public DBTest
+{
+protected:
+    // The column's values as the dataset's field gives them, in a dataset of
+    // values: the order the grid gives them there is the general one.
+    static std::vector<int> OrderOfValues(const TSQLQuery &query, const QString &field, Qt::SortOrder order)
+    {
+        TMemDataset values;
+        values.AddFieldDef(field, TFieldType::String, query.FieldByName(field)->Size());
+        QList<QVariantList> rows;
+        for (int row = 0; row < query.RecordCount(); ++row)
+            rows.append(QVariantList{query.ValueAt(row, query.FieldByName(field))});
+        values.SetRows(rows);
+        values.Open();
+        return SortedRows(values, field, order);
+    }
+};
+
+TEST_F(GridModelStoredTexts, KeptTextsOrderAsTheirFieldsValues)
+{
+    RunCommitted(params,
+                 QStringLiteral("create table texts (n integer, t varchar(40), b varchar(8) character set none)"));
+    TDBConnection connection;
+    connection.Open(params);
+    TDBTransaction transaction(connection);
+    const QStringList &texts = ScriptTexts();
+    for (int i = 0; i < texts.size(); ++i)
+        run(transaction, QStringLiteral("insert into texts (n, t) values (:n, :t)"),
+            {{QStringLiteral("n"), i}, {QStringLiteral("t"), texts.at(i)}});
+    // Bytes of another code page, a stray continuation byte, an overlong and
+    // a cut sequence, an encoded surrogate, a character of four bytes, and
+    // plain Cyrillic and Latin.
+    const QStringList bytes = {
+        QStringLiteral("x'C0E0'"),     QStringLiteral("x'80'"),     QStringLiteral("x'C1BF'"),
+        QStringLiteral("x'61D0'"),     QStringLiteral("x'EDA080'"), QStringLiteral("x'F09F9880'"),
+        QStringLiteral("x'D0B0D091'"), QStringLiteral("'aB'"),      QStringLiteral("x'D090'")};
+    const int first = int(texts.size());
+    for (int i = 0; i < bytes.size(); ++i)
+        run(transaction, QStringLiteral("insert into texts (n, b) values (%1, %2)").arg(first + i).arg(bytes.at(i)));
+    run(transaction, QStringLiteral("insert into texts (n, t, b) values (%1, '', '')").arg(first + bytes.size()));
+    run(transaction, QStringLiteral("insert into texts (n) values (%1)").arg(first + bytes.size() + 1));
+
+    TSQLQuery query;
+    TDBQuery &engine = query.Engine(transaction, QStringLiteral("select t, b from texts order by n"));
+    engine.Open();
+    query.LoadResult(engine);
+    ASSERT_EQ(query.RecordCount(), first + bytes.size() + 2);
+    QByteArrayView stored;
+    ASSERT_TRUE(query.StoredText(first, 1, stored)) << "the bytes of no character set are kept as a text";
+    EXPECT_EQ(stored.toByteArray(), QByteArray("\xC0\xE0"));
+
+    // Empty texts and NULL first, then the texts as Qt folds them.
+    std::vector<int> expected = {first + int(bytes.size()), first + int(bytes.size()) + 1};
+    for (int row : FoldedOrder(texts))
+        expected.push_back(row);
+    std::vector<int> byText = SortedRows(query, QStringLiteral("T"));
+    // The rows of the other column have no text here.
+    std::erase_if(byText, [&](int row) { return row >= first && row < first + int(bytes.size()); });
+    EXPECT_EQ(byText, expected);
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        for (const QString &field : {QStringLiteral("T"), QStringLiteral("B")})
+            EXPECT_EQ(SortedRows(query, field, order), OrderOfValues(query, field, order)) << field.toStdString();
+    }
+    transaction.Commit();
 }
 
 TEST_F(GridModelTest, SortsBySeveralKeysNumbersAndDates)

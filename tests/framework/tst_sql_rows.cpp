@@ -69,6 +69,23 @@ TEST_F(SDTest, KeptAndStreamedRowsGiveWhatTheEngineGives)
     EXPECT_EQ(kept->ValueAt(0, stamp).toDateTime(), QDateTime(QDate(2024, 2, 3), QTime(10, 11, 12, 345)));
     EXPECT_EQ(kept->ValueAt(1, stamp), QVariant());
     EXPECT_EQ(kept->ValueAt(4, kept->FieldByName(QStringLiteral("V"))).toString(), QStringLiteral("Привет, мир"));
+    // Kept texts read at any row as the bytes they are stored as; NULL,
+    // octets, other kinds and rows outside the result give none.
+    const int v = kept->ColumnOf(kept->FieldByName(QStringLiteral("V")));
+    EXPECT_EQ(v, kept->ColumnIndex(QStringLiteral("V")));
+    QByteArrayView bytes;
+    ASSERT_TRUE(kept->StoredText(4, v, bytes));
+    EXPECT_EQ(QString::fromUtf8(bytes), QStringLiteral("Привет, мир"));
+    ASSERT_TRUE(kept->StoredText(3, v, bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    ASSERT_TRUE(kept->StoredText(0, kept->ColumnIndex(QStringLiteral("C")), bytes));
+    EXPECT_EQ(QString::fromUtf8(bytes), kept->ValueAt(0, kept->FieldByName(QStringLiteral("C"))).toString());
+    EXPECT_FALSE(kept->StoredText(1, v, bytes)) << "NULL";
+    EXPECT_FALSE(kept->StoredText(0, kept->ColumnIndex(QStringLiteral("O")), bytes)) << "octets";
+    EXPECT_FALSE(kept->StoredText(0, kept->ColumnIndex(QStringLiteral("K")), bytes)) << "a number";
+    EXPECT_FALSE(kept->StoredText(5, v, bytes));
+    EXPECT_FALSE(kept->StoredText(-1, v, bytes));
+    EXPECT_FALSE(kept->StoredText(0, kept->ColumnCount(), bytes));
 
     std::unique_ptr<TSQLQuery> streamed(session->CreateQuery());
     streamed->SetForwardOnly(true);
@@ -76,6 +93,7 @@ TEST_F(SDTest, KeptAndStreamedRowsGiveWhatTheEngineGives)
     EXPECT_TRUE(streamed->Streaming());
     EXPECT_FALSE(streamed->Active()) << "a cursor read row by row opens no dataset";
     EXPECT_EQ(streamed->ResultRowCount(), -1);
+    EXPECT_FALSE(streamed->StoredText(0, v, bytes)) << "a cursor read row by row keeps no rows";
     for (int row = 0; row < expected.size(); ++row) {
         ASSERT_TRUE(streamed->HasRow());
         ExpectRow(*streamed, expected.at(row), row);
