@@ -189,8 +189,6 @@ double ListFormFirstPaint(const TFormClass &formClass, TParamsCxGrid *params, QS
 {
     // The form works on the session its parameters name, as the task tree hands it.
     params->Session = MainSession;
-    // The form works on the session its parameters name, as the task tree hands it.
-    params->Session = MainSession;
     std::unique_ptr<TFormBaseDB> form;
     const double seconds = BenchSeconds([&] {
         form.reset(TFormBaseDB::CreateWithParams(formClass, params, QStringLiteral("DEF")));
