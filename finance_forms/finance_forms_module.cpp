@@ -2,6 +2,7 @@
 
 #include "accounts/fin_account_forms.h"
 #include "articles/fin_article_forms.h"
+#include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
 
 void RegisterFinanceFormsModule()
@@ -9,4 +10,5 @@ void RegisterFinanceFormsModule()
     RegisterAccountForms();
     RegisterSmallFinanceForms();
     RegisterArticleForms();
+    RegisterSmetaForms();
 }

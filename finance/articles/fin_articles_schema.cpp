@@ -1,6 +1,7 @@
 #include "articles/fin_articles.h"
 
 #include "articles/fin_article.h"
+#include "articles/fin_smeta.h"
 #include "db/db_schema.h"
 #include "finance_schema.h"
 #include "nsi/ref_nsi_books.h"
@@ -33,12 +34,29 @@ CREATE TABLE fin_budget_article_service (
   fin_article_id NUMERIC(18,0),
   PRIMARY KEY (fin_budget_article_service_id));
 ALTER TABLE fin_budget_article_service ADD FOREIGN KEY (fin_article_id) REFERENCES fin_article;
+CREATE TABLE fin_smeta (
+  smetal_id NUMERIC(18,0) NOT NULL,
+  fin_article_id NUMERIC(18,0),
+  currency_id NUMERIC(18,0),
+  years NUMERIC(9,0),
+  p_sum1 DOUBLE PRECISION,
+  p_sum2 DOUBLE PRECISION,
+  p_sum3 DOUBLE PRECISION,
+  p_sum4 DOUBLE PRECISION,
+  owner VARCHAR(32),
+  changetime TIMESTAMP,
+  PRIMARY KEY (smetal_id));
+ALTER TABLE fin_smeta ADD FOREIGN KEY (fin_article_id) REFERENCES fin_article;
+ALTER TABLE fin_smeta ADD FOREIGN KEY (currency_id) REFERENCES currency;
+CREATE INDEX fin_smeta_years ON fin_smeta (years);
 )sql"));
 
     const QString library = QString::fromLatin1(FinanceLibrary);
     RegisterSchemaScript(QStringLiteral("finance.articles.tree"), FinanceBooksDataOrder,
                          TreeNodeInsertSQL(-12015, ReferenceBooksFolderID, QStringLiteral("Финансовые статьи"), library,
-                                           QStringLiteral("TFormFinArticle"), 12015, 74));
+                                           QStringLiteral("TFormFinArticle"), 12015, 74) +
+                             TreeNodeInsertSQL(-12082, FinanceFolderID, QStringLiteral("Смета расходов"), library,
+                                               QStringLiteral("TFormSmeta"), 12082, 82));
 }
 
 } // namespace
@@ -50,5 +68,6 @@ void RegisterArticleBooks()
         return;
     registered = true;
     RegisterArticles();
+    RegisterFinSmeta();
     RegisterArticleSchema();
 }
