@@ -1,6 +1,7 @@
 #include "finance_module.h"
 
 #include "accounts/fin_accounts.h"
+#include "articles/fin_articles.h"
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
 
@@ -9,4 +10,5 @@ void RegisterFinanceModule()
     RegisterFinanceSchema();
     RegisterAccountBooks();
     RegisterSmallFinanceBooks();
+    RegisterArticleBooks();
 }

@@ -1,10 +1,14 @@
 #include "finance_forms_module.h"
 
 #include "accounts/fin_account_forms.h"
+#include "articles/fin_article_forms.h"
+#include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
 
 void RegisterFinanceFormsModule()
 {
     RegisterAccountForms();
     RegisterSmallFinanceForms();
+    RegisterArticleForms();
+    RegisterSmetaForms();
 }

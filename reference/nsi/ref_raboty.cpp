@@ -13,17 +13,20 @@ int KodTail(const QString &kod)
     return ok ? tail : 0;
 }
 
-QString TpdRaboty::NextChildKod()
+QString NextChildKodOf(TpdObjectParented *folder, const QString &folderKod)
 {
-    TpdObjectParentedList *children = GetChildren();
+    TpdObjectParentedList *children = folder->GetChildren();
     // An empty folder starts from 1, so its first child gets 02.
     int last = children->GetCount() == 0 ? 1 : 0;
-    for (int i = 0; i < children->GetCount(); ++i) {
-        if (auto *child = dynamic_cast<TpdRaboty *>(children->GetItem(i)))
-            last = std::max(last, KodTail(child->Kod()));
-    }
+    for (int i = 0; i < children->GetCount(); ++i)
+        last = std::max(last, KodTail(Variant::ToString(children->GetItem(i)->GetKeyValue())));
     const QString number = QStringLiteral("%1").arg(last + 1, 2, 10, QLatin1Char('0'));
-    return m_kod.isEmpty() ? number : m_kod + QLatin1Char(':') + number;
+    return folderKod.isEmpty() ? number : folderKod + QLatin1Char(':') + number;
+}
+
+QString TpdRaboty::NextChildKod()
+{
+    return NextChildKodOf(this, m_kod);
 }
 
 bool TpdRaboty::LoadByKod(const QString &kod)

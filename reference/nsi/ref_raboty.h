@@ -36,9 +36,7 @@ public:
     bool LoadByKeyValue(const QVariant &value) override { return LoadByKod(Variant::ToString(value)); }
     QString GetKodFieldName() const override { return QStringLiteral("Kod"); }
 
-    // On a folder: the code of a new child, the folder's code, ":" and one
-    // more than the largest numeric tail of its children's codes (two digits
-    // at least); an empty folder's first child gets 02.
+    // On a folder: the code of a new child (NextChildKodOf).
     QString NextChildKod();
     // Loads the item (never a folder) whose code matches, letter case aside.
     bool LoadByKod(const QString &kod);
@@ -89,5 +87,10 @@ protected:
 // The code tail a child's code gives for the next one: the text after the
 // last ":" or "." (the whole code without either) as a number, 0 when it is none.
 int KodTail(const QString &kod);
+// The code of a new child of a folder whose children's key values are their
+// codes: the folder's code, ":" and one more than the largest code tail of
+// its children (two digits at least; the number alone when the folder has
+// no code). An empty folder's first child gets 02.
+QString NextChildKodOf(TpdObjectParented *folder, const QString &folderKod);
 
 void RegisterRaboty();

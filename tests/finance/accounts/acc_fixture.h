@@ -19,8 +19,6 @@ protected:
         Direct(QStringLiteral("create table bank_service (bank_service_id numeric(18,0) not null primary key, "
                               "balance_article_id numeric(18,0), bank_acc_id numeric(18,0), type_zap integer, "
                               "currency_id numeric(18,0), parent_id numeric(18,0))"));
-        Direct(QStringLiteral("create table fin_article (fin_article_id numeric(18,0) not null primary key, "
-                              "parent_id numeric(18,0), balance_article_id numeric(18,0))"));
         Direct(QStringLiteral("create table fin_connected_filter (fin_connected_filter_id numeric(18,0) not null "
                               "primary key, balance_article_id numeric(18,0), num_tree integer, fin_article_id "
                               "numeric(18,0), filter_fin_article_id numeric(18,0))"));

@@ -180,7 +180,9 @@ TEST_F(AccTest, BankAndArticleListsFallBackToTheWholeChart)
     Direct(QStringLiteral("insert into bank_service values (1, %1, 7, 0, -933, 0)").arg(IDToStr(bankAccount)));
     Direct(QStringLiteral("insert into bank_service values (2, %1, 7, 1, -933, 0)").arg(IDToStr(cash)));
     Direct(QStringLiteral("insert into bank_service values (3, %1, 7, 0, -840, 5)").arg(IDToStr(otherBank)));
-    Direct(QStringLiteral("insert into fin_article values (11, 4, %1)").arg(IDToStr(articleAccount)));
+    Direct(QStringLiteral("insert into fin_article (fin_article_id, type_zap) values (4, 1)"));
+    Direct(QStringLiteral("insert into fin_article (fin_article_id, parent_id, balance_article_id) values (11, 4, %1)")
+               .arg(IDToStr(articleAccount)));
     const QStringList all{QStringLiteral("01"), QStringLiteral("50"), QStringLiteral("51"), QStringLiteral("52"),
                           QStringLiteral("90")};
 
