@@ -3,10 +3,12 @@
 #include "accounts/fin_accounts.h"
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
+#include "orgs/fin_orgs.h"
 
 void RegisterFinanceModule()
 {
     RegisterFinanceSchema();
     RegisterAccountBooks();
     RegisterSmallFinanceBooks();
+    RegisterFinanceOrgBooks();
 }

@@ -2,9 +2,11 @@
 
 #include "accounts/fin_account_forms.h"
 #include "books/fin_small_forms.h"
+#include "orgs/fin_org_forms.h"
 
 void RegisterFinanceFormsModule()
 {
     RegisterAccountForms();
     RegisterSmallFinanceForms();
+    RegisterOrgFinanceForms();
 }

@@ -1,0 +1,8 @@
+#include "orgs/fin_orgs.h"
+
+#include "orgs/fin_main_org.h"
+
+void RegisterFinanceOrgBooks()
+{
+    RegisterMainOrgBook();
+}
