@@ -5,6 +5,7 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/list_grid_fields.h"
+#include "orgs/fin_bank_serv.h"
 #include "orgs/fin_main_org.h"
 #include "reference_pickers.h"
 
@@ -14,6 +15,8 @@ namespace {
 constexpr int OrgBookNum = 6001;
 constexpr int CurrencyBookNum = 6009;
 constexpr int SequenceBookNum = 6040;
+constexpr int EmployeeBookNum = 6003;
+constexpr int BankAccountBookNum = 6046;
 
 void SetOrgColumnKind(TGridView *grid, int column, TGridColumnKind kind)
 {
@@ -143,6 +146,115 @@ void TFormMainOrg::FormShow()
     Grid()->SetShowFooter(false);
 }
 
+// --- TFormBankService ---
+
+TFormBankService::TFormBankService(QWidget *owner)
+    : TFormBaseCxGridNSI(owner, &TpdBankServ::Class(), &TpdBankServList::Class(), nullptr)
+{
+    setWindowTitle(QStringLiteral("Настройка банка"));
+    TPDListDataset *data = ListController().Dataset();
+    DeclareListFields(data, &TpdBankServ::staticMetaObject,
+                      {QStringLiteral("Org.Name"), QStringLiteral("BankAcc.BankAcc"), QStringLiteral("Currency.Kod"),
+                       QStringLiteral("BalanceArticle.Kod"), QStringLiteral("TypeZapDataSet.Name"),
+                       QStringLiteral("Mol.Name")});
+    // The kind is chosen by its text in the grid.
+    TField *kind = data->FieldByName(QStringLiteral("TypeZapDataSet.Name"));
+    kind->SetReadOnly(false);
+    kind->SetTag(1);
+    TGridView *grid = Grid();
+    const int org = AddDesignedColumn(QStringLiteral("Организация"), QStringLiteral("Org.Name"));
+    PickOnGridButton(this, org, OrgBookNum, QStringLiteral("OrgID"), QStringLiteral("OrgID"));
+    const int account = AddDesignedColumn(QStringLiteral("Р/c"), QStringLiteral("BankAcc.BankAcc"));
+    SetOrgColumnKind(grid, account, TGridColumnKind::Button);
+    grid->SetColumnReadOnly(account, false, false);
+    const int currency = AddDesignedColumn(QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"));
+    PickOnGridButton(this, currency, CurrencyBookNum, QStringLiteral("CurrencyID"), QStringLiteral("CurrencyID"));
+    const int ledger = AddDesignedColumn(QStringLiteral("Бух. счет"), QStringLiteral("BalanceArticle.Kod"));
+    PickOnGridButton(this, ledger, TpdBalanceArticle::GetTreeNodeID(), QStringLiteral("BalanceArticleId"),
+                     QStringLiteral("BalanceArticleId;BalanceArticleKod"));
+    const int type = AddDesignedColumn(QStringLiteral("Тип"), QStringLiteral("TypeZapDataSet.Name"));
+    SetOrgColumnKind(grid, type, TGridColumnKind::Lookup);
+    const int mol = AddDesignedColumn(QStringLiteral("Сотрудник"), QStringLiteral("Mol.Name"));
+    PickOnGridButton(this, mol, EmployeeBookNum, QStringLiteral("MolID"), QStringLiteral("MolID"));
+    int position = 0;
+    for (int column : {org, account, currency, ledger, type, mol})
+        grid->MoveColumn(column, 0, position++);
+    connect(grid, &TGridView::columnButtonClicked, this, [this, account](int column, int) {
+        if (column != account || IsReadOnly())
+            return;
+        Guarded([this] { PickBankAccount(); });
+    });
+}
+
+TpdBankServ *TFormBankService::CurrentService() const
+{
+    return dynamic_cast<TpdBankServ *>(ListController().CurrentObject());
+}
+
+void TFormBankService::SetKind(int kind)
+{
+    TDataSet *data = ListController().GridDataSet();
+    if (!data->IsEditing())
+        data->Edit();
+    data->FieldByName(QStringLiteral("TypeZapDataSet.Name"))->SetAsString(TpdBankServ::TypeZapNames().value(kind));
+}
+
+void TFormBankService::PickBankAccount()
+{
+    TpdBankServ *service = CurrentService();
+    if (!service)
+        return;
+    if (service->OrgID().isNull())
+        throw Exception(QStringLiteral("Не указана организация"));
+    SetKind(TpdBankServ::Cash);
+    PickReferenceValueFiltered(GetSession(), ListController().GridDataSet(), BankAccountBookNum,
+                               QStringLiteral("BankAccId"), QStringLiteral("BankAccId"), 1, IDToStr(service->OrgID()),
+                               QString(), false);
+    if (!service->BankAccId().isNull())
+        SetKind(TpdBankServ::Bank);
+}
+
+void TFormBankService::CheckService(TpdBankServ *service)
+{
+    const bool hasAccount = !service->BankAccId().isNull();
+    if ((service->TypeZap() == TpdBankServ::Bank && !hasAccount) ||
+        (service->TypeZap() == TpdBankServ::Cash && hasAccount))
+        throw Exception(QStringLiteral("Выбран неправильный тип"));
+    if (service->BalanceArticleId().isNull())
+        throw Exception(QStringLiteral("Не заполнено поле Бух.Счет"));
+    if (hasAccount && service->BankAcc()->CurrencyId() != service->CurrencyID())
+        throw Exception(QStringLiteral("Указанной валюты нет в списке расчетного счета"));
+    if (service->CurrencyID().isNull())
+        throw Exception(QStringLiteral("Не указана валюта"));
+    if (service->OrgID().isNull())
+        throw Exception(QStringLiteral("Не указана организация"));
+}
+
+void TFormBankService::FormCreate()
+{
+    TFormBaseCxGridNSI::FormCreate();
+    CheckFirst(ListController().Dataset()->BeforePost, [this](TDataSet *) {
+        if (TpdBankServ *service = CurrentService())
+            CheckService(service);
+    });
+}
+
+void TFormBankService::FormShow()
+{
+    TFormBaseCxGridNSI::FormShow();
+    if (ListSet())
+        ListSet()->setTabText(0, QStringLiteral("Все"));
+    const int index = Grid()->FindColumn(QStringLiteral("TypeZapDataSet.Name"));
+    if (index < 0)
+        return;
+    TGridColumn column = Grid()->Column(index);
+    column.Kind = TGridColumnKind::Lookup;
+    column.Items.clear();
+    for (const QString &name : {QStringLiteral("Касса"), QStringLiteral("Банк")})
+        column.Items.append(TGridLookupItem{name, name});
+    Grid()->UpdateColumn(index, column);
+}
+
 void RegisterOrgFinanceForms()
 {
     static bool registered = false;
@@ -150,4 +262,5 @@ void RegisterOrgFinanceForms()
         return;
     registered = true;
     RegisterFormClass(TFormMainOrg::Class(), QStringLiteral("Собственные организации"));
+    RegisterFormClass(TFormBankService::Class(), QStringLiteral("Настройка банка"));
 }

@@ -1,9 +1,12 @@
 #pragma once
 
-// The list form of own organisations (12086).
+// The list forms of own organisations (12086) and of the bank services
+// (1244).
 
+#include "form_ref_grid.h"
 #include "list/form_base_cx_grid.h"
 
+class TpdBankServ;
 class TpdMainOrg;
 
 // "Собственные организации": the rows are edited in the grid; every post is
@@ -27,6 +30,36 @@ public:
 protected:
     void FormCreate() override;
     void FormShow() override;
+};
+
+// "Настройка банка": the bank services, edited in the grid; the bank
+// account is chosen among the row's organisation's accounts and sets the
+// kind, and a row is checked before it is posted.
+class TFormBankService : public TFormBaseCxGridNSI
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBankService, TFormBaseCxGridNSI)
+
+public:
+    explicit TFormBankService(QWidget *owner = nullptr);
+    static int GetTreeID() { return 1244; }
+    static QString GetPackageName() { return QStringLiteral("sprstd_fin_.bpl"); }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.2$"); }
+
+    TpdBankServ *CurrentService() const;
+    // The bank-account button: refuses without an organisation, sets the
+    // kind "Касса", offers the organisation's accounts and sets "Банк" when
+    // the row then has an account.
+    void PickBankAccount();
+    // The checks before a post, in order; each refusal is an exception.
+    static void CheckService(TpdBankServ *service);
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+
+private:
+    void SetKind(int kind);
 };
 
 // The forms of these books in the form registry; safe to call again.
