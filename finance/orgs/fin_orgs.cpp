@@ -1,5 +1,6 @@
 #include "orgs/fin_orgs.h"
 
+#include "orgs/fin_analytics.h"
 #include "orgs/fin_bank_serv.h"
 #include "orgs/fin_main_org.h"
 
@@ -7,4 +8,5 @@ void RegisterFinanceOrgBooks()
 {
     RegisterMainOrgBook();
     RegisterBankServices();
+    RegisterFinAnalytics();
 }

@@ -5,6 +5,7 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/list_grid_fields.h"
+#include "orgs/fin_analytics.h"
 #include "orgs/fin_bank_serv.h"
 #include "orgs/fin_main_org.h"
 #include "reference_pickers.h"
@@ -43,6 +44,20 @@ void HideInfoColumn(TGridView *grid, int column)
     value.Focusable = false;
     value.ReadOnly = true;
     grid->UpdateColumn(column, value);
+}
+
+// Every column of the owner and the change time: read-only, Tab passes them.
+void MakeInfoColumns(TGridView *grid)
+{
+    for (int column = 0; column < grid->ColumnCount(); ++column) {
+        TGridColumn value = grid->Column(column);
+        if (value.FieldName.compare(QLatin1String("Owner"), Qt::CaseInsensitive) != 0 &&
+            value.FieldName.compare(QLatin1String("ChangeTime"), Qt::CaseInsensitive) != 0)
+            continue;
+        value.Focusable = false;
+        value.ReadOnly = true;
+        grid->UpdateColumn(column, value);
+    }
 }
 
 void SetFieldLabels(TDataSet *data, std::initializer_list<std::pair<const char *, const char *>> labels)
@@ -255,6 +270,53 @@ void TFormBankService::FormShow()
     Grid()->UpdateColumn(index, column);
 }
 
+// --- analytics ---
+
+TFormFinAnalitica::TFormFinAnalitica(QWidget *owner)
+    : TFormBaseNSI(owner, &TpdFinAnalitica::Class(), &TpdFinAnaliticaList::Class(), nullptr)
+{
+    setWindowTitle(QStringLiteral("Дополнительные аналитики"));
+    TPDListDataset *data = ListController().Dataset();
+    DeclareListFields(data, &TpdFinAnalitica::staticMetaObject, {});
+    SetFieldLabels(data, {{"Owner", "Владелец"}, {"ChangeTime", "Изменен"}});
+    AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
+    AddDesignedColumn(QStringLiteral("Тип"), QStringLiteral("FType"));
+    AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
+    AddDesignedColumn(QStringLiteral("Изменен"), QStringLiteral("ChangeTime"));
+}
+
+void TFormFinAnalitica::FormShow()
+{
+    TFormBaseNSI::FormShow();
+    MakeInfoColumns(Grid());
+}
+
+TFormFinAnalytics::TFormFinAnalytics(QWidget *owner) : TFormBaseDBGrid(owner)
+{
+    ListController().SetObjectClass(&TpdFinAnalytics::Class());
+    ListController().SetListClass(&TpdFinAnalyticsList::Class());
+    setWindowTitle(QStringLiteral("Дополнительные аналитики"));
+    TPDListDataset *data = ListController().Dataset();
+    data->AddField(QStringLiteral("Owner"), TFieldType::String, 32);
+    data->AddField(QStringLiteral("ChangeTime"), TFieldType::DateTime);
+    for (const char *field : {"Kod", "Name", "Ftype"})
+        data->AddField(QString::fromLatin1(field), TFieldType::String, 100);
+    DeclareListFields(data, &TpdFinAnalytics::staticMetaObject, {});
+    SetFieldLabels(data, {{"Owner", "Владелец"}, {"ChangeTime", "Время изменения"}});
+    AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
+    AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
+    AddDesignedColumn(QStringLiteral("Тип"), QStringLiteral("Ftype"));
+    AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
+    AddDesignedColumn(QStringLiteral("Время изменения"), QStringLiteral("ChangeTime"));
+}
+
+void TFormFinAnalytics::FormShow()
+{
+    TFormBaseDBGrid::FormShow();
+    Grid()->SetShowGroupPanel(false);
+    MakeInfoColumns(Grid());
+}
+
 void RegisterOrgFinanceForms()
 {
     static bool registered = false;
@@ -263,4 +325,6 @@ void RegisterOrgFinanceForms()
     registered = true;
     RegisterFormClass(TFormMainOrg::Class(), QStringLiteral("Собственные организации"));
     RegisterFormClass(TFormBankService::Class(), QStringLiteral("Настройка банка"));
+    RegisterFormClass(TFormFinAnalitica::Class(), QStringLiteral("Дополнительные аналитики"));
+    RegisterFormClass(TFormFinAnalytics::Class(), QStringLiteral("Дополнительные аналитики"));
 }

@@ -5,6 +5,7 @@
 
 #include "form_ref_grid.h"
 #include "list/form_base_cx_grid.h"
+#include "list/form_base_db_grid.h"
 
 class TpdBankServ;
 class TpdMainOrg;
@@ -60,6 +61,40 @@ protected:
 
 private:
     void SetKind(int kind);
+};
+
+// "Дополнительные аналитики" of accounting records: a reference-book list
+// on the old grid, whose common code check warns about a repeated code.
+class TFormFinAnalitica : public TFormBaseNSI
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinAnalitica, TFormBaseNSI)
+
+public:
+    explicit TFormFinAnalitica(QWidget *owner = nullptr);
+    static int GetTreeID() { return 12037; }
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QString GetRevision() { return TFormBaseNSI::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+protected:
+    void FormShow() override;
+};
+
+// "Дополнительные аналитики" of documents: a plain list on the old grid
+// without the group panel; codes are not checked.
+class TFormFinAnalytics : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinAnalytics, TFormBaseDBGrid)
+
+public:
+    explicit TFormFinAnalytics(QWidget *owner = nullptr);
+    static int GetTreeID() { return 12039; }
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+protected:
+    void FormShow() override;
 };
 
 // The forms of these books in the form registry; safe to call again.
