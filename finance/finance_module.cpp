@@ -4,6 +4,7 @@
 #include "articles/fin_articles.h"
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
+#include "orgs/fin_orgs.h"
 
 void RegisterFinanceModule()
 {
@@ -11,4 +12,5 @@ void RegisterFinanceModule()
     RegisterAccountBooks();
     RegisterSmallFinanceBooks();
     RegisterArticleBooks();
+    RegisterFinanceOrgBooks();
 }

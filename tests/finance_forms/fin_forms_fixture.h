@@ -84,6 +84,17 @@ protected:
         return captions;
     }
 
+    // The message of the refusal a post (or another step) raises; empty when it passes.
+    static QString Refusal(const std::function<void()> &post)
+    {
+        try {
+            post();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QString();
+    }
+
     struct Opened
     {
         std::unique_ptr<TParamsCxGrid> params;

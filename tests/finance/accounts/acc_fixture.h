@@ -16,9 +16,8 @@ protected:
     void SetUp() override
     {
         FinTest::SetUp();
-        Direct(QStringLiteral("create table bank_service (bank_service_id numeric(18,0) not null primary key, "
-                              "balance_article_id numeric(18,0), bank_acc_id numeric(18,0), type_zap integer, "
-                              "currency_id numeric(18,0), parent_id numeric(18,0))"));
+        // The bank account 7 that the bank services of the tests name.
+        Direct(QStringLiteral("insert into org_bank_acc (bank_acc_id, bank_acc) values (7, '3012000000007')"));
         Direct(QStringLiteral("create table fin_connected_filter (fin_connected_filter_id numeric(18,0) not null "
                               "primary key, balance_article_id numeric(18,0), num_tree integer, fin_article_id "
                               "numeric(18,0), filter_fin_article_id numeric(18,0))"));

@@ -177,9 +177,17 @@ TEST_F(AccTest, BankAndArticleListsFallBackToTheWholeChart)
     const TObjectID otherBank = NewAccount(QStringLiteral("52"))->GetID();
     const TObjectID articleAccount = NewAccount(QStringLiteral("90"))->GetID();
     NewAccount(QStringLiteral("01"), QStringLiteral("Папка"), QString(), 1);
-    Direct(QStringLiteral("insert into bank_service values (1, %1, 7, 0, -933, 0)").arg(IDToStr(bankAccount)));
-    Direct(QStringLiteral("insert into bank_service values (2, %1, 7, 1, -933, 0)").arg(IDToStr(cash)));
-    Direct(QStringLiteral("insert into bank_service values (3, %1, 7, 0, -840, 5)").arg(IDToStr(otherBank)));
+    // The services refer to the accounts, which another connection sees once committed.
+    session->Commit();
+    Direct(QStringLiteral("insert into bank_service (bank_service_id, balance_article_id, bank_acc_id, type_zap, "
+                          "currency_id, parent_id) values (1, %1, 7, 0, -933, 0)")
+               .arg(IDToStr(bankAccount)));
+    Direct(QStringLiteral("insert into bank_service (bank_service_id, balance_article_id, bank_acc_id, type_zap, "
+                          "currency_id, parent_id) values (2, %1, 7, 1, -933, 0)")
+               .arg(IDToStr(cash)));
+    Direct(QStringLiteral("insert into bank_service (bank_service_id, balance_article_id, bank_acc_id, type_zap, "
+                          "currency_id, parent_id) values (3, %1, 7, 0, -840, 5)")
+               .arg(IDToStr(otherBank)));
     Direct(QStringLiteral("insert into fin_article (fin_article_id, type_zap) values (4, 1)"));
     Direct(QStringLiteral("insert into fin_article (fin_article_id, parent_id, balance_article_id) values (11, 4, %1)")
                .arg(IDToStr(articleAccount)));

@@ -205,11 +205,15 @@ TEST_F(AccountForms, PickerListsFollowTheirNumbers)
     revalued->SetKRDebetAcc(QStringLiteral("90"));
     revalued->SetKRKreditAcc(QStringLiteral("91"));
     revalued->Save();
-    Direct(QStringLiteral("create table bank_service (bank_service_id numeric(18,0) not null primary key, "
-                          "balance_article_id numeric(18,0), bank_acc_id numeric(18,0), type_zap integer, "
-                          "currency_id numeric(18,0), parent_id numeric(18,0))"));
-    Direct(QStringLiteral("insert into bank_service values (1, %1, 7, 0, -933, 0)").arg(IDToStr(bank)));
-    Direct(QStringLiteral("insert into bank_service values (2, %1, null, 1, -933, 0)").arg(IDToStr(cash)));
+    // The services refer to the accounts, which another connection sees once committed.
+    session->Commit();
+    Direct(QStringLiteral("insert into org_bank_acc (bank_acc_id, bank_acc) values (7, '3012000000007')"));
+    Direct(QStringLiteral("insert into bank_service (bank_service_id, balance_article_id, bank_acc_id, type_zap, "
+                          "currency_id, parent_id) values (1, %1, 7, 0, -933, 0)")
+               .arg(IDToStr(bank)));
+    Direct(QStringLiteral("insert into bank_service (bank_service_id, balance_article_id, bank_acc_id, type_zap, "
+                          "currency_id, parent_id) values (2, %1, null, 1, -933, 0)")
+               .arg(IDToStr(cash)));
 
     struct Case
     {

@@ -29,16 +29,6 @@ protected:
         type->Save();
         return type->GetID();
     }
-
-    static QString Refusal(const std::function<void()> &post)
-    {
-        try {
-            post();
-        } catch (const Exception &e) {
-            return e.message();
-        }
-        return QString();
-    }
 };
 
 } // namespace
