@@ -1,6 +1,7 @@
 #include "fin_settings.h"
 
 #include "accounts/fin_balance_article.h"
+#include "fw_dm.h"
 #include "shell_constants_list.h"
 #include "shell_session.h"
 
@@ -65,14 +66,21 @@ TObjectID CachedId(const char *code)
     return ConstTextToId(text);
 }
 
+// A caller without a session of its own reads in the program's session.
+TDMSession *SessionOrMain(TDMSession *session)
+{
+    return session ? session : MainSession;
+}
+
 TpdBalanceArticle *CachedAccount(TDMSession *session, const char *code)
 {
-    return static_cast<TpdBalanceArticle *>(GetConstObject(session, QLatin1String(code), TpdBalanceArticle::Class()));
+    return static_cast<TpdBalanceArticle *>(
+        GetConstObject(SessionOrMain(session), QLatin1String(code), TpdBalanceArticle::Class()));
 }
 
 void StoreObject(TDMSession *session, const char *code, const TPDObject *object)
 {
-    SetConstObject(session, QLatin1String(code), object);
+    SetConstObject(SessionOrMain(session), QLatin1String(code), object);
 }
 
 } // namespace

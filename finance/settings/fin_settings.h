@@ -16,7 +16,8 @@
 // cache: read once per session and kept there; a write through this unit
 // refreshes the writing session's entry, and the object callers already hold
 // is reloaded in place. Such an object belongs to the cache: never free it.
-// Identifier 0 means "not set".
+// Identifier 0 means "not set". A null session stands for the program's
+// main session.
 
 #include "fw_types.h"
 

@@ -225,6 +225,8 @@ TEST_F(FinSettings, AccountKeysAreServedFromTheSessionCache)
     EXPECT_EQ(Common("FIN_BALANCE_NDS").toString(), IDToStr(vatIn->GetID()));
     EXPECT_EQ(GetFinBalanceNds(session)->GetID(), vatIn->GetID());
 
+    EXPECT_EQ(GetFinBalanceNds(nullptr), first) << "the program's session stands in";
+
     // The keys are cached apart; a missing one gives an empty object.
     TpdBalanceArticle *bank = GetBankBuchAccount(session);
     ASSERT_NE(bank, nullptr);
