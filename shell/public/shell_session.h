@@ -72,6 +72,9 @@ constexpr double EmptyDateValue = -700000;
 QString GetConstValue(const QString &code);
 QString GetUserConstValue(const QString &code, TObjectID userID);
 void SetUserConstValue(const QString &code, const QString &text);
+// Writes the common value (not a user's own, not encoded) in the session's
+// transaction and sets code=text in the session values.
+void SetConstValue(const QString &code, const QString &text);
 QString GetConstStr(const QString &code);
 QString GetUserConstStr(const QString &code);
 QString GetUserOrConstStr(const QString &code);
@@ -81,6 +84,13 @@ bool GetConstBool(const QString &code);
 // Rounded to a whole identifier; 0 when not a number.
 TObjectID ConstTextToId(const QString &text);
 TObjectID GetUserConstId(const QString &code);
+// A common constant that names an object of pdClass: the object is loaded
+// once and kept with the session value of the code (the cache owns it); an
+// empty object (identifier 0) when the constant is missing. The write does
+// nothing without an object; otherwise it stores the identifier, sets the
+// session value and reloads the kept object in place.
+TPDObject *GetConstObject(TDMSession *session, const QString &code, const TPDClass &pdClass);
+void SetConstObject(TDMSession *session, const QString &code, const TPDObject *object);
 // --- typed accessors ---
 TDateTime GetDateWork();
 void SetDateWork(TDateTime date);

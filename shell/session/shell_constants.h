@@ -49,18 +49,13 @@ extern std::function<void()> OnDateWorkChange;
 extern std::function<void()> OnWorkPeriodChange;
 extern std::function<void()> OnPdrChange;
 
-void SetConstValue(const QString &code, const QString &text);
 // A number is true unless 0; "True"/"False" in any case; anything else false.
 bool ConstTextToBool(const QString &text);
 bool GetUserConstBool(const QString &code);
 TObjectID GetConstId(const QString &code);
 
-// A constant that names an object of pdClass: the object is loaded once and
-// kept with the session value of the code; an empty object (identifier 0)
-// when the constant is missing.
-TPDObject *GetConstObject(TDMSession *session, const QString &code, const TPDClass &pdClass);
+// The own-value variants of GetConstObject and SetConstObject (shell_session.h).
 TPDObject *GetUserConstObject(TDMSession *session, const QString &code, const TPDClass &pdClass);
-void SetConstObject(TDMSession *session, const QString &code, const TPDObject *object);
 void SetUserConstObject(TDMSession *session, const QString &code, const TPDObject *object);
 
 QString GetOpenFormArray();
