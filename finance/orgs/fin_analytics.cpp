@@ -54,8 +54,8 @@ namespace {
 
 void RegisterFinAnalyticsSchema()
 {
-    // fin_article_id names a financial article; the articles' book adds its
-    // own reference when it creates its table.
+    // fin_article_id names a financial article: the reference is added once
+    // both tables exist (the index comes with it).
     RegisterSchemaScript(
         QStringLiteral("finance.orgs.analytics"), FinanceBooksOrder,
         NsiTableScript(QStringLiteral("fin_analitica"), QStringLiteral("fin_analitica_id"), QStringLiteral(R"sql(
@@ -64,8 +64,10 @@ void RegisterFinAnalyticsSchema()
             NsiTableScript(QStringLiteral("fin_analytics"), QStringLiteral("fin_analytics_id"), QStringLiteral(R"sql(
   name VARCHAR(100),
   ftype VARCHAR(100),
-  fin_article_id NUMERIC(18,0))sql")) +
-            QStringLiteral("CREATE INDEX fin_analytics_article ON fin_analytics (fin_article_id);\n"));
+  fin_article_id NUMERIC(18,0))sql")));
+    RegisterSchemaScript(QStringLiteral("finance.orgs.analytics.article"), FinanceBooksOrder + 1,
+                         QStringLiteral("ALTER TABLE fin_analytics ADD FOREIGN KEY (fin_article_id) REFERENCES "
+                                        "fin_article;\n"));
     const QString library = QString::fromLatin1(FinanceLibrary);
     RegisterSchemaScript(QStringLiteral("finance.orgs.analytics.tree"), FinanceBooksDataOrder,
                          TreeNodeInsertSQL(-12037, ReferenceBooksFolderID, QStringLiteral("Дополнительные аналитики"),

@@ -4,6 +4,7 @@
 // (fin_analitica), one for documents (fin_analytics, each analytic with its
 // financial article). They never share rows.
 
+#include "articles/fin_article.h"
 #include "nsi/ref_nsi.h"
 
 class TpdFinAnalitica : public TpdBaseNsi
@@ -46,6 +47,7 @@ class TpdFinAnalytics : public TpdBaseNsi
     Q_PROPERTY(QString Name READ Name WRITE SetName)
     Q_PROPERTY(QString Ftype READ Ftype WRITE SetFtype)
     Q_PROPERTY(TObjectID FinArticleID READ FinArticleID WRITE SetFinArticleID)
+    Q_PROPERTY(TpdArticle *FinArticle READ FinArticle)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
@@ -57,8 +59,13 @@ public:
     QString Ftype() const { return m_ftype; }
     void SetFtype(const QString &value) { SetStringValue(m_ftype, value); }
     // The financial article of the analytic; 0 is stored as NULL.
-    TObjectID FinArticleID() const { return m_finArticleId; }
-    void SetFinArticleID(TObjectID value) { SetIDValue(m_finArticleId, value); }
+    TObjectID FinArticleID() const { return ObjectIDDef(m_finArticle, m_finArticleId); }
+    void SetFinArticleID(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_finArticleId, m_finArticle), m_finArticle, value);
+    }
+    // The article, loaded on first use and dropped when the identifier changes.
+    TpdArticle *FinArticle() { return GetRefObject(m_finArticle, m_finArticleId); }
     QString GetDisplayText() const override { return m_name; }
 
 protected:
@@ -67,6 +74,7 @@ protected:
 private:
     QString m_name;
     QString m_ftype;
+    TpdArticle *m_finArticle = nullptr;
     TObjectID m_finArticleId;
 };
 

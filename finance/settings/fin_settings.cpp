@@ -1,6 +1,7 @@
 #include "fin_settings.h"
 
 #include "accounts/fin_balance_article.h"
+#include "articles/fin_article.h"
 #include "fw_dm.h"
 #include "shell_constants_list.h"
 #include "shell_session.h"
@@ -125,6 +126,11 @@ QString FinSettingFloatText(double value)
     TObjectID Get##Name##Id(TDMSession *)                                                                              \
     {                                                                                                                  \
         return CachedId(Code);                                                                                         \
+    }                                                                                                                  \
+    TpdArticle *Get##Name(TDMSession *session)                                                                         \
+    {                                                                                                                  \
+        return static_cast<TpdArticle *>(                                                                              \
+            GetConstObject(SessionOrMain(session), QLatin1String(Code), TpdArticle::Class()));                         \
     }                                                                                                                  \
     void Set##Name(TDMSession *session, const TPDObject *article)                                                      \
     {                                                                                                                  \

@@ -25,9 +25,10 @@
 
 class TDMSession;
 class TPDObject;
+class TpdArticle;
 class TpdBalanceArticle;
 
-// --- financial articles (the identifier; the article object is the article book's) ---
+// --- financial articles (cached objects, identifier 0 when not set; the identifier alone without a load) ---
 
 // Bank commission ("Учет комиссии банка").
 TObjectID GetArticleBankKomId(TDMSession *session);
@@ -35,6 +36,9 @@ TObjectID GetArticleBankKomId(TDMSession *session);
 TObjectID GetFinArticleNdsId(TDMSession *session);
 // VAT separated on receipts ("Выделять при поступлении").
 TObjectID GetFinArticleNdsInId(TDMSession *session);
+TpdArticle *GetArticleBankKom(TDMSession *session);
+TpdArticle *GetFinArticleNds(TDMSession *session);
+TpdArticle *GetFinArticleNdsIn(TDMSession *session);
 // The article's identifier becomes the value; no article, no change.
 void SetArticleBankKom(TDMSession *session, const TPDObject *article);
 void SetFinArticleNds(TDMSession *session, const TPDObject *article);

@@ -10,6 +10,9 @@
 #include "orgs/fin_main_org.h"
 #include "reference_pickers.h"
 
+#include <QEvent>
+#include <QKeyEvent>
+
 namespace {
 
 // Book numbers of the pickers.
@@ -301,13 +304,41 @@ TFormFinAnalytics::TFormFinAnalytics(QWidget *owner) : TFormBaseDBGrid(owner)
     data->AddField(QStringLiteral("ChangeTime"), TFieldType::DateTime);
     for (const char *field : {"Kod", "Name", "Ftype"})
         data->AddField(QString::fromLatin1(field), TFieldType::String, 100);
-    DeclareListFields(data, &TpdFinAnalytics::staticMetaObject, {});
+    const QString articleName = QStringLiteral("FinArticle.ShortName");
+    DeclareListFields(data, &TpdFinAnalytics::staticMetaObject, {articleName});
     SetFieldLabels(data, {{"Owner", "Владелец"}, {"ChangeTime", "Время изменения"}});
     AddDesignedColumn(QStringLiteral("Код"), QStringLiteral("Kod"));
     AddDesignedColumn(QStringLiteral("Наименование"), QStringLiteral("Name"));
     AddDesignedColumn(QStringLiteral("Тип"), QStringLiteral("Ftype"));
+    m_articleColumn = AddDesignedColumn(QStringLiteral("Фин. аналитика"), articleName);
+    PickOnGridButton(this, m_articleColumn, TpdArticle::GetTreeNodeID(), QStringLiteral("FinArticleID"), articleName);
     AddDesignedColumn(QStringLiteral("Владелец"), QStringLiteral("Owner"));
     AddDesignedColumn(QStringLiteral("Время изменения"), QStringLiteral("ChangeTime"));
+    Grid()->Table()->installEventFilter(this);
+}
+
+bool TFormFinAnalytics::ClearArticleKey(int key, int column)
+{
+    TDataSet *data = ListController().GridDataSet();
+    if (column != m_articleColumn || (key != Qt::Key_Backspace && key != Qt::Key_Delete) || !data || !data->IsEditing())
+        return false;
+    auto *analytic = dynamic_cast<TpdFinAnalytics *>(ListController().CurrentObject());
+    if (!analytic)
+        return false;
+    data->FieldByName(QStringLiteral("FinArticleID"))->Clear();
+    analytic->SetFinArticleID(TObjectID());
+    Grid()->Table()->viewport()->update();
+    return true;
+}
+
+bool TFormFinAnalytics::eventFilter(QObject *watched, QEvent *event)
+{
+    // The key goes on to the common list handling after the article is cleared.
+    if (watched == Grid()->Table() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        Guarded([&] { ClearArticleKey(key->key(), Grid()->Table()->currentIndex().column()); });
+    }
+    return TFormBaseDBGrid::eventFilter(watched, event);
 }
 
 void TFormFinAnalytics::FormShow()

@@ -93,8 +93,16 @@ public:
     static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
     static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
 
+    // Backspace or Delete on the article column of a row in editing clears
+    // the article; true when it did.
+    bool ClearArticleKey(int key, int column);
+
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_articleColumn = -1;
 };
 
 // The forms of these books in the form registry; safe to call again.

@@ -4,6 +4,7 @@
 
 #include "fin_fixture.h"
 
+#include "articles/fin_article.h"
 #include "fw_ptr.h"
 #include "nsi/ref_nsi_books.h"
 #include "orgs/fin_analytics.h"
@@ -79,12 +80,25 @@ TEST_F(FinAnalytics, DocumentAnalyticKeepsItsArticleApart)
     EXPECT_EQ(analytic->GetDisplayText(), QStringLiteral("Проект"));
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("fin_analytics"), QStringLiteral("fin_article_id is null")), 1);
-    analytic->SetFinArticleID(TObjectID::fromInt(55));
+    const auto newArticle = [this](const char *kod) {
+        auto *article = New<TpdArticle>();
+        article->SetKod(QString::fromLatin1(kod));
+        article->Save();
+        return article;
+    };
+    TpdArticle *rent = newArticle("05");
+    TpdArticle *fuel = newArticle("06");
+    analytic->SetFinArticleID(rent->GetID());
     analytic->Save();
     session->Commit();
-    EXPECT_EQ(Rows(QStringLiteral("fin_analytics"), QStringLiteral("fin_article_id = 55")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_analytics"), QStringLiteral("fin_article_id = %1").arg(IDToStr(rent->GetID()))),
+              1);
     TFWPtr<TpdFinAnalytics> read(TPDObject::CreateById<TpdFinAnalytics>(session, analytic->GetID()));
-    EXPECT_EQ(read->FinArticleID(), TObjectID::fromInt(55));
+    EXPECT_EQ(read->FinArticleID(), rent->GetID());
+    // A loaded article gives way to the one a new identifier names.
+    EXPECT_EQ(read->FinArticle()->Kod(), QStringLiteral("05"));
+    read->SetFinArticleID(fuel->GetID());
+    EXPECT_EQ(read->FinArticle()->Kod(), QStringLiteral("06"));
     read->SetFinArticleID(TObjectID());
     read->Save();
     session->Commit();

@@ -6,6 +6,7 @@
 #include "accounts/acc_fixture.h"
 
 #include "fw_dm.h"
+#include "articles/fin_article.h"
 #include "settings/fin_settings.h"
 #include "settings/fw_report_info.h"
 #include "shell_session.h"
@@ -273,6 +274,15 @@ TEST_F(FinSettings, ArticleKeysGiveTheCachedIdentifier)
     LogIn();
     EXPECT_EQ(GetFinArticleNdsId(session), TObjectID::fromInt(9));
     EXPECT_EQ(GetFinArticleNdsInId(session), stand->GetID());
+
+    // The object read gives the stored article itself, from the same cache.
+    auto *article = New<TpdArticle>();
+    article->SetKod(QStringLiteral("07"));
+    article->Save();
+    SetArticleBankKom(session, article);
+    EXPECT_EQ(GetArticleBankKom(session)->GetID(), article->GetID());
+    EXPECT_EQ(GetArticleBankKom(session)->Kod(), QStringLiteral("07"));
+    EXPECT_EQ(GetArticleBankKomId(session), article->GetID());
 }
 
 // The packed constants catalogue lists every key as a common setting of the

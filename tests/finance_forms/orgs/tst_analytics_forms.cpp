@@ -8,6 +8,8 @@
 #include "form_registry.h"
 #include "orgs/fin_analytics.h"
 #include "orgs/fin_org_forms.h"
+#include "articles/fin_article.h"
+#include "grid/grid_view.h"
 #include "script/shared_data.h"
 
 #include <QScopeGuard>
@@ -52,8 +54,8 @@ TEST_F(AnalyticsForms, NodesOpenTheListsWithTheirColumns)
     EXPECT_EQ(Unfocusable(accounting->Grid(), {"Owner", "ChangeTime", "Name"}), (QStringList{"Owner", "ChangeTime"}));
 
     auto *documents = Open<TFormFinAnalytics>();
-    EXPECT_EQ(VisibleCaptions(documents->Grid()).mid(0, 5),
-              (QStringList{"Код", "Наименование", "Тип", "Владелец", "Время изменения"}));
+    EXPECT_EQ(VisibleCaptions(documents->Grid()).mid(0, 6),
+              (QStringList{"Код", "Наименование", "Тип", "Фин. аналитика", "Владелец", "Время изменения"}));
     EXPECT_EQ(Unfocusable(documents->Grid(), {"Owner", "ChangeTime", "Kod"}), (QStringList{"Owner", "ChangeTime"}));
     EXPECT_FALSE(documents->Grid()->ShowGroupPanel());
     EXPECT_EQ(documents->ListController().Dataset()->FieldByName(QStringLiteral("Name"))->Size(), 100);
@@ -108,4 +110,36 @@ TEST_F(AnalyticsForms, DocumentAnalyticsAreNotChecked)
     EXPECT_EQ(Rows(QStringLiteral("fin_analitica")), 0);
     EXPECT_TRUE(hints.isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The article column shows the analytic's article; Backspace or Delete on it
+// clears the article only while the row is being edited, and the row is
+// stored with no article.
+TEST_F(AnalyticsForms, ArticleColumnShowsTheArticleAndItsKeyClearsIt)
+{
+    auto *article = New<TpdArticle>();
+    article->SetKod(QStringLiteral("05"));
+    article->SetShortName(QStringLiteral("Аренда"));
+    article->Save();
+    auto *analytic = New<TpdFinAnalytics>();
+    analytic->SetName(QStringLiteral("Склад"));
+    analytic->SetFinArticleID(article->GetID());
+    analytic->Save();
+    session->Commit();
+
+    auto *form = Open<TFormFinAnalytics>();
+    TGridView *grid = form->Grid();
+    const int column = grid->FindColumn(QStringLiteral("FinArticle.ShortName"));
+    ASSERT_GE(column, 0);
+    EXPECT_EQ(Column(form, QStringLiteral("FinArticle.ShortName")), QStringList{QStringLiteral("Аренда")});
+
+    TPDListDataset *data = form->ListController().Dataset();
+    EXPECT_FALSE(form->ClearArticleKey(Qt::Key_Delete, column)) << "not in editing";
+    data->Edit();
+    EXPECT_FALSE(form->ClearArticleKey(Qt::Key_A, column));
+    EXPECT_FALSE(form->ClearArticleKey(Qt::Key_Delete, column - 1)) << "another column";
+    EXPECT_TRUE(form->ClearArticleKey(Qt::Key_Backspace, column));
+    data->Post();
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("fin_analytics"), QStringLiteral("name = 'Склад' and fin_article_id is null")), 1);
 }
