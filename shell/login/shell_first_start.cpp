@@ -100,14 +100,22 @@ void SetAdminPasswordWriter(TAdminPasswordWriter writer)
 
 void CreateFirstDatabase(const QString &database, const QString &adminPassword)
 {
+    // A local database is built under a name of its own and takes its real
+    // name only when complete: a start cut off half way (killed, power lost)
+    // leaves no database that the next start would take for a finished one.
+    const bool local = IsLocalDatabase(database);
+    const QString building = local ? database + QStringLiteral(".creating") : database;
     TDBConnectParams params;
-    params.database = database;
+    params.database = building;
     params.userName = EmbeddedUser;
     bool created = false;
     try {
         const QFileInfo info(database);
-        if (IsLocalDatabase(database) && !QDir().mkpath(info.absolutePath()))
+        if (local && !QDir().mkpath(info.absolutePath()))
             throw Exception(QStringLiteral("Не могу создать каталог ") + info.absolutePath());
+        // What an earlier cut-off start left behind.
+        if (local && QFileInfo::exists(building) && !QFile::remove(building))
+            throw Exception(QStringLiteral("Не могу удалить файл ") + building);
         {
             TDBConnection connection;
             connection.CreateDatabase(params);
@@ -117,7 +125,7 @@ void CreateFirstDatabase(const QString &database, const QString &adminPassword)
         if (passwordWriter()) {
             const TFWPtr<TDMSession> session(TSDIBObjectFactory::Instance()->CreateSession());
             session->Params = {QStringLiteral("USER NAME=") + EmbeddedUser,
-                               QStringLiteral("REMOTE DATABASE=") + database};
+                               QStringLiteral("REMOTE DATABASE=") + building};
             session->UserName = QStringLiteral("ADMINISTRATOR");
             session->SilentErrors = true;
             // On failure the guard rolls back and freeing the session disconnects it.
@@ -129,6 +137,9 @@ void CreateFirstDatabase(const QString &database, const QString &adminPassword)
             }
             session->Disconnect();
         }
+        if (local && !QFile::rename(building, database))
+            throw Exception(QStringLiteral("Не могу переименовать файл ") + building + QStringLiteral(" в ") +
+                            database);
     } catch (const Exception &e) {
         if (created) {
             try {
@@ -136,7 +147,7 @@ void CreateFirstDatabase(const QString &database, const QString &adminPassword)
                 dropper.Open(params);
                 dropper.DropDatabase();
             } catch (...) {
-                QFile::remove(database);
+                QFile::remove(building);
             }
         }
         throw Exception(QStringLiteral("Не удалось создать базу данных ") + database + QStringLiteral("\n")

@@ -114,6 +114,33 @@ TEST_F(FirstStartTest, FailedSchemaDropsTheHalfMadeDatabase)
     EXPECT_FALSE(QFileInfo::exists(database));
 }
 
+// The database takes its name only once complete; what a cut-off start left
+// under the building name is no database and is made again.
+TEST_F(FirstStartTest, DatabaseTakesItsNameOnlyWhenComplete)
+{
+    const QString building = database + QStringLiteral(".creating");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(database).absolutePath()));
+    ASSERT_TRUE(WriteTestFile(building, QByteArray("left by a start that was killed")));
+    EXPECT_TRUE(DatabaseNeedsCreation(database));
+    bool nameTakenEarly = true;
+    SetAdminPasswordWriter([&](TDMSession *session, const QString &password) {
+        nameTakenEarly = QFileInfo::exists(database);
+        auto *sd = static_cast<TSDSession *>(session);
+        TSQLParams params;
+        params.SetValue(QStringLiteral("P"), QStringLiteral("hashed:") + password);
+        std::unique_ptr<TSQLQuery> query(sd->CreateQuery());
+        sd->ExecuteSQL(query.get(), QStringLiteral("update fs_users set password = :P where id = -3"), &params,
+                       nullptr);
+    });
+    CreateFirstDatabase(database, QStringLiteral("s3cret"));
+    EXPECT_FALSE(nameTakenEarly) << "the database had its name before it was complete";
+    EXPECT_TRUE(QFileInfo::exists(database));
+    EXPECT_FALSE(QFileInfo::exists(building));
+    EXPECT_FALSE(DatabaseNeedsCreation(database));
+    EXPECT_EQ(Scalar(QStringLiteral("select password from fs_users where id = -3")).toString(),
+              QStringLiteral("hashed:s3cret"));
+}
+
 TEST_F(FirstStartTest, PasswordDialogWantsTwoEqualPasswords)
 {
     QTimer::singleShot(0, [] {
