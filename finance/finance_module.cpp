@@ -4,6 +4,7 @@
 #include "articles/fin_articles.h"
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
+#include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 
 void RegisterFinanceModule()
@@ -13,4 +14,5 @@ void RegisterFinanceModule()
     RegisterSmallFinanceBooks();
     RegisterArticleBooks();
     RegisterFinanceOrgBooks();
+    RegisterOperationBooks();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-// The finance schema with the tables of other finance books that the
-// account finders join (their later owners create them in a new database;
-// here only the columns the finders read), and helpers that store accounts,
-// dictionary rows and goods.
+// The finance schema and helpers that store accounts, dictionary rows and
+// goods.
 
 #include "fin_fixture.h"
 
@@ -18,9 +16,6 @@ protected:
         FinTest::SetUp();
         // The bank account 7 that the bank services of the tests name.
         Direct(QStringLiteral("insert into org_bank_acc (bank_acc_id, bank_acc) values (7, '3012000000007')"));
-        Direct(QStringLiteral("create table fin_connected_filter (fin_connected_filter_id numeric(18,0) not null "
-                              "primary key, balance_article_id numeric(18,0), num_tree integer, fin_article_id "
-                              "numeric(18,0), filter_fin_article_id numeric(18,0))"));
     }
 
     // A stored account; the fixture's session owns it.
