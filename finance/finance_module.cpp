@@ -5,6 +5,7 @@
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
 #include "orgs/fin_orgs.h"
+#include "processes/fin_process.h"
 
 void RegisterFinanceModule()
 {
@@ -13,4 +14,5 @@ void RegisterFinanceModule()
     RegisterSmallFinanceBooks();
     RegisterArticleBooks();
     RegisterFinanceOrgBooks();
+    RegisterFinanceProcesses();
 }
