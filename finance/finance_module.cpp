@@ -6,6 +6,7 @@
 #include "finance_schema.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
+#include "processes/fin_process.h"
 
 void RegisterFinanceModule()
 {
@@ -15,4 +16,5 @@ void RegisterFinanceModule()
     RegisterArticleBooks();
     RegisterFinanceOrgBooks();
     RegisterOperationBooks();
+    RegisterFinanceProcesses();
 }
