@@ -246,13 +246,17 @@ void TpdFlowDoc::UndoExports()
 
 void TpdFlowDoc::WriteDocLog(int changeType, const QString &text, int status, const QString &condition)
 {
-    if (FlowProcessInID().isNull() || !FlowProcessIn()->IsLoged())
+    if (FlowProcessInID().isNull())
+        return;
+    // The process is asked for once: every ask reloads it.
+    TpdProcessIn *process = FlowProcessIn();
+    if (!process->IsLoged())
         return;
     TFWPtr<TpdFlowDocLog> log(TFWObject::Create<TpdFlowDocLog>(GetSession()));
     log->SetUserName(FlowCurrentUserName());
     log->SetDocId(GetID());
     log->SetDat(TDateTime::Now());
-    log->SetInfo(FlowProcessName() + QLatin1Char(' ') + GetDocInfo() + QStringLiteral("\r\n") + text);
+    log->SetInfo(process->Name() + QLatin1Char(' ') + GetDocInfo() + QStringLiteral("\r\n") + text);
     log->ChangeType()->SetValueIndex(changeType);
     log->SetCondition(condition);
     log->SetStatus(status);

@@ -13,6 +13,16 @@
 
 namespace {
 
+// One code unit folded to its case-less form: the ASCII letters of column
+// names directly, the rest through Unicode's simple case folding.
+char32_t FoldedUnit(QChar c) noexcept
+{
+    const char16_t unit = c.unicode();
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char32_t(unit + (u'a' - u'A')) : char32_t(unit);
+    return QChar::toCaseFolded(char32_t(unit));
+}
+
 TFieldDef FieldDefOf(const TDBFieldInfo &info)
 {
     TFieldDef def;
@@ -491,9 +501,31 @@ void TSQLQuery::SetSQL(const QString &sql)
     m_sql = sql;
 }
 
+bool operator==(const TColumnName &a, const TColumnName &b) noexcept
+{
+    const qsizetype size = a.Text.size();
+    if (size != b.Text.size())
+        return false;
+    const QChar *left = a.Text.constData();
+    const QChar *right = b.Text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (left[i] != right[i] && FoldedUnit(left[i]) != FoldedUnit(right[i]))
+            return false;
+    }
+    return true;
+}
+
+size_t qHash(const TColumnName &key, size_t seed) noexcept
+{
+    quint64 hash = 0;
+    for (QChar c : key.Text)
+        hash = hash * 31 + FoldedUnit(c);
+    return qHash(hash, seed);
+}
+
 int TSQLQuery::ColumnIndex(const QString &name) const
 {
-    return m_columnIndex.value(name.toUpper(), -1);
+    return m_columnIndex.value(TColumnName{name}, -1);
 }
 
 QVariant TSQLQuery::RawValue(int column) const
@@ -685,7 +717,7 @@ void TSQLQuery::TakeColumns(TDBQuery &query)
     }
     // The first column of a name is the one a name finds.
     for (int i = count - 1; i >= 0; --i)
-        m_columnIndex.insert(m_columns.at(i).Name.toUpper(), i);
+        m_columnIndex.insert(TColumnName{m_columns.at(i).Name}, i);
 }
 
 void TSQLQuery::ReadRows(TDBQuery &query)

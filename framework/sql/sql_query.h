@@ -15,6 +15,16 @@ class TDBQuery;
 class TDBTransaction;
 class TSQLRowStore;
 
+// A column name that compares and hashes without regard to case, so that
+// finding a column makes no upper-case copy of the name asked for (mappers
+// find every column of every result they read by name).
+struct TColumnName
+{
+    QString Text;
+};
+bool operator==(const TColumnName &a, const TColumnName &b) noexcept;
+size_t qHash(const TColumnName &key, size_t seed = 0) noexcept;
+
 // The result of an SQL text as a dataset: a session runs the text (see
 // TSDSession::ExecuteSQL) and the rows of a SELECT are read whole into the
 // dataset, so that they outlive the commit that ends the engine's cursor.
@@ -140,7 +150,7 @@ private:
 
     QString m_sql;
     QVector<Column> m_columns;
-    QHash<QString, int> m_columnIndex; // upper-case name -> first column of it
+    QHash<TColumnName, int> m_columnIndex; // name in any case -> first column of it
     std::unique_ptr<TSQLRowStore> m_rows;
     std::unique_ptr<TSQLRowStore> m_cursorTexts; // shared texts of the cursor's rows
     qint64 m_rowsAffected = 0;

@@ -168,3 +168,37 @@ TEST_F(SDTest, LongTextsAcrossBlocksReadBackWhole)
     }
     session->Commit();
 }
+
+// A column is found by its name in any case (the first of a repeated name),
+// names outside ASCII included; a name the result lacks finds none.
+TEST_F(SDTest, ColumnsAreFoundByNameInAnyCase)
+{
+    Direct(QStringLiteral("create table names (id integer, flow_process_in_id integer)"));
+    Direct(QStringLiteral("insert into names values (1, 2)"));
+    TSDSession *session = OpenSession();
+    std::unique_ptr<TSQLQuery> query(session->CreateQuery());
+    session->ExecuteSQL(query.get(),
+                        QStringLiteral("select id, flow_process_in_id, id as \"Id\", id as \"Имя\" from names"),
+                        nullptr, nullptr);
+    ASSERT_EQ(query->ColumnCount(), 4);
+    const struct
+    {
+        QString name;
+        int column;
+    } cases[] = {
+        {QStringLiteral("ID"), 0},
+        {QStringLiteral("id"), 0},
+        {QStringLiteral("iD"), 0},
+        {QStringLiteral("flow_process_in_id"), 1},
+        {QStringLiteral("FLOW_Process_IN_ID"), 1},
+        {QStringLiteral("Имя"), 3},
+        {QStringLiteral("имя"), 3},
+        {QStringLiteral("ИМЯ"), 3},
+        {QStringLiteral("flow_process_in"), -1},
+        {QStringLiteral("idx"), -1},
+        {QString(), -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(query->ColumnIndex(c.name), c.column) << c.name.toStdString();
+    EXPECT_EQ(query->RawValue(QStringLiteral("Flow_Process_In_Id")).toInt(), 2);
+}
