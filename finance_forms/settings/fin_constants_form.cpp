@@ -164,6 +164,7 @@ TFormFinConstants::TFormFinConstants(QWidget *owner) : TFormBaseConstants(owner)
     connect(cbKassirPeriod, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     for (QLineEdit *edit : {static_cast<QLineEdit *>(edKassirDate), edPatternNum, edTaxCirculating})
         connect(edit, &QLineEdit::textChanged, this, [this] { Changed(); });
+    connect(edTaxCirculating, &QLineEdit::textEdited, this, [this] { m_taxEdited = true; });
 
     // The screen, top to bottom.
     auto *layout = new QVBoxLayout(client);
@@ -343,7 +344,9 @@ void TFormFinConstants::LoadConstants(TDMSession *session)
     const TDateTime date = GetKassirDate(session);
     edKassirDate->SetDate(date.value() > 0 ? date : TDateTime());
     edPatternNum->setText(QString::number(GetPatternNum(session)));
-    edTaxCirculating->setText(FinConstantsTaxText(GetTaxCirculating(session)));
+    m_taxLoaded = GetTaxCirculating(session);
+    m_taxEdited = false;
+    edTaxCirculating->setText(FinConstantsTaxText(m_taxLoaded));
 
     // The processes are working objects from the start: the editors show
     // what will be saved.
@@ -395,7 +398,7 @@ void TFormFinConstants::SaveConstants(TDMSession *session)
 
     SetNdsTypeLinePd(session, m_ndsTypeLinePd);
 
-    SetTaxCirculating(session, FinConstantsTaxPercent(edTaxCirculating->text()));
+    SetTaxCirculating(session, m_taxEdited ? FinConstantsTaxPercent(edTaxCirculating->text()) : m_taxLoaded);
 
     auto idOf = [this](TObjectSetting setting) {
         TPDObject *process = WorkingObject(setting);

@@ -115,6 +115,10 @@ private:
 
     std::array<TObjectField, osCount> m_fields;
     TObjectID m_ndsTypeLinePd;
+    // The percentage as loaded: until the user edits its text, the value
+    // is saved with all its decimals, not as rounded for showing.
+    double m_taxLoaded = 0;
+    bool m_taxEdited = false;
     bool m_filling = false;
 };
 

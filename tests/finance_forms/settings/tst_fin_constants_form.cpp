@@ -584,10 +584,21 @@ TEST_F(FinConstantsForm, NumberBoxesConvertTheirTexts)
     EXPECT_EQ(FinConstantsTaxText(1234.5), QStringLiteral("1 234.50"));
     EXPECT_EQ(FinConstantsTaxText(-0.5), QStringLiteral("-0.50"));
 
+    // A percentage with more decimals than shown is kept while its text is untouched.
+    SetConstValue(QStringLiteral("TAX_CIRCULATING"), QStringLiteral("12.345"));
+    session->Commit();
+    ConstantsStore().Committed();
     TFormFinConstants *form = Open();
+    EXPECT_EQ(form->edTaxCirculating->text(), QStringLiteral("12.35"));
     Type(form->edPatternNum, QStringLiteral("4 б"));
     form->BtnSave()->click();
     EXPECT_EQ(Stored(QStringLiteral("PATTERN_NUM")), QStringLiteral("0"));
+    EXPECT_EQ(Stored(QStringLiteral("TAX_CIRCULATING")), QStringLiteral("12.345"));
+    // Retyped as shown.
+    Type(form->edTaxCirculating, QStringLiteral("12.3"));
+    Type(form->edTaxCirculating, QStringLiteral("12.35"));
+    form->BtnSave()->click();
+    EXPECT_EQ(Stored(QStringLiteral("TAX_CIRCULATING")), QStringLiteral("12.35")) << "a typed text is taken as typed";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
