@@ -33,7 +33,7 @@ namespace {
 const QString TaxCaption = QStringLiteral("%оборотных налогов");
 const QString TaxFormat = QStringLiteral(",0.00;-,0.00");
 
-// Book of the finance business processes and of the line types.
+// Book of the finance business processes.
 constexpr int ProcessBook = 6032;
 
 QVariant FirstOf(const QVariant &value)
@@ -46,6 +46,21 @@ QCheckBox *CheckBox(const char *name, const QString &caption, QWidget *parent)
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
     return box;
+}
+
+// What a box shows of its record: the property's text, nothing for none.
+QString ShownText(TPDObject *object, const QString &property)
+{
+    return object && object->HasID() ? GetPropValueByPath(object, property).toString() : QString();
+}
+
+QString LineTypeName(TDMSession *session, TObjectID id)
+{
+    if (id.isNull())
+        return QString();
+    TFWPtr<TPDObject> type(TpdPrimaryDocArticle::Class().Create(session));
+    type->Load(id);
+    return ShownText(type.get(), QStringLiteral("Name"));
 }
 
 QLabel *Label(const QString &caption, QWidget *parent)
@@ -146,15 +161,20 @@ TFormFinConstants::TFormFinConstants(QWidget *owner) : TFormBaseConstants(owner)
     cbKassirUseMol = CheckBox("cbKassirUseMol", QStringLiteral("Учет по МОЛам"), client);
     cbKassirUseAcc = CheckBox("cbKassirUseAcc", QStringLiteral("Учет по Р/сч"), client);
 
-    AddObjectField(osArticleNds, edArticleNds, TpdArticle::Class(), TpdArticle::GetTreeNodeID(), "Name");
-    AddObjectField(osBalanceNds, edBalanceNds, TpdBalanceArticle::Class(), 12002, "Kod");
-    AddObjectField(osArticleNdsIn, edArticleNdsIn, TpdArticle::Class(), TpdArticle::GetTreeNodeID(), "Name");
-    AddObjectField(osBalanceNdsIn, edBalanceNdsIn, TpdBalanceArticle::Class(), 12002, "Kod");
-    AddObjectField(osArticleBankKom, edArticleBankKom, TpdArticle::Class(), TpdArticle::GetTreeNodeID(), "Name");
-    AddObjectField(osBankBuchAccount, edBankBuchAccount, TpdBalanceArticle::Class(), 12002, "Kod");
-    AddObjectField(osMoneyDocIn, edMoneyDocIn, TpdProcessIn::Class(), ProcessBook, "Name");
-    AddObjectField(osMoneyDocOut, edMoneyDocOut, TpdProcessIn::Class(), ProcessBook, "Name");
-    AddObjectField(osMoneyDocSalary, edMoneyDocSalary, TpdProcessIn::Class(), ProcessBook, "Name");
+    const TPDClass &article = TpdArticle::Class();
+    const TPDClass &account = TpdBalanceArticle::Class();
+    const TPDClass &process = TpdProcessIn::Class();
+    const int articles = TpdArticle::GetTreeNodeID();
+    const int accounts = TpdBalanceArticle::GetTreeNodeID();
+    AddObjectField(osArticleNds, edArticleNds, article, articles, "Name");
+    AddObjectField(osBalanceNds, edBalanceNds, account, accounts, "Kod");
+    AddObjectField(osArticleNdsIn, edArticleNdsIn, article, articles, "Name");
+    AddObjectField(osBalanceNdsIn, edBalanceNdsIn, account, accounts, "Kod");
+    AddObjectField(osArticleBankKom, edArticleBankKom, article, articles, "Name");
+    AddObjectField(osBankBuchAccount, edBankBuchAccount, account, accounts, "Kod");
+    AddObjectField(osMoneyDocIn, edMoneyDocIn, process, ProcessBook, "Name");
+    AddObjectField(osMoneyDocOut, edMoneyDocOut, process, ProcessBook, "Name");
+    AddObjectField(osMoneyDocSalary, edMoneyDocSalary, process, ProcessBook, "Name");
     connect(edNdsTypeLinePd, &TFinConstantEdit::pickRequested, this, [this] { Guarded([this] { PickLineType(); }); });
     connect(edNdsTypeLinePd, &TFinConstantEdit::clearRequested, this, [this] { ClearLineType(); });
 
@@ -253,8 +273,7 @@ void TFormFinConstants::SetObject(TObjectField &field, TObjectID id)
     if (!id.isNull())
         object->Load(id);
     field.object = std::move(object);
-    field.edit->setText(field.object->HasID() ? GetPropValueByPath(field.object.get(), field.shown).toString()
-                                              : QString());
+    field.edit->setText(ShownText(field.object.get(), field.shown));
 }
 
 void TFormFinConstants::Changed()
@@ -290,14 +309,9 @@ void TFormFinConstants::PickLineType()
         return;
     const QVariant &chosen = params.KeyValue;
     m_ndsTypeLinePd = StrToID(Variant::ToString(FirstOf(chosen)));
-    if (chosen.typeId() == QMetaType::QVariantList && chosen.toList().size() > 1) {
-        edNdsTypeLinePd->setText(Variant::ToString(chosen.toList().at(1)));
-    } else {
-        TFWPtr<TPDObject> type(TpdPrimaryDocArticle::Class().Create(ConstantsSession()));
-        if (!m_ndsTypeLinePd.isNull())
-            type->Load(m_ndsTypeLinePd);
-        edNdsTypeLinePd->setText(type->HasID() ? static_cast<TpdPrimaryDocArticle *>(type.get())->Name() : QString());
-    }
+    const bool named = chosen.typeId() == QMetaType::QVariantList && chosen.toList().size() > 1;
+    edNdsTypeLinePd->setText(named ? Variant::ToString(chosen.toList().at(1))
+                                   : LineTypeName(ConstantsSession(), m_ndsTypeLinePd));
     Changed();
 }
 
@@ -313,8 +327,7 @@ void TFormFinConstants::LoadConstants(TDMSession *session)
     m_filling = true;
     const QScopeGuard filled([this] { m_filling = false; });
     auto show = [](QLineEdit *edit, TPDObject *object, const char *property) {
-        edit->setText(object && object->HasID() ? GetPropValueByPath(object, QLatin1String(property)).toString()
-                                                : QString());
+        edit->setText(ShownText(object, QLatin1String(property)));
     };
     show(edArticleNds, GetFinArticleNds(session), "Name");
     show(edArticleNdsIn, GetFinArticleNdsIn(session), "Name");
@@ -324,12 +337,7 @@ void TFormFinConstants::LoadConstants(TDMSession *session)
     show(edBankBuchAccount, GetBankBuchAccount(session), "Kod");
 
     m_ndsTypeLinePd = GetNdsTypeLinePd(session);
-    edNdsTypeLinePd->clear();
-    if (!m_ndsTypeLinePd.isNull()) {
-        TFWPtr<TPDObject> type(TpdPrimaryDocArticle::Class().Create(session));
-        type->Load(m_ndsTypeLinePd);
-        show(edNdsTypeLinePd, type.get(), "Name");
-    }
+    edNdsTypeLinePd->setText(LineTypeName(session, m_ndsTypeLinePd));
 
     cbOstByStatus->setChecked(GetOstByStatus(session));
     cbUseDifNum->setChecked(GetUseDifNum(session));
