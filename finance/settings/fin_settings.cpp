@@ -190,8 +190,7 @@ FIN_ACCOUNT_SETTING(BankBuchAccount, "BANK_BUCH_ACCOUNT")
 // --- flags ---
 
 FIN_FLAG_SETTING(AutoDistrib, "AUTO_DISTRIB")
-// Written by the general constants editor only.
-FIN_FLAG_READ(KassirUseAcc, "KASSIR_USE_ACC")
+FIN_FLAG_SETTING(KassirUseAcc, "KASSIR_USE_ACC")
 FIN_FLAG_SETTING(KassirUseMol, "KASSIR_USE_MOL")
 FIN_FLAG_SETTING(BankByOrg, "BANK_BY_ORG")
 FIN_FLAG_SETTING(AddParamDog, "ADD_PARAM_DOG")

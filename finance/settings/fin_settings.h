@@ -59,8 +59,9 @@ void SetBankBuchAccount(TDMSession *session, const TpdBalanceArticle *account);
 // Money documents open with distribution over debts on.
 bool GetAutoDistrib(TDMSession *session);
 void SetAutoDistrib(TDMSession *session, bool value);
-// The cash book per settlement account; set in the general constants editor.
+// The cash book per settlement account.
 bool GetKassirUseAcc(TDMSession *session);
+void SetKassirUseAcc(TDMSession *session, bool value);
 // The cash book per materially responsible person.
 bool GetKassirUseMol(TDMSession *session);
 void SetKassirUseMol(TDMSession *session, bool value);
