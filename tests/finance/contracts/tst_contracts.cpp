@@ -5,50 +5,15 @@
 
 #include "fin_fixture.h"
 
-#include "contracts/fin_contract.h"
+#include "contract_fixture.h"
 #include "fw_errors.h"
 #include "nsi/ref_nsi_books.h"
 
-#include <QDate>
-
 namespace {
 
-TDateTime Day(int year, int month, int day)
-{
-    return TDateTime::fromDate(QDate(year, month, day));
-}
-
-class Contracts : public FinTest
+class Contracts : public ContractFixture<FinTest>
 {
 protected:
-    void SetUp() override
-    {
-        FinTest::SetUp();
-        kontr = NewOrg(QStringLiteral("Клиент"))->GetID();
-        other = NewOrg(QStringLiteral("Другой"))->GetID();
-        own = NewOrg(QStringLiteral("Своя"))->GetID();
-    }
-
-    // A stored contract (parent 0: a root) of the counterparty.
-    TpdContract *Stored(const QString &number, TObjectID counterparty, TObjectID parent = TObjectID(),
-                        TDateTime dat = TDateTime(), TObjectID currency = TObjectID())
-    {
-        auto *contract = New<TpdContract>();
-        if (!parent.isNull())
-            contract->SetParentId(parent);
-        contract->InitNew();
-        // An appendix has its contract's counterparty.
-        if (parent.isNull())
-            contract->SetOrgKontrID(counterparty);
-        contract->SetOrgID(own);
-        contract->SetNumContract(number);
-        contract->SetName(QStringLiteral("Договор ") + number);
-        contract->SetDat(dat);
-        contract->SetCurrencyID(currency);
-        contract->Save();
-        return contract;
-    }
-
     TFWPtr<TpdContract> Reload(TObjectID id)
     {
         return TFWPtr<TpdContract>(TPDObject::CreateById<TpdContract>(session, id));
@@ -63,10 +28,6 @@ protected:
         numbers.sort();
         return numbers;
     }
-
-    TObjectID kontr;
-    TObjectID other;
-    TObjectID own;
 };
 
 } // namespace
@@ -281,10 +242,10 @@ TEST_F(Contracts, TextsComposeNumberDateAndParent)
 {
     const TDateTime dat = Day(2024, 3, 5);
     const QString datText = DateTimeToStr(dat);
-    TpdContract *root = Stored(QStringLiteral("12/A"), kontr, TObjectID(), dat);
+    TpdContract *root = Stored(QStringLiteral("12/A"), kontr, TObjectID(), own, dat);
     root->SetRem(QStringLiteral("Договор"));
     root->Save();
-    TpdContract *appendix = Stored(QStringLiteral("3"), kontr, root->GetID(), Day(2024, 4, 1));
+    TpdContract *appendix = Stored(QStringLiteral("3"), kontr, root->GetID(), own, Day(2024, 4, 1));
     appendix->SetRem(QStringLiteral("Приложение"));
     appendix->SetName(QStringLiteral("Поставка"));
     TpdContract *bare = Stored(QString(), kontr);
@@ -426,12 +387,12 @@ TEST_F(Contracts, KeyLookUpByNumber)
 // The twelve finders on Firebird.
 TEST_F(Contracts, Finders)
 {
-    TpdContract *a = Stored(QStringLiteral("A"), kontr, TObjectID(), Day(2024, 1, 1));
-    TpdContract *a1 = Stored(QStringLiteral("A1"), kontr, a->GetID(), Day(2024, 2, 1), USD);
-    TpdContract *a2 = Stored(QStringLiteral("A2"), kontr, a->GetID(), Day(2024, 3, 1), BYN);
-    TpdContract *b = Stored(QStringLiteral("B"), other, TObjectID(), Day(2024, 1, 1));
-    TpdContract *b1 = Stored(QStringLiteral("B1"), other, b->GetID(), Day(2024, 3, 1), USD);
-    Stored(QStringLiteral("C"), other);
+    TpdContract *a = Stored(QStringLiteral("A"), kontr, TObjectID(), own, Day(2024, 1, 1));
+    TpdContract *a1 = Stored(QStringLiteral("A1"), kontr, a->GetID(), own, Day(2024, 2, 1), USD);
+    TpdContract *a2 = Stored(QStringLiteral("A2"), kontr, a->GetID(), own, Day(2024, 3, 1), BYN);
+    TpdContract *b = Stored(QStringLiteral("B"), other, TObjectID(), own, Day(2024, 1, 1));
+    TpdContract *b1 = Stored(QStringLiteral("B1"), other, b->GetID(), own, Day(2024, 3, 1), USD);
+    Stored(QStringLiteral("C"), other, TObjectID(), own);
     session->Commit();
     Direct(QStringLiteral("insert into fin_contract_enclosure (contract_enclosure_id, contract_id) values (1, %1)")
                .arg(IDToStr(a1->GetID())));
