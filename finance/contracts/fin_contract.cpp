@@ -513,13 +513,19 @@ void TSQLContract::SelectEnclosuresOfKontrInCurrency(TObjectID kontrId, TObjectI
 
 void TSQLContract::SelectEnclosuresOfParents(const QList<TObjectID> &parents)
 {
-    // The identifiers are the program's own numbers, never typed text.
-    QStringList ids;
-    for (TObjectID id : parents)
-        ids << IDToStr(id);
+    // The identifiers are the program's own numbers, never typed text; the
+    // database takes at most 1500 values in one "in" list.
+    constexpr int chunk = 1000;
+    QStringList lists;
+    for (qsizetype from = 0; from < parents.size(); from += chunk) {
+        QStringList ids;
+        for (TObjectID id : parents.mid(from, chunk))
+            ids << IDToStr(id);
+        lists << QStringLiteral("parent_id in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
     QString condition = QStringLiteral("type_zap = 0");
-    if (!ids.isEmpty())
-        condition += QStringLiteral(" and parent_id in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!lists.isEmpty())
+        condition += QStringLiteral(" and (") + lists.join(QStringLiteral(" or ")) + QLatin1Char(')');
     SelectWhere(condition, {});
 }
 

@@ -410,6 +410,13 @@ TEST_F(Contracts, Finders)
     EXPECT_EQ(Numbers(inUsd.get()), (QStringList{"A1"}));
     TFWPtr<TpdContractList> ofParents(TpdContractList::CreateEnclosuresOfParents(session, {b->GetID()}));
     EXPECT_EQ(Numbers(ofParents.get()), (QStringList{"B1"}));
+    // More parents than one "in" list of the database takes.
+    QList<TObjectID> many;
+    for (int i = 1; i <= 1600; ++i)
+        many << TObjectID::fromInt(900000 + i);
+    many << a->GetID();
+    TFWPtr<TpdContractList> ofMany(TpdContractList::CreateEnclosuresOfParents(session, many));
+    EXPECT_EQ(Numbers(ofMany.get()), (QStringList{"A1", "A2"}));
     TFWPtr<TpdContractList> leaves(TpdContractList::CreateEnclosuresOfParents(session, {}));
     EXPECT_EQ(Numbers(leaves.get()), (QStringList{"A1", "A2", "B1", "C"}));
     TFWPtr<TpdContractList> roots(TpdContractList::CreateRoots(session));

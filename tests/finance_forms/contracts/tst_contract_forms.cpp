@@ -196,3 +196,25 @@ TEST_F(ContractForms, FilterFrameNamesContracts)
     contract->SetRem(QStringLiteral("Договор"));
     EXPECT_EQ(frame.GetDisplayText(contract), contract->ContractName());
 }
+
+// A typed counterparty is looked up among the organisations' names as a
+// bound value; text that names none leaves the counterparty as it was.
+TEST_F(ContractForms, TypedCounterpartyIsLookedUp)
+{
+    auto *contract = New<TpdContract>();
+    contract->SetOrgKontrID(kontr);
+    TObjectID typed;
+    TObjectID injected;
+    RunCard(contract, emEdit, [&](TFormFinContractParentedDlg *card) {
+        QLineEdit *edit = card->OrgLine()->Edit();
+        edit->setText(QStringLiteral("друг"));
+        emit edit->editingFinished();
+        typed = card->Contract()->OrgKontrID();
+        edit->setText(QStringLiteral("x' or '1'='1"));
+        emit edit->editingFinished();
+        injected = card->Contract()->OrgKontrID();
+        card->reject();
+    });
+    EXPECT_EQ(typed, other);
+    EXPECT_EQ(injected, other);
+}
