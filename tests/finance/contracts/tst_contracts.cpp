@@ -450,3 +450,30 @@ TEST_F(Contracts, FirstNumbersOfAnEmptyTable)
     contract->InitNew();
     EXPECT_EQ(contract->Num(), 1);
 }
+
+// The article's short name written as text: the same text changes nothing,
+// a code takes that article, an unknown one keeps the article, empty clears.
+TEST_F(Contracts, ArticleSetByItsCode)
+{
+    auto *article = New<TpdArticle>();
+    article->SetKod(QStringLiteral("A-7"));
+    article->SetShortName(QStringLiteral("Налоги"));
+    article->SetName(QStringLiteral("Налоги и сборы"));
+    article->Save();
+    auto *contract = New<TpdContract>();
+    struct Case
+    {
+        QString text;
+        TObjectID article;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a-7"), article->GetID()},
+        {QStringLiteral("Налоги"), article->GetID()},
+        {QStringLiteral("нет такой"), article->GetID()},
+        {QString(), TObjectID()},
+    };
+    for (const Case &c : cases) {
+        contract->SetFinArticleShortName(c.text);
+        EXPECT_EQ(contract->FinArticleID(), c.article) << c.text.toStdString();
+    }
+}

@@ -218,3 +218,27 @@ TEST_F(ContractForms, TypedCounterpartyIsLookedUp)
     EXPECT_EQ(typed, other);
     EXPECT_EQ(injected, other);
 }
+
+// A contract added in list 2 gets the list's organisation as its
+// counterparty and the next root number.
+TEST_F(ContractForms, NewRecordOfListTwoTakesTheFilterValue)
+{
+    Stored(QStringLiteral("R"), other);
+    auto *list = Open<TFormFinContractParented>(2, IDToStr(kontr));
+    dialogs.answers = {mrYes};
+    TObjectID shown;
+    RunWithModal<TFormFinContractParentedDlg, int>(
+        [&](TFormFinContractParentedDlg *card) {
+            shown = card->Contract()->OrgKontrID();
+            card->btnOkClick();
+        },
+        [&] {
+            list->RunAction(TFormBaseCxGrid::TListAction::Insert, list);
+            return 0;
+        });
+    EXPECT_EQ(shown, kontr);
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_Contract"),
+                   QStringLiteral("org_kontr_id = %1 and num = 2 and parent_id is null").arg(IDToStr(kontr))),
+              1);
+}
