@@ -1,7 +1,6 @@
 #include "contracts/fin_contract_forms.h"
 
 #include "contracts/fin_contract.h"
-#include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "form_dialogs.h"
