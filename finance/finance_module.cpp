@@ -3,6 +3,7 @@
 #include "accounts/fin_accounts.h"
 #include "articles/fin_articles.h"
 #include "books/fin_small_books.h"
+#include "contracts/fin_contract.h"
 #include "finance_schema.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
@@ -16,5 +17,6 @@ void RegisterFinanceModule()
     RegisterArticleBooks();
     RegisterFinanceOrgBooks();
     RegisterOperationBooks();
+    RegisterContractBooks();
     RegisterFinanceProcesses();
 }

@@ -4,6 +4,7 @@
 #include "articles/fin_article_forms.h"
 #include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
+#include "contracts/fin_contract_forms.h"
 #include "orgs/fin_org_forms.h"
 #include "settings/fin_constants_form.h"
 
@@ -15,4 +16,5 @@ void RegisterFinanceFormsModule()
     RegisterSmetaForms();
     RegisterOrgFinanceForms();
     RegisterFinConstantsForm();
+    RegisterContractForms();
 }
