@@ -2,6 +2,7 @@
 
 #include "accounts/fin_accounts.h"
 #include "articles/fin_articles.h"
+#include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
 #include "operations/fin_operations.h"
@@ -17,4 +18,5 @@ void RegisterFinanceModule()
     RegisterFinanceOrgBooks();
     RegisterOperationBooks();
     RegisterFinanceProcesses();
+    RegisterBalanceBooks();
 }
