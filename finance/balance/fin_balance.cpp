@@ -5,8 +5,6 @@
 #include "finance_schema.h"
 #include "fw_ptr.h"
 
-#include <QMetaMethod>
-
 namespace {
 
 // The identifiers of a list text, as numbers: never the text itself.
@@ -54,7 +52,32 @@ TDateTime DateOf(const QVariant &value)
     return TDateTime();
 }
 
+TContractTextSource &ContractTextSource()
+{
+    static TContractTextSource source;
+    return source;
+}
+
 } // namespace
+
+void SetContractTextSource(TContractTextSource source)
+{
+    ContractTextSource() = std::move(source);
+}
+
+QString ContractTextName(TContractText text)
+{
+    switch (text) {
+    case TContractText::ContractInfo: return QStringLiteral("ContractInfo");
+    case TContractText::EnclosureOnlyInfo: return QStringLiteral("EnclosureOnlyInfo");
+    case TContractText::GetInfoText: return QStringLiteral("GetInfoText");
+    case TContractText::GetParentNumberInfo: return QStringLiteral("GetParentNumberInfo");
+    case TContractText::GetParentInfoText: return QStringLiteral("GetParentInfoText");
+    case TContractText::ContractName: return QStringLiteral("ContractName");
+    case TContractText::ContractEnclosureName: return QStringLiteral("ContractEnclosureName");
+    }
+    return QString();
+}
 
 // --- TpdBalance ---
 
@@ -79,19 +102,16 @@ TPDObject *TpdBalance::Enclosure()
     return ObjectOfClass("TpdContract", m_enclosure, m_enclosureId);
 }
 
-QString TpdBalance::ContractText(TPDObject *contract, const char *name)
+QString TpdBalance::ContractText(TObjectID contractId, TContractText text)
 {
-    if (!contract || !contract->HasID())
+    if (contractId.isNull())
         return QString();
-    const QMetaObject *meta = contract->metaObject();
-    if (meta->indexOfProperty(name) >= 0)
-        return GetPropValueByPath(contract, QString::fromLatin1(name)).toString();
-    const int method = meta->indexOfMethod(QByteArray(name) + "()");
-    if (method < 0)
+    if (const TContractTextSource &source = ContractTextSource())
+        return source(GetSession(), contractId, text);
+    TPDObject *contract = contractId == m_enclosureId ? Enclosure() : Contract();
+    if (!contract || contract->GetID() != contractId)
         return QString();
-    QString text;
-    meta->method(method).invokeOnGadget(contract, Q_RETURN_ARG(QString, text));
-    return text;
+    return GetPropValueByPath(contract, ContractTextName(text)).toString();
 }
 
 QVariant TpdBalance::PrimaryDocValue(const QString &property)
@@ -219,25 +239,25 @@ TObjectID TpdBalance::PrimaryDocDetaiFinArticleID()
 QString TpdBalance::ContractInfo()
 {
     if (!m_enclosureId.isNull())
-        return ContractText(Enclosure(), "GetParentNumberInfo");
-    return ContractText(Contract(), "ContractInfo");
+        return ContractText(m_enclosureId, TContractText::GetParentNumberInfo);
+    return ContractText(m_contractId, TContractText::ContractInfo);
 }
 
 QString TpdBalance::EnclosureInfo()
 {
-    return ContractText(Enclosure(), "EnclosureOnlyInfo");
+    return ContractText(m_enclosureId, TContractText::EnclosureOnlyInfo);
 }
 
 QString TpdBalance::ContractInfoReport()
 {
     if (!m_enclosureId.isNull())
-        return ContractText(Enclosure(), "GetParentInfoText");
-    return ContractText(Contract(), "GetInfoText");
+        return ContractText(m_enclosureId, TContractText::GetParentInfoText);
+    return ContractText(m_contractId, TContractText::GetInfoText);
 }
 
 QString TpdBalance::EnclosureInfoReport()
 {
-    return ContractText(Enclosure(), "GetInfoText");
+    return ContractText(m_enclosureId, TContractText::GetInfoText);
 }
 
 // --- TpdBalanceExt ---

@@ -22,7 +22,29 @@
 #include "sql/sql_object.h"
 #include "staff/ref_employes.h"
 
+#include <functional>
+
 class TSQLDialect;
+
+// The descriptive texts of a contract row that the balance rows show.
+enum class TContractText
+{
+    ContractInfo,
+    EnclosureOnlyInfo,
+    GetInfoText,
+    GetParentNumberInfo,
+    GetParentInfoText,
+    ContractName,
+    ContractEnclosureName
+};
+// Gives a text of the contract row of an identifier (never 0).
+using TContractTextSource = std::function<QString(TDMSession *session, TObjectID contractId, TContractText text)>;
+// The contracts unit hands its texts over when it starts (empty: none).
+// Without a source a text is read from the published property of that name
+// of the class "TpdContract", when such a class is registered.
+void SetContractTextSource(TContractTextSource source);
+// The name of a text, as the contract class publishes it.
+QString ContractTextName(TContractText text);
 
 class TpdBalance : public TPDObject
 {
@@ -185,9 +207,8 @@ protected:
     // A value of the line's primary document ("Num", "Dat", ...); invalid
     // without one.
     QVariant PrimaryDocValue(const QString &property);
-    // A text of the contract or of the appendix (a property or a method
-    // without arguments of the contract class); empty without one.
-    static QString ContractText(TPDObject *contract, const char *name);
+    // A text of the contract row of an identifier; empty for 0.
+    QString ContractText(TObjectID contractId, TContractText text);
 
 private:
     TPDObject *ObjectOfClass(const char *className, TPDObject *&ref, TObjectID id);
@@ -290,8 +311,8 @@ public:
     TDateTime DatRegDoc();
     QString NumDoc();
     QString PrimaryDocInfoForReport2();
-    QString ContractName() { return ContractText(Contract(), "ContractName"); }
-    QString EnclosureName() { return ContractText(Enclosure(), "ContractEnclosureName"); }
+    QString ContractName() { return ContractText(ContractID(), TContractText::ContractName); }
+    QString EnclosureName() { return ContractText(EnclosureID(), TContractText::ContractEnclosureName); }
     QString BalanceArticleName();
     QString ProcessInName();
     QString FinArticleName() { return FinArticleShortName(); }

@@ -2,6 +2,8 @@
 
 #include "db/db_dialect.h"
 
+#include <QScopeGuard>
+
 // Every column is read into its property and written back from it.
 TEST_F(BalanceTest, EveryColumnIsReadAndWrittenOneByOne)
 {
@@ -397,4 +399,46 @@ TEST_F(BalanceTest, RowsWithDocumentData)
                                                    QStringLiteral("a.psum_sr > 15"));
                   }).get()),
               QList<qint64>({2}));
+}
+
+// The texts of the contract and of the appendix come from the contracts
+// unit; an appendix shows its parent contract's texts as the contract's.
+TEST_F(BalanceTest, ContractTextsOfTheRowAndOfItsAppendix)
+{
+    const auto asked = [](TDMSession *, TObjectID id, TContractText text) {
+        return ContractTextName(text) + QLatin1Char(':') + IDToStr(id);
+    };
+    struct Case
+    {
+        qint64 contract, enclosure;
+        const char *info, *enclosureInfo, *report, *enclosureReport, *name, *enclosureName;
+    };
+    const Case cases[] = {
+        {601, 0, "ContractInfo:601", "", "GetInfoText:601", "", "ContractName:601", ""},
+        {601, 602, "GetParentNumberInfo:602", "EnclosureOnlyInfo:602", "GetParentInfoText:602", "GetInfoText:602",
+         "ContractName:601", "ContractEnclosureName:602"},
+        {0, 0, "", "", "", "", "", ""},
+    };
+    SetContractTextSource(asked);
+    auto reset = qScopeGuard([] { SetContractTextSource({}); });
+    for (const Case &c : cases) {
+        TFWPtr<TpdBalanceExt> row(TFWObject::Create<TpdBalanceExt>(session));
+        row->SetContractID(TObjectID::fromInt(c.contract));
+        row->SetEnclosureID(TObjectID::fromInt(c.enclosure));
+        EXPECT_EQ(row->ContractInfo(), QString::fromLatin1(c.info)) << c.contract << "/" << c.enclosure;
+        EXPECT_EQ(row->EnclosureInfo(), QString::fromLatin1(c.enclosureInfo)) << c.contract << "/" << c.enclosure;
+        EXPECT_EQ(row->ContractInfoReport(), QString::fromLatin1(c.report)) << c.contract << "/" << c.enclosure;
+        EXPECT_EQ(row->EnclosureInfoReport(), QString::fromLatin1(c.enclosureReport))
+            << c.contract << "/" << c.enclosure;
+        EXPECT_EQ(row->ContractName(), QString::fromLatin1(c.name)) << c.contract << "/" << c.enclosure;
+        EXPECT_EQ(row->EnclosureName(), QString::fromLatin1(c.enclosureName)) << c.contract << "/" << c.enclosure;
+    }
+    // Without a source a missing contract class gives no text.
+    SetContractTextSource({});
+    if (!FindPDClass(QStringLiteral("TpdContract"))) {
+        TFWPtr<TpdBalance> row(TFWObject::Create<TpdBalance>(session));
+        row->SetContractID(TObjectID::fromInt(601));
+        EXPECT_EQ(row->ContractInfo(), QString());
+        EXPECT_EQ(row->Contract(), nullptr);
+    }
 }
