@@ -442,3 +442,51 @@ TEST_F(BalanceTest, ContractTextsOfTheRowAndOfItsAppendix)
         EXPECT_EQ(row->Contract(), nullptr);
     }
 }
+
+// A result row of a report query fills the extended row's own columns when
+// the result has them; the closing sums leave the row unmodified.
+TEST_F(BalanceTest, ExtendedRowsReadTheColumnsTheResultHas)
+{
+    TpdBalanceArticle *a = Account(QStringLiteral("41"), 1);
+    session->Commit();
+    Seed({1, 11, a->GetID(), TObjectID(), 10, 0});
+    Seed({2, 12, TObjectID(), a->GetID(), 0, 20});
+    session->Commit();
+    const auto load = [&](const QString &sql) {
+        TFWPtr<TpdBalanceList> list(TFWObject::Create<TpdBalanceList>(session));
+        IDMInterface *dm = list->GetDMInterface(&TpdBalanceExt::Class());
+        dm->OpenQuery(sql, QString());
+        list->LoadItems(&TpdBalanceExt::Class(), dm);
+        list->Sort(QStringLiteral("PrimaryDocDetailID"), false);
+        return list;
+    };
+    TFWPtr<TpdBalanceList> full =
+        load(QStringLiteral("select b.*, 3 as priznak, 777 as flow_process_in_id, b.balance_article_sr_id as "
+                            "balance_article_id, 12.5 as sum_debet_beg, 7.25 as sum_kredit_beg from fin_balance b"));
+    ASSERT_EQ(full->GetCount(), 2);
+    auto *row = dynamic_cast<TpdBalanceExt *>(full->Item(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Priznak(), 3);
+    EXPECT_EQ(row->FlowProcessInID(), TObjectID::fromInt(777));
+    EXPECT_EQ(row->BalanceArticleID(), a->GetID());
+    EXPECT_EQ(row->BalanceArticleName(), a->ShortName());
+    EXPECT_DOUBLE_EQ(row->SumDebetBeg(), 12.5);
+    EXPECT_DOUBLE_EQ(row->SumKreditBeg(), 7.25);
+    EXPECT_DOUBLE_EQ(row->PSumSr(), 10);
+    EXPECT_FALSE(row->GetModified());
+    row->SetSumDebetEnd(1);
+    row->SetSumKreditEnd(2);
+    EXPECT_FALSE(row->GetModified());
+    EXPECT_DOUBLE_EQ(row->SumKreditEnd(), 2);
+    row->SetSumDebetOborot(3);
+    EXPECT_TRUE(row->GetModified());
+
+    TFWPtr<TpdBalanceList> plain = load(QStringLiteral("select * from fin_balance"));
+    ASSERT_EQ(plain->GetCount(), 2);
+    auto *second = dynamic_cast<TpdBalanceExt *>(plain->Item(1));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Priznak(), 0);
+    EXPECT_TRUE(second->FlowProcessInID().isNull());
+    EXPECT_DOUBLE_EQ(second->SumDebetBeg(), 0);
+    EXPECT_DOUBLE_EQ(second->PSumOb(), 20);
+}
