@@ -2,6 +2,7 @@
 
 #include "accounts/fin_accounts.h"
 #include "articles/fin_articles.h"
+#include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
@@ -19,4 +20,5 @@ void RegisterFinanceModule()
     RegisterOperationBooks();
     RegisterContractBooks();
     RegisterFinanceProcesses();
+    RegisterBalanceBooks();
 }
