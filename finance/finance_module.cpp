@@ -4,6 +4,7 @@
 #include "articles/fin_articles.h"
 #include "books/fin_small_books.h"
 #include "finance_schema.h"
+#include "money/fin_money_control.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "processes/fin_process.h"
@@ -17,4 +18,5 @@ void RegisterFinanceModule()
     RegisterFinanceOrgBooks();
     RegisterOperationBooks();
     RegisterFinanceProcesses();
+    RegisterMoneyControl();
 }
