@@ -175,6 +175,16 @@ CREATE INDEX fin_money_doc_contract_oborot ON fin_money_doc_contract (money_obor
 
 static const char MoneyTriggersScript[] = R"sql(
 SET TERM ^ ;
+CREATE PROCEDURE money_control_paid (a_id NUMERIC(18,0), a_parent_id NUMERIC(18,0))
+RETURNS (psum_opl NUMERIC(18,6), dat_opl TIMESTAMP)
+AS
+BEGIN
+  SELECT COALESCE(SUM(COALESCE(psum_in, 0) - COALESCE(psum_out, 0)), 0), MAX(dat)
+    FROM fin_money_doc_contract
+   WHERE money_control_id = :a_id OR money_control_id = :a_parent_id
+    INTO :psum_opl, :dat_opl;
+  SUSPEND;
+END^
 CREATE PROCEDURE money_control_pay (a_id NUMERIC(18,0), a_delta NUMERIC(18,6), a_dat TIMESTAMP)
 AS
 BEGIN
@@ -231,9 +241,7 @@ BEGIN
   NEW.psum_opl = 0;
   NEW.dat_opl = NULL;
   IF (NEW.parent_id IS NOT NULL) THEN
-    SELECT COALESCE(SUM(COALESCE(psum_in, 0) - COALESCE(psum_out, 0)), 0), MAX(dat)
-      FROM fin_money_doc_contract
-     WHERE money_control_id = NEW.money_control_id OR money_control_id = NEW.parent_id
+    SELECT psum_opl, dat_opl FROM money_control_paid(NEW.money_control_id, NEW.parent_id)
       INTO NEW.psum_opl, NEW.dat_opl;
   NEW.psum_ost = NEW.psum_opl + COALESCE(NEW.psum_account, 0);
 END^
@@ -242,9 +250,7 @@ ACTIVE BEFORE UPDATE POSITION 0
 AS
 BEGIN
   IF (NEW.parent_id IS DISTINCT FROM OLD.parent_id OR NEW.money_control_id <> OLD.money_control_id) THEN
-    SELECT COALESCE(SUM(COALESCE(psum_in, 0) - COALESCE(psum_out, 0)), 0), MAX(dat)
-      FROM fin_money_doc_contract
-     WHERE money_control_id = NEW.money_control_id OR money_control_id = NEW.parent_id
+    SELECT psum_opl, dat_opl FROM money_control_paid(NEW.money_control_id, NEW.parent_id)
       INTO NEW.psum_opl, NEW.dat_opl;
   NEW.psum_ost = COALESCE(NEW.psum_opl, 0) + COALESCE(NEW.psum_account, 0);
 END^
