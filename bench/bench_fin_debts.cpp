@@ -58,7 +58,11 @@ void Execute(const TDBConnectParams &params, const QString &sql)
 void SeedRecords(const TDBConnectParams &params, int records)
 {
     Execute(params, QStringLiteral("INSERT INTO org (org_id, name) VALUES (%1, 'Покупатель')").arg(OrgID));
-    Execute(params, QStringLiteral("INSERT INTO fin_money_doc (money_doc_id, dat) VALUES (1, CURRENT_TIMESTAMP)"));
+    // One money document per record, as documents pay a few debts each.
+    Execute(params, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN "
+                                   "INSERT INTO fin_money_doc (money_doc_id, dat) VALUES (:i, CURRENT_TIMESTAMP); "
+                                   "i = i + 1; END END")
+                        .arg(records));
     Execute(params, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN "
                                    "INSERT INTO money_control (money_control_id, org_id, currency_id, type_dk, "
                                    "psum_account, dat_invoice, num_doc, x, doc_type, info) VALUES (:i, %2, -933, 1, "
@@ -82,7 +86,7 @@ double InsertLines(const TDBConnectParams &params, int records, qint64 firstId)
         const auto prepare = [&] {
             query->SetSQL(QStringLiteral("INSERT INTO fin_money_doc_contract (money_doc_contract_id, money_doc_id, "
                                          "money_control_id, psum_in, psum_out, dat, currency_id, org_id) VALUES "
-                                         "(:id, 1, :record, :psum_in, 0, :dat, -933, :org)"));
+                                         "(:id, :record, :record, :psum_in, 0, :dat, -933, :org)"));
             query->Prepare();
         };
         prepare();
