@@ -6,6 +6,7 @@
 #include "books/fin_small_books.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
+#include "money/fin_money_control.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "processes/fin_process.h"
@@ -21,4 +22,5 @@ void RegisterFinanceModule()
     RegisterContractBooks();
     RegisterFinanceProcesses();
     RegisterBalanceBooks();
+    RegisterMoneyControl();
 }

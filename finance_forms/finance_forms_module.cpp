@@ -5,6 +5,7 @@
 #include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
 #include "contracts/fin_contract_forms.h"
+#include "money/fin_debt_form.h"
 #include "orgs/fin_org_forms.h"
 #include "settings/fin_constants_form.h"
 
@@ -17,4 +18,5 @@ void RegisterFinanceFormsModule()
     RegisterOrgFinanceForms();
     RegisterFinConstantsForm();
     RegisterContractForms();
+    RegisterMoneyForms();
 }
