@@ -6,6 +6,7 @@
 
 #include "settings/bso_settings.h"
 #include "form_constants.h"
+#include "sql/sql_session.h"
 #include "session/shell_constants.h"
 
 namespace {
@@ -83,6 +84,24 @@ TEST_F(BsoBooks, EachBookLoadsByIdentifierAndByKey)
                                     " and rdb$field_name in ('OWNER', 'CHANGETIME')"))
                   .toInt(),
               2);
+}
+
+TEST_F(BsoBooks, NewDatabaseTablesMatchTheMappersDeclarations)
+{
+    for (const TPDClass *pdClass :
+         {&TpdBSOForm::Class(), &TpdBSOType::Class(), &TpdBsoDocType::Class(), &TpdReasonWOff::Class()}) {
+        auto object = MakeOwned(pdClass->Create(session));
+        auto *mapper = dynamic_cast<TSQLObjectBase *>(object->GetDMObject());
+        ASSERT_NE(mapper, nullptr);
+        QStringList ddl;
+        QStringList info;
+        static_cast<TSQLSession *>(session)->SyncTableStructure(mapper, &ddl, &info);
+        EXPECT_TRUE(ddl.isEmpty()) << ddl.join(QLatin1Char('\n')).toStdString();
+    }
+    auto docType = MakeOwned(New<TpdBsoDocType>());
+    QString caption;
+    ASSERT_TRUE(docType->GetPropertyCaption(QStringLiteral("Name"), caption));
+    EXPECT_EQ(caption, QStringLiteral("Наименование"));
 }
 
 TEST_F(BsoBooks, NewDatabaseHasTheDocumentTypesWithSequencesAndTheNodes)

@@ -60,8 +60,9 @@ TEST_F(BsoForms, AirlinePickFillsTheCodeAndStoresTheTypeAtOnce)
 
     auto *form = OpenList<TFormBsoType>();
     ASSERT_TRUE(form->ListController().Dataset()->Locate(QStringLiteral("Code"), 5));
+    // The grid's button of the airline column asks for the airline.
     pickers->answers = {QVariant()};
-    form->TableView1KodAviaPropertiesButtonClick();
+    emit form->Grid()->columnButtonClicked(form->Grid()->FindColumn(QStringLiteral("KodAvia")), 0);
     EXPECT_EQ(pickers->asked.value(0), QStringLiteral("list 6 key  Авиакомпании"));
     auto *current = static_cast<TpdBSOType *>(form->ListController().CurrentObject());
     EXPECT_EQ(current->KodAvia(), QStringLiteral("111"));
@@ -200,7 +201,8 @@ TEST_F(BsoForms, TypeColumnsPrintedFormPickAndCoupons)
     }
 
     pickers->answers = {QVariant()};
-    form->TableView1BSOFormNamePropertiesButtonClick();
+    emit form->Grid()->columnButtonClicked(form->Grid()->FindColumn(QStringLiteral("BSOForm.Name")), 0);
+    EXPECT_EQ(pickers->asked.size(), 1);
     auto *current = static_cast<TpdBSOType *>(form->ListController().CurrentObject());
     EXPECT_TRUE(current->BSOFormID().isNull());
     pickers->answers = {IDToStr(blank->GetID())};
@@ -229,10 +231,17 @@ TEST_F(BsoForms, ModuleFormsLeaveTheRegistryAndComeBack)
 
 TEST_F(BsoForms, AirlineFilterPicksSeveralFromTheAirlineList)
 {
-    TFrameBsoAkFilter frame;
-    EXPECT_EQ(frame.title(), QStringLiteral("Бланки а/к"));
-    EXPECT_EQ(frame.GetListNumber(), 6);
-    EXPECT_EQ(frame.GetTreeID(), 6001);
+    auto first = MakeOwned(NewOrg(QStringLiteral("Белавиа"), QStringLiteral("B2")));
+    auto second = MakeOwned(NewOrg(QStringLiteral("Аэрофлот"), QStringLiteral("SU")));
+    session->Commit();
+    // The frame works in the session of the form it sits in.
+    auto *frame = new TFrameBsoAkFilter(OpenList<TFormBsoForm>());
+    EXPECT_EQ(frame->title(), QStringLiteral("Бланки а/к"));
+    pickers->answers = {QVariant(QVariantList{IDToStr(first->GetID()), IDToStr(second->GetID())})};
+    frame->pmInsertClick();
+    EXPECT_EQ(pickers->asked.value(0), QStringLiteral("list 6 key  "));
+    EXPECT_EQ(frame->GetIDList(),
+              QStringLiteral("(") + IDToStr(first->GetID()) + QStringLiteral(",") + IDToStr(second->GetID()) + ")");
 }
 
 } // namespace
