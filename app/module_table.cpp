@@ -1,5 +1,6 @@
 #include "module_table.h"
 
+#include "blanks_module.h"
 #include "finance_forms_module.h"
 #include "finance_module.h"
 #include "form_browser.h"
@@ -42,6 +43,7 @@ const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule},
     {"flow", &StartFlowModule},
     {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},
 };
 
 } // namespace
