@@ -60,9 +60,9 @@ TContractTextSource &ContractTextSource()
 
 } // namespace
 
-void SetContractTextSource(TContractTextSource source)
+TContractTextSource SetContractTextSource(TContractTextSource source)
 {
-    ContractTextSource() = std::move(source);
+    return std::exchange(ContractTextSource(), std::move(source));
 }
 
 QString ContractTextName(TContractText text)

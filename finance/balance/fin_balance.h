@@ -41,8 +41,9 @@ enum class TContractText
 using TContractTextSource = std::function<QString(TDMSession *session, TObjectID contractId, TContractText text)>;
 // The contracts unit hands its texts over when it starts (empty: none).
 // Without a source a text is read from the published property of that name
-// of the class "TpdContract", when such a class is registered.
-void SetContractTextSource(TContractTextSource source);
+// of the class "TpdContract", when such a class is registered. Answers the
+// source it replaces.
+TContractTextSource SetContractTextSource(TContractTextSource source);
 // The name of a text, as the contract class publishes it.
 QString ContractTextName(TContractText text);
 

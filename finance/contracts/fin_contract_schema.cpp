@@ -1,5 +1,7 @@
 #include "contracts/fin_contract.h"
 
+#include "balance/fin_balance.h"
+
 #include "db/db_schema.h"
 #include "finance_schema.h"
 #include "nsi/ref_nsi_books.h"
@@ -71,6 +73,26 @@ ALTER TABLE fin_contract_enclosure ADD FOREIGN KEY (contract_id) REFERENCES fin_
                                            QStringLiteral("TFormFinContractParented"), 12003, 123));
 }
 
+// The balance rows show a contract's texts; some of them are composed by
+// methods that are not published, so the rows ask the contract itself.
+QString ContractText(TDMSession *session, TObjectID contractId, TContractText text)
+{
+    if (!session->GetDMObjectForClass(&TpdContract::Class())->RecordExists(TpdContract::Class(), contractId))
+        return QString();
+    TFWPtr<TpdContract> contract(TFWObject::Create<TpdContract>(session));
+    contract->Load(contractId);
+    switch (text) {
+    case TContractText::ContractInfo: return contract->ContractInfo();
+    case TContractText::EnclosureOnlyInfo: return contract->EnclosureOnlyInfo();
+    case TContractText::GetInfoText: return contract->GetInfoText();
+    case TContractText::GetParentNumberInfo: return contract->GetParentNumberInfo();
+    case TContractText::GetParentInfoText: return contract->GetParentInfoText();
+    case TContractText::ContractName: return contract->ContractName();
+    case TContractText::ContractEnclosureName: return contract->ContractEnclosureName();
+    }
+    return QString();
+}
+
 } // namespace
 
 void RegisterContractBooks()
@@ -82,4 +104,5 @@ void RegisterContractBooks()
     RegisterPDClass(TpdContract::Class(), TpdContract::GetClassCaption());
     TSQLObjectFactory::Instance()->RegisterClasses(TpdContract::Class(), TSQLContract::Class());
     RegisterContractSchema();
+    SetContractTextSource(&ContractText);
 }

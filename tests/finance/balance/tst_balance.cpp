@@ -419,8 +419,7 @@ TEST_F(BalanceTest, ContractTextsOfTheRowAndOfItsAppendix)
          "ContractName:601", "ContractEnclosureName:602"},
         {0, 0, "", "", "", "", "", ""},
     };
-    SetContractTextSource(asked);
-    auto reset = qScopeGuard([] { SetContractTextSource({}); });
+    auto reset = qScopeGuard([installed = SetContractTextSource(asked)] { SetContractTextSource(installed); });
     for (const Case &c : cases) {
         TFWPtr<TpdBalanceExt> row(TFWObject::Create<TpdBalanceExt>(session));
         row->SetContractID(TObjectID::fromInt(c.contract));

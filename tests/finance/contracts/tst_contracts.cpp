@@ -5,6 +5,7 @@
 
 #include "fin_fixture.h"
 
+#include "balance/fin_balance.h"
 #include "contract_fixture.h"
 #include "fw_errors.h"
 #include "nsi/ref_nsi_books.h"
@@ -476,4 +477,27 @@ TEST_F(Contracts, ArticleSetByItsCode)
         contract->SetFinArticleShortName(c.text);
         EXPECT_EQ(contract->FinArticleID(), c.article) << c.text.toStdString();
     }
+}
+
+// A balance row shows the texts of its stored contract and appendix as the
+// contracts compose them; a contract that is gone gives no text.
+TEST_F(Contracts, BalanceRowsShowTheContractsTexts)
+{
+    const TDateTime dat = Day(2024, 3, 5);
+    TpdContract *root = Stored(QStringLiteral("12/A"), kontr, TObjectID(), own, dat);
+    TpdContract *appendix = Stored(QStringLiteral("3"), kontr, root->GetID(), own, Day(2024, 4, 1));
+    session->Commit();
+
+    TFWPtr<TpdBalanceExt> row(TFWObject::Create<TpdBalanceExt>(session));
+    row->SetContractID(root->GetID());
+    row->SetEnclosureID(appendix->GetID());
+    EXPECT_EQ(row->ContractInfo(), appendix->GetParentNumberInfo());
+    EXPECT_EQ(row->ContractInfoReport(), appendix->GetParentInfoText());
+    EXPECT_EQ(row->EnclosureInfoReport(), appendix->GetInfoText());
+    EXPECT_EQ(row->EnclosureName(), appendix->ContractEnclosureName());
+    EXPECT_FALSE(row->ContractInfoReport().isEmpty());
+
+    TFWPtr<TpdBalanceExt> orphan(TFWObject::Create<TpdBalanceExt>(session));
+    orphan->SetContractID(TObjectID::fromInt(987654));
+    EXPECT_EQ(orphan->ContractName(), QString());
 }
