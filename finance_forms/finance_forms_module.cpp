@@ -4,6 +4,7 @@
 #include "articles/fin_article_forms.h"
 #include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
+#include "operations/fin_type_calc_forms.h"
 #include "orgs/fin_org_forms.h"
 
 void RegisterFinanceFormsModule()
@@ -13,4 +14,5 @@ void RegisterFinanceFormsModule()
     RegisterArticleForms();
     RegisterSmetaForms();
     RegisterOrgFinanceForms();
+    RegisterTypeCalcForms();
 }
