@@ -113,18 +113,16 @@ void TFormTypeCalc::TBehaviour::InsertRecord(bool copy)
     TFWPtr<TpdFinTypeCalc> type(TFWObject::Create<TpdFinTypeCalc>(session));
     type->SetModified(true);
     type->Save();
-    bool kept = false;
-    // Without a transaction of its own the list takes the stored type back
-    // itself: a refused lock or a closed card leaves nothing behind.
-    auto dropUnkept = qScopeGuard([&] {
-        if (!kept && !transaction && type->HasID())
+    bool saved = CheckListLockResult(type->Lock());
+    if (saved)
+        saved = ShowEditDialog(TFormTypeCalcDlg::Class(), type.get(), emAdd, QVariant(), Owner().ListNode()) == erSaved;
+    if (!saved) {
+        // Without a transaction of its own the list takes the stored type
+        // back itself: a refused lock or a closed card leaves nothing behind.
+        if (!transaction)
             type->Delete();
-    });
-    if (!CheckListLockResult(type->Lock()))
         return;
-    if (ShowEditDialog(TFormTypeCalcDlg::Class(), type.get(), emAdd, QVariant(), Owner().ListNode()) != erSaved)
-        return;
-    kept = true;
+    }
     if (transaction)
         transaction->Commit();
     ShowType(type->GetID(), true);

@@ -152,8 +152,12 @@ TEST_F(TypeCalcForms, TheNodeOpensTheListAndAProcessSeesItsOwnType)
 TEST_F(TypeCalcForms, InsertKeepsTheTypeOnlyWhenTheCardSaysOk)
 {
     auto *list = Open<TFormTypeCalc>();
-    WithCard([&] { list->InsertExecute(); }, [](TFormTypeCalcDlg *card) { card->reject(); });
-    EXPECT_EQ(Count(QStringLiteral("fin_type_calc")), 0);
+    for (bool autoCommit : {false, true}) {
+        list->GridParams()->AutoCommit = autoCommit;
+        WithCard([&] { list->InsertExecute(); }, [](TFormTypeCalcDlg *card) { card->reject(); });
+        session->Commit();
+        EXPECT_EQ(Count(QStringLiteral("fin_type_calc")), 0) << autoCommit;
+    }
 
     WithCard([&] { list->InsertExecute(); },
              [&](TFormTypeCalcDlg *card) {
