@@ -13,6 +13,7 @@
 #include "operations/fin_type_calc.h"
 #include "operations/fin_type_calc_forms.h"
 #include "processes/fin_process.h"
+#include "sql/sql_object.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -144,6 +145,18 @@ TEST_F(TypeCalcForms, TheNodeOpensTheListAndAProcessSeesItsOwnType)
     for (const Case &c : cases)
         EXPECT_EQ(SortedColumn(Open<TFormTypeCalc>(c.list, c.filter), QStringLiteral("Name")), c.names)
             << c.filter.toString().toStdString() << " list " << c.list;
+
+    // Picked by "id" with the process as the filter: the process's type comes back.
+    QVariant picked;
+    const auto pick = [&] {
+        return TFormBaseDBGrid::SelectRecordEx(TFormTypeCalc::Class(), QStringLiteral("id"), picked, nullptr, 0,
+                                               IDToStr(process->GetID()), QString(), true, false, QString(), session,
+                                               true, nullptr);
+    };
+    const bool chosen =
+        RunWithModal<TFormTypeCalc, bool>([](TFormTypeCalc *picker) { picker->OkButton()->click(); }, pick);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(IDFromValue(picked), sale);
 }
 
 // OK keeps the stored type with its settings; a closed card, and a lock
