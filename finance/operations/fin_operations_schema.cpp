@@ -2,6 +2,7 @@
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "nsi/ref_nsi_books.h"
 #include "operations/fin_balance_rule.h"
 #include "operations/fin_connected_filter.h"
 #include "operations/fin_type_calc.h"
@@ -56,6 +57,12 @@ CREATE TABLE fin_balance_rule (
   PRIMARY KEY (balance_rule_id));
 CREATE INDEX fin_balance_rule_process ON fin_balance_rule (flow_process_in_id);
 )sql"));
+
+    // The types' list under "Справочники"; opening it starts the module.
+    RegisterSchemaScript(
+        QStringLiteral("finance.operations.tree"), FinanceBooksDataOrder,
+        TreeNodeInsertSQL(-12019, ReferenceBooksFolderID, QStringLiteral("Типы финансовых расчётов (учетные операции)"),
+                          QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormTypeCalc"), 12019, 123));
 }
 
 } // namespace
