@@ -5,6 +5,8 @@
 #include "finance_schema.h"
 #include "fw_ptr.h"
 
+#include <utility>
+
 namespace {
 
 // The identifiers of a list text, as numbers: never the text itself.
