@@ -137,21 +137,8 @@ void TFormTypeCalc::TBehaviour::EditRecord()
         Owner().ViewExecute();
         return;
     }
-    if (!HasRecordRight()) {
-        FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
-                    TMsgKind::Information);
+    if (!EditInCard(type, TFormTypeCalcDlg::Class()))
         return;
-    }
-    std::optional<TTransactionGuard> transaction;
-    if (List().AutoCommit())
-        transaction.emplace(List().Session());
-    // The lock lives in the card's transaction and ends with it.
-    if (!CheckListLockResult(type->Lock()))
-        return;
-    if (ShowEditDialog(TFormTypeCalcDlg::Class(), type, emEdit, QVariant(), Owner().ListNode()) != erSaved)
-        return;
-    if (transaction)
-        transaction->Commit();
     const TObjectID id = type->GetID();
     type->Load(id);
     ShowType(id, false);

@@ -347,22 +347,8 @@ void TFormFlowPattern::TBehaviour::EditRecord()
         Owner().ViewExecute();
         return;
     }
-    if (!HasRecordRight()) {
-        FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
-                    TMsgKind::Information);
+    if (!EditInCard(pattern, PatternDialogClass()))
         return;
-    }
-    TDMSession *session = List().Session();
-    std::optional<TTransactionGuard> transaction;
-    if (List().AutoCommit())
-        transaction.emplace(session);
-    // The lock lives in the dialog's transaction and ends with it.
-    if (!CheckListLockResult(pattern->Lock()))
-        return;
-    if (ShowEditDialog(PatternDialogClass(), pattern, emEdit, QVariant(), Owner().ListNode()) != erSaved)
-        return;
-    if (transaction)
-        transaction->Commit();
     const TObjectID id = pattern->GetID();
     pattern->Load(id);
     Reopen();

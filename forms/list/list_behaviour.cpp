@@ -2,6 +2,8 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_base_cx_grid.h"
+#include "form_base_db_grid.h"
+#include "form_dialogs.h"
 #include "list_controller.h"
 #include "grid/grid_view.h"
 
@@ -105,4 +107,24 @@ void TListBehaviour::DeleteRecords()
 void TListBehaviour::BeforeDeleteObject(TPDObject *object)
 {
     Q_UNUSED(object);
+}
+
+bool TListBehaviour::EditInCard(TPDObject *object, const TFormClass &card)
+{
+    if (!HasRecordRight()) {
+        FormMessage(QStringLiteral("Предупреждение"), QStringLiteral("Нет прав на редактирование данной записи"),
+                    TMsgKind::Information);
+        return false;
+    }
+    std::optional<TTransactionGuard> transaction;
+    if (List().AutoCommit())
+        transaction.emplace(List().Session());
+    // The lock lives in the card's transaction and ends with it.
+    if (!CheckListLockResult(object->Lock()))
+        return false;
+    if (ShowEditDialog(card, object, emEdit, QVariant(), m_form ? m_form->ListNode() : nullptr) != erSaved)
+        return false;
+    if (transaction)
+        transaction->Commit();
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class TFormBaseCxGrid;
+class TFormClass;
 class TListController;
 class TPDClass;
 class TPDList;
@@ -84,6 +85,13 @@ public:
     virtual void BeforeDeleteObject(TPDObject *object);
     // After a row edited in the grid was posted.
     virtual void AfterPostRecord() {}
+
+protected:
+    // Edits a row's object in its card: a missing record right is refused
+    // with its warning; the lock lives in the card's transaction (the list's
+    // own in auto-commit mode), which commits when the card saves. True when
+    // the card saved; the caller then shows the row afresh.
+    bool EditInCard(TPDObject *object, const TFormClass &card);
 
 private:
     friend class TListController;
