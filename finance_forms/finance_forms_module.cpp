@@ -5,6 +5,7 @@
 #include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
 #include "orgs/fin_org_forms.h"
+#include "processes/fin_process_forms.h"
 
 void RegisterFinanceFormsModule()
 {
@@ -13,4 +14,5 @@ void RegisterFinanceFormsModule()
     RegisterArticleForms();
     RegisterSmetaForms();
     RegisterOrgFinanceForms();
+    RegisterFinanceProcessForms();
 }
