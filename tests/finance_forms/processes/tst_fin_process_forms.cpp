@@ -276,3 +276,29 @@ TEST_F(FinProcessFormsTest, ColumnSettingsFileAndItsCancelledDialog)
     saved->Load(process->GetID());
     EXPECT_EQ(saved->FormSettings(), QStringLiteral("cols/sub.column"));
 }
+
+// Editing a row of the list opens the finance card on the finance process,
+// and what OK saves reaches the database.
+TEST_F(FinProcessFormsTest, TheListEditsItsProcessInTheFinanceCard)
+{
+    const TObjectID article = NewArticle(QStringLiteral("A-9"));
+    const TObjectID id = NewProcess(QStringLiteral("FIN5"))->GetID();
+    auto *list = Open<TFormProcessInFin>();
+    ASSERT_TRUE(list->ListController().LocateID(QVariant::fromValue(id.toInt())));
+    RunWithModal<TFormFlowProcessInDlgFin, int>(
+        [&](TFormFlowProcessInDlgFin *card) {
+            EXPECT_NE(card->FinProcess(), nullptr);
+            books.answers[12015] = article.toDouble();
+            ClickButton(card, "edpArticle");
+            card->btnOkClick();
+        },
+        [&] {
+            list->EditExecute();
+            return 0;
+        });
+    session->Commit();
+    auto saved = MakeOwned(New<TpdFinProcessIn>());
+    saved->Load(id);
+    EXPECT_EQ(saved->ArticleID(), article);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
