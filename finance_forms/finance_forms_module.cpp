@@ -9,6 +9,7 @@
 #include "operations/fin_type_calc_forms.h"
 #include "orgs/fin_org_forms.h"
 #include "settings/fin_constants_form.h"
+#include "processes/fin_process_forms.h"
 
 void RegisterFinanceFormsModule()
 {
@@ -21,4 +22,5 @@ void RegisterFinanceFormsModule()
     RegisterContractForms();
     RegisterMoneyForms();
     RegisterTypeCalcForms();
+    RegisterFinanceProcessForms();
 }

@@ -2,6 +2,8 @@
 
 #include "form_services.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QMutexLocker>
 
 // ---------------------------------------------------------------------------
@@ -299,10 +301,45 @@ int LoadFormLibrary(const QString &fileName)
     return handle;
 }
 
+namespace {
+
+struct TNodeClasses
+{
+    QMutex lock;
+    QHash<int, const TFormClass *> classes;
+};
+
+TNodeClasses &nodeClasses()
+{
+    static TNodeClasses nodes;
+    return nodes;
+}
+
+} // namespace
+
+void SetTreeNodeFormClass(int num, const TFormClass *formClass)
+{
+    TNodeClasses &nodes = nodeClasses();
+    QMutexLocker locker(&nodes.lock);
+    if (formClass)
+        nodes.classes.insert(num, formClass);
+    else
+        nodes.classes.remove(num);
+}
+
+const TFormClass *TreeNodeFormClass(int num)
+{
+    TNodeClasses &nodes = nodeClasses();
+    QMutexLocker locker(&nodes.lock);
+    return nodes.classes.value(num);
+}
+
 const TFormClass *FindTreeFormClass(const TFormTreeNode *node)
 {
     if (!node)
         return nullptr;
+    if (const TFormClass *c = TreeNodeFormClass(node->Num()))
+        return c;
     if (const TFormClass *c = FindFormClass(node->Form()))
         return c;
     if (node->Dll().isEmpty())

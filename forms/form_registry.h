@@ -97,4 +97,11 @@ int LoadFormLibrary(const QString &fileName);
 // Handle of a loaded name (compared without regard to case), 0 when none.
 int FindLoadedLibrary(const QString &name);
 // The form class of a node, starting the node's module when the class is missing.
+// A class set for the node's number (see SetTreeNodeFormClass) comes first.
 const TFormClass *FindTreeFormClass(const TFormTreeNode *node);
+
+// A module that shows a node of another module in a form of its own sets the
+// class for the node's number while it is loaded; null gives the node back
+// the class its row names.
+void SetTreeNodeFormClass(int num, const TFormClass *formClass);
+const TFormClass *TreeNodeFormClass(int num);

@@ -2,6 +2,7 @@
 
 #include "fw_ptr.h"
 #include "fw_variant.h"
+#include "sql/sql_object.h"
 #include "sql/sql_session.h"
 
 namespace {
@@ -227,6 +228,12 @@ void TpdFinTypeCalc::Load(TObjectID id)
 
 void TpdFinTypeCalc::Delete()
 {
+    if (HasID()) {
+        const QString process = MapperInterface<IDMFinTypeCalc>(this)->ProcessUsing(GetID());
+        if (!process.isEmpty())
+            throw Exception(QStringLiteral("Нельзя удалить, имеются ссылки: тип расчета указан в бизнес-процессе ") +
+                            process);
+    }
     TSaveScope scope(GetSession());
     if (HasID())
         BalanceSettingList()->DeleteAllAndSave();
@@ -264,6 +271,14 @@ TdmFinTypeCalc::TdmFinTypeCalc(TDMSession *session) : TSQLObject3(session)
 void TdmFinTypeCalc::SelectByKod(double kod)
 {
     OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" where kod = :kod"), {{QStringLiteral("kod"), kod}});
+}
+
+QString TdmFinTypeCalc::ProcessUsing(TObjectID typeCalcId)
+{
+    const QVariant kod =
+        SelectValue(this, QStringLiteral("select first 1 kod from flow_process_in where type_calc_id = :id"),
+                    {{QStringLiteral("id"), IDValue(typeCalcId)}});
+    return kod.isValid() && !kod.isNull() ? Variant::ToString(kod).trimmed() : QString();
 }
 
 QString TSQLBalanceSetting::FormulaToStorage(const QString &formula)

@@ -186,7 +186,8 @@ public:
     QString GetDisplayText() const override { return m_shortName; }
 
     void Load(TObjectID id) override;
-    // The settings go first.
+    // The settings go first. A type that a business process names stays:
+    // the process would lose its postings.
     void Delete() override;
     // An imported copy is saved, then its settings point at it and are saved.
     void CopyFrom(TPDObject *source, bool import, bool assignNew) override;
@@ -216,6 +217,8 @@ class IDMFinTypeCalc
 public:
     virtual ~IDMFinTypeCalc() = default;
     virtual void SelectByKod(double kod) = 0;
+    // The code of a business process that names the type; empty when none does.
+    virtual QString ProcessUsing(TObjectID typeCalcId) = 0;
 };
 
 class TdmFinTypeCalc : public TSQLObject3, public IDMFinTypeCalc
@@ -227,6 +230,7 @@ public:
     QString GetTableName() override { return QStringLiteral("fin_type_calc"); }
     QString GetIDFieldName() override { return QStringLiteral("type_calc_id"); }
     void SelectByKod(double kod) override;
+    QString ProcessUsing(TObjectID typeCalcId) override;
 
 protected:
     explicit TdmFinTypeCalc(TDMSession *session);

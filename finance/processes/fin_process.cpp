@@ -19,20 +19,34 @@ QString AfterPrefix(const QStringList &lines, int index, const QString &prefix)
     return lines.at(index).mid(prefix.size());
 }
 
-double KodOfText(const QString &text)
+} // namespace
+
+TObjectID TpdFinProcessIn::TypeCalcIdOfKey(const QString &key)
 {
-    bool ok = false;
-    const double kod = Variant::ToFloat(text.trimmed(), &ok);
-    return ok ? kod : 0;
+    auto type = MakeOwned(TFWObject::Create<TpdFinTypeCalc>(GetSession()));
+    return type->LoadByKeyValue(key.trimmed()) && type->HasID() ? type->GetID() : TObjectID();
 }
 
-} // namespace
+TpdFinTypeCalc *TpdFinProcessIn::StoredTypeCalc()
+{
+    return TypeCalcId().isNull() || !TypeCalc()->HasID() ? nullptr : TypeCalc();
+}
 
 QString TpdFinProcessIn::TypeCalcShortName()
 {
-    if (TypeCalcId().isNull())
-        return QString();
-    return MapperInterface<IDMFinProcessIn>(this)->TypeCalcShortName(TypeCalcId());
+    TpdFinTypeCalc *type = StoredTypeCalc();
+    return type ? type->ShortName() : QString();
+}
+
+QString TpdFinProcessIn::TypeCalcName()
+{
+    TpdFinTypeCalc *type = StoredTypeCalc();
+    return type ? type->Name() : QString();
+}
+
+QString TpdFinProcessIn::ArticleName()
+{
+    return ArticleID().isNull() || !Article()->HasID() ? QString() : Article()->Name();
 }
 
 void TpdFinProcessIn::SetTypeCalcShortName(const QString &value)
@@ -45,16 +59,14 @@ void TpdFinProcessIn::SetTypeCalcShortName(const QString &value)
     }
     if (value == TypeCalcShortName())
         return;
-    SetTypeCalcId(MapperInterface<IDMFinProcessIn>(this)->TypeCalcByKod(KodOfText(value)));
+    SetTypeCalcId(TypeCalcIdOfKey(value));
 }
 
 void TpdFinProcessIn::SaveExtraText(QString &text)
 {
     inherited::SaveExtraText(text);
-    QVariant kod;
-    if (!TypeCalcId().isNull())
-        kod = MapperInterface<IDMFinProcessIn>(this)->TypeCalcKod(TypeCalcId());
-    text += FinTypeCalcLinePrefix + Variant::ToString(kod.isValid() ? Variant::ToFloat(kod) : 0.0) + CrLf;
+    TpdFinTypeCalc *type = StoredTypeCalc();
+    text += FinTypeCalcLinePrefix + Variant::ToString(type ? type->Kod() : 0.0) + CrLf;
     const QString article = ArticleID().isNull() || !Article() ? QString() : Article()->Kod();
     text += FinArticleLinePrefix + article + CrLf;
 }
@@ -63,7 +75,7 @@ void TpdFinProcessIn::LoadExtraText(const QStringList &lines, int &index)
 {
     inherited::LoadExtraText(lines, index);
     const QString typeText = AfterPrefix(lines, index, FinTypeCalcLinePrefix);
-    const TObjectID typeId = MapperInterface<IDMFinProcessIn>(this)->TypeCalcByKod(KodOfText(typeText));
+    const TObjectID typeId = TypeCalcIdOfKey(typeText);
     if (typeId.isNull() && typeText != QStringLiteral("0"))
         throw Exception(QStringLiteral("Тип расчета ") + typeText + QStringLiteral(" не найден"));
     SetTypeCalcId(typeId);
@@ -86,32 +98,10 @@ void TpdFinProcessIn::LoadExtraText(const QStringList &lines, int &index)
 TSQLpdFinProcessIn::TSQLpdFinProcessIn(TDMSession *session) : TSQLpdProcessIn(session)
 {
     const QMetaObject *pd = &TpdFinProcessIn::staticMetaObject;
-    // The types' table belongs to the accounting operation types, which may
-    // come with a later module: the column keeps no foreign key of its own.
-    CreateSyncedParam(pd, QStringLiteral("TypeCalcId"), 0, 0, QString(), QStringLiteral("type_calc_id"));
+    CreateSyncedParam(pd, QStringLiteral("TypeCalcId"), 0, 0, QStringLiteral("FIN_TYPE_CALC"),
+                      QStringLiteral("type_calc_id"));
     CreateSyncedParam(pd, QStringLiteral("ArticleID"), 0, 0, QStringLiteral("FIN_ARTICLE"),
                       QStringLiteral("fin_article_id"));
-}
-
-TObjectID TSQLpdFinProcessIn::TypeCalcByKod(double kod)
-{
-    const QVariant id =
-        SelectValue(this, QStringLiteral("select first 1 type_calc_id from fin_type_calc where kod = :kod"),
-                    {{QStringLiteral("kod"), kod}});
-    return id.isValid() && !id.isNull() ? IDFromValue(id) : TObjectID();
-}
-
-QVariant TSQLpdFinProcessIn::TypeCalcKod(TObjectID id)
-{
-    return SelectValue(this, QStringLiteral("select kod from fin_type_calc where type_calc_id = :id"),
-                       {{QStringLiteral("id"), IDValue(id)}});
-}
-
-QString TSQLpdFinProcessIn::TypeCalcShortName(TObjectID id)
-{
-    return Variant::ToString(
-        SelectValue(this, QStringLiteral("select short_name from fin_type_calc where type_calc_id = :id"),
-                    {{QStringLiteral("id"), IDValue(id)}}));
 }
 
 void RegisterFinanceProcesses()
@@ -122,9 +112,11 @@ void RegisterFinanceProcesses()
     registered = true;
     RegisterPDClass(TpdFinProcessIn::Class(), TpdFinProcessIn::GetClassCaption());
     TSQLObjectFactory::Instance()->RegisterClasses(TpdFinProcessIn::Class(), TSQLpdFinProcessIn::Class());
-    RegisterSchemaScript(QStringLiteral("finance.processes"), FinanceBooksOrder + 10, QStringLiteral(R"sql(
+    // After the operation types' tables, which the new column references.
+    RegisterSchemaScript(QStringLiteral("finance.processes"), FinanceBooksOrder + 20, QStringLiteral(R"sql(
 ALTER TABLE flow_process_in ADD type_calc_id NUMERIC(18,0);
 ALTER TABLE flow_process_in ADD fin_article_id NUMERIC(18,0);
+ALTER TABLE flow_process_in ADD FOREIGN KEY (type_calc_id) REFERENCES fin_type_calc;
 ALTER TABLE flow_process_in ADD FOREIGN KEY (fin_article_id) REFERENCES fin_article;
 )sql"));
 }

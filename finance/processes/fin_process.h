@@ -6,30 +6,37 @@
 
 #include "articles/fin_article.h"
 #include "model/flow_process.h"
+#include "operations/fin_type_calc.h"
 
 class TpdFinProcessIn : public TpdProcessIn
 {
     Q_GADGET
     FW_PD_CLASS(TpdFinProcessIn, TpdProcessIn)
     Q_PROPERTY(TObjectID TypeCalcId READ TypeCalcId WRITE SetTypeCalcId)
+    Q_PROPERTY(TpdFinTypeCalc *TypeCalc READ TypeCalc)
     Q_PROPERTY(QString TypeCalcShortName READ TypeCalcShortName WRITE SetTypeCalcShortName)
     Q_PROPERTY(TObjectID ArticleID READ ArticleID WRITE SetArticleID)
     Q_PROPERTY(TpdArticle *Article READ Article)
+    // What the process card shows of the two settings.
+    Q_PROPERTY(QString TypeCalcName READ TypeCalcName)
+    Q_PROPERTY(QString ArticleName READ ArticleName)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
     static QString GetClassCaption() { return QStringLiteral("Бизнес процессы"); }
 
-    // The operation type is kept by its identifier; its short name and code
-    // are read from the types' table.
-    TObjectID TypeCalcId() const { return m_typeCalcId; }
-    void SetTypeCalcId(TObjectID value) { SetIDValue(m_typeCalcId, value); }
+    TObjectID TypeCalcId() const { return ObjectIDDef(m_typeCalc, m_typeCalcId); }
+    void SetTypeCalcId(TObjectID value) { SetRefIDValue(SyncRefID(m_typeCalcId, m_typeCalc), m_typeCalc, value); }
+    // Loaded on first use and owned; a new identifier drops it.
+    TpdFinTypeCalc *TypeCalc() { return GetRefObject(m_typeCalc, m_typeCalcId); }
     QString TypeCalcShortName();
     // Empty clears the type; another text is taken as the type's code.
     void SetTypeCalcShortName(const QString &value);
+    QString TypeCalcName();
     TObjectID ArticleID() const { return ObjectIDDef(m_article, m_articleId); }
     void SetArticleID(TObjectID value) { SetRefIDValue(SyncRefID(m_articleId, m_article), m_article, value); }
     TpdArticle *Article() { return GetRefObject(m_article, m_articleId); }
+    QString ArticleName();
 
     // "TypeCalc=" with the type's code and "Article=" with the article's code.
     void SaveExtraText(QString &text) override;
@@ -41,7 +48,13 @@ protected:
     TpdFinProcessIn() = default;
 
 private:
+    // The type of a code (the key's text), null when none has it.
+    TObjectID TypeCalcIdOfKey(const QString &key);
+    // The type when the process names one that exists, else null.
+    TpdFinTypeCalc *StoredTypeCalc();
+
     TObjectID m_typeCalcId;
+    TpdFinTypeCalc *m_typeCalc = nullptr;
     TObjectID m_articleId;
     TpdArticle *m_article = nullptr;
 };
@@ -55,26 +68,10 @@ protected:
     TpdFinProcessInList() = default;
 };
 
-class IDMFinProcessIn
-{
-public:
-    virtual ~IDMFinProcessIn() = default;
-    // The operation type of the code; a null identifier when none has it.
-    virtual TObjectID TypeCalcByKod(double kod) = 0;
-    // The code and short name of a type; an invalid code when it is gone.
-    virtual QVariant TypeCalcKod(TObjectID id) = 0;
-    virtual QString TypeCalcShortName(TObjectID id) = 0;
-};
-
-class TSQLpdFinProcessIn : public TSQLpdProcessIn, public IDMFinProcessIn
+class TSQLpdFinProcessIn : public TSQLpdProcessIn
 {
     Q_GADGET
     FW_DM_CLASS(TSQLpdFinProcessIn)
-
-public:
-    TObjectID TypeCalcByKod(double kod) override;
-    QVariant TypeCalcKod(TObjectID id) override;
-    QString TypeCalcShortName(TObjectID id) override;
 
 protected:
     explicit TSQLpdFinProcessIn(TDMSession *session);

@@ -108,7 +108,11 @@ const TPageDef PageDefs[] = {
 // --- TFormProcessIn ---
 
 TFormProcessIn::TFormProcessIn(QWidget *owner)
-    : TFormBaseCxGridNSI(owner, &TpdProcessIn::Class(), &TpdProcessInList::Class(), nullptr)
+    : TFormProcessIn(owner, &TpdProcessIn::Class(), &TpdProcessInList::Class())
+{}
+
+TFormProcessIn::TFormProcessIn(QWidget *owner, const TPDClass *processClass, const TPDListClass *listClass)
+    : TFormBaseCxGridNSI(owner, processClass, listClass, nullptr)
 {
     setWindowTitle(ListCaption);
     TGridView *grid = Grid();
@@ -212,9 +216,11 @@ TPDList *TFormProcessIn::TBehaviour::CreateNumberedList()
     TDMSession *session = List().Session();
     const QVariant value = List().Params() ? List().Params()->FilterValue : QVariant();
     const QVariantList values = value.toList();
+    // The list's own class: a module's processes load with their settings.
+    const TPDClass *processClass = Owner().ListController().ObjectClass();
     auto text = [&](int index) { return values.value(index).toString(); };
     auto byProperty = [&](const QString &property, const QVariant &wanted) {
-        return TPDList::CreateByFilterValues<TpdProcessInList>(session, {wanted}, property, &TpdProcessIn::Class());
+        return TPDList::CreateByFilterValues<TpdProcessInList>(session, {wanted}, property, processClass);
     };
     switch (List().ListNumber) {
     case 1: return CreateServiceProcesses(session, value);
@@ -235,8 +241,7 @@ TPDList *TFormProcessIn::TBehaviour::CreateNumberedList()
     case 20:
         // Identifiers only: the list is written into the condition.
         return TPDList::CreateByFilter<TpdProcessInList>(
-            session, QStringLiteral(" ID in (") + IdentifierList(value.toString()) + QLatin1Char(')'),
-            &TpdProcessIn::Class());
+            session, QStringLiteral(" ID in (") + IdentifierList(value.toString()) + QLatin1Char(')'), processClass);
     default: return TFormBaseCxGridNSI::TBehaviour::CreateNumberedList();
     }
 }
@@ -399,7 +404,7 @@ TFormFlowProcessInDlg::TFormFlowProcessInDlg(QWidget *owner) : TFormBaseDB(owner
     };
     auto own = [&](const QString &name, const QString &caption, const QString &field,
                    void (TFormFlowProcessInDlg::*pick)()) {
-        auto *editor = new TOwnPickEdit(m_group, [this, pick] { (this->*pick)(); });
+        TqrbDBEdit *editor = NewOwnPickEdit(m_group, [this, pick] { (this->*pick)(); });
         return edit(name, caption, field, editor);
     };
     auto check = [&](const QString &name, const QString &caption, const QString &field) {
@@ -467,6 +472,11 @@ TFormFlowProcessInDlg::~TFormFlowProcessInDlg()
     for (TFrameBasecxGrid *frame :
          std::initializer_list<TFrameBasecxGrid *>{m_open, m_close, m_export, m_check, m_report, m_timer, m_update})
         frame->SetList(nullptr);
+}
+
+TqrbDBEdit *TFormFlowProcessInDlg::NewOwnPickEdit(QWidget *parent, std::function<void()> pick)
+{
+    return new TOwnPickEdit(parent, std::move(pick));
 }
 
 TpdProcessIn *TFormFlowProcessInDlg::Process() const

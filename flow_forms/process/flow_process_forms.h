@@ -8,6 +8,7 @@
 #include "form_ref_grid.h"
 #include "fw_ptr.h"
 
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -62,6 +63,10 @@ public:
     QAction *ImportAction() const { return m_import; }
 
 protected:
+    // A list of processes of a class derived from the engine's, as the
+    // modules that add settings to the processes show them.
+    TFormProcessIn(QWidget *owner, const TPDClass *processClass, const TPDListClass *listClass);
+
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormCreate() override;
 
@@ -114,9 +119,12 @@ public:
 
 protected:
     void FormShow() override;
+    // An editor of a head field whose button runs the dialog's own pick.
+    TqrbDBEdit *NewOwnPickEdit(QWidget *parent, std::function<void()> pick);
+    // Re-reads the head's editors after a pick wrote a field.
+    void ReopenHead();
 
 private:
-    void ReopenHead();
     void PickProcedureInto(int kind, const QString &field);
 
     QGroupBox *m_group = nullptr;

@@ -272,7 +272,7 @@ void TFrameFlowProcOut::ColumnButton(const QString &field)
             PickReferenceValue(Session(), Dataset(), 1005, QStringLiteral("PDAddressID"), QStringLiteral("Address"), 0,
                                QString(), QString(), false);
     } else if (name == QLatin1String("orgkod")) {
-        if ((entry = EditedEntry()))
+        if (PicksOrgKod && (entry = EditedEntry()))
             PickReferenceValueByKey(Session(), Dataset(), 1013, QStringLiteral("OrgKod"), QStringLiteral("OrgKod"),
                                     QStringLiteral("OrgKod"), 0, QString(), QString(), false);
     } else if (name == QLatin1String("checkproc.name")) {

@@ -100,6 +100,9 @@ public:
     void ColumnButton(const QString &field) override;
     // The file dialog's filter of "SQL файл".
     QString FileFilter = QStringLiteral("*.sql|*.sql;*.sqlib;*.sqlora");
+    // Whether the button of "Код подразделения" picks a department; a card
+    // may leave the button without effect.
+    bool PicksOrgKod = true;
 };
 
 // Entries that run a script file with one of the eight operations (check and

@@ -2,6 +2,7 @@
 // their columns, the short-name setter, and the text lines written after the
 // engine's own and read into a second database.
 
+#include "db/db_error.h"
 #include "db/db_schema.h"
 #include "fin_fixture.h"
 #include "processes/fin_process.h"
@@ -212,4 +213,60 @@ TEST_F(FinProcess, TextImportErrorsAndClearing)
         EXPECT_EQ(process->ArticleID(), c.article);
         EXPECT_EQ(index, c.index);
     }
+}
+
+// The type is an object of the process, read once and read anew when the
+// process takes another type.
+TEST_F(FinProcess, TypeIsLoadedOnFirstUseAndFollowsTheIdentifier)
+{
+    auto process = MakeOwned(New<TpdFinProcessIn>());
+    process->SetTypeCalcId(Sale);
+    TpdFinTypeCalc *type = process->TypeCalc();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->Kod(), 5);
+    EXPECT_EQ(type->Name(), QStringLiteral("Продажа"));
+    EXPECT_EQ(process->TypeCalc(), type);
+    process->SetTypeCalcId(Payment);
+    EXPECT_EQ(process->TypeCalc()->ShortName(), QStringLiteral("ОПЛ"));
+    EXPECT_EQ(process->TypeCalcShortName(), QStringLiteral("ОПЛ"));
+    process->SetTypeCalcId(TObjectID());
+    EXPECT_FALSE(process->TypeCalc()->HasID());
+    EXPECT_EQ(process->TypeCalcShortName(), QString());
+}
+
+// A type that a process names is refused before anything of it goes, in the
+// program's words; the database refuses it too; free again, it goes.
+TEST_F(FinProcess, ATypeNamedByAProcessIsNotDeleted)
+{
+    TpdFinProcessIn *process = NewFinProcess(QStringLiteral("PAY"));
+    process->SetTypeCalcId(Payment);
+    process->Save();
+    auto type = MakeOwned(New<TpdFinTypeCalc>());
+    type->Load(Payment);
+    auto *setting = TFWObject::Create<TpdBalanceSetting>(type->BalanceSettingList());
+    setting->SetFormulaSr(QStringLiteral("Сум"));
+    setting->Save();
+    session->Commit();
+
+    QString refusal;
+    try {
+        type->Delete();
+    } catch (const Exception &e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, QStringLiteral("Нельзя удалить, имеются ссылки: тип расчета указан в бизнес-процессе PAY"));
+    session->Commit();
+    auto still = MakeOwned(New<TpdFinTypeCalc>());
+    still->Load(Payment);
+    EXPECT_TRUE(still->HasID());
+    EXPECT_EQ(still->BalanceSettingList()->GetCount(), 1);
+    EXPECT_THROW(RunCommitted(params, QStringLiteral("delete from fin_type_calc where type_calc_id = 902")), EDBError);
+
+    process->SetTypeCalcId(TObjectID());
+    process->Save();
+    still->Delete();
+    session->Commit();
+    auto gone = MakeOwned(New<TpdFinTypeCalc>());
+    gone->Load(Payment);
+    EXPECT_FALSE(gone->HasID());
 }
