@@ -363,6 +363,38 @@ TEST_F(BsoPacks, FreePacksAreFoundByNumberAndTouchingRangesOverlap)
     EXPECT_EQ(none->GetCount(), 0);
     auto earlier = MakeOwned(TpdBSOObj::CreateEarlierThanParent(session));
     EXPECT_FALSE(earlier->HasID());
+
+    // A part dated before its parent's split is found, read from the part's columns.
+    auto packs = MakeOwned(TpdBSOObjList::CreateByDocCreate(session, receipt));
+    auto *issue = NewDoc<TpdBSODocOutPdr>(Day(5));
+    packs->Item(0)->SplitByRange(issue, QStringLiteral("110-119"), ownOrg->GetID());
+    auto *again = NewDoc<TpdBSODocOutPdr>(Day(6));
+    auto part = Stored(110, 119, packs->Item(0)->GetID());
+    part->SplitByRange(again, QStringLiteral("110"), ownOrg->GetID());
+    auto others = MakeOwned(TpdBSOObjList::CreateByParentNotDocOut(session, again, packs->Item(0)));
+    EXPECT_EQ(others->GetCount(), 0);
+    auto byIssue = MakeOwned(TpdBSOObjList::CreateByParentNotDocOut(session, issue, packs->Item(0)));
+    ASSERT_EQ(byIssue->GetCount(), 1);
+    EXPECT_EQ(byIssue->Item(0)->Range(), QStringLiteral("110"));
+    session->Commit();
+    session->ExecAutonomous(QStringLiteral("update bso_obj set dat_out = '09.03.2024' where obj_id = ") +
+                            IDToStr(packs->Item(0)->GetID()));
+    session->Commit();
+    earlier.reset(TpdBSOObj::CreateEarlierThanParent(session));
+    EXPECT_EQ(earlier->ParentID(), packs->Item(0)->GetID());
+    EXPECT_EQ(earlier->DatCreate(), Day(5));
+}
+
+TEST_F(BsoPacks, RelatedMappersArePreparedBeforeFirstUse)
+{
+    auto &mappers = session->GetDMObjects();
+    ASSERT_EQ(mappers.Find(QStringLiteral("TpdBSODoc")), nullptr);
+    ASSERT_EQ(mappers.Find(QStringLiteral("TpdMol")), nullptr);
+    auto packs = MakeOwned(TpdBSOObjList::CreateRootsByNumber(session, 1));
+    // The pack mapper brings the document's, which brings the holders'.
+    EXPECT_NE(mappers.Find(QStringLiteral("TpdBSODoc")), nullptr);
+    EXPECT_NE(mappers.Find(QStringLiteral("TpdMol")), nullptr);
+    EXPECT_NE(mappers.Find(QStringLiteral("TpdCurrency")), nullptr);
 }
 
 } // namespace
