@@ -4,11 +4,15 @@
 #include "book_forms/bso_book_forms.h"
 #include "book_forms/bso_const_form.h"
 #include "books/bso_books.h"
+#include "docs/bso_doc.h"
+#include "packs/bso_obj.h"
 
 void RegisterBlanksModule()
 {
     RegisterBlanksSchema();
     RegisterBlankBooks();
+    RegisterBlankPacks();
+    RegisterBlankDocs();
     RegisterBlankBookForms();
     RegisterBsoConstForm();
 }
