@@ -6,6 +6,7 @@
 #include "books/fin_small_forms.h"
 #include "contracts/fin_contract_forms.h"
 #include "money/fin_debt_form.h"
+#include "money/fin_money_control_form.h"
 #include "orgs/fin_org_forms.h"
 #include "settings/fin_constants_form.h"
 
@@ -19,4 +20,5 @@ void RegisterFinanceFormsModule()
     RegisterFinConstantsForm();
     RegisterContractForms();
     RegisterMoneyForms();
+    RegisterMoneyControlForm();
 }

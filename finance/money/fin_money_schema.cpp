@@ -265,4 +265,8 @@ void RegisterMoneySchema()
                          TreeNodeInsertSQL(-12032, FinanceFolderID, QStringLiteral("Таблица баланса"),
                                            QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormFinDebt"), 12032,
                                            32));
+    RegisterSchemaScript(QStringLiteral("finance.money.balance.tree"), FinanceDocumentsDataOrder,
+                         TreeNodeInsertSQL(-12071, FinanceFolderID, QStringLiteral("Баланс с организацией"),
+                                           QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormMoneyControl"),
+                                           12071, 71));
 }
