@@ -7,6 +7,7 @@
 #include "contracts/fin_contract_forms.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
+#include "money/fin_money_control_form.h"
 #include "orgs/fin_org_forms.h"
 #include "settings/fin_constants_form.h"
 #include "processes/fin_process_forms.h"
@@ -23,4 +24,5 @@ void RegisterFinanceFormsModule()
     RegisterMoneyForms();
     RegisterTypeCalcForms();
     RegisterFinanceProcessForms();
+    RegisterMoneyControlForm();
 }

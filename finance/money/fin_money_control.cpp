@@ -1,8 +1,13 @@
 #include "money/fin_money_control.h"
 
+#include "contracts/fin_contract.h"
+#include "document/flow_pd_doc.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
 #include "fw_services.h"
+#include "fw_words.h"
+#include "processes/fin_process.h"
+#include "shell_session.h"
 #include "sql/sql_file_list.h"
 #include "sql/sql_query.h"
 
@@ -328,6 +333,124 @@ TpdMoneyControl *TpdMoneyControl::GetChild()
     return m_child;
 }
 
+// Contracts keep their invoiced total to six decimals.
+static double RoundContractSum(double value)
+{
+    return double(fwRoundTo(value, 6));
+}
+
+TObjectID TpdMoneyControl::SaveMoneyControlOfDocument(int typeDK, TpdContract *contract, TpdFlowDoc *doc,
+                                                      const TMoneyControlOfDoc &values)
+{
+    TDMSession *session = doc->GetSession();
+    const bool moveContract = contract && contract->HasID() && !values.OrgID.isNull();
+
+    // Every check and every load comes before the first write, so that a
+    // refusal leaves the contract and the records as they were.
+    if (moveContract && contract->OrgKontrID() != values.OrgID &&
+        contract->ParentContract()->OrgKontrID() != values.OrgID)
+        throw Exception(QStringLiteral("Организация счёта не совпадает с организацией договора."));
+    const TObjectID processId = doc->FlowProcessInID();
+    if (values.RequireTask && (processId.isNull() || doc->FlowProcessIn()->TaskID().isNull()))
+        throw Exception(QStringLiteral("Не определена задача в ") + doc->FlowProcessName());
+
+    TFWPtr<TpdMoneyControl> record(values.RecordID.isNull()
+                                       ? TFWObject::Create<TpdMoneyControl>(session)
+                                       : TPDObject::CreateById<TpdMoneyControl>(session, values.RecordID));
+    TFWPtr<TpdFinProcessIn> process;
+    if (!processId.isNull())
+        process.reset(TPDObject::CreateById<TpdFinProcessIn>(session, processId));
+    TFWPtr<TpdMoneyControl> parent;
+    if (!values.ParentID.isNull())
+        parent.reset(TPDObject::CreateById<TpdMoneyControl>(session, values.ParentID));
+
+    // A record saved before already counts in a contract: the same contract
+    // moves by the change only, another one gives the stored sum back.
+    double toContract = values.PSum;
+    TFWPtr<TpdContract> oldContract;
+    if (moveContract && record->HasID()) {
+        const TObjectID oldContractId = record->ContractId();
+        if (oldContractId == contract->GetID())
+            toContract -= record->PsumAccount();
+        else if (!oldContractId.isNull())
+            oldContract.reset(TPDObject::CreateById<TpdContract>(session, oldContractId));
+    }
+
+    if (oldContract) {
+        oldContract->SetPSumAccount(RoundContractSum(oldContract->PSumAccount() - record->PsumAccount()));
+        oldContract->Save();
+    }
+    if (moveContract) {
+        contract->SetPSumAccount(contract->PSumAccount() + toContract);
+        contract->Save();
+    }
+
+    if (process)
+        record->SetArticleID(process->ArticleID());
+    record->SetParentID(values.ParentID);
+    record->SetCurrencyId(values.CurrencyID);
+    if (values.Course != 0)
+        record->SetCourse(values.Course);
+    record->SetPsumAccount(values.PSum);
+    record->SetX(values.X);
+    record->SetOrgID(values.OrgID);
+    record->SetTypeDKFull(typeDK);
+    record->SetFineDatEnd(values.FineDatEnd);
+    record->SetFine(values.Fine);
+    record->SetFineMax(values.FineMax);
+    if (contract)
+        record->SetContractId(contract->GetID());
+    record->SetIdAccount(doc->GetID());
+    record->SetTableName(doc->GetDMObject()->TableName().toUpper());
+    record->SetInfo(values.Info);
+    record->SetNumDoc(values.NumDoc);
+    record->SetDatInvoice(values.DatInvoice);
+    record->SetFlowProcessInId(processId);
+    record->SetOrgSobstvID(values.OrgSobstvID);
+    record->SetTypeOpl(values.TypeOpl);
+    record->SetDocType(2);
+
+    if (parent) {
+        parent->SetDocType(0);
+        parent->Save();
+    }
+    if (values.OrgSobstvID.isNull())
+        record->SetOrgSobstvID(GetOrgId());
+    record->Save();
+    return record->GetID();
+}
+
+bool TpdMoneyControl::DeleteWithContract(TpdContract *contract)
+{
+    if (!HasID())
+        return true;
+    // A document's record continuing this one keeps it.
+    if (TpdMoneyControl *child = GetChild(); child && !child->IdAccount().isNull())
+        return false;
+    TDMSession *session = GetSession();
+    TFWPtr<TpdMoneyControl> parent;
+    if (!ParentID().isNull())
+        parent.reset(TPDObject::CreateById<TpdMoneyControl>(session, ParentID()));
+
+    if (contract && contract->HasID()) {
+        contract->SetPSumAccount(RoundContractSum(contract->PSumAccount() - m_psumAccount));
+        contract->Save();
+    }
+    if (parent) {
+        parent->SetDocType(1);
+        parent->Save();
+    }
+    // A refused deletion is an answer here, not an error to show; the guard
+    // gives the session its dialogs back on every way out.
+    TFlagGuard silent(session->SilentErrors);
+    try {
+        Delete();
+    } catch (const Exception &) {
+        return false;
+    }
+    return true;
+}
+
 // --- TpdMoneyControlList ---
 
 QString TpdMoneyControlList::OpenCondition(bool onlyUninvoiced, int typeDK, TObjectID orgId, TObjectID moneyDocId)
@@ -474,8 +597,8 @@ TdmMoneyControl::TdmMoneyControl(TDMSession *session) : TSQLObject3(session)
     CreateSyncedParam(pd, QStringLiteral("PsumAccount"), 6, 18, none, QStringLiteral("psum_account"));
     CreateSyncedParam(pd, QStringLiteral("IdAccount"), 0, 18, none, QStringLiteral("id_account"));
     CreateSyncedParam(pd, QStringLiteral("IdDoc"), 0, 18, none, QStringLiteral("id_doc"));
-    // The contracts' table is referenced once it exists; no key is declared here.
-    CreateSyncedParam(pd, QStringLiteral("ContractId"), 0, 0, none, QStringLiteral("contract_id"));
+    CreateSyncedParam(pd, QStringLiteral("ContractId"), 0, 0, QStringLiteral("FIN_CONTRACT"),
+                      QStringLiteral("contract_id"));
     CreateSyncedParam(pd, QStringLiteral("Info"), 0, 250, none, QStringLiteral("info"));
     CreateSyncedParam(pd, QStringLiteral("ParentID"), 0, 0, QStringLiteral("MONEY_CONTROL"),
                       QStringLiteral("parent_id"));

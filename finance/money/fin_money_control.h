@@ -16,6 +16,37 @@
 #include "org/ref_org.h"
 #include "rates/ref_currency.h"
 
+class TpdContract;
+class TpdFlowDoc;
+
+// What a document hands to debt control when it puts its debt on the
+// balance (SaveMoneyControlOfDocument).
+struct TMoneyControlOfDoc
+{
+    // The document's debt record; null for a new one.
+    TObjectID RecordID;
+    TObjectID OrgID;
+    TObjectID CurrencyID;
+    // Signed by side: a receivable is negative.
+    double PSum = 0;
+    TDateTime DatInvoice;
+    QString NumDoc;
+    QString Info;
+    TDateTime FineDatEnd;
+    double Fine = 0;
+    double FineMax = 0;
+    int X = 0;
+    // Null: the session's own organisation.
+    TObjectID OrgSobstvID;
+    int TypeOpl = 0;
+    // 0 keeps the rate the currency gives.
+    double Course = 0;
+    // The document's process must name a task.
+    bool RequireTask = false;
+    // The record this one continues (a proforma's for its invoice).
+    TObjectID ParentID;
+};
+
 class TpdMoneyControl : public TPDObject
 {
     Q_GADGET
@@ -171,6 +202,22 @@ public:
 
     // The first record that continues this one, looked up once and kept.
     TpdMoneyControl *GetChild();
+
+    // Writes the debt record of a document and moves the invoiced total of
+    // a stored contract of the counterparty; the id of the record. A
+    // counterparty that is neither the contract's nor its parent's, or a
+    // process without a task when one is required, stops it before anything
+    // is written. Saving a document's record again moves the contract by the
+    // change of the sum, or moves the stored sum from the old contract to
+    // the new one. Nothing is committed.
+    static TObjectID SaveMoneyControlOfDocument(int typeDK, TpdContract *contract, TpdFlowDoc *doc,
+                                                const TMoneyControlOfDoc &values);
+    // Takes the record off the balance: takes its sum off the contract,
+    // marks the record it continues, deletes it. True when the record is
+    // gone or was never stored; false, with nothing changed, when a
+    // document's record continues it; false when the deletion fails (it
+    // never raises for that). Nothing is committed.
+    bool DeleteWithContract(TpdContract *contract);
 
     // A record loaded on its own asks the payment lines for its figures.
     void Load(TObjectID id) override;

@@ -13,8 +13,8 @@
 // record counts its own lines and those of the record it continues
 // (parent_id), so a line moves its record and the records continuing it.
 //
-// The contracts' and the cashier reports' tables get their keys on
-// contract_id and fin_kassir_line_id when they are created.
+// The contracts come before these tables; the cashier reports' tables get
+// their key on fin_kassir_line_id when they are created.
 static const char MoneyTablesScript[] = R"sql(
 CREATE TABLE money_control (
   money_control_id NUMERIC(18,0) NOT NULL,
@@ -49,10 +49,10 @@ CREATE TABLE money_control (
 ALTER TABLE money_control ADD FOREIGN KEY (flow_process_in_id) REFERENCES flow_process_in;
 ALTER TABLE money_control ADD FOREIGN KEY (currency_id) REFERENCES currency;
 ALTER TABLE money_control ADD FOREIGN KEY (parent_id) REFERENCES money_control;
+ALTER TABLE money_control ADD FOREIGN KEY (contract_id) REFERENCES fin_Contract;
 ALTER TABLE money_control ADD FOREIGN KEY (org_id) REFERENCES org;
 ALTER TABLE money_control ADD FOREIGN KEY (org_sobstv_id) REFERENCES org;
 ALTER TABLE money_control ADD FOREIGN KEY (fin_article_id) REFERENCES fin_article;
-CREATE INDEX money_control_contract ON money_control (contract_id);
 CREATE INDEX money_control_dat_invoice ON money_control (dat_invoice);
 CREATE INDEX money_control_id_account ON money_control (id_account);
 CREATE TABLE fin_money_doc (
@@ -265,4 +265,8 @@ void RegisterMoneySchema()
                          TreeNodeInsertSQL(-12032, FinanceFolderID, QStringLiteral("Таблица баланса"),
                                            QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormFinDebt"), 12032,
                                            32));
+    RegisterSchemaScript(QStringLiteral("finance.money.balance.tree"), FinanceDocumentsDataOrder,
+                         TreeNodeInsertSQL(-12071, FinanceFolderID, QStringLiteral("Баланс с организацией"),
+                                           QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormMoneyControl"),
+                                           12071, 71));
 }

@@ -22,6 +22,7 @@ protected:
         // paid; r4: no invoiced sum, an advance received; r5: another
         // counterparty's, of contract 77; r6: separated, of contract 77;
         // r7: on the money document doc, partly paid.
+        Exec(QStringLiteral("insert into fin_contract (contract_id, num) values (77, 77)"));
         r1 = NewRecord(o1, 1, -100, Day(2026, 1, 10), {}, 0, {}, QStringLiteral("N-1"));
         r2 = NewRecord(o1, 1, -200, Day(2026, 2, 5), {}, 0, {}, QStringLiteral("N-2"));
         r3 = NewRecord(o1, 2, 300, Day(2026, 3, 1), {}, 0, {}, QStringLiteral("N-3"));

@@ -55,6 +55,7 @@ protected:
         FinFormsTest::SetUp();
         org1.reset(NewOrg(QStringLiteral("Первая")));
         org2.reset(NewOrg(QStringLiteral("Вторая")));
+        Exec(QStringLiteral("insert into fin_contract (contract_id, num) values (77, 77)"));
         Exec(QStringLiteral("insert into fin_money_doc (money_doc_id) values (71)"));
         Exec(QStringLiteral("insert into fin_money_doc (money_doc_id) values (72)"));
         const TObjectID o1 = org1->GetID();
