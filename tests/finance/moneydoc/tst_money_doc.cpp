@@ -5,6 +5,7 @@
 
 #include "fw_errors.h"
 #include "fw_user_dialogs.h"
+#include "pattern/flow_pd_pattern.h"
 #include "processes/fin_process.h"
 #include "shell_session.h"
 
@@ -121,6 +122,10 @@ TEST_F(MoneyDocBehaviourTest, SettersDeriveOnlyOnAnIdleDocument)
     const TObjectID analyticsArticle = NewArticle(QStringLiteral("AA"));
     const TObjectID analytics = NewAnalytics(analyticsArticle);
     const TObjectID eur = TObjectID::fromInt(-978);
+    TFWPtr<TpdFlowMonitorLine> monitorLine(New<TpdFlowMonitorLine>());
+    monitorLine->SetOrgID(counterparty);
+    monitorLine->Save();
+    const TObjectID monitor = monitorLine->GetID();
     const auto loadingMolTgt = [&](TpdFinMoneyDoc2 *doc) {
         doc->SetLoading(true);
         doc->SetMolTgtId(cashier);
@@ -209,6 +214,12 @@ TEST_F(MoneyDocBehaviourTest, SettersDeriveOnlyOnAnIdleDocument)
         {"a new process brings its article to a document without one", nullptr,
          [&](TpdFinMoneyDoc2 *doc) { doc->SetFlowProcessInID(process); },
          [&](TpdFinMoneyDoc2 *doc, bool idle) { EXPECT_EQ(doc->FinArticleID(), idle ? article : TObjectID()); }},
+        {"the monitor line brings its organisation", nullptr,
+         [&](TpdFinMoneyDoc2 *doc) { doc->SetMonitorLineID(monitor); },
+         [&](TpdFinMoneyDoc2 *doc, bool idle) {
+             EXPECT_EQ(doc->MonitorLineID(), monitor);
+             EXPECT_EQ(doc->OrgId(), idle ? counterparty : TObjectID());
+         }},
         {"a new process keeps an article already chosen",
          [&](TpdFinMoneyDoc2 *doc) { doc->SetFinArticleID(analyticsArticle); },
          [&](TpdFinMoneyDoc2 *doc) { doc->SetFlowProcessInID(process); },

@@ -298,3 +298,24 @@ TEST_F(MoneyDocStorageTest, KassirReportsAreReadByHolderAndByLine)
     EXPECT_FALSE(KassirReportOfLine(session, TObjectID()).found);
     process->Free();
 }
+
+TEST_F(MoneyDocStorageTest, LinesOfDebtsWithoutSourceDocument)
+{
+    const QString org = IDToStr(counterparty);
+    Exec(QStringLiteral("insert into money_control (money_control_id, org_id, type_dk) values (701, %1, 1)").arg(org));
+    Exec(QStringLiteral("insert into money_control (money_control_id, org_id, type_dk, id_account) values (702, %1, 1, "
+                        "0)")
+             .arg(org));
+    Exec(QStringLiteral("insert into money_control (money_control_id, org_id, type_dk, id_account) values (703, %1, 1, "
+                        "55)")
+             .arg(org));
+    Row(20, QStringLiteral("dat"), QStringLiteral("'2026-03-01'"));
+    for (int debt : {701, 702, 703})
+        Exec(
+            QStringLiteral("insert into fin_money_doc_contract (money_doc_contract_id, money_doc_id, money_control_id, "
+                           "psum_in) values (%1, 20, %1, 1)")
+                .arg(debt));
+    EXPECT_EQ(Ids(TpdFinMoneyLine2OrgList::CreateWithoutSourceDoc(session, counterparty, TObjectID())),
+              (QList<TObjectID>{ID(701), ID(702)}));
+    EXPECT_TRUE(Ids(TpdFinMoneyLine2OrgList::CreateWithoutSourceDoc(session, own, TObjectID())).isEmpty());
+}
