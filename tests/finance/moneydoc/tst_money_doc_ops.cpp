@@ -289,4 +289,41 @@ TEST_F(MoneyDocOpsTest, PaymentItemGivesTheProcessOfItsDirection)
     EXPECT_EQ(TpdFinMoneyDocPay::Class().GetClassCaption(), QStringLiteral("Оплата документов"));
 }
 
+TEST_F(MoneyDocOpsTest, LinesOutsideDistributionReadNoDebt)
+{
+    const TObjectID ndsArticle = NewArticle(QStringLiteral("NDS"));
+    SetFinArticleNds(session, TFWPtr<TpdArticle>(Loaded<TpdArticle>(session, ndsArticle)).get());
+    auto doc = Doc<TpdFinMoneyDoc2>();
+    doc->SetDistrib(QStringLiteral("T"));
+    auto *debt = AddLine(doc.get(), 10);
+    auto *vat = AddLine(doc.get(), 2);
+    for (TpdFinMoneyLine2Org *line : {debt, vat}) {
+        line->SetLoading(true);
+        line->SetMoneyControlId(TObjectID::fromInt(9));
+        line->SetLoading(false);
+    }
+    vat->SetFinArticleID(ndsArticle);
+    EXPECT_EQ(debt->MoneyControlId(), TObjectID::fromInt(9));
+    EXPECT_TRUE(vat->MoneyControlId().isNull()) << "a VAT line never distributes";
+    EXPECT_EQ(vat->StoredMoneyControlId(), TObjectID::fromInt(9));
+    doc->SetLinesMode(MoneyLinesMode::Program);
+    EXPECT_TRUE(debt->MoneyControlId().isNull()) << "lines added by program code do not distribute";
+    doc->SetLinesMode(MoneyLinesMode::Normal);
+    doc->SetDistrib(QStringLiteral("F"));
+    EXPECT_TRUE(debt->MoneyControlId().isNull());
+
+    EXPECT_EQ(debt->LineType(), QStringLiteral("Задолженность"));
+    EXPECT_EQ(vat->LineType(), QStringLiteral("Закрытие задолженности"));
+    debt->SetInfo(QStringLiteral("счет 3"));
+    EXPECT_EQ(debt->FullInfo(), QStringLiteral("счет 3"));
+    debt->SetAddInfo(QStringLiteral("акт"));
+    EXPECT_EQ(debt->FullInfo(), QStringLiteral("счет 3/акт"));
+    EXPECT_EQ(debt->HasParentID(), 0);
+    debt->SetParentID(TObjectID::fromInt(4));
+    EXPECT_EQ(debt->HasParentID(), 1);
+    EXPECT_DOUBLE_EQ(debt->PSumInOut(), 10);
+    doc->SetOrgId(counterparty);
+    EXPECT_EQ(debt->OrgId(), counterparty) << "an idle line reads the document's counterparty";
+}
+
 #include "tst_money_doc_ops.moc"
