@@ -323,6 +323,8 @@ TpdFinMoneyDoc2List *TpdFinMoneyDoc2List::CreateForSalary(TFWObject *owner, cons
                    [&](IDMFinMoneyDoc2 *dm) { dm->LoadForSalary(articleIds, orgId, molId, datBeg, datEnd); });
 }
 
+// The cash-book lists hold documents of cashiers and of bank accounts: their
+// items are of the bank kind, so that the own account is read too.
 TpdFinMoneyDoc2List *TpdFinMoneyDoc2List::CreateByKassirDoc(TFWObject *owner, TObjectID kassirDocId)
 {
     return DocList(owner, TpdFinMoneyDoc2Bank::Class(), [&](IDMFinMoneyDoc2 *dm) { dm->LoadByKassirDoc(kassirDocId); });

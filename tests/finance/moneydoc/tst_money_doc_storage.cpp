@@ -296,6 +296,17 @@ TEST_F(MoneyDocStorageTest, KassirReportsAreReadByHolderAndByLine)
     EXPECT_EQ(ofLine.processName, QStringLiteral("Процесс KO"));
     EXPECT_EQ(ofLine.dat, Day(2026, 2, 28));
     EXPECT_FALSE(KassirReportOfLine(session, TObjectID()).found);
+
+    // The holder counts only when the cash book is kept per cashier.
+    auto *mol = New<TpdMol>();
+    mol->SetTabNum(QStringLiteral("18"));
+    mol->Save();
+    const TObjectID otherCashier = Saved(mol);
+    EXPECT_EQ(LatestClosedKassirReport(session, 0, otherCashier, BYN, Day(2026, 3, 10)).id, ID(50));
+    SetKassirUseMol(session, true);
+    EXPECT_FALSE(LatestClosedKassirReport(session, 0, otherCashier, BYN, Day(2026, 3, 10)).found);
+    EXPECT_EQ(LatestClosedKassirReport(session, 0, cashier, BYN, Day(2026, 3, 10)).id, ID(50));
+    SetKassirUseMol(session, false);
     process->Free();
 }
 
