@@ -279,8 +279,12 @@ TEST_F(MoneyDocBehaviourTest, BankKindsFollowTheirAccounts)
     EXPECT_EQ(doc->BankAccOrgId(), counterpartyByn);
     EXPECT_EQ(doc->OrgId(), counterparty);
 
+    const TObjectID noAccounts = Saved(NewOrg(QStringLiteral("Без счетов")));
+    doc->SetOrgId(noAccounts);
+    EXPECT_TRUE(doc->BankAccOrgId().isNull()) << "a counterparty without an account in the currency";
+    EXPECT_TRUE(doc->BankAccOrgBankKod().isEmpty()) << "the bank code goes with the account";
     doc->SetOrgId(own);
-    EXPECT_TRUE(doc->BankAccOrgId().isNull() || doc->BankAccOrgId() == ownByn);
+    EXPECT_EQ(doc->BankAccOrgId(), ownByn);
     doc->SetBankAccOrgBankKod(QStringLiteral("153001"));
     doc->SetBankAccOrgBankAcc(QStringLiteral("3012555550933"));
     EXPECT_EQ(doc->BankAccOrgId(), counterpartyByn) << "number and bank code find the account";
