@@ -7,6 +7,7 @@
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
 #include "money/fin_money_control.h"
+#include "moneydoc/fin_money_doc.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "processes/fin_process.h"
@@ -23,4 +24,5 @@ void RegisterFinanceModule()
     RegisterFinanceProcesses();
     RegisterBalanceBooks();
     RegisterMoneyControl();
+    RegisterMoneyDocuments();
 }
