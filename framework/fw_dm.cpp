@@ -158,6 +158,7 @@ void TDMObject::ReadObject(TPDObject *object)
 
 void TDMObject::WriteObject(TPDObject *object, bool forceInsert)
 {
+    ++m_writeCount;
     if (forceInsert) {
         InsertRecord(object);
     } else if (object->HasID()) {
@@ -222,6 +223,7 @@ void TDMObject::DeleteObject(TPDObject *object)
 {
     if (!object->HasID())
         return;
+    ++m_writeCount;
     DeleteRecord(object);
     RemoveFromCache(object);
 }

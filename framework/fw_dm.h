@@ -111,6 +111,10 @@ public:
     // True after LoadAllToCache: a load of an identifier missing from the
     // cache then does not ask the storage.
     bool CacheComplete = false;
+    // How many records this mapper has written or deleted: a value read
+    // earlier in a transaction still holds while the count is unchanged
+    // (as the cache does, this sees the mapper's writes, not plain SQL).
+    quint64 WriteCount() const { return m_writeCount; }
     // Remembered answer of the import-conflict handler for this class.
     int ImportDecision = idAsk;
 
@@ -241,6 +245,7 @@ private:
 
     TDMSession *m_session = nullptr;
     const TPDClass *m_pdClass = nullptr;
+    quint64 m_writeCount = 0;
     TCacheTable m_cache;
     TFWObject *m_cacheHolder = nullptr;
 };
@@ -344,6 +349,10 @@ public:
     // go back to it on failure (TSaveScope calls these).
     virtual void BeginSaveScope() {}
     virtual void EndSaveScope(bool failed) { Q_UNUSED(failed); }
+    // The number of the transaction in progress, another for each one the
+    // session starts; 0 when none is in progress or the storage has none
+    // (what was read under a number holds only while it stays the same).
+    virtual quint64 TransactionNumber() const { return 0; }
 
     TDMObject *GetDMObject(const TPDObject *object);
     TDMObject *GetDMObjectForClass(const TPDClass *pdClass, bool silent = false);

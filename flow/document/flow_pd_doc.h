@@ -143,7 +143,20 @@ protected:
 
 private:
     void QueueExportsOf(const QList<TpdProcessOut *> &entries, bool &queued);
+    // The process's name and log flag as the close's read of the entries
+    // found them, while they still hold: the same process, the same
+    // transaction, and no process stored or deleted since.
+    bool ReadProcessHolds(QString &name, bool &isLoged);
 
+    struct TReadProcess
+    {
+        TObjectID id;
+        QString name;
+        bool isLoged = false;
+        quint64 transaction = 0;
+        quint64 processWrites = 0;
+    };
+    TReadProcess m_readProcess;
     TObjectID m_processID;
     TpdProcessIn *m_process = nullptr;
     TObjectID m_statusID;

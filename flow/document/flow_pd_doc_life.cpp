@@ -33,6 +33,12 @@ bool IsManual(TpdProcessOut *entry)
 {
     return entry->InExt() != 1;
 }
+
+quint64 ProcessWrites(TDMSession *session)
+{
+    TDMObject *mapper = session->GetDMObjectForClass(&TpdProcessIn::Class(), true);
+    return mapper ? mapper->WriteCount() : 0;
+}
 } // namespace
 
 bool TpdFlowDoc::RunChecks(int typeCheck, QString &messages)
@@ -94,6 +100,11 @@ bool TpdFlowDoc::Close()
     // The entries of every kind in one read, kept apart from the process:
     // reading the process again drops the lists it holds.
     TFWPtr<TpdProcessOutList> entries(TpdProcessOutList::CreateByKind(GetSession(), -1, processID, false));
+    if (entries->GetCount() > 0) {
+        const TpdProcessOut *first = entries->Item(0);
+        m_readProcess = {processID, first->FoundProcessName(), first->FoundProcessIsLoged(),
+                         GetSession()->TransactionNumber(), ProcessWrites(GetSession())};
+    }
     QList<TpdProcessOut *> closing;
     QList<TpdProcessOut *> outgoing;
     for (TpdProcessOut *entry : Entries(entries.get())) {
@@ -248,20 +259,38 @@ void TpdFlowDoc::WriteDocLog(int changeType, const QString &text, int status, co
 {
     if (FlowProcessInID().isNull())
         return;
-    // The process is asked for once: every ask reloads it.
-    TpdProcessIn *process = FlowProcessIn();
-    if (!process->IsLoged())
+    // After a close in the same transaction the process is known; else it
+    // is asked for once (every ask reloads it).
+    QString processName;
+    bool isLoged = false;
+    if (!ReadProcessHolds(processName, isLoged)) {
+        TpdProcessIn *process = FlowProcessIn();
+        isLoged = process->IsLoged() != 0;
+        processName = process->Name();
+    }
+    if (!isLoged)
         return;
     TFWPtr<TpdFlowDocLog> log(TFWObject::Create<TpdFlowDocLog>(GetSession()));
     log->SetUserName(FlowCurrentUserName());
     log->SetDocId(GetID());
     log->SetDat(TDateTime::Now());
-    log->SetInfo(process->Name() + QLatin1Char(' ') + GetDocInfo() + QStringLiteral("\r\n") + text);
+    log->SetInfo(processName + QLatin1Char(' ') + GetDocInfo() + QStringLiteral("\r\n") + text);
     log->ChangeType()->SetValueIndex(changeType);
     log->SetCondition(condition);
     log->SetStatus(status);
     log->SetTableName(GetDMObject()->TableName().toUpper());
     log->Save();
+}
+
+bool TpdFlowDoc::ReadProcessHolds(QString &name, bool &isLoged)
+{
+    const quint64 transaction = GetSession()->TransactionNumber();
+    if (m_readProcess.id.isNull() || m_readProcess.id != FlowProcessInID() || transaction == 0 ||
+        m_readProcess.transaction != transaction || m_readProcess.processWrites != ProcessWrites(GetSession()))
+        return false;
+    name = m_readProcess.name;
+    isLoged = m_readProcess.isLoged;
+    return true;
 }
 
 void TpdFlowDoc::RunCheckAllSql()

@@ -465,10 +465,13 @@ namespace {
 
 // An entry with a user group is seen only by the group's members (the
 // parameter :user is the current user).
-const QString EntryVisibleToUser = QStringLiteral(
-    "(user_group_id is null or user_group_id in (select group_id from user_group_members where member_id = :user))");
+const QString EntryVisibleToUser =
+    QStringLiteral("(flow_process_out.user_group_id is null or flow_process_out.user_group_id in (select group_id "
+                   "from user_group_members where member_id = :user))");
 
 const QString FoundNextProcessColumn = QStringLiteral("found_next_process_id");
+const QString FoundProcessNameColumn = QStringLiteral("found_process_name");
+const QString FoundProcessIsLogedColumn = QStringLiteral("found_process_is_loged");
 
 QVariant CurrentUserValue()
 {
@@ -524,23 +527,28 @@ void TSQLpdProcessOut::SelectByProcess(int typeObject, bool onlyEnabled, TObject
     QVariantMap values{{QStringLiteral("process"), IDValue(processInID)}};
     QString condition;
     if (typeObject == 0) {
-        condition = QStringLiteral(" and (type_object = 0 or type_object is null)");
+        condition = QStringLiteral(" and (flow_process_out.type_object = 0 or flow_process_out.type_object is null)");
     } else if (typeObject != -1) {
-        condition = QStringLiteral(" and type_object = :kind");
+        condition = QStringLiteral(" and flow_process_out.type_object = :kind");
         values.insert(QStringLiteral("kind"), typeObject);
     }
     if (onlyEnabled)
-        condition += QStringLiteral(" and (disable = 0 or disable is null)");
+        condition += QStringLiteral(" and (flow_process_out.disable = 0 or flow_process_out.disable is null)");
     condition += QStringLiteral(" and ") + EntryVisibleToUser;
     values.insert(QStringLiteral("user"), CurrentUserValue());
     // The next process of each entry comes with it: a close needs it for
     // every export, and a statement of its own for each would cost a close
     // as much again. The code matches as a look-up by code does (an absent
     // code is the empty one), through the index of the upper-case code.
+    // The process itself is joined once by its key (the log line of a close
+    // names it), so the close need not read it again.
     OpenSelect(this,
                QStringLiteral("select flow_process_out.*, (select first 1 n.id from flow_process_in n where "
                               "upper(n.kod) = upper(coalesce(flow_process_out.kod_next_process, ''))) as ") +
-                   FoundNextProcessColumn + QStringLiteral(" from flow_process_out where process_in_id = :process") +
+                   FoundNextProcessColumn + QStringLiteral(", p.name as ") + FoundProcessNameColumn +
+                   QStringLiteral(", p.is_loged as ") + FoundProcessIsLogedColumn +
+                   QStringLiteral(" from flow_process_in p join flow_process_out on flow_process_out.process_in_id "
+                                  "= p.id where p.id = :process") +
                    condition,
                values);
 }
@@ -549,8 +557,11 @@ void TSQLpdProcessOut::ReadFields(TPDObject *object)
 {
     TSQLObject3::ReadFields(object);
     // Only a row has the column; the copy from the parameters keeps the value.
-    if (Reading())
-        static_cast<TpdProcessOut *>(object)->SetFoundNextProcessID(ReadID(FoundNextProcessColumn));
+    if (Reading()) {
+        auto *entry = static_cast<TpdProcessOut *>(object);
+        entry->SetFoundNextProcessID(ReadID(FoundNextProcessColumn));
+        entry->SetFoundProcess(ReadString(FoundProcessNameColumn), ReadInteger(FoundProcessIsLogedColumn) != 0);
+    }
 }
 
 TSQLpdProcessStatus::TSQLpdProcessStatus(TDMSession *session) : TSQLObject(session) {}

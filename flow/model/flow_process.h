@@ -317,6 +317,15 @@ public:
     // null when none has that code. Not stored and not kept by a copy.
     TObjectID FoundNextProcessID() const { return m_foundNextProcessID; }
     void SetFoundNextProcessID(TObjectID value) { m_foundNextProcessID = value; }
+    // The name and log flag of the entry's own process as the same read found
+    // them (the document log names the process); not stored, not copied.
+    QString FoundProcessName() const { return m_foundProcessName; }
+    bool FoundProcessIsLoged() const { return m_foundProcessIsLoged; }
+    void SetFoundProcess(const QString &name, bool isLoged)
+    {
+        m_foundProcessName = name;
+        m_foundProcessIsLoged = isLoged;
+    }
 
 protected:
     TpdProcessOut() = default;
@@ -324,6 +333,8 @@ protected:
 private:
     TObjectID m_processInID;
     TObjectID m_foundNextProcessID;
+    QString m_foundProcessName;
+    bool m_foundProcessIsLoged = false;
     QString m_name;
     QString m_procExport;
     TPickObject *m_typeObject = nullptr;

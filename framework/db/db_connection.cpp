@@ -249,6 +249,7 @@ void TDBTransaction::Start()
         return m_connection->Attachment()->startTransaction(
             status.get(), unsigned(tpb.size()), reinterpret_cast<const unsigned char *>(tpb.constData()));
     });
+    ++m_starts;
 }
 
 void TDBTransaction::CloseCursors()

@@ -144,6 +144,9 @@ public:
     // transaction is gone either way.
     void Rollback();
     bool IsActive() const { return m_transaction != nullptr; }
+    // How many times this transaction has been started: another value for
+    // each transaction it runs, whoever started it.
+    quint64 StartCount() const { return m_starts; }
 
     TDBConnection *Connection() const { return m_connection; }
     const TDBTransactionOptions &Options() const { return m_options; }
@@ -159,5 +162,6 @@ private:
     TDBConnection *m_connection;
     TDBTransactionOptions m_options;
     Firebird::ITransaction *m_transaction = nullptr;
+    quint64 m_starts = 0;
     QList<TDBQuery *> m_queries;
 };

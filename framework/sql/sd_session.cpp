@@ -152,6 +152,11 @@ void TSDSession::EndSaveScope(bool failed)
     m_savePointUndo->Execute();
 }
 
+quint64 TSDSession::TransactionNumber() const
+{
+    return m_workTransaction.IsActive() ? m_workTransaction.StartCount() : 0;
+}
+
 TObjectID TSDSession::GetSequenceValue(const QString &name, int increment)
 {
     return m_sequences->GetValue(name, increment, UseSeparateID);

@@ -88,6 +88,7 @@ public:
 
     void BeginSaveScope() override;
     void EndSaveScope(bool failed) override;
+    quint64 TransactionNumber() const override;
 
     // "REMOTE DATABASE" of the parameters.
     QString DatabaseName() const override { return ParamValue(QStringLiteral("REMOTE DATABASE")); }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 bool LifeClose(TpdFlowDoc *doc, bool &, TObjectID)
@@ -171,6 +173,79 @@ TEST_F(FlowLifeTest, CloseExportsQueuesAndLogsThenReopenUndoesAll)
     EXPECT_EQ(Rows(QStringLiteral("flow_export")), 0);
     EXPECT_EQ(Rows(QStringLiteral("test_flow_doc")), 1);
     EXPECT_EQ(Rows(QStringLiteral("test_flow_doc"), QStringLiteral("status = 1")), 1);
+}
+
+// The log line after a close names the process as the close read it, with
+// no read of its own, while that read still holds: in the same transaction
+// and with the process not stored since. Otherwise the process is read
+// again, so a renamed process or one no longer logged is seen.
+TEST_F(FlowLifeTest, TheLogLineAfterACloseNamesTheProcessAsItStandsThen)
+{
+    enum class Between
+    {
+        Nothing,
+        ProcessSaved,
+        LogFlagCleared,
+        Committed
+    };
+    struct Case
+    {
+        Between between;
+        QString name;
+        bool logged;
+        bool processRead;
+    };
+    const Case cases[] = {
+        {Between::Nothing, QStringLiteral("Процесс A"), true, false},
+        {Between::ProcessSaved, QStringLiteral("Переименован"), true, true},
+        {Between::LogFlagCleared, QString(), false, true},
+        {Between::Committed, QStringLiteral("Другим"), true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.between));
+        TFWPtr<TpdProcessIn> a(LifeProcess(QStringLiteral("A") + QString::number(int(c.between)), true));
+        a->SetName(QStringLiteral("Процесс A"));
+        AddEntry(a.get(), fekClose, QStringLiteral("LifeClose"));
+        a->Save();
+        TFWPtr<TpdLifeDoc> doc(NewDoc(a->GetID()));
+        session->Commit();
+
+        ASSERT_TRUE(doc->Close());
+        switch (c.between) {
+        case Between::Nothing: break;
+        case Between::ProcessSaved:
+            a->SetName(c.name);
+            a->Save();
+            break;
+        case Between::LogFlagCleared:
+            a->SetIsLoged(0);
+            a->Save();
+            break;
+        case Between::Committed:
+            session->Commit();
+            Direct(QStringLiteral("update flow_process_in set name = '") + c.name + QStringLiteral("' where id = ") +
+                   IDToStr(a->GetID()));
+            break;
+        }
+        QStringList monitored;
+        const TSQLMonitorRoutine saved = SQLMonitorProc;
+        SQLMonitorProc = [&](TFWObject *, const QString &text, const QString &, const TSQLMonitorParams *,
+                             TFWObject *) { monitored << text.simplified().toLower(); };
+        doc->WriteDocLog(4, QStringLiteral("Закрытие"), 3, QString());
+        SQLMonitorProc = saved;
+        session->Commit();
+
+        const bool processRead = std::any_of(monitored.cbegin(), monitored.cend(), [](const QString &text) {
+            return text.startsWith(QStringLiteral("select")) && text.contains(QStringLiteral("flow_process_in"));
+        });
+        EXPECT_EQ(processRead, c.processRead);
+        TFWPtr<TpdFlowDocLogList> log(
+            TpdFlowDocLogList::CreateByDoc(session, doc->GetID(), QStringLiteral("TEST_FLOW_DOC")));
+        ASSERT_EQ(log->GetCount(), c.logged ? 1 : 0);
+        if (c.logged)
+            EXPECT_EQ(log->Item(0)->Info(),
+                      c.name + QLatin1Char(' ') + doc->GetDocInfo() + QStringLiteral("\r\nЗакрытие"));
+    }
 }
 
 TEST_F(FlowLifeTest, AbortingCloseProcedureStopsEverything)
