@@ -27,6 +27,8 @@
 #include <atomic>
 #include <thread>
 
+#include <ctime>
+
 namespace {
 
 // The values of one unit, the same for both ways of writing it.
@@ -42,6 +44,16 @@ TUnitRow UnitRow(int i)
 }
 
 const QString Owner = QStringLiteral("BENCH");
+
+// Processor time of the whole process (the embedded engine's threads too):
+// on a shared machine it shows the work apart from the waits for the disk
+// and for a core.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // A database with the table of the units (as the reference book makes it)
 // and the shared `sequences` table of a new database.
@@ -252,16 +264,25 @@ int main(int argc, char **argv)
     for (const int rows : std::as_const(sizes)) {
         const std::vector<TUnitRow> values = UnitRows(rows);
         double raw = 0;
+        double rawCpu = 0;
         {
             const auto database = NewDatabase();
+            const double cpuBefore = ProcessCpuSeconds();
             raw = RawInsertSeconds(database->Params(), values);
+            rawCpu = ProcessCpuSeconds() - cpuBefore;
         }
         double save = 0;
+        double saveCpu = 0;
         {
             const auto database = NewDatabase();
             TSDSession *session = OpenSession(database->Params());
             double build = 0;
+            const double cpuBefore = ProcessCpuSeconds();
             save = SaveAllSeconds(session, values, nullptr, &build);
+            saveCpu = ProcessCpuSeconds() - cpuBefore;
+            report.Note(
+                QStringLiteral("processor time of SaveAll %1 rows (raw: %2 s)").arg(rows).arg(rawCpu, 0, 'f', 2),
+                saveCpu);
             report.Note(QStringLiteral("building the list of %1 rows (within SaveAll's figure)").arg(rows), build);
             SetMainSession(nullptr);
             session->Free();

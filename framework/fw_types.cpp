@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 QString IDToStr(TObjectID id)
 {
@@ -38,8 +39,8 @@ TObjectID StrToID(const QString &text)
         const bool roundUp = fractionText.size() > 4 && fractionText.at(4) >= QLatin1Char('5');
         fractionText = fractionText.left(4).leftJustified(4, QLatin1Char('0'));
         qint64 raw = 0;
-        if (qMulOverflow(whole, TObjectID::Scale, &raw)
-            || qAddOverflow(raw, fractionText.toLongLong() + (roundUp ? 1 : 0), &raw))
+        if (qMulOverflow(whole, TObjectID::Scale, &raw) ||
+            qAddOverflow(raw, fractionText.toLongLong() + (roundUp ? 1 : 0), &raw))
             return TObjectID();
         if (m.captured(1) == QLatin1String("-"))
             raw = -raw;
@@ -109,7 +110,25 @@ QDateTime TDateTime::toQDateTime() const
 
 TDateTime TDateTime::Now()
 {
-    return fromQDateTime(QDateTime::currentDateTime());
+    // The zone's offset changes only at a whole second, and reading it asks
+    // the system for the zone file: it is read once a second, so that stamping
+    // many objects does not pay for it on each. The sum is the one
+    // fromQDateTime makes of the same local time.
+    constexpr qint64 MSecsPerDayInt = 86400000;
+    constexpr qint64 EpochDays = 25569; // 1970-01-01 counted from the base date
+    thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMSecs = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = utc / 1000;
+    if (second != offsetSecond || utc < 0) {
+        offsetMSecs = qint64(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+        offsetSecond = second;
+    }
+    const qint64 local = utc + offsetMSecs;
+    if (local < 0)
+        return fromQDateTime(QDateTime::currentDateTime());
+    const qint64 day = local / MSecsPerDayInt;
+    return TDateTime(double(EpochDays + day) + double(local - day * MSecsPerDayInt) / MSecsPerDay);
 }
 
 TDate TDate::Today()

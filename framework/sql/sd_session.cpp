@@ -133,7 +133,18 @@ void TSDSession::BeginSaveScope()
 {
     if (!m_workConnection.IsOpen())
         return;
-    EnsureTransaction();
+    m_savePointTransaction = 0;
+    m_stepTransaction = 0;
+    if (!m_workTransaction.IsActive()) {
+        // The step starts the transaction, so nothing but the step is in it:
+        // rolling the transaction back undoes the step. No savepoint then,
+        // since the engine keeps a savepoint's record of every row written
+        // under it for the rest of the step, and a large save would pay for
+        // that with every row.
+        EnsureTransaction();
+        m_stepTransaction = m_transactionNumber;
+        return;
+    }
     // A savepoint of the name that an earlier step left behind is released
     // by the engine as this one is set, so a done step needs no release of
     // its own: at most one savepoint of the name is kept.
@@ -144,12 +155,17 @@ void TSDSession::BeginSaveScope()
 void TSDSession::EndSaveScope(bool failed)
 {
     const quint64 savedIn = m_savePointTransaction;
+    const quint64 startedIn = m_stepTransaction;
     m_savePointTransaction = 0;
+    m_stepTransaction = 0;
     // After a failed statement the session reconnected: the transaction and
     // its savepoint are gone, and so is everything the step wrote.
-    if (!failed || savedIn == 0 || savedIn != m_transactionNumber || !m_workTransaction.IsActive())
+    if (!failed || !m_workTransaction.IsActive())
         return;
-    m_savePointUndo->Execute();
+    if (startedIn != 0 && startedIn == m_transactionNumber)
+        Rollback();
+    else if (savedIn != 0 && savedIn == m_transactionNumber)
+        m_savePointUndo->Execute();
 }
 
 quint64 TSDSession::TransactionNumber() const

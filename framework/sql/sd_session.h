@@ -183,6 +183,9 @@ private:
     // savepoint still exists.
     quint64 m_transactionNumber = 0;
     quint64 m_savePointTransaction = 0;
+    // The transaction a save step started itself: the step sets no savepoint
+    // and a failure rolls the whole transaction back.
+    quint64 m_stepTransaction = 0;
 };
 
 // The dialect sessions: InterBase (Firebird, which this build reaches),

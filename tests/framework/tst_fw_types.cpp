@@ -1,7 +1,12 @@
 #include "fw_errors.h"
 #include "fw_types.h"
 
+#include <QDateTime>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 TEST(ObjectID, TextForms)
 {
@@ -59,6 +64,30 @@ TEST(DateTime, DaysSinceTheBaseDate)
     EXPECT_EQ(DateToStr(TDateTime()), QString());
     EXPECT_EQ(DateToStr(noon), QStringLiteral("01.01.1900"));
     EXPECT_EQ(DateTimeToStr(noon), QStringLiteral("01.01.1900 18:00:00"));
+}
+
+TEST(DateTime, NowIsTheLocalTimeOfTheZoneInForce)
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray savedZone = qgetenv("TZ");
+    for (const char *zone : {"UTC0", "NPT-5:45", "XST+3:30"}) {
+        qputenv("TZ", zone);
+        tzset();
+        // The zone's offset is read afresh with each new second.
+        const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
+        while (QDateTime::currentMSecsSinceEpoch() / 1000 == second)
+            QThread::yieldCurrentThread();
+        const TDateTime before = TDateTime::fromQDateTime(QDateTime::currentDateTime());
+        const TDateTime now = TDateTime::Now();
+        const TDateTime after = TDateTime::fromQDateTime(QDateTime::currentDateTime());
+        EXPECT_LE(before, now) << zone;
+        EXPECT_LE(now, after) << zone;
+    }
+    if (hadZone)
+        qputenv("TZ", savedZone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 TEST(FreeRoutines, TextAndChoice)

@@ -565,6 +565,31 @@ TEST_F(MapperTest, AFailedSaveLeavesTheDatabaseAsItWas)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testline")).toInt(), 0);
 }
 
+TEST_F(MapperTest, AFailedSaveThatStartedTheTransactionLeavesNothingAndTheSessionGoesOn)
+{
+    // No transaction is open when the save starts: the failure takes back
+    // the whole transaction, the lines written before the bad one too, and
+    // what was committed before stays.
+    auto *org = TFWObject::Create<TpdTestOrg>(session);
+    org->SetKod(QStringLiteral("O"));
+    org->Save();
+    session->Commit();
+    auto *doc = TFWObject::Create<TpdTestDoc>(session);
+    doc->SetNum(QStringLiteral("N-1"));
+    for (const char *name : {"good", "good", "bad"})
+        static_cast<TpdTestLine *>(doc->Lines()->Append())->SetName(QString::fromLatin1(name));
+    EXPECT_THROW(doc->Save(), Exception);
+
+    // The session saves and commits on in a new transaction.
+    auto *next = TFWObject::Create<TpdTestOrg>(session);
+    next->SetKod(QStringLiteral("P"));
+    next->Save();
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testorg")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testdoc")).toInt(), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from testline")).toInt(), 0);
+}
+
 TEST_F(MapperTest, QueryFilesRunThroughTheMapperOfTheClass)
 {
     QTemporaryDir reports;
