@@ -9,6 +9,7 @@
 #include "money/fin_money_control.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
+#include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
 
 void RegisterFinanceModule()
@@ -23,4 +24,5 @@ void RegisterFinanceModule()
     RegisterFinanceProcesses();
     RegisterBalanceBooks();
     RegisterMoneyControl();
+    RegisterPrimaryDocs();
 }

@@ -1,0 +1,182 @@
+#include "primary/fin_export.h"
+
+#include "fw_ptr.h"
+#include "model/flow_registry.h"
+#include "processes/fin_process.h"
+
+#include <QHash>
+
+namespace {
+
+[[noreturn]] void AbstractCall()
+{
+    throw Exception(QStringLiteral("Abstract Error"));
+}
+
+bool EqualByKeys(TPDObject *a, TPDObject *b, const QString &keys)
+{
+    return keys.isEmpty() || CompareObjectsByProps(a, b, keys) == 0;
+}
+
+// A status written by exports: the document waits for its own processing.
+constexpr TObjectID ExportedDocStatus = TObjectID::fromInt(5);
+
+} // namespace
+
+void TExportFlowProcess::Run()
+{
+    if (!SourceList || SourceList->GetCount() == 0)
+        return;
+    try {
+        if (!DocKeys.isEmpty())
+            SourceList->Sort(DocKeys);
+        SourceList->First();
+        ForEachRun(SourceList, DocKeys, [this](TPDList *group) { return ExportGroup(group); });
+    } catch (const Exception &error) {
+        throw Exception(ErrorPrefix + QLatin1Char(' ') + error.message());
+    } catch (const std::exception &error) {
+        throw Exception(ErrorPrefix + QLatin1Char(' ') + QString::fromUtf8(error.what()));
+    }
+}
+
+void TExportFlowProcess::ForEachRun(TPDList *list, const QString &keys, const std::function<bool(TPDList *run)> &handle)
+{
+    const TPDClass *itemClass = list->PDClass() ? list->PDClass() : &list->GetItem(0)->GetClass();
+    TFWPtr<TPDList> run(TPDList::CreateFromDM<TPDList>(Session, nullptr, itemClass));
+    // The copy of each identifier in the run, so that a repeated object
+    // overwrites its copy without a search through the run.
+    QHash<TObjectID, TPDObject *> copies;
+    auto copy = [&](TPDObject *source) {
+        TPDObject *target = nullptr;
+        if (source->HasID())
+            target = copies.value(source->GetID());
+        if (!target) {
+            target = source->GetClass().Create(run.get());
+            target->SetID(source->GetID());
+            if (source->HasID())
+                copies.insert(source->GetID(), target);
+        }
+        target->AssignProperties(source, source->metaObject());
+    };
+    auto flush = [&] {
+        if (!handle(run.get()))
+            Abort();
+        run->Clear();
+        copies.clear();
+    };
+
+    const int count = list->GetCount();
+    copy(list->GetItem(0));
+    for (int i = 1; i < count; ++i) {
+        TPDObject *current = list->GetItem(i);
+        if (!EqualByKeys(list->GetItem(i - 1), current, keys))
+            flush();
+        copy(current);
+    }
+    flush();
+}
+
+bool TExportFlowProcess::ExportGroup(TPDList *group)
+{
+    if (group->GetCount() == 0)
+        return true;
+    TFWPtr<TpdFlowDoc> doc(CreatePrimaryDoc());
+    if (!doc)
+        Abort();
+    FillDoc(doc.get(), group);
+    // Whatever the create procedure stored, the document waits for its own
+    // processing.
+    doc->SetProcessStatusID(ExportedDocStatus);
+    doc->Save();
+    if (!LineKeys.isEmpty())
+        group->Sort(LineKeys);
+    group->First();
+    const TObjectID docID = doc->GetID();
+    ForEachRun(group, LineKeys, [this, docID](TPDList *run) {
+        CreateDetails(run, docID);
+        return true;
+    });
+    AfterExport(doc.get());
+    return true;
+}
+
+TpdFlowDoc *TExportFlowProcess::CreatePrimaryDoc()
+{
+    TFWPtr<TpdFinProcessIn> process(TFWObject::Create<TpdFinProcessIn>(Session));
+    process->Load(TargetProcessID);
+    if (!process->HasID())
+        return nullptr;
+    const QString name = process->ProcCreate().isEmpty() ? QStringLiteral("DefaultProcCreate") : process->ProcCreate();
+    TpdFlowDoc *made = nullptr;
+    bool cancel = false;
+    TFlowCreateFactory::Instance()->RunCreateProc(name, Session->Context(), made, cancel, TObjectID(),
+                                                  process->GetID());
+    TFWPtr<TpdFlowDoc> doc(made);
+    if (cancel || !doc)
+        return nullptr;
+    doc->SetProcessStatusID(FlowStatus::Closed);
+    return doc.release();
+}
+
+void TExportFlowProcess::CreateDetails(TPDList *group, TObjectID docID)
+{
+    auto makeLine = [&](bool second) {
+        TFWPtr<TpdPrimaryDocDetail> detail(TFWObject::Create<TpdPrimaryDocDetail>(Session));
+        detail->SetPrimaryDocID(docID);
+        if (second)
+            FillSecondDetail(detail.get(), group);
+        else
+            FillDetail(detail.get(), group);
+        detail->Save();
+    };
+    makeLine(false);
+    if (SecondDetail)
+        makeLine(true);
+}
+
+void TExportFlowProcess::FillDoc(TpdFlowDoc *, TPDList *)
+{
+    AbstractCall();
+}
+
+void TExportFlowProcess::FillDetail(TpdPrimaryDocDetail *, TPDList *)
+{
+    AbstractCall();
+}
+
+void TExportFlowProcess::FillSecondDetail(TpdPrimaryDocDetail *, TPDList *)
+{
+    AbstractCall();
+}
+
+void TExportFlowProcess::SetDetailValues(TpdPrimaryDocDetail *detail, TObjectID currencyID, TObjectID finArticleID,
+                                         double psum, double psumNDS, TObjectID primaryDocArticleID, double psumUch,
+                                         TObjectID balanceArticleObID, TObjectID balanceArticleSrID)
+{
+    detail->SetCurrencyID(currencyID);
+    detail->SetFinArticleID(finArticleID);
+    detail->SetPSum(psum);
+    detail->SetPSumNDS(psumNDS);
+    detail->SetPrimaryDocArticleID(primaryDocArticleID);
+    detail->SetPSumUch(psumUch);
+    detail->SetBalanceArticleObID(balanceArticleObID);
+    detail->SetBalanceArticleSrID(balanceArticleSrID);
+}
+
+void TExportFlowProcess::SetDocValues(TpdFlowDoc *doc, const QString &rem, TDateTime dat, TDateTime datReg, double num,
+                                      double numReg, TObjectID orgSupID, TObjectID orgRecID, TObjectID contractID,
+                                      TObjectID docID)
+{
+    auto *primary = dynamic_cast<TpdPrimaryDoc *>(doc);
+    if (!primary)
+        throw Exception(QStringLiteral("Документ процесса не является первичным документом"));
+    primary->SetRem(rem);
+    primary->SetDat(dat);
+    primary->SetDatReg(datReg);
+    primary->SetNum(num);
+    primary->SetNumReg(numReg);
+    primary->SetOrgSupID(orgSupID);
+    primary->SetOrgRecID(orgRecID);
+    primary->SetContractID(contractID);
+    primary->SetDocID(docID);
+}
