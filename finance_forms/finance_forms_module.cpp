@@ -7,6 +7,7 @@
 #include "contracts/fin_contract_forms.h"
 #include "money/fin_debt_form.h"
 #include "orgs/fin_org_forms.h"
+#include "primary/fin_primary_forms.h"
 #include "settings/fin_constants_form.h"
 
 void RegisterFinanceFormsModule()
@@ -19,4 +20,5 @@ void RegisterFinanceFormsModule()
     RegisterFinConstantsForm();
     RegisterContractForms();
     RegisterMoneyForms();
+    RegisterPrimaryForms();
 }

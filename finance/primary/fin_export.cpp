@@ -1,7 +1,6 @@
 #include "primary/fin_export.h"
 
 #include "fw_ptr.h"
-#include "model/flow_registry.h"
 #include "processes/fin_process.h"
 
 #include <QHash>
@@ -106,13 +105,8 @@ TpdFlowDoc *TExportFlowProcess::CreatePrimaryDoc()
     process->Load(TargetProcessID);
     if (!process->HasID())
         return nullptr;
-    const QString name = process->ProcCreate().isEmpty() ? QStringLiteral("DefaultProcCreate") : process->ProcCreate();
-    TpdFlowDoc *made = nullptr;
-    bool cancel = false;
-    TFlowCreateFactory::Instance()->RunCreateProc(name, Session->Context(), made, cancel, TObjectID(),
-                                                  process->GetID());
-    TFWPtr<TpdFlowDoc> doc(made);
-    if (cancel || !doc)
+    TFWPtr<TpdFlowDoc> doc(CreateByProcess(Session, process.get()));
+    if (!doc)
         return nullptr;
     doc->SetProcessStatusID(FlowStatus::Closed);
     return doc.release();

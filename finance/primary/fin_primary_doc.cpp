@@ -2,6 +2,7 @@
 
 #include "balance/fin_balance.h"
 #include "fw_ptr.h"
+#include "model/flow_registry.h"
 #include "primary/fin_primary_schema.h"
 #include "shell_session.h"
 
@@ -357,6 +358,17 @@ bool IsPrimaryDocEditable(TpdPrimaryDoc *doc, TDateTime dateClose)
 {
     return doc->ProcessStatusID() == FlowStatus::InWork &&
            (dateClose.value() == 0 || doc->DatReg().value() >= dateClose.value());
+}
+
+TpdFlowDoc *CreateByProcess(TDMSession *session, TpdProcessIn *process)
+{
+    const QString name = process->ProcCreate().isEmpty() ? QStringLiteral("DefaultProcCreate") : process->ProcCreate();
+    TpdFlowDoc *made = nullptr;
+    bool cancel = false;
+    TFlowCreateFactory::Instance()->RunCreateProc(name, session->Context(), made, cancel, TObjectID(),
+                                                  process->GetID());
+    TFWPtr<TpdFlowDoc> doc(made);
+    return cancel ? nullptr : doc.release();
 }
 
 // --- the mappers ---

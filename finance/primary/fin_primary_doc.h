@@ -451,6 +451,11 @@ protected:
 // or after the closing date (none when the date is empty).
 bool IsPrimaryDocEditable(TpdPrimaryDoc *doc, TDateTime dateClose);
 
+// A new document made by the process's create procedure (the default one
+// when it names none), owned by the caller; null when the procedure cancels
+// (the document it gave back is freed).
+TpdFlowDoc *CreateByProcess(TDMSession *session, TpdProcessIn *process);
+
 class IDMPrimaryDoc
 {
 public:
