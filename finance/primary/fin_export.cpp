@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace {
 
 [[noreturn]] void AbstractCall()
@@ -27,10 +29,15 @@ void TExportFlowProcess::Run()
     if (!SourceList || SourceList->GetCount() == 0)
         return;
     try {
+        // One save step for the whole export: the documents' saves join it
+        // rather than set a savepoint each, and a failure takes back all
+        // that this export wrote.
+        TSaveScope scope(Session);
         if (!DocKeys.isEmpty())
             SourceList->Sort(DocKeys);
         SourceList->First();
         ForEachRun(SourceList, DocKeys, [this](TPDList *group) { return ExportGroup(group); });
+        scope.Done();
     } catch (const Exception &error) {
         throw Exception(ErrorPrefix + QLatin1Char(' ') + error.message());
     } catch (const std::exception &error) {
@@ -38,24 +45,36 @@ void TExportFlowProcess::Run()
     }
 }
 
-void TExportFlowProcess::ForEachRun(TPDList *list, const QString &keys, const std::function<bool(TPDList *run)> &handle)
+void TExportFlowProcess::ForEachRun(TPDList *list, const QString &keys, const std::function<bool(TPDList *run)> &handle,
+                                    bool takeItems)
 {
-    const TPDClass *itemClass = list->PDClass() ? list->PDClass() : &list->GetItem(0)->GetClass();
+    const int count = list->GetCount();
+    if (count == 0)
+        return;
+    // The items first: taking them moves them out of the list.
+    std::vector<TPDObject *> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i)
+        items.push_back(list->GetItem(i));
+    const TPDClass *itemClass = list->PDClass() ? list->PDClass() : &items.front()->GetClass();
     TFWPtr<TPDList> run(TPDList::CreateFromDM<TPDList>(Session, nullptr, itemClass));
     // The copy of each identifier in the run, so that a repeated object
     // overwrites its copy without a search through the run.
     QHash<TObjectID, TPDObject *> copies;
-    auto copy = [&](TPDObject *source) {
-        TPDObject *target = nullptr;
-        if (source->HasID())
-            target = copies.value(source->GetID());
-        if (!target) {
+    auto add = [&](TPDObject *source) {
+        TPDObject *target = source->HasID() ? copies.value(source->GetID()) : nullptr;
+        if (!target && takeItems) {
+            source->SetParent(run.get());
+            target = source;
+        } else if (!target) {
             target = source->GetClass().Create(run.get());
             target->SetID(source->GetID());
-            if (source->HasID())
-                copies.insert(source->GetID(), target);
+            target->AssignProperties(source, source->metaObject());
+        } else {
+            target->AssignProperties(source, source->metaObject());
         }
-        target->AssignProperties(source, source->metaObject());
+        if (source->HasID())
+            copies.insert(source->GetID(), target);
     };
     auto flush = [&] {
         if (!handle(run.get()))
@@ -64,13 +83,11 @@ void TExportFlowProcess::ForEachRun(TPDList *list, const QString &keys, const st
         copies.clear();
     };
 
-    const int count = list->GetCount();
-    copy(list->GetItem(0));
+    add(items.front());
     for (int i = 1; i < count; ++i) {
-        TPDObject *current = list->GetItem(i);
-        if (!EqualByKeys(list->GetItem(i - 1), current, keys))
+        if (!EqualByKeys(items[i - 1], items[i], keys))
             flush();
-        copy(current);
+        add(items[i]);
     }
     flush();
 }
@@ -91,10 +108,15 @@ bool TExportFlowProcess::ExportGroup(TPDList *group)
         group->Sort(LineKeys);
     group->First();
     const TObjectID docID = doc->GetID();
-    ForEachRun(group, LineKeys, [this, docID](TPDList *run) {
-        CreateDetails(run, docID);
-        return true;
-    });
+    // The group holds the export's own copies, one per identifier, and is
+    // not used after this: its items move into the line runs as they are.
+    ForEachRun(
+        group, LineKeys,
+        [this, docID](TPDList *run) {
+            CreateDetails(run, docID);
+            return true;
+        },
+        true);
     AfterExport(doc.get());
     return true;
 }

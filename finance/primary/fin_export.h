@@ -79,8 +79,11 @@ protected:
 
     // Sorts nothing: splits the list, in its order, into runs of objects
     // equal by keys and hands each run to handle as a list of copies, one
-    // per identifier; handle's false stops silently.
-    void ForEachRun(TPDList *list, const QString &keys, const std::function<bool(TPDList *run)> &handle);
+    // per identifier; handle's false stops silently. With takeItems the
+    // list's own items move into the runs instead of being copied (for a
+    // list of copies that is not used afterwards).
+    void ForEachRun(TPDList *list, const QString &keys, const std::function<bool(TPDList *run)> &handle,
+                    bool takeItems = false);
 
 private:
     void Run();

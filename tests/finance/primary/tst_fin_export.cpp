@@ -21,6 +21,8 @@ public:
 
     void FillDoc(TpdFlowDoc *doc, TPDList *group) override
     {
+        if (First(group)->Info() == failingDoc)
+            throw Exception(QStringLiteral("сбой"));
         // The number counts the group's copies, the registration number adds their sums.
         SetDocValues(doc, First(group)->Info(), Day(2026, 3, 10), Day(2026, 3, 11), group->GetCount(), Sum(group),
                      badOrg, TObjectID(), TObjectID(), First(group)->GetID());
@@ -40,6 +42,7 @@ public:
     void AfterExport(TpdFlowDoc *doc) override { finished << doc->GetID(); }
 
     static inline TObjectID badOrg;
+    static inline QString failingDoc;
     static inline QList<TObjectID> finished;
 };
 
@@ -69,6 +72,7 @@ protected:
         }();
         Q_UNUSED(registered);
         TTestExporter::badOrg = TObjectID();
+        TTestExporter::failingDoc.clear();
         TTestExporter::finished.clear();
         target = NewProcess(QStringLiteral("EXP-1"), 12007, QStringLiteral("TpdPrimaryDoc"), QString());
         target->SetProcCreate(QStringLiteral("DefaultProcCreate"));
@@ -247,6 +251,24 @@ TEST_F(ExportTest, EveryFailureIsWrappedAndTheRollbackLeavesNoDocument)
         EXPECT_EQ(Scalar(QStringLiteral("select count(*) from fin_primary_doc_detail")).toInt(), 0) << c.label;
         TTestExporter::badOrg = TObjectID();
     }
+}
+
+// A failure after the first document was made takes back all the export
+// wrote, so that even a caller that commits keeps nothing of it.
+TEST_F(ExportTest, AFailureTakesBackTheDocumentsAlreadyMade)
+{
+    Source(1, "A", 1, 10);
+    Source(2, "B", 1, 20);
+    TTestExporter::failingDoc = QStringLiteral("B");
+    try {
+        Export(QStringLiteral("Info"), QStringLiteral("TypeDK"), true);
+        FAIL() << "no error";
+    } catch (const Exception &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Ошибка создания первичного документа.  сбой"));
+    }
+    EXPECT_EQ(TTestExporter::finished.size(), 1);
+    EXPECT_TRUE(Docs().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from fin_primary_doc_detail")).toInt(), 0);
 }
 
 // The two setters touch their own properties and no other.
