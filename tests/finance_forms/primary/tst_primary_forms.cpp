@@ -9,6 +9,7 @@
 #include "form_registry.h"
 #include "fw_user_dialogs.h"
 #include "primary/fin_primary_doc.h"
+#include "proc_operations_params.h"
 #include "primary/fin_primary_forms.h"
 #include "primary/fin_primary_schema.h"
 #include "process/flow_choose_process.h"
@@ -18,6 +19,14 @@
 #include <QLineEdit>
 
 namespace {
+
+// Records of other users may not be changed.
+class NoEditRights : public IEditRights
+{
+public:
+    bool HasAddRight(TFormTreeNode *) override { return true; }
+    bool HasEditRight(TFormTreeNode *, const QString &) override { return false; }
+};
 
 class PrimaryForms : public FinFormsTest
 {
@@ -206,6 +215,27 @@ TEST_F(PrimaryForms, ALockHeldElsewhereStopsEditAndDelete)
     EXPECT_TRUE(cards.isEmpty());
     EXPECT_EQ(Stored(QStringLiteral("count(*)"), QStringLiteral("занят")).toInt(), 1);
     other->Rollback();
+}
+
+TEST_F(PrimaryForms, ARecordOfAnotherUserWithoutTheRightIsNotTouched)
+{
+    Doc(QStringLiteral("чужой"));
+    Direct(QStringLiteral("update fin_primary_doc set owner = 'BORIS'"));
+    session->ClearCaches();
+    NoEditRights noRights;
+    IEditRights *shellRights = EditRights();
+    SetEditRights(&noRights);
+    auto *journal = Journal(QStringLiteral("чужой"));
+    // The rights are those of the node the journal was opened from.
+    journal->SetTreeNode(tree.FindByNum(12007));
+    dialogs.answers = {mrYes, mrYes};
+    journal->RunAction(TFormBaseCxGrid::TListAction::Edit, nullptr);
+    journal->RunAction(TFormBaseCxGrid::TListAction::Delete, nullptr);
+    SetEditRights(shellRights);
+    EXPECT_TRUE(cards.isEmpty());
+    EXPECT_EQ(dialogs.messages,
+              QStringList(2, QStringLiteral("Предупреждение: Нет прав на редактирование/удаление данной записи")));
+    EXPECT_EQ(Stored(QStringLiteral("count(*)"), QStringLiteral("чужой")).toInt(), 1);
 }
 
 TEST_F(PrimaryForms, InsertingMakesADocumentThroughTheChosenProcess)
