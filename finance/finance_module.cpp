@@ -10,6 +10,7 @@
 #include "moneydoc/fin_money_doc.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
+#include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
 
 void RegisterFinanceModule()
@@ -25,4 +26,5 @@ void RegisterFinanceModule()
     RegisterBalanceBooks();
     RegisterMoneyControl();
     RegisterMoneyDocuments();
+    RegisterPrimaryDocs();
 }

@@ -313,6 +313,11 @@ TEST_F(BalanceTest, RowsWithDocumentData)
     article->Save();
     const TObjectID org = NewOrg(QStringLiteral("Покупатель"))->GetID();
     session->Commit();
+    // The documents' contracts and processes, which the program's tables refer to.
+    for (int id : {31, 32})
+        Direct(QStringLiteral("insert into fin_Contract (Contract_id, type_zap) values (%1, 2)").arg(id));
+    for (int id : {41, 42})
+        Direct(QStringLiteral("insert into flow_process_in (id, Kod) values (%1, 'P%1')").arg(id));
     Direct(QStringLiteral("insert into fin_primary_doc (primary_doc_id, doc_id, contract_id, flow_process_in_id) "
                           "values (1, 900, 31, 41)"));
     Direct(QStringLiteral("insert into fin_primary_doc (primary_doc_id, doc_id, contract_id, flow_process_in_id) "
