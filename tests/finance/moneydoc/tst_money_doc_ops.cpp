@@ -101,6 +101,8 @@ TEST_F(MoneyDocOpsTest, LineRatesAndContractsFollowDocumentAndDebts)
     doc->SetDistrib(QStringLiteral("T"));
     doc->SetPsum(64);
     doc->Save();
+    for (const int contract : {41, 42})
+        Exec(QStringLiteral("insert into fin_contract (contract_id, num) values (%1, %1)").arg(contract));
     Exec(QStringLiteral("insert into money_control (money_control_id, currency_id, org_id, type_dk, contract_id, "
                         "psum_account) values (501, -840, %1, 1, 42, -20)")
              .arg(IDToStr(counterparty)));
