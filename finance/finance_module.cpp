@@ -11,6 +11,7 @@
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "processes/fin_process.h"
+#include "turnover/fin_turnover.h"
 
 void RegisterFinanceModule()
 {
@@ -25,4 +26,5 @@ void RegisterFinanceModule()
     RegisterBalanceBooks();
     RegisterMoneyControl();
     RegisterMoneyDocuments();
+    RegisterMoneyTurnover();
 }
