@@ -139,7 +139,13 @@ TEST_F(MoneyTurnoverTest, RowRoundTripKeepsEveryColumnAndNeverWritesTypeDoc)
     EXPECT_EQ(back->MolId(), cashier);
     EXPECT_DOUBLE_EQ(back->StatusMol(), 1);
     EXPECT_EQ(back->DocId(), TObjectID::fromInt(9100));
-    EXPECT_TRUE(back->TypeDoc().isEmpty()) << "the table has no typedoc; a row without it keeps none";
+    EXPECT_TRUE(back->TypeDoc().isEmpty()) << "typedoc is never written";
+    // A result without typedoc leaves the object's group as it was.
+    TFWPtr<Oborot> kept = MakeOwned(New<Oborot>());
+    kept->SetTypeDoc(QStringLiteral("2.Обороты"));
+    kept->Load(row->GetID());
+    EXPECT_DOUBLE_EQ(kept->PsumIn(), 12.345678);
+    EXPECT_EQ(kept->TypeDoc(), QStringLiteral("2.Обороты"));
 
     // Cash rows keep no account; an empty identifier is stored as NULL.
     const TObjectID cash = Store(Desk, 1, Day(2026, 3, 6), 1, 0);
