@@ -12,6 +12,7 @@
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
+#include "turnover/fin_turnover.h"
 
 void RegisterFinanceModule()
 {
@@ -27,4 +28,5 @@ void RegisterFinanceModule()
     RegisterMoneyControl();
     RegisterMoneyDocuments();
     RegisterPrimaryDocs();
+    RegisterMoneyTurnover();
 }

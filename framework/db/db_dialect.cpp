@@ -19,6 +19,38 @@ public:
     {
         return QStringLiteral(" where name=") + SequenceName(name);
     }
+    QString CastText(const QString &expression, int width) const override
+    {
+        return Cast(expression, QStringLiteral("varchar(") + QString::number(width) + QLatin1Char(')'));
+    }
+    QString CastID(const QString &expression) const override
+    {
+        return Cast(expression, QStringLiteral("numeric(18,0)"));
+    }
+    QString CastMoney(const QString &expression) const override
+    {
+        return Cast(expression, QStringLiteral("numeric(18,6)"));
+    }
+    QString CastInteger(const QString &expression) const override
+    {
+        return Cast(expression, QStringLiteral("Integer"));
+    }
+    QString DateConstant(const QString &literal) const override { return Cast(literal, QStringLiteral("TimeStamp")); }
+    QString OuterJoinTable(const QString &table, const QString &alias, const QString &leftColumn,
+                           const QString &rightColumn) const override
+    {
+        return QStringLiteral(" left outer join ") + CheckSQLName(table) + QLatin1Char(' ') + CheckSQLName(alias) +
+               QStringLiteral(" on ") + QStringLiteral("        ( ") + leftColumn + QStringLiteral(" = ") +
+               rightColumn + QStringLiteral(" ) ");
+    }
+    QString OuterJoinLeading(const QString &, const QString &) const override { return QString(); }
+    QString OuterJoinTrailing(const QString &, const QString &) const override { return QString(); }
+
+protected:
+    static QString Cast(const QString &expression, const QString &type)
+    {
+        return QStringLiteral("cast(") + expression + QStringLiteral(" as ") + type + QLatin1Char(')');
+    }
 };
 
 // Microsoft SQL Server takes the InterBase forms, but reads its sequence
@@ -32,6 +64,18 @@ public:
     QString SequenceReadSQL(const QString &name) const override
     {
         return QStringLiteral("select fvalue from sequences where name=") + SequenceName(name);
+    }
+    // Texts keep their Cyrillic as national characters; "timestamp" is a
+    // row version there, so dates are converted from the German style
+    // (104, dd.mm.yyyy) the literals are written in.
+    QString CastText(const QString &expression, int width) const override
+    {
+        return Cast(expression, QStringLiteral("nvarchar(") + QString::number(width) + QLatin1Char(')'));
+    }
+    QString CastInteger(const QString &expression) const override { return Cast(expression, QStringLiteral("int")); }
+    QString DateConstant(const QString &literal) const override
+    {
+        return QStringLiteral("convert(datetime, ") + literal + QStringLiteral(", 104)");
     }
 };
 
@@ -102,6 +146,46 @@ QString TSQLDialect::LockRecordSQL(const QString &table, const QString &keyColum
 {
     return QStringLiteral("select * from ") + CheckSQLName(table) + QStringLiteral(" where ") + CheckSQLName(keyColumn)
            + QLatin1Char('=') + IDToStr(id) + QStringLiteral(" for update with lock");
+}
+
+QString TSQLDialect::CastText(const QString &expression, int) const
+{
+    return expression;
+}
+
+QString TSQLDialect::CastID(const QString &expression) const
+{
+    return expression;
+}
+
+QString TSQLDialect::CastMoney(const QString &expression) const
+{
+    return expression;
+}
+
+QString TSQLDialect::CastInteger(const QString &expression) const
+{
+    return expression;
+}
+
+QString TSQLDialect::DateConstant(const QString &literal) const
+{
+    return QStringLiteral("TO_DATE(") + literal + QLatin1Char(')');
+}
+
+QString TSQLDialect::OuterJoinTable(const QString &table, const QString &alias, const QString &, const QString &) const
+{
+    return QStringLiteral(", ") + CheckSQLName(table) + QLatin1Char(' ') + CheckSQLName(alias);
+}
+
+QString TSQLDialect::OuterJoinLeading(const QString &leftColumn, const QString &rightColumn) const
+{
+    return leftColumn + QStringLiteral(" = ") + rightColumn + QStringLiteral("(+) and ");
+}
+
+QString TSQLDialect::OuterJoinTrailing(const QString &leftColumn, const QString &rightColumn) const
+{
+    return QStringLiteral(" and ") + leftColumn + QStringLiteral(" = ") + rightColumn + QStringLiteral("(+)");
 }
 
 QString TSQLDialect::SequenceName(const QString &name)

@@ -41,6 +41,26 @@ public:
     // Statements to run on the work connection right after it opens.
     virtual QStringList AfterConnectStatements() const { return {}; }
 
+    // --- forms of report statements ---
+    // An expression typed as a text of that width, an identifier, an amount
+    // of money or an integer, so that the branches of a union agree; the
+    // plain form leaves the expression as it is.
+    virtual QString CastText(const QString &expression, int width) const;
+    virtual QString CastID(const QString &expression) const;
+    virtual QString CastMoney(const QString &expression) const;
+    virtual QString CastInteger(const QString &expression) const;
+    // A date-time constant from a quoted "'dd.MM.yyyy'" literal.
+    virtual QString DateConstant(const QString &literal) const;
+    // An outer join of table (as alias) to the rows whose leftColumn may
+    // refer to its rightColumn: the text written right after the joined-to
+    // table, and the condition the WHERE clause carries for it, either
+    // followed by " and " (Leading) or preceded by it (Trailing); both
+    // conditions are empty where the join is written after the table.
+    virtual QString OuterJoinTable(const QString &table, const QString &alias, const QString &leftColumn,
+                                   const QString &rightColumn) const;
+    virtual QString OuterJoinLeading(const QString &leftColumn, const QString &rightColumn) const;
+    virtual QString OuterJoinTrailing(const QString &leftColumn, const QString &rightColumn) const;
+
     // Reads the row of one record and locks it for the work transaction.
     virtual QString LockRecordSQL(const QString &table, const QString &keyColumn, TObjectID id) const;
 
