@@ -553,22 +553,53 @@ private:
 
 // --- ERIP ---
 
-class TEripImport : public TCardImportRun
+// The kinds of one business process, one counterparty and one percentage.
+class TSingleProcessImport : public TCardImportRun
 {
 public:
-    using TCardImportRun::TCardImportRun;
+    struct TKeys
+    {
+        const char *process;
+        const char *caption;
+        const char *org;
+        const char *percent;
+    };
+    TSingleProcessImport(const TSessionContext &context, const QString &path, TObjectID userGroupID,
+                         TObjectID mailExportID, int onlyError, TImportTexts texts, TKeys keys)
+        : TCardImportRun(context, path, userGroupID, mailExportID, onlyError, std::move(texts)), m_keys(keys)
+    {}
 
 protected:
     void ReadProcesses() override
     {
-        m_process = SettingId(QStringLiteral("FIN_MONEY_DOC_FLOW_PROC_ERIP_ID"));
-        RequireProcess(m_process, QStringLiteral("Бизнес-процесс выписки Ерип"));
+        m_process = SettingId(QString::fromUtf8(m_keys.process));
+        RequireProcess(m_process, QString::fromUtf8(m_keys.caption));
     }
     void ReadSettings() override
     {
-        m_org = SettingId(QStringLiteral("ORG_ACCOUNT_INET2"));
-        m_percent = SettingPercent(QStringLiteral("FIN_MONEY_DOC_ERIP_PERCENT"));
+        m_org = SettingId(QString::fromUtf8(m_keys.org));
+        m_percent = SettingPercent(QString::fromUtf8(m_keys.percent));
     }
+
+    TObjectID m_process;
+    TObjectID m_org;
+    double m_percent = 0;
+
+private:
+    TKeys m_keys;
+};
+
+class TEripImport : public TSingleProcessImport
+{
+public:
+    TEripImport(const TSessionContext &context, const QString &path, TObjectID userGroupID, TObjectID mailExportID,
+                int onlyError, TImportTexts texts)
+        : TSingleProcessImport(context, path, userGroupID, mailExportID, onlyError, std::move(texts),
+                               {"FIN_MONEY_DOC_FLOW_PROC_ERIP_ID", "Бизнес-процесс выписки Ерип", "ORG_ACCOUNT_INET2",
+                                "FIN_MONEY_DOC_ERIP_PERCENT"})
+    {}
+
+protected:
     bool KeepsFileRecord() const override { return false; }
 
     static QString LineKey(const QString &info, const QString &addInfo, TDateTime dat, double in, double credited)
@@ -637,31 +668,21 @@ protected:
             Log(QStringLiteral("Транзакция №: ") + record.number + tail);
         }
     }
-
-private:
-    TObjectID m_process;
-    TObjectID m_org;
-    double m_percent = 0;
 };
 
 // --- WebPay ---
 
-class TWebPayImport : public TCardImportRun
+class TWebPayImport : public TSingleProcessImport
 {
 public:
-    using TCardImportRun::TCardImportRun;
+    TWebPayImport(const TSessionContext &context, const QString &path, TObjectID userGroupID, TObjectID mailExportID,
+                  int onlyError, TImportTexts texts)
+        : TSingleProcessImport(context, path, userGroupID, mailExportID, onlyError, std::move(texts),
+                               {"FIN_MONEY_DOC_FLOW_PROC_WEBPAY_ID", "Бизнес-процесс выписки БПС по web pay",
+                                "ORG_ACCOUNT_INET3", "FIN_MONEY_DOC_WEBPAY_PERCENT"})
+    {}
 
 protected:
-    void ReadProcesses() override
-    {
-        m_process = SettingId(QStringLiteral("FIN_MONEY_DOC_FLOW_PROC_WEBPAY_ID"));
-        RequireProcess(m_process, QStringLiteral("Бизнес-процесс выписки БПС по web pay"));
-    }
-    void ReadSettings() override
-    {
-        m_org = SettingId(QStringLiteral("ORG_ACCOUNT_INET3"));
-        m_percent = SettingPercent(QStringLiteral("FIN_MONEY_DOC_WEBPAY_PERCENT"));
-    }
     TDateTime FileRecordDate() const override { return m_lastPayment.isEmpty() ? m_started : m_lastPayment; }
 
     // The sale a refund returns: the first money line of any document with
@@ -751,9 +772,6 @@ protected:
     }
 
 private:
-    TObjectID m_process;
-    TObjectID m_org;
-    double m_percent = 0;
     TDateTime m_lastPayment;
 };
 
