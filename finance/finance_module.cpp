@@ -4,6 +4,7 @@
 #include "articles/fin_articles.h"
 #include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
+#include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
 #include "money/fin_money_control.h"
@@ -29,4 +30,5 @@ void RegisterFinanceModule()
     RegisterMoneyDocuments();
     RegisterPrimaryDocs();
     RegisterMoneyTurnover();
+    RegisterCardStatementImports();
 }

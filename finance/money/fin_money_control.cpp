@@ -10,6 +10,7 @@
 #include "shell_session.h"
 #include "sql/sql_file_list.h"
 #include "sql/sql_query.h"
+#include "sql/sql_session.h"
 
 #include <cmath>
 
