@@ -107,7 +107,7 @@ bool TFormRepInvoice::GetTemplateVariable(const QString &name, QVariant &value)
         return true;
     }
     if (name.compare(QLatin1String("Dat1"), Qt::CaseInsensitive) == 0) {
-        value = doc->DatReg().date();
+        value = doc->DatReg().date().toString(QStringLiteral("dd.MM.yyyy"));
         return true;
     }
     return false;

@@ -9,6 +9,10 @@
 #include "form_head_db_grid.h"
 #include "grid/grid_view.h"
 #include "modal_run.h"
+#include "print/print_prepared.h"
+#include "print/print_preview.h"
+#include "script/shared_data.h"
+#include "source_folder.h"
 #include "shell_session.h"
 #include "staff/ref_employes.h"
 #include "staff/ref_pdr.h"
@@ -17,6 +21,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -294,20 +300,59 @@ TEST_F(BsoInForms, TheInvoiceNamesSenderAndReceiverByKindAndListsTheDocumentsPac
         QStringList texts;
         for (const char *name : {"Org1", "Org2", "Num1", "Dat1"}) {
             QVariant value;
-            texts << (form->GetTemplateVariable(QString::fromLatin1(name), value) ? value.toString()
-                                                                                  : QStringLiteral("-"));
+            if (!form->GetTemplateVariable(QString::fromLatin1(name), value))
+                texts << QStringLiteral("-");
+            else
+                texts << value.toString();
         }
         return texts;
     };
     const QString own = ownOrg->Name();
     const QString other = supplier->Name();
-    EXPECT_EQ(values(receipt), (QStringList{other, own, "17", "2024-03-02"}));
+    EXPECT_EQ(values(receipt), (QStringList{other, own, "17", "02.03.2024"}));
     EXPECT_EQ(form->ReportList->GetCount(), 1);
-    EXPECT_EQ(values(issue), (QStringList{own, own, QString::number(issue->NumReg()), "2024-03-03"}));
+    EXPECT_EQ(values(issue), (QStringList{own, own, QString::number(issue->NumReg()), "03.03.2024"}));
     ASSERT_EQ(form->ReportList->GetCount(), 1) << "only the issued part, not the rest";
     EXPECT_EQ(static_cast<TpdBSOObjList *>(form->ReportList.get())->Item(0)->PCount(), 5);
-    EXPECT_EQ(values(toOrg), (QStringList{own, other, QString::number(toOrg->NumReg()), "2024-03-04"}));
-    EXPECT_EQ(values(balance), (QStringList{"-", "-", QString::number(balance->NumReg()), "2024-03-05"}));
+    EXPECT_EQ(values(toOrg), (QStringList{own, other, QString::number(toOrg->NumReg()), "04.03.2024"}));
+    EXPECT_EQ(values(balance), (QStringList{"-", "-", QString::number(balance->NumReg()), "05.03.2024"}));
+}
+
+TEST_F(BsoInForms, TheShippedInvoiceTemplatePrintsTheDocument)
+{
+    TpdBSODocIn *receipt = Receive(1000, 1019, 20, Day(2), store, keeper);
+    receipt->SetNumReg(17);
+    receipt->Save();
+    session->Commit();
+    const bool packed = PackedMode;
+    const QString folder = ReportsFolder;
+    const auto restore = qScopeGuard([&] {
+        PackedMode = packed;
+        ReportsFolder = folder;
+    });
+    // From disk: the shipped template and the queries the names are read by.
+    QTemporaryDir reports;
+    CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
+    QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/TFormRepInvoice.frf"),
+                reports.filePath(QStringLiteral("TFormRepInvoice.frf")));
+    PackedMode = false;
+    ReportsFolder = reports.path();
+    QString text;
+    RunWithModal<TFormRepInvoice, bool>(
+        [&](TFormRepInvoice *form) {
+            if (form->Preview()->Report().PageCount() > 0)
+                text = form->Preview()->Report().PageText(0);
+            form->close();
+        },
+        [&] {
+            ShowReportForDocument(TFormRepInvoice::Class(), session, 1, receipt->GetID().toInt(), nullptr);
+            return true;
+        });
+    EXPECT_TRUE(text.contains(QStringLiteral("Приходно-расходная накладная № 17 от 02.03.2024"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n1000\n1019\n20\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Отправитель: ") + supplier->Name())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Получатель: ") + ownOrg->Name())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Всего бланков: 20"))) << text.toStdString();
 }
 
 TEST_F(BsoInForms, DocumentTypesAndReasonsLists)
