@@ -2,8 +2,11 @@
 
 #include "blanks_schema.h"
 #include "book_forms/bso_book_forms.h"
+#include "book_forms/bso_doc_type_forms.h"
 #include "book_forms/bso_const_form.h"
 #include "books/bso_books.h"
+#include "doc_forms/bso_in_forms.h"
+#include "doc_forms/bso_invoice_form.h"
 #include "docs/bso_doc.h"
 #include "packs/bso_obj.h"
 
@@ -15,10 +18,15 @@ void RegisterBlanksModule()
     RegisterBlankDocs();
     RegisterBlankBookForms();
     RegisterBsoConstForm();
+    RegisterBsoDocTypeForms();
+    RegisterBsoInForms();
+    RegisterBsoInvoiceForm();
 }
 
 void UnregisterBlanksForms()
 {
     UnregisterBlankBookForms();
     UnregisterBsoConstForm();
+    UnregisterBsoDocTypeForms();
+    UnregisterBsoInForms();
 }
