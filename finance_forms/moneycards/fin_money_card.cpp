@@ -547,7 +547,7 @@ void TFormFinMoneyDoc2OrgDlg::ApplyBalanceMode()
 bool TFormFinMoneyDoc2OrgDlg::KeepControlEditable(const QString &controlName) const
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
-    if (!doc || doc->ProcessStatusID() == TObjectID::fromInt(1))
+    if (!doc || doc->ProcessStatusID() == FlowStatus::InWork)
         return false;
     for (QWidget *control : m_accountingControls) {
         if (control->objectName() == controlName)
