@@ -8,6 +8,7 @@
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
 #include "money/fin_money_control_form.h"
+#include "moneycards/fin_money_card.h"
 #include "orgs/fin_org_forms.h"
 #include "primary/fin_primary_forms.h"
 #include "settings/fin_constants_form.h"
@@ -27,4 +28,5 @@ void RegisterFinanceFormsModule()
     RegisterFinanceProcessForms();
     RegisterMoneyControlForm();
     RegisterPrimaryForms();
+    RegisterMoneyCards();
 }

@@ -261,7 +261,7 @@ void TdmFinMoneyLine2Org::DeclareColumns()
     // The contracts' table keys this column when it is created.
     CreateSyncedParam(pd, QStringLiteral("ContractId"), 0, 0, none, QStringLiteral("contract_id"));
     CreateSyncedParam(pd, QStringLiteral("Dat"), 0, 0, none, QStringLiteral("Dat"));
-    CreateSyncedParam(pd, QStringLiteral("MoneyControlId"), 0, 0, QStringLiteral("MONEY_CONTROL"),
+    CreateSyncedParam(pd, QStringLiteral("StoredMoneyControlId"), 0, 0, QStringLiteral("MONEY_CONTROL"),
                       QStringLiteral("money_control_id"));
     CreateSyncedParam(pd, QStringLiteral("PsumMoneyControlIn"), 6, 18, none, QStringLiteral("psum_money_control_in"));
     CreateSyncedParam(pd, QStringLiteral("FinArticleID"), 0, 0, QStringLiteral("FIN_ARTICLE"),

@@ -29,37 +29,10 @@ bool TpdFinMoneyLine2Org::SetSumInCurrency(double &field, TpdCurrency *currency,
     return TpdFlowLineCur::SetSumInCurrency(field, currency, value);
 }
 
-void TpdFinMoneyLine2Org::SetPsumIn(double value)
-{
-    if (SetLineSum(m_psumIn, value))
-        UpdatePSumOst();
-}
-
-void TpdFinMoneyLine2Org::SetPsumOut(double value)
-{
-    if (SetLineSum(m_psumOut, value))
-        UpdatePSumOst();
-}
-
-void TpdFinMoneyLine2Org::SetPsumBankPercent(double value)
-{
-    if (SetLineSum(m_psumBankPercent, value))
-        UpdatePSumOst();
-}
-
 void TpdFinMoneyLine2Org::SetPsumNds(double value)
 {
     if (SetFloatValue(m_psumNds, value))
         UpdatePSumOst();
-}
-
-double TpdFinMoneyLine2Org::CalcPSumOst()
-{
-    if (m_psumIn == 0 && m_psumOut == 0)
-        return 0;
-    const double net = PSumInOut() - m_psumBankPercent - m_psumNds;
-    TpdCurrency *currency = GetCurrency();
-    return currency && currency->HasID() ? currency->RoundSum(net) : net;
 }
 
 void TpdFinMoneyLine2Org::UpdatePSumOst()

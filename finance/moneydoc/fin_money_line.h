@@ -4,8 +4,9 @@
 // document that does not distribute, one amount with its article and ledger
 // account. The amounts are in three currencies: the document's (PsumIn,
 // PsumOut), the line's, which is the debt's (PsumCur), and the national one
-// (PsumNde). Here the line keeps its data and its net amount; choosing
-// debts and prepayments belong to the distribution.
+// (PsumNde). Choosing a debt fills the amount from the debt's rest, capped by
+// what is left of the document; a distributing line without a debt becomes a
+// prepayment with a debt record of its own (fin_money_line_distrib.cpp).
 
 #include "moneydoc/fin_money_doc.h"
 
@@ -30,14 +31,23 @@ class TpdFinMoneyLine2Org : public TpdFlowLineCur
     Q_PROPERTY(TObjectID OrgId READ OrgId WRITE SetOrgId)
     Q_PROPERTY(TpdOrg *Org READ Org)
     Q_PROPERTY(TObjectID ContractId READ ContractId WRITE SetContractId)
+    Q_PROPERTY(TpdContract *Contract READ Contract)
+    Q_PROPERTY(QString ContractName READ ContractName WRITE SetContractName)
+    Q_PROPERTY(QString EnclosureName READ EnclosureName WRITE SetEnclosureName)
     Q_PROPERTY(TDateTime Dat READ Dat WRITE SetDat)
     Q_PROPERTY(TObjectID MoneyControlId READ MoneyControlId WRITE SetMoneyControlId)
+    // The link as stored, whether or not the line distributes: the mapper
+    // writes this one, so a line read outside distribution keeps its debt.
+    Q_PROPERTY(TObjectID StoredMoneyControlId READ StoredMoneyControlId WRITE SetMoneyControlId)
     Q_PROPERTY(TpdMoneyControl *MoneyControl READ MoneyControl)
     Q_PROPERTY(TDateTime MoneyControlDat READ MoneyControlDat WRITE SetMoneyControlDat)
+    Q_PROPERTY(QString MoneyControlInfo READ MoneyControlInfo)
+    Q_PROPERTY(double MoneyControlSum READ MoneyControlSum)
     Q_PROPERTY(double PsumMoneyControlIn READ PsumMoneyControlIn WRITE SetPsumMoneyControlIn)
     Q_PROPERTY(QString LineType READ LineType)
     Q_PROPERTY(TObjectID FinArticleID READ FinArticleID WRITE SetFinArticleID)
     Q_PROPERTY(TpdArticle *FinArticle READ FinArticle)
+    Q_PROPERTY(QString FinArticleShortName READ FinArticleShortName WRITE SetFinArticleShortName)
     Q_PROPERTY(int TypeOpl READ TypeOpl WRITE SetTypeOpl)
     Q_PROPERTY(double PSumInOut READ PSumInOut)
     Q_PROPERTY(TObjectID FinBalanceID READ FinBalanceID WRITE SetFinBalanceID)
@@ -68,34 +78,45 @@ public:
     double PsumOut() const { return m_psumOut; }
     void SetPsumOut(double value);
     TObjectID CurrencyId() const { return ObjectIDDef(m_currency, m_currencyId); }
-    void SetCurrencyId(TObjectID value) { SetRefIDValue(SyncRefID(m_currencyId, m_currency), m_currency, value); }
+    // On an idle line the rate follows; a debt paid by other documents
+    // keeps its currency, and the line its old one.
+    void SetCurrencyId(TObjectID value);
     TpdCurrency *LineCurrency() { return GetRefObject(m_currency, m_currencyId); }
     double Course() const { return m_course; }
-    void SetCourse(double value) { SetFloatValue(m_course, value); }
+    void SetCourse(double value);
     double PsumCur() const { return m_psumCur; }
-    void SetPsumCur(double value) { SetFloatValue(m_psumCur, value); }
+    // Distribution: a distributing line without a debt becomes a
+    // prepayment; a prepayment taken back to 0 loses its debt record.
+    void SetPsumCur(double value);
     double KursForNde() const { return m_kursForNde; }
     void SetKursForNde(double value) { SetFloatValue(m_kursForNde, value); }
     double PsumNde() const { return m_psumNde; }
     void SetPsumNde(double value) { SetFloatValue(m_psumNde, value); }
     // On an idle line of a document, the document's counterparty.
     TObjectID OrgId();
-    void SetOrgId(TObjectID value) { SetRefIDValue(SyncRefID(m_orgId, m_org), m_org, value); }
+    void SetOrgId(TObjectID value);
     TpdOrg *Org() { return GetRefObject(m_org, OrgId()); }
-    TObjectID ContractId() const { return m_contractId; }
-    void SetContractId(TObjectID value) { SetIDValue(m_contractId, value); }
+    TObjectID ContractId() const { return ObjectIDDef(m_contract, m_contractId); }
+    void SetContractId(TObjectID value);
+    TpdContract *Contract() { return GetRefObject(m_contract, m_contractId); }
+    QString ContractName();
+    void SetContractName(const QString &value);
+    QString EnclosureName();
+    void SetEnclosureName(const QString &value);
     TDateTime Dat() const { return m_dat; }
-    void SetDat(TDateTime value) { SetDateTimeValue(m_dat, value); }
+    void SetDat(TDateTime value);
     // 0 for a line that takes no part in distribution.
     TObjectID MoneyControlId();
     TObjectID StoredMoneyControlId() const { return ObjectIDDef(m_moneyControl, m_moneyControlId); }
-    void SetMoneyControlId(TObjectID value)
-    {
-        SetRefIDValue(SyncRefID(m_moneyControlId, m_moneyControl), m_moneyControl, value);
-    }
+    // Choosing a debt on an idle line takes its date, rest, currency,
+    // contract and rate, then the amount (FillSumFromMoneyControl).
+    void SetMoneyControlId(TObjectID value);
     TpdMoneyControl *MoneyControl() { return GetRefObject(m_moneyControl, m_moneyControlId); }
     TDateTime MoneyControlDat() const { return m_moneyControlDat; }
     void SetMoneyControlDat(TDateTime value) { SetDateTimeValue(m_moneyControlDat, value); }
+    QString MoneyControlInfo();
+    // The debt's rest in its currency; 0 on a line that is not idle.
+    double MoneyControlSum();
     double PsumMoneyControlIn() const { return m_psumMoneyControlIn; }
     void SetPsumMoneyControlIn(double value) { SetFloatValue(m_psumMoneyControlIn, value); }
     QString LineType();
@@ -105,6 +126,8 @@ public:
         SetRefIDValue(SyncRefID(m_finArticleId, m_finArticle), m_finArticle, value);
     }
     TpdArticle *FinArticle() { return GetRefObject(m_finArticle, m_finArticleId); }
+    QString FinArticleShortName();
+    void SetFinArticleShortName(const QString &value);
     int TypeOpl() const { return m_typeOpl; }
     void SetTypeOpl(int value) { SetIntegerValue(m_typeOpl, value); }
     double PSumInOut() const { return m_psumIn != 0 ? m_psumIn : m_psumOut; }
@@ -131,6 +154,7 @@ public:
     // The document's rate.
     virtual double GetDocCourse();
     double GetCourse() override { return m_course; }
+    TpdCurrency *GetCurrency() override { return CurrencyId().isNull() ? nullptr : LineCurrency(); }
     // A cash document rounds the new value before comparing it.
     bool SetSumInCurrency(double &field, TpdCurrency *currency, double value) override;
     // Whether the line distributes: a distributing document outside lines
@@ -144,12 +168,37 @@ public:
     // from PsumCur at that rate, rounded to the national currency.
     void RecalcNde(bool useDocDate);
 
+    // Document currency to line currency: 1 in the same currency, else the
+    // document's rate over the line's (inverted under reverse rates; 0 when
+    // the divisor is 0).
+    double CrossCourse();
+    // The amount from the chosen debt: its open amount in the document's
+    // currency, capped by the document's unallocated sum.
+    void FillSumFromMoneyControl();
+    // PsumCur from PsumIn + PsumOut at the cross rate, then the national sum.
+    void RecalcPsumCur();
+    // The document's article, else the article and account of the current
+    // one of the document's other lines.
+    void FillArticleFromDoc();
+
+    void InitNew() override;
+    // A prepayment made for this line gives up its debt record; a debt this
+    // line merely paid is left alone.
+    void Delete() override;
+
 protected:
     TpdFinMoneyLine2Org() = default;
 
 private:
     void UpdateFullInfo();
     void UpdatePSumOst();
+    TpdCurrency *DocCurrency();
+    // The line's debt record, stored, or null.
+    TpdMoneyControl *StoredDebt();
+    // The line turns into a prepayment with a new debt record.
+    void MakePrePay();
+    // A prepayment at 0 whose record has no rest loses the record.
+    void TakeBackPrePay();
 
     QString m_info;
     QString m_addInfo;
@@ -165,6 +214,7 @@ private:
     TObjectID m_orgId;
     TpdOrg *m_org = nullptr;
     TObjectID m_contractId;
+    TpdContract *m_contract = nullptr;
     TDateTime m_dat;
     TObjectID m_moneyControlId;
     TpdMoneyControl *m_moneyControl = nullptr;
@@ -181,6 +231,9 @@ private:
     TObjectID m_parentId;
     bool m_isPrePay = false;
     TObjectID m_baseNsiInfoId;
+    // Set while PsumCur is being written, so the sums it writes back do not
+    // write it again.
+    bool m_writingPsumCur = false;
 };
 
 class TpdFinMoneyLine2OrgList : public TTypedPDList<TpdFinMoneyLine2Org, TpdFlowLineDatNumList>
@@ -192,6 +245,12 @@ public:
     // Lines whose debt record has no source document, of the person when
     // molId is not 0, else of the organisation.
     static TpdFinMoneyLine2OrgList *CreateWithoutSourceDoc(TFWObject *owner, TObjectID orgId, TObjectID molId);
+    // Lines of other documents paying the debt, this line left out (the
+    // named query "CreateByMoneyControl").
+    static TpdFinMoneyLine2OrgList *CreateByMoneyControl(TFWObject *owner, TObjectID lineId, TObjectID moneyControlId);
+
+    double SumPsumCurExceptFirst();
+    double SumPsumInOut();
 
 protected:
     TpdFinMoneyLine2OrgList() = default;
