@@ -8,6 +8,7 @@
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
 #include "money/fin_money_control_form.h"
+#include "moneydoc/fin_money_doc_forms.h"
 #include "orgs/fin_org_forms.h"
 #include "settings/fin_constants_form.h"
 #include "processes/fin_process_forms.h"
@@ -25,4 +26,5 @@ void RegisterFinanceFormsModule()
     RegisterTypeCalcForms();
     RegisterFinanceProcessForms();
     RegisterMoneyControlForm();
+    RegisterMoneyDocForms();
 }
