@@ -9,6 +9,7 @@
 #include "operations/fin_type_calc_forms.h"
 #include "money/fin_money_control_form.h"
 #include "moneycards/fin_money_card.h"
+#include "moneydoc/fin_money_doc_forms.h"
 #include "orgs/fin_org_forms.h"
 #include "primary/fin_primary_forms.h"
 #include "settings/fin_constants_form.h"
@@ -29,4 +30,5 @@ void RegisterFinanceFormsModule()
     RegisterMoneyControlForm();
     RegisterPrimaryForms();
     RegisterMoneyCards();
+    RegisterMoneyDocForms();
 }

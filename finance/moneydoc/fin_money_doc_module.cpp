@@ -2,6 +2,7 @@
 #include "moneydoc/fin_kassir_store.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneydoc/fin_money_doc_dm.h"
+#include "moneydoc/fin_money_doc_tree.h"
 #include "moneydoc/fin_money_line.h"
 
 void RegisterMoneyDocuments()
@@ -25,4 +26,5 @@ void RegisterMoneyDocuments()
     RegisterPDClass(TpdFinMoneyDocPay::Class(), TpdFinMoneyDocPay::GetClassCaption());
     RegisterMoneyDocMappers();
     RegisterKassirSchema();
+    RegisterMoneyDocTree();
 }

@@ -1,6 +1,7 @@
 #include "processes/fin_process_forms.h"
 
 #include "form_registry.h"
+#include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "processes/fin_process.h"
 #include "process/flow_process_frames.h"

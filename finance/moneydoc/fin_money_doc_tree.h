@@ -1,0 +1,11 @@
+#pragma once
+
+// The task-tree nodes of the money-document journals and the payment-lines
+// list in a new database, and one business process for each kind of
+// document a journal offers (class, card and number sequence).
+
+#include <QStringList>
+
+// The codes of the processes a new database gives the journal's node.
+QStringList MoneyJournalProcessCodes(int treeNum);
+void RegisterMoneyDocTree();
