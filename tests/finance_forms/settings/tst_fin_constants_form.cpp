@@ -14,6 +14,7 @@
 #include "settings/fin_constants_form.h"
 #include "settings/fin_settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
