@@ -38,6 +38,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <deque>
 #include <limits>
 
 namespace {
@@ -136,7 +137,10 @@ double JournalShown(const TFormClass &formClass, TFormTreeNode *node, bool sqlMo
                     std::unique_ptr<TFormBaseDB> *keep = nullptr, QString *condition = nullptr)
 {
     std::unique_ptr<TFormBaseDB> form;
-    TParamsCxGrid params;
+    // A form reads its parameters for as long as it lives: a kept journal
+    // keeps them too.
+    static std::deque<TParamsCxGrid> keptParams;
+    TParamsCxGrid &params = keptParams.emplace_back();
     params.TreeNode = node;
     const double seconds = BenchSeconds([&] {
         form.reset(TFormBaseDB::CreateWithParams(formClass, &params, QStringLiteral("DEF"), MainSession));
