@@ -81,6 +81,12 @@ QStringList PreparedTexts(const TPrintTemplate &t, TMemDataset &orders)
 {
     TPrintEngine engine(t);
     engine.SetDataset(QStringLiteral("SQLDataset"), &orders);
+    // The shipped templates read their forms' variables: each answers its
+    // own name, so that what they print is compared all the same.
+    engine.SetVariableHandler([](const QString &name, QVariant &value) {
+        value = QStringLiteral("<%1>").arg(name);
+        return true;
+    });
     const TPreparedReport report = engine.Prepare();
     QStringList pages;
     for (int i = 0; i < report.PageCount(); ++i)
