@@ -55,6 +55,10 @@ void RefreshAfterPick(TDataSet *dataSet, const QString &refreshField, bool reloc
     }
     TField *idField = dataSet->FindField(QStringLiteral("ID"));
     const QVariant id = idField ? idField->AsVariant() : QVariant();
+    // Closing cancels an edit: the chosen value is posted first, so that the
+    // reopened record still has it.
+    if (dataSet->IsEditing())
+        dataSet->Post();
     dataSet->Close();
     dataSet->Open();
     if (relocate && !id.isNull())

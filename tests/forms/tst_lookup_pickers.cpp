@@ -144,12 +144,13 @@ TEST_F(Pickers, ButtonEditorPicksIntoTheIdentifierAndRefreshes)
     EXPECT_EQ(record.FieldByName(QStringLiteral("OrgID"))->AsInteger(), 30);
     EXPECT_EQ(Writes("Kod"), 1);
 
-    // "1" reopens and edits again.
+    // "1" reopens and edits again, keeping the value chosen.
     forms.choice = 50;
     edit.SetSelectFieldRefresh(QStringLiteral("1"));
     edit.ButtonClick();
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(record.State(), TDataSetState::Edit);
+    EXPECT_EQ(record.FieldByName(QStringLiteral("OrgID"))->AsInteger(), 50);
 }
 
 TEST_F(Pickers, AButtonEditorPicksInTheSessionOfTheFormItSitsIn)
