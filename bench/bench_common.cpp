@@ -1,6 +1,7 @@
 #include "bench_common.h"
 
 #include "db/db_query.h"
+#include "script/shared_data.h"
 #include "sql/sd_session.h"
 
 #include <QDir>
@@ -184,4 +185,15 @@ TSDSession *BenchOpenSession(const TDBConnectParams &params)
     session->UserName = QStringLiteral("ADMINISTRATOR");
     session->SetConnected(true);
     return session;
+}
+
+bool BenchWriteFormSetting(const QString &formClass, const QString &name, const QString &text)
+{
+    const QString folder = ReportsFolder + QStringLiteral("/FormSettings/") + formClass;
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(text.toLatin1());
+    return true;
 }

@@ -46,6 +46,9 @@ double BenchRawFetch(const TDBConnectParams &params, const QString &sql, bool ke
 
 // Seconds taken by one run of the work.
 double BenchSeconds(const std::function<void()> &work);
+// Writes a settings file of a form (list script, column file) where a list in
+// SQL mode reads it, below the reports folder; false when it cannot.
+bool BenchWriteFormSetting(const QString &formClass, const QString &name, const QString &text);
 
 // The least of several runs: the figure least disturbed by other work on the machine.
 // `prepare` runs before each run, outside the measured time.

@@ -73,11 +73,8 @@ const char *const SqlColumns =
 
 void WriteSettingsFile(const QString &name, const QString &text)
 {
-    const QString folder = ReportsFolder + QStringLiteral("/FormSettings/TFormBenchMoneyJournalSql");
-    QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + name);
-    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the SQL list's settings");
-    file.write(text.toLatin1());
+    Check(BenchWriteFormSetting(QStringLiteral("TFormBenchMoneyJournalSql"), name, text),
+          "cannot write the SQL list's settings");
 }
 
 class TBenchNode : public TFormTreeNode

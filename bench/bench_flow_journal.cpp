@@ -91,11 +91,8 @@ const char *const SqlColumns = "select id as \"ID\", status as \"ProcessStatusID
 
 void WriteSettingsFile(const QString &name, const QString &text)
 {
-    const QString folder = ReportsFolder + QStringLiteral("/FormSettings/TFormBenchJournalSql");
-    QDir().mkpath(folder);
-    QFile file(folder + QLatin1Char('/') + name);
-    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the SQL list's settings");
-    file.write(text.toLatin1());
+    Check(BenchWriteFormSetting(QStringLiteral("TFormBenchJournalSql"), name, text),
+          "cannot write the SQL list's settings");
 }
 
 // The one node of the journal, standing for the stored root node.

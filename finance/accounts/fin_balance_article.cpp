@@ -1,5 +1,6 @@
 #include "accounts/fin_balance_article.h"
 
+#include "fw_errors.h"
 #include "fw_user_dialogs.h"
 #include "accounts/fin_tree_select.h"
 #include "sql/sql_session.h"
@@ -7,6 +8,8 @@
 #include "txt/fw_codepage.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -46,6 +49,34 @@ QString NormalizedIDList(const QString &idList)
             ids << QString::number(id);
     }
     return ids.isEmpty() ? QStringLiteral("(0)") : QLatin1Char('(') + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QStringList StrictIDList(const QString &idList, const QString &refusal)
+{
+    QString text = idList.trimmed();
+    if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+        text = text.mid(1, text.size() - 2);
+    QStringList ids;
+    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double value = item.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            throw Exception(refusal + idList);
+        ids << IDToStr(TObjectID::fromInt(qint64(std::llround(value))));
+    }
+    return ids;
+}
+
+QString InCondition(const QString &column, const QStringList &ids)
+{
+    constexpr int maxValues = 1000;
+    QStringList parts;
+    for (qsizetype from = 0; from < ids.size(); from += maxValues)
+        parts << column + QStringLiteral(" in (") + ids.mid(from, maxValues).join(QStringLiteral(", ")) +
+                     QLatin1Char(')');
+    if (parts.size() < 2)
+        return parts.value(0);
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 // --- TpdBalanceArticle ---

@@ -140,6 +140,13 @@ TpdBalanceArticleList *CreateBankServiceBalanceArticleList(TFWObject *owner, TOb
 // " ( 1, 2 ) "; "(0)" when it names none. Anything but numbers is dropped,
 // so that the text never reaches the statement as it was given.
 QString NormalizedIDList(const QString &idList);
+// The identifiers of a list the program built ("1, 2" or "(1,2)"), written
+// anew from the numbers they parse to; a part that is no number is refused
+// with refusal followed by the list.
+QStringList StrictIDList(const QString &idList, const QString &refusal);
+// column in (…) for the identifiers, in parts of at most 1,000 joined by
+// "or" (Firebird refuses more than 1,500 values in one list); empty for none.
+QString InCondition(const QString &column, const QStringList &ids);
 
 class IDMBalanceArticle
 {

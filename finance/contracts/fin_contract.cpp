@@ -1,5 +1,6 @@
 #include "contracts/fin_contract.h"
 
+#include "accounts/fin_balance_article.h"
 #include "fw_errors.h"
 #include "txt/fw_codepage.h"
 #include "txt/fw_pd_txt.h"
@@ -513,19 +514,13 @@ void TSQLContract::SelectEnclosuresOfKontrInCurrency(TObjectID kontrId, TObjectI
 
 void TSQLContract::SelectEnclosuresOfParents(const QList<TObjectID> &parents)
 {
-    // The identifiers are the program's own numbers, never typed text; the
-    // database takes at most 1500 values in one "in" list.
-    constexpr int chunk = 1000;
-    QStringList lists;
-    for (qsizetype from = 0; from < parents.size(); from += chunk) {
-        QStringList ids;
-        for (TObjectID id : parents.mid(from, chunk))
-            ids << IDToStr(id);
-        lists << QStringLiteral("parent_id in (") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
+    // The identifiers are the program's own numbers, never typed text.
+    QStringList ids;
+    for (TObjectID id : parents)
+        ids << IDToStr(id);
     QString condition = QStringLiteral("type_zap = 0");
-    if (!lists.isEmpty())
-        condition += QStringLiteral(" and (") + lists.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    if (!ids.isEmpty())
+        condition += QStringLiteral(" and ") + InCondition(QStringLiteral("parent_id"), ids);
     SelectWhere(condition, {});
 }
 

@@ -1,5 +1,6 @@
 #include "money/fin_money_control.h"
 
+#include "accounts/fin_balance_article.h"
 #include "contracts/fin_contract.h"
 #include "document/flow_pd_doc.h"
 #include "fw_errors.h"
@@ -57,34 +58,6 @@ TpdMoneyControlList *ListWhere(TFWObject *owner, const TPDClass *itemClass, cons
 {
     return CreateListFromMapper<IDMMoneyControl, TpdMoneyControlList>(
         owner, itemClass, [&](IDMMoneyControl *dm) { dm->SelectWhere(where, order); });
-}
-
-// Firebird refuses an "in" list of more than 1,500 values.
-constexpr int MaxInListValues = 1000;
-
-// The identifiers of a list the program built ("1, 2", "(1,2)"), written
-// anew from the numbers they parse to; anything else is refused.
-QString InListCondition(const QString &column, const QString &idList)
-{
-    QString text = idList.trimmed();
-    if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
-        text = text.mid(1, text.size() - 2);
-    QStringList ids;
-    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const double value = item.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            throw Exception(QStringLiteral("Неверный список договоров: ") + idList);
-        ids << IDToStr(TObjectID::fromInt(qint64(std::llround(value))));
-    }
-    if (ids.isEmpty())
-        return QString();
-    QStringList chunks;
-    for (int i = 0; i < ids.size(); i += MaxInListValues)
-        chunks << column + QStringLiteral(" in (") + ids.mid(i, MaxInListValues).join(QStringLiteral(", ")) +
-                      QLatin1Char(')');
-    return chunks.size() == 1 ? chunks.first()
-                              : QLatin1Char('(') + chunks.join(QStringLiteral(" or ")) + QLatin1Char(')');
 }
 
 } // namespace
@@ -567,9 +540,11 @@ QString TpdMoneyControlList::ContractsCondition(TDMSession *session, const QStri
     } else if (withEnd) {
         dates = QStringLiteral("(dat_invoice <= %1 or dat_opl <= %1 or (psum_ost <> 0 and dat_invoice < %1))").arg(end);
     }
-    const QString where = JoinAnd({dates, onlySettled ? QStringLiteral("psum_ost = 0") : QString(),
-                                   orgId.isNull() ? QString() : IDEquals(QStringLiteral("org_id"), orgId),
-                                   InListCondition(QStringLiteral("contract_id"), contractIds)});
+    const QString where =
+        JoinAnd({dates, onlySettled ? QStringLiteral("psum_ost = 0") : QString(),
+                 orgId.isNull() ? QString() : IDEquals(QStringLiteral("org_id"), orgId),
+                 InCondition(QStringLiteral("contract_id"),
+                             StrictIDList(contractIds, QStringLiteral("Неверный список договоров: ")))});
     return where.isEmpty() ? QStringLiteral("0=0") : where;
 }
 

@@ -1,5 +1,6 @@
 #include "moneydoc/fin_money_doc_dm.h"
 
+#include "accounts/fin_balance_article.h"
 #include "fw_errors.h"
 #include "moneydoc/fin_money_line.h"
 #include "nsi/ref_nsi.h"
@@ -39,27 +40,6 @@ QString WirePeriod(TDMSession *session, TDateTime datBeg, TDateTime datEnd)
     return parts.join(QStringLiteral(" and "));
 }
 
-// The identifiers of a list the program built ("1, 2" or "(1,2)"), written
-// anew from the numbers they parse to; anything else is refused, so the
-// text never reaches the statement as it was given.
-QString ArticleInList(const QString &idList)
-{
-    QString text = idList.trimmed();
-    if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
-        text = text.mid(1, text.size() - 2);
-    QStringList ids;
-    for (const QString &item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const double value = item.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(value))
-            throw Exception(QStringLiteral("Неверный список статей: ") + idList);
-        ids << IDToStr(TObjectID::fromInt(qint64(std::llround(value))));
-    }
-    if (ids.isEmpty())
-        return QString();
-    return QStringLiteral("fin_article_id in (") + ids.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 } // namespace
 
 // --- conditions ---
@@ -76,7 +56,9 @@ QString MoneyDocConditions::ForSalary(TDMSession *session, const QString &articl
     const QString mol = IDToStr(molId);
     return JoinConditions(
         {QStringLiteral("dat_wire >= ") + DocDateLiteral(session, datBeg),
-         QStringLiteral("dat_wire <= ") + DocDateLiteral(session, datEnd), ArticleInList(articleIds),
+         QStringLiteral("dat_wire <= ") + DocDateLiteral(session, datEnd),
+         InCondition(QStringLiteral("fin_article_id"),
+                     StrictIDList(articleIds, QStringLiteral("Неверный список статей: "))),
          QStringLiteral("((org_sobstv_id = %1 and (org_id is null or org_id not in (select org_id from main_org "
                         "where org_id is not null))) or org_id = %1)")
              .arg(org),
