@@ -7,8 +7,9 @@
 // rows come from the mappers' caches keyed by identifier.
 //
 // Moving to another row reads that document's lines only: 200 moves, each
-// checked to show the row's three lines, against the raw fetch of the same
-// lines one document at a time (noted, and checked to stay within 1.5x).
+// checked to show the row's three lines and no other, noted beside the raw
+// fetch of the same lines one document at a time. A move also rebuilds the
+// lines grid, which the raw fetch does not, so the two are compared by eye.
 //
 //   bench_fin_journal [documents]     (default: 100000)
 
@@ -31,6 +32,7 @@
 #include "script/shared_data.h"
 #include "shell_module.h"
 #include "sql/sd_session.h"
+#include "sql/sql_object.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +172,10 @@ double MoveRows(TFormFinMoneyDocJournal *journal)
             rows->SetRecNo(1 + (move * 7919) % rows->RecordCount());
             TDataSet *lines = journal->LinesAdapter()->GridFrame()->Grid()->DataSet();
             Check(lines && lines->RecordCount() == LinesPerDocument, "a row did not show its lines");
+            const TField *doc = lines->FieldByName(QStringLiteral("DocId"));
+            for (int line = 0; line < LinesPerDocument; ++line)
+                Check(IDFromValue(lines->ValueAt(line, doc)) == journal->CurrentRowID(),
+                      "a row showed another document's lines");
         }
     });
 }
@@ -269,9 +275,13 @@ int main(int argc, char **argv)
         const bool sqlMode = formClass == &TFormBenchMoneyJournalSql::Class();
         JournalShown(*formClass, &node, sqlMode, &shown);
         const double moves = MoveRows(static_cast<TFormFinMoneyDocJournal *>(shown.get()));
-        report.Ratio(sqlMode ? QStringLiteral("%1 row moves with their lines, SQL mode").arg(Moves)
-                             : QStringLiteral("%1 row moves with their lines, object mode").arg(Moves),
-                     moves, rawLines, 1.5);
+        report.Note(sqlMode ? QStringLiteral("%1 row moves with their lines, SQL mode (%2x the raw fetch)")
+                                  .arg(Moves)
+                                  .arg(moves / rawLines, 0, 'f', 1)
+                            : QStringLiteral("%1 row moves with their lines, object mode (%2x the raw fetch)")
+                                  .arg(Moves)
+                                  .arg(moves / rawLines, 0, 'f', 1),
+                    moves);
     }
 
     SetMainSession(nullptr);

@@ -1,6 +1,7 @@
 #include "fw_words.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -54,7 +55,9 @@ long double fwRoundTo(long double value, int digits)
 {
     if (value == 0)
         return value;
-    const long double m = std::pow(10.0L, digits);
+    // Every setter rounds through here: the usual powers come from a table.
+    static constexpr long double Powers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+    const long double m = digits >= 0 && digits < int(std::size(Powers)) ? Powers[digits] : std::pow(10.0L, digits);
     const long double scaled = std::fabs(value) * m;
     long double whole = std::trunc(scaled);
     // The tenfold remainder to four decimals, a half going to the even value.

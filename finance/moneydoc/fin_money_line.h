@@ -193,6 +193,8 @@ private:
     void UpdateFullInfo();
     void UpdatePSumOst();
     TpdCurrency *DocCurrency();
+    // The document currency on an idle line, else none.
+    TpdCurrency *IdleDocCurrency();
     // The line's debt record, stored, or null.
     TpdMoneyControl *StoredDebt();
     // The line turns into a prepayment with a new debt record.

@@ -50,6 +50,12 @@ TpdCurrency *TpdFinMoneyLine2Org::DocCurrency()
     return doc && !doc->CurrencyId().isNull() ? doc->Currency() : nullptr;
 }
 
+TpdCurrency *TpdFinMoneyLine2Org::IdleDocCurrency()
+{
+    // Only an idle line rounds its amounts: a line being read needs no currency.
+    return IsIdle() ? DocCurrency() : nullptr;
+}
+
 TpdMoneyControl *TpdFinMoneyLine2Org::StoredDebt()
 {
     if (m_moneyControlId.isNull() && !m_moneyControl)
@@ -75,7 +81,7 @@ double TpdFinMoneyLine2Org::CrossCourse()
 
 void TpdFinMoneyLine2Org::SetPsumIn(double value)
 {
-    if (!SetSumInCurrency(m_psumIn, DocCurrency(), value))
+    if (!SetSumInCurrency(m_psumIn, IdleDocCurrency(), value))
         return;
     UpdatePSumOst();
     if (IsIdle())
@@ -84,7 +90,7 @@ void TpdFinMoneyLine2Org::SetPsumIn(double value)
 
 void TpdFinMoneyLine2Org::SetPsumOut(double value)
 {
-    if (!SetSumInCurrency(m_psumOut, DocCurrency(), value))
+    if (!SetSumInCurrency(m_psumOut, IdleDocCurrency(), value))
         return;
     UpdatePSumOst();
     if (IsIdle())
@@ -93,7 +99,7 @@ void TpdFinMoneyLine2Org::SetPsumOut(double value)
 
 void TpdFinMoneyLine2Org::SetPsumBankPercent(double value)
 {
-    if (SetSumInCurrency(m_psumBankPercent, DocCurrency(), value))
+    if (SetSumInCurrency(m_psumBankPercent, IdleDocCurrency(), value))
         UpdatePSumOst();
 }
 

@@ -156,8 +156,11 @@ void TdmFlowLineDatNum3::DeclareColumns()
 
 void TdmFlowLineDatNum3::OpenByDoc(TObjectID docID)
 {
-    RunSQL(GetSelectAllSQL() + QStringLiteral(" where ") + GetDocColumn() + QStringLiteral(" = ") + IDToStr(docID),
-           nullptr, QString(), nullptr);
+    // Bound, so moving between documents reuses one prepared statement.
+    TSQLParams params;
+    params.SetValue(QStringLiteral("ByDocID"), QVariant::fromValue(docID));
+    RunSQLParams(GetSelectAllSQL() + QStringLiteral(" where ") + GetDocColumn() + QStringLiteral(" = :ByDocID"),
+                 QString(), &params, nullptr);
 }
 
 void TdmFlowLineSum3::DeclareColumns()

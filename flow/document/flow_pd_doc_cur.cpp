@@ -73,7 +73,7 @@ bool TpdFlowDocCur::SetDocSum(double &field, double value)
 {
     if (!SetFloatValue(field, value))
         return false;
-    RoundMoneyWhenIdle(this, field, Currency());
+    RoundMoneyWhenIdle(this, field, [this] { return Currency(); });
     return true;
 }
 
@@ -81,7 +81,7 @@ bool TpdFlowDocCur::SetNationalSum(double &field, double value)
 {
     if (!SetFloatValue(field, value))
         return false;
-    RoundMoneyWhenIdle(this, field, GetNationalCurrency());
+    RoundMoneyWhenIdle(this, field, [this] { return GetNationalCurrency(); });
     return true;
 }
 
@@ -158,13 +158,13 @@ bool TpdFlowLineCur::SetSumAndNational(double &field, double &nationalField, dou
     if (!SetFloatValue(field, value))
         return false;
     if (IsIdle()) {
-        RoundMoneyWhenIdle(this, field, GetCurrency());
+        RoundMoneyWhenIdle(this, field, [this] { return GetCurrency(); });
         const double course = GetCourse();
         double factor = course;
         if (GetUseReverseCourse())
             factor = course == 0 ? 0 : 1 / course;
         SetFloatValue(nationalField, field * factor);
-        RoundMoneyWhenIdle(this, nationalField, GetNationalCurrency());
+        RoundMoneyWhenIdle(this, nationalField, [this] { return GetNationalCurrency(); });
     }
     return true;
 }

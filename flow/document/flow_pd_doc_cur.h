@@ -175,7 +175,11 @@ public:
     virtual TpdCurrency *GetCurrency();
     virtual TpdCurrency *GetNationalCurrency();
     // Stores a money field rounded (when edited) to the document currency.
-    virtual bool SetLineSum(double &field, double value) { return SetSumInCurrency(field, GetCurrency(), value); }
+    // The currency is looked up only on an idle line: reading rows never rounds.
+    virtual bool SetLineSum(double &field, double value)
+    {
+        return SetSumInCurrency(field, IsIdle() ? GetCurrency() : nullptr, value);
+    }
     virtual bool SetSumInCurrency(double &field, TpdCurrency *currency, double value)
     {
         return SetRoundedSum(field, currency, value);

@@ -4,12 +4,6 @@
 
 #include <QLocale>
 
-void RoundMoneyWhenIdle(const TPDObject *object, double &field, const TpdCurrency *currency)
-{
-    if (object->IsIdle() && currency)
-        field = currency->RoundSum(field);
-}
-
 // --- TpdFlowDocDatNum ---
 
 void TpdFlowDocDatNum::SetNum(double value)
@@ -129,7 +123,7 @@ bool TpdFlowLineDatNum::SetRoundedSum(double &field, const TpdCurrency *currency
 {
     if (!SetFloatValue(field, value))
         return false;
-    RoundMoneyWhenIdle(this, field, currency);
+    RoundMoneyWhenIdle(this, field, [currency] { return currency; });
     return true;
 }
 

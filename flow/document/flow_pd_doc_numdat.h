@@ -164,5 +164,13 @@ protected:
 
 // After a money field changed: on an idle object (not being loaded, copied,
 // saved or assigned) the value is rounded to the currency, so values read
-// from the database stay as stored.
-void RoundMoneyWhenIdle(const TPDObject *object, double &field, const TpdCurrency *currency);
+// from the database stay as stored. The currency is asked for only then:
+// loading a list must not load a currency for every row.
+template<class CurrencyOf>
+void RoundMoneyWhenIdle(const TPDObject *object, double &field, CurrencyOf currencyOf)
+{
+    if (!object->IsIdle())
+        return;
+    if (const TpdCurrency *currency = currencyOf())
+        field = currency->RoundSum(field);
+}
