@@ -246,7 +246,7 @@ IDMFinMoneyOborot *OborotMapper(const TPDObject *object)
 
 // A probe record of the session: the way to the mapper for the operations
 // that work on the whole table.
-TFWPtr<TpdFinMoneyOborot> Probe(TDMSession *session)
+TFWPtr<TpdFinMoneyOborot> OborotProbe(TDMSession *session)
 {
     return MakeOwned(TFWObject::Create<TpdFinMoneyOborot>(session));
 }
@@ -425,13 +425,13 @@ void TpdFinMoneyOborot::CreateMoneyRestsOnDate(TDMSession *session, TDateTime da
 
 void TpdFinMoneyOborot::DeleteMoneyRestsFrom(TDMSession *session, TDateTime date)
 {
-    OborotMapper(Probe(session).get())->DeleteRestsFrom(date);
+    OborotMapper(OborotProbe(session).get())->DeleteRestsFrom(date);
 }
 
 TDateTime TpdFinMoneyOborot::GetLastMoneyRestDate(TDMSession *session)
 {
     // The far date stands for "any": no stored rest lies after it.
-    return OborotMapper(Probe(session).get())->GetLastRestDate(TDateTime(700000));
+    return OborotMapper(OborotProbe(session).get())->GetLastRestDate(TDateTime(700000));
 }
 
 TpdFinMoneyOborotList *TpdFinMoneyOborot::CreateMoneyOborotListOfDoc(TFWObject *owner, TObjectID docId)

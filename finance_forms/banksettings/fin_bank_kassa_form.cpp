@@ -79,6 +79,9 @@ void TFormConstBankKassa::NewClick()
 {
     TDMSession *session = Session();
     const TDateTime date = EnteredDate();
+    // Without a date the button is disabled; a stray call computes nothing.
+    if (date.isEmpty())
+        return;
     if (date < m_lastDate) {
         FormMessage(QStringLiteral("Ошибка"),
                     QStringLiteral("Введенная дата меньше даты последних расчитанных остатков: ") +
