@@ -3,6 +3,7 @@
 #include "accounts/fin_account_forms.h"
 #include "articles/fin_article_forms.h"
 #include "articles/fin_smeta_forms.h"
+#include "banksettings/fin_bank_kassa_form.h"
 #include "books/fin_small_forms.h"
 #include "contracts/fin_contract_forms.h"
 #include "money/fin_debt_form.h"
@@ -31,4 +32,5 @@ void RegisterFinanceFormsModule()
     RegisterPrimaryForms();
     RegisterMoneyCards();
     RegisterMoneyDocForms();
+    RegisterBankKassaForm();
 }

@@ -1,6 +1,11 @@
 #include "turnover/fin_money_oborot.h"
 
+#include "articles/fin_article.h"
+#include "bank/ref_banks.h"
+#include "contracts/fin_contract.h"
 #include "db/db_datetime.h"
+#include "fw_ptr.h"
+#include "org/ref_org.h"
 #include "db/db_dialect.h"
 #include "nsi/ref_nsi.h"
 #include "sql/sql_query.h"
@@ -199,6 +204,240 @@ void TdmFinMoneyOborot::OpenRestsAtDate(TDateTime date)
 void TdmFinMoneyOborot::OpenByDoc(TObjectID docId)
 {
     Open(GetSelectAllSQL() + QStringLiteral(" where doc_id=:doc_id"), {{QStringLiteral("doc_id"), IDValue(docId)}});
+}
+
+TMoneyOborotDocLine TdmFinMoneyOborot::ReadDocLine(TObjectID oborotId, TObjectID docId)
+{
+    TMoneyOborotDocLine line;
+    const QVariant doc = IDValue(docId);
+    std::unique_ptr<TSQLQuery> head =
+        SelectApart(this, QStringLiteral("select org_id, rem from fin_money_doc where money_doc_id = :doc_id"),
+                    {{QStringLiteral("doc_id"), doc}});
+    if (!head->IsEmpty()) {
+        head->First();
+        line.DocOrgId = IDFromValue(head->RawValue(QStringLiteral("org_id")));
+        line.Rem = head->RawValue(QStringLiteral("rem")).toString();
+    }
+    std::unique_ptr<TSQLQuery> lines =
+        SelectApart(this,
+                    QStringLiteral("select contract_id, fin_article_id, org_id from fin_money_doc_contract "
+                                   "where money_doc_id = :doc_id and money_oborot_id = :oborot_id"),
+                    {{QStringLiteral("doc_id"), doc}, {QStringLiteral("oborot_id"), IDValue(oborotId)}});
+    if (!lines->IsEmpty()) {
+        lines->First();
+        line.ContractId = IDFromValue(lines->RawValue(QStringLiteral("contract_id")));
+        line.FinArticleId = IDFromValue(lines->RawValue(QStringLiteral("fin_article_id")));
+        line.OrgId = IDFromValue(lines->RawValue(QStringLiteral("org_id")));
+    }
+    return line;
+}
+
+// --- the turnover record ---
+
+namespace {
+
+IDMFinMoneyOborot *OborotMapper(const TPDObject *object)
+{
+    auto *dm = dynamic_cast<IDMFinMoneyOborot *>(object->GetDMInterface());
+    if (!dm)
+        throw Exception(QStringLiteral("Interface not supported"));
+    return dm;
+}
+
+// A probe record of the session: the way to the mapper for the operations
+// that work on the whole table.
+TFWPtr<TpdFinMoneyOborot> OborotProbe(TDMSession *session)
+{
+    return MakeOwned(TFWObject::Create<TpdFinMoneyOborot>(session));
+}
+
+// "№ " and the number, " от " and the date with its time.
+QString OborotNumberFrom(const QString &number, TDateTime date)
+{
+    return QStringLiteral("№ ") + number + QStringLiteral(" от ") + DateTimeToStr(date);
+}
+
+bool OborotContractNumbered(const QString &number)
+{
+    return !number.trimmed().isEmpty();
+}
+
+} // namespace
+
+QString TpdFinMoneyOborot::CurrencyKod()
+{
+    return CurrencyID().isNull() ? QString() : Currency()->Kod();
+}
+
+QString TpdFinMoneyOborot::BankAcc()
+{
+    return BankRaccId().isNull() ? QString() : BankRacc()->BankAcc();
+}
+
+QString TpdFinMoneyOborot::BankKod()
+{
+    if (BankRaccId().isNull() || BankRacc()->BankId().isNull())
+        return QString();
+    return BankRacc()->Bank()->Kod();
+}
+
+QString TpdFinMoneyOborot::PdrName()
+{
+    return PdrId().isNull() ? QString() : Pdr()->Name();
+}
+
+QString TpdFinMoneyOborot::MolName()
+{
+    return MolId().isNull() ? QString() : Mol()->Name();
+}
+
+QString TpdFinMoneyOborot::StatusMolName()
+{
+    const QString status = m_statusMol == 1 ? QStringLiteral("(под отчёт)") : QStringLiteral("(касса)");
+    return MolName() + QLatin1Char(' ') + status;
+}
+
+QString TpdFinMoneyOborot::AccountMol()
+{
+    return MolId().isNull() ? BankAcc() : MolName();
+}
+
+QString TpdFinMoneyOborot::BankPdr()
+{
+    if (!MolId().isNull())
+        return PdrName();
+    if (BankRaccId().isNull() || BankRacc()->BankId().isNull())
+        return QString();
+    return BankRacc()->Bank()->Name();
+}
+
+double TpdFinMoneyOborot::KursNDE()
+{
+    return CurrencyID().isNull() ? 0 : Currency()->GetCourseFromDb(0, m_dat);
+}
+
+double TpdFinMoneyOborot::KursBase()
+{
+    if (CurrencyID().isNull())
+        return 0;
+    auto *dm = dynamic_cast<IDMCurrency *>(Currency()->GetDMInterface());
+    return dm ? dm->BaseCourse(CurrencyID(), m_dat) : 0;
+}
+
+const TMoneyOborotDocLine &TpdFinMoneyOborot::DocLine()
+{
+    if (!m_lineRead || m_lineOfId != GetID() || m_lineOfDoc != m_docId) {
+        m_line = m_docId.isNull() ? TMoneyOborotDocLine() : OborotMapper(this)->ReadDocLine(GetID(), m_docId);
+        m_lineOfId = GetID();
+        m_lineOfDoc = m_docId;
+        m_lineRead = true;
+    }
+    return m_line;
+}
+
+TpdContract *TpdFinMoneyOborot::LineContract()
+{
+    const TObjectID id = DocLine().ContractId;
+    return id.isNull() ? nullptr : GetRefObject(m_contract, id);
+}
+
+TpdArticle *TpdFinMoneyOborot::LineArticle()
+{
+    const TObjectID id = DocLine().FinArticleId;
+    return id.isNull() ? nullptr : GetRefObject(m_article, id);
+}
+
+TpdOrg *TpdFinMoneyOborot::LineOrg()
+{
+    const TMoneyOborotDocLine &line = DocLine();
+    const TObjectID id = line.OrgId.isNull() ? line.DocOrgId : line.OrgId;
+    return id.isNull() ? nullptr : GetRefObject(m_org, id);
+}
+
+QString TpdFinMoneyOborot::Rem()
+{
+    return DocLine().Rem;
+}
+
+QString TpdFinMoneyOborot::ContractInfo()
+{
+    TpdContract *contract = LineContract();
+    if (!contract || !contract->HasID() || !OborotContractNumbered(contract->NumContract()))
+        return QString();
+    if (contract->TypeZap() == 2)
+        return QStringLiteral("Дог. ") + OborotNumberFrom(contract->NumContract(), contract->Dat());
+    if (contract->TypeZap() != 0)
+        return QString();
+    TpdContract *parent = contract->ParentId().isNull() ? nullptr : contract->ParentContract();
+    if (!parent || !parent->HasID() || !OborotContractNumbered(parent->NumContract()))
+        return QString();
+    return QStringLiteral("Прил. ") + OborotNumberFrom(contract->NumContract(), contract->Dat()) +
+           QStringLiteral(" Дог. ") + OborotNumberFrom(parent->NumContract(), parent->Dat());
+}
+
+QString TpdFinMoneyOborot::FinArticle()
+{
+    TpdArticle *article = LineArticle();
+    return article ? article->ShortName() : QString();
+}
+
+QString TpdFinMoneyOborot::FinArticleName()
+{
+    TpdArticle *article = LineArticle();
+    return article ? article->Name() : QString();
+}
+
+QString TpdFinMoneyOborot::OrgName()
+{
+    TpdOrg *org = LineOrg();
+    return org ? org->Name() : QString();
+}
+
+QString TpdFinMoneyOborot::OrgCountry()
+{
+    TpdOrg *org = LineOrg();
+    return org ? org->CountryName() : QString();
+}
+
+// --- rests ---
+
+TpdFinMoneyOborotList *TpdFinMoneyOborotList::CreateRestsAtDate(TDMSession *session, const QString &condition,
+                                                                TDateTime date)
+{
+    return CreateListFromMapper<IDMFinMoneyOborot, TpdFinMoneyOborotList>(
+        session, &TpdFinMoneyOborot::Class(), [&](IDMFinMoneyOborot *dm) { dm->OpenRestsAt(condition, date); });
+}
+
+void TpdFinMoneyOborot::CreateMoneyRestsOnDate(TDMSession *session, TDateTime date)
+{
+    // Rests are whole-day snapshots.
+    const TDateTime day(std::floor(date.value()));
+    TFWPtr<TpdFinMoneyOborotList> rests = MakeOwned(TpdFinMoneyOborotList::CreateRestsAtDate(session, QString(), day));
+    DeleteMoneyRestsFrom(session, day);
+    for (int i = 0; i < rests->GetCount(); ++i) {
+        TpdFinMoneyOborot *rest = rests->GetItem(i);
+        rest->SetDat(day);
+        rest->SetModified(true);
+        rest->Save();
+    }
+    rests->SaveAll();
+}
+
+void TpdFinMoneyOborot::DeleteMoneyRestsFrom(TDMSession *session, TDateTime date)
+{
+    OborotMapper(OborotProbe(session).get())->DeleteRestsFrom(date);
+}
+
+TDateTime TpdFinMoneyOborot::GetLastMoneyRestDate(TDMSession *session)
+{
+    // The far date stands for "any": no stored rest lies after it.
+    return OborotMapper(OborotProbe(session).get())->GetLastRestDate(TDateTime(700000));
+}
+
+TpdFinMoneyOborotList *TpdFinMoneyOborot::CreateMoneyOborotListOfDoc(TFWObject *owner, TObjectID docId)
+{
+    return CreateListFromMapper<IDMFinMoneyOborot, TpdFinMoneyOborotList>(
+        owner, &TpdFinMoneyOborot::Class(), [&](IDMFinMoneyOborot *dm) { dm->OpenByDoc(docId); });
 }
 
 void RegisterMoneyOborot()

@@ -1,5 +1,6 @@
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "shell_session.h"
 #include "turnover/fin_money_conv.h"
 #include "turnover/fin_money_oborot.h"
 #include "turnover/fin_turnover.h"
@@ -40,6 +41,11 @@ void RegisterMoneyTurnover()
     registered = true;
     RegisterSchemaScript(QStringLiteral("finance.turnover.tables"), FinanceDocumentsOrder,
                          QString::fromUtf8(MoneyOborotScript));
+    // The bank and cash settings, where the rests are computed and deleted.
+    RegisterSchemaScript(QStringLiteral("finance.turnover.tree"), FinanceDocumentsDataOrder,
+                         TreeNodeInsertSQL(-12042, FinanceFolderID, QStringLiteral("Настройка Банк/Касса"),
+                                           QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormConstBankKassa"),
+                                           12042, 42));
     RegisterMoneyOborot();
     RegisterMoneyConv();
 }

@@ -3,7 +3,7 @@
 // group and edge, the statements of the other database kinds as texts, and
 // the conversion documents' own columns.
 
-#include "moneydoc/moneydoc_fixture.h"
+#include "turnover_fixture.h"
 
 #include "db/db_dialect.h"
 #include "nsi/ref_nsi.h"
@@ -16,39 +16,9 @@ namespace {
 
 using Oborot = TpdFinMoneyOborot;
 
-class MoneyTurnoverTest : public MoneyDocTest
+class MoneyTurnoverTest : public TurnoverTest
 {
 protected:
-    // Where the fixture rows keep money: the cashier's desk (status 0) and
-    // money on account (status 1) in BYN, and the own accounts in BYN and USD.
-    enum Place
-    {
-        Desk,
-        OnAccount,
-        BankByn,
-        BankUsd
-    };
-
-    TObjectID Store(Place place, int prOborot, TDateTime dat, double in, double out, int docId = 0)
-    {
-        TFWPtr<Oborot> row = MakeOwned(New<Oborot>());
-        row->SetPrOborot(prOborot);
-        row->SetDat(dat);
-        row->SetPsumIn(in);
-        row->SetPsumOut(out);
-        row->SetDocId(TObjectID::fromInt(docId));
-        row->SetCurrencyID(place == BankUsd ? USD : BYN);
-        if (place == Desk || place == OnAccount) {
-            row->SetPdrId(department);
-            row->SetMolId(cashier);
-            row->SetStatusMol(place == OnAccount ? 1 : 0);
-        } else {
-            row->SetBankRaccId(place == BankUsd ? ownUsd : ownByn);
-        }
-        row->Save();
-        return row->GetID();
-    }
-
     // Snapshots on 01.01 and 01.02 (the last before the period), movements
     // before, on and after the snapshot date, a snapshot on the first day of
     // the period and one inside it, and movements on both ends of March and
@@ -69,17 +39,6 @@ protected:
         Store(BankByn, 0, Day(2026, 3, 15), 7, 0);
         Store(Desk, 1, Day(2026, 3, 31), 0, 20, 505);
         Store(Desk, 1, Day(2026, 4, 1), 7777, 0, 508);
-    }
-
-    QString PlaceName(Oborot *row) const
-    {
-        if (row->BankRaccId() == ownByn)
-            return QStringLiteral("BankByn");
-        if (row->BankRaccId() == ownUsd)
-            return QStringLiteral("BankUsd");
-        if (row->MolId() == cashier && row->PdrId() == department)
-            return row->StatusMol() == 1 ? QStringLiteral("OnAccount") : QStringLiteral("Desk");
-        return QStringLiteral("?");
     }
 
     template<class Select>
