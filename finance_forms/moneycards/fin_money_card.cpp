@@ -164,7 +164,7 @@ TqrbDBEdit *TFormFinMoneyDoc2OrgDlg::AddTextRow(const QString &name, const QStri
 void TFormFinMoneyDoc2OrgDlg::BuildHead()
 {
     m_psum = AddTextRow(QStringLiteral("edPsum"), QStringLiteral("Сумма"), QStringLiteral("Psum"));
-    RunAfterExitOf(m_psum);
+    RunAfterExitOf(m_psum, [this] { RecalcRest(); });
     m_org = AddBookRow(QStringLiteral("edOrg"), QStringLiteral("Клиент"), QStringLiteral("Org.Name"),
                        QStringLiteral("OrgId"), CardBookOrg);
     // The second button opens the organisation's card.
@@ -294,13 +294,17 @@ void TFormFinMoneyDoc2OrgDlg::BuildHead()
     AddHeadRow(QString(), rest);
 }
 
-void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor)
+void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
 {
     TqrbEditCore::TEditorEvent exit = editor->OnExit();
-    editor->OnExit() = [this, exit](QObject *sender) {
-        if (exit)
-            exit(sender);
-        Guarded([this] { RecalcRest(); });
+    editor->OnExit() = [this, exit, after](QObject *sender) {
+        // An editor with nothing to refresh ends its own exit with an
+        // abort; what the card does after it still has to run.
+        try {
+            if (exit)
+                exit(sender);
+        } catch (const EAbort &) {}
+        Guarded(after);
     };
 }
 
@@ -989,8 +993,16 @@ TFormFinMoneyDoc2DlgTransfer::TFormFinMoneyDoc2DlgTransfer(QWidget *owner) : TFo
 
 void TFormFinMoneyDoc2DlgTransfer::PickParentExecute()
 {
-    PickReferenceValue(GetSession(), DatasetHead(), CardBookMoneyDocs, QStringLiteral("MoneyDocParentID"),
-                       QStringLiteral("MoneyDocParent.Num"), 0, QString(), QString(), false);
+    // Straight into the document: the head's record knows only the fields
+    // its editors show, not the parent's identifier and number.
+    auto *doc = dynamic_cast<TpdFinMoneyDoc2Transfer *>(MoneyDoc());
+    if (!doc || GetEditMode() == emView)
+        return;
+    const QList<TObjectID> picked = PickIds(CardBookMoneyDocs, QVariant(), doc->MoneyDocParentId().toDouble());
+    if (picked.isEmpty())
+        return;
+    doc->SetMoneyDocParentId(picked.first());
+    MarkModified();
     ShowHead();
 }
 
@@ -1044,16 +1056,8 @@ TFormFinMoneyDoc2BankDlg::TFormFinMoneyDoc2BankDlg(QWidget *owner) : TFormFinMon
     m_net = new QLabel(PanelHead());
     m_net->setObjectName(QStringLiteral("lbSumWithoutNds"));
     AddHeadRow(QStringLiteral("Сумма без НДС"), m_net);
-    for (QWidget *editor : {static_cast<QWidget *>(m_rateNds), static_cast<QWidget *>(m_psumNds),
-                            static_cast<QWidget *>(PanelHead()->findChild<TqrbDBEdit *>(QStringLiteral("edPsum")))}) {
-        auto *edit = static_cast<TqrbDBEdit *>(editor);
-        TqrbEditCore::TEditorEvent exit = edit->OnExit();
-        edit->OnExit() = [this, exit](QObject *sender) {
-            if (exit)
-                exit(sender);
-            RefreshNetSum();
-        };
-    }
+    for (TqrbDBEdit *editor : {m_rateNds, m_psumNds, PanelHead()->findChild<TqrbDBEdit *>(QStringLiteral("edPsum"))})
+        RunAfterExitOf(editor, [this] { RefreshNetSum(); });
     PrintButton()->setVisible(false);
 }
 
@@ -1081,14 +1085,26 @@ void TFormFinMoneyDoc2BankDlg::OpenEditing()
     }
     if (doc->OrgSobstvID().isNull() && doc->CurrentOrg())
         doc->SetOrgSobstvID(doc->CurrentOrg()->GetID());
-    if (doc->GetDirection() == 2) {
-        for (QLabel *label : PanelHead()->findChildren<QLabel *>()) {
-            if (label->text() == QLatin1String("Касса"))
-                label->setText(QStringLiteral("Плат."));
-        }
-    }
+    ShowPayerCaption();
     ShowHead();
     RefreshNetSum();
+}
+
+void TFormFinMoneyDoc2BankDlg::FormShow()
+{
+    TFormFinMoneyDoc2OrgDlg::FormShow();
+    // Showing puts the designed captions back.
+    ShowPayerCaption();
+}
+
+void TFormFinMoneyDoc2BankDlg::ShowPayerCaption()
+{
+    TpdFinMoneyDoc2 *doc = MoneyDoc();
+    auto *layout = qobject_cast<QFormLayout *>(PanelHead()->layout());
+    QWidget *own = PanelHead()->findChild<QWidget *>(QStringLiteral("edOrgSobstv"));
+    auto *label = layout && own ? qobject_cast<QLabel *>(layout->labelForField(own)) : nullptr;
+    if (doc && label)
+        label->setText(doc->GetDirection() == 2 ? QStringLiteral("Плат.") : QStringLiteral("Касса"));
 }
 
 void TFormFinMoneyDoc2BankDlg::ApplyBalanceMode()

@@ -133,10 +133,11 @@ protected:
     // Before a new line is added (the bank statement's VAT line).
     virtual void BeforeNewLine() {}
 
+    // After the editor's own exit handler (even one that ends in an abort).
+    void RunAfterExitOf(class TqrbDBEdit *editor, const std::function<void()> &after);
+
 private:
     void BuildHead();
-    // After the editor's own exit handler, the rest again.
-    void RunAfterExitOf(class TqrbDBEdit *editor);
     void BuildLineColumns();
     // The values the card remembers, into the document of add mode.
     void GiveStoredDefaults(TpdFinMoneyDoc2 *doc);
@@ -225,6 +226,10 @@ public:
     void RefreshNetSum();
 
 protected:
+    void FormShow() override;
+    // The own organisation's row reads "Плат." on an outgoing statement.
+    void ShowPayerCaption();
+
     QLabel *m_net = nullptr;
     class TqrbDBEdit *m_rateNds = nullptr;
     class TqrbDBEdit *m_psumNds = nullptr;

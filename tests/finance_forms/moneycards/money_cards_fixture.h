@@ -26,7 +26,10 @@
 #include "staff/ref_employes.h"
 #include "staff/ref_pdr.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <type_traits>
 
@@ -113,8 +116,11 @@ protected:
         return TObjectID::fromInt(id);
     }
 
+    // formClass: a card of the class registered under that name (a variant
+    // driven through its base).
     template<class Card = TFormFinMoneyDoc2OrgDlg>
-    int RunCard(TPDObject *doc, int mode, const std::function<void(std::type_identity_t<Card> *)> &act)
+    int RunCard(TPDObject *doc, int mode, const std::function<void(std::type_identity_t<Card> *)> &act,
+                const QString &formClass = QString())
     {
         TParamsFlowEdit params;
         params.EditObject = doc;
@@ -132,7 +138,24 @@ protected:
                 card->done(erCancelled);
             }
         };
-        return RunWithModal<Card, int>(guarded, [&] { return ExecuteEditDialog(Card::Class(), &params); });
+        const TFormClass *cardClass = formClass.isEmpty() ? &Card::Class() : FindDocDialogForm(formClass, true);
+        return RunWithModal<Card, int>(guarded, [&] { return ExecuteEditDialog(*cardClass, &params); });
+    }
+
+    // The user types text into a head editor of the card and moves on to "Прим.".
+    static void TypeAndLeave(QWidget *card, QLineEdit *editor, const QString &text)
+    {
+        QApplication::setActiveWindow(card);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        card->findChild<QWidget *>(QStringLiteral("edRem"))->setFocus();
+    }
+
+    // The number an editor shows, whatever its grouping and decimal mark.
+    static double ShownNumber(const QLineEdit *editor)
+    {
+        return QString(editor->text()).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
     }
 
     // A statement in the session's own transaction, seen by the open card.

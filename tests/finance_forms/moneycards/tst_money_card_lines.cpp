@@ -151,6 +151,21 @@ TEST_F(MoneyCardLinesTest, ComingBackFromAnotherWindowIsNoEntering)
     });
 }
 
+TEST_F(MoneyCardLinesTest, LeavingTheSumShowsTheRestAgain)
+{
+    // Without lines: the head is locked while the document has some.
+    TFWPtr<TpdFinMoneyDoc2> doc(NewDoc(100, "T"));
+    RunCard(doc.get(), emEdit, [&](TFormFinMoneyDoc2OrgDlg *card) {
+        auto *sum = card->findChild<TqrbDBEdit *>(QStringLiteral("edPsum"));
+        ASSERT_NE(sum, nullptr);
+        TypeAndLeave(card, sum, QStringLiteral("150"));
+        EXPECT_DOUBLE_EQ(card->MoneyDoc()->Psum(), 150);
+        EXPECT_DOUBLE_EQ(card->MoneyDoc()->PSumOst(), 150);
+        const auto *rest = card->findChild<TqrbDBEdit *>(QStringLiteral("edPSumOst"));
+        EXPECT_DOUBLE_EQ(ShownNumber(rest), 150) << rest->text().toStdString();
+    });
+}
+
 TEST_F(MoneyCardLinesTest, ArticleAndAccountColumnsPickIntoTheLine)
 {
     const TObjectID article = NewArticle(QStringLiteral("A7"), QStringLiteral("Аренда"));
@@ -339,9 +354,7 @@ TEST_F(MoneyCardLinesTest, CashRestButtonCountsTheDocumentsSinceTheLastClosedRep
         EXPECT_DOUBLE_EQ(card->MoneyDoc()->SumInKassa(), 280);
         const auto *shown = card->findChild<TqrbDBEdit *>(QStringLiteral("edSumInKassa"));
         ASSERT_NE(shown, nullptr);
-        EXPECT_DOUBLE_EQ(
-            QString(shown->text()).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 280)
-            << shown->text().toStdString();
+        EXPECT_DOUBLE_EQ(ShownNumber(shown), 280) << shown->text().toStdString();
     });
 }
 
