@@ -219,4 +219,42 @@ TEST_F(MoneyCardsTest, NewReportsAnErrorAndKeepsTheCard)
     EXPECT_TRUE(dialogs.messages.join('\n').contains(QStringLiteral("Не задан кассир")));
 }
 
+TEST_F(MoneyCardsTest, ClosedDocumentKeepsItsAccountingControlsEditable)
+{
+    const struct
+    {
+        const char *name;
+        TObjectID status;
+        bool accountingEditable;
+    } cases[] = {
+        {"in work: all read-only", FlowStatus::InWork, false},
+        {"closed: the accounting stays editable", FlowStatus::Closed, true},
+        {"exported: the same", FlowStatus::Exported, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFWPtr<TpdFinMoneyDoc2> doc(NewDoc(100, "F"));
+        doc->SetLoading(true);
+        doc->SetProcessStatusID(c.status);
+        doc->SetLoading(false);
+        RunCard(doc.get(), emEdit, [&](TFormFinMoneyDoc2OrgDlg *card) {
+            card->SetReadOnly(true);
+            card->SetCxGridReadOnly(true);
+            for (const char *name :
+                 {"edFinBalance", "edFinBalanceMol", "edFinAnalytics", "edPSumCurr", "edFinArticle", "edDatWire"}) {
+                const QObject *editor = card->findChild<QObject *>(QString::fromLatin1(name));
+                ASSERT_NE(editor, nullptr) << name;
+                EXPECT_EQ(editor->property("readOnly").toBool(), !c.accountingEditable) << name;
+            }
+            for (const char *name : {"edPsum", "edOrg", "edRem"})
+                EXPECT_TRUE(card->findChild<QObject *>(QString::fromLatin1(name))->property("readOnly").toBool())
+                    << name;
+            TGridView *grid = card->Grid();
+            EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("FinBalance.Kod"))).ReadOnly, !c.accountingEditable);
+            EXPECT_TRUE(grid->Column(grid->FindColumn(QStringLiteral("PsumIn"))).ReadOnly);
+        });
+        session->Rollback();
+    }
+}
+
 } // namespace
