@@ -22,6 +22,7 @@
 #include "txt/fw_codepage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -50,6 +51,9 @@ constexpr int CardBookArticle = 12015;
 constexpr int CardBookDebts = 12032;
 constexpr int CardBookDocAnalytics = 12039;
 constexpr int CardBookMoneyDocs = 12058;
+// The contracts book's lists: by an organisation, by a filter array led by it.
+constexpr int CardContractsOfOrgList = 2;
+constexpr int CardContractsByFilterList = 3;
 
 const QString CardBandDebt = QStringLiteral("Оплачиваемый документ");
 const QString CardBandSaldo = QStringLiteral("Сальдо по операции");
@@ -108,16 +112,25 @@ TFormFinMoneyDoc2OrgDlg::TFormFinMoneyDoc2OrgDlg(QWidget *owner) : TFormFlowCxDo
         MainMenu()->addAction(m_prepay);
     connect(m_prepay, &QAction::triggered, this, [this] { Guarded([this] { DistributePrepayExecute(); }); });
 
-    // The grid's button columns: the debt and the contract.
+    // The grid's button columns: the debt, the contracts, the article and the account.
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
         Guarded([this, column] {
             const QString field = Grid()->Column(column).FieldName;
             if (field == QLatin1String("MoneyControl.FlowProcessIn.Name"))
                 PickDebts();
-            else if (field == QLatin1String("ContractName") || field == QLatin1String("EnclosureName"))
-                PickLineContract();
+            else if (field == QLatin1String("ContractName"))
+                PickLineContract(false);
+            else if (field == QLatin1String("EnclosureName"))
+                PickLineContract(true);
+            else if (field == QLatin1String("FinArticleShortName"))
+                PickLineArticle();
+            else if (field == QLatin1String("FinBalance.Kod"))
+                PickLineAccount();
         });
     });
+    // Connected after the base's own handler, so that when the base reports
+    // the grid entered this still holds the widget the focus came from.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { m_focusBefore = now; });
 }
 
 TqrbDBButtonEdit *TFormFinMoneyDoc2OrgDlg::AddBookRow(const QString &name, const QString &caption,
@@ -151,7 +164,7 @@ TqrbDBEdit *TFormFinMoneyDoc2OrgDlg::AddTextRow(const QString &name, const QStri
 void TFormFinMoneyDoc2OrgDlg::BuildHead()
 {
     m_psum = AddTextRow(QStringLiteral("edPsum"), QStringLiteral("Сумма"), QStringLiteral("Psum"));
-    RunAfterExitOf(m_psum);
+    RunAfterExitOf(m_psum, [this] { RecalcRest(); });
     m_org = AddBookRow(QStringLiteral("edOrg"), QStringLiteral("Клиент"), QStringLiteral("Org.Name"),
                        QStringLiteral("OrgId"), CardBookOrg);
     // The second button opens the organisation's card.
@@ -281,13 +294,17 @@ void TFormFinMoneyDoc2OrgDlg::BuildHead()
     AddHeadRow(QString(), rest);
 }
 
-void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor)
+void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
 {
     TqrbEditCore::TEditorEvent exit = editor->OnExit();
-    editor->OnExit() = [this, exit](QObject *sender) {
-        if (exit)
-            exit(sender);
-        Guarded([this] { RecalcRest(); });
+    editor->OnExit() = [this, exit, after](QObject *sender) {
+        // An editor with nothing to refresh ends its own exit with an
+        // abort; what the card does after it still has to run.
+        try {
+            if (exit)
+                exit(sender);
+        } catch (const EAbort &) {}
+        Guarded(after);
     };
 }
 
@@ -394,11 +411,13 @@ TrsStorage *TFormFinMoneyDoc2OrgDlg::ConfigStorage()
     return rsStorage;
 }
 
-QList<TObjectID> TFormFinMoneyDoc2OrgDlg::PickIds(int bookNum, const QVariant &filter, const QVariant &current)
+QList<TObjectID> TFormFinMoneyDoc2OrgDlg::PickIds(int bookNum, const QVariant &filter, const QVariant &current,
+                                                  int listNum)
 {
     TSelectParams params;
     params.Session = GetSession();
     params.KeyField = QStringLiteral("ID");
+    params.ListNumber = listNum;
     params.FilterValue = filter;
     params.KeyValue = current;
     if (!SelectFromReferenceBook(bookNum, params))
@@ -558,6 +577,19 @@ bool TFormFinMoneyDoc2OrgDlg::KeepControlEditable(const QString &controlName) co
 
 // --- lines ---
 
+void TFormFinMoneyDoc2OrgDlg::GridEnter()
+{
+    // Coming back from a picker or a question is no entering: the sum offer
+    // would otherwise ask again each time its own question closes.
+    const QWidget *from = m_focusBefore;
+    if (!m_enteringLines && from && from->window() == window() && !Grid()->isAncestorOf(from)) {
+        m_enteringLines = true;
+        Guarded([this] { EnterLines(); });
+        m_enteringLines = false;
+    }
+    TFormFlowCxDocNumDatDlg::GridEnter();
+}
+
 void TFormFinMoneyDoc2OrgDlg::EnterLines()
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
@@ -697,13 +729,24 @@ void TFormFinMoneyDoc2OrgDlg::DistributePrepayExecute()
     ReloadLines(line->GetID());
 }
 
-void TFormFinMoneyDoc2OrgDlg::PickLineContract()
+void TFormFinMoneyDoc2OrgDlg::PickLineContract(bool enclosure)
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     TpdFinMoneyLine2Org *line = CurrentLine();
-    if (!doc || !line)
+    if (!doc || !line || GetEditMode() == emView)
         return;
-    const QList<TObjectID> picked = PickIds(CardBookContract, doc->OrgId().toDouble(), QVariant());
+    QList<TObjectID> picked;
+    if (enclosure) {
+        // A paid debt brings its own contract.
+        if (!line->StoredMoneyControlId().isNull())
+            return;
+        const QVariantList filter{doc->OrgId().toDouble(), doc->FlowProcessName(), QVariant::fromValue(doc->Dat()),
+                                  doc->CurrencyId().toDouble(), doc->NumStr()};
+        picked = PickIds(CardBookContract, filter, line->ContractId().toDouble(), CardContractsByFilterList);
+    } else {
+        picked =
+            PickIds(CardBookContract, doc->OrgId().toDouble(), line->ContractId().toDouble(), CardContractsOfOrgList);
+    }
     if (picked.isEmpty())
         return;
     line->SetContractId(picked.first());
@@ -713,6 +756,47 @@ void TFormFinMoneyDoc2OrgDlg::PickLineContract()
         FormMessage(QStringLiteral("Внимание"), QStringLiteral("Валюта договора не совпадает с валютой выписки!"),
                     TMsgKind::Warning);
     ReloadLines(line->GetID());
+}
+
+void TFormFinMoneyDoc2OrgDlg::PickIntoLine(int bookNum, TObjectID (TpdFinMoneyLine2Org::*get)() const,
+                                           void (TpdFinMoneyLine2Org::*set)(TObjectID))
+{
+    TpdFinMoneyLine2Org *line = CurrentLine();
+    if (!line || GetEditMode() == emView)
+        return;
+    const QList<TObjectID> picked = PickIds(bookNum, QVariant(), (line->*get)().toDouble());
+    if (picked.isEmpty())
+        return;
+    (line->*set)(picked.first());
+    line->Save();
+    ReloadLines(line->GetID());
+}
+
+void TFormFinMoneyDoc2OrgDlg::PickLineArticle()
+{
+    PickIntoLine(CardBookArticle, &TpdFinMoneyLine2Org::FinArticleID, &TpdFinMoneyLine2Org::SetFinArticleID);
+}
+
+void TFormFinMoneyDoc2OrgDlg::PickLineAccount()
+{
+    TpdFinMoneyDoc2 *doc = MoneyDoc();
+    TpdFinMoneyLine2Org *line = CurrentLine();
+    // A closed document keeps its accounts editable.
+    if (!doc || !line || (GetEditMode() == emView && !KeepControlEditable(QStringLiteral("FinBalance.Kod"))))
+        return;
+    const QList<TObjectID> picked = PickIds(CardBookLedger, QVariant(), line->FinBalanceID().toDouble());
+    if (picked.isEmpty())
+        return;
+    TPDListDataset *lines = ListController().Dataset();
+    if (!lines->IsEditing())
+        lines->Edit();
+    line->SetFinBalanceID(picked.first());
+    if (doc->FinBalanceID().isNull()) {
+        // The lines then carry the accounts: the line is stored at once.
+        const TObjectID id = line->GetID();
+        ReloadLines(id);
+        lines->Edit();
+    }
 }
 
 // --- head commands ---
@@ -909,8 +993,16 @@ TFormFinMoneyDoc2DlgTransfer::TFormFinMoneyDoc2DlgTransfer(QWidget *owner) : TFo
 
 void TFormFinMoneyDoc2DlgTransfer::PickParentExecute()
 {
-    PickReferenceValue(GetSession(), DatasetHead(), CardBookMoneyDocs, QStringLiteral("MoneyDocParentID"),
-                       QStringLiteral("MoneyDocParent.Num"), 0, QString(), QString(), false);
+    // Straight into the document: the head's record knows only the fields
+    // its editors show, not the parent's identifier and number.
+    auto *doc = dynamic_cast<TpdFinMoneyDoc2Transfer *>(MoneyDoc());
+    if (!doc || GetEditMode() == emView)
+        return;
+    const QList<TObjectID> picked = PickIds(CardBookMoneyDocs, QVariant(), doc->MoneyDocParentId().toDouble());
+    if (picked.isEmpty())
+        return;
+    doc->SetMoneyDocParentId(picked.first());
+    MarkModified();
     ShowHead();
 }
 
@@ -945,15 +1037,7 @@ void TFormFinMoneyDoc3OrgDlg::ApplyBalanceMode()
 
 void TFormFinMoneyDoc3OrgDlg::PickLineCurrency()
 {
-    TpdFinMoneyLine2Org *line = CurrentLine();
-    if (!line)
-        return;
-    const QList<TObjectID> picked = PickIds(CardBookCurrency, QVariant(), line->CurrencyId().toDouble());
-    if (picked.isEmpty())
-        return;
-    line->SetCurrencyId(picked.first());
-    line->Save();
-    ReloadLines(line->GetID());
+    PickIntoLine(CardBookCurrency, &TpdFinMoneyLine2Org::CurrencyId, &TpdFinMoneyLine2Org::SetCurrencyId);
 }
 
 // --- the bank-statement card ---
@@ -972,16 +1056,8 @@ TFormFinMoneyDoc2BankDlg::TFormFinMoneyDoc2BankDlg(QWidget *owner) : TFormFinMon
     m_net = new QLabel(PanelHead());
     m_net->setObjectName(QStringLiteral("lbSumWithoutNds"));
     AddHeadRow(QStringLiteral("Сумма без НДС"), m_net);
-    for (QWidget *editor : {static_cast<QWidget *>(m_rateNds), static_cast<QWidget *>(m_psumNds),
-                            static_cast<QWidget *>(PanelHead()->findChild<TqrbDBEdit *>(QStringLiteral("edPsum")))}) {
-        auto *edit = static_cast<TqrbDBEdit *>(editor);
-        TqrbEditCore::TEditorEvent exit = edit->OnExit();
-        edit->OnExit() = [this, exit](QObject *sender) {
-            if (exit)
-                exit(sender);
-            RefreshNetSum();
-        };
-    }
+    for (TqrbDBEdit *editor : {m_rateNds, m_psumNds, PanelHead()->findChild<TqrbDBEdit *>(QStringLiteral("edPsum"))})
+        RunAfterExitOf(editor, [this] { RefreshNetSum(); });
     PrintButton()->setVisible(false);
 }
 
@@ -1009,14 +1085,26 @@ void TFormFinMoneyDoc2BankDlg::OpenEditing()
     }
     if (doc->OrgSobstvID().isNull() && doc->CurrentOrg())
         doc->SetOrgSobstvID(doc->CurrentOrg()->GetID());
-    if (doc->GetDirection() == 2) {
-        for (QLabel *label : PanelHead()->findChildren<QLabel *>()) {
-            if (label->text() == QLatin1String("Касса"))
-                label->setText(QStringLiteral("Плат."));
-        }
-    }
+    ShowPayerCaption();
     ShowHead();
     RefreshNetSum();
+}
+
+void TFormFinMoneyDoc2BankDlg::FormShow()
+{
+    TFormFinMoneyDoc2OrgDlg::FormShow();
+    // Showing puts the designed captions back.
+    ShowPayerCaption();
+}
+
+void TFormFinMoneyDoc2BankDlg::ShowPayerCaption()
+{
+    TpdFinMoneyDoc2 *doc = MoneyDoc();
+    auto *layout = qobject_cast<QFormLayout *>(PanelHead()->layout());
+    QWidget *own = PanelHead()->findChild<QWidget *>(QStringLiteral("edOrgSobstv"));
+    auto *label = layout && own ? qobject_cast<QLabel *>(layout->labelForField(own)) : nullptr;
+    if (doc && label)
+        label->setText(doc->GetDirection() == 2 ? QStringLiteral("Плат.") : QStringLiteral("Касса"));
 }
 
 void TFormFinMoneyDoc2BankDlg::ApplyBalanceMode()

@@ -13,6 +13,8 @@
 
 #include "fw_types.h"
 
+#include <QPointer>
+
 class QCheckBox;
 class QLabel;
 class TpdFinMoneyDoc2;
@@ -76,8 +78,15 @@ public:
     void RecalcNdeExecute();
     // The cash rest button.
     void CashRestExecute();
-    // The contract of the current line ("Основание" column).
-    void PickLineContract();
+    // The contract of the current line: "Основание" any contract of the
+    // counterparty; "Договор" (enclosure) only on a line without a debt, the
+    // book told the counterparty, process, date, currency and number.
+    void PickLineContract(bool enclosure = false);
+    // The line's financial article from book No. 12015.
+    void PickLineArticle();
+    // The line's ledger account from book No. 12002; without an account of
+    // the document the line is posted at once and the list read again.
+    void PickLineAccount();
     // Ctrl+Alt+P.
     void ToggleXExecute();
     // The unallocated rest and the head shown again.
@@ -99,6 +108,8 @@ protected:
     class TBehaviour;
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
+    // Focus moved into the grid from another control of the card.
+    void GridEnter() override;
     // A labelled head row of a reference editor of book bookNum into idField.
     class TqrbDBButtonEdit *AddBookRow(const QString &name, const QString &caption, const QString &shownField,
                                        const QString &idField, int bookNum, int listNum = 0);
@@ -111,18 +122,22 @@ protected:
     void SetColumnVisible(const QString &fieldName, bool visible);
     void SetBandVisible(const QString &caption, bool visible);
     // The identifiers picked from the book (empty when cancelled).
-    QList<TObjectID> PickIds(int bookNum, const QVariant &filter, const QVariant &current);
+    QList<TObjectID> PickIds(int bookNum, const QVariant &filter, const QVariant &current, int listNum = 0);
     // The card's registry storage, loaded.
     class TrsStorage *ConfigStorage();
     // The current line saved and the list shown again on the line.
     void ReloadLines(TObjectID locate = TObjectID());
+    // An identifier of the book into the current line, saved and shown again.
+    void PickIntoLine(int bookNum, TObjectID (TpdFinMoneyLine2Org::*get)() const,
+                      void (TpdFinMoneyLine2Org::*set)(TObjectID));
     // Before a new line is added (the bank statement's VAT line).
     virtual void BeforeNewLine() {}
 
+    // After the editor's own exit handler (even one that ends in an abort).
+    void RunAfterExitOf(class TqrbDBEdit *editor, const std::function<void()> &after);
+
 private:
     void BuildHead();
-    // After the editor's own exit handler, the rest again.
-    void RunAfterExitOf(class TqrbDBEdit *editor);
     void BuildLineColumns();
     // The values the card remembers, into the document of add mode.
     void GiveStoredDefaults(TpdFinMoneyDoc2 *doc);
@@ -146,6 +161,11 @@ private:
     TObjectID m_rememberedContract;
     // The object the card was opened with: "Новый" starts from its values.
     TFWPtr<TPDObject> m_start;
+    // The widget that had the focus before the latest focus change: the grid
+    // is entered only from a control of this card, not when the card gets
+    // the focus back from a picker or a question.
+    QPointer<QWidget> m_focusBefore;
+    bool m_enteringLines = false;
 };
 
 class TFormFinMoneyDoc2OrgDlg::TBehaviour : public TFormFlowCxDocNumDatDlg::TBehaviour
@@ -206,6 +226,10 @@ public:
     void RefreshNetSum();
 
 protected:
+    void FormShow() override;
+    // The own organisation's row reads "Плат." on an outgoing statement.
+    void ShowPayerCaption();
+
     QLabel *m_net = nullptr;
     class TqrbDBEdit *m_rateNds = nullptr;
     class TqrbDBEdit *m_psumNds = nullptr;

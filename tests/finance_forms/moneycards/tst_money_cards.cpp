@@ -3,160 +3,14 @@
 // debts at once and its cancel, the prepayment command, the save questions
 // and refusals, and "Новый".
 
-#include "fin_forms_fixture.h"
-#include "flow_pickers.h"
+#include "money_cards_fixture.h"
 
 #include "articles/fin_article.h"
-#include "articles/fin_article_forms.h"
-#include "dataset/pd_list_dataset.h"
-#include "form_registry.h"
-#include "modal_run.h"
-#include "model/flow_process.h"
-#include "moneycards/fin_money_card.h"
-#include "moneydoc/fin_money_doc.h"
-#include "moneydoc/fin_money_line.h"
-#include "process/proc_operations.h"
-#include "rs_reg_data.h"
-#include "scripted_dialogs.h"
-#include "settings/ref_sequences.h"
-#include "shell_session.h"
-#include "sql/sql_object.h"
-#include "sql/sql_query.h"
-#include "staff/ref_employes.h"
-#include "staff/ref_pdr.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTemporaryDir>
-
-#include <type_traits>
 
 namespace {
-
-class MoneyCardsTest : public FinFormsTest
-{
-protected:
-    void SetUp() override
-    {
-        FinFormsTest::SetUp();
-        LoadSessionConstants(session);
-        ASSERT_TRUE(registry.isValid());
-        rsSetRegistryFolder(registry.path());
-        auto *sequence = New<TpdSequences>();
-        sequence->SetName(QStringLiteral("ДЕН"));
-        sequence->SetVal(10);
-        sequence->Save();
-        const TObjectID sequenceId = sequence->GetID();
-        sequence->Free();
-        auto process = MakeOwned(New<TpdProcessIn>());
-        process->SetKod(QStringLiteral("MD"));
-        process->SetName(QStringLiteral("Денежные операции"));
-        process->SetPDSClass(QStringLiteral("TpdFinMoneyDoc2"));
-        process->SetForm(QStringLiteral("TFormFinMoneyDoc2OrgDlg"));
-        process->Save();
-        processId = process->GetID();
-        Direct(QStringLiteral("update flow_process_in set sequences_id = %1").arg(IDToStr(sequenceId)));
-        TFWPtr<TpdOrg> org(NewOrg(QStringLiteral("Контрагент")));
-        counterparty = org->GetID();
-        auto pdr = MakeOwned(New<TpdPdr>());
-        pdr->SetName(QStringLiteral("Касса"));
-        pdr->Save();
-        auto mol = MakeOwned(New<TpdMol>());
-        mol->SetTabNum(QStringLiteral("17"));
-        mol->SetPdrID(pdr->GetID());
-        mol->Save();
-        cashier = mol->GetID();
-        session->Commit();
-        session->ClearCaches();
-
-        previousBooks = &ReferenceFormServices();
-        books.node.form = TFormFinArticle::Class().ClassName();
-        SetReferenceFormServices(&books);
-        SetUserDialogs(&dialogs);
-        SetExceptionHandler([this](const QString &message) { errors << message; });
-    }
-
-    void TearDown() override
-    {
-        SetReferenceFormServices(previousBooks);
-        SetUserDialogs(nullptr);
-        SetExceptionHandler({});
-        rsSetRegistryFolder(QString());
-        FinFormsTest::TearDown();
-    }
-
-    // A stored document in work of the counterparty and the cashier in BYN.
-    TpdFinMoneyDoc2 *NewDoc(double psum, const char *distrib = "T", bool withCashier = true)
-    {
-        auto *doc = New<TpdFinMoneyDoc2>();
-        doc->SetFlowProcessInID(processId);
-        doc->SetProcessStatusID(FlowStatus::InWork);
-        doc->SetDat(TDateTime::fromDate(QDate(2026, 3, 10)));
-        doc->SetTypeOpl(1);
-        doc->SetCurrencyId(BYN);
-        doc->SetOrgId(counterparty);
-        // A new document takes the session's cashier: none is none.
-        doc->SetMolTgtId(withCashier ? cashier : TObjectID());
-        doc->SetDistrib(QString::fromLatin1(distrib));
-        doc->SetPsum(psum);
-        doc->Save();
-        session->Commit();
-        return doc;
-    }
-
-    TObjectID Debt(int id, double psumAccount)
-    {
-        Direct(QStringLiteral("insert into money_control (money_control_id, currency_id, org_id, type_dk, "
-                              "psum_account, dat_invoice, num_doc) values (%1, -933, %2, 1, %3, '2026-02-20', '%1')")
-                   .arg(id)
-                   .arg(IDToStr(counterparty))
-                   .arg(psumAccount));
-        session->Commit();
-        return TObjectID::fromInt(id);
-    }
-
-    template<class Card = TFormFinMoneyDoc2OrgDlg>
-    int RunCard(TPDObject *doc, int mode, const std::function<void(std::type_identity_t<Card> *)> &act)
-    {
-        TParamsFlowEdit params;
-        params.EditObject = doc;
-        params.EditMode = mode;
-        params.Session = session;
-        auto guarded = [&](Card *card) {
-            try {
-                act(card);
-            } catch (const Exception &error) {
-                ADD_FAILURE() << error.message().toStdString();
-            }
-            // A card left open closes without saving what is left.
-            if (card->isVisible()) {
-                dialogs.answers = {mrNo};
-                card->done(erCancelled);
-            }
-        };
-        return RunWithModal<Card, int>(guarded, [&] { return ExecuteEditDialog(Card::Class(), &params); });
-    }
-
-    int Count(const QString &sql)
-    {
-        auto query = session->CreateQuery();
-        session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
-        query->First();
-        return query->RawValue(0).toInt();
-    }
-
-    static inline const TObjectID BYN = TObjectID::fromInt(-933);
-
-    QTemporaryDir registry;
-    TObjectID processId;
-    TObjectID counterparty;
-    TObjectID cashier;
-    FlowPickers books;
-    IReferenceFormServices *previousBooks = nullptr;
-    ScriptedDialogs dialogs;
-    // What the card's commands raised to the event loop.
-    QStringList errors;
-};
 
 TEST_F(MoneyCardsTest, SixCardsAreDocumentDialogsWithTheirCaptions)
 {
@@ -363,6 +217,44 @@ TEST_F(MoneyCardsTest, NewReportsAnErrorAndKeepsTheCard)
         dialogs.answers = {mrNo};
     });
     EXPECT_TRUE(dialogs.messages.join('\n').contains(QStringLiteral("Не задан кассир")));
+}
+
+TEST_F(MoneyCardsTest, ClosedDocumentKeepsItsAccountingControlsEditable)
+{
+    const struct
+    {
+        const char *name;
+        TObjectID status;
+        bool accountingEditable;
+    } cases[] = {
+        {"in work: all read-only", FlowStatus::InWork, false},
+        {"closed: the accounting stays editable", FlowStatus::Closed, true},
+        {"exported: the same", FlowStatus::Exported, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFWPtr<TpdFinMoneyDoc2> doc(NewDoc(100, "F"));
+        doc->SetLoading(true);
+        doc->SetProcessStatusID(c.status);
+        doc->SetLoading(false);
+        RunCard(doc.get(), emEdit, [&](TFormFinMoneyDoc2OrgDlg *card) {
+            card->SetReadOnly(true);
+            card->SetCxGridReadOnly(true);
+            for (const char *name :
+                 {"edFinBalance", "edFinBalanceMol", "edFinAnalytics", "edPSumCurr", "edFinArticle", "edDatWire"}) {
+                const QObject *editor = card->findChild<QObject *>(QString::fromLatin1(name));
+                ASSERT_NE(editor, nullptr) << name;
+                EXPECT_EQ(editor->property("readOnly").toBool(), !c.accountingEditable) << name;
+            }
+            for (const char *name : {"edPsum", "edOrg", "edRem"})
+                EXPECT_TRUE(card->findChild<QObject *>(QString::fromLatin1(name))->property("readOnly").toBool())
+                    << name;
+            TGridView *grid = card->Grid();
+            EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("FinBalance.Kod"))).ReadOnly, !c.accountingEditable);
+            EXPECT_TRUE(grid->Column(grid->FindColumn(QStringLiteral("PsumIn"))).ReadOnly);
+        });
+        session->Rollback();
+    }
 }
 
 } // namespace
