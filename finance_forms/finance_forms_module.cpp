@@ -4,6 +4,7 @@
 #include "articles/fin_article_forms.h"
 #include "articles/fin_smeta_forms.h"
 #include "books/fin_small_forms.h"
+#include "cardpay/fin_card_money_card.h"
 #include "contracts/fin_contract_forms.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
@@ -30,5 +31,6 @@ void RegisterFinanceFormsModule()
     RegisterMoneyControlForm();
     RegisterPrimaryForms();
     RegisterMoneyCards();
+    RegisterCardPaymentCards();
     RegisterMoneyDocForms();
 }
