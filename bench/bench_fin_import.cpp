@@ -45,25 +45,12 @@ void Check(bool condition, const char *what)
     }
 }
 
-void Execute(const TDBConnectParams &params, const QString &sql)
+// The rows a select gives.
+qint64 Rows(const TDBConnectParams &params, const QString &sql)
 {
-    TDBConnection connection;
-    connection.Open(params);
-    BenchExecute(connection, sql);
-}
-
-qint64 Count(const TDBConnectParams &params, const QString &from)
-{
-    TDBConnection connection;
-    connection.Open(params);
-    TDBTransaction transaction(connection);
-    TDBQuery query(transaction);
-    query.SetSQL(QStringLiteral("SELECT COUNT(*) FROM ") + from);
-    query.Open();
-    const qint64 count = query.Value(0).toLongLong();
-    query.Close();
-    transaction.Commit();
-    return count;
+    qint64 rows = 0;
+    BenchRawFetch(params, sql, false, &rows);
+    return rows;
 }
 
 QString Number(int i)
@@ -150,30 +137,29 @@ int main(int argc, char **argv)
     RegisterFlowModule();
     RegisterFinanceModule();
     TBenchDatabase db(QStringLiteral("bench.fdb"), false);
-    {
-        TDBConnection connection;
-        connection.Open(db.Params());
-        ApplySchema(connection);
-    }
-    Execute(db.Params(), QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, "
-                                        "'BENCH', 0, 0, 0)")
-                             .arg(ProcessID));
-    Execute(db.Params(), QStringLiteral("INSERT INTO flow_process_in (id, Kod, Name, pd_class, sequences_id) VALUES "
-                                        "(%1, 'BENCH', 'Выписка Ерип', 'TpdFinMoneyDoc2CrCheck', %1)")
-                             .arg(ProcessID));
+    TDBConnection admin;
+    admin.Open(db.Params());
+    ApplySchema(admin);
+    BenchExecute(admin, QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, "
+                                       "'BENCH', 0, 0, 0)")
+                            .arg(ProcessID));
+    BenchExecute(admin, QStringLiteral("INSERT INTO flow_process_in (id, Kod, Name, pd_class, sequences_id) VALUES "
+                                       "(%1, 'BENCH', 'Выписка Ерип', 'TpdFinMoneyDoc2CrCheck', %1)")
+                            .arg(ProcessID));
     int constant = 0;
     for (const auto &[kod, value] :
          {std::pair{"FIN_MONEY_DOC_FLOW_PROC_ERIP_ID", QString::number(ProcessID)},
           std::pair{"FIN_MONEY_DOC_ERIP_PERCENT", QStringLiteral("1")}, std::pair{"CURRENCY", QStringLiteral("-933")}})
-        Execute(db.Params(), QStringLiteral("INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded) VALUES "
-                                            "(%1, '%2', 0, '%3', 0)")
-                                 .arg(++constant)
-                                 .arg(QString::fromLatin1(kod), value));
+        BenchExecute(admin, QStringLiteral("INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded) VALUES "
+                                           "(%1, '%2', 0, '%3', 0)")
+                                .arg(++constant)
+                                .arg(QString::fromLatin1(kod), value));
 
     const double raw = RawInserts(db.Params(), transactions);
-    Check(Count(db.Params(), QStringLiteral("fin_money_doc_contract")) == transactions, "the raw inserts lost lines");
-    Execute(db.Params(), QStringLiteral("DELETE FROM fin_money_doc_contract"));
-    Execute(db.Params(), QStringLiteral("DELETE FROM fin_money_doc"));
+    Check(Rows(db.Params(), QStringLiteral("SELECT 1 FROM fin_money_doc_contract")) == transactions,
+          "the raw inserts lost lines");
+    BenchExecute(admin, QStringLiteral("DELETE FROM fin_money_doc_contract"));
+    BenchExecute(admin, QStringLiteral("DELETE FROM fin_money_doc"));
     report.Note(QStringLiteral("raw inserts of %1k lines").arg(transactions / 1000.0), raw);
 
     TFWPtr<TSDSession> session(BenchOpenSession(db.Params()));
@@ -185,13 +171,14 @@ int main(int argc, char **argv)
 
     const double first = Import(context, folder.path(), half, "20260304");
     const double whole = Import(context, folder.path(), transactions, "20260305");
-    Check(Count(db.Params(), QStringLiteral("fin_money_doc")) == 2, "the imports made another number of documents");
-    Check(Count(db.Params(), QStringLiteral("fin_money_doc_contract WHERE summa_bank_percent = 0.12")) ==
+    Check(Rows(db.Params(), QStringLiteral("SELECT 1 FROM fin_money_doc")) == 2,
+          "the imports made another number of documents");
+    Check(Rows(db.Params(), QStringLiteral("SELECT 1 FROM fin_money_doc_contract WHERE summa_bank_percent = 0.12")) ==
               qint64(half) + transactions,
           "the imports made other lines or commissions");
-    Check(Count(db.Params(), QStringLiteral("fin_money_doc WHERE psum_bank_com BETWEEN %1 AND %2")
-                                 .arg(0.12 * transactions - 0.001)
-                                 .arg(0.12 * transactions + 0.001)) == 1,
+    Check(Rows(db.Params(), QStringLiteral("SELECT 1 FROM fin_money_doc WHERE psum_bank_com BETWEEN %1 AND %2")
+                                .arg(0.12 * transactions - 0.001)
+                                .arg(0.12 * transactions + 0.001)) == 1,
           "the document's commission is not the sum of its lines'");
     report.Note(QStringLiteral("import of %1k transactions").arg(half / 1000.0), first);
     report.Ratio(QStringLiteral("import of %1k transactions").arg(transactions / 1000.0), whole, raw, 5.0);
