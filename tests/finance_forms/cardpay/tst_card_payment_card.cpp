@@ -7,6 +7,7 @@
 #include "fin_forms_fixture.h"
 #include "flow_pickers.h"
 
+#include "articles/fin_article_forms.h"
 #include "cardpay/fin_card_money_card.h"
 #include "cardpay/fin_card_processes.h"
 #include "dataset/pd_list_dataset.h"
@@ -89,6 +90,8 @@ protected:
         session->ClearCaches();
 
         previousBooks = &ReferenceFormServices();
+        // Any registered list form stands for the books.
+        books.node.form = TFormFinArticle::Class().ClassName();
         SetReferenceFormServices(&books);
         SetUserDialogs(&dialogs);
         SetExceptionHandler([this](const QString &message) { errors << message; });
@@ -395,6 +398,49 @@ TEST_F(CardPaymentCardTest, LinesShowTheirTerminalAndAFirstLineComesWithoutTheSu
         EXPECT_TRUE(dialogs.questions.isEmpty()) << dialogs.questions.join('\n').toStdString();
         card->EnterLines();
         EXPECT_EQ(card->CardDoc()->MoneyLines().size(), 1) << "only a document without lines";
+    });
+}
+
+TEST_F(CardPaymentCardTest, APickedDebtTakesTheCommissionAndTheLinesDayFiltersThePicker)
+{
+    Direct(QStringLiteral("insert into money_control (money_control_id, currency_id, org_id, type_dk, psum_account, "
+                          "dat_invoice, num_doc) values (601, -933, %1, 1, -80, '2026-03-01', '601')")
+               .arg(IDToStr(orgs[0])));
+    TFWPtr<TpdFinMoneyDoc2CrCheck> doc(NewDoc(processes[3], BYN, 100));
+    doc->SetDistrib(QStringLiteral("T"));
+    doc->SetOrgId(orgs[0]);
+    doc->SetBankCom(2.5);
+    doc->Save();
+    session->Commit();
+    RunCard(doc.get(), emEdit, [&](Card *card) {
+        books.answers[12032] = QVariantList{601.0};
+        card->AddLine();
+        const QList<TpdFinMoneyLine2Org *> lines = card->CardDoc()->MoneyLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_DOUBLE_EQ(lines[0]->PsumIn(), 80);
+        EXPECT_DOUBLE_EQ(lines[0]->PsumBankPercent(), 2) << "80 x 2.5%";
+        EXPECT_DOUBLE_EQ(card->CardDoc()->PSumBankCom(), 2);
+        ASSERT_EQ(books.filters.size(), 1);
+        const QVariantList filter = books.filters.first().toList();
+        ASSERT_EQ(filter.size(), 8);
+        EXPECT_EQ(filter[4].toInt(), 0) << "no debit/credit type";
+        EXPECT_EQ(filter[5].toString(), QStringLiteral("05.03.2026")) << "the new line's day when it was picked";
+    });
+}
+
+TEST_F(CardPaymentCardTest, SumVatCardHidesTheDistributionBandOnEveryBalanceClick)
+{
+    TFWPtr<TpdFinMoneyDoc2CrCheck> doc(NewDoc(processes[3], BYN, 10));
+    RunCard<TFormFinMoneyDoc3OrgDlgCrCheckNds>(doc.get(), emEdit, [&](TFormFinMoneyDoc3OrgDlgCrCheckNds *card) {
+        TGridView *grid = card->Grid();
+        const int band = grid->FindBand(QStringLiteral("Разноска"));
+        ASSERT_GE(band, 0);
+        EXPECT_GE(grid->FindColumn(QStringLiteral("PsumNds")), 0) << "the lines' VAT";
+        for (int click = 0; click < 2; ++click) {
+            grid->SetBand(band, TGridBand{QStringLiteral("Разноска"), true, TGridFixedKind::None});
+            card->BalanceBox()->click();
+            EXPECT_FALSE(grid->Band(band).Visible) << click;
+        }
     });
 }
 
