@@ -406,7 +406,7 @@ class TpdFinMoneyDoc2CrCheck : public TpdFinMoneyDoc2Bank
     FW_PD_CLASS(TpdFinMoneyDoc2CrCheck, TpdFinMoneyDoc2Bank)
     Q_PROPERTY(double BankCom READ BankCom WRITE SetBankCom)
     Q_PROPERTY(double PSumBankCom READ PSumBankCom WRITE SetPSumBankCom)
-    Q_PROPERTY(double PSumCom READ PSumCom)
+    Q_PROPERTY(double PSumCom READ PSumCom WRITE SetPSumCom)
     Q_PROPERTY(double PSumIn READ PSumIn)
 
 public:
@@ -419,6 +419,8 @@ public:
     double PSumBankCom() const { return m_psumBankCom; }
     void SetPSumBankCom(double value) { SetMoneyDocSum(m_psumBankCom, value); }
     double PSumCom() const { return m_psumCom; }
+    // The commission of the commission-VAT card, typed in its head; not stored.
+    void SetPSumCom(double value) { SetMoneyDocSum(m_psumCom, value); }
     double PSumIn() const { return Psum() - m_psumBankCom; }
 
     double CalcPSumOst() override { return 0; }

@@ -12,6 +12,7 @@
 
 #include "contracts/fin_contract.h"
 #include "money/fin_money_control.h"
+#include "nsi/ref_nsi.h"
 
 class TpdFinMoneyLine2Org : public TpdFlowLineCur
 {
@@ -59,6 +60,7 @@ class TpdFinMoneyLine2Org : public TpdFlowLineCur
     Q_PROPERTY(int HasParentID READ HasParentID)
     Q_PROPERTY(bool IsPrePay READ IsPrePay WRITE SetIsPrePay)
     Q_PROPERTY(TObjectID BaseNsiInfoId READ BaseNsiInfoId WRITE SetBaseNsiInfoId)
+    Q_PROPERTY(TpdFormBaseNsi *BaseNsiInfo READ BaseNsiInfo)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.5$"); }
@@ -148,8 +150,13 @@ public:
     int HasParentID() const { return m_parentId.isNull() ? 0 : 1; }
     bool IsPrePay() const { return m_isPrePay; }
     void SetIsPrePay(bool value) { SetBooleanValue(m_isPrePay, value); }
-    TObjectID BaseNsiInfoId() const { return m_baseNsiInfoId; }
-    void SetBaseNsiInfoId(TObjectID value) { SetIDValue(m_baseNsiInfoId, value); }
+    TObjectID BaseNsiInfoId() const { return ObjectIDDef(m_baseNsiInfo, m_baseNsiInfoId); }
+    void SetBaseNsiInfoId(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_baseNsiInfoId, m_baseNsiInfo), m_baseNsiInfo, value);
+    }
+    // The terminal of a card payment (a record of the terminals' book).
+    TpdFormBaseNsi *BaseNsiInfo() { return GetRefObject(m_baseNsiInfo, m_baseNsiInfoId); }
 
     // The document's rate.
     virtual double GetDocCourse();
@@ -233,6 +240,7 @@ private:
     TObjectID m_parentId;
     bool m_isPrePay = false;
     TObjectID m_baseNsiInfoId;
+    TpdFormBaseNsi *m_baseNsiInfo = nullptr;
     // Set while PsumCur is being written, so the sums it writes back do not
     // write it again.
     bool m_writingPsumCur = false;

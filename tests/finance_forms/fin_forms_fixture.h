@@ -13,6 +13,10 @@
 #include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"
 #include "list/list_params.h"
+#include "modal_run.h"
+#include "process/proc_operations.h"
+#include "staff/ref_employes.h"
+#include "staff/ref_pdr.h"
 
 #include <memory>
 #include <vector>
@@ -93,6 +97,52 @@ protected:
             return e.message();
         }
         return QString();
+    }
+
+    // A cashier (tab number 17) of a department of his own, committed.
+    TObjectID NewCashier()
+    {
+        auto pdr = MakeOwned(New<TpdPdr>());
+        pdr->SetName(QStringLiteral("Касса"));
+        pdr->Save();
+        auto mol = MakeOwned(New<TpdMol>());
+        mol->SetTabNum(QStringLiteral("17"));
+        mol->SetPdrID(pdr->GetID());
+        mol->Save();
+        session->Commit();
+        return mol->GetID();
+    }
+
+    // The first value of the first row of a select.
+    int CountOf(const QString &sql)
+    {
+        auto query = session->CreateQuery();
+        session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
+        query->First();
+        return query->RawValue(0).toInt();
+    }
+
+    // Runs the document card C on doc in the edit mode: act runs once it is
+    // the modal window; a card act leaves open is closed by close.
+    template<class C>
+    void RunDocCard(TPDObject *doc, int mode, const std::function<void(C *)> &act,
+                    const std::function<void(C *)> &close)
+    {
+        TParamsFlowEdit params;
+        params.EditObject = doc;
+        params.EditMode = mode;
+        params.Session = session;
+        RunWithModal<C, int>(
+            [&](C *card) {
+                try {
+                    act(card);
+                } catch (const Exception &error) {
+                    ADD_FAILURE() << error.message().toStdString();
+                }
+                if (card->isVisible())
+                    close(card);
+            },
+            [&] { return ExecuteEditDialog(C::Class(), &params); });
     }
 
     struct Opened
