@@ -4,6 +4,7 @@
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
+#include "moneyold/fin_avans_report.h"
 #include "moneyold/fin_money_old_dm.h"
 #include "nsi/ref_nsi.h"
 
@@ -606,12 +607,18 @@ double TpdKassaInOutOrg::GetLeaveDB()
     return DocMapper(this)->CalcRest(CurrencyId(), MolSrcId(), Dat(), GetID());
 }
 
+TObjectID SingleCashServiceAccount(TFWObject *owner, TObjectID currencyId)
+{
+    TFWPtr<TpdBalanceArticleList> accounts(CreateBankServiceBalanceArticleList(owner, currencyId));
+    return accounts->GetCount() == 1 ? accounts->Item(0)->GetID() : TObjectID();
+}
+
 void TpdKassaDK::SetCurrencyId(TObjectID value)
 {
     TpdKassa::SetCurrencyId(value);
-    TFWPtr<TpdBalanceArticleList> accounts(CreateBankServiceBalanceArticleList(this, value));
-    if (accounts->GetCount() == 1)
-        SetBalanceArticleId(accounts->Item(0)->GetID());
+    const TObjectID account = SingleCashServiceAccount(this, value);
+    if (!account.isNull())
+        SetBalanceArticleId(account);
 }
 
 QString TpdKassaDK::BalanceArticleKod()
@@ -702,5 +709,6 @@ void RegisterOldMoneyDocuments()
           &TpdFinMoneyDocContract::Class(), &TpdFinBankContract::Class(), &TpdBankSrcContract::Class(),
           &TpdBankDKContract::Class(), &TpdKassaDKContract::Class(), &TpdKassaInOutOrgContract::Class()})
         RegisterPDClass(*pd, pd->GetClassCaption());
+    RegisterAvansReports();
     RegisterOldMoneyDocMappers();
 }

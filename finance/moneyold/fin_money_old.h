@@ -135,6 +135,9 @@ public:
 
 protected:
     TpdFinMoneyDocContract() = default;
+    // The owning document: the one whose line list holds the line, else the
+    // stored document of MoneyDocId loaded as docClass (null without one).
+    TpdFinMoneyDoc *MoneyDocAs(const TPDClass &docClass);
     void StoreContractId(TObjectID value) { SetRefIDValue(SyncRefID(m_contractId, m_contract), m_contract, value); }
     // Rounds in the line currency (unchanged without one).
     double RoundLine(double value);
@@ -797,6 +800,9 @@ protected:
 // A balance account by its code into id: an empty code gives 0; false (id
 // untouched) when no account has the code.
 bool FindBalanceArticleByKod(TFWObject *owner, const QString &kod, TObjectID &id);
+// The only balance account bound to a cash service (the currency does not
+// restrict the list); 0 when there is none or more than one.
+TObjectID SingleCashServiceAccount(TFWObject *owner, TObjectID currencyId);
 
 // The classes and mappers of first-kind money documents; safe to call again.
 void RegisterOldMoneyDocuments();

@@ -26,7 +26,7 @@ double TpdFinMoneyDocContract::RoundLine(double value)
     return CurrencyID().isNull() ? value : Currency()->RoundSum(value);
 }
 
-TpdFinMoneyDoc *TpdFinMoneyDocContract::GetMoneyDoc()
+TpdFinMoneyDoc *TpdFinMoneyDocContract::MoneyDocAs(const TPDClass &docClass)
 {
     if (auto *list = dynamic_cast<TpdFinMoneyDocContractList *>(Parent())) {
         if (auto *doc = dynamic_cast<TpdFinMoneyDoc *>(list->Parent()))
@@ -37,9 +37,14 @@ TpdFinMoneyDoc *TpdFinMoneyDocContract::GetMoneyDoc()
     if (!m_loadedDoc || m_loadedDoc->GetID() != m_moneyDocId) {
         if (m_loadedDoc)
             m_loadedDoc->Free();
-        m_loadedDoc = static_cast<TpdFinMoneyDoc *>(TpdFinMoneyDoc::Class().CreateById(this, m_moneyDocId));
+        m_loadedDoc = static_cast<TpdFinMoneyDoc *>(docClass.CreateById(this, m_moneyDocId));
     }
     return m_loadedDoc;
+}
+
+TpdFinMoneyDoc *TpdFinMoneyDocContract::GetMoneyDoc()
+{
+    return MoneyDocAs(TpdFinMoneyDoc::Class());
 }
 
 TObjectID TpdFinMoneyDocContract::GetMoneyControlIDValue()
