@@ -183,6 +183,8 @@ public:
     // The lines whose document lies in the working period, with the caller's
     // condition over the line (alias a) and its document (alias b).
     static TpdFinMoneyDocContractList *CreateByFilter(TFWObject *owner, const QString &condition);
+    // The line that wrote the turnover record (none or one).
+    static TpdFinMoneyDocContractList *CreateByOborot(TFWObject *owner, TObjectID oborotId);
     // The other payments of a debt record, newest first.
     static TpdFinMoneyDocContractList *CreateOfMoneyControl(TFWObject *owner, TObjectID lineId,
                                                             TObjectID moneyControlId);

@@ -428,6 +428,12 @@ TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateForAct(TFWObject *
         [&](IDMFinMoneyDocContractOld *dm) { dm->SelectForAct(dateTo, dateFrom, contractId, orgId); });
 }
 
+TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateByOborot(TFWObject *owner, TObjectID oborotId)
+{
+    return CreateListFromMapper<IDMFinMoneyDocContractOld, TpdFinMoneyDocContractList>(
+        owner, &TpdFinMoneyDocContract::Class(), [&](IDMFinMoneyDocContractOld *dm) { dm->SelectByOborot(oborotId); });
+}
+
 TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateByFilter(TFWObject *owner, const QString &condition)
 {
     return CreateListFromMapper<IDMFinMoneyDocContractOld, TpdFinMoneyDocContractList>(

@@ -5,6 +5,8 @@
 #include "money_old_fixture.h"
 
 #include "fw_errors.h"
+#include "orgs/fin_bank_serv.h"
+#include "shell_session.h"
 
 #include <cmath>
 
@@ -499,4 +501,107 @@ TEST_F(MoneyOldTest, CashOrderGetsTheOnlyCashAccountAndPrintsItsTexts)
     EXPECT_EQ(order->MonthPropis(), QStringLiteral("декабря"));
     ASSERT_NE(order->BalanceArticleCorrespondent(), nullptr);
     EXPECT_EQ(order->BalanceArticleCorrespondent()->GetID(), ledger);
+}
+
+TEST_F(MoneyOldTest, FailedDeleteLeavesLinesAndTurnovers)
+{
+    auto doc = OldDoc<TpdBank>();
+    doc->SetBankAccId(ownByn);
+    AddLine(doc.get(), 100);
+    doc->Save();
+    doc->WriteMoneyOborot();
+    const QString id = IDToStr(doc->GetID());
+    // Another document continues this one: the header may not go.
+    Exec(QStringLiteral("insert into fin_money_doc (money_doc_id, money_doc_parent_id) values (99001, %1)").arg(id));
+    session->Commit();
+    auto stored = MakeOwned(New<TpdBank>());
+    stored->Load(doc->GetID());
+    EXPECT_THROW(stored->Delete(), std::exception);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_money_doc_contract where money_doc_id = ") + id).toInt(),
+              1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_money_oborot where doc_id = ") + id).toInt(), 1);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_money_doc where money_doc_id = ") + id).toInt(), 1);
+}
+
+TEST_F(MoneyOldTest, StatementAccountCodeIsLookedUpAmongItsBankAccountsAccounts)
+{
+    const TObjectID bankLedger = NewLedger(QStringLiteral("51"));
+    NewLedger(QStringLiteral("52"));
+    auto *service = New<TpdBankServ>();
+    service->SetKod(QStringLiteral("B1"));
+    service->SetOrgID(own);
+    service->SetBankAccId(ownByn);
+    service->SetBalanceArticleId(bankLedger);
+    service->Save();
+    auto doc = OldDoc<TpdBankDK>();
+    doc->SetBankAccId(ownByn);
+    doc->SetBalanceArticleKod(QStringLiteral("51"));
+    EXPECT_EQ(doc->BalanceArticleId(), bankLedger);
+    doc->SetBalanceArticleKod(QStringLiteral("52"));
+    EXPECT_EQ(doc->BalanceArticleId(), bankLedger) << "an account the bank account does not book on is ignored";
+    doc->SetBalanceArticleKod(QString());
+    EXPECT_TRUE(doc->BalanceArticleId().isNull());
+}
+
+TEST_F(MoneyOldTest, DerivedSumsOfDocumentAndLines)
+{
+    auto doc = OldDoc<TpdBank>(USD);
+    doc->SetPsum(500);
+    auto *usd = AddLine(doc.get(), 300);
+    auto *byn = AddLine(doc.get(), 0, 64);
+    byn->SetCurrencyID(BYN);
+    EXPECT_NEAR(byn->Course(), 1 / 3.2, 1e-12);
+    EXPECT_NEAR(byn->PSumCur(), 204.8, 1e-9);
+    EXPECT_DOUBLE_EQ(doc->PSumDocMinusPSumLinesIn(), 200);
+    EXPECT_DOUBLE_EQ(doc->PSumDocMinusPSumLinesOut(), 436);
+    EXPECT_DOUBLE_EQ(doc->PSumNDE(), 1600);
+    EXPECT_NEAR(byn->PSumCurReport(), 20, 1e-9) << "rate times line amount over the document rate";
+    EXPECT_NEAR(byn->PSumInCurRep(), 655.36, 1e-6);
+    EXPECT_DOUBLE_EQ(usd->PSumInOut(), 300);
+    EXPECT_EQ(usd->DocOrgID(), counterparty);
+
+    TpdFinMoneyDocContractList *lines = doc->MoneyDocContractList();
+    EXPECT_DOUBLE_EQ(SumContractLinesPsumIn(lines), 300);
+    EXPECT_DOUBLE_EQ(SumContractLinesPsumOut(lines), 64);
+    EXPECT_NEAR(SumContractLinesPSumCur(lines), 504.8, 1e-9);
+    TpdFinMoneyDoc::SetPsumFromContractLines(doc.get());
+    EXPECT_DOUBLE_EQ(doc->Psum(), 300);
+    usd->SetPsumIn(0);
+    TpdFinMoneyDoc::SetPsumFromContractLines(doc.get());
+    EXPECT_DOUBLE_EQ(doc->Psum(), 64) << "without incoming amounts the outgoing total";
+
+    doc->SetBankAccId(ownUsd);
+    doc->Save();
+    doc->WriteMoneyOborot();
+    TFWPtr<TpdFinMoneyDocContractList> found(TpdFinMoneyDocContractList::CreateByOborot(session, byn->MoneyOborotID()));
+    ASSERT_EQ(found->GetCount(), 1);
+    EXPECT_EQ(found->Item(0)->GetID(), byn->GetID());
+}
+
+TEST_F(MoneyOldTest, KindsCarryTheirCaptionsAndRevisions)
+{
+    EXPECT_EQ(TpdFinMoneyDoc::Class().GetClassCaption(), QStringLiteral("Банковская выписка"));
+    EXPECT_EQ(TpdBankDK::Class().GetClassCaption(), TpdBankSrc::Class().GetClassCaption());
+    EXPECT_EQ(TpdFinKassa::Class().GetClassCaption(), QStringLiteral("Зарплата"));
+    EXPECT_EQ(TpdKassaDKContract::Class().GetClassCaption(), QStringLiteral("Линия кассовых операций"));
+    EXPECT_EQ(TpdBankSrc::Class().GetRevision(), QString());
+    EXPECT_EQ(TpdBankDK::Class().GetRevision(), QString());
+    EXPECT_EQ(TpdBank::Class().GetRevision(),
+              TpdFinMoneyDoc::Class().GetRevision() + QStringLiteral(".$Revision:1.0$"));
+    EXPECT_EQ(TpdFinMoneyDoc::Class().GetRevision(),
+              TpdFlowDoc::Class().GetRevision() + QStringLiteral(".$Revision:1.1$"));
+    EXPECT_EQ(GetPDClassCaption(QStringLiteral("TpdKassaInOutOrg")), QStringLiteral("Касса пост. выб. орг."));
+}
+
+TEST_F(MoneyOldTest, WorkingPeriodBoundsTheDates)
+{
+    EXPECT_TRUE(IsDateInWorkPeriod(Day(1990, 1, 1))) << "no period: open";
+    SetDateWPeriod(Day(2026, 3, 1), Day(2026, 3, 31));
+    EXPECT_FALSE(IsDateInWorkPeriod(Day(2026, 2, 28)));
+    EXPECT_TRUE(IsDateInWorkPeriod(Day(2026, 3, 1)));
+    EXPECT_TRUE(IsDateInWorkPeriod(Day(2026, 3, 31)));
+    EXPECT_FALSE(IsDateInWorkPeriod(Day(2026, 4, 1)));
+    SetDateWPeriod(Day(2026, 3, 1), TDateTime());
+    EXPECT_TRUE(IsDateInWorkPeriod(Day(2090, 4, 1))) << "an unset end is open";
+    SetDateWPeriod(TDateTime(), TDateTime());
 }

@@ -256,9 +256,3 @@ TEST_F(MoneyOldTest, StatementTextsPerDatabaseKind)
     EXPECT_FALSE(anyDate.contains(QStringLiteral("dat_wire")));
     EXPECT_FALSE(anyDate.contains(QStringLiteral("contract_id =")));
 }
-
-TEST_F(MoneyOldTest, WorkingPeriodBoundsAreOpenWhenUnset)
-{
-    EXPECT_TRUE(IsDateInWorkPeriod(Day(1990, 1, 1)));
-    EXPECT_TRUE(IsDateInWorkPeriod(Day(2090, 1, 1)));
-}
