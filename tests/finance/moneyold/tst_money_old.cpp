@@ -5,6 +5,7 @@
 #include "money_old_fixture.h"
 
 #include "fw_errors.h"
+#include "moneyold/fin_avans_report.h"
 #include "orgs/fin_bank_serv.h"
 #include "shell_session.h"
 
@@ -604,4 +605,33 @@ TEST_F(MoneyOldTest, WorkingPeriodBoundsTheDates)
     SetDateWPeriod(Day(2026, 3, 1), TDateTime());
     EXPECT_TRUE(IsDateInWorkPeriod(Day(2090, 4, 1))) << "an unset end is open";
     SetDateWPeriod(TDateTime(), TDateTime());
+}
+
+TEST_F(MoneyOldTest, EveryKindIsMadeClosedReopenedAndDeleted)
+{
+    for (const TPDClass *kind : {&TpdFinKassa::Class(), &TpdKassa::Class(), &TpdKassaDK::Class(),
+                                 &TpdKassaDKOrder::Class(), &TpdKassaInOutOrg::Class(), &TpdBank::Class(),
+                                 &TpdBankDK::Class(), &TpdAvansReport::Class(), &TpdAvansReportNew::Class()}) {
+        SCOPED_TRACE(kind->ClassName().toStdString());
+        TFWPtr<TpdFinMoneyDoc> doc(static_cast<TpdFinMoneyDoc *>(kind->Create(session)));
+        doc->SetFlowProcessInID(process);
+        doc->SetProcessStatusID(FlowStatus::InWork);
+        doc->SetDat(Day(2026, 3, 10));
+        doc->SetCurrencyId(BYN);
+        doc->SetOrgId(counterparty);
+        AddLine(doc.get(), 50, 0, contractByn);
+        doc->Save();
+        ASSERT_TRUE(doc->Close());
+        EXPECT_EQ(doc->ProcessStatusID(), FlowStatus::Closed);
+        EXPECT_DOUBLE_EQ(Contract(contractByn)->PSumOpl(), 50);
+        doc->Open();
+        EXPECT_EQ(doc->ProcessStatusID(), FlowStatus::InWork);
+        EXPECT_DOUBLE_EQ(Contract(contractByn)->PSumOpl(), 0);
+        const QString id = IDToStr(doc->GetID());
+        TFWPtr<TpdFinMoneyDoc> stored(static_cast<TpdFinMoneyDoc *>(kind->CreateById(session, doc->GetID())));
+        stored->Delete();
+        EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_money_doc where money_doc_id = ") + id).toInt(), 0);
+        EXPECT_EQ(
+            Value(QStringLiteral("select count(*) from fin_money_doc_contract where money_doc_id = ") + id).toInt(), 0);
+    }
 }
