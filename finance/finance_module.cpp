@@ -9,6 +9,7 @@
 #include "finance_schema.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
+#include "moneyold/fin_money_old.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
@@ -28,6 +29,7 @@ void RegisterFinanceModule()
     RegisterBalanceBooks();
     RegisterMoneyControl();
     RegisterMoneyDocuments();
+    RegisterOldMoneyDocuments();
     RegisterPrimaryDocs();
     RegisterMoneyTurnover();
     RegisterCardStatementImports();
