@@ -58,15 +58,7 @@ protected:
         Direct(QStringLiteral("update flow_process_in set sequences_id = %1").arg(IDToStr(sequenceId)));
         TFWPtr<TpdOrg> org(NewOrg(QStringLiteral("Контрагент")));
         counterparty = org->GetID();
-        auto pdr = MakeOwned(New<TpdPdr>());
-        pdr->SetName(QStringLiteral("Касса"));
-        pdr->Save();
-        auto mol = MakeOwned(New<TpdMol>());
-        mol->SetTabNum(QStringLiteral("17"));
-        mol->SetPdrID(pdr->GetID());
-        mol->Save();
-        cashier = mol->GetID();
-        session->Commit();
+        cashier = NewCashier();
         session->ClearCaches();
 
         previousBooks = &ReferenceFormServices();
