@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 
 #include <limits>
+#include <vector>
 
 // --- program-wide state ---
 
@@ -365,11 +366,37 @@ bool IsMappedProperty(const QMetaProperty &p)
     return qstrcmp(name, "ID") != 0 && qstrcmp(name, "Owner") != 0 && qstrcmp(name, "ChangeTime") != 0;
 }
 
-void TDMObject::CopyPublishedProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo)
+namespace {
+
+// Which properties a copy between two classes moves, worked out once per
+// pair of classes: objects are copied for every cached load and every
+// export row, and looking the properties up by index costs more than the
+// copy itself.
+struct TCopyStep
 {
-    const QMetaObject *sourceMeta = source->metaObject();
-    const QMetaObject *targetMeta = target->metaObject();
+    QMetaProperty from;
+    QMetaProperty to;
+    bool pick = false;
+};
+
+struct TCopyPlanKey
+{
+    const QMetaObject *typeInfo;
+    const QMetaObject *source;
+    const QMetaObject *target;
+    bool operator==(const TCopyPlanKey &) const = default;
+};
+
+size_t qHash(const TCopyPlanKey &key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.typeInfo, key.source, key.target);
+}
+
+std::vector<TCopyStep> MakeCopyPlan(const QMetaObject *typeInfo, const QMetaObject *sourceMeta,
+                                    const QMetaObject *targetMeta)
+{
     const bool sameClass = sourceMeta == typeInfo && targetMeta == typeInfo;
+    std::vector<TCopyStep> steps;
     for (int i = 0; i < typeInfo->propertyCount(); ++i) {
         const QMetaProperty p = typeInfo->property(i);
         // A pick (a kind, a status) is read-only as a property but is the
@@ -390,15 +417,40 @@ void TDMObject::CopyPublishedProperties(TPDObject *target, const TPDObject *sour
         }
         if (pick) {
             if (p.isReadable() && p.isStored() && IsPickProperty(from) && IsPickProperty(to))
-                CopyPickValue(to.readOnGadget(target), from.readOnGadget(source));
+                steps.push_back({from, to, true});
             continue;
         }
-        if (!IsMappedProperty(to))
+        if (IsMappedProperty(to))
+            steps.push_back({from, to, false});
+    }
+    return steps;
+}
+
+const std::vector<TCopyStep> &CopyPlan(const QMetaObject *typeInfo, const QMetaObject *sourceMeta,
+                                       const QMetaObject *targetMeta)
+{
+    // Per thread: a scheduled import copies objects off the main thread.
+    thread_local QHash<TCopyPlanKey, std::vector<TCopyStep>> plans;
+    const TCopyPlanKey key{typeInfo, sourceMeta, targetMeta};
+    auto found = plans.constFind(key);
+    if (found == plans.constEnd())
+        found = plans.insert(key, MakeCopyPlan(typeInfo, sourceMeta, targetMeta));
+    return *found;
+}
+
+} // namespace
+
+void TDMObject::CopyPublishedProperties(TPDObject *target, const TPDObject *source, const QMetaObject *typeInfo)
+{
+    for (const TCopyStep &step : CopyPlan(typeInfo, source->metaObject(), target->metaObject())) {
+        if (step.pick) {
+            CopyPickValue(step.to.readOnGadget(target), step.from.readOnGadget(source));
             continue;
-        QVariant value = from.readOnGadget(source);
-        if (value.metaType() != to.metaType())
-            value = Variant::ToType(value, to.metaType());
-        to.writeOnGadget(target, value);
+        }
+        QVariant value = step.from.readOnGadget(source);
+        if (value.metaType() != step.to.metaType())
+            value = Variant::ToType(value, step.to.metaType());
+        step.to.writeOnGadget(target, value);
     }
 }
 

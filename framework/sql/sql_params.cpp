@@ -3,9 +3,22 @@
 #include "fw_errors.h"
 #include "fw_types.h"
 
+size_t qHash(const TSQLParams::TNameKey &key, size_t seed) noexcept
+{
+    // Folded as the case-insensitive compare folds: equal keys hash alike.
+    size_t hash = seed;
+    for (const QChar c : key.name) {
+        const char16_t u = c.unicode();
+        const char16_t folded =
+            u < 0x80 ? ((u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u) : c.toCaseFolded().unicode();
+        hash = hash * 31 + folded;
+    }
+    return hash;
+}
+
 TSQLParam *TSQLParams::FindParam(const QString &name) const
 {
-    const auto it = m_index.constFind(name.toUpper());
+    const auto it = m_index.constFind(TNameKey{name});
     return it == m_index.constEnd() ? nullptr : m_items.at(std::size_t(*it)).get();
 }
 
@@ -21,7 +34,7 @@ TSQLParam *TSQLParams::CreateParam(TFieldType type, const QString &name)
     m_items.push_back(std::make_unique<TSQLParam>(name));
     TSQLParam *param = m_items.back().get();
     param->DataType = type;
-    m_index.insert(name.toUpper(), int(m_items.size()) - 1);
+    m_index.insert(TNameKey{name}, int(m_items.size()) - 1);
     return param;
 }
 

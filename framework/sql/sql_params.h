@@ -70,10 +70,21 @@ public:
     // The name=value pairs the SQL monitor shows.
     TSQLMonitorParams MonitorParams() const;
 
+    // A name that hashes and compares without regard to case, so that a
+    // look-up needs no upper-case copy of it (mappers look names up for
+    // every column of every row they write).
+    struct TNameKey
+    {
+        QString name;
+        bool operator==(const TNameKey &other) const { return name.compare(other.name, Qt::CaseInsensitive) == 0; }
+    };
+
 private:
     std::vector<std::unique_ptr<TSQLParam>> m_items;
-    QHash<QString, int> m_index; // upper-case name -> position
+    QHash<TNameKey, int> m_index; // name -> position
 };
+
+size_t qHash(const TSQLParams::TNameKey &key, size_t seed = 0) noexcept;
 
 // The field type that suits a value.
 TFieldType FieldTypeOfValue(const QVariant &value);
