@@ -214,6 +214,71 @@ private:
     std::function<bool()> m_viewing;
 };
 
+// The typed registration date into the document, or "Неверная дата".
+void ApplyRegDate(TBsoDateEdit *edit, TpdBSODoc *doc)
+{
+    TDateTime date;
+    if (!edit->ReadDate(date)) {
+        OutErrorBox(QStringLiteral("Неверная дата"));
+        return;
+    }
+    doc->SetDatReg(date);
+}
+
+// A record of the book picked for the edit by "name;id": its identifier,
+// null when the book is missing or nothing was chosen.
+TObjectID PickNamed(TDMSession *session, int bookNum, TBsoNameEdit *edit, TObjectID current)
+{
+    QVariant answer;
+    if (!OutBookPresent(bookNum) || !PickFromBook(session, bookNum, QStringLiteral("name;id"),
+                                                  QVariantList{edit->text(), IDToStr(current)}, answer))
+        return TObjectID();
+    return StrToID(Variant::ToString(KeyPart(answer, 1)));
+}
+
+// The reason of a write-off picked into the document and shown.
+bool PickReason(TDMSession *session, TBsoNameEdit *edit, TpdBSODoc *doc)
+{
+    const TObjectID id = PickNamed(session, OutReasonBookNum, edit, doc->ReasonWOffID());
+    if (id.isNull())
+        return false;
+    doc->SetReasonWOffID(id);
+    edit->setText(doc->ReasonWOff()->Name());
+    return true;
+}
+
+// The record commands of the dialogs whose parts come from the chooser.
+template<class F>
+void ChooseFor(F &form, const std::function<void()> &reload)
+{
+    if (!form.ValidateInput()) {
+        OutErrorBox(OutHeadIncomplete);
+        return;
+    }
+    if (form.GetEditMode() == emView)
+        return;
+    ChoosePacks(
+        form.GetSession(), form.ListController().Dataset(), form.GetDocument(),
+        [&form] { return form.PackCondition(); }, reload);
+}
+
+template<class F>
+void RemoveFor(F &form, const std::function<void()> &reload)
+{
+    if (form.GetEditMode() == emView)
+        return;
+    RemovePart(form.GetSession(), form.ListController().Dataset(), form.GetDocument(), reload);
+}
+
+// Entering the empty grid chooses packs at once.
+template<class F>
+void EnterFor(F &form)
+{
+    TDataSet *rows = form.ListController().Dataset();
+    if (form.GetEditMode() != emView && rows->Active() && rows->IsEmpty())
+        form.InsertExecute();
+}
+
 QPushButton *AddPrintButton(TFormBaseDB *form)
 {
     auto *button = new QPushButton(QStringLiteral("Печать"), form->ButtonPanel());
@@ -433,24 +498,18 @@ bool TFormOutDetails::edNumRegValidate()
 
 void TFormOutDetails::edDatRegExit()
 {
-    TDateTime date;
-    if (!edDatReg->ReadDate(date)) {
-        OutErrorBox(QStringLiteral("Неверная дата"));
-        return;
-    }
-    GetDocument()->SetDatReg(date);
+    ApplyRegDate(edDatReg, GetDocument());
 }
 
 void TFormOutDetails::edpOrgButtonClick()
 {
-    if (HeadReadOnly() || HasInfoColour(edpOrg) || !OutBookPresent(OutOrgBookNum))
+    if (HeadReadOnly() || HasInfoColour(edpOrg))
         return;
     TpdBSODocOut *doc = GetDocument();
-    QVariant answer;
-    if (!PickFromBook(GetSession(), OutOrgBookNum, QStringLiteral("name;id"),
-                      QVariantList{edpOrg->text(), IDToStr(doc->OrgID())}, answer))
+    const TObjectID id = PickNamed(GetSession(), OutOrgBookNum, edpOrg, doc->OrgID());
+    if (id.isNull())
         return;
-    doc->SetOrgID(StrToID(Variant::ToString(KeyPart(answer, 1))));
+    doc->SetOrgID(id);
     edpOrg->setText(doc->OrgName());
     TBsoPeople::FocusNext(edpOrg);
     MarkModified();
@@ -458,29 +517,23 @@ void TFormOutDetails::edpOrgButtonClick()
 
 void TFormOutDetails::edpOrgSrcButtonClick()
 {
-    if (HeadReadOnly() || HasInfoColour(edpOrgSrc) || !OutBookPresent(OutOrgBookNum))
+    if (HeadReadOnly() || HasInfoColour(edpOrgSrc))
         return;
-    QVariant answer;
-    if (!PickFromBook(GetSession(), OutOrgBookNum, QStringLiteral("name;id"),
-                      QVariantList{edpOrgSrc->text(), IDToStr(m_orgSrcID)}, answer))
+    const TObjectID id = PickNamed(GetSession(), OutOrgBookNum, edpOrgSrc, m_orgSrcID);
+    if (id.isNull())
         return;
-    m_orgSrcID = StrToID(Variant::ToString(KeyPart(answer, 1)));
-    edpOrgSrc->setText(Variant::ToString(KeyPart(answer, 0)));
+    m_orgSrcID = id;
+    auto org = MakeOwned(TFWObject::Create<TpdOrg>(GetSession()));
+    org->Load(id);
+    edpOrgSrc->setText(org->Name());
     TBsoPeople::FocusNext(edpOrgSrc);
     MarkModified();
 }
 
 void TFormOutDetails::edpReasonButtonClick()
 {
-    if (HeadReadOnly() || HasInfoColour(edpReason) || !OutBookPresent(OutReasonBookNum))
+    if (HeadReadOnly() || HasInfoColour(edpReason) || !PickReason(GetSession(), edpReason, GetDocument()))
         return;
-    TpdBSODocOut *doc = GetDocument();
-    QVariant answer;
-    if (!PickFromBook(GetSession(), OutReasonBookNum, QStringLiteral("name;id"),
-                      QVariantList{edpReason->text(), IDToStr(doc->ReasonWOffID())}, answer))
-        return;
-    doc->SetReasonWOffID(StrToID(Variant::ToString(KeyPart(answer, 1))));
-    edpReason->setText(doc->ReasonWOff()->Name());
     TBsoPeople::FocusNext(edpReason);
     MarkModified();
 }
@@ -503,22 +556,12 @@ void TFormOutDetails::ReloadParts()
 
 void TFormOutDetails::InsertExecute()
 {
-    if (!ValidateInput()) {
-        OutErrorBox(OutHeadIncomplete);
-        return;
-    }
-    if (GetEditMode() == emView)
-        return;
-    ChoosePacks(
-        GetSession(), ListController().Dataset(), GetDocument(), [this] { return PackCondition(); },
-        [this] { ReloadParts(); });
+    ChooseFor(*this, [this] { ReloadParts(); });
 }
 
 void TFormOutDetails::DeleteExecute()
 {
-    if (GetEditMode() == emView)
-        return;
-    RemovePart(GetSession(), ListController().Dataset(), GetDocument(), [this] { ReloadParts(); });
+    RemoveFor(*this, [this] { ReloadParts(); });
 }
 
 void TFormOutDetails::refreshExecute()
@@ -528,9 +571,7 @@ void TFormOutDetails::refreshExecute()
 
 void TFormOutDetails::DBGridEnter()
 {
-    TDataSet *rows = ListController().Dataset();
-    if (GetEditMode() != emView && rows->Active() && rows->IsEmpty())
-        InsertExecute();
+    EnterFor(*this);
 }
 
 bool TFormOutDetails::ApplyChanges()
@@ -711,31 +752,20 @@ void TFormOutDetailsDop::ReloadParts()
 
 void TFormOutDetailsDop::InsertExecute()
 {
-    if (!ValidateInput()) {
-        OutErrorBox(OutHeadIncomplete);
-        return;
-    }
-    if (GetEditMode() == emView)
-        return;
-    if (DatasetHead()->IsEditing())
+    // The condition reads the head as typed.
+    if (GetEditMode() != emView && DatasetHead()->IsEditing())
         DatasetHead()->Post();
-    ChoosePacks(
-        GetSession(), ListController().Dataset(), GetDocument(), [this] { return PackCondition(); },
-        [this] { ReloadParts(); });
+    ChooseFor(*this, [this] { ReloadParts(); });
 }
 
 void TFormOutDetailsDop::DeleteExecute()
 {
-    if (GetEditMode() == emView)
-        return;
-    RemovePart(GetSession(), ListController().Dataset(), GetDocument(), [this] { ReloadParts(); });
+    RemoveFor(*this, [this] { ReloadParts(); });
 }
 
 void TFormOutDetailsDop::DBGridEnter()
 {
-    TDataSet *rows = ListController().Dataset();
-    if (GetEditMode() != emView && rows->Active() && rows->IsEmpty())
-        InsertExecute();
+    EnterFor(*this);
 }
 
 bool TFormOutDetailsDop::ApplyChanges()
@@ -886,26 +916,13 @@ bool TFormOutWoffByNumDetails::edNumRegChange()
 
 void TFormOutWoffByNumDetails::edDatRegExit()
 {
-    TDateTime date;
-    if (!edDatReg->ReadDate(date)) {
-        OutErrorBox(QStringLiteral("Неверная дата"));
-        return;
-    }
-    GetDocument()->SetDatReg(date);
+    ApplyRegDate(edDatReg, GetDocument());
 }
 
 void TFormOutWoffByNumDetails::edpReasonButtonClick()
 {
-    if (GetEditMode() == emView || !OutBookPresent(OutReasonBookNum))
-        return;
-    TpdBSODocOut *doc = GetDocument();
-    QVariant answer;
-    if (!PickFromBook(GetSession(), OutReasonBookNum, QStringLiteral("name;id"),
-                      QVariantList{edpReason->text(), IDToStr(doc->ReasonWOffID())}, answer))
-        return;
-    doc->SetReasonWOffID(StrToID(Variant::ToString(KeyPart(answer, 1))));
-    edpReason->setText(doc->ReasonWOff()->Name());
-    MarkModified();
+    if (GetEditMode() != emView && PickReason(GetSession(), edpReason, GetDocument()))
+        MarkModified();
 }
 
 void TFormOutWoffByNumDetails::InsertExecute()
@@ -1031,9 +1048,9 @@ bool TFormOutWoffByNumDetails::ApplyChanges()
 
 namespace {
 
-const QList<QPair<const TFormClass *, QString>> &OutForms()
+const TBsoDialogList &OutForms()
 {
-    static const QList<QPair<const TFormClass *, QString>> forms = {
+    static const TBsoDialogList forms = {
         {&TFormOutDetailsPdr::Class(), QStringLiteral("Внутреннее перемещение БСО")},
         {&TFormOutDetailsOrg::Class(), QStringLiteral("Перемещение БСО на организацию")},
         {&TFormOutDetailsWOffPdr::Class(), QStringLiteral("Списание БСО с подразделения")},
@@ -1049,13 +1066,10 @@ const QList<QPair<const TFormClass *, QString>> &OutForms()
 
 void RegisterBsoOutForms()
 {
-    for (const auto &[formClass, caption] : OutForms())
-        if (!FindDocDialogForm(formClass->ClassName(), true))
-            RegisterDocDialogForm(*formClass, caption);
+    RegisterBsoDialogs(OutForms());
 }
 
 void UnregisterBsoOutForms()
 {
-    for (const auto &[formClass, caption] : OutForms())
-        UnregisterDocDialogForm(*formClass);
+    UnregisterBsoDialogs(OutForms());
 }

@@ -299,8 +299,9 @@ TEST_F(BsoOutForms, ACompleteNewDisposalOpensTheChooserAtOnceWhichRefusesBadChoi
                         message = e.message();
                     }
                     EXPECT_FALSE(message.isEmpty()) << typed;
-                    if (QLatin1String(refusal.field) == QLatin1String("ChouseCount"))
+                    if (QLatin1String(refusal.field) == QLatin1String("ChouseCount")) {
                         EXPECT_EQ(message, QStringLiteral("Запрошенное количесто бланков отсутствует"));
+                    }
                     rows->Cancel();
                     auto pack = Stored(1000, 1019);
                     EXPECT_TRUE(pack->Range().isEmpty()) << typed;
