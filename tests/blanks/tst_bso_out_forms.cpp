@@ -8,6 +8,8 @@
 #include "doc_forms/bso_range_form.h"
 #include "editors/qrb_reference_edits.h"
 #include "grid/grid_view.h"
+#include "model/flow_process.h"
+#include "settings/ref_sequences.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -453,6 +455,20 @@ TEST_F(BsoOutForms, CombiningWrittenOffRanges)
 
 TEST_F(BsoOutForms, SavingRefusesInOrder)
 {
+    // Numbers are unique within the sequence of the documents' process.
+    auto *sequence = New<TpdSequences>();
+    sequence->SetName(QStringLiteral("Списания"));
+    sequence->Save();
+    auto *process = New<TpdProcessIn>();
+    process->SetKod(QStringLiteral("WOFF"));
+    process->SetName(QStringLiteral("Списания"));
+    process->SetSequenceID(sequence->GetID());
+    process->Save();
+    auto *earlier = NewDoc<TpdBSODocOutWOffPdr>(Day(3));
+    earlier->SetNumReg(77);
+    earlier->SetFlowProcessInID(process->GetID());
+    earlier->Save();
+    session->Commit();
     auto doc = MakeOwned(New<TpdBSODocOutWOffPdr>());
     Run<TFormOutDetailsWOffPdr>(doc.get(), emAdd, [&](TFormOutDetailsWOffPdr *dialog) {
         const auto refusal = [&] {
@@ -461,6 +477,13 @@ TEST_F(BsoOutForms, SavingRefusesInOrder)
             return dialogs.messages.size() == 1 ? dialogs.messages.first().section(QStringLiteral(": "), 1)
                                                 : dialogs.messages.join('|');
         };
+        dialog->GetDocument()->SetFlowProcessInID(process->GetID());
+        const int own = dialog->GetDocument()->NumReg();
+        dialog->edNumReg->setText(QStringLiteral("77"));
+        EXPECT_TRUE(dialog->edNumRegValidate());
+        EXPECT_EQ(refusal(), QStringLiteral("Документ с таким номером уже существует!"));
+        dialog->edNumReg->setText(QString::number(own));
+        EXPECT_TRUE(dialog->edNumRegValidate());
         // The head emptied by the user.
         dialog->edpPdrSrcName->setFocus();
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
