@@ -4,6 +4,7 @@
 #include "bso_dialog_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "doc_forms/bso_invoice_form.h"
 #include "doc_forms/bso_out_forms.h"
 #include "doc_forms/bso_range_form.h"
 #include "editors/qrb_reference_edits.h"
@@ -538,6 +539,56 @@ TEST_F(BsoOutForms, AMovementBetweenOrganisationsGivesThePartsToTheReceiver)
     auto stored = MakeOwned(New<TpdBSODocOut>());
     stored->Load(doc->GetID());
     EXPECT_EQ(stored->DocTypeID(), -8);
+}
+
+TEST_F(BsoOutForms, ASavedDisposalShowsItsHeadLocksItInViewModeAndPrintsItsInvoice)
+{
+    Receive(1000, 1019, 20, Day(1), store, keeper);
+    auto *writeOff = NewDoc<TpdBSODocOutWOffOrg>(Day(4));
+    writeOff->SetOrgID(ownOrg->GetID());
+    writeOff->SetReasonWOffID(reason->GetID());
+    writeOff->Save();
+    auto *movement = NewDoc<TpdBSODocOutPdr>(Day(5));
+    movement->SetPdrSrcID(store);
+    movement->SetMolSrcID(keeper);
+    movement->SetPdrTgtID(store);
+    movement->SetMolTgtID(other);
+    movement->Save();
+    Stored(1000, 1019)->SplitByCount(movement, 4, ownOrg->GetID());
+    session->Commit();
+
+    Run<TFormOutDetailsWOffOrg>(writeOff, emEdit, [&](TFormOutDetailsWOffOrg *dialog) {
+        EXPECT_EQ(dialog->OrgSrcID(), ownOrg->GetID()) << "kept from the document";
+        EXPECT_EQ(dialog->edpOrgSrc->text(), ownOrg->Name());
+        EXPECT_EQ(dialog->edpReason->text(), QStringLiteral("Порча"));
+        EXPECT_EQ(dialog->edNumReg->text(), QString::number(writeOff->NumReg()));
+        EXPECT_FALSE(dialog->HeadReadOnly()) << "no parts yet";
+    });
+
+    Run<TFormOutDetailsPdr>(movement, emView, [&](TFormOutDetailsPdr *dialog) {
+        EXPECT_TRUE(dialog->edNumReg->isReadOnly());
+        EXPECT_TRUE(HasInfoColour(dialog->edNumReg));
+        EXPECT_TRUE(dialog->HeadReadOnly()) << "parts lock the head";
+        EXPECT_EQ(Rows(dialog->ListController().Dataset()), QStringList{"1000-1003"});
+        EXPECT_EQ(dialog->edpMolTgtName->text(), movement->MolTgtName());
+        // Viewing chooses nothing and removes nothing.
+        dialogs.questions.clear();
+        dialog->InsertExecute();
+        dialog->DeleteExecute();
+        EXPECT_TRUE(dialogs.questions.isEmpty());
+        EXPECT_EQ(Rows(dialog->ListController().Dataset()), QStringList{"1000-1003"});
+        RunWithModal<TFormRepInvoice, bool>(
+            [&](TFormRepInvoice *form) {
+                ASSERT_NE(form->DocOut(), nullptr);
+                EXPECT_EQ(form->DocOut()->GetID(), movement->GetID());
+                EXPECT_EQ(form->ReportList->GetCount(), 1);
+                form->close();
+            },
+            [&] {
+                dialog->btPrint->click();
+                return true;
+            });
+    });
 }
 
 } // namespace
