@@ -122,14 +122,21 @@ void ChangeParts(TPDListDataset *rows, TpdBSODoc *doc, const std::function<void(
 {
     rows->Close();
     rows->SetPDList(nullptr);
-    const auto rebind = qScopeGuard([&] {
+    const auto rebind = [&] {
         doc->ResetObjects();
         reload();
-    });
-    // The parts name the document: a new one is stored first.
-    if (doc->GetID().isNull())
-        doc->Save();
-    change();
+    };
+    try {
+        // The parts name the document: a new one is stored first.
+        if (doc->GetID().isNull())
+            doc->Save();
+        change();
+    } catch (...) {
+        // The first failure is the one the user reads.
+        Guarded(rebind);
+        throw;
+    }
+    rebind();
 }
 
 // The chooser for the document with the condition.
