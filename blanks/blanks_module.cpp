@@ -7,6 +7,7 @@
 #include "books/bso_books.h"
 #include "doc_forms/bso_in_forms.h"
 #include "doc_forms/bso_invoice_form.h"
+#include "doc_forms/bso_out_forms.h"
 #include "docs/bso_doc.h"
 #include "packs/bso_obj.h"
 
@@ -21,6 +22,7 @@ void RegisterBlanksModule()
     RegisterBsoDocTypeForms();
     RegisterBsoInForms();
     RegisterBsoInvoiceForm();
+    RegisterBsoOutForms();
 }
 
 void UnregisterBlanksForms()
@@ -29,4 +31,5 @@ void UnregisterBlanksForms()
     UnregisterBsoConstForm();
     UnregisterBsoDocTypeForms();
     UnregisterBsoInForms();
+    UnregisterBsoOutForms();
 }

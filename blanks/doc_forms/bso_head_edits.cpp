@@ -4,6 +4,7 @@
 #include "fw_variant.h"
 #include "form_base_db.h"
 #include "form_dialogs.h"
+#include "form_registry.h"
 #include "fw_errors.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
@@ -282,4 +283,17 @@ void TBsoPeople::PickMol(bool target)
     FocusNext(edit);
     if (Changed)
         Changed();
+}
+
+void RegisterBsoDialogs(const TBsoDialogList &forms)
+{
+    for (const auto &[formClass, caption] : forms)
+        if (!FindDocDialogForm(formClass->ClassName(), true))
+            RegisterDocDialogForm(*formClass, caption);
+}
+
+void UnregisterBsoDialogs(const TBsoDialogList &forms)
+{
+    for (const auto &[formClass, caption] : forms)
+        UnregisterDocDialogForm(*formClass);
 }

@@ -8,11 +8,14 @@
 #include "fw_types.h"
 
 #include <QLineEdit>
+#include <QList>
+#include <QPair>
 #include <QVariant>
 
 #include <functional>
 
 class TDMSession;
+class TFormClass;
 class TpdBSODoc;
 
 // A head edit showing a record's name.
@@ -94,3 +97,9 @@ bool ApplyNumRegText(TpdBSODoc *doc, const QString &text);
 
 // The user's MOL (with its department) for a new document: target or source.
 void TakeUserMol(TDMSession *session, TpdBSODoc *doc, bool target);
+
+// Dialog classes with their captions in the document-dialog registry (once),
+// and out of it again.
+using TBsoDialogList = QList<QPair<const TFormClass *, QString>>;
+void RegisterBsoDialogs(const TBsoDialogList &forms);
+void UnregisterBsoDialogs(const TBsoDialogList &forms);

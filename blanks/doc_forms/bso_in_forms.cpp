@@ -731,9 +731,9 @@ TFormInDetailsComOrg::TFormInDetailsComOrg(QWidget *owner) : TFormInDetails(owne
 
 namespace {
 
-const QList<QPair<const TFormClass *, QString>> &InForms()
+const TBsoDialogList &InForms()
 {
-    static const QList<QPair<const TFormClass *, QString>> forms = {
+    static const TBsoDialogList forms = {
         {&TFormInDetailsOrg::Class(), QStringLiteral("Поступление от организаций")},
         {&TFormInDetailsPdr::Class(), QStringLiteral("Поступление БСО от подразделений")},
         {&TFormInDetailsLievePdr::Class(), QStringLiteral("Начальные остатки по подразделениям")},
@@ -748,13 +748,10 @@ const QList<QPair<const TFormClass *, QString>> &InForms()
 
 void RegisterBsoInForms()
 {
-    for (const auto &[formClass, caption] : InForms())
-        if (!FindDocDialogForm(formClass->ClassName(), true))
-            RegisterDocDialogForm(*formClass, caption);
+    RegisterBsoDialogs(InForms());
 }
 
 void UnregisterBsoInForms()
 {
-    for (const auto &[formClass, caption] : InForms())
-        UnregisterDocDialogForm(*formClass);
+    UnregisterBsoDialogs(InForms());
 }

@@ -28,7 +28,7 @@ public:
 
     TFormTreeNode *FindTreeNode(int num, const QString &filterName) override
     {
-        return m_real.FindTreeNode(num, filterName);
+        return missing.contains(num) ? nullptr : m_real.FindTreeNode(num, filterName);
     }
     bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
     {
@@ -59,6 +59,8 @@ public:
     // The keys of the next selections, in order; an invalid one cancels.
     QList<QVariant> answers;
     QStringList asked;
+    // Task-tree nodes answered as absent.
+    QList<int> missing;
 
 private:
     IReferenceFormServices &m_real;

@@ -70,8 +70,9 @@ protected:
     // The stored pack with its numbers.
     TFWPtr<TpdBSOObj> Stored(double start, double end, TObjectID parent = TObjectID())
     {
-        const QString condition = QStringLiteral("start_num = %1 and end_num = %2").arg(start).arg(end) +
-                                  (parent.isNull() ? QString() : QStringLiteral(" and parent_id = ") + IDToStr(parent));
+        const QString condition =
+            QStringLiteral("start_num = %1 and end_num = %2").arg(BsoNumberText(start), BsoNumberText(end)) +
+            (parent.isNull() ? QString() : QStringLiteral(" and parent_id = ") + IDToStr(parent));
         auto found = MakeOwned(TPDList::CreateByFilter<TpdBSOObjList>(session, condition, &TpdBSOObj::Class()));
         if (found->GetCount() != 1)
             return nullptr;

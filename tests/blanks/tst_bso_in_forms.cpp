@@ -1,7 +1,7 @@
 // The receipt dialogs of first-generation blanks, the document-type and
 // reason lists and the invoice of a blank document, offscreen.
 
-#include "bso_pack_fixture.h"
+#include "bso_dialog_fixture.h"
 
 #include "book_forms/bso_doc_type_forms.h"
 #include "doc_forms/bso_in_forms.h"
@@ -26,46 +26,9 @@
 
 namespace {
 
-class BsoInForms : public BsoPackTest
+class BsoInForms : public BsoDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        BsoPackTest::SetUp();
-        nde = NewCurrency(QStringLiteral("BYN"));
-        SetCurrencyId(nde);
-        SetOrg(session, ownOrg.get());
-        SetDateWork(Day(15));
-        auto *department = New<TpdPdr>();
-        department->SetName(QStringLiteral("Склад"));
-        department->Save();
-        store = department->GetID();
-        for (TObjectID *id : {&keeper, &other}) {
-            auto *people = New<TpdPeople>();
-            people->SetName(id == &keeper ? QStringLiteral("Иванов") : QStringLiteral("Петров"));
-            people->Save();
-            auto *person = New<TpdMol>();
-            person->SetPeopleID(people->GetID());
-            person->SetTabNum(id == &keeper ? QStringLiteral("1") : QStringLiteral("2"));
-            person->SetPdrID(store);
-            person->Save();
-            *id = person->GetID();
-        }
-        session->Commit();
-    }
-
-    template<class D>
-    int Run(TpdBSODoc *doc, int mode, const std::function<void(D *)> &act)
-    {
-        return RunWithModal<D, int>(
-            [&](D *dialog) {
-                act(dialog);
-                if (dialog->isVisible())
-                    dialog->CancelButton()->click();
-            },
-            [&] { return ShowGridDialog(D::Class(), doc, mode, session); });
-    }
-
     // The supplier, the target department and MOL picked as the user does.
     void FillHead(TFormInDetails *dialog)
     {
@@ -96,11 +59,6 @@ protected:
     {
         return dialog->Grid()->Column(dialog->Column(field)).Visible;
     }
-
-    TObjectID nde;
-    TObjectID store;
-    TObjectID keeper;
-    TObjectID other;
 };
 
 TEST_F(BsoInForms, StartNumbersAreTrimmedAndFilledWithZerosAtTheirEnd)
