@@ -19,12 +19,14 @@
 #include "print/print_preview.h"
 #include "ref_test_dates.h"
 #include "scripted_dialogs.h"
+#include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
 #include "source_folder.h"
 #include "sql/sql_object.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -317,6 +319,23 @@ TEST_F(FinDocPrint, ThePrimaryJournalPrintsTheHeadAndTheLines)
     EXPECT_PRINTED(text, QStringLiteral("\n2\n\n") + Amount(20) + QStringLiteral("\n") + Amount(0) +
                              QStringLiteral("\nBYN\nдоставка"));
     EXPECT_PRINTED(text, QStringLiteral("Итого по строкам: ") + Amount(120.25));
+}
+
+TEST_F(FinDocPrint, ThePackedStoreOfTheProgramPrintsTheSame)
+{
+    const TObjectID in = MoneyDoc<TpdFinMoneyDoc2>(QStringLiteral("FIN_MD_CASH_IN"), 5, 10, QString(), 0);
+    // The containers the build writes beside the program, read as it does.
+    for (const char *container : {"korvel.bin", "Reports.bin"})
+        KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/") +
+                                 QLatin1String(container));
+    PackedMode = true;
+    EXPECT_EQ(FinPrintTemplateFile(QStringLiteral("TFormFinMoneyDocPrint\\CashOrder.frf")),
+              QStringLiteral("TFormFinMoneyDocPrint\\CashOrder.frf"));
+    auto *journal = Journal<TFormFinMoneyDoc2Mol>();
+    ASSERT_TRUE(Locate(journal, in));
+    const QString text = PrintFrom(journal, "TFormFinMoneyDocPrint");
+    EXPECT_PRINTED(text, QStringLiteral("Приходный кассовый ордер № ") + QString::number(qint64(MoneyNum(in))));
+    EXPECT_PRINTED(text, QStringLiteral("Сумма прописью: ") + InWords(10));
 }
 
 TEST_F(FinDocPrint, AMissingTemplateIsRefusedByNameAndNothingOpens)
