@@ -3,6 +3,7 @@
 #include "db/db_schema.h"
 #include "db/db_sqltext.h"
 #include "finance_schema.h"
+#include "form_registry.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
 #include "sql/sql_object.h"
@@ -66,8 +67,12 @@ void TFormFinDocPrint::ExecuteReport(const TReportFormClass &formClass, TDMSessi
                                      const QVariant &param, const QString &printKind, const QString &filterName,
                                      const QString &fileSuffix, const QString &templatePath)
 {
-    TFormBaseReportFast::ExecuteReport(formClass, session, key, modal, tree, FinPrintTemplateFile(templateFile),
-                                       reportKind, param, printKind, filterName, fileSuffix, templatePath);
+    // An entry "-<class>" hands the class name here and its file as the
+    // template path.
+    const bool byClass = templateFile.compare(formClass.ClassName(), Qt::CaseInsensitive) == 0;
+    TFormBaseReportFast::ExecuteReport(formClass, session, key, modal, tree,
+                                       FinPrintTemplateFile(byClass ? templatePath : templateFile), reportKind, param,
+                                       printKind, filterName, fileSuffix, templatePath);
 }
 
 void TFormFinDocPrint::ExecuteReportEx(const TReportFormClass &formClass, TDMSession *session, const QVariant &key,
@@ -140,11 +145,18 @@ QString FinDocPrintEntriesSQL()
 
 void RegisterFinDocPrintForms()
 {
-    for (const TReportFormClass *form : {&TFormFinMoneyDocPrint::Class(), &TFormFinPrimaryDocPrint::Class()})
+    const std::pair<const TReportFormClass *, QString> forms[] = {
+        {&TFormFinMoneyDocPrint::Class(), QStringLiteral("Денежный документ")},
+        {&TFormFinPrimaryDocPrint::Class(), QStringLiteral("Первичный документ")},
+    };
+    // Print entries find a report form by name, and an entry "-<class>" by
+    // its form class.
+    for (const auto &[form, caption] : forms) {
         if (!FindReportForm(form->ClassName()))
-            RegisterFlowReportForm(*form, form == &TFormFinMoneyDocPrint::Class()
-                                              ? QStringLiteral("Денежный документ")
-                                              : QStringLiteral("Первичный документ"));
+            RegisterFlowReportForm(*form, caption);
+        if (!FindFormClass(form->ClassName()))
+            RegisterFormClass(*form, caption);
+    }
     // After the journals' nodes and processes.
     RegisterSchemaScript(QStringLiteral("finance_forms.print.entries"), FinanceDocumentsDataOrder + 10,
                          FinDocPrintEntriesSQL());

@@ -19,7 +19,9 @@ public:
     static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
 
     // The template of the entry must be there before any window opens: a
-    // missing one is refused with its name.
+    // missing one is refused with its name. Entries name the form ("<class>",
+    // the template as the report file) or its class ("-<class>", the template
+    // as the entry's file path).
     static void ExecuteReport(const TReportFormClass &formClass, TDMSession *session, const QVariant &key, bool modal,
                               TFormTreeNode *tree, const QString &templateFile, int reportKind, const QVariant &param,
                               const QString &printKind, const QString &filterName, const QString &fileSuffix,

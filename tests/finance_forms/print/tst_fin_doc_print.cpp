@@ -8,6 +8,7 @@
 #include "fin_forms_fixture.h"
 
 #include "form_registry.h"
+#include "journal/flow_print_services.h"
 #include "model/flow_process.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneydoc/fin_money_doc_tree.h"
@@ -132,6 +133,11 @@ protected:
     // do, printing the selected documents together) or as a window.
     static QString PrintFrom(TFormFlowcxDoc *journal, const char *formClass)
     {
+        return Printed([journal] { journal->PrintDocuments(false, 0, false); }, formClass);
+    }
+
+    static QString Printed(const std::function<void()> &print, const char *formClass)
+    {
         QPointer<TFormFinDocPrint> modal;
         QString text;
         QTimer watch;
@@ -145,7 +151,7 @@ protected:
             form->close();
         });
         watch.start(10);
-        journal->PrintDocuments(false, 0, false);
+        print();
         watch.stop();
         if (modal || !text.isEmpty())
             return text;
@@ -336,6 +342,20 @@ TEST_F(FinDocPrint, ThePackedStoreOfTheProgramPrintsTheSame)
     const QString text = PrintFrom(journal, "TFormFinMoneyDocPrint");
     EXPECT_PRINTED(text, QStringLiteral("Приходный кассовый ордер № ") + QString::number(qint64(MoneyNum(in))));
     EXPECT_PRINTED(text, QStringLiteral("Сумма прописью: ") + InWords(10));
+}
+
+TEST_F(FinDocPrint, AnEntryNamingTheFormClassTakesItsFilePathAsTheTemplate)
+{
+    const TObjectID in = MoneyDoc<TpdFinMoneyDoc2>(QStringLiteral("FIN_MD_CASH_IN"), 5, 10, QString(), 0);
+    TFWPtr<TpdFlowDoc> doc(TPDObject::CreateById<TpdFinMoneyDoc2>(session, in));
+    const QString text = Printed(
+        [&] {
+            RunPrintForm(doc.get(), QStringLiteral("-TFormFinMoneyDocPrint"),
+                         QStringLiteral("TFormFinMoneyDocPrint\\PaymentOrder.frf"), QString(), QVariant(in.toInt()),
+                         false, false, QVariant(), 0);
+        },
+        "TFormFinMoneyDocPrint");
+    EXPECT_PRINTED(text, QStringLiteral("Платежное поручение № ") + QString::number(qint64(MoneyNum(in))));
 }
 
 TEST_F(FinDocPrint, AMissingTemplateIsRefusedByNameAndNothingOpens)
