@@ -14,6 +14,7 @@
 #include "moneydoc/fin_money_doc_forms.h"
 #include "orgs/fin_org_forms.h"
 #include "primary/fin_primary_forms.h"
+#include "print/fin_doc_print.h"
 #include "settings/fin_constants_form.h"
 #include "processes/fin_process_forms.h"
 
@@ -35,4 +36,5 @@ void RegisterFinanceFormsModule()
     RegisterCardPaymentCards();
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
+    RegisterFinDocPrintForms();
 }

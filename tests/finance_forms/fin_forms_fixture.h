@@ -10,6 +10,7 @@
 #include "finance_forms_module.h"
 #include "finance_module.h"
 #include "form_base_db.h"
+#include "form_services.h"
 #include "grid/grid_view.h"
 #include "list/form_base_cx_grid.h"
 #include "list/list_params.h"
@@ -46,17 +47,36 @@ protected:
         auto params = std::make_unique<TParamsCxGrid>();
         params->ListNumber = listNumber;
         params->FilterValue = filter;
+        auto *form = Keep<F>(std::move(params));
+        form->ListController().ListNumber = listNumber;
+        form->show();
+        return form;
+    }
+
+    // A shown journal of the class, opened from its task-tree node.
+    template<class F>
+    F *Journal()
+    {
+        auto params = std::make_unique<TParamsCxGrid>();
+        params->TreeNode = FormServices()->FindTreeNodeByNum(F::GetTreeID());
+        auto *form = Keep<F>(std::move(params));
+        form->show();
+        return form;
+    }
+
+    // A form made with the parameters, kept until the test ends.
+    template<class F>
+    F *Keep(std::unique_ptr<TParamsCxGrid> params)
+    {
         // Rows written behind the session's back are seen by its next transaction.
         session->Commit();
         auto *form =
             static_cast<F *>(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"), session));
-        form->ListController().ListNumber = listNumber;
         form->setAttribute(Qt::WA_DeleteOnClose, false);
         Opened opened;
         opened.params = std::move(params);
         opened.form.reset(form);
         forms.push_back(std::move(opened));
-        form->show();
         return form;
     }
 

@@ -146,23 +146,6 @@ protected:
         Direct(QStringLiteral("insert into fin_contract (contract_id, num, psum_doc) values (%1, %1, 0)").arg(id));
     }
 
-    template<class F>
-    F *Journal()
-    {
-        auto params = std::make_unique<TParamsCxGrid>();
-        params->TreeNode = FormServices()->FindTreeNodeByNum(F::GetTreeID());
-        session->Commit();
-        auto *form =
-            static_cast<F *>(TFormBaseDB::CreateWithParams(F::Class(), params.get(), QStringLiteral("DEF"), session));
-        form->setAttribute(Qt::WA_DeleteOnClose, false);
-        Opened opened;
-        opened.params = std::move(params);
-        opened.form.reset(form);
-        forms.push_back(std::move(opened));
-        form->show();
-        return form;
-    }
-
     static QList<int> Ids(TFormBaseCxGrid *form)
     {
         QList<int> ids;
