@@ -6,6 +6,7 @@
 #include "banksettings/fin_bank_kassa_form.h"
 #include "books/fin_small_forms.h"
 #include "contracts/fin_contract_forms.h"
+#include "kassacards/fin_cash_card.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
 #include "money/fin_money_control_form.h"
@@ -31,6 +32,7 @@ void RegisterFinanceFormsModule()
     RegisterMoneyControlForm();
     RegisterPrimaryForms();
     RegisterMoneyCards();
+    RegisterCashCards();
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
 }
