@@ -5,6 +5,7 @@
 
 #include "moneycards/money_cards_fixture.h"
 
+#include "articles/fin_article.h"
 #include "kassacards/fin_cash_card.h"
 #include "editors/qrb_reference_edits.h"
 #include "settings/fin_settings.h"
@@ -197,6 +198,55 @@ TEST_F(CashCardsTest, ACopiedLineIsPostedAndEdited)
         TPDListDataset *lines = card->ListController().Dataset();
         EXPECT_EQ(lines->RecordCount(), 2);
         EXPECT_TRUE(lines->IsEditing());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << Said().toStdString();
+}
+
+TEST_F(CashCardsTest, TheExternalCardPutsTheVatLineFirstOnlyWithoutBalance)
+{
+    auto article = MakeOwned(New<TpdArticle>());
+    article->SetKod(QStringLiteral("НДС"));
+    article->SetName(QStringLiteral("НДС полученный"));
+    article->Save();
+    SetFinArticleNdsIn(session, article.get());
+    session->Commit();
+    for (const char *distrib : {"F", "T"}) {
+        SCOPED_TRACE(distrib);
+        TFWPtr<TpdFinMoneyDoc2> doc(NewDoc(120, distrib));
+        doc->SetPsumNds(20);
+        doc->Save();
+        session->Commit();
+        RunCard<TFormFinMoneyDoc2CashOrgDlg>(doc.get(), emEdit, [&](TFormFinMoneyDoc2CashOrgDlg *card) {
+            card->AddLine();
+            const auto lines = card->MoneyDoc()->MoneyLines();
+            if (QLatin1String(distrib) == QLatin1String("T")) {
+                ASSERT_EQ(lines.size(), 1);
+                EXPECT_DOUBLE_EQ(lines.first()->PsumIn(), 120);
+                return;
+            }
+            ASSERT_EQ(lines.size(), 2);
+            EXPECT_EQ(lines.first()->FinArticleID(), article->GetID());
+            EXPECT_DOUBLE_EQ(lines.first()->PsumIn(), 20);
+            EXPECT_DOUBLE_EQ(lines.last()->PsumIn(), 100) << "the rest after the VAT line";
+        });
+        EXPECT_TRUE(errors.isEmpty()) << Said().toStdString();
+    }
+}
+
+TEST_F(CashCardsTest, APaySheetLineWithoutDebtTakesTheRestBeforeItsPostWithBalance)
+{
+    TFWPtr<TpdFinMoneyDoc2> doc(NewDoc<TpdFinMoneyDoc2Out>(100, "T"));
+    RunCard<TFormFinMoneyDoc2CashMolDlg>(doc.get(), emEdit, [&](TFormFinMoneyDoc2CashMolDlg *card) {
+        TpdFinMoneyDoc2 *copy = card->MoneyDoc();
+        ASSERT_EQ(copy->LinesMode(), MoneyLinesMode::Normal);
+        StoredLine(copy, 30);
+        card->ListController().LoadList();
+        TPDListDataset *lines = card->ListController().Dataset();
+        lines->Edit();
+        card->CurrentLine()->SetPsumOut(0);
+        lines->Post();
+        EXPECT_DOUBLE_EQ(card->CurrentLine()->PsumOut(), 100) << "the whole rest once its own sum is gone";
+        EXPECT_DOUBLE_EQ(copy->PSumOst(), 0) << "the rest recomputed after the post";
     });
     EXPECT_TRUE(errors.isEmpty()) << Said().toStdString();
 }
