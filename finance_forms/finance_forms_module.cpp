@@ -7,6 +7,7 @@
 #include "books/fin_small_forms.h"
 #include "cardpay/fin_card_money_card.h"
 #include "contracts/fin_contract_forms.h"
+#include "kassacards/fin_cash_card.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
 #include "money/fin_money_control_form.h"
@@ -34,6 +35,7 @@ void RegisterFinanceFormsModule()
     RegisterPrimaryForms();
     RegisterMoneyCards();
     RegisterCardPaymentCards();
+    RegisterCashCards();
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
     RegisterFinDocPrintForms();

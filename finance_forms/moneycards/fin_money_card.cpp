@@ -1,4 +1,5 @@
 #include "moneycards/fin_money_card.h"
+#include "moneycards/fin_money_card_parts.h"
 
 #include "books/fin_common.h"
 #include "dataset/pd_list_dataset.h"
@@ -57,11 +58,6 @@ constexpr int CardContractsByFilterList = 3;
 
 const QString CardBandDebt = QStringLiteral("Оплачиваемый документ");
 const QString CardBandSaldo = QStringLiteral("Сальдо по операции");
-
-double CardRound5(double value)
-{
-    return std::round(value * 1e5) / 1e5;
-}
 
 QList<TObjectID> CardPickedIds(const QVariant &value)
 {
@@ -296,16 +292,7 @@ void TFormFinMoneyDoc2OrgDlg::BuildHead()
 
 void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
 {
-    TqrbEditCore::TEditorEvent exit = editor->OnExit();
-    editor->OnExit() = [this, exit, after](QObject *sender) {
-        // An editor with nothing to refresh ends its own exit with an
-        // abort; what the card does after it still has to run.
-        try {
-            if (exit)
-                exit(sender);
-        } catch (const EAbort &) {}
-        Guarded(after);
-    };
+    ChainEditorExit(editor, after);
 }
 
 void TFormFinMoneyDoc2OrgDlg::BuildLineColumns()
@@ -376,8 +363,7 @@ TpdFinMoneyDoc2 *TFormFinMoneyDoc2OrgDlg::MoneyDoc() const
 
 TpdFinMoneyLine2Org *TFormFinMoneyDoc2OrgDlg::CurrentLine() const
 {
-    TPDListDataset *lines = ListController().Dataset();
-    return lines && lines->Active() ? dynamic_cast<TpdFinMoneyLine2Org *>(lines->GetCurrentObject()) : nullptr;
+    return CurrentMoneyLine(ListController());
 }
 
 int TFormFinMoneyDoc2OrgDlg::Column(const QString &fieldName) const
@@ -387,22 +373,12 @@ int TFormFinMoneyDoc2OrgDlg::Column(const QString &fieldName) const
 
 void TFormFinMoneyDoc2OrgDlg::SetColumnVisible(const QString &fieldName, bool visible)
 {
-    const int index = Column(fieldName);
-    if (index < 0)
-        return;
-    TGridColumn column = Grid()->Column(index);
-    column.Visible = visible;
-    Grid()->UpdateColumn(index, column);
+    ShowGridColumn(Grid(), fieldName, visible);
 }
 
 void TFormFinMoneyDoc2OrgDlg::SetBandVisible(const QString &caption, bool visible)
 {
-    const int index = Grid()->FindBand(caption);
-    if (index < 0)
-        return;
-    TGridBand band = Grid()->Band(index);
-    band.Visible = visible;
-    Grid()->SetBand(index, band);
+    ShowGridBand(Grid(), caption, visible);
 }
 
 TrsStorage *TFormFinMoneyDoc2OrgDlg::ConfigStorage()
@@ -442,20 +418,13 @@ void TFormFinMoneyDoc2OrgDlg::RecalcRest()
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc)
         return;
-    // The lines changed the rest even when the head did not.
-    doc->SetModified(true);
-    doc->SetPSumOst(doc->CalcPSumOst());
+    RefreshUnallocatedRest(doc);
     ShowHead();
 }
 
 void TFormFinMoneyDoc2OrgDlg::ReloadLines(TObjectID locate)
 {
-    TPDListDataset *lines = ListController().Dataset();
-    if (lines->Active() && lines->IsEditing())
-        lines->Post();
-    ListController().LoadList();
-    if (!locate.isNull())
-        lines->Locate(QStringLiteral("ID"), IDToStr(locate));
+    ReloadMoneyLines(ListController(), locate);
     RecalcRest();
 }
 
@@ -465,11 +434,7 @@ void TFormFinMoneyDoc2OrgDlg::GiveStoredDefaults(TpdFinMoneyDoc2 *doc)
 {
     TrsStorage *storage = ConfigStorage();
     TDMSession *session = GetSession();
-    TObjectID own = GetOrgId();
-    if (auto *pdr = dynamic_cast<TpdPdr *>(GetPdr(session)); pdr && !pdr->OrgId().isNull())
-        own = pdr->OrgId();
-    if (!own.isNull())
-        doc->SetOrgSobstvID(own);
+    GiveOwnOrganisation(session, doc);
     if (doc->CurrencyId().isNull())
         doc->SetCurrencyId(GetBaseCurrencyId());
     // A key never written gives nothing: identifier 1 would be whatever
@@ -537,14 +502,7 @@ void TFormFinMoneyDoc2OrgDlg::ShowDocument()
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc)
         return;
-    const bool incoming = doc->GetDirection() == 1;
-    SetColumnVisible(QStringLiteral("PsumIn"), incoming);
-    SetColumnVisible(QStringLiteral("PsumOut"), !incoming);
-    if (const int account = Column(QStringLiteral("FinBalance.Kod")); account >= 0) {
-        TGridColumn column = Grid()->Column(account);
-        column.Caption = incoming ? QStringLiteral("К-т") : QStringLiteral("Д-т");
-        Grid()->UpdateColumn(account, column);
-    }
+    ShowDirectionColumns(Grid(), doc->GetDirection() == 1);
     m_balance->setChecked(doc->Distributes());
     m_x->setChecked(doc->X() == 1);
     ApplyBalanceMode();
@@ -565,14 +523,7 @@ void TFormFinMoneyDoc2OrgDlg::ApplyBalanceMode()
 
 bool TFormFinMoneyDoc2OrgDlg::KeepControlEditable(const QString &controlName) const
 {
-    TpdFinMoneyDoc2 *doc = MoneyDoc();
-    if (!doc || doc->ProcessStatusID() == FlowStatus::InWork)
-        return false;
-    for (QWidget *control : m_accountingControls) {
-        if (control->objectName() == controlName)
-            return true;
-    }
-    return controlName == QLatin1String("FinBalance.Kod");
+    return KeepsAccountingEditable(MoneyDoc(), m_accountingControls, controlName);
 }
 
 // --- lines ---
@@ -806,37 +757,8 @@ void TFormFinMoneyDoc2OrgDlg::CounterpartyTyped(const QString &text)
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc || GetEditMode() == emView)
         return;
-    const QString typed = text.trimmed();
-    if (typed.isEmpty()) {
-        doc->SetOrgId(TObjectID());
-        ShowHead();
-        return;
-    }
-    if (!doc->OrgId().isNull() && doc->Org()->Name() == typed)
-        return;
-    // The query quotes the text itself.
-    TFWPtr<TpdOrgList> found(TPDList::CreateBySQLFile<TpdOrgList>(GetSession(), &TpdOrg::Class(), {UpperCp1251(typed)},
-                                                                  {QStringLiteral("aName")},
-                                                                  QStringLiteral("CreateLikeName")));
-    if (found->GetCount() == 0) {
-        FormMessage(QStringLiteral("Внимание"), QStringLiteral("Организация ") + typed + QStringLiteral(" не найдена"),
-                    TMsgKind::Warning);
-    } else if (found->GetCount() == 1) {
-        doc->SetOrgId(found->GetItem(0)->GetID());
+    if (TypeMoneyDocCounterparty(GetSession(), doc, text))
         MarkModified();
-    } else {
-        TSelectParams params;
-        params.Session = GetSession();
-        params.KeyField = QStringLiteral("ID");
-        params.FilterValue = typed;
-        if (SelectFromReferenceBook(CardBookOrg, params)) {
-            const QList<TObjectID> picked = CardPickedIds(params.KeyValue);
-            if (!picked.isEmpty()) {
-                doc->SetOrgId(picked.first());
-                MarkModified();
-            }
-        }
-    }
     ShowHead();
 }
 
@@ -845,15 +767,8 @@ void TFormFinMoneyDoc2OrgDlg::ArticleTyped(const QString &text)
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc || GetEditMode() == emView)
         return;
-    const QString typed = text.trimmed();
-    if (typed.isEmpty() || (!doc->FinArticleID().isNull() && doc->FinArticle()->ShortName() == typed))
-        return;
-    const TObjectID id =
-        ResolveReferenceValue(GetSession(), CardBookArticle, 0, typed, doc->FinArticleID(), GetDkTypeCode(), false);
-    if (!id.isNull() && id != doc->FinArticleID()) {
-        doc->SetFinArticleID(id);
+    if (TypeMoneyDocArticle(GetSession(), doc, text, GetDkTypeCode()))
         MarkModified();
-    }
     ShowHead();
 }
 
@@ -862,19 +777,76 @@ void TFormFinMoneyDoc2OrgDlg::FoundationExecute()
     TpdFinMoneyDoc2 *doc = MoneyDoc();
     if (!doc || GetEditMode() == emView)
         return;
-    TSelectParams params;
-    params.Session = GetSession();
-    params.KeyField = QStringLiteral("name");
-    if (!SelectFromReferenceBook(CardBookFoundation, params))
+    const int picked = PickMoneyDocFoundation(GetSession(), doc);
+    if (picked == 0)
         return;
-    const QString name = params.KeyValue.toString();
-    if (name.isEmpty())
-        return;
-    const QString current = doc->Foundation();
-    doc->SetFoundation(current.isEmpty() ? name : name + QLatin1Char(' ') + current);
     MarkModified();
     ShowHead();
-    m_foundation->setCursorPosition(int(name.size()) + 1);
+    m_foundation->setCursorPosition(picked + 1);
+}
+
+// --- head commands shared with the cash cards ---
+
+bool TypeMoneyDocCounterparty(TDMSession *session, TpdFinMoneyDoc2 *doc, const QString &text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        const bool had = !doc->OrgId().isNull();
+        doc->SetOrgId(TObjectID());
+        return had;
+    }
+    if (!doc->OrgId().isNull() && doc->Org()->Name() == typed)
+        return false;
+    // The query quotes the text itself.
+    TFWPtr<TpdOrgList> found(TPDList::CreateBySQLFile<TpdOrgList>(
+        session, &TpdOrg::Class(), {UpperCp1251(typed)}, {QStringLiteral("aName")}, QStringLiteral("CreateLikeName")));
+    if (found->GetCount() == 0) {
+        FormMessage(QStringLiteral("Внимание"), QStringLiteral("Организация ") + typed + QStringLiteral(" не найдена"),
+                    TMsgKind::Warning);
+        return false;
+    }
+    if (found->GetCount() == 1) {
+        doc->SetOrgId(found->GetItem(0)->GetID());
+        return true;
+    }
+    TSelectParams params;
+    params.Session = session;
+    params.KeyField = QStringLiteral("ID");
+    params.FilterValue = typed;
+    if (!SelectFromReferenceBook(CardBookOrg, params))
+        return false;
+    const QList<TObjectID> picked = CardPickedIds(params.KeyValue);
+    if (picked.isEmpty())
+        return false;
+    doc->SetOrgId(picked.first());
+    return true;
+}
+
+bool TypeMoneyDocArticle(TDMSession *session, TpdFinMoneyDoc2 *doc, const QString &text, int dkCode)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty() || (!doc->FinArticleID().isNull() && doc->FinArticle()->ShortName() == typed))
+        return false;
+    const TObjectID id = ResolveReferenceValue(session, CardBookArticle, 0, typed, doc->FinArticleID(), dkCode, false);
+    if (id.isNull() || id == doc->FinArticleID())
+        return false;
+    doc->SetFinArticleID(id);
+    return true;
+}
+
+int PickMoneyDocFoundation(TDMSession *session, TpdFinMoneyDoc2 *doc)
+{
+    TSelectParams params;
+    params.Session = session;
+    params.KeyField = QStringLiteral("name");
+    if (!SelectFromReferenceBook(CardBookFoundation, params))
+        return 0;
+    const QString name = params.KeyValue.toString();
+    if (name.isEmpty())
+        return 0;
+    const QString current = doc->Foundation();
+    doc->SetFoundation(current.isEmpty() ? name : name + QLatin1Char(' ') + current);
+    return int(name.size());
 }
 
 void TFormFinMoneyDoc2OrgDlg::RecalcNdeExecute()
@@ -909,7 +881,7 @@ bool TFormFinMoneyDoc2OrgDlg::ValidateInput()
     if (lines->Active() && lines->IsEditing())
         lines->Post();
     doc->SetModified(true);
-    const double rest = CardRound5(doc->CalcPSumOst());
+    const double rest = RoundTo5(doc->CalcPSumOst());
     doc->SetPSumOst(rest);
     const auto back = [](const QString &text) {
         return FormAsk(QStringLiteral("Внимание"), text + QStringLiteral("\rВернуться к редактированию?"),

@@ -256,5 +256,16 @@ public:
     void PickEmployeeExecute();
 };
 
+// Head commands the cash cards share with the counterparty card. Each
+// changes the document only and tells whether it did.
+// The counterparty typed by hand: none found warns, one is taken, several
+// go through book No. 6001; an empty text clears it.
+bool TypeMoneyDocCounterparty(class TDMSession *session, TpdFinMoneyDoc2 *doc, const QString &text);
+// The article typed by hand, resolved with the debit/credit code.
+bool TypeMoneyDocArticle(TDMSession *session, TpdFinMoneyDoc2 *doc, const QString &text, int dkCode);
+// "Основ.": a name of book No. 12014 in front of the foundation; the name's
+// length, 0 when nothing was picked.
+int PickMoneyDocFoundation(TDMSession *session, TpdFinMoneyDoc2 *doc);
+
 // The six cards as document dialogs; safe to call again.
 void RegisterMoneyCards();
