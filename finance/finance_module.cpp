@@ -9,6 +9,7 @@
 #include "finance_schema.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
+#include "offset/fin_money_move.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
@@ -30,5 +31,6 @@ void RegisterFinanceModule()
     RegisterMoneyDocuments();
     RegisterPrimaryDocs();
     RegisterMoneyTurnover();
+    RegisterOffsetDocuments();
     RegisterCardStatementImports();
 }
