@@ -11,6 +11,7 @@
 #include "money/fin_money_control_form.h"
 #include "moneycards/fin_money_card.h"
 #include "moneydoc/fin_money_doc_forms.h"
+#include "offset/fin_offset_cards.h"
 #include "orgs/fin_org_forms.h"
 #include "primary/fin_primary_forms.h"
 #include "settings/fin_constants_form.h"
@@ -31,6 +32,7 @@ void RegisterFinanceFormsModule()
     RegisterMoneyControlForm();
     RegisterPrimaryForms();
     RegisterMoneyCards();
+    RegisterOffsetCards();
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
 }
