@@ -294,10 +294,10 @@ void TFormFinMoneyDoc2OrgDlg::BuildHead()
     AddHeadRow(QString(), rest);
 }
 
-void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
+void RunAfterEditorExit(TqrbDBEdit *editor, const std::function<void()> &after)
 {
     TqrbEditCore::TEditorEvent exit = editor->OnExit();
-    editor->OnExit() = [this, exit, after](QObject *sender) {
+    editor->OnExit() = [exit, after](QObject *sender) {
         // An editor with nothing to refresh ends its own exit with an
         // abort; what the card does after it still has to run.
         try {
@@ -306,6 +306,11 @@ void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::func
         } catch (const EAbort &) {}
         Guarded(after);
     };
+}
+
+void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
+{
+    RunAfterEditorExit(editor, after);
 }
 
 void TFormFinMoneyDoc2OrgDlg::BuildLineColumns()

@@ -256,5 +256,9 @@ public:
     void PickEmployeeExecute();
 };
 
+// Runs after the editor's own exit handler, even one that ends in an abort
+// (an editor with nothing to refresh ends its exit so).
+void RunAfterEditorExit(class TqrbDBEdit *editor, const std::function<void()> &after);
+
 // The six cards as document dialogs; safe to call again.
 void RegisterMoneyCards();

@@ -9,6 +9,7 @@
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "money/fin_money_control.h"
+#include "moneycards/fin_money_card.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneydoc/fin_money_line.h"
 #include "offset/fin_money_move.h"
@@ -76,10 +77,18 @@ TqrbDBButtonEdit *NewBookEditor(QWidget *panel, TDataSet *head, const QString &n
     return editor;
 }
 
-QComboBox *NewTypeOplBox(QWidget *panel)
+// The payment-way box of a card: a choice goes into its document.
+template<class Card>
+QComboBox *NewTypeOplBox(Card *card, QWidget *panel)
 {
     auto *box = new QComboBox(panel);
     box->setObjectName(QStringLiteral("cbTypeOpl"));
+    QObject::connect(box, &QComboBox::currentIndexChanged, card, [card](int index) {
+        if (TpdFinMoneyDoc2 *doc = card->MoneyDoc(); doc && index >= 0 && doc->TypeOpl() != index) {
+            doc->SetTypeOpl(index);
+            card->MarkModified();
+        }
+    });
     return box;
 }
 
@@ -102,18 +111,15 @@ TFormFinMoneyDoc2VzDlg::TFormFinMoneyDoc2VzDlg(QWidget *owner) : TFormFlowDocNum
     ListController().SetObjectClass(&TpdFinMoneyDoc2::Class());
     HideHeadRowOf(PanelHead(), ProcessEdit());
     HideHeadRowOf(PanelHead(), TypeEdit());
-    AddTextRow(QStringLiteral("edCurrency"), QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"), true);
-    AddTextRow(QStringLiteral("edPsum"), QStringLiteral("Сумма"), QStringLiteral("Psum"), true);
-    AddBookRow(QStringLiteral("edOrg"), QStringLiteral("Организация"), QStringLiteral("Org.Name"),
-               QStringLiteral("OrgId"), OffsetBookOrg);
-    m_typeOpl = NewTypeOplBox(PanelHead());
+    AddHeadRow(QStringLiteral("Валюта"), NewTextEditor(PanelHead(), DatasetHead(), QStringLiteral("edCurrency"),
+                                                       QStringLiteral("Currency.Kod"), true));
+    AddHeadRow(QStringLiteral("Сумма"),
+               NewTextEditor(PanelHead(), DatasetHead(), QStringLiteral("edPsum"), QStringLiteral("Psum"), true));
+    AddHeadRow(QStringLiteral("Организация"),
+               NewBookEditor(PanelHead(), DatasetHead(), QStringLiteral("edOrg"), QStringLiteral("Org.Name"),
+                             QStringLiteral("OrgId"), OffsetBookOrg));
+    m_typeOpl = NewTypeOplBox(this, PanelHead());
     AddHeadRow(QStringLiteral("Тип"), m_typeOpl);
-    connect(m_typeOpl, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (TpdFinMoneyDoc2 *doc = MoneyDoc(); doc && index >= 0 && doc->TypeOpl() != index) {
-            doc->SetTypeOpl(index);
-            MarkModified();
-        }
-    });
     m_x = new QCheckBox(QStringLiteral("X"), PanelHead());
     m_x->setObjectName(QStringLiteral("cbX"));
     AddHeadRow(QString(), m_x);
@@ -130,28 +136,13 @@ TFormFinMoneyDoc2VzDlg::TFormFinMoneyDoc2VzDlg(QWidget *owner) : TFormFlowDocNum
     toggleX->setShortcutContext(Qt::WindowShortcut);
     addAction(toggleX);
     connect(toggleX, &QAction::triggered, this, [this] { ToggleXExecute(); });
-    AddTextRow(QStringLiteral("edPSumOst"), QStringLiteral("Не разнесено"), QStringLiteral("PSumOst"), true);
+    AddHeadRow(QStringLiteral("Не разнесено"),
+               NewTextEditor(PanelHead(), DatasetHead(), QStringLiteral("edPSumOst"), QStringLiteral("PSumOst"), true));
     BuildLineColumns();
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
         if (Grid()->Column(column).FieldName == QLatin1String("MoneyControlInfo"))
             Guarded([this] { PickDebt(); });
     });
-}
-
-TqrbDBEdit *TFormFinMoneyDoc2VzDlg::AddTextRow(const QString &name, const QString &caption, const QString &field,
-                                               bool readOnly)
-{
-    TqrbDBEdit *editor = NewTextEditor(PanelHead(), DatasetHead(), name, field, readOnly);
-    AddHeadRow(caption, editor);
-    return editor;
-}
-
-TqrbDBButtonEdit *TFormFinMoneyDoc2VzDlg::AddBookRow(const QString &name, const QString &caption,
-                                                     const QString &shownField, const QString &idField, int bookNum)
-{
-    TqrbDBButtonEdit *editor = NewBookEditor(PanelHead(), DatasetHead(), name, shownField, idField, bookNum);
-    AddHeadRow(caption, editor);
-    return editor;
 }
 
 void TFormFinMoneyDoc2VzDlg::BuildLineColumns()
@@ -359,8 +350,9 @@ int TFormFinMoneyDoc2VzPrepayDlg::GetClosingDkType()
 TFormFinMoneyDoc2VzTransferDlg::TFormFinMoneyDoc2VzTransferDlg(QWidget *owner) : TFormFinMoneyDoc2VzPrepayDlg(owner)
 {
     setWindowTitle(QStringLiteral("Переброска денег"));
-    AddBookRow(QStringLiteral("edOrgSobstv"), QStringLiteral("Организация"), QStringLiteral("OrgSobstv.Name"),
-               QStringLiteral("OrgSobstvID"), OffsetBookOrg);
+    AddHeadRow(QStringLiteral("Организация"),
+               NewBookEditor(PanelHead(), DatasetHead(), QStringLiteral("edOrgSobstv"),
+                             QStringLiteral("OrgSobstv.Name"), QStringLiteral("OrgSobstvID"), OffsetBookOrg));
 }
 
 TObjectID TFormFinMoneyDoc2VzTransferDlg::GetDebtOrgId()
@@ -464,20 +456,6 @@ void TFormFinMoneyConvDlg::AddOwnOrgRow(const QString &name, const QString &capt
     });
 }
 
-void TFormFinMoneyConvDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
-{
-    TqrbEditCore::TEditorEvent exit = editor->OnExit();
-    editor->OnExit() = [exit, after](QObject *sender) {
-        // An editor with nothing to refresh ends its own exit with an abort;
-        // what the card does after it still has to run.
-        try {
-            if (exit)
-                exit(sender);
-        } catch (const EAbort &) {}
-        Guarded(after);
-    };
-}
-
 void TFormFinMoneyConvDlg::SumLeft()
 {
     TpdFinMoneyDoc2 *doc = MoneyDoc();
@@ -573,7 +551,7 @@ TFormFinMoneyConvDlgOrg::TFormFinMoneyConvDlgOrg(QWidget *owner) : TFormFinMoney
     m_to->setText(QStringLiteral("Купили"));
     AddOwnOrgRow(QStringLiteral("edOrgSobstv"), QStringLiteral("Организация"), QStringLiteral("OrgSobstv.Name"),
                  &TpdFinMoneyDoc2::SetOrgSobstvID);
-    RunAfterExitOf(m_psum, [this] { SumLeft(); });
+    RunAfterEditorExit(m_psum, [this] { SumLeft(); });
 }
 
 void TFormFinMoneyConvDlgOrg::OpenEditing()
@@ -606,15 +584,9 @@ TFormFinMoneyMoveMolDlg::TFormFinMoneyMoveMolDlg(QWidget *owner) : TFormFinMoney
     AddOwnOrgRow(QStringLiteral("edOrg"), QStringLiteral("организации"), QStringLiteral("Org.Name"),
                  &TpdFinMoneyDoc2::SetOrgId);
     m_psum = AddTextRow(QStringLiteral("edPsum"), QStringLiteral("Сумма"), QStringLiteral("Psum"));
-    RunAfterExitOf(m_psum, [this] { SumLeft(); });
-    m_typeOpl = NewTypeOplBox(PanelHead());
+    RunAfterEditorExit(m_psum, [this] { SumLeft(); });
+    m_typeOpl = NewTypeOplBox(this, PanelHead());
     AddHeadRow(QStringLiteral("Тип"), m_typeOpl);
-    connect(m_typeOpl, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (TpdFinMoneyDoc2 *doc = MoneyDoc(); doc && index >= 0 && doc->TypeOpl() != index) {
-            doc->SetTypeOpl(index);
-            MarkModified();
-        }
-    });
     AddTextRow(QStringLiteral("edRem"), QStringLiteral("Примечание"), QStringLiteral("Rem"));
     AddCashRestRow();
 }

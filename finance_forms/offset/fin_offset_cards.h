@@ -66,9 +66,6 @@ protected:
     class TBehaviour;
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
-    TqrbDBEdit *AddTextRow(const QString &name, const QString &caption, const QString &field, bool readOnly);
-    TqrbDBButtonEdit *AddBookRow(const QString &name, const QString &caption, const QString &shownField,
-                                 const QString &idField, int bookNum);
     // The lines and the head shown again.
     void ShowAll();
 
@@ -137,8 +134,6 @@ protected:
     // A read-only organisation row whose button picks an own organisation.
     void AddOwnOrgRow(const QString &name, const QString &caption, const QString &shownField,
                       void (TpdFinMoneyDoc2::*set)(TObjectID));
-    // After the editor's own exit handler, even one that ends in an abort.
-    void RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after);
     // Leaving "Сумма": totals, saved keeping its changed mark, head shown.
     void SumLeft();
     // The cashier's money of the document.
