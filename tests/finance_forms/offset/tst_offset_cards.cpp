@@ -340,3 +340,49 @@ TEST_F(OffsetCardsTest, MoveCardNeedsBothCashiersAndOrganisations)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OffsetCardsTest, AddModeTakesTheSessionsCashierAndOwnOrganisation)
+{
+    TFWPtr<TpdOrg> own(NewOrg(QStringLiteral("Своя")));
+    TFWPtr<TpdMol> mol(TPDObject::CreateById<TpdMol>(session, cashier));
+    SetMol(session, mol.get());
+    SetOrg(session, own.get());
+    TFWPtr<TpdFinMoneyConv> doc(NewDoc<TpdFinMoneyConv>(0, "F", false));
+    doc->SetOrgSobstvID(TObjectID());
+    doc->Save();
+    RunCard<TFormFinMoneyConvDlgOrg>(doc.get(), emAdd, [&](TFormFinMoneyConvDlgOrg *card) {
+        EXPECT_EQ(card->MoneyDoc()->MolSrcId(), cashier);
+        EXPECT_EQ(card->MoneyDoc()->OrgSobstvID(), own->GetID());
+    });
+    SetMol(session, nullptr);
+    SetOrg(session, nullptr);
+}
+
+TEST_F(OffsetCardsTest, NewDocumentShowsItsErrorAndGoesOnWithAFreshDocument)
+{
+    TFWPtr<TpdFinMoneyConv> doc(NewDoc<TpdFinMoneyConv>(0, "F"));
+    const int before = Count(QStringLiteral("select count(*) from fin_money_doc"));
+    RunCard<TFormFinMoneyConvDlg>(doc.get(), emEdit, [&](TFormFinMoneyConvDlg *card) {
+        card->MoneyDoc()->SetRem(QStringLiteral("changed"));
+        card->MarkModified();
+        dialogs.messages.clear();
+        card->findChild<QAction *>(QStringLiteral("aNewDoc"))->trigger();
+        EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Ошибка: Валюты не заполнены.")});
+        EXPECT_EQ(card->GetEditMode(), int(emEdit)) << "the same document stays";
+
+        auto *conv = dynamic_cast<TpdFinMoneyConv *>(card->MoneyDoc());
+        conv->SetCurrToID(USD);
+        const TObjectID first = conv->GetID();
+        dialogs.answers = {mrNo};
+        card->findChild<QPushButton *>(QStringLiteral("btNew"))->click();
+        EXPECT_EQ(card->GetEditMode(), int(emAdd));
+        EXPECT_NE(card->MoneyDoc()->GetID(), first);
+        EXPECT_TRUE(dynamic_cast<TpdFinMoneyConv *>(card->MoneyDoc())->CurrToID().isNull())
+            << "a new document from the card's starting object";
+    });
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from fin_money_doc")), before + 1);
+}
+
+} // namespace
