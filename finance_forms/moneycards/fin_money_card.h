@@ -256,6 +256,10 @@ public:
     void PickEmployeeExecute();
 };
 
+// "Новый": the card's document cleared, filled from the object the card
+// was opened with (none: left empty) without its lines, and stored as a new one.
+void RestartFromStart(class TpdFlowDocDatNum *doc, TPDObject *start);
+
 // Runs after the editor's own exit handler, even one that ends in an abort
 // (an editor with nothing to refresh ends its exit so).
 void RunAfterEditorExit(class TqrbDBEdit *editor, const std::function<void()> &after);

@@ -526,13 +526,7 @@ void TFormFinMoneyConvDlg::NewDocumentExecute()
         if ((IsModified() || doc->Modified()) && (!ValidateInput() || !ApplyChanges()))
             return;
         GetSession()->Commit();
-        doc->Clear();
-        if (m_start)
-            doc->GetDMObject()->CopyObject(doc, m_start.get(), m_start->metaObject());
-        doc->GetLines()->Clear();
-        doc->SetID(TObjectID());
-        doc->SetModified(true);
-        doc->Save();
+        RestartFromStart(doc, m_start.get());
         SetEditMode(emAdd);
         OpenEditing();
         RefreshCashRest();
