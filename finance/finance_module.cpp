@@ -10,6 +10,7 @@
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneyold/fin_money_old.h"
+#include "offset/fin_money_move.h"
 #include "operations/fin_operations.h"
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
@@ -32,5 +33,6 @@ void RegisterFinanceModule()
     RegisterOldMoneyDocuments();
     RegisterPrimaryDocs();
     RegisterMoneyTurnover();
+    RegisterOffsetDocuments();
     RegisterCardStatementImports();
 }

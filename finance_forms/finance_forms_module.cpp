@@ -13,6 +13,7 @@
 #include "money/fin_money_control_form.h"
 #include "moneycards/fin_money_card.h"
 #include "moneydoc/fin_money_doc_forms.h"
+#include "offset/fin_offset_cards.h"
 #include "orgs/fin_org_forms.h"
 #include "primary/fin_primary_forms.h"
 #include "print/fin_doc_print.h"
@@ -36,6 +37,7 @@ void RegisterFinanceFormsModule()
     RegisterMoneyCards();
     RegisterCardPaymentCards();
     RegisterCashCards();
+    RegisterOffsetCards();
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
     RegisterFinDocPrintForms();

@@ -156,7 +156,7 @@ public:
     double RateNds() const { return m_rateNds; }
     void SetRateNds(double value);
     double PsumNds() const { return m_psumNds; }
-    void SetPsumNds(double value) { SetMoneyDocSum(m_psumNds, value); }
+    virtual void SetPsumNds(double value) { SetMoneyDocSum(m_psumNds, value); }
     QString Employes() const { return m_employes; }
     void SetEmployes(const QString &value) { SetStringValue(m_employes, value); }
     TObjectID DocIDPay() const { return m_docIdPay; }

@@ -46,22 +46,27 @@ QString ProcessRows(int treeNum, const TJournalProcess (&processes)[N])
 {
     QString sql;
     for (size_t i = 0; i < N; ++i) {
-        const qint64 id = -(qint64(treeNum) * 100 + qint64(i) + 1);
         const TJournalProcess &p = processes[i];
-        sql += QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, %2, 0, 0, 0);\n")
-                   .arg(id)
-                   .arg(Literal(p.kod));
-        sql += QStringLiteral("INSERT INTO flow_process_in (id, kod, name, pd_class, form, sequences_id, tree_id, "
-                              "tree_num) VALUES (%1, %2, %3, %4, %5, %1, %6, %7);\n")
-                   .arg(id)
-                   .arg(Literal(p.kod), Literal(p.name), Literal(p.pdClass), Literal(p.card))
-                   .arg(-qint64(treeNum))
-                   .arg(treeNum);
+        sql += JournalProcessSQL(-(qint64(treeNum) * 100 + qint64(i) + 1), treeNum, p.kod, p.name, p.pdClass, p.card);
     }
     return sql;
 }
 
 } // namespace
+
+QString JournalProcessSQL(qint64 id, int treeNum, const char *kod, const char *name, const char *pdClass,
+                          const char *card)
+{
+    return QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, %2, 0, 0, 0);\n")
+               .arg(id)
+               .arg(Literal(kod)) +
+           QStringLiteral("INSERT INTO flow_process_in (id, kod, name, pd_class, form, sequences_id, tree_id, "
+                          "tree_num) VALUES (%1, %2, %3, %4, %5, %1, %6, %7);\n")
+               .arg(id)
+               .arg(Literal(kod), Literal(name), Literal(pdClass), Literal(card))
+               .arg(-qint64(treeNum))
+               .arg(treeNum);
+}
 
 QStringList MoneyJournalProcessCodes(int treeNum)
 {

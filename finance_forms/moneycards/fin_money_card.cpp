@@ -290,6 +290,19 @@ void TFormFinMoneyDoc2OrgDlg::BuildHead()
     AddHeadRow(QString(), rest);
 }
 
+void RestartFromStart(TpdFlowDocDatNum *doc, TPDObject *start)
+{
+    doc->Clear();
+    doc->GetLines()->Clear();
+    if (start)
+        doc->GetDMObject()->CopyObject(doc, start, start->metaObject());
+    // The starting object's lines are not the new document's.
+    doc->GetLines()->Clear();
+    doc->SetID(TObjectID());
+    doc->SetModified(true);
+    doc->Save();
+}
+
 void TFormFinMoneyDoc2OrgDlg::RunAfterExitOf(TqrbDBEdit *editor, const std::function<void()> &after)
 {
     ChainEditorExit(editor, after);
@@ -926,14 +939,7 @@ void TFormFinMoneyDoc2OrgDlg::NewDocumentExecute()
         }
         TDMSession *session = GetSession();
         session->Commit();
-        doc->Clear();
-        doc->GetLines()->Clear();
-        if (m_start)
-            doc->GetDMObject()->CopyObject(doc, m_start.get(), m_start->metaObject());
-        doc->GetLines()->Clear();
-        doc->SetID(TObjectID());
-        doc->SetModified(true);
-        doc->Save();
+        RestartFromStart(doc, m_start.get());
         SetEditMode(emAdd);
         OpenEditing();
         ListController().LoadList();

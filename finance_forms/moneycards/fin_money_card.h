@@ -266,6 +266,9 @@ bool TypeMoneyDocArticle(TDMSession *session, TpdFinMoneyDoc2 *doc, const QStrin
 // "Основ.": a name of book No. 12014 in front of the foundation; the name's
 // length, 0 when nothing was picked.
 int PickMoneyDocFoundation(TDMSession *session, TpdFinMoneyDoc2 *doc);
+// "Новый": the card's document cleared, filled from the object the card
+// was opened with (none: left empty) without its lines, and stored as a new one.
+void RestartFromStart(class TpdFlowDocDatNum *doc, TPDObject *start);
 
 // The six cards as document dialogs; safe to call again.
 void RegisterMoneyCards();
