@@ -1,6 +1,7 @@
 #include "moneydoc/fin_money_journals.h"
 
 #include "dataset/fw_dataset.h"
+#include "dataset/pd_list_dataset.h"
 #include "document/flow_pd_doc.h"
 #include "document/flow_pd_doc_numdat.h"
 #include "form_dialogs.h"
