@@ -5,6 +5,7 @@
 #include "articles/fin_smeta_forms.h"
 #include "banksettings/fin_bank_kassa_form.h"
 #include "books/fin_small_forms.h"
+#include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
@@ -33,4 +34,5 @@ void RegisterFinanceFormsModule()
     RegisterMoneyCards();
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
+    RegisterKassirForms();
 }

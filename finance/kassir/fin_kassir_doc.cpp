@@ -477,4 +477,5 @@ void RegisterKassirReports()
     RegisterPDClass(TpdFinKassirDoc::Class(), TpdFinKassirDoc::GetClassCaption());
     RegisterPDClass(TpdFinKassirLine::Class(), TpdFinKassirLine::GetClassCaption());
     RegisterKassirMappers();
+    RegisterKassirTree();
 }

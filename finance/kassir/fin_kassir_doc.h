@@ -263,4 +263,7 @@ protected:
     TpdFinKassirLineList() = default;
 };
 
+// The classes, their mappers and the cash book's task-tree nodes; safe to
+// call again.
 void RegisterKassirReports();
+void RegisterKassirTree();
