@@ -1,6 +1,7 @@
 #include "kassir/fin_kassir_forms.h"
 
 #include "form_registry.h"
+#include "kassir/fin_kassir_card.h"
 #include "fw_user_dialogs.h"
 #include "grid/grid_view.h"
 #include "kassir/fin_kassir_doc.h"
@@ -207,6 +208,7 @@ bool TFormFinRepKassirDoc::GetTemplateVariable(const QString &name, QVariant &va
 
 void RegisterKassirForms()
 {
+    RegisterKassirCard();
     if (!FindFormClass(TFormFinKassirDoc::Class().ClassName()))
         RegisterFormClass(TFormFinKassirDoc::Class(), KassirJournalCaption);
     if (!FindReportForm(TFormFinRepKassirDoc::Class().ClassName()))
