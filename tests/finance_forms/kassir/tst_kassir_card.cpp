@@ -2,47 +2,26 @@
 // and number taken on leaving the holder, the rows by kind, loading and
 // deleting the turnover and the save refusals.
 
-#include "fin_forms_fixture.h"
+#include "kassir_forms_fixture.h"
 
 #include "form_base_db.h"
 #include "kassir/fin_kassir_card.h"
 #include "kassir/fin_kassir_doc.h"
 #include "modal_run.h"
 #include "process/proc_operations.h"
-#include "scripted_dialogs.h"
-#include "settings/fin_settings.h"
-#include "staff/ref_employes.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
 
-class KassirCard : public FinFormsTest
+class KassirCard : public KassirFormsTest
 {
 protected:
     void SetUp() override
     {
-        FinFormsTest::SetUp();
-        SetUserDialogs(&dialogs);
-        auto mol = MakeOwned(TFWObject::Create<TpdMol>(session));
-        mol->SetTabNum(QStringLiteral("31"));
-        mol->Save();
-        cashier = mol->GetID();
-        SetKassirUseMol(session, false);
+        KassirFormsTest::SetUp();
         SetKassirPeriod(session, kpDecade);
         SetKassirDate(session, TDateTime::fromDate(QDate(2026, 3, 1)));
         session->Commit();
-    }
-
-    void TearDown() override
-    {
-        SetUserDialogs(nullptr);
-        FinFormsTest::TearDown();
-    }
-
-    void Exec(const QString &sql)
-    {
-        auto query = session->CreateQuery();
-        session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
     }
 
     void Money(int id, const char *dat, double sum)
@@ -78,9 +57,6 @@ protected:
     }
 
     TFWPtr<TpdFinKassirDoc> NewReport() { return MakeOwned(TFWObject::Create<TpdFinKassirDoc>(session)); }
-
-    ScriptedDialogs dialogs;
-    TObjectID cashier;
 };
 
 TEST_F(KassirCard, ANewReportTakesItsNumberAndPeriodFromTheHolder)

@@ -2,17 +2,13 @@
 // database: the journal of cashier reports, and the printed cash book run
 // through the shipped script and template.
 
-#include "fin_forms_fixture.h"
+#include "kassir_forms_fixture.h"
 
 #include "kassir/fin_kassir_doc.h"
 #include "kassir/fin_kassir_forms.h"
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
-#include "scripted_dialogs.h"
-#include "settings/fin_settings.h"
 #include "source_folder.h"
-#include "staff/ref_employes.h"
-#include "staff/ref_people.h"
 
 #include <QAction>
 #include <QDir>
@@ -21,36 +17,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-class KassirForms : public FinFormsTest
+class KassirForms : public KassirFormsTest
 {
 protected:
-    void SetUp() override
-    {
-        FinFormsTest::SetUp();
-        SetUserDialogs(&dialogs);
-        auto people = MakeOwned(TFWObject::Create<TpdPeople>(session));
-        people->SetName(QStringLiteral("Петрова"));
-        people->Save();
-        auto mol = MakeOwned(TFWObject::Create<TpdMol>(session));
-        mol->SetTabNum(QStringLiteral("21"));
-        mol->SetPeopleID(people->GetID());
-        mol->Save();
-        cashier = mol->GetID();
-        SetKassirUseMol(session, false);
-    }
-
-    void TearDown() override
-    {
-        SetUserDialogs(nullptr);
-        FinFormsTest::TearDown();
-    }
-
-    void Exec(const QString &sql)
-    {
-        auto query = session->CreateQuery();
-        session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
-    }
-
     // A report of the cashier in BYN, 11.03-20.03.2026, number 5, with its
     // previous report ending at 100 and two money documents of its period.
     void ReportWithDocuments()
@@ -81,9 +50,6 @@ protected:
         report->FillLines();
         session->Commit();
     }
-
-    ScriptedDialogs dialogs;
-    TObjectID cashier;
 };
 
 TEST_F(KassirForms, ANewDatabaseHasTheCashBookNodes)
