@@ -3,9 +3,11 @@
 #include "form_registry.h"
 #include "kassir/fin_kassir_card.h"
 #include "fw_user_dialogs.h"
+#include "fw_variant.h"
 #include "grid/grid_view.h"
 #include "kassir/fin_kassir_doc.h"
 #include "list/list_controller.h"
+#include "moneydoc/fin_money_doc.h"
 #include "reference_pickers.h"
 #include "script/script_engine.h"
 
@@ -37,6 +39,27 @@ TFormFinRepKassirDoc::TPickHook &KassirPickHook()
 {
     static TFormFinRepKassirDoc::TPickHook hook;
     return hook;
+}
+
+// The values both printed cash books give their templates; datBeg is what
+// each calls "DatBeg".
+bool KassirTemplateValue(TpdFinKassirDoc *report, const QString &name, const QString &datBeg, QVariant &value)
+{
+    if (!report)
+        return false;
+    if (name.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
+        value = report->CurrencyId().isNull() ? QString() : report->Currency()->Kod();
+    else if (name.compare(QLatin1String("PSumCurrIn"), Qt::CaseInsensitive) == 0)
+        value = report->PsumCurrIn();
+    else if (name.compare(QLatin1String("DatEnd"), Qt::CaseInsensitive) == 0)
+        value = KassirDateText(report->Dat());
+    else if (name.compare(QLatin1String("DatBeg"), Qt::CaseInsensitive) == 0)
+        value = datBeg;
+    else if (name.compare(QLatin1String("MolName"), Qt::CaseInsensitive) == 0)
+        value = report->MolId().isNull() ? QString() : report->Mol()->Name();
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -189,21 +212,49 @@ void TFormFinRepKassirDoc::AddScriptVariables(TScript &script)
 
 bool TFormFinRepKassirDoc::GetTemplateVariable(const QString &name, QVariant &value)
 {
-    if (!m_report)
-        return false;
-    if (name.compare(QLatin1String("Currency"), Qt::CaseInsensitive) == 0)
-        value = m_report->CurrencyId().isNull() ? QString() : m_report->Currency()->Kod();
-    else if (name.compare(QLatin1String("PSumCurrIn"), Qt::CaseInsensitive) == 0)
-        value = m_report->PsumCurrIn();
-    else if (name.compare(QLatin1String("DatEnd"), Qt::CaseInsensitive) == 0)
-        value = KassirDateText(m_report->Dat());
-    else if (name.compare(QLatin1String("DatBeg"), Qt::CaseInsensitive) == 0)
-        value = ReportText();
-    else if (name.compare(QLatin1String("MolName"), Qt::CaseInsensitive) == 0)
-        value = m_report->MolId().isNull() ? QString() : m_report->Mol()->Name();
-    else
-        return false;
+    return KassirTemplateValue(m_report.get(), name, ReportText(), value);
+}
+
+// --- "Кассовый ордер" ---
+
+TFormFinRepKassirDocOld::TFormFinRepKassirDocOld(QWidget *owner) : TFormBaseReport(owner)
+{
+    setWindowTitle(KassirBookCaption);
+}
+
+TFormFinRepKassirDocOld::~TFormFinRepKassirDocOld() = default;
+
+const TPDClass *TFormFinRepKassirDocOld::GetPDObjectClass() const
+{
+    return &TpdFinMoneyDoc2Bank::Class();
+}
+
+const TPDListClass *TFormFinRepKassirDocOld::GetPDListClass() const
+{
+    return &TpdFinMoneyDoc2List::Class();
+}
+
+void TFormFinRepKassirDocOld::BuildReportList()
+{
+    const TObjectID key = StrToID(Variant::ToString(ReportKey));
+    TFWPtr<TpdFinKassirDoc> report = MakeOwned(TFWObject::Create<TpdFinKassirDoc>(GetSession()));
+    report->Load(key);
+    m_report = std::move(report);
+    ReportList.reset(TpdFinMoneyDoc2List::CreateByKassirDoc(GetSession(), key));
+}
+
+bool TFormFinRepKassirDocOld::CheckSettings()
+{
+    TFormBaseReport::CheckSettings();
+    if (ReportKind == 0)
+        ReportKind = 1;
     return true;
+}
+
+bool TFormFinRepKassirDocOld::GetTemplateVariable(const QString &name, QVariant &value)
+{
+    const QString datBeg = m_report ? KassirDateText(m_report->DatBeg()) : QString();
+    return KassirTemplateValue(m_report.get(), name, datBeg, value);
 }
 
 void RegisterKassirForms()
@@ -213,4 +264,6 @@ void RegisterKassirForms()
         RegisterFormClass(TFormFinKassirDoc::Class(), KassirJournalCaption);
     if (!FindReportForm(TFormFinRepKassirDoc::Class().ClassName()))
         RegisterFlowReportForm(TFormFinRepKassirDoc::Class(), KassirBookCaption);
+    if (!FindReportForm(TFormFinRepKassirDocOld::Class().ClassName()))
+        RegisterFlowReportForm(TFormFinRepKassirDocOld::Class(), QStringLiteral("Кассовый ордер"));
 }

@@ -73,5 +73,32 @@ private:
     TFWPtr<TpdFinKassirDoc> m_report;
 };
 
+// "Кассовый ордер": one cashier report (report kind 1, the report's
+// identifier as the key) printed with its money documents as the rows; the
+// report's own figures are the template's values.
+class TFormFinRepKassirDocOld : public TFormBaseReport
+{
+    Q_OBJECT
+    REPORT_FORM_CLASS(TFormFinRepKassirDocOld, TFormBaseReport)
+
+public:
+    explicit TFormFinRepKassirDocOld(QWidget *owner = nullptr);
+    ~TFormFinRepKassirDocOld() override;
+
+    static QString GetPackageName() { return QStringLiteral("fin_optional_.bpl"); }
+
+    const TPDClass *GetPDObjectClass() const override;
+    const TPDListClass *GetPDListClass() const override;
+    // The report of the key and its money documents as the rows.
+    void BuildReportList() override;
+    bool CheckSettings() override;
+    int GetVisiblePages() const override { return PageTemplateBit; }
+    bool GetTemplateVariable(const QString &name, QVariant &value) override;
+    TpdFinKassirDoc *Report() const { return m_report.get(); }
+
+private:
+    TFWPtr<TpdFinKassirDoc> m_report;
+};
+
 // The forms in the form registries; safe to call again.
 void RegisterKassirForms();

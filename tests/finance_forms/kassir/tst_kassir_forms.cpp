@@ -6,6 +6,8 @@
 
 #include "kassir/fin_kassir_doc.h"
 #include "kassir/fin_kassir_forms.h"
+#include "form_registry.h"
+#include "modal_run.h"
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
 #include "source_folder.h"
@@ -37,9 +39,10 @@ protected:
                  .arg(mol));
         for (const auto &[id, dat, sum, note] :
              {std::tuple{101, "2026-03-12", 50.0, "взнос"}, std::tuple{102, "2026-03-14", -20.0, "возврат"}})
-            Exec(QStringLiteral("insert into fin_money_doc (money_doc_id, dat, num, psum, psum_doc, status, x, "
-                                "type_opl, mol_tgt_id, currency_id, foundation) values (%1, '%2', %1, %3, %4, 2, 0, "
-                                "0, %5, -933, '%6')")
+            Exec(QStringLiteral(
+                     "insert into fin_money_doc (money_doc_id, dat, num, psum, psum_doc, status, x, "
+                     "type_opl, mol_tgt_id, currency_id, foundation, numstr, rem) values (%1, '%2', %1, %3, %4, 2, "
+                     "0, 0, %5, -933, '%6', '%1', '%6')")
                      .arg(id)
                      .arg(QString::fromLatin1(dat))
                      .arg(std::abs(sum))
@@ -137,5 +140,39 @@ TEST_F(KassirForms, ThePrintedCashBookHoldsTheReportsFigures)
           QStringLiteral("Остаток на начало: 100"), QStringLiteral("взнос"), QStringLiteral("возврат"),
           QStringLiteral("12.03.2026"), QStringLiteral("50,00"), QStringLiteral("20,00"),
           QStringLiteral("Приход за период: 50"), QStringLiteral("Расход за период: 20")})
+        EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
+}
+
+TEST_F(KassirForms, TheOlderCashOrderPrintsTheReportWithItsDocuments)
+{
+    ReportWithDocuments();
+    const bool packed = PackedMode;
+    const QString folder = ReportsFolder;
+    const auto restore = qScopeGuard([&] {
+        PackedMode = packed;
+        ReportsFolder = folder;
+    });
+    QTemporaryDir reports;
+    ASSERT_TRUE(QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/TFormFinRepKassirDocOld.frf"),
+                            reports.filePath(QStringLiteral("TFormFinRepKassirDocOld.frf"))));
+    PackedMode = false;
+    ReportsFolder = reports.path();
+    ASSERT_NE(FindReportForm(QStringLiteral("TFormFinRepKassirDocOld")), nullptr);
+    QString page;
+    RunWithModal<TFormFinRepKassirDocOld, bool>(
+        [&](TFormFinRepKassirDocOld *form) {
+            if (form->Preview()->Report().PageCount() > 0)
+                page = form->Preview()->Report().PageText(0);
+            form->close();
+        },
+        [&] {
+            ShowReportForDocument(TFormFinRepKassirDocOld::Class(), session, 1, 2, nullptr);
+            return true;
+        });
+    for (const QString &expected :
+         {QStringLiteral("Отчет кассира за 11.03.2026 - 20.03.2026"), QStringLiteral("Кассир: Петрова"),
+          QStringLiteral("Валюта: BYN"), QStringLiteral("Остаток на начало: 100"), QStringLiteral("взнос"),
+          QStringLiteral("возврат"), QStringLiteral("50,00"), QStringLiteral("-20,00"),
+          QStringLiteral("Оборот за период: 30")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
 }
