@@ -6,6 +6,7 @@
 
 #include "fin_forms_fixture.h"
 
+#include "script/shared_data.h"
 #include "scripted_dialogs.h"
 #include "settings/fin_settings.h"
 #include "staff/ref_employes.h"
@@ -31,6 +32,8 @@ protected:
 
     void TearDown() override
     {
+        PackedMode = m_packed;
+        ReportsFolder = m_reportsFolder;
         SetUserDialogs(nullptr);
         FinFormsTest::TearDown();
     }
@@ -42,6 +45,18 @@ protected:
         session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
     }
 
+    // Report scripts and templates read from the folder on disk until the
+    // test ends.
+    void ReadReportsFrom(const QString &folder)
+    {
+        PackedMode = false;
+        ReportsFolder = folder;
+    }
+
     ScriptedDialogs dialogs;
     TObjectID cashier;
+
+private:
+    const bool m_packed = PackedMode;
+    const QString m_reportsFolder = ReportsFolder;
 };

@@ -116,20 +116,13 @@ TEST_F(KassirForms, ThePrintedCashBookHoldsTheReportsFigures)
     EXPECT_EQ(value("MolName"), QStringLiteral("Петрова"));
 
     // The shipped script and template, read from disk.
-    const bool packed = PackedMode;
-    const QString folder = ReportsFolder;
-    const auto restore = qScopeGuard([&] {
-        PackedMode = packed;
-        ReportsFolder = folder;
-    });
     QTemporaryDir reports;
     QDir().mkpath(reports.filePath(QStringLiteral("TFormFinRepKassirDoc")));
     for (const char *file : {"TFormFinRepKassirDoc.sqlib", "TFormFinRepKassirDoc.frf"})
         ASSERT_TRUE(QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/TFormFinRepKassirDoc/") +
                                     QString::fromLatin1(file),
                                 reports.filePath(QStringLiteral("TFormFinRepKassirDoc/") + QString::fromLatin1(file))));
-    PackedMode = false;
-    ReportsFolder = reports.path();
+    ReadReportsFrom(reports.path());
     form->show();
     ASSERT_TRUE(form->SetActivePage(1));
     const TPreparedReport &report = form->Preview()->Report();
@@ -146,17 +139,10 @@ TEST_F(KassirForms, ThePrintedCashBookHoldsTheReportsFigures)
 TEST_F(KassirForms, TheOlderCashOrderPrintsTheReportWithItsDocuments)
 {
     ReportWithDocuments();
-    const bool packed = PackedMode;
-    const QString folder = ReportsFolder;
-    const auto restore = qScopeGuard([&] {
-        PackedMode = packed;
-        ReportsFolder = folder;
-    });
     QTemporaryDir reports;
     ASSERT_TRUE(QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/TFormFinRepKassirDocOld.frf"),
                             reports.filePath(QStringLiteral("TFormFinRepKassirDocOld.frf"))));
-    PackedMode = false;
-    ReportsFolder = reports.path();
+    ReadReportsFrom(reports.path());
     ASSERT_NE(FindReportForm(QStringLiteral("TFormFinRepKassirDocOld")), nullptr);
     QString page;
     RunWithModal<TFormFinRepKassirDocOld, bool>(
