@@ -7,6 +7,7 @@
 #include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
+#include "kassir/fin_kassir_doc.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneyold/fin_money_old.h"
@@ -31,6 +32,7 @@ void RegisterFinanceModule()
     RegisterMoneyControl();
     RegisterMoneyDocuments();
     RegisterOldMoneyDocuments();
+    RegisterKassirReports();
     RegisterPrimaryDocs();
     RegisterMoneyTurnover();
     RegisterOffsetDocuments();

@@ -6,6 +6,7 @@
 #include "banksettings/fin_bank_kassa_form.h"
 #include "books/fin_small_forms.h"
 #include "cardpay/fin_card_money_card.h"
+#include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
 #include "kassacards/fin_cash_card.h"
 #include "money/fin_debt_form.h"
@@ -41,4 +42,5 @@ void RegisterFinanceFormsModule()
     RegisterMoneyDocForms();
     RegisterBankKassaForm();
     RegisterFinDocPrintForms();
+    RegisterKassirForms();
 }

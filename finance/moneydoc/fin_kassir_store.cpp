@@ -6,6 +6,8 @@
 #include "settings/fin_settings.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
+#include "fw_ptr.h"
+#include "kassir/fin_kassir_doc.h"
 
 namespace {
 
@@ -55,29 +57,18 @@ ALTER TABLE fin_kassir_line ADD FOREIGN KEY (mol_id) REFERENCES employes;
 ALTER TABLE fin_money_doc ADD FOREIGN KEY (fin_kassir_line_id) REFERENCES fin_kassir_line;
 )sql";
 
-// The report's figures with the closing rest of its lines.
-const char ReportSelect[] =
-    "select first 1 d.fin_kassir_doc_id, d.status, d.dat, d.num, p.name, "
-    "(select coalesce(sum(l.psum_curr_out), 0) from fin_kassir_line l where l.fin_kassir_doc_id = "
-    "d.fin_kassir_doc_id) "
-    "from fin_kassir_doc d left join flow_process_in p on p.id = d.flow_process_in_id ";
-
-TKassirReportInfo ReadReport(TDMSession *session, const QString &sql, const TSQLParams &params)
+TKassirReportInfo KassirInfoOf(TpdFinKassirDoc *report)
 {
     TKassirReportInfo info;
-    auto query = session->CreateQuery();
-    session->ExecuteSQL(query.get(), sql, &params, nullptr);
-    if (query->IsEmpty())
+    if (!report || !report->HasID())
         return info;
-    query->First();
     info.found = true;
-    info.id = IDFromValue(query->RawValue(0));
-    info.statusId = query->RawIsNull(1) ? TObjectID() : IDFromValue(query->RawValue(1));
-    if (!query->RawDateTime(2, info.dat))
-        info.dat = TDateTime();
-    info.num = query->RawIsNull(3) ? 0 : query->RawValue(3).toDouble();
-    info.processName = query->RawValue(4).toString();
-    info.psumCurrOut = query->RawIsNull(5) ? 0 : query->RawValue(5).toDouble();
+    info.id = report->GetID();
+    info.statusId = report->ProcessStatusID();
+    info.dat = report->Dat();
+    info.num = report->Num();
+    info.processName = report->FlowProcessName();
+    info.psumCurrOut = report->PsumCurrOut();
     return info;
 }
 
@@ -86,36 +77,20 @@ TKassirReportInfo ReadReport(TDMSession *session, const QString &sql, const TSQL
 TKassirReportInfo LatestClosedKassirReport(TDMSession *session, int typeOpl, TObjectID holderId, TObjectID currencyId,
                                            TDateTime before)
 {
-    QString sql = QString::fromLatin1(ReportSelect) +
-                  QStringLiteral("where d.currency_id = :currency and d.type_opl = :kind and d.dat < :dat and "
-                                 "d.status = 2");
-    TSQLParams params;
-    params.SetValue(QStringLiteral("currency"), IDValue(currencyId));
-    params.SetValue(QStringLiteral("kind"), typeOpl);
-    params.SetValue(QStringLiteral("dat"), before.toQDateTime());
-    if (!holderId.isNull()) {
-        if (typeOpl == 0 && GetKassirUseMol(session)) {
-            sql += QStringLiteral(" and d.mol_id = :holder");
-            params.SetValue(QStringLiteral("holder"), IDValue(holderId));
-        } else if (typeOpl == 1 && GetKassirUseAcc(session)) {
-            sql += QStringLiteral(" and d.bank_acc_org_id = :holder");
-            params.SetValue(QStringLiteral("holder"), IDValue(holderId));
-        }
-    }
-    return ReadReport(session, sql + QStringLiteral(" order by d.dat desc"), params);
+    TFWPtr<TpdFinKassirDoc> report(
+        TpdFinKassirDoc::CreatePrevious(session, typeOpl, before, currencyId, holderId, true));
+    return KassirInfoOf(report.get());
 }
 
 TKassirReportInfo KassirReportOfLine(TDMSession *session, TObjectID kassirLineId)
 {
     if (kassirLineId.isNull())
         return {};
-    TSQLParams params;
-    params.SetValue(QStringLiteral("line"), IDValue(kassirLineId));
-    return ReadReport(session,
-                      QString::fromLatin1(ReportSelect) +
-                          QStringLiteral("where d.fin_kassir_doc_id = (select fin_kassir_doc_id from fin_kassir_line "
-                                         "where fin_kassir_line_id = :line)"),
-                      params);
+    TFWPtr<TpdFinKassirLine> line = MakeOwned(TFWObject::Create<TpdFinKassirLine>(session));
+    line->Load(kassirLineId);
+    if (!line->HasID())
+        return {};
+    return KassirInfoOf(line->KassirDoc());
 }
 
 void RegisterKassirSchema()

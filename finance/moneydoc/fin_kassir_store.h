@@ -1,7 +1,7 @@
 #pragma once
 
 // The cashier reports' two tables and the two readings money documents need
-// from them: the latest closed report of a money holder (its closing rest
+// from them, answered by the cashier-report finders: the latest closed report of a money holder (its closing rest
 // starts a cash rest) and the report a report line belongs to (a document
 // in a closed report cannot be re-opened).
 

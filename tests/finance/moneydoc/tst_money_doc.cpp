@@ -445,7 +445,10 @@ TEST_F(MoneyDocBehaviourTest, ReopenRefusedWhileTheCashierReportIsClosed)
     }
     EXPECT_EQ(doc->ProcessStatusID(), FlowStatus::Closed);
 
+    // The reports are read through their mapper, whose cache sees plain SQL
+    // only after a commit.
     Exec(QStringLiteral("update fin_kassir_doc set status = 1 where fin_kassir_doc_id = 80"));
+    session->Commit();
     doc->Open();
     EXPECT_EQ(doc->ProcessStatusID(), FlowStatus::InWork);
     EXPECT_EQ(
