@@ -6,6 +6,7 @@
 #include "print/print_designer.h"
 #include "print/print_preview.h"
 #include "print_fixture.h"
+#include "report/form_report_base.h"
 #include "source_folder.h"
 
 #include <QAction>
@@ -87,6 +88,13 @@ QStringList PreparedTexts(const TPrintTemplate &t, TMemDataset &orders)
         value = QStringLiteral("<%1>").arg(name);
         return true;
     });
+    // And the report forms' own functions (amounts in words, months) alike.
+    engine.SetFunctionHandler(
+        [](const TPrintFunctionCall &call, QVariant &value) {
+            value = QStringLiteral("<%1>").arg(call.name);
+            return true;
+        },
+        TFormBaseReportBase::ReportFunctionNames());
     const TPreparedReport report = engine.Prepare();
     QStringList pages;
     for (int i = 0; i < report.PageCount(); ++i)

@@ -5,6 +5,7 @@
 // through the export procedure, the renumbering of cash documents (all or
 // nothing), the payment-lines list and the frames' columns.
 
+#include "dataset/pd_list_dataset.h"
 #include "fin_forms_fixture.h"
 
 #include "document/flow_pd_doc.h"
