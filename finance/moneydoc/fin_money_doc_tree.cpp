@@ -91,5 +91,7 @@ void RegisterMoneyDocTree()
                                                QStringLiteral("TFormFinMoneyDoc2Mol"), 12059, 59) +
                              TreeNodeInsertSQL(-12089, FinanceFolderID, QStringLiteral("Список платежей по операциям"),
                                                library, QStringLiteral("TFormFinMoneyLine2Org"), 12089, 89) +
+                             TreeNodeInsertSQL(-12060, FinanceFolderID, QStringLiteral("Линии банковской выписки"),
+                                               library, QStringLiteral("TFormFinMoneyDocContract"), 12060, 60) +
                              ProcessRows(12085, MoneyOperations) + ProcessRows(12059, CashMoves));
 }

@@ -178,11 +178,14 @@ public:
     // The lines of the documents of an organisation that are not in status 1,
     // of the contract and its appendices (contract 0: any), posted between
     // the dates (only when from is positive), not yet in a reconciliation act.
+    // The items are of itemClass (none: plain lines).
     static TpdFinMoneyDocContractList *CreateForAct(TFWObject *owner, TDateTime dateTo, TDateTime dateFrom,
-                                                    TObjectID contractId, TObjectID orgId);
+                                                    TObjectID contractId, TObjectID orgId,
+                                                    const TPDClass *itemClass = nullptr);
     // The lines whose document lies in the working period, with the caller's
     // condition over the line (alias a) and its document (alias b).
-    static TpdFinMoneyDocContractList *CreateByFilter(TFWObject *owner, const QString &condition);
+    static TpdFinMoneyDocContractList *CreateByFilter(TFWObject *owner, const QString &condition,
+                                                      const TPDClass *itemClass = nullptr);
     // The line that wrote the turnover record (none or one).
     static TpdFinMoneyDocContractList *CreateByOborot(TFWObject *owner, TObjectID oborotId);
     // The other payments of a debt record, newest first.
@@ -504,6 +507,7 @@ class TpdBankSrcContract : public TpdFinBankContract
     Q_PROPERTY(TObjectID MoneyControlId READ MoneyControlId WRITE SetMoneyControlId)
     Q_PROPERTY(TpdMoneyControl *MoneyControl READ MoneyControl)
     Q_PROPERTY(double SumSrc READ SumSrc)
+    Q_PROPERTY(TpdFinMoneyDoc *MoneyDoc READ GetMoneyDoc)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }

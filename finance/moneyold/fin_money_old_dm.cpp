@@ -421,10 +421,10 @@ TpdFinMoneyDocList *TpdFinMoneyDocList::CreateOfDoc(TFWObject *owner, const TPDC
 
 TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateForAct(TFWObject *owner, TDateTime dateTo,
                                                                      TDateTime dateFrom, TObjectID contractId,
-                                                                     TObjectID orgId)
+                                                                     TObjectID orgId, const TPDClass *itemClass)
 {
     return CreateListFromMapper<IDMFinMoneyDocContractOld, TpdFinMoneyDocContractList>(
-        owner, &TpdFinMoneyDocContract::Class(),
+        owner, itemClass ? itemClass : &TpdFinMoneyDocContract::Class(),
         [&](IDMFinMoneyDocContractOld *dm) { dm->SelectForAct(dateTo, dateFrom, contractId, orgId); });
 }
 
@@ -434,10 +434,12 @@ TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateByOborot(TFWObject
         owner, &TpdFinMoneyDocContract::Class(), [&](IDMFinMoneyDocContractOld *dm) { dm->SelectByOborot(oborotId); });
 }
 
-TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateByFilter(TFWObject *owner, const QString &condition)
+TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateByFilter(TFWObject *owner, const QString &condition,
+                                                                       const TPDClass *itemClass)
 {
     return CreateListFromMapper<IDMFinMoneyDocContractOld, TpdFinMoneyDocContractList>(
-        owner, &TpdFinMoneyDocContract::Class(), [&](IDMFinMoneyDocContractOld *dm) { dm->SelectByFilter(condition); });
+        owner, itemClass ? itemClass : &TpdFinMoneyDocContract::Class(),
+        [&](IDMFinMoneyDocContractOld *dm) { dm->SelectByFilter(condition); });
 }
 
 TpdFinMoneyDocContractList *TpdFinMoneyDocContractList::CreateOfMoneyControl(TFWObject *owner, TObjectID lineId,

@@ -1,6 +1,7 @@
 #include "moneydoc/fin_money_columns.h"
 
 #include "grid/grid_view.h"
+#include "list/list_grid_fields.h"
 
 void BuildMoneyColumns(TGridView *grid, const QStringList &bands, const QList<TMoneyColumn> &columns)
 {
@@ -23,6 +24,16 @@ void BuildMoneyColumns(TGridView *grid, const QStringList &bands, const QList<TM
         column.Tag = 1;
         grid->AddColumn(column);
     }
+}
+
+void DeclareMoneyColumnFields(TDataSet *dataset, const QMetaObject *pdClass, TGridView *grid)
+{
+    QStringList paths;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->Column(i).FieldName.contains(QLatin1Char('.')))
+            paths << grid->Column(i).FieldName;
+    paths.removeDuplicates();
+    DeclareListFields(dataset, pdClass, paths);
 }
 
 int MoneyColumnOf(TGridView *grid, const QString &field)

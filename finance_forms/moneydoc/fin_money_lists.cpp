@@ -1,5 +1,6 @@
 #include "moneydoc/fin_money_lists.h"
 
+#include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
@@ -9,6 +10,7 @@
 #include "moneydoc/fin_money_columns.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneydoc/fin_money_line.h"
+#include "moneyold/fin_money_old.h"
 #include "sql/sql_object.h"
 
 #include <QAction>
@@ -49,6 +51,7 @@ TFormFinMoneyLine2Org::TFormFinMoneyLine2Org(QWidget *owner) : TFormBaseDBGrid(o
                        {"Разноска", "PSumInOut", 1},
                        {"Фин. статья", "FinArticle.Name", 2},
                        {"Организация", "Doc.Org.Name", 2}});
+    DeclareMoneyColumnFields(ListController().Dataset(), &TpdFinMoneyLine2Org::staticMetaObject, Grid());
 }
 
 QString TFormFinMoneyLine2Org::NumberedCondition(int listNumber, const QVariant &filter)
@@ -71,6 +74,86 @@ std::unique_ptr<TListBehaviour> TFormFinMoneyLine2Org::CreateBehaviour()
 }
 
 void TFormFinMoneyLine2Org::FormShow()
+{
+    SetReadOnly(true);
+    TFormBaseDBGrid::FormShow();
+    SetViewOnly(true);
+}
+
+// --- the bank statement lines ---
+
+class TFormFinMoneyDocContract::TBehaviour : public TFormBehaviour<TFormFinMoneyDocContract, TListBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+
+    TPDList *CreateNumberedList() override
+    {
+        const TPDClass *lines = &TpdBankSrcContract::Class();
+        if (List().ListNumber == 1) {
+            // The list's condition (the owner filter among others) speaks of
+            // the lines' own columns, which the lines' select shares with
+            // their documents: it is applied to the lines alone.
+            const QString condition = QStringLiteral("a.money_doc_contract_id in (select l.money_doc_contract_id from "
+                                                     "fin_money_doc_contract l where ") +
+                                      WhereCondition() + QLatin1Char(')');
+            return TpdFinMoneyDocContractList::CreateByFilter(List().Session(), condition, lines);
+        }
+        if (List().ListNumber == 2) {
+            TParamsCxGrid *params = Owner().GridParams();
+            const QVariantList filter = params ? params->FilterValue.toList() : QVariantList();
+            // Identifiers only: a missing or unreadable one matches nothing.
+            const auto idAt = [&filter](int index) {
+                try {
+                    return IDFromValue(filter.value(index));
+                } catch (const Exception &) {
+                    return TObjectID();
+                }
+            };
+            return TpdFinMoneyDocContractList::CreateForAct(List().Session(), TDateTime(), TDateTime(), idAt(1),
+                                                            idAt(0), lines);
+        }
+        return TListBehaviour::CreateNumberedList();
+    }
+};
+
+TFormFinMoneyDocContract::TFormFinMoneyDocContract(QWidget *owner) : TFormBaseDBGrid(owner)
+{
+    ListController().SetObjectClass(&TpdBankSrcContract::Class());
+    ListController().SetListClass(&TpdFinMoneyDocContractList::Class());
+    setWindowTitle(QStringLiteral("Линии банковской выписки"));
+    BuildMoneyColumns(Grid(),
+                      {QStringLiteral("Прочее"), QStringLiteral("Документ"), QStringLiteral("Зодолженоость"),
+                       QStringLiteral("Договор"), QStringLiteral("Разноска в вал. выписки"),
+                       QStringLiteral("Разноска в вал. договора")},
+                      {{"Изменен", "CHANGETIME", 0, false},
+                       {"Код", "ID", 0, false},
+                       {"Владелец", "OWNER", 0, false},
+                       {"Организация", "MoneyDoc.Org.Name"},
+                       {"Дата", "MoneyDoc.Dat", 1},
+                       {"№", "MoneyDoc.Num", 1},
+                       {"Процесс", "MoneyDoc.FlowProcessName", 1},
+                       {"№, Дата", "MoneyControl.TypeDoc", 2},
+                       {"Сумма", "SumSrc", 2},
+                       {"Приложение", "ContractName", 3},
+                       {"Фин. статья", "FinArticleShortName", 3},
+                       {"Валюта", "CurrencyKod", 4},
+                       {"Сумма выбытия", "PsumOut", 4},
+                       {"Сумма поступления", "PsumIn", 4},
+                       {"Курс", "Course", 5},
+                       {"Валюта", "MoneyDoc.Currency.Kod", 5},
+                       {"Сумма", "PSumCur", 5},
+                       {"НДС, %", "RateNDS", 5},
+                       {"Сумма НДС", "PSumNDS", 5}});
+    DeclareMoneyColumnFields(ListController().Dataset(), &TpdBankSrcContract::staticMetaObject, Grid());
+}
+
+std::unique_ptr<TListBehaviour> TFormFinMoneyDocContract::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+void TFormFinMoneyDocContract::FormShow()
 {
     SetReadOnly(true);
     TFormBaseDBGrid::FormShow();
@@ -128,4 +211,6 @@ void RegisterMoneyLineList()
 {
     if (!FindFormClass(TFormFinMoneyLine2Org::Class().ClassName()))
         RegisterFormClass(TFormFinMoneyLine2Org::Class(), QStringLiteral("Список платежей по операциям"));
+    if (!FindFormClass(TFormFinMoneyDocContract::Class().ClassName()))
+        RegisterFormClass(TFormFinMoneyDocContract::Class(), QStringLiteral("Линии банковской выписки"));
 }

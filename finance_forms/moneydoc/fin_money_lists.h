@@ -30,6 +30,29 @@ private:
     class TBehaviour;
 };
 
+// The lines of first-generation bank statements ("Линии банковской
+// выписки"), read-only. List 1 shows the lines of the working period under
+// the list's condition; list 2 the lines of an organisation (filter value 0)
+// and contract (filter value 1) not yet in a reconciliation act.
+class TFormFinMoneyDocContract : public TFormBaseDBGrid
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinMoneyDocContract, TFormBaseDBGrid)
+
+public:
+    explicit TFormFinMoneyDocContract(QWidget *owner = nullptr);
+    static int GetTreeID() { return 12060; }
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QString GetRevision() { return TFormBaseDBGrid::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+    void FormShow() override;
+
+private:
+    class TBehaviour;
+};
+
 // Money documents in the monitor form of another module.
 class TFrameMoneyDoc2 : public TFrameBasecxGrid
 {

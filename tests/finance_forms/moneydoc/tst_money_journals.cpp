@@ -197,8 +197,10 @@ protected:
 
 TEST_F(MoneyJournals, ANewDatabaseHasTheNodesAndAProcessPerKind)
 {
-    for (const auto &[num, form] :
-         {std::pair{12085, "TFormFinMoneyDocAll"}, {12059, "TFormFinMoneyDoc2Mol"}, {12089, "TFormFinMoneyLine2Org"}})
+    for (const auto &[num, form] : {std::pair{12085, "TFormFinMoneyDocAll"},
+                                    {12059, "TFormFinMoneyDoc2Mol"},
+                                    {12089, "TFormFinMoneyLine2Org"},
+                                    {12060, "TFormFinMoneyDocContract"}})
         EXPECT_EQ(Scalar(QStringLiteral("select count(*) from tree where num = %1 and form = '%2'")
                              .arg(num)
                              .arg(QString::fromLatin1(form)))
@@ -443,10 +445,35 @@ TEST_F(MoneyJournals, PaymentLinesOfOneDebt)
     Line(12, 1, IDToStr(other), QStringLiteral("70"));
     auto *list = Open<TFormFinMoneyLine2Org>(1, QVariant::fromValue(debt));
     EXPECT_EQ(Column(list, QStringLiteral("ID")), QStringList{QStringLiteral("11")});
+    EXPECT_EQ(Column(list, QStringLiteral("Doc.Num")), QStringList{QStringLiteral("1")}) << "read through the document";
     EXPECT_TRUE(list->ListController().IsReadOnly());
     EXPECT_FALSE(TFormFinMoneyLine2Org::NumberedCondition(1, QStringLiteral("1 or 1=1")).contains(QStringLiteral("or")))
         << "an identifier, never text";
     EXPECT_TRUE(TFormFinMoneyLine2Org::NumberedCondition(2, QVariant()).isEmpty());
+}
+
+TEST_F(MoneyJournals, BankStatementLinesOfTheWorkingPeriod)
+{
+    Contract(70);
+    const TObjectID debt = Debt(TObjectID::fromInt(70));
+    Doc(1, orgIn, 7, 1);
+    Line(11, 1, IDToStr(debt), QStringLiteral("70"));
+    Line(12, 1, QStringLiteral("null"), QStringLiteral("null"));
+    // The list keeps to the rows its user may see, as every list does.
+    Direct(QStringLiteral("update fin_money_doc_contract set owner = 'ADMINISTRATOR'"));
+    session->Commit();
+    QStringList errors;
+    SetExceptionHandler([&](const QString &message) { errors << message; });
+    auto *list = Open<TFormFinMoneyDocContract>(1);
+    SetExceptionHandler({});
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(SortedColumn(list, QStringLiteral("ID")), QStringList({QStringLiteral("11"), QStringLiteral("12")}));
+    EXPECT_EQ(Column(list, QStringLiteral("MoneyDoc.Num")), QStringList({QStringLiteral("7"), QStringLiteral("7")}));
+    EXPECT_TRUE(list->ListController().IsReadOnly());
+    for (const char *band : {"Документ", "Договор", "Разноска в вал. выписки", "Разноска в вал. договора"})
+        EXPECT_TRUE(std::any_of(list->Grid()->Bands().begin(), list->Grid()->Bands().end(), [&](const TGridBand &b) {
+            return b.Caption == QString::fromUtf8(band);
+        })) << band;
 }
 
 TEST_F(MoneyJournals, FramesShowTheirColumns)
