@@ -1,6 +1,7 @@
 #include "finance_module.h"
 
 #include "accounts/fin_accounts.h"
+#include "actsverki/fin_act_sverki.h"
 #include "articles/fin_articles.h"
 #include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
@@ -39,4 +40,5 @@ void RegisterFinanceModule()
     RegisterOffsetDocuments();
     RegisterCardStatementImports();
     RegisterKassaBooks();
+    RegisterActSverki();
 }

@@ -79,6 +79,10 @@ void SetOstByStatus(TDMSession *session, bool value);
 // Separate document numerators per currency.
 bool GetUseDifNum(TDMSession *session);
 void SetUseDifNum(TDMSession *session, bool value);
+// FIN_ACT_NOT_USE_APPLYED: reconciliation acts count their opening balances
+// from the database instead of carrying the previous act's.
+bool GetActNotUseApplyed(TDMSession *session);
+void SetActNotUseApplyed(TDMSession *session, bool value);
 
 // --- the cash book ---
 
