@@ -476,6 +476,28 @@ TEST_F(MoneyJournals, BankStatementLinesOfTheWorkingPeriod)
         })) << band;
 }
 
+TEST_F(MoneyJournals, BankStatementLinesOfAContractNotYetInAnAct)
+{
+    Contract(70);
+    Contract(71);
+    TFWPtr<TpdOrg> org(NewOrg(QStringLiteral("Контрагент")));
+    // Documents still in work are not offered to an act.
+    Doc(1, orgIn, 7, 1, 0, Byn, 2);
+    Doc(2, orgIn, 8, 1);
+    Direct(QStringLiteral("update fin_money_doc set org_id = %1").arg(IDToStr(org->GetID())));
+    Line(11, 1, QStringLiteral("null"), QStringLiteral("70"));
+    Line(12, 1, QStringLiteral("null"), QStringLiteral("70"));
+    Line(13, 1, QStringLiteral("null"), QStringLiteral("71"));
+    Line(14, 2, QStringLiteral("null"), QStringLiteral("70"));
+    Direct(QStringLiteral("insert into act_sverki_line (act_sverki_line_id, money_doc_contract_id) values (1, 12)"));
+    session->Commit();
+    auto *list = Open<TFormFinMoneyDocContract>(2, QVariantList{QVariant::fromValue(org->GetID()), 70});
+    EXPECT_EQ(Column(list, QStringLiteral("ID")), QStringList{QStringLiteral("11")});
+    // Identifiers only: text in place of the organisation matches nothing.
+    auto *other = Open<TFormFinMoneyDocContract>(2, QVariantList{QStringLiteral("1 or 1=1"), 70});
+    EXPECT_TRUE(Column(other, QStringLiteral("ID")).isEmpty());
+}
+
 TEST_F(MoneyJournals, FramesShowTheirColumns)
 {
     std::unique_ptr<TFrameMoneyDoc2> docs(TFrameBasecxGrid::Create<TFrameMoneyDoc2>(nullptr));
