@@ -7,6 +7,7 @@
 #include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
+#include "fine/fin_fine_doc.h"
 #include "kassir/fin_kassir_doc.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
@@ -37,4 +38,5 @@ void RegisterFinanceModule()
     RegisterMoneyTurnover();
     RegisterOffsetDocuments();
     RegisterCardStatementImports();
+    RegisterFineDocuments();
 }
