@@ -174,6 +174,25 @@ TpdFinMoneyLine2Org *TpdFinMoneyFineLine::MoneyDocContract()
     return GetRefObject(m_moneyDocContract, m_moneyDocContractId);
 }
 
+void TpdFinMoneyFineLine::InitNew()
+{
+    TpdFlowLineCur::InitNew();
+    auto *doc = dynamic_cast<TpdFinMoneyFineDoc *>(OwningDoc());
+    if (!doc)
+        return;
+    SetCurrencyId(doc->CurrencyId());
+    SetOrgId(doc->OrgId());
+    SetContractId(doc->ContractId());
+}
+
+bool TpdFinMoneyFineLine::RestChanged()
+{
+    if (MoneyControlId().isNull())
+        return false;
+    // Rests are compared to the precision the debts keep them.
+    return std::round((MoneyControl()->PsumOst() - m_psumRest) * 1e5) != 0;
+}
+
 void TpdFinMoneyFineLine::Delete()
 {
     TSaveScope scope(GetSession());

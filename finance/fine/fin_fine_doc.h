@@ -215,6 +215,10 @@ public:
     void SetPsumRest(double value) { SetOwnSum(m_psumRest, value); }
 
     const TPDClass *DocClass() override { return &TpdFinMoneyFineDoc::Class(); }
+    // A line added to a document takes its currency, counterparty and contract.
+    void InitNew() override;
+    // Whether the debt's rest has moved since the penalty was computed.
+    bool RestChanged();
     // Refused while a newer penalty document has moved the debt's penalty
     // date; otherwise the debt's penalty date goes back to the line's start.
     void Delete() override;
