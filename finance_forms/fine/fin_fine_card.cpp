@@ -10,6 +10,7 @@
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "list/list_services.h"
+#include "reference_pickers.h"
 #include "dataset/pd_list_dataset.h"
 #include "sql/sql_file_list.h"
 #include "shell_session.h"
@@ -74,6 +75,9 @@ TFormFinMoneyFineDlg::TFormFinMoneyFineDlg(QWidget *owner) : TFormFlowCxDocCurDl
     m_org->SetDataSource(DatasetHead());
     m_org->SetDataField(QStringLiteral("Org.Name"));
     m_org->OnExit() = [this](QObject *) { Guarded([this] { OrgTyped(m_org->text()); }); };
+    // The second button opens the organisation's card.
+    QAction *orgCard = m_org->AddButton(QStringLiteral("Карточка организации"));
+    connect(orgCard, &QAction::triggered, this, [this] { Guarded([this] { OpenOrgCard(); }); });
     orgRows->addRow(QString(), m_org);
     m_contract = new TqrbDBLookupEdit(orgBox);
     m_contract->setObjectName(QStringLiteral("edContract"));
@@ -203,6 +207,15 @@ bool TFormFinMoneyFineDlg::OrgTyped(const QString &name)
     m_contract->SelectFilter = ContractFilter();
     ShowHead();
     return true;
+}
+
+void TFormFinMoneyFineDlg::OpenOrgCard()
+{
+    TpdFinMoneyFineDoc *doc = FineDoc();
+    if (!doc || doc->OrgId().isNull())
+        return;
+    EditObjectByDialogName(GetSession(), OrgBook, QStringLiteral("TFormOrgDlg"), doc->OrgId());
+    ShowHead();
 }
 
 void TFormFinMoneyFineDlg::CalcPenalties()

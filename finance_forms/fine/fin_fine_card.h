@@ -42,6 +42,8 @@ public:
     // A typed counterparty name: the organisation of that name in the book;
     // false when none has it.
     bool OrgTyped(const QString &name);
+    // The counterparty's card "TFormOrgDlg" (the editor's second button).
+    void OpenOrgCard();
     // "Рассчитать пени" and "Пересчитать пени".
     void CalcPenalties();
     void RecalcPenalties();

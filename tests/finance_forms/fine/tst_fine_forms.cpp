@@ -237,6 +237,25 @@ TEST_F(FineForms, TheCardEditsTheHeadAndRecomputesTheLines)
     });
 }
 
+// In developer mode the card charges the debts due at its date itself.
+TEST_F(FineForms, DeveloperCalculatesThePenaltiesInTheCard)
+{
+    DeveloperMode = true;
+    const TObjectID debt = Debt(2000, QDate(2026, 3, 15), 0.5);
+    auto doc = FineDoc(8);
+    session->Commit();
+    RunCard(doc.get(), emEdit, [&](TFormFinMoneyFineDlg *card) {
+        EXPECT_FALSE(card->CalcButton()->isHidden());
+        EXPECT_EQ(card->OrgEdit()->Buttons().size(), 2) << "pick and the organisation's card";
+        card->CalcButton()->click();
+        TpdFinMoneyFineDoc *edited = card->FineDoc();
+        ASSERT_EQ(edited->FineLineCount(), 1);
+        EXPECT_EQ(edited->FineLine(0)->MoneyControlId(), debt);
+        EXPECT_DOUBLE_EQ(edited->FineLine(0)->FineDay(), 5);
+        EXPECT_NEAR(edited->PsumFine(), 50, 1e-9);
+    });
+}
+
 TEST_F(FineForms, TheCardRefusesADocumentWithoutCounterparty)
 {
     auto doc = FineDoc(6);
