@@ -34,7 +34,9 @@ CREATE TABLE fin_money_fine_doc (
   pr_doc NUMERIC(1,0),
   money_control_id NUMERIC(18,0),
   PRIMARY KEY (fin_money_fine_doc_id));
+ALTER TABLE fin_money_fine_doc ADD FOREIGN KEY (status) REFERENCES process_status;
 ALTER TABLE fin_money_fine_doc ADD FOREIGN KEY (flow_process_in_id) REFERENCES flow_process_in;
+ALTER TABLE fin_money_fine_doc ADD FOREIGN KEY (condition_id) REFERENCES flow_condition;
 ALTER TABLE fin_money_fine_doc ADD FOREIGN KEY (currency_id) REFERENCES currency;
 ALTER TABLE fin_money_fine_doc ADD FOREIGN KEY (contract_id) REFERENCES fin_contract;
 ALTER TABLE fin_money_fine_doc ADD FOREIGN KEY (org_id) REFERENCES org;
@@ -62,6 +64,7 @@ CREATE TABLE fin_money_fine_line (
   psum_rest NUMERIC(18,6),
   PRIMARY KEY (fin_money_fine_line_id));
 ALTER TABLE fin_money_fine_line ADD FOREIGN KEY (fin_money_fine_doc_id) REFERENCES fin_money_fine_doc;
+ALTER TABLE fin_money_fine_line ADD FOREIGN KEY (line_condition_id) REFERENCES flow_condition;
 ALTER TABLE fin_money_fine_line ADD FOREIGN KEY (contract_id) REFERENCES fin_contract;
 ALTER TABLE fin_money_fine_line ADD FOREIGN KEY (org_id) REFERENCES org;
 ALTER TABLE fin_money_fine_line ADD FOREIGN KEY (currency_id) REFERENCES currency;

@@ -8,6 +8,7 @@
 #include "fine/fin_fine_doc.h"
 #include "fine/fin_fine_fee.h"
 #include "fw_errors.h"
+#include "sql/sql_object.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
 
@@ -373,6 +374,17 @@ TEST_F(FineDocTest, DeletingLineOnlyFromTheNewestPenaltyMovesTheDateBack)
     EXPECT_EQ(Record(debt)->FineDatEnd(), Day(2026, 3, 1));
     EXPECT_EQ(
         Count(QStringLiteral("fin_money_fine_line"), QStringLiteral("fin_money_fine_line_id = ") + IDToStr(lineId)), 0);
+}
+
+TEST_F(FineDocTest, TablesMatchTheirMappers)
+{
+    for (const TPDClass *pdClass : {&TpdFinMoneyFineDoc::Class(), &TpdFinMoneyFineLine::Class()}) {
+        auto *mapper = static_cast<TSQLObjectBase *>(session->GetDMObjectForClass(pdClass));
+        QStringList ddl, info;
+        mapper->SyncStructure(&ddl, &info);
+        EXPECT_TRUE(ddl.isEmpty()) << pdClass->ClassName().toStdString() << ": "
+                                   << ddl.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(FineDocTest, NewDatabaseHasJournalAndProcess)
