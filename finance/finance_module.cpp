@@ -9,6 +9,7 @@
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
 #include "kassabooks/fin_kassa_books.h"
+#include "fine/fin_fine_doc.h"
 #include "kassir/fin_kassir_doc.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
@@ -41,4 +42,5 @@ void RegisterFinanceModule()
     RegisterCardStatementImports();
     RegisterKassaBooks();
     RegisterActSverki();
+    RegisterFineDocuments();
 }
