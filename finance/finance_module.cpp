@@ -8,6 +8,7 @@
 #include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
+#include "fiscal/fin_fiscal.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "kassir/fin_kassir_doc.h"
 #include "money/fin_money_control.h"
@@ -41,4 +42,5 @@ void RegisterFinanceModule()
     RegisterCardStatementImports();
     RegisterKassaBooks();
     RegisterActSverki();
+    RegisterFiscalRecords();
 }
