@@ -8,6 +8,7 @@
 #include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
+#include "fiscal/fin_fiscal.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "fine/fin_fine_doc.h"
 #include "kassir/fin_kassir_doc.h"
@@ -43,4 +44,5 @@ void RegisterFinanceModule()
     RegisterKassaBooks();
     RegisterActSverki();
     RegisterFineDocuments();
+    RegisterFiscalRecords();
 }
