@@ -1,6 +1,7 @@
 #include "finance_module.h"
 
 #include "accounts/fin_accounts.h"
+#include "analysis/fin_analysis.h"
 #include "articles/fin_articles.h"
 #include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
@@ -29,6 +30,7 @@ void RegisterFinanceModule()
     RegisterContractBooks();
     RegisterFinanceProcesses();
     RegisterBalanceBooks();
+    RegisterAccountAnalysis();
     RegisterMoneyControl();
     RegisterMoneyDocuments();
     RegisterOldMoneyDocuments();
