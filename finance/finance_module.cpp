@@ -1,7 +1,6 @@
 #include "finance_module.h"
 
 #include "accounts/fin_accounts.h"
-#include "analysis/fin_analysis.h"
 #include "articles/fin_articles.h"
 #include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
@@ -9,6 +8,7 @@
 #include "contracts/fin_contract.h"
 #include "finance_schema.h"
 #include "kassir/fin_kassir_doc.h"
+#include "kursrazn/fin_kurs_razn_service.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneyold/fin_money_old.h"
@@ -30,7 +30,7 @@ void RegisterFinanceModule()
     RegisterContractBooks();
     RegisterFinanceProcesses();
     RegisterBalanceBooks();
-    RegisterAccountAnalysis();
+    RegisterKursRazn();
     RegisterMoneyControl();
     RegisterMoneyDocuments();
     RegisterOldMoneyDocuments();
