@@ -1,6 +1,7 @@
 #include "kursrazn/fin_kurs_razn_service.h"
 
 #include "analysis/fin_analysis.h"
+#include "kursrazn/fin_kurs_razn_doc.h"
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
@@ -80,6 +81,7 @@ void RegisterKursRazn()
         return;
     registered = true;
     RegisterAccountAnalysis();
+    RegisterKursRaznDocuments();
     RegisterPDClass(TpdFinKursRaznService::Class(), TpdFinKursRaznService::GetClassCaption());
     TSQLObjectFactory::Instance()->RegisterClasses(TpdFinKursRaznService::Class(), TdmFinKursRaznService::Class());
     RegisterSchemaScript(QStringLiteral("finance.kursrazn.service"), FinanceDocumentsOrder + 40, QStringLiteral(R"sql(
