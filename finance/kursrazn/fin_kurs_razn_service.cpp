@@ -2,6 +2,7 @@
 
 #include "analysis/fin_analysis.h"
 #include "kursrazn/fin_kurs_razn_doc.h"
+#include "spravka/fin_spravka.h"
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
@@ -82,6 +83,7 @@ void RegisterKursRazn()
     registered = true;
     RegisterAccountAnalysis();
     RegisterKursRaznDocuments();
+    RegisterSpravkaDocuments();
     RegisterPDClass(TpdFinKursRaznService::Class(), TpdFinKursRaznService::GetClassCaption());
     TSQLObjectFactory::Instance()->RegisterClasses(TpdFinKursRaznService::Class(), TdmFinKursRaznService::Class());
     RegisterSchemaScript(QStringLiteral("finance.kursrazn.service"), FinanceDocumentsOrder + 40, QStringLiteral(R"sql(

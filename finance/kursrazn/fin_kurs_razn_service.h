@@ -104,6 +104,6 @@ protected:
     explicit TdmFinKursRaznService(TDMSession *session) : TSQLObject(session) {}
 };
 
-// The saldo, the account analysis and the exchange-rate difference classes,
-// mappers and tables. Safe to call again.
+// The saldo, the account analysis, the exchange-rate difference and the
+// accounting certificate classes, mappers and tables. Safe to call again.
 void RegisterKursRazn();
