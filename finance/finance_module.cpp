@@ -12,6 +12,7 @@
 #include "kassabooks/fin_kassa_books.h"
 #include "fine/fin_fine_doc.h"
 #include "kassir/fin_kassir_doc.h"
+#include "kursrazn/fin_kurs_razn_service.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneyold/fin_money_old.h"
@@ -33,6 +34,7 @@ void RegisterFinanceModule()
     RegisterContractBooks();
     RegisterFinanceProcesses();
     RegisterBalanceBooks();
+    RegisterKursRazn();
     RegisterMoneyControl();
     RegisterMoneyDocuments();
     RegisterOldMoneyDocuments();

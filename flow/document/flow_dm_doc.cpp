@@ -85,10 +85,9 @@ void TSQLpdFlowDoc2::WriteFields(TPDObject *object)
 void TSQLpdFlowDoc3::DeclareColumns()
 {
     const QMetaObject *pd = &TpdFlowDoc::staticMetaObject;
-    CreateSyncedParam(pd, QStringLiteral("ProcessStatusID"), 0, 0, QStringLiteral("PROCESS_STATUS"),
-                      QStringLiteral("status"));
+    CreateSyncedParam(pd, QStringLiteral("ProcessStatusID"), 0, 0, QStringLiteral("PROCESS_STATUS"), GetStatusColumn());
     CreateSyncedParam(pd, QStringLiteral("FlowProcessInID"), 0, 0, QStringLiteral("FLOW_PROCESS_IN"),
-                      QStringLiteral("flow_process_in_id"));
+                      GetProcessColumn());
     CreateSyncedParam(pd, QStringLiteral("ConditionID"), 0, 0, QStringLiteral("FLOW_CONDITION"),
                       QStringLiteral("condition_id"));
     CreateSyncedParam(pd, QStringLiteral("ChangeTime"), 0, 0, QString(), QStringLiteral("changetime"));

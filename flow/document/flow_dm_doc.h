@@ -40,6 +40,8 @@ class TFlowDocMapper : public Base, public IdmFlowDoc
 public:
     // The column of the business process.
     virtual QString GetProcessColumn() { return QStringLiteral("flow_process_in_id"); }
+    // The column of the process status (declared mappers).
+    virtual QString GetStatusColumn() { return QStringLiteral("status"); }
     // The column of the source document an export made this one from.
     virtual QString GetDocIdColumn() { return QStringLiteral("doc_id"); }
     virtual QString GetNumRegColumn() { return QStringLiteral("num_reg"); }
