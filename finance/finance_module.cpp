@@ -6,6 +6,7 @@
 #include "books/fin_small_books.h"
 #include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
+#include "exports/fin_exports.h"
 #include "finance_schema.h"
 #include "kassir/fin_kassir_doc.h"
 #include "money/fin_money_control.h"
@@ -37,4 +38,5 @@ void RegisterFinanceModule()
     RegisterMoneyTurnover();
     RegisterOffsetDocuments();
     RegisterCardStatementImports();
+    RegisterFinanceExports();
 }
