@@ -105,4 +105,5 @@ void RegisterFinanceExports()
                           QStringLiteral("Создание п/д для кассы выбытие на орг."), &TpdKassa::Class(), Revision11);
     factory->RegisterProc(QStringLiteral("ExportKassaOnMol"), &KassaOnMolProc<TpdKassa, TExportKassaOnMol>,
                           QStringLiteral("Создание п/д для кассы с МОЛ"), &TpdKassa::Class(), Revision11);
+    RegisterCopyingExports(factory, Revision16, Revision11);
 }

@@ -163,3 +163,8 @@ public:
 
 // Registers the export procedures with the flow engine.
 void RegisterFinanceExports();
+
+class TFlowExportFactory;
+// The procedures that copy a money document or book it into a cashier
+// report; part of RegisterFinanceExports.
+void RegisterCopyingExports(TFlowExportFactory *factory, const QString &revision16, const QString &revision11);
