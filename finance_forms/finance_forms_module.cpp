@@ -8,6 +8,7 @@
 #include "cardpay/fin_card_money_card.h"
 #include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
+#include "exports/fin_finance_forms_ui.h"
 #include "kassacards/fin_cash_card.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
@@ -43,4 +44,5 @@ void RegisterFinanceFormsModule()
     RegisterBankKassaForm();
     RegisterFinDocPrintForms();
     RegisterKassirForms();
+    InstallFinanceFormsUI();
 }

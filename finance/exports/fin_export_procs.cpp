@@ -106,4 +106,5 @@ void RegisterFinanceExports()
     factory->RegisterProc(QStringLiteral("ExportKassaOnMol"), &KassaOnMolProc<TpdKassa, TExportKassaOnMol>,
                           QStringLiteral("Создание п/д для кассы с МОЛ"), &TpdKassa::Class(), Revision11);
     RegisterCopyingExports(factory, Revision16, Revision11);
+    RegisterDialogExports(factory, Revision16);
 }

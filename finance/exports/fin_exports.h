@@ -168,3 +168,5 @@ class TFlowExportFactory;
 // The procedures that copy a money document or book it into a cashier
 // report; part of RegisterFinanceExports.
 void RegisterCopyingExports(TFlowExportFactory *factory, const QString &revision16, const QString &revision11);
+// The procedures that end in a dialog (see IFinanceUI).
+void RegisterDialogExports(TFlowExportFactory *factory, const QString &revision);
