@@ -128,10 +128,11 @@ TObjectID ExportBankToCash(TDMSession *session, const QString &parameter, TPDObj
 // --- the cashier report ---
 
 // The report that covers the document's date, made when there is none.
-TFWPtr<TpdFinKassirDoc> CoveringReport(TDMSession *session, TpdFinMoneyDoc2Bank *doc, TObjectID targetID)
+TFWPtr<TpdFinKassirDoc> CoveringReport(TDMSession *session, TpdFinMoneyDoc2 *doc, TObjectID bankAccId,
+                                       TObjectID targetID)
 {
     const int typeOpl = doc->TypeOpl();
-    const TObjectID holder = typeOpl == 0 ? doc->MolTgtId() : doc->BankAccId();
+    const TObjectID holder = typeOpl == 0 ? doc->MolTgtId() : bankAccId;
     TFWPtr<TpdFinKassirDocList> reports(
         TpdFinKassirDocList::CreateCovering(session, typeOpl, doc->Dat(), doc->CurrencyId(), holder));
     if (reports->GetCount() == 0) {
@@ -139,7 +140,7 @@ TFWPtr<TpdFinKassirDoc> CoveringReport(TDMSession *session, TpdFinMoneyDoc2Bank 
         made->SetCurrencyId(doc->CurrencyId());
         made->SetTypeOpl(typeOpl);
         if (typeOpl == 1)
-            made->SetBankAccOrgId(doc->BankAccId());
+            made->SetBankAccOrgId(bankAccId);
         else
             made->SetMolId(doc->MolTgtId());
         if (auto *pdr = dynamic_cast<TpdPdr *>(GetPdr(session)))
@@ -184,17 +185,29 @@ TpdFinKassirLine *CurrencyLine(TDMSession *session, TpdFinKassirDoc *report, TOb
     return line;
 }
 
-TObjectID ExportFinMoneyDoc2ToKassirDoc(TDMSession *session, const QString &, TPDObject *, TObjectID docID,
+// The document the engine closes, when it is the one asked for: the engine
+// reads it back after the export, so the link is written through it.
+TpdFinMoneyDoc2 *EngineDoc(TPDObject *doc, TObjectID docID)
+{
+    auto *money = dynamic_cast<TpdFinMoneyDoc2 *>(doc);
+    return money && money->GetID() == docID ? money : nullptr;
+}
+
+TObjectID ExportFinMoneyDoc2ToKassirDoc(TDMSession *session, const QString &, TPDObject *engineDoc, TObjectID docID,
                                         TObjectID targetID, TpdProcessOut *)
 {
-    TFWPtr<TpdFinMoneyDoc2Bank> doc(TPDObject::CreateById<TpdFinMoneyDoc2Bank>(session, docID));
+    // The settlement account is kept by the bank kinds only.
+    TFWPtr<TpdFinMoneyDoc2Bank> stored(TPDObject::CreateById<TpdFinMoneyDoc2Bank>(session, docID));
+    TpdFinMoneyDoc2 *doc = EngineDoc(engineDoc, docID);
+    if (!doc)
+        doc = stored.get();
     // A separated document stays out of the cash book.
     if (doc->X() == 1) {
         doc->SetFinKassirLineId(TObjectID());
         doc->Save();
         return docID;
     }
-    TFWPtr<TpdFinKassirDoc> report = CoveringReport(session, doc.get(), targetID);
+    TFWPtr<TpdFinKassirDoc> report = CoveringReport(session, doc, stored->BankAccId(), targetID);
     if (!report->HasID())
         throw Exception(QStringLiteral("Кассовый отчёт на данный период не открыт"));
     TpdFinKassirLine *line = CurrencyLine(session, report.get(), doc->CurrencyId());

@@ -128,6 +128,14 @@ TEST_F(CopyExportsTest, BookingOpensAReportWithTheCarriedRest)
                   .toInt(),
               1);
     EXPECT_EQ(Line(QStringLiteral("fin_kassir_doc_id = ") + IDToStr(reportID)), QStringLiteral("80:0:25:55:7"));
+    EXPECT_EQ(
+        Value(QStringLiteral("select count(*) from fin_kassir_line where fin_kassir_doc_id = ") + IDToStr(reportID))
+            .toInt(),
+        1);
+    EXPECT_EQ(KassirLineOf(docID),
+              Value(QStringLiteral("select fin_kassir_line_id from fin_kassir_line where fin_kassir_doc_id = ") +
+                    IDToStr(reportID))
+                  .toString());
 }
 
 TEST_F(CopyExportsTest, CashMoveCounterpartExchangesCashiersAndOrganisations)

@@ -134,3 +134,53 @@ TEST_F(MoneyExportsTest, ExportCheckFindsAnalyticsByTheDebtNumber)
     EXPECT_EQ(Value(QStringLiteral("select coalesce(fin_analitica_id, 0) from fin_primary_doc_detail")).toString(),
               QStringLiteral("0"));
 }
+
+// The engine's own close runs the automatic exports of the process: the
+// lines become primary documents and the document enters its cashier
+// report; re-opening deletes the primary documents again.
+TEST_F(MoneyExportsTest, TheEngineClosesThroughTheExportsAndReopenUndoesThem)
+{
+    auto process = MakeOwned(New<TpdFinProcessIn>());
+    process->SetKod(QStringLiteral("ENG"));
+    process->SetName(QStringLiteral("Расход"));
+    process->SetPDSClass(QStringLiteral("TpdFinMoneyDoc2Out"));
+    AddEntry(process.get(), fekExport, QStringLiteral("ExportBank"))->SetInExt(1);
+    process->ProcessList()->Item(0)->SetKodNextProcess(QStringLiteral("PD"));
+    AddEntry(process.get(), fekExport, QStringLiteral("ExportFinMoneyDoc2ToKassirDoc"))->SetInExt(1);
+    process->Save();
+    Exec(QStringLiteral("insert into fin_kassir_doc (fin_kassir_doc_id, status, dat_beg, dat, num, type_opl, "
+                        "currency_id, mol_id) values (601, 1, '2026-03-01', '2026-03-31', 1, 0, -933, %1)")
+             .arg(IDToStr(cashier)));
+
+    auto doc = Doc<TpdFinMoneyDoc2Out>();
+    doc->SetFlowProcessInID(process->GetID());
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->SetMolTgtId(cashier);
+    for (double sum : {10.0, 20.0, 30.0}) {
+        auto *line = static_cast<TpdFinMoneyLine2Org *>(doc->GetLines()->Append());
+        line->SetPsumOut(sum);
+        line->SetCurrencyId(BYN);
+    }
+    doc->SetPsum(60);
+    doc->Save();
+    ASSERT_TRUE(doc->Close());
+    EXPECT_EQ(
+        Value(QStringLiteral("select count(*) from fin_primary_doc where doc_id = ") + IDToStr(doc->GetID())).toInt(),
+        3);
+    EXPECT_EQ(Value(QStringLiteral("select cast(psum_curr_oborot_out as integer) from fin_kassir_line where "
+                                   "fin_kassir_doc_id = 601"))
+                  .toString(),
+              QStringLiteral("60"));
+    const QString kassirLine =
+        Value(QStringLiteral("select fin_kassir_line_id from fin_kassir_line where fin_kassir_doc_id = 601"))
+            .toString();
+    EXPECT_EQ(Value(QStringLiteral("select coalesce(fin_kassir_line_id, 0) from fin_money_doc where money_doc_id = ") +
+                    IDToStr(doc->GetID()))
+                  .toString(),
+              kassirLine);
+    EXPECT_EQ(IDToStr(doc->FinKassirLineId()), kassirLine) << "the engine reads the document back";
+
+    doc->Open();
+    EXPECT_EQ(doc->ProcessStatusID(), FlowStatus::InWork);
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_primary_doc")).toInt(), 0);
+}
