@@ -14,6 +14,7 @@
 #include "moneyold/fin_money_old.h"
 #include "offset/fin_money_move.h"
 #include "operations/fin_operations.h"
+#include "opens/fin_open_procs.h"
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
@@ -39,4 +40,5 @@ void RegisterFinanceModule()
     RegisterOffsetDocuments();
     RegisterCardStatementImports();
     RegisterFinanceExports();
+    RegisterFinanceOpens();
 }

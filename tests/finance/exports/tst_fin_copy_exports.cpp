@@ -241,3 +241,40 @@ TEST_F(CopyExportsTest, BankToCashCopiesLinesIntoACashDocumentOnTheNamedAccount)
         2)
         << "the source keeps its lines";
 }
+
+// Re-opening takes the sum back out of the cashier line; a document that was
+// left out of the cash book has no line and nothing is written.
+TEST_F(CopyExportsTest, ReopeningTakesTheDocumentOutOfItsCashierLine)
+{
+    Report(504, 1, "2026-03-01", "2026-03-31", 100, 20, 10);
+    struct Case
+    {
+        double psum;
+        const char *line;
+    };
+    for (const Case &c : {Case{75, "100:20:10:110:4"}, Case{-75, "100:20:10:110:4"}}) {
+        auto doc = Doc<TpdFinMoneyDoc2>();
+        doc->SetMolTgtId(cashier);
+        doc->SetPsum(c.psum);
+        doc->Save();
+        RunExport("ExportFinMoneyDoc2ToKassirDoc", doc->GetID());
+        ASSERT_NE(Line(QStringLiteral("fin_kassir_line_id = 504")), QString::fromLatin1(c.line)) << c.psum;
+        doc->Load(doc->GetID());
+        bool abort = false;
+        TFlowOpenFactory::Instance()->RunOpenProc(QStringLiteral("OpenFinMoneyDoc2ToKassirDoc"), doc.get(), abort,
+                                                  TObjectID());
+        EXPECT_FALSE(abort);
+        EXPECT_EQ(Line(QStringLiteral("fin_kassir_line_id = 504")), QString::fromLatin1(c.line)) << c.psum;
+        EXPECT_EQ(KassirLineOf(doc->GetID()), QStringLiteral("504")) << "an ordinary document keeps its link";
+    }
+
+    const int lines = Value(QStringLiteral("select count(*) from fin_kassir_line")).toInt();
+    const TObjectID separated = CashDoc(30, 1);
+    RunExport("ExportFinMoneyDoc2ToKassirDoc", separated);
+    TFWPtr<TpdFinMoneyDoc2> doc(TPDObject::CreateById<TpdFinMoneyDoc2>(session, separated));
+    bool abort = false;
+    TFlowOpenFactory::Instance()->RunOpenProc(QStringLiteral("OpenFinMoneyDoc2ToKassirDoc"), doc.get(), abort,
+                                              TObjectID());
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_kassir_line")).toInt(), lines);
+    EXPECT_EQ(Line(QStringLiteral("fin_kassir_line_id = 504")), QStringLiteral("100:20:10:110:4"));
+}
