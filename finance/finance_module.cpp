@@ -7,6 +7,7 @@
 #include "books/fin_small_books.h"
 #include "cardpay/fin_card_import.h"
 #include "contracts/fin_contract.h"
+#include "exports/fin_exports.h"
 #include "finance_schema.h"
 #include "fiscal/fin_fiscal.h"
 #include "kassabooks/fin_kassa_books.h"
@@ -18,6 +19,7 @@
 #include "moneyold/fin_money_old.h"
 #include "offset/fin_money_move.h"
 #include "operations/fin_operations.h"
+#include "opens/fin_open_procs.h"
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
@@ -47,4 +49,6 @@ void RegisterFinanceModule()
     RegisterActSverki();
     RegisterFineDocuments();
     RegisterFiscalRecords();
+    RegisterFinanceExports();
+    RegisterFinanceOpens();
 }

@@ -9,6 +9,7 @@
 #include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
 #include "fine/fin_fine_forms.h"
+#include "exports/fin_finance_forms_ui.h"
 #include "kassacards/fin_cash_card.h"
 #include "money/fin_debt_form.h"
 #include "operations/fin_type_calc_forms.h"
@@ -45,4 +46,5 @@ void RegisterFinanceFormsModule()
     RegisterFinDocPrintForms();
     RegisterKassirForms();
     RegisterFineForms();
+    InstallFinanceFormsUI();
 }

@@ -66,6 +66,8 @@ public:
         exporter.SecondDetail = secondDetail;
         exporter.Run();
     }
+    // The same for an exporter the caller made and filled in.
+    void RunExport() { Run(); }
 
     // Sets these nine header properties of a primary document.
     void SetDocValues(TpdFlowDoc *doc, const QString &rem, TDateTime dat, TDateTime datReg, double num, double numReg,

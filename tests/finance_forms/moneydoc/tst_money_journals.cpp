@@ -29,17 +29,23 @@
 #include <QAction>
 #include <QMenu>
 
+#include "exports/fin_finance_ui.h"
+
 namespace {
 
-// What the test export procedure was given.
+// The transfers the real export procedure opened its card on: the source
+// document and the process of the new one.
 QStringList transfers;
-TObjectID RecordTransfer(TDMSession *, const QString &info, TPDObject *doc, TObjectID docId, TObjectID target,
-                         TpdProcessOut *)
+class TRecordingFinanceUI : public IFinanceUI
 {
-    transfers << QStringLiteral("%1 %2 %3 %4")
-                     .arg(doc ? QStringLiteral("doc") : QStringLiteral("none"), IDToStr(docId), IDToStr(target), info);
-    return TObjectID();
-}
+public:
+    bool EditTransfer(TpdFinMoneyDoc2Transfer *doc, int) override
+    {
+        transfers << QStringLiteral("%1 %2").arg(IDToStr(doc->MoneyDocParentId()), IDToStr(doc->FlowProcessInID()));
+        return true;
+    }
+    bool EditCardNumbers(TpdFinMoneyDoc2CrCheck *) override { return false; }
+};
 
 class TNodeAdmin : public IListServices
 {
@@ -66,16 +72,6 @@ const TObjectID Usd = TObjectID::fromInt(-840);
 class MoneyJournals : public FinFormsTest
 {
 protected:
-    void RegisterModules() override
-    {
-        FinFormsTest::RegisterModules();
-        static const bool registered = [] {
-            TFlowExportFactory::Instance()->RegisterProc(QStringLiteral("FinTransferMoneyControl"), RecordTransfer);
-            return true;
-        }();
-        Q_UNUSED(registered);
-    }
-
     void SetUp() override
     {
         FinFormsTest::SetUp();
@@ -347,11 +343,14 @@ TEST_F(MoneyJournals, AnnulRunsTheTransferOfEachExportEntryWithItsNextProcess)
         entry->Save();
     }
     session->Commit();
+    TRecordingFinanceUI ui;
+    IFinanceUI *installed = FinanceUI();
+    SetFinanceUI(&ui);
     auto *form = Journal<TFormFinMoneyDocAll>();
     ASSERT_TRUE(Locate(form, TObjectID::fromInt(1)));
     form->Annul();
-    QStringList expected{QStringLiteral("doc 1 %1 901").arg(IDToStr(orgOut)),
-                         QStringLiteral("doc 1 %1 903").arg(IDToStr(cashIn))};
+    SetFinanceUI(installed);
+    QStringList expected{QStringLiteral("1 %1").arg(IDToStr(orgOut)), QStringLiteral("1 %1").arg(IDToStr(cashIn))};
     transfers.sort();
     expected.sort();
     EXPECT_EQ(transfers, expected);

@@ -1,0 +1,110 @@
+#include "exports/fin_exports.h"
+
+#include "fw_ptr.h"
+#include "model/flow_registry.h"
+#include "moneyold/fin_avans_report.h"
+#include "moneydoc/fin_money_doc.h"
+#include "moneyold/fin_money_old.h"
+#include "settings/fin_settings.h"
+
+namespace {
+
+const QString LineKeys = QStringLiteral("CurrencyID;FinArticleID");
+
+// The lines of a first-generation document D by exporter E: a document per
+// organisation and contract, a detail per currency and article, and a VAT
+// detail when the procedure asks for one and the VAT article is set.
+template<class D, class E>
+TObjectID ExportOldLines(TDMSession *session, TObjectID docID, TObjectID targetID, bool vatDetail)
+{
+    TFWPtr<D> doc(TPDObject::CreateById<D>(session, docID));
+    E exporter;
+    exporter.Doc = doc.get();
+    exporter.Session = session;
+    exporter.SourceList = doc->MoneyDocContractList();
+    exporter.DocKeys = QStringLiteral("OrgID;ContractId");
+    exporter.LineKeys = LineKeys;
+    exporter.TargetProcessID = targetID;
+    exporter.SecondDetail = vatDetail && !GetFinArticleNdsId(session).isNull();
+    exporter.RunExport();
+    return docID;
+}
+
+template<class D, class E, bool VatDetail = true>
+TObjectID OldLinesProc(TDMSession *session, const QString &, TPDObject *, TObjectID docID, TObjectID targetID,
+                       TpdProcessOut *)
+{
+    return ExportOldLines<D, E>(session, docID, targetID, VatDetail);
+}
+
+// A whole cash document D as one primary document with one detail.
+template<class D, class E>
+TObjectID KassaOnMolProc(TDMSession *session, const QString &, TPDObject *, TObjectID docID, TObjectID targetID,
+                         TpdProcessOut *)
+{
+    TFWPtr<TPDList> list(TPDList::CreateFromDM<TPDList>(session, nullptr, &D::Class()));
+    TPDObject::CreateById<D>(list.get(), docID);
+    TExportFlowProcess::Execute<E>(session, list.get(), QString(), QString(), targetID, false);
+    return docID;
+}
+
+// Every line of a money document as a primary document of its own.
+template<class E>
+TObjectID MoneyLinesProc(TDMSession *session, const QString &, TPDObject *, TObjectID docID, TObjectID targetID,
+                         TpdProcessOut *)
+{
+    TFWPtr<TpdFinMoneyDoc2> doc(TPDObject::CreateById<TpdFinMoneyDoc2>(session, docID));
+    TExportFlowProcess::Execute<E>(session, doc->GetLines(), QStringLiteral("ID"), QStringLiteral("MoneyControlID"),
+                                   targetID, false);
+    return docID;
+}
+
+const QString Revision16 = QStringLiteral("$Revision:1.6$");
+const QString Revision11 = QStringLiteral("$Revision:1.1$");
+
+} // namespace
+
+void RegisterFinanceExports()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    TFlowExportFactory *factory = TFlowExportFactory::Instance();
+    const QString bankCaption = QStringLiteral("Создание п/д для разноски банка");
+    factory->RegisterProc(QStringLiteral("ExportBankIn"), &OldLinesProc<TpdBank, TExportBankIn>, bankCaption,
+                          &TpdBank::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportBankOut"), &OldLinesProc<TpdBank, TExportBankOut>, bankCaption,
+                          &TpdBank::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportBankInNew"), &OldLinesProc<TpdBankDK, TExportBankInNew>, bankCaption,
+                          &TpdBankDK::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportBankOutNew"), &OldLinesProc<TpdBankDK, TExportBankOutNew>, bankCaption,
+                          &TpdBankDK::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportPayAccount"), &OldLinesProc<TpdBank, TExportPayAccount>,
+                          QStringLiteral("Создание п/д для счета"), &TpdBank::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportKassaInOnOrgNew"), &OldLinesProc<TpdKassaDK, TExportKassaOrgInNew>,
+                          QStringLiteral("Создание п/д для кассы пост. на орг"), &TpdKassaDK::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportKassaOutOnOrgNew"), &OldLinesProc<TpdKassaDK, TExportKassaOrgOutNew>,
+                          QStringLiteral("Создание п/д для кассы выбытие на орг"), &TpdKassaDK::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportKassaOnMolNew"), &KassaOnMolProc<TpdKassaDK, TExportKassaOnMolNew>,
+                          QStringLiteral("Создание п/д для кассы с МОЛ"), &TpdKassaDK::Class(), Revision16);
+    const QString avansCaption = QStringLiteral("Создание п/д для авансового отчета");
+    factory->RegisterProc(QStringLiteral("ExportAvansReport"), &OldLinesProc<TpdAvansReport, TExportAvansReport, false>,
+                          avansCaption, &TpdAvansReport::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportAvansReportNew"),
+                          &OldLinesProc<TpdAvansReportNew, TExportAvansReportNew, false>, avansCaption,
+                          &TpdAvansReport::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportBank"), &MoneyLinesProc<TExportBank>,
+                          QStringLiteral("Проводки по денежным документам"), &TpdFinMoneyDoc2::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportCheck"), &MoneyLinesProc<TExportCheck>,
+                          QStringLiteral("Создание первичного документа по банковскому чеку"),
+                          &TpdFinMoneyDoc2::Class(), Revision16);
+    factory->RegisterProc(QStringLiteral("ExportKassaInOnOrg"), &OldLinesProc<TpdKassa, TExportKassaOrgIn>,
+                          QStringLiteral("Создание п/д для кассы пост. на орг"), &TpdKassa::Class(), Revision11);
+    factory->RegisterProc(QStringLiteral("ExportKassaOutOnOrg"), &OldLinesProc<TpdKassa, TExportKassaOrgOut>,
+                          QStringLiteral("Создание п/д для кассы выбытие на орг."), &TpdKassa::Class(), Revision11);
+    factory->RegisterProc(QStringLiteral("ExportKassaOnMol"), &KassaOnMolProc<TpdKassa, TExportKassaOnMol>,
+                          QStringLiteral("Создание п/д для кассы с МОЛ"), &TpdKassa::Class(), Revision11);
+    RegisterCopyingExports(factory, Revision16, Revision11);
+    RegisterDialogExports(factory, Revision16);
+}
