@@ -1,11 +1,15 @@
 #include "exports/fin_exports.h"
 
+#include "fine/fin_fine_doc.h"
+#include "fw_errors.h"
 #include "fw_ptr.h"
 #include "model/flow_registry.h"
 #include "moneyold/fin_avans_report.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneyold/fin_money_old.h"
 #include "settings/fin_settings.h"
+
+#include <QLocale>
 
 namespace {
 
@@ -59,10 +63,42 @@ TObjectID MoneyLinesProc(TDMSession *session, const QString &, TPDObject *, TObj
     return docID;
 }
 
+// The lines of a penalty document, one primary document for all of them.
+TObjectID FinMoneyFineProc(TDMSession *session, const QString &, TPDObject *, TObjectID docID, TObjectID targetID,
+                           TpdProcessOut *)
+{
+    TFWPtr<TpdFinMoneyFineDoc> doc(TPDObject::CreateById<TpdFinMoneyFineDoc>(session, docID));
+    TExportFlowProcess::Execute<TExportFinMoneyFine>(session, doc->GetLines(), QStringLiteral("DocId"),
+                                                     QStringLiteral("ID"), targetID, false);
+    return docID;
+}
+
 const QString Revision16 = QStringLiteral("$Revision:1.6$");
 const QString Revision11 = QStringLiteral("$Revision:1.1$");
 
 } // namespace
+
+void TExportFinMoneyFine::FillDoc(TpdFlowDoc *doc, TPDList *group)
+{
+    auto *line = static_cast<TpdFinMoneyFineLine *>(group->GetItem(0));
+    TpdFinMoneyFineDoc *fine = line->DocFine();
+    if (!fine)
+        throw Exception(QStringLiteral("Не найден документ начисления пени строки ") + IDToStr(line->GetID()));
+    const QString rem = QStringLiteral("Пеня по счету (") + fine->FlowProcessName() + QStringLiteral(") №") +
+                        fine->NumInvoice() + QStringLiteral(" от ") + DateToStr(fine->DatInvoice()) +
+                        QStringLiteral(" на сумму ") +
+                        QString::number(fine->PsumInvoice(), 'g', QLocale::FloatingPointShortest) +
+                        QStringLiteral(". Дата начала пени ") + DateToStr(fine->FineDat());
+    SetDocValues(doc, rem, fine->DatInvoice(), fine->Dat(), fine->Num(), fine->Num(), fine->OrgId(), fine->OrgId(),
+                 fine->ContractId(), fine->GetID());
+}
+
+void TExportFinMoneyFine::FillDetail(TpdPrimaryDocDetail *detail, TPDList *group)
+{
+    auto *line = static_cast<TpdFinMoneyFineLine *>(group->GetItem(0));
+    SetDetailValues(detail, line->CurrencyId(), TObjectID(), line->PsumFine(), 0, TObjectID(), 0, TObjectID(),
+                    TObjectID());
+}
 
 void RegisterFinanceExports()
 {
@@ -105,6 +141,8 @@ void RegisterFinanceExports()
                           QStringLiteral("Создание п/д для кассы выбытие на орг."), &TpdKassa::Class(), Revision11);
     factory->RegisterProc(QStringLiteral("ExportKassaOnMol"), &KassaOnMolProc<TpdKassa, TExportKassaOnMol>,
                           QStringLiteral("Создание п/д для кассы с МОЛ"), &TpdKassa::Class(), Revision11);
+    factory->RegisterProc(QStringLiteral("ExportFinMoneyFine"), &FinMoneyFineProc,
+                          QStringLiteral("Создание п/д для пени"), &TpdFinMoneyFineDoc::Class(), Revision16);
     RegisterCopyingExports(factory, Revision16, Revision11);
     RegisterDialogExports(factory, Revision16);
 }

@@ -127,6 +127,16 @@ public:
     void FillDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
 };
 
+// The lines of a penalty document: one primary document per penalty
+// document (keys "DocId"), one detail per line (keys "ID") with the line's
+// currency and penalty.
+class TExportFinMoneyFine : public TExportWithBalance
+{
+public:
+    void FillDoc(TpdFlowDoc *doc, TPDList *group) override;
+    void FillDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
+};
+
 class TpdFinMoneyDoc2;
 class TpdFinMoneyLine2Org;
 

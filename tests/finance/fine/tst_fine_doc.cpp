@@ -7,6 +7,7 @@
 
 #include "fine/fin_fine_doc.h"
 #include "fine/fin_fine_fee.h"
+#include "model/flow_registry.h"
 #include "fw_errors.h"
 #include "sql/sql_object.h"
 #include "script/shared_data.h"
@@ -510,3 +511,37 @@ TEST_F(FineDocTest, RecomputingFollowsTheDebts)
 }
 
 } // namespace
+
+// Posting a penalty document makes one primary document of the next process
+// for the whole document, named after the invoice, with a detail per line.
+TEST_F(FineDocTest, ExportMakesOnePrimaryDocumentWithADetailPerLine)
+{
+    auto *primary = NewProcess(QStringLiteral("PD"), 12007, QStringLiteral("TpdPrimaryDoc"), QString());
+    primary->SetProcCreate(QStringLiteral("DefaultProcCreate"));
+    primary->Save();
+    const TObjectID target = Saved(primary);
+    const TObjectID debt = Debt(1000, Day(2026, 3, 1), 0.1);
+    auto doc = NewFine();
+    doc->SetNumInvoice(QStringLiteral("С-1"));
+    doc->SetDatInvoice(Day(2026, 3, 1));
+    doc->SetPsumInvoice(1000);
+    doc->SetFineDat(Day(2026, 3, 5));
+    AddLine(doc.get(), debt, 12.5, Day(2026, 3, 5));
+    AddLine(doc.get(), debt, 7.5, Day(2026, 3, 5));
+    doc->Save();
+    session->Commit();
+
+    TFlowExportFactory::Instance()->RunExportProc(QStringLiteral("ExportFinMoneyFine"), session, QString(), nullptr,
+                                                  doc->GetID(), target, nullptr);
+    session->Commit();
+    ASSERT_EQ(Count(QStringLiteral("fin_primary_doc")), 1);
+    const QString processName =
+        Value(QStringLiteral("select name from flow_process_in where id = %1").arg(IDToStr(process))).toString();
+    EXPECT_EQ(Value(QStringLiteral("select rem from fin_primary_doc")).toString(),
+              QStringLiteral("Пеня по счету (") + processName +
+                  QStringLiteral(") №С-1 от 01.03.2026 на сумму 1000. Дата начала пени 05.03.2026"));
+    EXPECT_EQ(Value(QStringLiteral("select doc_id from fin_primary_doc")).toString(), IDToStr(doc->GetID()));
+    EXPECT_EQ(Value(QStringLiteral("select org_sup_id from fin_primary_doc")).toString(), IDToStr(counterparty));
+    EXPECT_EQ(Count(QStringLiteral("fin_primary_doc_detail")), 2);
+    EXPECT_DOUBLE_EQ(Value(QStringLiteral("select sum(psum) from fin_primary_doc_detail")).toDouble(), 20.0);
+}
