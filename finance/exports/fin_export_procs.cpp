@@ -3,6 +3,7 @@
 #include "fine/fin_fine_doc.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
+#include "kursrazn/fin_kurs_razn_doc.h"
 #include "model/flow_registry.h"
 #include "moneyold/fin_avans_report.h"
 #include "moneydoc/fin_money_doc.h"
@@ -73,6 +74,24 @@ TObjectID FinMoneyFineProc(TDMSession *session, const QString &, TPDObject *, TO
     return docID;
 }
 
+// The lines of an exchange-rate difference document.
+TObjectID KursRaznProc(TDMSession *session, const QString &, TPDObject *, TObjectID docID, TObjectID targetID,
+                       TpdProcessOut *)
+{
+    TFWPtr<TpdFinKursRaznDoc> doc(TPDObject::CreateById<TpdFinKursRaznDoc>(session, docID));
+    TExportFlowProcess::Execute<TExportKursRazn>(
+        session, doc->GetLines(), QStringLiteral("OrgId;EnclosureId;MolId"),
+        QStringLiteral("CurrencyId;BalanceArticleSrId;BalanceArticleObId;FinAnaliticaId"), targetID, false);
+    return docID;
+}
+
+// The revaluation marks a part it could not tell with -1; the posted
+// document names none there.
+TObjectID Known(TObjectID id)
+{
+    return id.raw() > 0 ? id : TObjectID();
+}
+
 const QString Revision16 = QStringLiteral("$Revision:1.6$");
 const QString Revision11 = QStringLiteral("$Revision:1.1$");
 
@@ -98,6 +117,29 @@ void TExportFinMoneyFine::FillDetail(TpdPrimaryDocDetail *detail, TPDList *group
     auto *line = static_cast<TpdFinMoneyFineLine *>(group->GetItem(0));
     SetDetailValues(detail, line->CurrencyId(), TObjectID(), line->PsumFine(), 0, TObjectID(), 0, TObjectID(),
                     TObjectID());
+}
+
+void TExportKursRazn::FillDoc(TpdFlowDoc *doc, TPDList *group)
+{
+    auto *line = static_cast<TpdFinKursRaznLine *>(group->GetItem(0));
+    TFWPtr<TpdFinKursRaznDoc> source(TPDObject::CreateById<TpdFinKursRaznDoc>(Session, line->FinKursRaznDocId()));
+    SetDocValues(doc, QStringLiteral("Документ курсовой разницы"), source->Dat(), source->DatAccount(), source->Num(),
+                 source->Num(), Known(line->OrgId()), Known(line->OrgId()), Known(line->EnclosureId()),
+                 line->FinKursRaznDocId());
+    if (auto *primary = dynamic_cast<TpdPrimaryDoc *>(doc)) {
+        primary->SetMolTgtID(Known(line->MolId()));
+        primary->SetMolSrcID(Known(line->MolId()));
+    }
+}
+
+void TExportKursRazn::FillDetail(TpdPrimaryDocDetail *detail, TPDList *group)
+{
+    auto *line = static_cast<TpdFinKursRaznLine *>(group->GetItem(0));
+    detail->SetCurrencyID(line->CurrencyId());
+    detail->SetBalanceArticleSrID(Known(line->BalanceArticleSrId()));
+    detail->SetBalanceArticleObID(Known(line->BalanceArticleObId()));
+    detail->SetFinAnaliticaId(Known(line->FinAnaliticaId()));
+    detail->SetPSumNDE(TpdFinKursRaznLine::SumPsumNdeKursRazn(group));
 }
 
 void RegisterFinanceExports()
@@ -141,6 +183,8 @@ void RegisterFinanceExports()
                           QStringLiteral("Создание п/д для кассы выбытие на орг."), &TpdKassa::Class(), Revision11);
     factory->RegisterProc(QStringLiteral("ExportKassaOnMol"), &KassaOnMolProc<TpdKassa, TExportKassaOnMol>,
                           QStringLiteral("Создание п/д для кассы с МОЛ"), &TpdKassa::Class(), Revision11);
+    factory->RegisterProc(QStringLiteral("ExportKursRazn"), &KursRaznProc,
+                          QStringLiteral("Создание п/д для курсовой разницы"), &TpdFinKursRaznDoc::Class(), Revision16);
     factory->RegisterProc(QStringLiteral("ExportFinMoneyFine"), &FinMoneyFineProc,
                           QStringLiteral("Создание п/д для пени"), &TpdFinMoneyFineDoc::Class(), Revision16);
     RegisterCopyingExports(factory, Revision16, Revision11);

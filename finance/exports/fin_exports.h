@@ -137,6 +137,16 @@ public:
     void FillDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
 };
 
+// The lines of an exchange-rate difference document: one primary document per
+// organisation, appendix and person, one detail per currency, account pair and
+// analytics with the national-currency difference of the group.
+class TExportKursRazn : public TExportWithBalance
+{
+public:
+    void FillDoc(TpdFlowDoc *doc, TPDList *group) override;
+    void FillDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
+};
+
 class TpdFinMoneyDoc2;
 class TpdFinMoneyLine2Org;
 

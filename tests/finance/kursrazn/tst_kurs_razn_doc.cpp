@@ -3,6 +3,7 @@
 #include "fw_ptr.h"
 #include "kursrazn/fin_kurs_razn_doc.h"
 #include "kursrazn/fin_kurs_razn_service.h"
+#include "model/flow_registry.h"
 #include "shell_session.h"
 
 #include <QScopeGuard>
@@ -213,4 +214,37 @@ TEST_F(KursRaznDocTest, DocumentsOfTheWorkingPeriod)
     auto list = MakeOwned(TpdFinKursRaznDocList::CreateByFilter(session, QStringLiteral("1 = 1")));
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->Item(0)->GetID(), inside->GetID());
+}
+
+// Posting the differences: a primary document per organisation (an
+// unspecified person or appendix posts as none), a detail per currency and
+// account pair carrying the national-currency difference of its lines.
+TEST_F(KursRaznDocTest, ExportPostsTheDifferencesPerOrganisation)
+{
+    auto *primary = NewProcess(QStringLiteral("PD"), 12007, QStringLiteral("TpdPrimaryDoc"), QString());
+    primary->SetProcCreate(QStringLiteral("DefaultProcCreate"));
+    primary->Save();
+    const TObjectID target = primary->GetID();
+    primary->Free();
+    Post({revalued, other, 100, "2026-03-01", eur, orgA});
+    Post({other, revalued, 40, "2026-03-02", eur, orgB});
+    session->Commit();
+    TFWPtr<TpdFinKursRaznDoc> doc = NewDoc({revalued});
+    doc->SetNum(5);
+    doc->FillLines();
+    doc->Save();
+    session->Commit();
+
+    TFlowExportFactory::Instance()->RunExportProc(QStringLiteral("ExportKursRazn"), session, QString(), nullptr,
+                                                  doc->GetID(), target, nullptr);
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select list(t, '|') from (select coalesce(d.org_sup_id, 0) || ':' || "
+                                    "coalesce(d.mol_src_id, 0) || ':' || coalesce(d.contract_id, 0) || ':' || "
+                                    "cast(x.psum_nde as integer) || ':' || d.rem t from fin_primary_doc d join "
+                                    "fin_primary_doc_detail x on x.primary_doc_id = d.primary_doc_id "
+                                    "order by x.psum_nde)"))
+                  .toString(),
+              QStringLiteral("%1:0:0:20:Документ курсовой разницы|%2:0:0:50:Документ курсовой разницы")
+                  .arg(IDToStr(orgB), IDToStr(orgA)));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(distinct doc_id) from fin_primary_doc")).toInt(), 1);
 }
