@@ -1,6 +1,7 @@
 #include "finance_forms_module.h"
 
 #include "accounts/fin_account_forms.h"
+#include "actsverki/fin_act_sverki_forms.h"
 #include "articles/fin_article_forms.h"
 #include "articles/fin_smeta_forms.h"
 #include "banksettings/fin_bank_kassa_form.h"
@@ -47,4 +48,5 @@ void RegisterFinanceFormsModule()
     RegisterKassirForms();
     RegisterFineForms();
     InstallFinanceFormsUI();
+    RegisterActSverkiForms();
 }

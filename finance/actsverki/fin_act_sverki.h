@@ -142,6 +142,8 @@ public:
                                              TObjectID contractId, TDateTime date);
 
     void Load(TObjectID id) override;
+    // The line lists and turnover rows are read again on next access.
+    void DropActLists();
 
 protected:
     TpdActSverkiDoc() = default;
@@ -154,7 +156,6 @@ protected:
         QVariantList values;
     };
     TFillValues FillScriptValues(bool notUsePrevious);
-    void DropActLists();
     TObjectID TaskIdOfProcess();
 
 private:

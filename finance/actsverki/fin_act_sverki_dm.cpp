@@ -2,6 +2,8 @@
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "moneydoc/fin_money_doc_tree.h"
+#include "shell_session.h"
 #include "nsi/ref_nsi.h"
 #include "sql/sql_query.h"
 
@@ -294,8 +296,40 @@ void RegisterActSverkiMappers()
                                                    TdmFinActSverkiDocOborot::Class());
 }
 
+namespace {
+
+// A state of the journal's lines: the automatic one given to the lines a
+// fill makes, and the one lines picked by hand take.
+QString ActLineConditionSQL(qint64 id, const char *name, const char *code, int typeCondition, int isAuto)
+{
+    return QStringLiteral("INSERT INTO flow_condition (flow_condition_id, tree_num, name, code, type_condition, "
+                          "type_object, is_auto, is_blocked, is_can_del, is_can_open, is_tree_admin, owner, "
+                          "changetime) VALUES (%1, 12041, '%2', '%3', %4, 1, %5, 0, 0, 0, 0, 'ADMINISTRATOR', "
+                          "CURRENT_TIMESTAMP);\n")
+        .arg(id)
+        .arg(QString::fromUtf8(name), QString::fromLatin1(code))
+        .arg(typeCondition)
+        .arg(isAuto);
+}
+
+// The journal's node, the act processes naming their cards, each numbered
+// by a sequence of its own, and the states of the lines.
+QString ActSverkiDataScript()
+{
+    return TreeNodeInsertSQL(-12041, FinanceFolderID, QStringLiteral("Акт сверки"), QString::fromLatin1(FinanceLibrary),
+                             QStringLiteral("TFormFinActSverki"), 12041, 41) +
+           JournalProcessSQL(-1204101, 12041, "FIN_ACT_SVERKI", "Акт сверки", "TpdActSverkiDoc", "TFormActSverkiDlg") +
+           JournalProcessSQL(-1204102, 12041, "FIN_ACT_SVERKI_GROUP", "Акт сверки на группу", "TpdActSverkiDoc",
+                             "TFormActSverkiGroupDlg") +
+           ActLineConditionSQL(-1204101, "Заполнено автоматически", "ACT_AUTO", 1, 1) +
+           ActLineConditionSQL(-1204102, "Добавлено вручную", "ACT_MANUAL", 2, 0);
+}
+
+} // namespace
+
 void RegisterActSverkiSchema()
 {
     RegisterSchemaScript(QStringLiteral("finance.actsverki"), FinanceDocumentsOrder + 20,
                          QString::fromUtf8(ActSverkiTablesScript));
+    RegisterSchemaScript(QStringLiteral("finance.actsverki.data"), FinanceDocumentsDataOrder, ActSverkiDataScript());
 }

@@ -1,0 +1,747 @@
+#include "actsverki/fin_act_sverki_forms.h"
+
+#include "actsverki/fin_act_sverki.h"
+#include "dataset/pd_list_dataset.h"
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "form_dialogs.h"
+#include "form_registry.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "grid/grid_view.h"
+#include "lang_texts.h"
+#include "list/list_services.h"
+#include "moneycards/fin_money_card_parts.h"
+#include "moneydoc/fin_money_columns.h"
+#include "process/proc_operations.h"
+#include "money/fin_money_control.h"
+#include "org/ref_org.h"
+#include "reference_pickers.h"
+#include "settings/fin_settings.h"
+#include "shell_session.h"
+#include "sql/sql_file_list.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTabWidget>
+
+namespace {
+
+constexpr int BookOrg = 6001;
+constexpr int BookOrgTree = 6004;
+constexpr int BookCurrency = 6009;
+constexpr int BookEmployes = 6039;
+constexpr int BookDebts = 12032;
+// The debts table's list of debts for an act.
+constexpr int DebtsListForAct = 4;
+
+const QString TabOperations = QStringLiteral("Операции");
+const QString TabPayments = QStringLiteral("Платежи");
+const QString TabGroup = QStringLiteral("Список группы");
+const QString TabManual = QStringLiteral("Корректировка");
+const QString TabWires = QStringLiteral("Бух. справка");
+
+double IdNumber(TObjectID id)
+{
+    return id.isNull() ? 0.0 : id.toDouble();
+}
+
+TGridColumn Column(const QString &caption, const QString &field, TGridColumnKind kind = TGridColumnKind::Text,
+                   bool readOnly = false)
+{
+    TGridColumn column;
+    column.Caption = caption;
+    column.FieldName = field;
+    column.Kind = kind;
+    column.ReadOnly = readOnly;
+    column.Tag = 1;
+    return column;
+}
+
+// Runs a named script of the act's lines with bound values.
+void RunLineScript(TDMSession *session, const QString &name, const QVariantMap &vars)
+{
+    QVariantList names;
+    QVariantList values;
+    TSQLParams params;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        names << it.key();
+        values << it.value();
+        params.SetValue(it.key(), it.value());
+    }
+    OpenClassSQLFile(session, &TpdActSverkiLine::Class(), nullptr, values, names, name, &params);
+}
+
+void OpenInView(TDMSession *session, TObjectID docId, TObjectID processId)
+{
+    if (docId.isNull() || processId.isNull())
+        return;
+    TProcOperationsDoc operation(TListGeneration::CxGrid());
+    operation.Session = session;
+    operation.Kind = pkView;
+    operation.ByIdentifier = true;
+    operation.DocumentID = docId;
+    operation.ProcessInID = processId;
+    operation.Run();
+}
+
+TqrbDBButtonEdit *NewBookEdit(QWidget *panel, TDataSet *head, const QString &name, const QString &shown,
+                              const QString &idField, int book)
+{
+    auto *editor = new TqrbcxDBButtonEdit(panel);
+    editor->setObjectName(name);
+    editor->SelectTreeNum = book;
+    editor->SetSelectFieldID(idField);
+    editor->SetSelectFieldRefresh(QStringLiteral("1"));
+    editor->SetDataSource(head);
+    editor->SetDataField(shown);
+    return editor;
+}
+
+TqrbDBEdit *NewTextEdit(QWidget *panel, TDataSet *head, const QString &name, const QString &field)
+{
+    auto *editor = new TqrbcxDBDateEdit(panel);
+    editor->setObjectName(name);
+    editor->SetDataSource(head);
+    editor->SetDataField(field);
+    return editor;
+}
+
+// A frame's new row: the act is checked before it, the row filled after.
+void HookNewRows(TDataSet *rows, const std::function<TpdActSverkiDoc *()> &act, const std::function<void()> &fill)
+{
+    rows->BeforeInsert = [act, previous = rows->BeforeInsert](TDataSet *data) {
+        if (previous)
+            previous(data);
+        if (TpdActSverkiDoc *doc = act())
+            doc->CheckFilledAndPeriod();
+    };
+    rows->OnNewRecord = [fill, previous = rows->OnNewRecord](TDataSet *data) {
+        if (previous)
+            previous(data);
+        fill();
+    };
+}
+
+} // namespace
+
+// --- frames ---
+
+TFrameFinActSverkiLine::TFrameFinActSverkiLine(QWidget *owner) : TFrameBasecxGrid(owner)
+{
+    TGridView *grid = Grid();
+    grid->AddColumn(Column(QStringLiteral("Сумма"), QStringLiteral("PsumOplCurr"), TGridColumnKind::Currency));
+    TGridColumn currencyOpl =
+        Column(QStringLiteral("Вал."), QStringLiteral("CurrencyOpl.Kod"), TGridColumnKind::Button);
+    grid->AddColumn(currencyOpl);
+    grid->AddColumn(Column(QStringLiteral("Дата"), QStringLiteral("DatLine"), TGridColumnKind::Date));
+    grid->AddColumn(Column(QStringLiteral("Сумма"), QStringLiteral("PsumOplCurrDog"), TGridColumnKind::Currency));
+    grid->AddColumn(Column(QStringLiteral("Вал."), QStringLiteral("CurrencyDog.Kod"), TGridColumnKind::Button));
+    grid->AddColumn(Column(QStringLiteral("Курс"), QStringLiteral("CourseOplDog"), TGridColumnKind::Number));
+    grid->AddColumn(Column(QStringLiteral("Описание"), QStringLiteral("Info")));
+    grid->AddColumn(Column(QStringLiteral("Организация"), QStringLiteral("Org.Name"), TGridColumnKind::Text, true));
+    grid->AddColumn(Column(QStringLiteral("По дебету"), QStringLiteral("OplDt"), TGridColumnKind::Currency, true));
+    grid->AddColumn(Column(QStringLiteral("По кредиту"), QStringLiteral("OplKt"), TGridColumnKind::Currency, true));
+    AddMenuCommand(QStringLiteral("miView"), QStringLiteral("Просмотр"), [this] { ViewDocument(); });
+    connect(grid, &TGridView::rowDoubleClicked, this, [this] { ViewDocument(); });
+    connect(grid, &TGridView::columnButtonClicked, this, [this, grid](int column, int) {
+        auto *line = dynamic_cast<TpdActSverkiLine *>(CurrentObject());
+        if (!line || IsReadOnly())
+            return;
+        const bool opl = grid->Column(column).FieldName == QLatin1String("CurrencyOpl.Kod");
+        TSelectParams params;
+        params.Session = Session();
+        params.KeyValue = IdNumber(opl ? line->CurrencyOplId() : line->CurrencyDogId());
+        if (!SelectFromReferenceBook(BookCurrency, params))
+            return;
+        const TObjectID picked = IDFromValue(params.KeyValue);
+        if (Dataset()->State() == TDataSetState::Browse)
+            Dataset()->Edit();
+        if (opl)
+            line->SetCurrencyOplId(picked);
+        else
+            line->SetCurrencyDogId(picked);
+    });
+    HookNewRows(
+        Dataset(), [this] { return Act; }, [this] { InitNewLine(); });
+}
+
+const TPDClass *TFrameFinActSverkiLine::GetPDObjectClass() const
+{
+    return &TpdActSverkiLine::Class();
+}
+
+void TFrameFinActSverkiLine::InitNewLine()
+{
+    auto *line = dynamic_cast<TpdActSverkiLine *>(CurrentObject());
+    if (!line || !Act)
+        return;
+    line->SetDocId(Act->GetID());
+    line->SetOrgId(Act->OrgId());
+}
+
+void TFrameFinActSverkiLine::ViewDocument()
+{
+    auto *line = dynamic_cast<TpdActSverkiLine *>(CurrentObject());
+    if (!line)
+        return;
+    TDMSession *session = Session();
+    TObjectID docId;
+    TObjectID processId;
+    if (!line->WireID().isNull()) {
+        const std::unique_ptr<TSQLQuery> certificate = session->CreateQuery();
+        TSQLParams params;
+        params.SetValue(QStringLiteral("WireID"), IdNumber(line->WireID()));
+        OpenClassSQLFile(session, &TpdActSverkiLine::Class(), certificate.get(), QVariantList{IdNumber(line->WireID())},
+                         QVariantList{QStringLiteral("WireID")}, QStringLiteral("CreateSpravkaByWireId"), &params);
+        if (!certificate->IsEmpty()) {
+            certificate->First();
+            docId = IDFromValue(certificate->RawValue(0));
+            processId = IDFromValue(certificate->RawValue(1));
+        }
+    } else if (!line->MoneyDocId().isNull()) {
+        docId = line->MoneyDocId();
+        processId = line->MoneyDoc()->FlowProcessInID();
+    }
+    OpenInView(session, docId, processId);
+}
+
+TFrameFinActSverkiOborot::TFrameFinActSverkiOborot(QWidget *owner) : TFrameBasecxGrid(owner)
+{
+    TGridView *grid = Grid();
+    grid->AddColumn(Column(QStringLiteral("Сальдо вход."), QStringLiteral("BalanceIn"), TGridColumnKind::Currency));
+    grid->AddColumn(Column(QStringLiteral("Обороты Дт"), QStringLiteral("OborotDt"), TGridColumnKind::Currency));
+    grid->AddColumn(Column(QStringLiteral("Обороты Кт"), QStringLiteral("OborotKt"), TGridColumnKind::Currency));
+    grid->AddColumn(Column(QStringLiteral("Сальдо исход."), QStringLiteral("BalanceOut"), TGridColumnKind::Currency));
+    grid->AddColumn(Column(QStringLiteral("Вал."), QStringLiteral("Currency.Kod"), TGridColumnKind::Text, true));
+    grid->AddColumn(Column(QStringLiteral("Владелец"), QStringLiteral("Owner"), TGridColumnKind::Text, true));
+    grid->AddColumn(Column(QStringLiteral("Изменен"), QStringLiteral("ChangeTime"), TGridColumnKind::Text, true));
+    HookNewRows(
+        Dataset(), [this] { return Act; },
+        [this] {
+            if (auto *row = dynamic_cast<TpdFinActSverkiDocOborot *>(CurrentObject()); row && Act)
+                row->SetActSverkiDocId(Act->GetID());
+        });
+}
+
+const TPDClass *TFrameFinActSverkiOborot::GetPDObjectClass() const
+{
+    return &TpdFinActSverkiDocOborot::Class();
+}
+
+TFrameFinActSverkiGroup::TFrameFinActSverkiGroup(QWidget *owner) : TFrameBasecxGrid(owner)
+{
+    Grid()->AddColumn(Column(QStringLiteral("Организация"), QStringLiteral("Name"), TGridColumnKind::Text, true));
+    Grid()->AddColumn(Column(QStringLiteral("Код"), QStringLiteral("Kod"), TGridColumnKind::Text, true));
+    SetReadOnly(true);
+}
+
+const TPDClass *TFrameFinActSverkiGroup::GetPDObjectClass() const
+{
+    return &TpdOrg::Class();
+}
+
+// --- the journal ---
+
+class TFormFinActSverki::TBehaviour : public TFormFlowcxDoc::TBehaviour
+{
+public:
+    using TFormFlowcxDoc::TBehaviour::TBehaviour;
+
+    // List 1 offers the acts that may precede the act of the picker's
+    // filter value (its identifier and its counterparty).
+    TPDList *CreateNumberedList() override
+    {
+        if (List().ListNumber != 1)
+            return TFormFlowcxDoc::TBehaviour::CreateNumberedList();
+        TParamsCxGrid *params = Owner().GridParams();
+        const QVariantList filter = params ? params->FilterValue.toList() : QVariantList();
+        const auto number = [&filter](int index) {
+            try {
+                return IdNumber(IDFromValue(filter.value(index)));
+            } catch (const Exception &) {
+                return 0.0;
+            }
+        };
+        return ListBySQLFile<TpdActSverkiDocList>(
+            List().Session(), TpdActSverkiDoc::Class(), QStringLiteral("CreateToParent"),
+            {{QStringLiteral("DocID"), number(0)}, {QStringLiteral("OrgId"), number(1)}}, true);
+    }
+};
+
+TFormFinActSverki::TFormFinActSverki(QWidget *owner) : TFormFlowcxDoc2(owner)
+{
+    setWindowTitle(QStringLiteral("Акт сверки"));
+    ListController().SetObjectClass(&TpdActSverkiDoc::Class());
+    ListController().SetListClass(&TpdActSverkiDocList::Class());
+    for (const auto &[caption, field] : {std::pair{"№", "Num"},
+                                         {"Дата", "Dat"},
+                                         {"Организация", "Org.Name"},
+                                         {"С", "DatBeg"},
+                                         {"По", "DatEnd"},
+                                         {"Владелец", "Owner"},
+                                         {"Изменен", "ChangeTime"}})
+        AddDesignedColumn(QString::fromUtf8(caption), QString::fromLatin1(field));
+}
+
+std::unique_ptr<TListBehaviour> TFormFinActSverki::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+// --- the cards' base ---
+
+class TFormActSverkiCard::TBehaviour : public TFormFlowCxDocNumDatDlg::TBehaviour
+{
+public:
+    explicit TBehaviour(TFormActSverkiCard *card) : TFormFlowCxDocNumDatDlg::TBehaviour(card), m_card(card) {}
+
+    void InsertRecord(bool copy) override
+    {
+        if (TpdActSverkiDoc *act = m_card->Act())
+            act->CheckFilledAndPeriod();
+        TFormFlowCxDocNumDatDlg::TBehaviour::InsertRecord(copy);
+        auto *line = dynamic_cast<TpdActSverkiLine *>(m_card->ListController().Dataset()->GetCurrentObject());
+        if (line && m_card->Act())
+            line->SetOrgId(m_card->Act()->OrgId());
+    }
+
+private:
+    TFormActSverkiCard *m_card;
+};
+
+TFormActSverkiCard::TFormActSverkiCard(QWidget *owner) : TFormFlowCxDocNumDatDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Акт сверки"));
+    ListController().SetObjectClass(&TpdActSverkiLine::Class());
+    ListController().SetListClass(&TpdActSverkiLineList::Class());
+    BuildHead();
+    BuildLineColumns();
+    BuildPages();
+    TPDListDataset *lines = ListController().Dataset();
+    lines->BeforePost = [previous = lines->BeforePost](TDataSet *data) {
+        if (previous)
+            previous(data);
+        auto *line = dynamic_cast<TpdActSverkiLine *>(static_cast<TPDListDataset *>(data)->GetCurrentObject());
+        if (line && line->MoneyControlId().isNull())
+            throw Exception(QStringLiteral("Не заполнена ссылка на таблицу баланса."));
+    };
+    for (TDataSet::TDataSetNotify *event : {&lines->AfterPost, &lines->AfterDelete})
+        *event = [this, previous = *event](TDataSet *data) {
+            if (previous)
+                previous(data);
+            Guarded([this] { AccountLinesChanged(); });
+        };
+    connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
+        if (Grid()->Column(column).FieldName == QLatin1String("NumDoc"))
+            Guarded([this] { PickDebt(); });
+    });
+}
+
+void TFormActSverkiCard::BuildHead()
+{
+    TDataSet *head = DatasetHead();
+    auto *period = new QGroupBox(QStringLiteral("Период"), PanelHead());
+    auto *periodRow = new QHBoxLayout(period);
+    periodRow->addWidget(new QLabel(QStringLiteral("C"), period));
+    periodRow->addWidget(NewTextEdit(period, head, QStringLiteral("edDatBeg"), QStringLiteral("DatBeg")));
+    periodRow->addWidget(new QLabel(QStringLiteral("По"), period));
+    periodRow->addWidget(NewTextEdit(period, head, QStringLiteral("edDatEnd"), QStringLiteral("DatEnd")));
+    AddHeadRow(QString(), period);
+
+    auto *client = new QGroupBox(QStringLiteral("Клиент"), PanelHead());
+    auto *clientRow = new QHBoxLayout(client);
+    m_org = NewBookEdit(client, head, QStringLiteral("edOrg"), QStringLiteral("Org.Name"), QStringLiteral("OrgID"),
+                        BookOrg);
+    m_org->setToolTip(QStringLiteral("Введите шаблон для поиска"));
+    QAction *card = m_org->AddButton(QStringLiteral("Карточка организации"));
+    connect(card, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            TpdActSverkiDoc *act = Act();
+            if (act && !act->OrgId().isNull())
+                ReferenceFormServices().ExecuteEditDialog(*FindDocDialogForm(QStringLiteral("TFormOrgDlg"), false),
+                                                          act->Org(), emView, QVariant());
+        });
+    });
+    ChainEditorExit(m_org, [this] {
+        Guarded([this] {
+            FilterContracts();
+            ReopenLines();
+        });
+    });
+    clientRow->addWidget(m_org);
+    m_orgTree = NewBookEdit(client, head, QStringLiteral("edOrgTree"), QStringLiteral("OrgTree.Name"),
+                            QStringLiteral("OrgTreeId"), BookOrgTree);
+    ChainEditorExit(m_orgTree, [this] { Guarded([this] { ReloadGroup(); }); });
+    clientRow->addWidget(m_orgTree);
+    AddHeadRow(QString(), client);
+
+    auto *contract = new QGroupBox(QStringLiteral("Договор"), PanelHead());
+    auto *contractRow = new QHBoxLayout(contract);
+    m_contract = new TqrbDBLookupEdit(contract);
+    m_contract->setObjectName(QStringLiteral("edContract"));
+    m_contract->SetDataSource(head);
+    m_contract->SetDataFieldID(QStringLiteral("ContractId"));
+    m_contract->DataFieldName = QStringLiteral("Contract.ContractInfo");
+    contractRow->addWidget(m_contract);
+    AddHeadRow(QString(), contract);
+
+    auto *info = new TqrbcxDBMemo(PanelHead());
+    info->setObjectName(QStringLiteral("edInfo"));
+    info->SetDataSource(head);
+    info->SetDataField(QStringLiteral("Info"));
+    AddHeadRow(QStringLiteral("Примечание"), info);
+
+    m_employes = NewBookEdit(ButtonPanel(), head, QStringLiteral("edEmployes"), QStringLiteral("Employes.Name"),
+                             QStringLiteral("EmployesID"), BookEmployes);
+    if (auto *buttons = qobject_cast<QBoxLayout *>(ButtonPanel()->layout())) {
+        buttons->insertWidget(0, m_employes);
+        buttons->insertWidget(0, new QLabel(QStringLiteral("Составил"), ButtonPanel()));
+    }
+}
+
+void TFormActSverkiCard::BuildLineColumns()
+{
+    const auto column = [this](const QString &caption, const QString &field, TGridColumnKind kind, bool readOnly) {
+        const int index = AddDesignedColumn(caption, field);
+        TGridColumn value = Grid()->Column(index);
+        value.Kind = kind;
+        value.ReadOnly = readOnly;
+        Grid()->UpdateColumn(index, value);
+    };
+    using K = TGridColumnKind;
+    column(QStringLiteral("№ Док-та"), QStringLiteral("NumDoc"), K::Button, false);
+    column(QStringLiteral("Дата"), QStringLiteral("DatLine"), K::Date, false);
+    column(QStringLiteral("Описание"), QStringLiteral("Info"), K::Text, false);
+    column(QStringLiteral("Сумма"), QStringLiteral("PsumAccount"), K::Currency, false);
+    column(QStringLiteral("Сумма Дт"), QStringLiteral("AccountDt"), K::Currency, true);
+    column(QStringLiteral("Сумма Кт"), QStringLiteral("AccountKt"), K::Currency, true);
+    column(QStringLiteral("Вал."), QStringLiteral("CurrencyDog.Kod"), K::Text, true);
+    column(QStringLiteral("Организация"), QStringLiteral("Org.Name"), K::Text, true);
+}
+
+void TFormActSverkiCard::BuildPages()
+{
+    QWidget *grid = GridPanel();
+    auto *layout = qobject_cast<QBoxLayout *>(grid->parentWidget()->layout());
+    QWidget *body = grid->parentWidget();
+    m_oborot = TFrameBasecxGrid::Create<TFrameFinActSverkiOborot>(body);
+    m_oborot->setObjectName(QStringLiteral("FrameOborot"));
+    m_pages = new QTabWidget(body);
+    m_pages->setObjectName(QStringLiteral("PageControl"));
+    m_pages->setToolTip(QStringLiteral("Двойнойк клик для просмотра документа"));
+    const int at = layout ? layout->indexOf(grid) : -1;
+    if (layout) {
+        layout->insertWidget(at < 0 ? layout->count() : at, m_pages, 1);
+        layout->insertWidget(at < 0 ? layout->count() : at, m_oborot);
+    }
+    m_pages->addTab(grid, TabOperations);
+    m_payments = TFrameBasecxGrid::Create<TFrameFinActSverkiLine>(m_pages);
+    m_payments->setObjectName(QStringLiteral("FramePayments"));
+    m_pages->addTab(m_payments, TabPayments);
+    m_group = TFrameBasecxGrid::Create<TFrameFinActSverkiGroup>(m_pages);
+    m_group->setObjectName(QStringLiteral("FrameGroup"));
+    m_pages->addTab(m_group, TabGroup);
+    m_manual = TFrameBasecxGrid::Create<TFrameFinActSverkiLine>(m_pages);
+    m_manual->setObjectName(QStringLiteral("FrameManual"));
+    m_pages->addTab(m_manual, TabManual);
+    m_wires = TFrameBasecxGrid::Create<TFrameFinActSverkiLine>(m_pages);
+    m_wires->setObjectName(QStringLiteral("FrameWires"));
+    m_pages->addTab(m_wires, TabWires);
+    // The payments come from the money documents: they are looked at, not typed.
+    for (const char *name : {"aInsert", "aEdit", "aDelete"})
+        m_payments->SetHandler(QString::fromLatin1(name), {});
+    m_payments->SetReadOnly(true);
+    m_wires->SetReadOnly(true);
+    m_clear = AddButton(QStringLiteral("btClearTab"), QStringLiteral("Очистить вкладку"), 0, ButtonPanel());
+    connect(m_clear, &QPushButton::clicked, this, [this] { Guarded([this] { ClearTab(); }); });
+}
+
+QPushButton *TFormActSverkiCard::AddButton(const QString &name, const QString &caption, int tag, QWidget *where)
+{
+    auto *button = new QPushButton(caption, where);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setProperty("Tag", tag);
+    if (where == PanelHead())
+        AddHeadRow(QString(), button);
+    else if (auto *buttons = qobject_cast<QBoxLayout *>(where->layout()))
+        buttons->insertWidget(0, button);
+    return button;
+}
+
+std::unique_ptr<TListBehaviour> TFormActSverkiCard::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+TpdActSverkiDoc *TFormActSverkiCard::Act() const
+{
+    return dynamic_cast<TpdActSverkiDoc *>(GetDocument());
+}
+
+int TFormActSverkiCard::TabOf(const QString &caption) const
+{
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->tabText(i) == caption)
+            return i;
+    return -1;
+}
+
+QString TFormActSverkiCard::ContractFilter(TObjectID orgId)
+{
+    if (orgId.isNull())
+        return QStringLiteral(" 0<>0 ");
+    const QString id = IDToStr(orgId);
+    return QStringLiteral("  (parent_id = 0 or parent_id is null)   and ( org_id =") + id +
+           QStringLiteral(" or  org_kontr_id =") + id + QStringLiteral(")");
+}
+
+void TFormActSverkiCard::FilterContracts()
+{
+    TpdActSverkiDoc *act = Act();
+    const TObjectID orgId = act ? act->OrgId() : TObjectID();
+    m_filteredOrg = orgId;
+    SetupContractLookup(m_contract, IdNumber(orgId));
+    m_contract->SelectFilter = ContractFilter(orgId);
+    m_contract->Prepare();
+}
+
+void TFormActSverkiCard::FormShow()
+{
+    TFormFlowCxDocNumDatDlg::FormShow();
+    m_orgTree->setVisible(m_groupCard);
+    m_org->setVisible(!m_groupCard);
+    m_pages->setTabVisible(TabOf(TabGroup), m_groupCard);
+    m_group->SetReadOnly(true);
+    m_wires->SetReadOnly(true);
+    TpdActSverkiDoc *act = Act();
+    if (act && !act->FlowProcessInID().isNull()) {
+        const QString task = act->FlowProcessIn()->TaskShortName();
+        if (!task.isEmpty())
+            setWindowTitle(windowTitle() + QLatin1Char(' ') + task);
+    }
+}
+
+void TFormActSverkiCard::OpenEditing()
+{
+    TFormFlowCxDocNumDatDlg::OpenEditing();
+    TpdActSverkiDoc *act = Act();
+    if (!act)
+        return;
+    for (TFrameFinActSverkiLine *frame : {m_payments, m_manual, m_wires})
+        frame->Act = act;
+    m_oborot->Act = act;
+    const bool view = GetEditMode() == emView;
+    if (GetEditMode() == emAdd)
+        act->SetEmployesID(GetMolId());
+    IListServices &services = ListServices();
+    m_employes->SetReadOnly(view || (GetEditMode() == emAdd && !services.IsTreeNodeAdmin(ListNode())));
+    m_manual->SetReadOnly(view);
+    m_oborot->SetReadOnly(view);
+    ReopenLines();
+    FilterContracts();
+    ShowHead();
+}
+
+void TFormActSverkiCard::ReopenLines()
+{
+    TpdActSverkiDoc *act = Act();
+    if (!act)
+        return;
+    m_payments->SetList(act->LinesVyp());
+    m_manual->SetList(act->LinesManual());
+    m_wires->SetList(act->LinesWire());
+    m_oborot->SetList(act->LinesOborot());
+    ReloadGroup();
+}
+
+void TFormActSverkiCard::ReloadGroup()
+{
+    TpdActSverkiDoc *act = Act();
+    m_group->SetList(nullptr);
+    m_groupList.reset(act && !act->OrgTreeId().isNull() ? TpdOrgList::CreateByTreeId(GetSession(), act->OrgTreeId())
+                                                        : nullptr);
+    m_group->SetList(m_groupList.get());
+}
+
+void TFormActSverkiCard::AccountLinesChanged()
+{
+    TpdActSverkiDoc *act = Act();
+    if (!act)
+        return;
+    act->RecalcOborot(false);
+    m_oborot->SetList(act->LinesOborot());
+    ShowHead();
+    AfterAccountLinesChanged();
+}
+
+void TFormActSverkiCard::ShowAct()
+{
+    TpdActSverkiDoc *act = Act();
+    act->DropActLists();
+    RefreshLines(true);
+    ReopenLines();
+    ShowHead();
+}
+
+void TFormActSverkiCard::DeleteStored(TPDList *list)
+{
+    for (int i = list->GetCount() - 1; i >= 0; --i) {
+        TPDObject *item = list->GetItem(i);
+        if (item->HasID())
+            item->Delete();
+        item->Free();
+    }
+}
+
+void TFormActSverkiCard::PickDebt()
+{
+    TpdActSverkiDoc *act = Act();
+    TPDListDataset *lines = ListController().Dataset();
+    auto *line = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    if (!act || !line || GetEditMode() == emView)
+        return;
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyField = QStringLiteral("ID");
+    params.ListNumber = DebtsListForAct;
+    params.KeyValue = IdNumber(line->MoneyControlId());
+    params.FilterValue = DebtFilter();
+    if (!SelectFromReferenceBook(BookDebts, params))
+        return;
+    const TObjectID picked = IDFromValue(
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0) : params.KeyValue);
+    if (picked.isNull())
+        return;
+    if (lines->State() == TDataSetState::Browse)
+        lines->Edit();
+    line->SetMoneyControlId(picked);
+    // The turnovers are kept per contract currency: the debt's.
+    if (line->CurrencyDogId().isNull())
+        line->SetCurrencyDogId(line->MoneyControl()->CurrencyId());
+}
+
+QVariantList TFormActSverkiCard::DebtFilter()
+{
+    TpdActSverkiDoc *act = Act();
+    return {IdNumber(act->OrgId()), IdNumber(act->ContractId()), 2, IdNumber(act->OrgTreeId()), false,
+            IdNumber(act->GetID())};
+}
+
+void TFormActSverkiCard::ViewAccountDocument()
+{
+    TPDListDataset *lines = ListController().Dataset();
+    auto *line = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    if (!line || line->MoneyControlId().isNull())
+        return;
+    TpdMoneyControl *debt = line->MoneyControl();
+    OpenInView(GetSession(), debt->IdAccount(), debt->FlowProcessInId());
+}
+
+bool TFormActSverkiCard::ApplyChanges()
+{
+    if (TpdActSverkiDoc *act = Act(); act && GetEditMode() != emView) {
+        act->CheckFilledAndPeriod();
+        if (act->CheckNumExists() &&
+            FormAsk(QStringLiteral("Внимание"),
+                    QStringLiteral("Введенный номер по данной организации в текущем году уже существует.") +
+                        QLatin1Char('\n') + QStringLiteral("Сохранить документ?"),
+                    TMsgKind::Warning, mbYes | mbNo) != mrYes)
+            return false;
+    }
+    return TFormFlowCxDocNumDatDlg::ApplyChanges();
+}
+
+// --- the older act's card ---
+
+TFormActSverkiDlg::TFormActSverkiDlg(QWidget *owner) : TFormActSverkiCard(owner)
+{
+    m_load = AddButton(QStringLiteral("btLoadLines"), QStringLiteral("Заполнить акт"), 0, PanelHead());
+    m_loadTab = AddButton(QStringLiteral("btLoadLines2"), QStringLiteral("Заполнить вкладку"), 1, ButtonPanel());
+    for (QPushButton *button : {m_load, m_loadTab})
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { Guarded([this, button] { LoadLines(button->property("Tag").toInt()); }); });
+    connect(Grid(), &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { ViewAccountDocument(); }); });
+}
+
+void TFormActSverkiDlg::OpenEditing()
+{
+    TFormActSverkiCard::OpenEditing();
+    const bool view = GetEditMode() == emView;
+    for (QPushButton *button : {m_load, m_loadTab, ClearButton()})
+        button->setEnabled(!view);
+    UpdateLoadButton();
+}
+
+void TFormActSverkiDlg::UpdateLoadButton()
+{
+    TpdActSverkiDoc *act = Act();
+    if (act && act->AccountLines()->GetCount() > 0)
+        m_load->setEnabled(false);
+}
+
+void TFormActSverkiDlg::AfterAccountLinesChanged()
+{
+    UpdateLoadButton();
+}
+
+void TFormActSverkiDlg::LoadLines(int tag)
+{
+    TpdActSverkiDoc *act = Act();
+    if (!act || GetEditMode() == emView)
+        return;
+    act->CheckFilledAndPeriod();
+    Grid()->setUpdatesEnabled(false);
+    auto restore = qScopeGuard([this] { Grid()->setUpdatesEnabled(true); });
+    if (GetActNotUseApplyed(GetSession())) {
+        DeleteStored(act->LinesVyp());
+        DeleteStored(act->LinesWire());
+        DeleteStored(act->AccountLines());
+    }
+    act->FillLines(tag != 1);
+    MarkModified();
+    ShowAct();
+    UpdateLoadButton();
+}
+
+void TFormActSverkiDlg::ClearTab()
+{
+    TpdActSverkiDoc *act = Act();
+    const QString tab = Pages()->tabText(Pages()->currentIndex());
+    if (!act || GetEditMode() == emView || tab == TabManual)
+        return;
+    if (act->HasID()) {
+        RunLineScript(GetSession(), QStringLiteral("DeleteByDoc"),
+                      {{QStringLiteral("AktID"), IdNumber(act->GetID())},
+                       {QStringLiteral("ContractIsNull"), tab == TabOperations}});
+        if (tab == TabOperations)
+            DeleteStored(act->AccountLines());
+        else if (tab == TabWires)
+            DeleteStored(act->LinesWire());
+    }
+    MarkModified();
+    LoadButton()->setEnabled(true);
+    ShowAct();
+}
+
+TFormActSverkiGroupDlg::TFormActSverkiGroupDlg(QWidget *owner) : TFormActSverkiDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Акт сверки на группу"));
+    m_groupCard = true;
+}
+
+void RegisterActSverkiForms()
+{
+    if (FindDocDialogForm(QStringLiteral("TFormActSverkiDlg"), true))
+        return;
+    RegisterFormClass(TFormFinActSverki::Class(), QStringLiteral("Акт сверки"));
+    RegisterDocDialogForm(TFormActSverkiDlg::Class(), QStringLiteral("Акт сверки"));
+    RegisterDocDialogForm(TFormActSverkiGroupDlg::Class(), QStringLiteral("Акт сверки на группу"));
+}

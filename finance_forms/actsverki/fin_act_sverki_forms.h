@@ -1,0 +1,189 @@
+#pragma once
+
+// Reconciliation acts on screen: their journal, the cards of the older act,
+// of the act of a group and of the new act, and the two frames the cards
+// share (the act's lines of one kind and its turnover rows).
+
+#include "frames/frame_base_cx_grid.h"
+#include "journal/flow_card.h"
+#include "journal/flow_journal.h"
+
+class QPushButton;
+class QTabWidget;
+class TpdActSverkiDoc;
+class TqrbDBButtonEdit;
+class TqrbDBLookupEdit;
+
+// The lines of one kind of an act: payments, corrections or entries.
+class TFrameFinActSverkiLine : public TFrameBasecxGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinActSverkiLine(QWidget *owner = nullptr);
+    const TPDClass *GetPDObjectClass() const override;
+
+    // The act whose lines are shown (not owned).
+    TpdActSverkiDoc *Act = nullptr;
+    // Opens the money document or the accounting certificate of the current line.
+    void ViewDocument();
+    // A new row belongs to the act and its counterparty.
+    void InitNewLine();
+};
+
+class TFrameFinActSverkiOborot : public TFrameBasecxGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinActSverkiOborot(QWidget *owner = nullptr);
+    const TPDClass *GetPDObjectClass() const override;
+
+    TpdActSverkiDoc *Act = nullptr;
+};
+
+// The organisations of the act's group.
+class TFrameFinActSverkiGroup : public TFrameBasecxGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinActSverkiGroup(QWidget *owner = nullptr);
+    const TPDClass *GetPDObjectClass() const override;
+};
+
+class TFormFinActSverki : public TFormFlowcxDoc2
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinActSverki, TFormFlowcxDoc2)
+
+public:
+    explicit TFormFinActSverki(QWidget *owner = nullptr);
+    static int GetTreeID() { return 12041; }
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QString GetRevision() { return TFormFlowcxDoc2::GetRevision() + QStringLiteral("$Revision:1.2$"); }
+
+protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+};
+
+// What the cards of both kinds of act share: the head, the turnover frame
+// above the tabs of lines, the contract filter, the save checks.
+class TFormActSverkiCard : public TFormFlowCxDocNumDatDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormActSverkiCard, TFormFlowCxDocNumDatDlg)
+
+public:
+    explicit TFormActSverkiCard(QWidget *owner = nullptr);
+
+    TpdActSverkiDoc *Act() const;
+    bool UseAutoNumber() override { return false; }
+    void OpenEditing() override;
+    bool ApplyChanges() override;
+
+    // "Очистить вкладку" of the active tab (nothing here).
+    virtual void ClearTab() {}
+    // A fill button: Tag 0 recalculates the balances, Tag 1 does not (nothing here).
+    virtual void LoadLines(int tag) { Q_UNUSED(tag); }
+    // The frames show the act's lists again.
+    virtual void ReopenLines();
+    // The contract look-up offers the counterparty's contracts only.
+    void FilterContracts();
+    // "№ Док-та": a debt of the debts table for the current account line.
+    void PickDebt();
+    // The filter value of the debt picker.
+    virtual QVariantList DebtFilter();
+    // Turnovers recalculated after account lines changed.
+    void AccountLinesChanged();
+    virtual void AfterAccountLinesChanged() {}
+    // The debt's account document of the current account line, in view mode.
+    void ViewAccountDocument();
+    // Opens a document of a process in view mode through the operations controller.
+    void ViewDocument(TObjectID docId, TObjectID processId);
+
+    QTabWidget *Pages() const { return m_pages; }
+    TFrameFinActSverkiLine *PaymentFrame() const { return m_payments; }
+    TFrameFinActSverkiLine *ManualFrame() const { return m_manual; }
+    TFrameFinActSverkiLine *WireFrame() const { return m_wires; }
+    TFrameFinActSverkiOborot *OborotFrame() const { return m_oborot; }
+    TFrameFinActSverkiGroup *GroupFrame() const { return m_group; }
+    TqrbDBButtonEdit *OrgEdit() const { return m_org; }
+    TqrbDBButtonEdit *OrgTreeEdit() const { return m_orgTree; }
+    TqrbDBLookupEdit *ContractEdit() const { return m_contract; }
+    TqrbDBButtonEdit *EmployesEdit() const { return m_employes; }
+    QPushButton *ClearButton() const { return m_clear; }
+    // The tab of a caption; -1 when none.
+    int TabOf(const QString &caption) const;
+    static QString ContractFilter(TObjectID orgId);
+
+protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+    void FormShow() override;
+    QPushButton *AddButton(const QString &name, const QString &caption, int tag, QWidget *where);
+    // Runs a fill or a clear with the grids quiet, then shows the act again.
+    void ShowAct();
+    // Deletes the stored objects of a list in the database at once.
+    static void DeleteStored(TPDList *list);
+    bool m_groupCard = false;
+
+private:
+    void BuildHead();
+    void BuildLineColumns();
+    void BuildPages();
+    void ReloadGroup();
+
+    QTabWidget *m_pages = nullptr;
+    TFrameFinActSverkiLine *m_payments = nullptr;
+    TFrameFinActSverkiLine *m_manual = nullptr;
+    TFrameFinActSverkiLine *m_wires = nullptr;
+    TFrameFinActSverkiOborot *m_oborot = nullptr;
+    TFrameFinActSverkiGroup *m_group = nullptr;
+    TqrbDBButtonEdit *m_org = nullptr;
+    TqrbDBButtonEdit *m_orgTree = nullptr;
+    TqrbDBLookupEdit *m_contract = nullptr;
+    TqrbDBButtonEdit *m_employes = nullptr;
+    QPushButton *m_clear = nullptr;
+    TFWPtr<TPDList> m_groupList;
+    TObjectID m_filteredOrg;
+};
+
+class TFormActSverkiDlg : public TFormActSverkiCard
+{
+    Q_OBJECT
+    FORM_CLASS(TFormActSverkiDlg, TFormActSverkiCard)
+
+public:
+    explicit TFormActSverkiDlg(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QString GetRevision() { return QStringLiteral("$Revision:1.10$"); }
+
+    void OpenEditing() override;
+    void ClearTab() override;
+    void LoadLines(int tag) override;
+    void AfterAccountLinesChanged() override;
+
+    QPushButton *LoadButton() const { return m_load; }
+    QPushButton *LoadTabButton() const { return m_loadTab; }
+
+private:
+    void UpdateLoadButton();
+    QPushButton *m_load = nullptr;
+    QPushButton *m_loadTab = nullptr;
+};
+
+// The act of a group: the group is chosen instead of a counterparty.
+class TFormActSverkiGroupDlg : public TFormActSverkiDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormActSverkiGroupDlg, TFormActSverkiDlg)
+
+public:
+    explicit TFormActSverkiGroupDlg(QWidget *owner = nullptr);
+    static QString GetRevision() { return TFormActSverkiDlg::GetRevision() + QStringLiteral("$Revision:1.0"); }
+};
+
+// The journal, the cards and the frames; safe to call again.
+void RegisterActSverkiForms();
