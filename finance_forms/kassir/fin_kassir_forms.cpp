@@ -11,6 +11,7 @@
 #include "reference_pickers.h"
 #include "script/script_engine.h"
 
+#include <QMenu>
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
