@@ -1,4 +1,5 @@
 #include "moneycards/fin_money_card.h"
+#include "moneydoc/fin_money_columns.h"
 #include "moneycards/fin_money_card_parts.h"
 
 #include "books/fin_common.h"
@@ -81,6 +82,8 @@ TFormFinMoneyDoc2OrgDlg::TFormFinMoneyDoc2OrgDlg(QWidget *owner) : TFormFlowCxDo
     ListController().SetObjectClass(&TpdFinMoneyDoc2::Class());
     BuildHead();
     BuildLineColumns();
+    // The debt's and the account's columns read through those records.
+    DeclareMoneyColumnFields(ListController().Dataset(), &TpdFinMoneyLine2Org::staticMetaObject, Grid());
 
     m_new = new QPushButton(QStringLiteral("Новый"), ButtonPanel());
     m_new->setObjectName(QStringLiteral("btNew"));

@@ -40,6 +40,8 @@ void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStr
     }
     // A path shows a property of a referenced record with that property's type.
     for (const QString &path : paths) {
+        if (dataset->FindField(path))
+            continue;
         TFieldType type = TFieldType::Unknown;
         try {
             type = TPDListDataset::FieldTypeOf(GetPropInfoByPath(pdClass, path));

@@ -160,6 +160,15 @@ TEST_F(MoneyCardsTest, DebtPickerFillsTheCurrentLineAndNewLinesAndCancelRemovesA
         EXPECT_EQ(filter[4].toInt(), 1) << "incoming: debit";
         EXPECT_EQ(filter[7].toInt(), 0);
         EXPECT_TRUE(books.asked.first().startsWith(QStringLiteral("12032 key ID list 7")));
+        // The debt's columns read through the debt record.
+        TDataSet *rows = card->ListController().GridDataSet();
+        const TField *number = rows->FieldByName(QStringLiteral("MoneyControl.NumDoc"));
+        QStringList numbers;
+        for (int row = 0; row < rows->RecordCount(); ++row)
+            numbers << rows->ValueAt(row, number).toString();
+        numbers.sort();
+        EXPECT_EQ(numbers, QStringList({lines[0]->MoneyControl()->NumDoc(), lines[1]->MoneyControl()->NumDoc(),
+                                        lines[2]->MoneyControl()->NumDoc()}));
 
         // A cancelled pick leaves no empty line behind.
         books.answers.remove(12032);
