@@ -10,7 +10,7 @@
 #include "form_small_dialogs.h"
 #include "fw_errors.h"
 #include "grid/grid_view.h"
-#include "list/list_grid_fields.h"
+#include "moneydoc/fin_money_columns.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneydoc/fin_money_line.h"
 #include "record_dataset.h"
@@ -139,12 +139,7 @@ TFormFinMoneyDoc3OrgDlgCrCheck::TFormFinMoneyDoc3OrgDlgCrCheck(QWidget *owner) :
 
     // The paths of the columns into referenced records (the terminal, the
     // currency, the debt) are fields of their own.
-    QStringList paths;
-    for (int i = 0; i < grid->ColumnCount(); ++i) {
-        if (const QString field = grid->Column(i).FieldName; field.contains(QLatin1Char('.')))
-            paths << field;
-    }
-    DeclareListFields(ListController().Dataset(), &TpdFinMoneyLine2Org::staticMetaObject, paths);
+    DeclareMoneyColumnFields(ListController().Dataset(), &TpdFinMoneyLine2Org::staticMetaObject, grid);
 
     m_loadStatement = new QAction(QStringLiteral("Загрузить выписку"), this);
     m_loadStatement->setObjectName(QStringLiteral("aLoadStatement"));

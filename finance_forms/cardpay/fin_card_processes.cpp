@@ -2,6 +2,7 @@
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "moneydoc/fin_money_doc_tree.h"
 
 namespace {
 
@@ -26,20 +27,9 @@ QString CardProcessRows()
 {
     QString sql;
     qint64 id = -(qint64(MoneyOperationsNode) * 100 + 21);
-    for (const TCardProcess &p : CardProcesses) {
-        const QString kod = QString::fromLatin1(p.kod);
-        sql += QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, '%2', 0, 0, 0);\n")
-                   .arg(id)
-                   .arg(kod);
-        sql += QStringLiteral("INSERT INTO flow_process_in (id, kod, name, pd_class, form, sequences_id, tree_id, "
-                              "tree_num) VALUES (%1, '%2', '%3', 'TpdFinMoneyDoc2CrCheck', "
-                              "'TFormFinMoneyDoc3OrgDlgCrCheck', %1, %4, %5);\n")
-                   .arg(id)
-                   .arg(kod, QString::fromUtf8(p.name))
-                   .arg(-qint64(MoneyOperationsNode))
-                   .arg(MoneyOperationsNode);
-        --id;
-    }
+    for (const TCardProcess &p : CardProcesses)
+        sql += JournalProcessSQL(id--, MoneyOperationsNode, p.kod, p.name, "TpdFinMoneyDoc2CrCheck",
+                                 "TFormFinMoneyDoc3OrgDlgCrCheck");
     return sql;
 }
 

@@ -15,6 +15,20 @@
 
 #include <QAction>
 
+namespace {
+
+// The identifier a filter value holds; none for a missing or unreadable one.
+TObjectID IdOrNone(const QVariant &value)
+{
+    try {
+        return IDFromValue(value);
+    } catch (const Exception &) {
+        return TObjectID();
+    }
+}
+
+} // namespace
+
 // --- the payment lines ---
 
 class TFormFinMoneyLine2Org::TBehaviour : public TFormBehaviour<TFormFinMoneyLine2Org, TListBehaviour>
@@ -59,12 +73,7 @@ QString TFormFinMoneyLine2Org::NumberedCondition(int listNumber, const QVariant 
     if (listNumber != 1)
         return QString();
     // An identifier, never text: a missing or unreadable one shows nothing.
-    TObjectID id;
-    try {
-        id = IDFromValue(filter);
-    } catch (const Exception &) {
-        id = TObjectID();
-    }
+    const TObjectID id = IdOrNone(filter);
     return QStringLiteral("money_control_id = ") + (id.isNull() ? QStringLiteral("0") : IDToStr(id));
 }
 
@@ -103,15 +112,9 @@ public:
             TParamsCxGrid *params = Owner().GridParams();
             const QVariantList filter = params ? params->FilterValue.toList() : QVariantList();
             // Identifiers only: a missing or unreadable one matches nothing.
-            const auto idAt = [&filter](int index) {
-                try {
-                    return IDFromValue(filter.value(index));
-                } catch (const Exception &) {
-                    return TObjectID();
-                }
-            };
-            return TpdFinMoneyDocContractList::CreateForAct(List().Session(), TDateTime(), TDateTime(), idAt(1),
-                                                            idAt(0), lines);
+            return TpdFinMoneyDocContractList::CreateForAct(List().Session(), TDateTime(), TDateTime(),
+                                                            IdOrNone(filter.value(1)), IdOrNone(filter.value(0)),
+                                                            lines);
         }
         return TListBehaviour::CreateNumberedList();
     }
