@@ -7,6 +7,7 @@
 #include "exports/exports_fixture.h"
 
 #include "closes/fin_close_procs.h"
+#include "fw_errors.h"
 #include "fine/fin_fine_doc.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "money/fin_money_control.h"
@@ -16,6 +17,12 @@
 #include <initializer_list>
 
 namespace {
+
+// A procedure after the ones under test that refuses the close.
+bool RefuseClose(TpdFlowDoc *, bool &, TObjectID)
+{
+    throw Exception(QStringLiteral("Отказ"));
+}
 
 class CloseProcsTest : public ExportsTest
 {
@@ -305,28 +312,28 @@ TEST_F(CloseProcsTest, ARefusalRollsBackThePenaltyLinesAlreadyWritten)
     EXPECT_EQ(Status(doc->GetID()), IDToStr(FlowStatus::InWork));
 }
 
-// A first-generation statement: a line without debt still gets a penalty
-// line (without document); a debt whose invoice has no penalty document
-// ends the procedure, so later lines get nothing.
+// A first-generation statement: a line whose debt has no invoice (the
+// statement's close makes it a debt of its own) still gets a penalty line,
+// without document; a debt whose invoice has no penalty document ends the
+// procedure, so later lines get nothing.
 TEST_F(CloseProcsTest, StatementPenaltyLinesEndAtTheFirstMissingPenaltyDocument)
 {
     const TObjectID fineDoc = FineDoc(7001);
     const TObjectID charged = Debt(1000, QStringLiteral("7001"), TObjectID::fromInt(7001), Day(2026, 3, 1), 0.1);
     const TObjectID uncharged = Debt(500, QStringLiteral("7002"), TObjectID::fromInt(7002), Day(2026, 3, 1), 0.1);
     auto doc = OldDoc<TpdBankDK>();
+    doc->SetFlowProcessInID(CloseProcess("TpdBankDK", {"CloseFinMoneyDoc4FineLine"}));
     AddLine<TpdBankDKContract>(doc.get(), 40, 0, contractByn);
     AddLine<TpdBankDKContract>(doc.get(), 1000, 0, contractByn)->SetMoneyControlId(charged);
     AddLine<TpdBankDKContract>(doc.get(), 500, 0, contractByn)->SetMoneyControlId(uncharged);
     AddLine<TpdBankDKContract>(doc.get(), 1000, 0, contractByn)->SetMoneyControlId(charged);
     doc->Save();
-    bool abort = false;
-    TFlowCloseFactory::Instance()->RunCloseProc(QStringLiteral("CloseFinMoneyDoc4FineLine"), doc.get(), abort,
-                                                TObjectID());
-    EXPECT_FALSE(abort);
+    ASSERT_TRUE(doc->Close());
     EXPECT_EQ(Column(QStringLiteral("select list(t, '|') from (select coalesce(fin_money_fine_doc_id, 0) || ':' || "
-                                    "coalesce(money_control_id, 0) || ':' || cast(psum_opl as integer) || ':' || "
-                                    "cast(psum_fine as integer) t from fin_money_fine_line order by psum_opl)")),
-              QStringLiteral("0:0:40:0|%1:%2:1000:9").arg(IDToStr(fineDoc), IDToStr(charged)));
+                                    "iif(money_control_id = %1, 'D', 'O') || ':' || cast(psum_opl as integer) || "
+                                    "':' || cast(psum_fine as integer) t from fin_money_fine_line order by psum_opl)")
+                         .arg(IDToStr(charged))),
+              QStringLiteral("0:O:40:0|%1:D:1000:9").arg(IDToStr(fineDoc)));
     EXPECT_DOUBLE_EQ(Value(QStringLiteral("select psum_fine from fin_money_fine_doc where fin_money_fine_doc_id = ") +
                            IDToStr(fineDoc))
                          .toDouble(),
@@ -593,4 +600,37 @@ TEST_F(CardReceiptCloseTest, ReceiptsByNumberAreLookedUpOnTheLinesDay)
     doc->Save();
     ASSERT_TRUE(doc->Close());
     EXPECT_EQ(Value(QStringLiteral("select count(*) from scs_sp_credit_check")).toInt(), 2);
+}
+
+// A refusal after the procedures rolls back what they wrote: turnovers,
+// receipts, line states and notes.
+TEST_F(CardReceiptCloseTest, ARefusalLeavesNoTurnoverReceiptOrNoteBehind)
+{
+    TFlowCloseFactory *factory = TFlowCloseFactory::Instance();
+    if (factory->IndexOf(QStringLiteral("TestRefusal")) < 0)
+        factory->RegisterProc(QStringLiteral("TestRefusal"), &RefuseClose);
+
+    auto old = OldDoc<TpdKassaInOutOrg>();
+    old->SetFlowProcessInID(CloseProcess("TpdKassaInOutOrg", {"CloseKassaInOrg", "CloseKassaOutMol", "TestRefusal"}));
+    old->SetMolSrcId(cashier);
+    AddLine(old.get(), 30, 0, contractByn);
+    old->SetPsum(30);
+    old->Save();
+    EXPECT_EQ(ErrorOf([&] { old->Close(); }), QStringLiteral("Отказ"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_money_oborot")).toInt(), 0);
+    EXPECT_EQ(
+        Value(QStringLiteral("select count(*) from fin_money_doc_contract where money_oborot_id is not null")).toInt(),
+        0);
+
+    auto doc = MoneyDoc(
+        CloseProcess("TpdFinMoneyDoc2", {"CreateCCChecksWithoutMoney", "CreateChecksFullInfo", "TestRefusal"}), 10, {});
+    CardLine(doc.get(), "T9", "A9", 10, 0)->SetPsumCur(10);
+    doc->Save();
+    EXPECT_EQ(ErrorOf([&] { doc->Close(); }), QStringLiteral("Отказ"));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from scs_sp_credit_check")).toInt(), 0);
+    EXPECT_EQ(LineConditions(doc->GetID()), QStringLiteral("0"));
+    EXPECT_EQ(Column(QStringLiteral("select coalesce(rem, '') || ':' || status from fin_money_doc where "
+                                    "money_doc_id = ") +
+                     IDToStr(doc->GetID())),
+              QStringLiteral(":") + IDToStr(FlowStatus::InWork));
 }
