@@ -199,12 +199,7 @@ TFWPtr<TpdFinMoneyFineLine> BuildFineLine(TDMSession *session, const TPaymentLin
     return line;
 }
 
-// The penalty document charged on the invoice (null without one).
-TpdFinMoneyFineDoc *FineDocOfInvoice(TpdFinMoneyFineDocList *found)
-{
-    return found->GetCount() > 0 ? found->Item(0) : nullptr;
-}
-
+// The penalty documents charged on the invoice; the first one is used.
 TpdFinMoneyFineDocList *FineDocsOfInvoice(TDMSession *session, TObjectID invoiceId)
 {
     return TpdFinMoneyFineDocList::CreateWhere(session, QStringLiteral("doc_id = ") + IDToStr(invoiceId));
@@ -226,16 +221,17 @@ bool CloseFinMoneyDoc2Org4FineLine(TpdFlowDoc *flowDoc, bool &, TObjectID)
     TDMSession *session = doc->GetSession();
     for (TpdFinMoneyLine2Org *line : doc->MoneyLines()) {
         const TObjectID debtId = line->StoredMoneyControlId();
-        if (debtId.isNull() || line->MoneyControl()->IdAccount().isNull())
+        if (debtId.isNull())
             continue;
         TpdMoneyControl *debt = line->MoneyControl();
+        if (debt->IdAccount().isNull())
+            continue;
         TFWPtr<TpdFinMoneyFineDocList> found(FineDocsOfInvoice(session, debt->IdAccount()));
-        TpdFinMoneyFineDoc *fineDoc = FineDocOfInvoice(found.get());
-        if (!fineDoc)
+        if (found->GetCount() == 0)
             continue;
         const TPaymentLine payment{line->OrgId(), line->CurrencyId(), line->ContractId(), line->GetID(),
                                    debtId,        line->PsumCur()};
-        AddToFineDoc(BuildFineLine(session, payment, debt, doc->Dat()).get(), fineDoc);
+        AddToFineDoc(BuildFineLine(session, payment, debt, doc->Dat()).get(), found->Item(0));
     }
     return true;
 }
@@ -254,12 +250,11 @@ bool CloseFinMoneyDoc4FineLine(TpdFlowDoc *flowDoc, bool &, TObjectID)
         TFWPtr<TpdFinMoneyFineLine> fineLine = BuildFineLine(session, payment, debt, doc->Dat());
         if (debt && !debt->IdAccount().isNull()) {
             TFWPtr<TpdFinMoneyFineDocList> found(FineDocsOfInvoice(session, debt->IdAccount()));
-            TpdFinMoneyFineDoc *fineDoc = FineDocOfInvoice(found.get());
             // Without its penalty document the statement's later lines get
             // no penalty either.
-            if (!fineDoc)
+            if (found->GetCount() == 0)
                 return true;
-            AddToFineDoc(fineLine.get(), fineDoc);
+            AddToFineDoc(fineLine.get(), found->Item(0));
         }
         fineLine->Save();
     }
@@ -284,8 +279,11 @@ bool CreatePrepayment(TpdFlowDoc *flowDoc, bool &, TObjectID processInID)
 {
     TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(flowDoc->GetSession(), processInID));
     const TPDClass *docClass = FindPDClass(process->PDSClass());
-    if (!docClass || !docClass->MetaObject()->inherits(&TpdFinMoneyDoc2::staticMetaObject))
+    if (!docClass)
         throw Exception(QStringLiteral("Класс ") + process->PDSClass() + QStringLiteral(" не найден"));
+    if (!docClass->MetaObject()->inherits(&TpdFinMoneyDoc2::staticMetaObject))
+        throw Exception(QStringLiteral("Класс ") + process->PDSClass() +
+                        QStringLiteral(" не является классом денежного документа"));
     TFWPtr<TpdFinMoneyDoc2> doc(
         static_cast<TpdFinMoneyDoc2 *>(docClass->CreateById(flowDoc->GetSession(), flowDoc->GetID())));
     if (doc->CalcPSumOst() == 0)
