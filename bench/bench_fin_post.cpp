@@ -1,9 +1,11 @@
-// Posting money documents: each outgoing document has three lines and a
-// process whose automatic exports make one primary document per line and
-// book the document into the cashier report of its date. Every document is
-// closed in its own transaction and committed; then every one is re-opened
-// the same way (the primary documents deleted, the cashier line corrected).
-// The close procedures of money documents are not part of the run yet.
+// Posting money documents: each outgoing document has three lines, each
+// paying the document's own overdue debt on a contract, and a process whose
+// close checks the line total and the contracts and charges the penalty of
+// every payment into the penalty document of the debt's invoice; its
+// automatic exports make one primary document per line and book the
+// document into the cashier report of its date. Every document is closed in
+// its own transaction and committed; then every one is re-opened the same
+// way (the primary documents deleted, the cashier line corrected).
 // Target: 2,000 documents a minute or more for both.
 //
 //   bench_fin_post [documents]     (default: 1000)
@@ -81,6 +83,33 @@ int main(int argc, char **argv)
                                         "psum_curr_in, psum_curr_oborot_in, psum_curr_oborot_out, psum_curr_out, "
                                         "currency_id, num, dat) VALUES (1, 1, 0, 0, 0, 0, -933, 1, '2026-03-31')"));
 
+    // A contract, and per document an overdue debt on it whose invoice has a
+    // penalty document without lines.
+    Execute(db.Params(), QStringLiteral("INSERT INTO fin_contract (contract_id, num) VALUES (1, 1)"));
+    {
+        TDBConnection connection;
+        connection.Open(db.Params());
+        TDBTransaction transaction(connection);
+        for (int d = 1; d <= documents; ++d) {
+            TDBQuery debt(transaction);
+            debt.SetSQL(QStringLiteral("INSERT INTO money_control (money_control_id, currency_id, psum_account, "
+                                       "psum_ost, id_account, contract_id, dat_invoice, type_dk, num_doc, "
+                                       "fine_dat_end, fine, fine_max) VALUES (%1, -933, -60, -60, %2, 1, "
+                                       "'2026-02-01', 1, '%1', '2026-03-01', 0.1, 0)")
+                            .arg(d)
+                            .arg(100000 + d));
+            debt.Execute();
+            TDBQuery fine(transaction);
+            fine.SetSQL(QStringLiteral("INSERT INTO fin_money_fine_doc (fin_money_fine_doc_id, currency_id, dat, "
+                                       "num, doc_id, psum_fine, psum_opl) VALUES (%1, -933, '2026-02-28', %1, %2, "
+                                       "0, 0)")
+                            .arg(d)
+                            .arg(100000 + d));
+            fine.Execute();
+        }
+        transaction.Commit();
+    }
+
     TFWPtr<TSDSession> session(BenchOpenSession(db.Params()));
     SetMainSession(session.get());
     {
@@ -93,6 +122,8 @@ int main(int argc, char **argv)
             entry->SetInExt(1);
             entry->SetKodNextProcess(next);
         };
+        for (const char *close : {"CheckSumInLines", "CheckContract", "CloseFinMoneyDoc2Org4FineLine"})
+            addEntry(fekClose, QString::fromLatin1(close), QString());
         addEntry(fekExport, QStringLiteral("ExportBank"), QStringLiteral("PD"));
         addEntry(fekExport, QStringLiteral("ExportFinMoneyDoc2ToKassirDoc"), QString());
         addEntry(fekOpen, QStringLiteral("OpenFinMoneyDoc2ToKassirDoc"), QString());
@@ -108,8 +139,12 @@ int main(int argc, char **argv)
         doc->SetNum(d + 1);
         for (int k = 1; k <= 3; ++k) {
             auto *line = static_cast<TpdFinMoneyLine2Org *>(doc->GetLines()->Append());
-            line->SetPsumOut(k * 10);
             line->SetCurrencyId(TObjectID::fromInt(-933));
+            line->SetContractId(TObjectID::fromInt(1));
+            // Binding fills the line from the debt; the line's own sum goes last.
+            line->SetMoneyControlId(TObjectID::fromInt(d + 1));
+            line->SetPsumIn(0);
+            line->SetPsumOut(k * 10);
         }
         doc->SetPsum(60);
         doc->Save();
@@ -130,6 +165,12 @@ int main(int argc, char **argv)
     report.Limit(QStringLiteral("документов без трёх первичных документов"),
                  qint64(documents) * 3 - Count(db.Params(), QStringLiteral("fin_primary_doc WHERE status = 5")), 0,
                  QString());
+    report.Limit(QStringLiteral("платежей без линии пени"),
+                 qint64(documents) * 3 -
+                     Count(db.Params(), QStringLiteral("fin_money_fine_line WHERE fin_money_fine_doc_id IS NOT NULL")),
+                 0, QString());
+    report.Limit(QStringLiteral("документов пени без суммы пени"),
+                 Count(db.Params(), QStringLiteral("fin_money_fine_doc WHERE psum_fine = 0")), 0, QString());
     report.Limit(QStringLiteral("документов вне отчёта кассира"),
                  Count(db.Params(), QStringLiteral("fin_money_doc WHERE fin_kassir_line_id IS NULL")), 0, QString());
     const double reopening = eachInItsTransaction([](TpdFinMoneyDoc2Out *doc) { doc->Open(); });

@@ -6,6 +6,7 @@
 #include "balance/fin_balance.h"
 #include "books/fin_small_books.h"
 #include "cardpay/fin_card_import.h"
+#include "closes/fin_close_procs.h"
 #include "contracts/fin_contract.h"
 #include "exports/fin_exports.h"
 #include "finance_schema.h"
@@ -51,4 +52,5 @@ void RegisterFinanceModule()
     RegisterFiscalRecords();
     RegisterFinanceExports();
     RegisterFinanceOpens();
+    RegisterFinanceCloses();
 }
