@@ -13,6 +13,7 @@
 #include "fiscal/fin_fiscal.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "fine/fin_fine_doc.h"
+#include "findoc/fin_findoc.h"
 #include "kassir/fin_kassir_doc.h"
 #include "kursrazn/fin_kurs_razn_service.h"
 #include "money/fin_money_control.h"
@@ -49,6 +50,7 @@ void RegisterFinanceModule()
     RegisterKassaBooks();
     RegisterActSverki();
     RegisterFineDocuments();
+    RegisterFinDocuments();
     RegisterFiscalRecords();
     RegisterFinanceExports();
     RegisterFinanceOpens();

@@ -10,6 +10,7 @@
 #include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
 #include "fine/fin_fine_forms.h"
+#include "findoc/fin_findoc_forms.h"
 #include "exports/fin_finance_forms_ui.h"
 #include "kassacards/fin_cash_card.h"
 #include "money/fin_debt_form.h"
@@ -47,6 +48,7 @@ void RegisterFinanceFormsModule()
     RegisterFinDocPrintForms();
     RegisterKassirForms();
     RegisterFineForms();
+    RegisterFinDocReestrForms();
     InstallFinanceFormsUI();
     RegisterActSverkiForms();
 }

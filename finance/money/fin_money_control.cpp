@@ -402,25 +402,27 @@ bool TpdMoneyControl::DeleteWithContract(TpdContract *contract)
     if (TpdMoneyControl *child = GetChild(); child && !child->IdAccount().isNull())
         return false;
     TDMSession *session = GetSession();
-    TFWPtr<TpdMoneyControl> parent;
-    if (!ParentID().isNull())
-        parent.reset(TPDObject::CreateById<TpdMoneyControl>(session, ParentID()));
-
+    const TObjectID parentID = ParentID();
+    // The record goes first: when the database refuses (a payment still
+    // points at it), neither the contract nor the continued record has been
+    // touched. A refused deletion is an answer here, not an error to show;
+    // the guard gives the session its dialogs back on every way out.
+    {
+        TFlagGuard silent(session->SilentErrors);
+        try {
+            Delete();
+        } catch (const Exception &) {
+            return false;
+        }
+    }
     if (contract && contract->HasID()) {
         contract->SetPSumAccount(RoundContractSum(contract->PSumAccount() - m_psumAccount));
         contract->Save();
     }
-    if (parent) {
+    if (!parentID.isNull()) {
+        TFWPtr<TpdMoneyControl> parent(TPDObject::CreateById<TpdMoneyControl>(session, parentID));
         parent->SetDocType(1);
         parent->Save();
-    }
-    // A refused deletion is an answer here, not an error to show; the guard
-    // gives the session its dialogs back on every way out.
-    TFlagGuard silent(session->SilentErrors);
-    try {
-        Delete();
-    } catch (const Exception &) {
-        return false;
     }
     return true;
 }

@@ -215,8 +215,9 @@ public:
     // Takes the record off the balance: takes its sum off the contract,
     // marks the record it continues, deletes it. True when the record is
     // gone or was never stored; false, with nothing changed, when a
-    // document's record continues it; false when the deletion fails (it
-    // never raises for that). Nothing is committed.
+    // document's record continues it; false, with nothing changed either,
+    // when the deletion fails (it never raises for that). Nothing is
+    // committed.
     bool DeleteWithContract(TpdContract *contract);
 
     // A record loaded on its own asks the payment lines for its figures.

@@ -3,6 +3,7 @@
 
 #include "exports/exports_fixture.h"
 
+#include "findoc/fin_findoc.h"
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_line.h"
 
@@ -45,13 +46,19 @@ TEST_F(OpenProcsTest, RegistrationsCarryCaptionClassAndRevision)
         const char *name;
         const char *caption;
         const TPDClass *pdClass;
+        const char *revision;
     };
     const Case cases[] = {
-        {"OpenKassaDocMol", "Возобновление работы с отчетом кассира", &TpdFinMoneyDoc::Class()},
-        {"OpenFinDoc", "Возобновление работы с банковской выпиской", &TpdFinMoneyDoc::Class()},
-        {"OpenFinMoneyDoc2ToKassirDoc", "Удалить из отчета кассира ", &TpdFinMoneyDoc2::Class()},
-        {"OpenCreditCheckNds", "Удалить доп линии ", &TpdFinMoneyDoc2CrCheck::Class()},
-        {"OpenWebPay", "Возобновление работы с выпиской WebPay", &TpdFinMoneyDoc2CrCheck::Class()},
+        {"OpenKassaDocMol", "Возобновление работы с отчетом кассира", &TpdFinMoneyDoc::Class(), "$Revision:1.2$"},
+        {"OpenFinDoc", "Возобновление работы с банковской выпиской", &TpdFinMoneyDoc::Class(), "$Revision:1.2$"},
+        {"OpenFinMoneyDoc2Org4FineLine", "Возобновление работы с пеней для орг.", &TpdFinMoneyDoc2::Class(),
+         "$Revision:1.2$"},
+        {"OpenFinMoneyDoc2ToKassirDoc", "Удалить из отчета кассира ", &TpdFinMoneyDoc2::Class(), "$Revision:1.2$"},
+        {"OpenCreditCheckNds", "Удалить доп линии ", &TpdFinMoneyDoc2CrCheck::Class(), "$Revision:1.2$"},
+        {"OpenWebPay", "Возобновление работы с выпиской WebPay", &TpdFinMoneyDoc2CrCheck::Class(), "$Revision:1.2$"},
+        {"OpenAccountDoc", "Снять с баланса инвойс", &TpdFinDoc::Class(), "$Revision:1.2$"},
+        {"OpenAccountProforma", "Снять с баланса проформу", &TpdFinDoc::Class(), "$Revision:1.2$"},
+        {"OpenFinMoneyDoc4FineLine", "Возобновление работы с пеней", &TpdBankDK::Class(), "$Revision:1.0$"},
     };
     TFlowOpenFactory *factory = TFlowOpenFactory::Instance();
     for (const Case &c : cases) {
@@ -59,7 +66,7 @@ TEST_F(OpenProcsTest, RegistrationsCarryCaptionClassAndRevision)
         ASSERT_GE(index, 0) << c.name;
         EXPECT_EQ(factory->Item(index)->Caption, QString::fromUtf8(c.caption)) << c.name;
         EXPECT_EQ(factory->Item(index)->PDClass, c.pdClass) << c.name;
-        EXPECT_EQ(factory->Item(index)->Revision, QStringLiteral("$Revision:1.2$")) << c.name;
+        EXPECT_EQ(factory->Item(index)->Revision, QString::fromLatin1(c.revision)) << c.name;
     }
 }
 
