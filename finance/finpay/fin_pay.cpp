@@ -170,8 +170,8 @@ void TpdFinPay::RecalcRates()
     cross = RoundToDigits(5, cross);
     const TObjectID national = GetCurrencyId();
     if (CurrencyId() == national && CurrencyId() != CurFareId())
-        cross = RoundToDigits(int(CashDeskNumber(QStringLiteral("NDE_RATE_ROUNDTO"))),
-                              cross + CommissionCourse() * cross / 100);
+        cross =
+            RoundToDigits(CashDeskDigits(QStringLiteral("NDE_RATE_ROUNDTO")), cross + CommissionCourse() * cross / 100);
     SetCrossCourse(cross);
 }
 

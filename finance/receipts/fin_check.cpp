@@ -18,6 +18,7 @@
 #include "staff/ref_pdr.h"
 #include "staff/ref_people.h"
 
+#include <algorithm>
 #include <cmath>
 
 double CashDeskNumber(const QString &key)
@@ -25,6 +26,11 @@ double CashDeskNumber(const QString &key)
     bool ok = false;
     const double value = GetUserOrConstStr(key).trimmed().toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
+}
+
+int CashDeskDigits(const QString &key)
+{
+    return int(std::clamp(std::trunc(CashDeskNumber(key)), 0.0, 9.0));
 }
 
 bool CashDeskFlag(const QString &key)
@@ -253,8 +259,7 @@ double TpdFinCheck::CalcCrossCourse()
     const TObjectID national = NationalId();
     if (CurrencyPayId() != national || CurrencyPayId() == CurrencyId())
         return base;
-    return RoundToDigits(int(CashDeskNumber(QStringLiteral("NDE_RATE_ROUNDTO"))),
-                         base + base * m_commissionCourse / 100);
+    return RoundToDigits(CashDeskDigits(QStringLiteral("NDE_RATE_ROUNDTO")), base + base * m_commissionCourse / 100);
 }
 
 void TpdFinCheck::SetCrossCourse(double value)
@@ -362,11 +367,8 @@ void TpdFinCheck::CopyFrom(TPDObject *source)
     CopyFromCheck(check);
     for (int i = 0; i < check->LineCount(); ++i) {
         TpdFinCheckLine *line = AddLine();
-        const TObjectID own = line->GetID();
         line->Assign(check->Line(i));
         line->SetDocId(GetID());
-        if (line->GetID() != own)
-            line->GetDMInterface()->SetObjectID(line, own);
         // A new receipt writes its lines with itself.
         if (HasID())
             line->Save();
@@ -375,10 +377,18 @@ void TpdFinCheck::CopyFrom(TPDObject *source)
 
 void TpdFinCheck::Save()
 {
-    if (m_creationInfo.isEmpty())
+    const bool first = m_creationInfo.isEmpty();
+    if (first)
         SetCreationInfo(CurrentUserName() + QLatin1Char(' ') +
                         TDateTime::Now().toQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-    TpdFlowDocCur::Save();
+    try {
+        TpdFlowDocCur::Save();
+    } catch (...) {
+        // Not saved: the next save is still the first one.
+        if (first)
+            m_creationInfo.clear();
+        throw;
+    }
 }
 
 void TpdFinCheck::ReleaseSale(const QString &queryName, TpdFinCheckLine *line)
@@ -422,8 +432,12 @@ void TpdFinCheck::SetConditionID(TObjectID value)
         return;
     for (int i = 0; i < LineCount(); ++i) {
         TpdFinCheckLine *line = Line(i);
-        if (!line->SaleID().isNull() && line->SaleTable() == SaleTableFinPay)
-            ReleaseSale(QStringLiteral("DeleteFinCheckFromTourPay"), line);
+        if (line->SaleID().isNull() || line->SaleTable() != SaleTableFinPay)
+            continue;
+        ReleaseSale(QStringLiteral("DeleteFinCheckFromTourPay"), line);
+        // The line as the query left it, so that saving it keeps the release.
+        line->SetSaleID(TObjectID());
+        line->SetSaleTable(QString());
     }
 }
 

@@ -23,6 +23,8 @@ class TpdFinCheckReport;
 // A cash-desk setting read as a number (the user's own value first); an
 // empty or unreadable text counts as 0.
 double CashDeskNumber(const QString &key);
+// A number of decimal places from a cash-desk setting: whole, 0 to 9.
+int CashDeskDigits(const QString &key);
 // A cash-desk switch (the user's own value first).
 bool CashDeskFlag(const QString &key);
 

@@ -28,6 +28,7 @@ protected:
                               "where currency_id = -933"));
         cash = NewTypePay(QStringLiteral("CA"), 1);
         card = NewTypePay(QStringLiteral("CC"), 2);
+        session->Commit();
         LoadSessionConstants(session);
         SetDateWork(Day(2026, 3, 20));
     }

@@ -102,6 +102,12 @@ TEST_F(ReceiptTest, PaymentCurrencyAndCommissionFollowTheSettings)
     EXPECT_DOUBLE_EQ(check->CrossCourse(), 3.075);
     check->SetCurrencyId(BYN);
     EXPECT_DOUBLE_EQ(check->CrossCourse(), 1);
+
+    // Decimals that are no number round to whole units; too many are capped.
+    Setting(QStringLiteral("NDE_RATE_ROUNDTO"), QStringLiteral("abc"));
+    EXPECT_DOUBLE_EQ(NewCheck(USD)->CrossCourse(), 3);
+    Setting(QStringLiteral("NDE_RATE_ROUNDTO"), QStringLiteral("1e10"));
+    EXPECT_DOUBLE_EQ(NewCheck(USD)->CrossCourse(), 3.075);
 }
 
 struct CommissionCase
@@ -228,9 +234,16 @@ TEST_F(ReceiptTest, BankCommissionLineCountsItselfOnceItExists)
 }
 
 // Every column is stored and read back as it was, whatever the rates are
-// by then: loading recomputes nothing. The creation note is written once.
+// by then: loading recomputes nothing. The creation note is written once,
+// by the first save that succeeds.
 TEST_F(ReceiptTest, StorageKeepsValuesAndRecomputesNothing)
 {
+    auto refused = NewCheck(BYN);
+    refused->SetFinCheckReportId(TObjectID::fromInt(424242));
+    EXPECT_THROW(refused->Save(), Exception);
+    EXPECT_EQ(refused->CreationInfo(), QString());
+    session->Rollback();
+
     auto parent = NewCheck(BYN);
     parent->Save();
     auto check = NewCheck(BYN, USD, 1);
