@@ -569,14 +569,14 @@ void TpdFinCheckReport::Delete()
         TpdFinCheckList *checks = Checks();
         for (int i = 0; i < checks->GetCount(); ++i)
             checks->Item(i)->Delete();
-        // A receipt kept by the user's answer keeps its shift too.
+        // The receipts are read again on the next use, whatever happened.
+        m_checks->Free();
+        m_checks = nullptr;
+        // A receipt kept by the user's answer keeps its shift too, and the
+        // step undoes the receipts already deleted.
         TFWPtr<TpdFinCheckList> left(TpdFinCheckList::CreateByReport(GetSession(), GetID()));
         if (left->GetCount() > 0)
             return;
-        if (m_checks) {
-            m_checks->Free();
-            m_checks = nullptr;
-        }
     }
     TpdFlowDocDatNum::Delete();
     scope.Done();

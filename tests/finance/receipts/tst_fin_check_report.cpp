@@ -167,8 +167,7 @@ TEST_F(ShiftTest, DeletingAShiftDeletesItsReceiptsFirst)
     EXPECT_EQ(Rows(QStringLiteral("fin_check_line")), 2);
 
     dialogs.answers = {mrYes};
-    auto gone = MakeOwned(TPDObject::CreateById<TpdFinCheckReport>(session, shift->GetID()));
-    gone->Delete();
+    kept->Delete();
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("fin_check_report")), 0);
     EXPECT_EQ(Rows(QStringLiteral("fin_check")), 0);
