@@ -10,6 +10,7 @@
 #include "contracts/fin_contract.h"
 #include "exports/fin_exports.h"
 #include "finance_schema.h"
+#include "finpay/fin_pay.h"
 #include "fiscal/fin_fiscal.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "fine/fin_fine_doc.h"
@@ -25,6 +26,7 @@
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
+#include "receipts/fin_check.h"
 #include "turnover/fin_turnover.h"
 
 void RegisterFinanceModule()
@@ -51,6 +53,8 @@ void RegisterFinanceModule()
     RegisterActSverki();
     RegisterFineDocuments();
     RegisterFinDocuments();
+    RegisterFinCheckDocuments();
+    RegisterFinPay();
     RegisterFiscalRecords();
     RegisterFinanceExports();
     RegisterFinanceOpens();

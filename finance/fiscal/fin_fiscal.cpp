@@ -30,6 +30,21 @@ TPickObject *TpdFiscalOperations::TypeOper()
     return m_typeOper;
 }
 
+TObjectID TpdFiscalOperations::FinCheckId() const
+{
+    return ObjectIDDef(m_finCheck, m_finCheckId);
+}
+
+void TpdFiscalOperations::SetFinCheckId(TObjectID value)
+{
+    SetRefIDValue(SyncRefID(m_finCheckId, m_finCheck), m_finCheck, value);
+}
+
+TpdFinCheck *TpdFiscalOperations::FinCheck()
+{
+    return GetRefObject(m_finCheck, m_finCheckId);
+}
+
 TdmFiscalOperations::TdmFiscalOperations(TDMSession *session) : TSQLCheckedMapper<TSQLObject3>(session)
 {
     const QMetaObject *pd = &TpdFiscalOperations::staticMetaObject;
@@ -45,8 +60,8 @@ TdmFiscalOperations::TdmFiscalOperations(TDMSession *session) : TSQLCheckedMappe
                       QStringLiteral("fiscal_rest_id"));
     // The sales reports belong to the cash desk's own tables: no foreign key.
     CreateSyncedParam(pd, QStringLiteral("ReportID"), 0, 0, QString(), QStringLiteral("report_id"));
-    // The receipts' side adds the foreign key with its table.
-    CreateSyncedParam(pd, QStringLiteral("FinCheckId"), 0, 0, QString(), QStringLiteral("fin_check_id"));
+    CreateSyncedParam(pd, QStringLiteral("FinCheckId"), 0, 0, QStringLiteral("FIN_CHECK"),
+                      QStringLiteral("fin_check_id"));
     CreateSyncedParam(pd, QStringLiteral("TypeOpl"), 0, 2, QString(), QStringLiteral("type_opl"));
     CreateSyncedParam(pd, QStringLiteral("TypeRec"), 0, 2, QString(), QStringLiteral("ftype"));
     CreateSyncedParam(pd, QStringLiteral("Info"), 0, 500, QString(), QStringLiteral("info"));
@@ -75,7 +90,8 @@ TdmFiscalRest::TdmFiscalRest(TDMSession *session) : TSQLObject3(session)
 
 namespace {
 
-// The rests first: an operation refers to the rest it changed.
+// The rests first: an operation refers to the rest it changed (and to the
+// receipt it printed, made before).
 const char *const FiscalTables = R"sql(
 CREATE TABLE FISCAL_REST (
     FISCAL_REST_ID NUMERIC(18,0) NOT NULL,
@@ -117,7 +133,8 @@ CREATE TABLE FISCAL_OPERATIONS (
     CHANGETIME TIMESTAMP,
     OWNER VARCHAR(250),
     CONSTRAINT PK_FISCAL_OPERATIONS PRIMARY KEY (FISCAL_OPERATIONS_ID),
-    CONSTRAINT FK_FISCAL_OPERATIONS_REST FOREIGN KEY (FISCAL_REST_ID) REFERENCES FISCAL_REST (FISCAL_REST_ID)
+    CONSTRAINT FK_FISCAL_OPERATIONS_REST FOREIGN KEY (FISCAL_REST_ID) REFERENCES FISCAL_REST (FISCAL_REST_ID),
+    CONSTRAINT FK_FISCAL_OPERATIONS_CHECK FOREIGN KEY (FIN_CHECK_ID) REFERENCES FIN_CHECK (FIN_CHECK_ID)
 );
 
 CREATE INDEX FISCAL_OPERATIONS_CHECK ON FISCAL_OPERATIONS (FIN_CHECK_ID);

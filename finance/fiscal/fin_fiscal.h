@@ -7,6 +7,7 @@
 // register command and reads them for its rest and shift reports.
 
 #include "fw_typed_pdlist.h"
+#include "receipts/fin_check.h"
 #include "sql/sql_checked_mapper.h"
 #include "sql/sql_object3.h"
 
@@ -27,6 +28,7 @@ class TpdFiscalOperations : public TPDObject
     Q_PROPERTY(TObjectID FiscalRestID READ FiscalRestID WRITE SetFiscalRestID)
     Q_PROPERTY(TObjectID ReportID READ ReportID WRITE SetReportID)
     Q_PROPERTY(TObjectID FinCheckId READ FinCheckId WRITE SetFinCheckId)
+    Q_PROPERTY(TpdFinCheck *FinCheck READ FinCheck)
     Q_PROPERTY(int TypeOpl READ TypeOpl WRITE SetTypeOpl)
     Q_PROPERTY(int TypeRec READ TypeRec WRITE SetTypeRec)
     Q_PROPERTY(QString Info READ Info WRITE SetInfo)
@@ -64,8 +66,9 @@ public:
     TObjectID ReportID() const { return m_reportId; }
     void SetReportID(TObjectID value) { SetIDValue(m_reportId, value); }
     // The receipt the operation printed; a receipt named here counts as printed.
-    TObjectID FinCheckId() const { return m_finCheckId; }
-    void SetFinCheckId(TObjectID value) { SetIDValue(m_finCheckId, value); }
+    TObjectID FinCheckId() const;
+    void SetFinCheckId(TObjectID value);
+    TpdFinCheck *FinCheck();
     // 0 cash, 1 payment card.
     int TypeOpl() const { return m_typeOpl; }
     void SetTypeOpl(int value) { SetIntegerValue(m_typeOpl, value); }
@@ -92,6 +95,7 @@ private:
     TObjectID m_fiscalRestId;
     TObjectID m_reportId;
     TObjectID m_finCheckId;
+    TpdFinCheck *m_finCheck = nullptr;
     int m_typeOpl = 0;
     int m_typeRec = 0;
     QString m_info;

@@ -6,6 +6,7 @@
 #include "fin_fixture.h"
 
 #include "fiscal/fin_fiscal.h"
+#include "fw_ptr.h"
 #include "fwobject.h"
 #include "sql/sql_file_list.h"
 
@@ -29,6 +30,23 @@ protected:
         rest->SetFrDat(At(1));
         rest->Save();
         return rest->GetID();
+    }
+
+    // A receipt (in the shift when given); a shift of register FR1.
+    TObjectID NewCheck(TObjectID shift)
+    {
+        TFWPtr<TpdFinCheck> check(New<TpdFinCheck>());
+        check->SetFinCheckReportId(shift);
+        check->Save();
+        return check->GetID();
+    }
+
+    TObjectID NewShift()
+    {
+        TFWPtr<TpdFinCheckReport> shift(New<TpdFinCheckReport>());
+        shift->SetFrNum(QStringLiteral("FR1"));
+        shift->Save();
+        return shift->GetID();
     }
 
     TObjectID NewOperation(TObjectID rest, int typeOpl, TObjectID check = TObjectID(), TObjectID report = TObjectID())
@@ -97,7 +115,8 @@ TEST_F(FiscalRecords, StoresEveryColumnAndTheKindByIndex)
     operation->SetNumCheck(-15);
     operation->SetFiscalRestID(rest->GetID());
     operation->SetReportID(TObjectID::fromInt(4242));
-    operation->SetFinCheckId(TObjectID::fromInt(77));
+    const TObjectID check = NewCheck(TObjectID());
+    operation->SetFinCheckId(check);
     operation->SetTypeOpl(1);
     operation->SetTypeRec(2);
     operation->SetInfo(QStringLiteral("исправление"));
@@ -125,7 +144,8 @@ TEST_F(FiscalRecords, StoresEveryColumnAndTheKindByIndex)
     EXPECT_EQ(back->NumCheck(), -15);
     EXPECT_EQ(back->FiscalRestID(), rest->GetID());
     EXPECT_EQ(back->ReportID(), TObjectID::fromInt(4242));
-    EXPECT_EQ(back->FinCheckId(), TObjectID::fromInt(77));
+    EXPECT_EQ(back->FinCheckId(), check);
+    EXPECT_EQ(back->FinCheck()->GetID(), check);
     EXPECT_EQ(back->TypeOpl(), 1);
     EXPECT_EQ(back->TypeRec(), 2);
     EXPECT_EQ(back->Info(), QStringLiteral("исправление"));
@@ -210,45 +230,47 @@ TEST_F(FiscalRecords, TheOperationsTableIsBroughtUpToDateFirst)
 // names it; the operations of a rest within a cash report or a sales report.
 TEST_F(FiscalRecords, OperationQueriesFindByReceiptRestAndReport)
 {
-    // The receipts' table with the one column the query reads, as the
-    // receipts side declares it.
-    Direct(QStringLiteral("create table fin_check (fin_check_id numeric(18,0) not null primary key, "
-                          "fin_check_report_id numeric(18,0))"));
-    Direct(QStringLiteral("insert into fin_check values (71, 500)"));
-    Direct(QStringLiteral("insert into fin_check values (72, 500)"));
-    Direct(QStringLiteral("insert into fin_check values (73, 501)"));
+    // Receipts 71 and 72 in the shift 500, 73 in the shift 501.
+    const TObjectID shift500 = NewShift();
+    const TObjectID shift501 = NewShift();
+    const TObjectID c71 = NewCheck(shift500);
+    const TObjectID c72 = NewCheck(shift500);
+    const TObjectID c73 = NewCheck(shift501);
+    const TObjectID c74 = NewCheck(shift501);
     const TObjectID usd = NewRest(QStringLiteral("FR1"), QStringLiteral("USD"));
     const TObjectID eur = NewRest(QStringLiteral("FR1"), QStringLiteral("EUR"));
-    const TObjectID sale = NewOperation(usd, 0, TObjectID::fromInt(71), TObjectID::fromInt(900));
-    const TObjectID secondSale = NewOperation(usd, 1, TObjectID::fromInt(72), TObjectID::fromInt(901));
-    const TObjectID otherShift = NewOperation(usd, 0, TObjectID::fromInt(73), TObjectID::fromInt(900));
-    const TObjectID euros = NewOperation(eur, 0, TObjectID::fromInt(71), TObjectID::fromInt(900));
+    const TObjectID sale = NewOperation(usd, 0, c71, TObjectID::fromInt(900));
+    const TObjectID secondSale = NewOperation(usd, 1, c72, TObjectID::fromInt(901));
+    const TObjectID otherShift = NewOperation(usd, 0, c73, TObjectID::fromInt(900));
+    const TObjectID euros = NewOperation(eur, 0, c71, TObjectID::fromInt(900));
     const TObjectID withoutCheck = NewOperation(usd, 0, TObjectID(), TObjectID::fromInt(900));
     session->Commit();
 
-    auto printed = [&](int check) { return Operations("FinCheckIsPrinted", {{QStringLiteral("CheckID"), check}}); };
-    EXPECT_EQ(printed(71), (QList<TObjectID>{sale, euros}));
-    EXPECT_EQ(printed(73), QList<TObjectID>{otherShift});
-    EXPECT_TRUE(printed(74).isEmpty());
+    auto printed = [&](TObjectID check) {
+        return Operations("FinCheckIsPrinted", {{QStringLiteral("CheckID"), IDValue(check)}});
+    };
+    EXPECT_EQ(printed(c71), (QList<TObjectID>{sale, euros}));
+    EXPECT_EQ(printed(c73), QList<TObjectID>{otherShift});
+    EXPECT_TRUE(printed(c74).isEmpty());
 
     struct Case
     {
         const char *query;
         TObjectID rest;
-        int report;
+        QVariant report;
         QList<TObjectID> expected;
     };
     const Case cases[] = {
-        {"CreateInFinCheckReportByRestID", usd, 500, {sale, secondSale}},
-        {"CreateInFinCheckReportByRestID", usd, 501, {otherShift}},
-        {"CreateInFinCheckReportByRestID", eur, 500, {euros}},
-        {"CreateInFinCheckReportByRestID", eur, 501, {}},
+        {"CreateInFinCheckReportByRestID", usd, IDValue(shift500), {sale, secondSale}},
+        {"CreateInFinCheckReportByRestID", usd, IDValue(shift501), {otherShift}},
+        {"CreateInFinCheckReportByRestID", eur, IDValue(shift500), {euros}},
+        {"CreateInFinCheckReportByRestID", eur, IDValue(shift501), {}},
         {"CreateInReportByRestID", usd, 900, {sale, otherShift, withoutCheck}},
         {"CreateInReportByRestID", usd, 901, {secondSale}},
         {"CreateInReportByRestID", eur, 901, {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.query) + " " + std::to_string(c.report));
+        SCOPED_TRACE(std::string(c.query) + " " + c.report.toString().toStdString());
         EXPECT_EQ(
             Operations(c.query, {{QStringLiteral("RestID"), IDValue(c.rest)}, {QStringLiteral("ReportID"), c.report}}),
             c.expected);
