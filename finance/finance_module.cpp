@@ -10,6 +10,7 @@
 #include "exports/fin_exports.h"
 #include "finance_schema.h"
 #include "fiscal/fin_fiscal.h"
+#include "invoicestore/fin_invoice_basis.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "fine/fin_fine_doc.h"
 #include "kassir/fin_kassir_doc.h"
@@ -51,4 +52,5 @@ void RegisterFinanceModule()
     RegisterFiscalRecords();
     RegisterFinanceExports();
     RegisterFinanceOpens();
+    RegisterInvoiceBasis();
 }
