@@ -39,7 +39,7 @@ class TpdFinEntContract : public TpdFlowDoc
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
-    static QString GetClassCaption() { return QStringLiteral("Договор"); }
+    static QString GetClassCaption() { return QStringLiteral("Договор на услуги"); }
     // The bases the head acts on, by their stored index.
     static const QStringList &ReasonContractNames();
 

@@ -319,6 +319,8 @@ TEST_F(InvoiceStoreTest, ContractsAndPriceAgreementsStoreEveryColumn)
                    .arg(IDToStr(contract))));
     EXPECT_EQ(Rows(QStringLiteral("fin_ent_contract"), QStringLiteral("fin_ent_contract_id = ") + IDToStr(parent)), 1);
 
+    EXPECT_EQ(GetPDClassCaption(QStringLiteral("TpdFinEntContract")), QStringLiteral("Договор на услуги"));
+
     RoundTrip<TpdFinEntAgreementPricing>(AgreementColumns);
     QList<Column> uslugi = AgreementColumns;
     uslugi << Column{"FinUslugiId", "fin_uslugi"};
