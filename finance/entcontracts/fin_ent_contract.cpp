@@ -2,6 +2,7 @@
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "moneydoc/fin_money_doc_tree.h"
 #include "nsi/ref_nsi.h"
 #include "shell_session.h"
 
@@ -212,8 +213,12 @@ void RegisterEntContracts()
     factory->RegisterClasses(TpdFinEntAgreementPricingUslugi::Class(), TdmFinEntAgreementPricingUslugi::Class());
     RegisterSchemaScript(QStringLiteral("finance.entcontracts"), FinanceDocumentsOrder + 53,
                          QString::fromUtf8(ContractTablesScript));
+    // The journal's node and the process its contracts are made by, numbered
+    // by a sequence of its own; the process names the contract card.
     RegisterSchemaScript(QStringLiteral("finance.entcontracts.tree"), FinanceDocumentsDataOrder,
                          TreeNodeInsertSQL(-18004, FinanceFolderID, QStringLiteral("Договора"),
                                            QString::fromLatin1(FinanceLibrary), QStringLiteral("TFormFinEntContract"),
-                                           18004, 84));
+                                           18004, 84) +
+                             JournalProcessSQL(-1800401, 18004, "FIN_ENT_CONTRACT", "Договор на услуги",
+                                               "TpdFinEntContract", "TFormFinEntContractNewDlg"));
 }

@@ -10,6 +10,7 @@
 #include "form_registry.h"
 #include "form_services.h"
 #include "shell_session.h"
+#include "model/flow_process.h"
 
 namespace {
 
@@ -70,6 +71,28 @@ TEST_F(EntContractJournalTest, NodeOpensTheJournalWithItsColumns)
     EXPECT_EQ(captions, (QStringList{QStringLiteral("№"), QStringLiteral("Дата"), QStringLiteral("Организация"),
                                      QStringLiteral("Наименование"), QStringLiteral("С"), QStringLiteral("По"),
                                      QStringLiteral("Адрес")}));
+}
+
+TEST_F(EntContractJournalTest, NodeListsTheContractsOfItsProcessNumberedByItsSequence)
+{
+    TFWPtr<TpdProcessIn> process(TpdProcessIn::CreateByKod(session, QStringLiteral("FIN_ENT_CONTRACT")));
+    ASSERT_FALSE(process->GetID().isNull());
+    EXPECT_EQ(process->PDSClass(), QStringLiteral("TpdFinEntContract"));
+    EXPECT_EQ(process->TreeNum(), 18004);
+    EXPECT_EQ(process->SequenceName(), QStringLiteral("FIN_ENT_CONTRACT"));
+
+    TFWPtr<TpdFinEntContract> contract = MakeOwned(New<TpdFinEntContract>());
+    contract->SetFlowProcessInID(process->GetID());
+    contract->SetProcessStatusID(FlowStatus::InWork);
+    contract->SetName(QStringLiteral("По процессу"));
+    contract->SetNum(contract->GetNextNumber());
+    contract->SetDatBeg(Day(2026, 1, 1));
+    contract->SetDatEnd(Day(2026, 12, 31));
+    contract->Save();
+    EXPECT_DOUBLE_EQ(contract->Num(), 1);
+    session->Commit();
+    Contract(QStringLiteral("Без процесса"), Day(2026, 1, 1), Day(2026, 12, 31));
+    EXPECT_EQ(Names(Journal<TFormFinEntContract>()), QStringList{QStringLiteral("По процессу")});
 }
 
 TEST_F(EntContractJournalTest, ListsOfValidContractsAndOfParentsOfAnOrganisation)
