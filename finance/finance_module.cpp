@@ -12,6 +12,7 @@
 #include "finance_schema.h"
 #include "finpay/fin_pay.h"
 #include "fiscal/fin_fiscal.h"
+#include "invoicestore/fin_invoice_basis.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "fine/fin_fine_doc.h"
 #include "findoc/fin_findoc.h"
@@ -59,4 +60,5 @@ void RegisterFinanceModule()
     RegisterFinanceExports();
     RegisterFinanceOpens();
     RegisterFinanceCloses();
+    RegisterInvoiceBasis();
 }

@@ -24,6 +24,7 @@
 #include "print/fin_doc_print.h"
 #include "settings/fin_constants_form.h"
 #include "processes/fin_process_forms.h"
+#include "entcontracts/fin_ent_contract_forms.h"
 
 void RegisterFinanceFormsModule()
 {
@@ -51,4 +52,5 @@ void RegisterFinanceFormsModule()
     RegisterFinDocReestrForms();
     InstallFinanceFormsUI();
     RegisterActSverkiForms();
+    RegisterInvoiceBasisForms();
 }

@@ -1,7 +1,7 @@
 #include "articles/fin_article.h"
 
 #include "accounts/fin_tree_select.h"
-#include "nsi/ref_raboty.h"
+#include "services/fin_raboty.h"
 #include "sql/sql_query.h"
 #include "txt/fw_codepage.h"
 #include "txt/fw_pd_txt.h"

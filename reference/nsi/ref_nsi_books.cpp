@@ -7,8 +7,6 @@
 #include "geo/ref_geo_list.h"
 #include "units/ref_units_list.h"
 #include "staff/ref_posts.h"
-#include "nsi/ref_raboty.h"
-#include "nsi/ref_raboty_list.h"
 #include "units/ref_units.h"
 
 void RegisterReferenceBooks()
@@ -22,16 +20,13 @@ void RegisterReferenceBooks()
     RegisterPosts();
     RegisterGeo();
     RegisterUnits();
-    RegisterRaboty();
     RegisterCurrencySchema();
     RegisterNsiSchema();
     RegisterNsiTreeNodes();
-    RegisterRabotySchema();
     RegisterNsiDialogs();
     RegisterCurrencyForms();
     RegisterGeoLists();
     RegisterUnitLists();
-    RegisterRabotyForms();
     InstallNsiBeforePostCheck();
 }
 

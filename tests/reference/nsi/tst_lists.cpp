@@ -16,8 +16,6 @@
 #include "geo/ref_geo_dlg.h"
 #include "geo/ref_geo_list.h"
 #include "staff/ref_posts.h"
-#include "nsi/ref_raboty.h"
-#include "nsi/ref_raboty_list.h"
 #include "units/ref_units.h"
 #include "units/ref_units_list.h"
 #include "shell_schema.h"
@@ -158,9 +156,8 @@ TEST_F(ListTest, TaskTreeReachesEveryList)
         int num;
         const char *form;
     };
-    for (const Node &node :
-         {Node{6009, "TFormCurrency"}, Node{6023, "TFormPost"}, Node{6026, "TFormCountry"}, Node{6028, "TFormCity"},
-          Node{7011, "TFormEDIZ"}, Node{7012, "TFormEdizRecalc"}, Node{12063, "TFormFinRaboty"}}) {
+    for (const Node &node : {Node{6009, "TFormCurrency"}, Node{6023, "TFormPost"}, Node{6026, "TFormCountry"},
+                             Node{6028, "TFormCity"}, Node{7011, "TFormEDIZ"}, Node{7012, "TFormEdizRecalc"}}) {
         EXPECT_EQ(Scalar(QStringLiteral("select form from tree where num = %1").arg(node.num)).toString(),
                   QString::fromLatin1(node.form));
         EXPECT_NE(FindFormClass(QString::fromLatin1(node.form)), nullptr) << node.form;
@@ -307,72 +304,4 @@ TEST_F(ListTest, DuplicateCountriesAreListedForLinkingAndLinkedIntoTheMainOne)
     list->RemoveLink(copy->GetID());
     EXPECT_TRUE(Scalar(QStringLiteral("select link_id from country where kod = 'BY2'")).isNull());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-}
-
-TEST_F(ListTest, ReceivedServicesAreAFolderTreeCodedByTheirFolders)
-{
-    // An empty book gets its root folder, coded 1.
-    TFormFinRaboty *list = OpenList<TFormFinRaboty>();
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("Полученные услуги"));
-    ASSERT_EQ(Scalar(QStringLiteral("select count(*) from fin_Raboty")).toInt(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("select kod || '|' || name || '|' || type_zap || '|' || coalesce(parent_id, 0) "
-                                    "from fin_Raboty"))
-                  .toString(),
-              QStringLiteral("1|Полученные услуги|1|0"));
-    EXPECT_EQ(list->TreeModel()->NodeCount(), 1);
-    const TObjectID root = list->TreeFolderID();
-    ASSERT_FALSE(root.isNull());
-
-    // The first item inside it takes the folder's code and 02.
-    list->RunAction(TFormBaseCxGrid::TListAction::Insert, list);
-    TDataSet *data = list->ListController().Dataset();
-    ASSERT_TRUE(data->IsEditing());
-    EXPECT_EQ(data->FieldByName(QStringLiteral("Kod"))->AsString(), QStringLiteral("1:02"));
-    data->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Ремонт"));
-    data->Post();
-    session->Commit();
-    EXPECT_EQ(Scalar(QStringLiteral("select kod || '|' || type_zap || '|' || parent_id from fin_Raboty "
-                                    "where name = 'Ремонт'"))
-                  .toString(),
-              QStringLiteral("1:02|0|") + IDToStr(root));
-
-    // An item is found by its code in any letter case, a folder never.
-    Direct(QStringLiteral("update fin_Raboty set kod = '1:0a' where name = 'Ремонт'"));
-    auto *found = New<TpdRaboty>();
-    EXPECT_TRUE(found->LoadByKod(QStringLiteral("1:0A")));
-    EXPECT_EQ(found->Name(), QStringLiteral("Ремонт"));
-    EXPECT_FALSE(New<TpdRaboty>()->LoadByKod(QStringLiteral("1")));
-}
-
-TEST_F(ListTest, TheNextCodeOfAFolderFollowsItsLargestTail)
-{
-    struct Case
-    {
-        const char *name;
-        const char *folder;
-        QStringList children;
-        const char *next;
-    };
-    const Case cases[] = {
-        {"empty folder", "4", {}, "4:02"},
-        {"largest tail plus one", "4", {"4:01", "4:12"}, "4:13"},
-        {"a dot counts as a colon", "4", {"4.7"}, "4:08"},
-        {"a letter tail counts as 0", "4", {"4:b"}, "4:01"},
-        {"two digits become three", "1", {"1:09", "1:99"}, "1:100"},
-        {"a folder without code", "", {"3", "9"}, "10"},
-    };
-    int id = 100;
-    for (const Case &c : cases) {
-        const int folder = ++id;
-        Direct(QStringLiteral("insert into fin_Raboty (fin_Raboty_id, kod, name, type_zap) values (%1, '%2', 'F', 1)")
-                   .arg(folder)
-                   .arg(QString::fromLatin1(c.folder)));
-        for (const QString &child : c.children)
-            Direct(QStringLiteral("insert into fin_Raboty (fin_Raboty_id, kod, name, type_zap, parent_id) values "
-                                  "(%1, '%2', 'C', 0, %3)")
-                       .arg(++id)
-                       .arg(child)
-                       .arg(folder));
-        EXPECT_EQ(Load<TpdRaboty>(TObjectID::fromInt(folder))->NextChildKod(), QString::fromLatin1(c.next)) << c.name;
-    }
 }

@@ -1,4 +1,9 @@
-#include "nsi/ref_raboty.h"
+#include "services/fin_raboty.h"
+
+#include "db/db_schema.h"
+#include "finance_schema.h"
+#include "nsi/ref_nsi_books.h"
+#include "shell_session.h"
 
 #include "sql/sql_session.h"
 #include "txt/fw_codepage.h"
@@ -72,8 +77,60 @@ void TSQLRaboty::SelectByKod(const QString &kod)
                {{QStringLiteral("kod"), UpperCp1251(kod)}});
 }
 
-void RegisterRaboty()
+TdmFinUslugi::TdmFinUslugi(TDMSession *session)
+    : TdmBaseNsi(session, QStringLiteral("fin_uslugi"), QStringLiteral("fin_uslugi_id"),
+                 &TpdFinUslugi::staticMetaObject)
+{
+    const QMetaObject *pd = &TpdFinUslugi::staticMetaObject;
+    CreateSyncedParam(pd, QStringLiteral("Name"), 0, 500, QString(), QStringLiteral("name"));
+    CreateSyncedParam(pd, QStringLiteral("EdIzId"), 0, 0, QStringLiteral("EDIZ"), QStringLiteral("ediz_id"));
+    CreateSyncedParam(pd, QStringLiteral("PercentNDS"), 6, 18, QString(), QStringLiteral("percent_nds"));
+}
+
+namespace {
+
+// The received services' tree (created once, whichever module brought it
+// first in an older database) and the flat book of rendered services.
+const char ServiceTablesScript[] = R"sql(
+CREATE TABLE fin_Raboty (
+  fin_Raboty_id NUMERIC(18,0) NOT NULL,
+  kod VARCHAR(20),
+  Name VARCHAR(250),
+  short_name VARCHAR(20),
+  znak NUMERIC(9,0),
+  ediz_id NUMERIC(18,0),
+  type_zap NUMERIC(9,0),
+  parent_id NUMERIC(18,0),
+  owner VARCHAR(32),
+  Changetime TIMESTAMP,
+  PRIMARY KEY (fin_Raboty_id));
+ALTER TABLE fin_Raboty ADD FOREIGN KEY (ediz_id) REFERENCES ediz;
+ALTER TABLE fin_Raboty ADD FOREIGN KEY (parent_id) REFERENCES fin_Raboty;
+CREATE INDEX fin_Raboty_parent ON fin_Raboty (parent_id);
+)sql";
+
+} // namespace
+
+void RegisterServiceBooks()
 {
     RegisterPDClass(TpdRaboty::Class(), TpdRaboty::GetClassCaption());
+    RegisterPDClass(TpdFinUslugi::Class(), TpdFinUslugi::GetClassCaption());
     TSQLObjectFactory::Instance()->RegisterClasses(TpdRaboty::Class(), TSQLRaboty::Class());
+    TSQLObjectFactory::Instance()->RegisterClasses(TpdFinUslugi::Class(), TdmFinUslugi::Class());
+    RegisterSchemaScript(
+        QStringLiteral("finance.services"), FinanceBooksOrder + 30,
+        QString::fromUtf8(ServiceTablesScript) +
+            NsiTableScript(QStringLiteral("fin_uslugi"), QStringLiteral("fin_uslugi_id"), QStringLiteral(R"sql(
+  name VARCHAR(500),
+  ediz_id NUMERIC(18,0),
+  percent_nds NUMERIC(18,6))sql")) +
+            QStringLiteral("ALTER TABLE fin_uslugi ADD FOREIGN KEY (ediz_id) REFERENCES ediz;\n"));
+    const QString library = QString::fromLatin1(FinanceLibrary);
+    RegisterSchemaScript(QStringLiteral("finance.services.tree"), FinanceBooksDataOrder,
+                         TreeNodeInsertSQL(-TpdRaboty::GetTreeNodeID(), ReferenceBooksFolderID,
+                                           QStringLiteral("Полученные услуги"), library,
+                                           QStringLiteral("TFormFinRaboty"), TpdRaboty::GetTreeNodeID(), 50) +
+                             TreeNodeInsertSQL(-TpdFinUslugi::GetTreeNodeID(), ReferenceBooksFolderID,
+                                               QStringLiteral("Оказанные услуги"), library,
+                                               QStringLiteral("TFormFinUslugi"), TpdFinUslugi::GetTreeNodeID(), 51));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// Received services and works: a tree of folders and items with
-// hierarchical codes ("1:02"), short names and units of measure.
+// The two books of works and services that invoice lines name: received
+// services and works, a tree of folders and items with hierarchical codes
+// ("1:02"), short names and units of measure; and rendered services, a flat
+// book with a unit of measure and a VAT rate.
 
 #include "nsi/ref_nsi.h"
 #include "units/ref_units.h"
@@ -93,4 +95,57 @@ int KodTail(const QString &kod);
 // no code). An empty folder's first child gets 02.
 QString NextChildKodOf(TpdObjectParented *folder, const QString &folderKod);
 
-void RegisterRaboty();
+class TpdFinUslugi : public TpdBaseNsi
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdFinUslugi, TpdBaseNsi)
+    Q_PROPERTY(QString Name READ Name WRITE SetName)
+    Q_PROPERTY(TObjectID EdIzId READ EdIzId WRITE SetEdIzId)
+    Q_PROPERTY(TpdEDIZ *EdIz READ EdIz)
+    Q_PROPERTY(double PercentNDS READ PercentNDS WRITE SetPercentNDS)
+
+public:
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+    static QString GetClassCaption() { return QStringLiteral("Услуги"); }
+    static int GetTreeNodeID() { return 12034; }
+
+    QString Name() const { return m_name; }
+    void SetName(const QString &value) { SetStringValue(m_name, value); }
+    TObjectID EdIzId() const { return ObjectIDDef(m_edIz, m_edIzId); }
+    // Another unit drops the loaded one, so EdIz follows the identifier.
+    void SetEdIzId(TObjectID value) { SetRefIDValue(SyncRefID(m_edIzId, m_edIz), m_edIz, value); }
+    TpdEDIZ *EdIz() { return GetRefObject(m_edIz, m_edIzId); }
+    double PercentNDS() const { return m_percentNds; }
+    void SetPercentNDS(double value) { SetFloatValue(m_percentNds, value); }
+
+protected:
+    TpdFinUslugi() = default;
+
+private:
+    QString m_name;
+    TObjectID m_edIzId;
+    TpdEDIZ *m_edIz = nullptr;
+    double m_percentNds = 0;
+};
+
+class TpdFinUslugiList : public TTypedPDList<TpdFinUslugi>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdFinUslugiList, TPDList)
+
+protected:
+    TpdFinUslugiList() = default;
+};
+
+class TdmFinUslugi : public TdmBaseNsi
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmFinUslugi)
+
+protected:
+    explicit TdmFinUslugi(TDMSession *session);
+};
+
+// The two books in the class registry and the object factory, and their
+// tables in a new database.
+void RegisterServiceBooks();

@@ -1,8 +1,10 @@
 #pragma once
 
-// The folder-tree book of received services and works.
+// The books of works and services: the folder tree of received services
+// and works, and the list of rendered services.
 
 #include "form_base_spr.h"
+#include "form_ref_grid.h"
 
 class TFormFinRaboty : public TFormBaseSpr
 {
@@ -23,6 +25,17 @@ private:
     void NumberNewRow(TDataSet *data);
 };
 
-void RegisterRabotyForms();
-// The table and the task-tree node of a new database.
-void RegisterRabotySchema();
+class TFormFinUslugi : public TFormBaseCxGridNSI
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinUslugi, TFormBaseCxGridNSI)
+
+public:
+    explicit TFormFinUslugi(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("sprstd_fin_.bpl"); }
+    static int GetTreeID() { return 12034; }
+    static QString GetRevision() { return TFormBaseCxGridNSI::GetRevision() + QStringLiteral("$Revision:1.1$"); }
+};
+
+// Both books in the form registry under their captions.
+void RegisterServiceForms();

@@ -1,0 +1,236 @@
+#include "invoicestore/fin_account_store.h"
+
+#include "db/db_schema.h"
+#include "finance_schema.h"
+#include "nsi/ref_nsi.h"
+
+// --- classes ---
+
+const TPDClass *TpdFinAccount::LineClass()
+{
+    return &TpdFinAccountLine::Class();
+}
+
+const TPDClass *TpdFinAccountBy::LineClass()
+{
+    return &TpdFinAccountByLine::Class();
+}
+
+TpdFinAccountList *TpdFinAccountList::CreateByWorkPeriod(TFWObject *owner, const QString &condition,
+                                                         const TPDClass &docClass)
+{
+    return CreateFlowDocListByWhere<TpdFinAccountList>(owner, condition, docClass);
+}
+
+TpdFinAccountList *TpdFinAccountList::CreateByPeriodStatus(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo,
+                                                           const TPDClass &docClass)
+{
+    return CreateListFromMapper<IDMFinAccount, TpdFinAccountList>(
+        owner, &docClass, [&](IDMFinAccount *dm) { dm->SelectByPeriodStatus(dateFrom, dateTo); });
+}
+
+TpdFinAccountLineList *TpdFinAccountLineList::CreateByAccount(TFWObject *owner, TObjectID accountId,
+                                                              const TPDClass &lineClass)
+{
+    return CreateListFromMapper<IDMFinAccountLine, TpdFinAccountLineList>(
+        owner, &lineClass, [&](IDMFinAccountLine *dm) { dm->SelectByAccount(accountId); });
+}
+
+// --- mappers ---
+
+void TdmFinAccount::DeclareColumns()
+{
+    TdmFlowDocCur3::DeclareColumns();
+    const QMetaObject *pd = &TpdFinAccount::staticMetaObject;
+    const QString none;
+    CreateSyncedParam(pd, QStringLiteral("FinArticleID"), 0, 0, QStringLiteral("FIN_ARTICLE"),
+                      QStringLiteral("fin_article_id"));
+    CreateSyncedParam(pd, QStringLiteral("NumReg"), 0, 250, none, QStringLiteral("num_reg"));
+    CreateSyncedParam(pd, QStringLiteral("DatWire"), 0, 0, none, QStringLiteral("dat_wire"));
+    CreateSyncedParam(pd, QStringLiteral("OrgFromId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_from_id"));
+    CreateSyncedParam(pd, QStringLiteral("OrgToId"), 0, 0, QStringLiteral("ORG"), QStringLiteral("org_to_id"));
+    CreateSyncedParam(pd, QStringLiteral("ContractId"), 0, 0, QStringLiteral("FIN_CONTRACT"),
+                      QStringLiteral("contract_id"));
+    CreateSyncedParam(pd, QStringLiteral("Psum"), 6, 18, none, QStringLiteral("psum"));
+    CreateSyncedParam(pd, QStringLiteral("PsumNde"), 6, 18, none, QStringLiteral("psum_nde"));
+    CreateSyncedParam(pd, QStringLiteral("RateNds"), 6, 18, none, QStringLiteral("rate_nds"));
+    CreateSyncedParam(pd, QStringLiteral("PsumNds"), 6, 18, none, QStringLiteral("psum_nds"));
+    CreateSyncedParam(pd, QStringLiteral("PsumNdsNde"), 6, 18, none, QStringLiteral("psum_nds_nde"));
+    CreateSyncedParam(pd, QStringLiteral("Rem"), 0, 250, none, QStringLiteral("rem"));
+    CreateSyncedParam(pd, QStringLiteral("Owner"), 0, 250, none, QStringLiteral("owner"));
+    CreateSyncedParam(pd, QStringLiteral("BlankSeries"), 0, 250, none, QStringLiteral("bl_serie"));
+    CreateSyncedParam(pd, QStringLiteral("BlankNum"), 0, 250, none, QStringLiteral("bl_num"));
+    CreateSyncedParam(pd, QStringLiteral("MoneyControlID"), 0, 0, QStringLiteral("MONEY_CONTROL"),
+                      QStringLiteral("money_control_id"));
+    CreateSyncedParam(pd, QStringLiteral("FinBalanceID"), 0, 0, QStringLiteral("FIN_BALANCE_ARTICLE"),
+                      QStringLiteral("BALANCE_ARTICLE_ID"));
+    CreateSyncedParam(pd, QStringLiteral("FinBalanceKtID"), 0, 0, QStringLiteral("FIN_BALANCE_ARTICLE"),
+                      QStringLiteral("BALANCE_ARTICLE_KT_ID"));
+    CreateSyncedParam(pd, QStringLiteral("FinAnalyticsID"), 0, 0, QStringLiteral("fin_analytics"),
+                      QStringLiteral("fin_analytics_id"));
+    CreateSyncedParam(pd, QStringLiteral("MolId"), 0, 0, QStringLiteral("EMPLOYES"), QStringLiteral("mol_id"));
+    CreateSyncedParam(pd, QStringLiteral("PdrId"), 0, 0, QStringLiteral("PDR"), QStringLiteral("pdr_id"));
+}
+
+void TdmFinAccount::OpenInWorkPeriod(const QString &condition)
+{
+    RunSQL(GetSelectAllSQL() + QStringLiteral(" where 0=0 and ") +
+               BuildWorkPeriodWhere(Session(), QStringLiteral("dat"), condition),
+           nullptr, QString(), nullptr);
+}
+
+void TdmFinAccount::SelectByPeriodStatus(TDateTime dateFrom, TDateTime dateTo)
+{
+    RunSQL(GetSelectAllSQL() + QStringLiteral(" where dat_wire <= '") + Session()->DateToStrSession(dateTo) +
+               QStringLiteral("' and ") + QStringLiteral(" dat_wire >= '") + Session()->DateToStrSession(dateFrom) +
+               QStringLiteral("' and ( ") + QStringLiteral(" status = ") + QString::number(4) +
+               QStringLiteral(" or status = ") + QString::number(3) + QStringLiteral(")"),
+           nullptr, QString(), nullptr);
+}
+
+QString TdmFinAccount::TreeCondition(TObjectID treeId)
+{
+    // The process is kept in the table's own process column.
+    return QStringLiteral(" and ") + GetProcessColumn() +
+           QStringLiteral(" in (select ID from FLOW_PROCESS_IN where tree_id = ") + IDToStr(treeId) +
+           QStringLiteral(")");
+}
+
+void TdmFinAccountSale::DeclareColumns()
+{
+    TdmFinAccount::DeclareColumns();
+    CreateSyncedParam(&TpdFinAccountSale::staticMetaObject, QStringLiteral("ProformaId"), 0, 0, QString(),
+                      QStringLiteral("fin_proforma_id"));
+}
+
+void TdmFinAccountLine::DeclareColumns()
+{
+    TdmFlowLineDatNum3::DeclareColumns();
+    const QMetaObject *pd = &TpdFinAccountLine::staticMetaObject;
+    const QString none;
+    CreateSyncedParam(pd, QStringLiteral("FinArticleID"), 0, 0, QStringLiteral("FIN_ARTICLE"),
+                      QStringLiteral("fin_article_id"));
+    CreateSyncedParam(pd, QStringLiteral("Kol"), 6, 18, none, QStringLiteral("Kol"));
+    CreateSyncedParam(pd, QStringLiteral("PSumUch"), 6, 18, none, QStringLiteral("psum_uh"));
+    CreateSyncedParam(pd, QStringLiteral("PsumNdsNde"), 6, 18, none, QStringLiteral("psum_nds_nde"));
+    CreateSyncedParam(pd, QStringLiteral("PsumNds"), 6, 18, none, QStringLiteral("psum_nds"));
+    CreateSyncedParam(pd, QStringLiteral("Psum"), 6, 18, none, QStringLiteral("psum"));
+    CreateSyncedParam(pd, QStringLiteral("PsumNde"), 6, 18, none, QStringLiteral("psum_nde"));
+    CreateSyncedParam(pd, QStringLiteral("RateNds"), 6, 18, none, QStringLiteral("rate_nds"));
+    CreateSyncedParam(pd, QStringLiteral("PrimaryDocArticleId"), 0, 0, none, QStringLiteral("primary_doc_article_id"));
+    CreateSyncedParam(pd, QStringLiteral("JobName"), 0, 250, none, QStringLiteral("lines_accounts"));
+    CreateSyncedParam(pd, QStringLiteral("FinBalanceID"), 0, 0, QStringLiteral("FIN_BALANCE_ARTICLE"),
+                      QStringLiteral("BALANCE_ARTICLE_ID"));
+    CreateSyncedParam(pd, QStringLiteral("FinRabotyId"), 0, 0, QStringLiteral("FIN_RABOTY"),
+                      QStringLiteral("fin_raboty_id"));
+    CreateSyncedParam(pd, QStringLiteral("FinUslugiId"), 0, 0, QStringLiteral("FIN_USLUGI"),
+                      QStringLiteral("fin_uslugi_id"));
+}
+
+void TdmFinAccountLine::SelectByAccount(TObjectID accountId)
+{
+    RunSQL(GetSelectAllSQL() + QStringLiteral(" where acc_id=") + IDToStr(accountId), nullptr, QString(), nullptr);
+}
+
+// --- registration ---
+
+namespace {
+
+// fin_proforma_id names a proforma of the invoices side: no key until its table exists.
+const char InvoiceTablesScript[] = R"sql(
+CREATE TABLE fin_account (
+  acc_id NUMERIC(18,0) NOT NULL,
+  status NUMERIC(18,0),
+  process_in_id NUMERIC(18,0),
+  condition_id NUMERIC(18,0),
+  changetime TIMESTAMP,
+  owner VARCHAR(250),
+  dat TIMESTAMP,
+  num NUMERIC(18,6),
+  currency_id NUMERIC(18,0),
+  fin_article_id NUMERIC(18,0),
+  num_reg VARCHAR(250),
+  dat_wire TIMESTAMP,
+  org_from_id NUMERIC(18,0),
+  org_to_id NUMERIC(18,0),
+  contract_id NUMERIC(18,0),
+  psum NUMERIC(18,6),
+  psum_nde NUMERIC(18,6),
+  rate_nds NUMERIC(18,6),
+  psum_nds NUMERIC(18,6),
+  psum_nds_nde NUMERIC(18,6),
+  rem VARCHAR(250),
+  bl_serie VARCHAR(250),
+  bl_num VARCHAR(250),
+  money_control_id NUMERIC(18,0),
+  BALANCE_ARTICLE_ID NUMERIC(18,0),
+  BALANCE_ARTICLE_KT_ID NUMERIC(18,0),
+  fin_analytics_id NUMERIC(18,0),
+  mol_id NUMERIC(18,0),
+  pdr_id NUMERIC(18,0),
+  fin_proforma_id NUMERIC(18,0),
+  PRIMARY KEY (acc_id));
+ALTER TABLE fin_account ADD FOREIGN KEY (status) REFERENCES process_status;
+ALTER TABLE fin_account ADD FOREIGN KEY (process_in_id) REFERENCES flow_process_in;
+ALTER TABLE fin_account ADD FOREIGN KEY (condition_id) REFERENCES flow_condition;
+ALTER TABLE fin_account ADD FOREIGN KEY (currency_id) REFERENCES currency;
+ALTER TABLE fin_account ADD FOREIGN KEY (fin_article_id) REFERENCES fin_article;
+ALTER TABLE fin_account ADD FOREIGN KEY (org_from_id) REFERENCES org;
+ALTER TABLE fin_account ADD FOREIGN KEY (org_to_id) REFERENCES org;
+ALTER TABLE fin_account ADD FOREIGN KEY (contract_id) REFERENCES fin_contract;
+ALTER TABLE fin_account ADD FOREIGN KEY (money_control_id) REFERENCES money_control;
+ALTER TABLE fin_account ADD FOREIGN KEY (BALANCE_ARTICLE_ID) REFERENCES fin_balance_article;
+ALTER TABLE fin_account ADD FOREIGN KEY (BALANCE_ARTICLE_KT_ID) REFERENCES fin_balance_article;
+ALTER TABLE fin_account ADD FOREIGN KEY (fin_analytics_id) REFERENCES fin_analytics;
+ALTER TABLE fin_account ADD FOREIGN KEY (mol_id) REFERENCES employes;
+ALTER TABLE fin_account ADD FOREIGN KEY (pdr_id) REFERENCES pdr;
+CREATE INDEX fin_account_dat ON fin_account (dat);
+CREATE INDEX fin_account_dat_wire ON fin_account (dat_wire);
+CREATE INDEX fin_account_proforma ON fin_account (fin_proforma_id);
+CREATE TABLE fin_account_line (
+  acc_line_id NUMERIC(18,0) NOT NULL,
+  changetime TIMESTAMP,
+  owner VARCHAR(250),
+  acc_id NUMERIC(18,0),
+  line_condition_id NUMERIC(18,0),
+  fin_article_id NUMERIC(18,0),
+  Kol NUMERIC(18,6),
+  psum_uh NUMERIC(18,6),
+  psum_nds_nde NUMERIC(18,6),
+  psum_nds NUMERIC(18,6),
+  psum NUMERIC(18,6),
+  psum_nde NUMERIC(18,6),
+  rate_nds NUMERIC(18,6),
+  primary_doc_article_id NUMERIC(18,0),
+  lines_accounts VARCHAR(250),
+  BALANCE_ARTICLE_ID NUMERIC(18,0),
+  fin_raboty_id NUMERIC(18,0),
+  fin_uslugi_id NUMERIC(18,0),
+  PRIMARY KEY (acc_line_id));
+ALTER TABLE fin_account_line ADD FOREIGN KEY (acc_id) REFERENCES fin_account;
+ALTER TABLE fin_account_line ADD FOREIGN KEY (line_condition_id) REFERENCES flow_condition;
+ALTER TABLE fin_account_line ADD FOREIGN KEY (fin_article_id) REFERENCES fin_article;
+ALTER TABLE fin_account_line ADD FOREIGN KEY (BALANCE_ARTICLE_ID) REFERENCES fin_balance_article;
+ALTER TABLE fin_account_line ADD FOREIGN KEY (fin_raboty_id) REFERENCES fin_Raboty;
+ALTER TABLE fin_account_line ADD FOREIGN KEY (fin_uslugi_id) REFERENCES fin_uslugi;
+CREATE INDEX fin_account_line_acc ON fin_account_line (acc_id);
+)sql";
+
+} // namespace
+
+void RegisterInvoiceStore()
+{
+    RegisterPDClass(TpdFinAccount::Class(), QString());
+    RegisterPDClass(TpdFinAccountBy::Class(), QString());
+    RegisterPDClass(TpdFinAccountSale::Class(), QString());
+    RegisterPDClass(TpdFinAccountLine::Class(), QString());
+    RegisterPDClass(TpdFinAccountByLine::Class(), QString());
+    TSQLObjectFactory *factory = TSQLObjectFactory::Instance();
+    factory->RegisterClasses(TpdFinAccount::Class(), TdmFinAccount::Class());
+    factory->RegisterClasses(TpdFinAccountBy::Class(), TdmFinAccount::Class());
+    factory->RegisterClasses(TpdFinAccountSale::Class(), TdmFinAccountSale::Class());
+    factory->RegisterClasses(TpdFinAccountLine::Class(), TdmFinAccountLine::Class());
+    factory->RegisterClasses(TpdFinAccountByLine::Class(), TdmFinAccountLine::Class());
+    RegisterSchemaScript(QStringLiteral("finance.invoices"), FinanceDocumentsOrder + 51,
+                         QString::fromUtf8(InvoiceTablesScript));
+}

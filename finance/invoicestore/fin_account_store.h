@@ -1,0 +1,318 @@
+#pragma once
+
+// The stored half of invoices, their lines and sales (invoices made from a
+// proforma): the fields their mappers read and write, the mappers on the
+// invoice and line tables, and the finders the invoices' journals and
+// procedures run. An invoice keeps its exchange rate unstored.
+
+#include "document/flow_dm_doc.h"
+#include "document/flow_pd_doc_cur.h"
+
+class TpdFinAccount : public TpdFlowDocCur
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdFinAccount, TpdFlowDocCur)
+    Q_PROPERTY(TObjectID FinArticleID READ FinArticleID WRITE SetFinArticleID)
+    Q_PROPERTY(QString NumReg READ NumReg WRITE SetNumReg)
+    Q_PROPERTY(TDateTime DatWire READ DatWire WRITE SetDatWire)
+    Q_PROPERTY(TObjectID OrgFromId READ OrgFromId WRITE SetOrgFromId)
+    Q_PROPERTY(TObjectID OrgToId READ OrgToId WRITE SetOrgToId)
+    Q_PROPERTY(TObjectID ContractId READ ContractId WRITE SetContractId)
+    Q_PROPERTY(double Psum READ Psum WRITE SetPsum)
+    Q_PROPERTY(double PsumNde READ PsumNde WRITE SetPsumNde)
+    Q_PROPERTY(double RateNds READ RateNds WRITE SetRateNds)
+    Q_PROPERTY(double PsumNds READ PsumNds WRITE SetPsumNds)
+    Q_PROPERTY(double PsumNdsNde READ PsumNdsNde WRITE SetPsumNdsNde)
+    Q_PROPERTY(QString Rem READ Rem WRITE SetRem)
+    Q_PROPERTY(QString BlankSeries READ BlankSeries WRITE SetBlankSeries)
+    Q_PROPERTY(QString BlankNum READ BlankNum WRITE SetBlankNum)
+    Q_PROPERTY(TObjectID MoneyControlID READ MoneyControlID WRITE SetMoneyControlID)
+    Q_PROPERTY(TObjectID FinBalanceID READ FinBalanceID WRITE SetFinBalanceID)
+    Q_PROPERTY(TObjectID FinBalanceKtID READ FinBalanceKtID WRITE SetFinBalanceKtID)
+    Q_PROPERTY(TObjectID FinAnalyticsID READ FinAnalyticsID WRITE SetFinAnalyticsID)
+    Q_PROPERTY(TObjectID MolId READ MolId WRITE SetMolId)
+    Q_PROPERTY(TObjectID PdrId READ PdrId WRITE SetPdrId)
+
+public:
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+
+    TObjectID FinArticleID() const { return m_finArticleID; }
+    void SetFinArticleID(TObjectID value) { SetIDValue(m_finArticleID, value); }
+    QString NumReg() const { return m_numReg; }
+    void SetNumReg(const QString &value) { SetStringValue(m_numReg, value); }
+    TDateTime DatWire() const { return m_datWire; }
+    void SetDatWire(TDateTime value) { SetDateTimeValue(m_datWire, value); }
+    TObjectID OrgFromId() const { return m_orgFromId; }
+    void SetOrgFromId(TObjectID value) { SetIDValue(m_orgFromId, value); }
+    TObjectID OrgToId() const { return m_orgToId; }
+    void SetOrgToId(TObjectID value) { SetIDValue(m_orgToId, value); }
+    TObjectID ContractId() const { return m_contractId; }
+    void SetContractId(TObjectID value) { SetIDValue(m_contractId, value); }
+    double Psum() const { return m_psum; }
+    void SetPsum(double value) { SetFloatValue(m_psum, value); }
+    double PsumNde() const { return m_psumNde; }
+    void SetPsumNde(double value) { SetFloatValue(m_psumNde, value); }
+    double RateNds() const { return m_rateNds; }
+    void SetRateNds(double value) { SetFloatValue(m_rateNds, value); }
+    double PsumNds() const { return m_psumNds; }
+    void SetPsumNds(double value) { SetFloatValue(m_psumNds, value); }
+    double PsumNdsNde() const { return m_psumNdsNde; }
+    void SetPsumNdsNde(double value) { SetFloatValue(m_psumNdsNde, value); }
+    QString Rem() const { return m_rem; }
+    void SetRem(const QString &value) { SetStringValue(m_rem, value); }
+    QString BlankSeries() const { return m_blankSeries; }
+    void SetBlankSeries(const QString &value) { SetStringValue(m_blankSeries, value); }
+    QString BlankNum() const { return m_blankNum; }
+    void SetBlankNum(const QString &value) { SetStringValue(m_blankNum, value); }
+    TObjectID MoneyControlID() const { return m_moneyControlID; }
+    void SetMoneyControlID(TObjectID value) { SetIDValue(m_moneyControlID, value); }
+    TObjectID FinBalanceID() const { return m_finBalanceID; }
+    void SetFinBalanceID(TObjectID value) { SetIDValue(m_finBalanceID, value); }
+    TObjectID FinBalanceKtID() const { return m_finBalanceKtID; }
+    void SetFinBalanceKtID(TObjectID value) { SetIDValue(m_finBalanceKtID, value); }
+    TObjectID FinAnalyticsID() const { return m_finAnalyticsID; }
+    void SetFinAnalyticsID(TObjectID value) { SetIDValue(m_finAnalyticsID, value); }
+    TObjectID MolId() const { return m_molId; }
+    void SetMolId(TObjectID value) { SetIDValue(m_molId, value); }
+    TObjectID PdrId() const { return m_pdrId; }
+    void SetPdrId(TObjectID value) { SetIDValue(m_pdrId, value); }
+
+    const TPDClass *LineClass() override;
+
+protected:
+    TpdFinAccount() = default;
+
+private:
+    TObjectID m_finArticleID;
+    QString m_numReg;
+    TDateTime m_datWire;
+    TObjectID m_orgFromId;
+    TObjectID m_orgToId;
+    TObjectID m_contractId;
+    double m_psum = 0;
+    double m_psumNde = 0;
+    double m_rateNds = 0;
+    double m_psumNds = 0;
+    double m_psumNdsNde = 0;
+    QString m_rem;
+    QString m_blankSeries;
+    QString m_blankNum;
+    TObjectID m_moneyControlID;
+    TObjectID m_finBalanceID;
+    TObjectID m_finBalanceKtID;
+    TObjectID m_finAnalyticsID;
+    TObjectID m_molId;
+    TObjectID m_pdrId;
+};
+
+// The invoice variant whose lines are TpdFinAccountByLine.
+class TpdFinAccountBy : public TpdFinAccount
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdFinAccountBy, TpdFinAccount)
+
+public:
+    const TPDClass *LineClass() override;
+
+protected:
+    TpdFinAccountBy() = default;
+};
+
+// An invoice made from a proforma.
+class TpdFinAccountSale : public TpdFinAccount
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdFinAccountSale, TpdFinAccount)
+    Q_PROPERTY(TObjectID ProformaId READ ProformaId WRITE SetProformaId)
+
+public:
+    TObjectID ProformaId() const { return m_proformaId; }
+    void SetProformaId(TObjectID value) { SetIDValue(m_proformaId, value); }
+
+protected:
+    TpdFinAccountSale() = default;
+
+private:
+    TObjectID m_proformaId;
+};
+
+class TpdFinAccountList : public TTypedPDList<TpdFinAccount>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdFinAccountList, TPDList)
+
+public:
+    // The invoices of docClass dated in the user's working period under the condition.
+    static TpdFinAccountList *CreateByWorkPeriod(TFWObject *owner, const QString &condition, const TPDClass &docClass);
+    // The invoices of docClass registered from dateFrom to dateTo in status 4 or 3.
+    static TpdFinAccountList *CreateByPeriodStatus(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo,
+                                                   const TPDClass &docClass);
+
+protected:
+    TpdFinAccountList() = default;
+};
+
+class TpdFinAccountLine : public TpdFlowLineDatNum
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdFinAccountLine, TpdFlowLineDatNum)
+    Q_PROPERTY(TObjectID FinArticleID READ FinArticleID WRITE SetFinArticleID)
+    Q_PROPERTY(double Kol READ Kol WRITE SetKol)
+    Q_PROPERTY(double PSumUch READ PSumUch WRITE SetPSumUch)
+    Q_PROPERTY(double PsumNdsNde READ PsumNdsNde WRITE SetPsumNdsNde)
+    Q_PROPERTY(double PsumNds READ PsumNds WRITE SetPsumNds)
+    Q_PROPERTY(double Psum READ Psum WRITE SetPsum)
+    Q_PROPERTY(double PsumNde READ PsumNde WRITE SetPsumNde)
+    Q_PROPERTY(double RateNds READ RateNds WRITE SetRateNds)
+    Q_PROPERTY(TObjectID PrimaryDocArticleId READ PrimaryDocArticleId WRITE SetPrimaryDocArticleId)
+    Q_PROPERTY(QString JobName READ JobName WRITE SetJobName)
+    Q_PROPERTY(TObjectID FinBalanceID READ FinBalanceID WRITE SetFinBalanceID)
+    Q_PROPERTY(TObjectID FinRabotyId READ FinRabotyId WRITE SetFinRabotyId)
+    Q_PROPERTY(TObjectID FinUslugiId READ FinUslugiId WRITE SetFinUslugiId)
+
+public:
+    TObjectID FinArticleID() const { return m_finArticleID; }
+    void SetFinArticleID(TObjectID value) { SetIDValue(m_finArticleID, value); }
+    double Kol() const { return m_kol; }
+    void SetKol(double value) { SetFloatValue(m_kol, value); }
+    double PSumUch() const { return m_pSumUch; }
+    void SetPSumUch(double value) { SetFloatValue(m_pSumUch, value); }
+    double PsumNdsNde() const { return m_psumNdsNde; }
+    void SetPsumNdsNde(double value) { SetFloatValue(m_psumNdsNde, value); }
+    double PsumNds() const { return m_psumNds; }
+    void SetPsumNds(double value) { SetFloatValue(m_psumNds, value); }
+    double Psum() const { return m_psum; }
+    void SetPsum(double value) { SetFloatValue(m_psum, value); }
+    double PsumNde() const { return m_psumNde; }
+    void SetPsumNde(double value) { SetFloatValue(m_psumNde, value); }
+    double RateNds() const { return m_rateNds; }
+    void SetRateNds(double value) { SetFloatValue(m_rateNds, value); }
+    TObjectID PrimaryDocArticleId() const { return m_primaryDocArticleId; }
+    void SetPrimaryDocArticleId(TObjectID value) { SetIDValue(m_primaryDocArticleId, value); }
+    QString JobName() const { return m_jobName; }
+    void SetJobName(const QString &value) { SetStringValue(m_jobName, value); }
+    TObjectID FinBalanceID() const { return m_finBalanceID; }
+    void SetFinBalanceID(TObjectID value) { SetIDValue(m_finBalanceID, value); }
+    TObjectID FinRabotyId() const { return m_finRabotyId; }
+    void SetFinRabotyId(TObjectID value) { SetIDValue(m_finRabotyId, value); }
+    TObjectID FinUslugiId() const { return m_finUslugiId; }
+    void SetFinUslugiId(TObjectID value) { SetIDValue(m_finUslugiId, value); }
+
+    const TPDClass *DocClass() override { return &TpdFinAccount::Class(); }
+
+protected:
+    TpdFinAccountLine() = default;
+
+private:
+    TObjectID m_finArticleID;
+    double m_kol = 0;
+    double m_pSumUch = 0;
+    double m_psumNdsNde = 0;
+    double m_psumNds = 0;
+    double m_psum = 0;
+    double m_psumNde = 0;
+    double m_rateNds = 0;
+    TObjectID m_primaryDocArticleId;
+    QString m_jobName;
+    TObjectID m_finBalanceID;
+    TObjectID m_finRabotyId;
+    TObjectID m_finUslugiId;
+};
+
+class TpdFinAccountByLine : public TpdFinAccountLine
+{
+    Q_GADGET
+    FW_PD_CLASS(TpdFinAccountByLine, TpdFinAccountLine)
+
+public:
+    const TPDClass *DocClass() override { return &TpdFinAccountBy::Class(); }
+
+protected:
+    TpdFinAccountByLine() = default;
+};
+
+class TpdFinAccountLineList : public TTypedPDList<TpdFinAccountLine, TpdFlowLineDatNumList>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdFinAccountLineList, TpdFlowLineDatNumList)
+
+public:
+    // The lines of one invoice, of lineClass.
+    static TpdFinAccountLineList *CreateByAccount(TFWObject *owner, TObjectID accountId, const TPDClass &lineClass);
+
+protected:
+    TpdFinAccountLineList() = default;
+};
+
+class IDMFinAccount
+{
+public:
+    virtual ~IDMFinAccount() = default;
+    // The invoices registered between the dates in status 4 or 3.
+    virtual void SelectByPeriodStatus(TDateTime dateFrom, TDateTime dateTo) = 0;
+    // The condition an invoice journal appends to keep the processes of its node.
+    virtual QString TreeCondition(TObjectID treeId) = 0;
+};
+
+class IDMFinAccountLine
+{
+public:
+    virtual ~IDMFinAccountLine() = default;
+    virtual void SelectByAccount(TObjectID accountId) = 0;
+};
+
+class TdmFinAccount : public TdmFlowDocCur3, public IDMFinAccount
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmFinAccount)
+
+public:
+    QString GetTableName() override { return QStringLiteral("fin_account"); }
+    QString GetIDFieldName() override { return QStringLiteral("acc_id"); }
+    QString GetProcessColumn() override { return QStringLiteral("process_in_id"); }
+    QString GetDatRegColumn() override { return QStringLiteral("dat_wire"); }
+    bool MapsCourse() override { return false; }
+
+    void SelectByPeriodStatus(TDateTime dateFrom, TDateTime dateTo) override;
+    QString TreeCondition(TObjectID treeId) override;
+
+protected:
+    explicit TdmFinAccount(TDMSession *session) : TdmFlowDocCur3(session) {}
+    void DeclareColumns() override;
+    // Dated (column dat) in the working period, each bound left out when unset.
+    void OpenInWorkPeriod(const QString &condition) override;
+};
+
+class TdmFinAccountSale : public TdmFinAccount
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmFinAccountSale)
+
+public:
+    // The documents made from a proforma are its sales.
+    QString GetDocIdColumn() override { return QStringLiteral("fin_proforma_id"); }
+
+protected:
+    explicit TdmFinAccountSale(TDMSession *session) : TdmFinAccount(session) {}
+    void DeclareColumns() override;
+};
+
+class TdmFinAccountLine : public TdmFlowLineDatNum3, public IDMFinAccountLine
+{
+    Q_GADGET
+    FW_DM_CLASS(TdmFinAccountLine)
+
+public:
+    QString GetTableName() override { return QStringLiteral("fin_account_line"); }
+    QString GetIDFieldName() override { return QStringLiteral("acc_line_id"); }
+    QString GetDocColumn() override { return QStringLiteral("acc_id"); }
+    QString GetDocTable() override { return QStringLiteral("FIN_ACCOUNT"); }
+    void SelectByAccount(TObjectID accountId) override;
+
+protected:
+    explicit TdmFinAccountLine(TDMSession *session) : TdmFlowLineDatNum3(session) {}
+    void DeclareColumns() override;
+};
+
+// The classes and their mappers, and the tables of a new database.
+void RegisterInvoiceStore();
