@@ -15,6 +15,21 @@ if(KORVEL_UNITY)
     endif()
 endif()
 
+# The libraries carry line tables only: back-traces, profilers and break points
+# by file and line still work, while full debug information (the types and
+# variables of every header a batch includes) costs a third more to compile
+# and several times the object size. KORVEL_DEBUG_INFO=full brings it back
+# for a debugging session.
+set(KORVEL_DEBUG_INFO lines CACHE STRING "Debug information of the libraries: lines or full")
+set_property(CACHE KORVEL_DEBUG_INFO PROPERTY STRINGS lines full)
+if(KORVEL_DEBUG_INFO STREQUAL "lines")
+    foreach(config RELWITHDEBINFO DEBUG)
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+    endforeach()
+elseif(NOT KORVEL_DEBUG_INFO STREQUAL "full")
+    message(FATAL_ERROR "KORVEL_DEBUG_INFO must be lines or full, not ${KORVEL_DEBUG_INFO}")
+endif()
+
 # The linker of LLVM links the large test programs in a fraction of the time of
 # the default one, with the same result.
 include(CheckLinkerFlag)
