@@ -23,6 +23,7 @@
 #include "orgs/fin_orgs.h"
 #include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
+#include "reports/fin_reports.h"
 #include "turnover/fin_turnover.h"
 
 void RegisterFinanceModule()
@@ -51,4 +52,5 @@ void RegisterFinanceModule()
     RegisterFiscalRecords();
     RegisterFinanceExports();
     RegisterFinanceOpens();
+    RegisterFinanceReports();
 }
