@@ -23,6 +23,7 @@
 #include "print/fin_doc_print.h"
 #include "settings/fin_constants_form.h"
 #include "processes/fin_process_forms.h"
+#include "reports/fin_reports_forms.h"
 
 void RegisterFinanceFormsModule()
 {
@@ -49,4 +50,5 @@ void RegisterFinanceFormsModule()
     RegisterFineForms();
     InstallFinanceFormsUI();
     RegisterActSverkiForms();
+    RegisterFinReportForms();
 }

@@ -69,6 +69,8 @@ TpdFinRepMoneyRestList *TpdFinRepMoneyRestList::CreateByDate(TDMSession *session
 {
     using namespace MoneyRest;
     return CreateFilledList<TpdFinRepMoneyRestList>(session, [&](TpdFinRepMoneyRestList *list) {
+        // The row class goes with the list, for the datasets that show it.
+        list->LoadItems(&TpdFinRepMoneyRest::Class(), nullptr);
         TFWPtr<TpdFinMoneyDoc2List> docs(TpdFinMoneyDoc2List::CreateByDatWireTo(session, date));
         docs->Sort(QStringLiteral("OrgSobstvID;MolTgtId;CurrencyId;TypeOpl"));
         int lastId = 0;

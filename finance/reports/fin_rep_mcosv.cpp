@@ -273,9 +273,16 @@ TpdOrg *TpdFinRepMCOSV::Org()
     return GetRefObject(m_org, m_orgId);
 }
 
+QString TpdFinRepMCOSV::OrgName()
+{
+    return OrgID().isNull() ? QString() : Org()->Name();
+}
+
 TpdFinRepMCOSVList *TpdFinRepMCOSVList::CreateByWork(TDMSession *session, TpdFinRepMCOSVWork *work)
 {
     return CreateFilledList<TpdFinRepMCOSVList>(session, [&](TpdFinRepMCOSVList *list) {
+        // The row class goes with the list, for the datasets that show it.
+        list->LoadItems(&TpdFinRepMCOSV::Class(), nullptr);
         FinRepMCOSV::TSheetMerge merge(list, work->CurrencyID().isNull() ? nullptr : work->Currency());
         for (quint8 pass : {quint8(FinRepMCOSV::Opening), quint8(FinRepMCOSV::Debit), quint8(FinRepMCOSV::Credit)}) {
             const auto param = FinRepMCOSV::TSaldoParam::FromWork(*work, pass);

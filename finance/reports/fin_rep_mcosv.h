@@ -208,6 +208,7 @@ class TpdFinRepMCOSV : public TPDObject
     FW_PD_CLASS(TpdFinRepMCOSV, TPDObject)
     Q_PROPERTY(TObjectID OrgID READ OrgID WRITE SetOrgID)
     Q_PROPERTY(TpdOrg *Org READ Org)
+    Q_PROPERTY(QString OrgName READ OrgName)
     Q_PROPERTY(double PSumBeg READ PSumBeg WRITE SetPSumBeg)
     Q_PROPERTY(double PSumDebet READ PSumDebet WRITE SetPSumDebet)
     Q_PROPERTY(double PSumCredit READ PSumCredit WRITE SetPSumCredit)
@@ -220,6 +221,8 @@ public:
     TObjectID OrgID() const;
     void SetOrgID(TObjectID value);
     TpdOrg *Org();
+    // Empty for the records without a counterparty.
+    QString OrgName();
     double PSumBeg() const { return m_psumBeg; }
     void SetPSumBeg(double value) { SetFloatValue(m_psumBeg, value); }
     double PSumDebet() const { return m_psumDebet; }
