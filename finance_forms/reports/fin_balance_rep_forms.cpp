@@ -1,6 +1,5 @@
 #include "reports/fin_balance_rep_forms.h"
 
-#include "form_registry.h"
 #include "reports/fin_balance_settings.h"
 #include "reports/fin_rep_mcosv_form.h"
 #include "script/script_engine.h"
@@ -112,17 +111,4 @@ void TFormFinBalanceRep2Int::AddScriptVariables(TScript &script)
 {
     TFormFinBalanceRepInt::AddScriptVariables(script);
     script.AddVariable(QStringLiteral("TypeContract"), QStringLiteral("integer"), m_show->checkedId());
-}
-
-void RegisterFinBalanceReportForms()
-{
-    const std::pair<const TReportFormClass *, QString> forms[] = {
-        {&TFormFinBalanceRepInt::Class(), QStringLiteral("Балансовый отчет")},
-        {&TFormFinBalanceRep2Int::Class(), QStringLiteral("Балансовый отчет")},
-        {&TFormFinRepMCOSV::Class(), QStringLiteral("Балансовый отчет")},
-    };
-    for (const auto &[formClass, caption] : forms) {
-        if (!FindReportForm(formClass->ClassName()))
-            RegisterFlowReportForm(*formClass, caption);
-    }
 }

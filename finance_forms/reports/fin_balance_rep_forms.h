@@ -70,6 +70,3 @@ public:
 private:
     QButtonGroup *m_show;
 };
-
-// The balance report forms in the report-form registry; safe to call again.
-void RegisterFinBalanceReportForms();

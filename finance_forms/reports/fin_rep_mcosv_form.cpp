@@ -16,28 +16,28 @@
 
 namespace {
 
-const QDate NoDate(1900, 1, 1);
+const QDate NoReportDate(1900, 1, 1);
 
-bool IsSet(TDateTime date)
+bool IsReportDateSet(TDateTime date)
 {
     return date.value() > 0;
 }
 
-QString DateText(TDateTime date)
-{
-    return IsSet(date) ? date.toQDateTime().date().toString(QStringLiteral("dd.MM.yyyy")) : QString();
-}
-
 } // namespace
+
+QString ReportDateText(TDateTime date)
+{
+    return IsReportDateSet(date) ? date.toQDateTime().date().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
 
 QDateEdit *NewReportDateEdit(QWidget *parent)
 {
     auto *edit = new QDateEdit(parent);
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edit->setMinimumDate(NoDate);
+    edit->setMinimumDate(NoReportDate);
     edit->setSpecialValueText(QStringLiteral(" "));
-    edit->setDate(NoDate);
+    edit->setDate(NoReportDate);
     return edit;
 }
 
@@ -57,12 +57,12 @@ QWidget *NewReportPeriod(QWidget *parent, QDateEdit *&begin, QDateEdit *&end)
 
 TDateTime ReportDateOf(const QDateEdit *edit)
 {
-    return edit->date() == NoDate ? TDateTime() : TDateTime::fromDate(edit->date());
+    return edit->date() == NoReportDate ? TDateTime() : TDateTime::fromDate(edit->date());
 }
 
 void SetReportDate(QDateEdit *edit, TDateTime value)
 {
-    edit->setDate(IsSet(value) ? value.toQDateTime().date() : NoDate);
+    edit->setDate(IsReportDateSet(value) ? value.toQDateTime().date() : NoReportDate);
 }
 
 void FillCurrencyBox(QComboBox *box, TDMSession *session)
@@ -180,7 +180,7 @@ bool TFormFinRepMCOSV::CheckSettings()
 {
     m_settings->HideTypeX();
     ReadControls();
-    if (!IsSet(m_work->DatBeg()) || !IsSet(m_work->DatEnd()) || m_work->CurrencyID().isNull()) {
+    if (!IsReportDateSet(m_work->DatBeg()) || !IsReportDateSet(m_work->DatEnd()) || m_work->CurrencyID().isNull()) {
         FormMessage(QStringLiteral("Ошибка"), QStringLiteral("Не заполнены настройки отчета."), TMsgKind::Error);
         return false;
     }
@@ -200,9 +200,9 @@ bool TFormFinRepMCOSV::GetTemplateVariable(const QString &name, QVariant &value)
     if (!m_work)
         return false;
     if (name.compare(QStringLiteral("DatBeg"), Qt::CaseInsensitive) == 0)
-        value = DateText(m_work->DatBeg());
+        value = ReportDateText(m_work->DatBeg());
     else if (name.compare(QStringLiteral("DatEnd"), Qt::CaseInsensitive) == 0)
-        value = DateText(m_work->DatEnd());
+        value = ReportDateText(m_work->DatEnd());
     else if (name.compare(QStringLiteral("Currency"), Qt::CaseInsensitive) == 0)
         value = m_work->CurrencyID().isNull() ? QString() : m_work->Currency()->Kod();
     else if (name.compare(QStringLiteral("Caption"), Qt::CaseInsensitive) == 0)

@@ -68,5 +68,7 @@ QDateEdit *NewReportDateEdit(QWidget *parent);
 QWidget *NewReportPeriod(QWidget *parent, QDateEdit *&begin, QDateEdit *&end);
 TDateTime ReportDateOf(const QDateEdit *edit);
 void SetReportDate(QDateEdit *edit, TDateTime value);
+// "dd.MM.yyyy"; empty for an empty date.
+QString ReportDateText(TDateTime date);
 // The currencies by code, each with its identifier as data.
 void FillCurrencyBox(QComboBox *box, TDMSession *session);

@@ -2,23 +2,31 @@
 
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "form_registry.h"
 #include "reports/fin_balance_rep_forms.h"
+#include "reports/fin_money_control_reps.h"
+#include "reports/fin_rep_mcosv_form.h"
 #include "shell_session.h"
 
 namespace {
 
 struct TReportNode
 {
+    const TReportFormClass &form;
     int num;
-    const char *name;
-    const char *form;
+    const char *caption;
+    const char *node;
 };
 
-// The nodes take negative identifiers derived from their numbers.
-constexpr TReportNode ReportNodes[] = {
-    {12078, "Балансовый отчет", "TFormFinBalanceRepInt"},
-    {12079, "Балансовый отчет (клиенты и поставщики)", "TFormFinBalanceRep2Int"},
-    {12073, "Оборотно-сальдовая ведомость", "TFormFinRepMCOSV"},
+// The forms with their task-tree nodes; the nodes take negative identifiers
+// derived from their numbers.
+const TReportNode ReportNodes[] = {
+    {TFormFinBalanceRepInt::Class(), 12078, "Балансовый отчет", "Балансовый отчет"},
+    {TFormFinBalanceRep2Int::Class(), 12079, "Балансовый отчет", "Балансовый отчет (клиенты и поставщики)"},
+    {TFormFinRepMCOSV::Class(), 12073, "Балансовый отчет", "Оборотно-сальдовая ведомость"},
+    {TFormRepFinMoneyControlOperBalance::Class(), 12074, "Балансовый отчет", "Оперативный баланс"},
+    {TFormFinRepMoneyControl::Class(), 51032, "Таблица баланса", "Таблица баланса"},
+    {TFormFinRepMoneyControlNde::Class(), 51033, "Таблица баланса", "Таблица баланса в НДЕ"},
 };
 
 QString ReportNodeRows()
@@ -26,8 +34,8 @@ QString ReportNodeRows()
     const QString library = QString::fromLatin1(FinanceLibrary);
     QString sql;
     for (const TReportNode &node : ReportNodes)
-        sql += TreeNodeInsertSQL(-node.num, FinanceFolderID, QString::fromUtf8(node.name), library,
-                                 QString::fromLatin1(node.form), node.num, node.num % 1000);
+        sql += TreeNodeInsertSQL(-node.num, FinanceFolderID, QString::fromUtf8(node.node), library,
+                                 node.form.ClassName(), node.num, node.num % 1000);
     return sql;
 }
 
@@ -39,6 +47,9 @@ void RegisterFinReportForms()
     if (registered)
         return;
     registered = true;
-    RegisterFinBalanceReportForms();
+    for (const TReportNode &node : ReportNodes) {
+        if (!FindReportForm(node.form.ClassName()))
+            RegisterFlowReportForm(node.form, QString::fromUtf8(node.caption));
+    }
     RegisterSchemaScript(QStringLiteral("finance_forms.reports.tree"), FinanceDocumentsDataOrder, ReportNodeRows());
 }

@@ -2,7 +2,7 @@
 // the turnover-balance report's settings, checks, rows and printed form, and
 // the interactive reports' variables and shipped scripts.
 
-#include "fin_forms_fixture.h"
+#include "balance_forms_fixture.h"
 
 #include "filter/frame_base_filter.h"
 #include "org/ref_org.h"
@@ -27,82 +27,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-class FinBalanceForms : public FinFormsTest
-{
-protected:
-    void SetUp() override
-    {
-        FinFormsTest::SetUp();
-        SetUserDialogs(&dialogs);
-        alpha = NewOrgID(QStringLiteral("Альфа"));
-        beta = NewOrgID(QStringLiteral("Бета"));
-        // Alpha: 100 owed before March, 40 more in March, 25 paid back in March.
-        Exec(QStringLiteral("insert into money_control (money_control_id, currency_id, org_id, type_dk, "
-                            "psum_account, dat_invoice, x) values (1, -933, %1, 1, 100, '2026-02-10', 0)")
-                 .arg(IDToStr(alpha)));
-        Exec(QStringLiteral("insert into money_control (money_control_id, currency_id, org_id, type_dk, "
-                            "psum_account, dat_invoice, x) values (2, -933, %1, 1, 40, '2026-03-05', 0)")
-                 .arg(IDToStr(alpha)));
-        Exec(QStringLiteral("insert into money_control (money_control_id, currency_id, org_id, type_dk, "
-                            "psum_account, dat_invoice, x) values (3, -933, %1, 2, 30, '2026-03-06', 0)")
-                 .arg(IDToStr(beta)));
-        Exec(QStringLiteral("insert into fin_money_doc (money_doc_id, dat, org_id, x) values (11, '2026-03-15', %1, "
-                            "0)")
-                 .arg(IDToStr(alpha)));
-        Exec(QStringLiteral("insert into fin_money_doc_contract (money_doc_contract_id, money_doc_id, "
-                            "money_control_id, currency_id, psum_in, psum_out, psum_cur) values (11, 11, 2, -933, 25, "
-                            "0, 25)"));
-        session->Commit();
-    }
-
-    void TearDown() override
-    {
-        PackedMode = m_packed;
-        ReportsFolder = m_reportsFolder;
-        SetUserDialogs(nullptr);
-        FinFormsTest::TearDown();
-    }
-
-    TObjectID NewOrgID(const QString &name)
-    {
-        auto org = MakeOwned(TFWObject::Create<TpdOrg>(session));
-        org->SetName(name);
-        org->Save();
-        return org->GetID();
-    }
-
-    void Exec(const QString &sql)
-    {
-        auto query = session->CreateQuery();
-        session->ExecuteSQL(query.get(), sql, nullptr, nullptr);
-    }
-
-    // The shipped report files, read from a folder on disk until the test ends.
-    void ShippedReports(const QStringList &files)
-    {
-        for (const QString &file : files) {
-            const QString target = m_reports.filePath(file);
-            QDir().mkpath(QFileInfo(target).path());
-            ASSERT_TRUE(QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/") + file, target))
-                << file.toStdString();
-        }
-        // The organisations read their parameters through the shared query files.
-        CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), m_reports.filePath(QStringLiteral("SQL")));
-        PackedMode = false;
-        ReportsFolder = m_reports.path();
-    }
-
-    static TDateTime Day(int year, int month, int day) { return TDateTime::fromDate(QDate(year, month, day)); }
-
-    ScriptedDialogs dialogs;
-    TObjectID alpha, beta;
-
-private:
-    QTemporaryDir m_reports;
-    const bool m_packed = PackedMode;
-    const QString m_reportsFolder = ReportsFolder;
-};
-
 TEST_F(FinBalanceForms, ANewDatabaseHasTheBalanceReportNodes)
 {
     struct Node
@@ -111,7 +35,8 @@ TEST_F(FinBalanceForms, ANewDatabaseHasTheBalanceReportNodes)
         const char *form;
     };
     for (const Node &node : {Node{12078, "TFormFinBalanceRepInt"}, Node{12079, "TFormFinBalanceRep2Int"},
-                             Node{12073, "TFormFinRepMCOSV"}}) {
+                             Node{12073, "TFormFinRepMCOSV"}, Node{12074, "TFormRepFinMoneyControlOperBalance"},
+                             Node{51032, "TFormFinRepMoneyControl"}, Node{51033, "TFormFinRepMoneyControlNde"}}) {
         TFormTreeNode *found = FormServices()->FindTreeNodeByNum(node.num);
         ASSERT_NE(found, nullptr) << node.num;
         EXPECT_EQ(found->Form(), QString::fromLatin1(node.form));
