@@ -4,7 +4,10 @@
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "grid/grid_view.h"
+#include "dataset/pd_list_dataset.h"
 #include "money/fin_money_control.h"
+#include "moneyold/fin_money_old.h"
+#include "print/print_engine.h"
 #include "org/ref_org.h"
 #include "reference_pickers.h"
 #include "reports/fin_rep_mcosv_form.h"
@@ -82,6 +85,13 @@ TFormRepFinMoneyControlOperBalance::TFormRepFinMoneyControlOperBalance(QWidget *
     connect(m_onlyPaid, &QCheckBox::toggled, this, stale);
 }
 
+TFormRepFinMoneyControlOperBalance::~TFormRepFinMoneyControlOperBalance()
+{
+    // The dataset lets its list go before the list is freed.
+    if (m_detail)
+        m_detail->SetPDList(nullptr);
+}
+
 void TFormRepFinMoneyControlOperBalance::PickOrg()
 {
     const TObjectID id = PickedOrg(this);
@@ -127,6 +137,28 @@ void TFormRepFinMoneyControlOperBalance::BuildReportList()
     ReportList.reset(TpdMoneyControlList::CreateForContracts(GetSession(), m_contracts->GetIDList(),
                                                              m_onlyPaid->isChecked(), m_orgId, ReportDateOf(m_datEnd),
                                                              ReportDateOf(m_datBeg)));
+    if (m_detail)
+        m_detail->SetPDList(nullptr);
+    QStringList ids;
+    for (int i = 0; i < ReportList->GetCount(); ++i)
+        ids << IDToStr(ReportList->GetItem(i)->GetID());
+    // No record: a condition that matches no line.
+    m_lines.reset(TPDList::CreateByFilter(GetSession(),
+                                          QStringLiteral("money_control_id in (") +
+                                              (ids.isEmpty() ? QStringLiteral("0") : ids.join(QLatin1Char(','))) +
+                                              QLatin1Char(')'),
+                                          &TpdBankSrcContract::Class()));
+    m_lines->Sort(QStringLiteral("ID"), true);
+}
+
+void TFormRepFinMoneyControlOperBalance::AddTemplateDatasets(TPrintEngine &engine)
+{
+    if (!m_detail)
+        m_detail = std::make_unique<TPDListDataset>();
+    m_detail->SetPDList(m_lines.get());
+    if (m_lines)
+        m_detail->Open();
+    engine.SetDataset(QStringLiteral("FDatasetDetail"), m_lines ? m_detail.get() : nullptr);
 }
 
 bool TFormRepFinMoneyControlOperBalance::GetTemplateVariable(const QString &name, QVariant &value)

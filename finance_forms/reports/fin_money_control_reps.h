@@ -5,12 +5,17 @@
 // money-control table ("Таблица баланса", a grid), the latter also with the
 // national-currency columns.
 
+#include "fw_ptr.h"
 #include "report/flow_report_forms.h"
+
+#include <memory>
 
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class TFinFrameContract;
+class TPDList;
+class TPDListDataset;
 
 class TFormRepFinMoneyControlOperBalance : public TFormBaseReport
 {
@@ -19,6 +24,7 @@ class TFormRepFinMoneyControlOperBalance : public TFormBaseReport
 
 public:
     explicit TFormRepFinMoneyControlOperBalance(QWidget *owner = nullptr);
+    ~TFormRepFinMoneyControlOperBalance() override;
 
     static int GetTreeID() { return 12074; }
     static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
@@ -28,8 +34,13 @@ public:
     const TPDListClass *GetPDListClass() const override;
     // "Некоректный период." when the end is before the start.
     bool CheckSettings() override;
-    // The debt records of the organisation's chosen contracts in the period.
+    // The debt records of the organisation's chosen contracts in the period,
+    // and the payment lines of each, newest first.
     void BuildReportList() override;
+    // "FDatasetDetail": the payment lines; a line's MoneyControlId is its
+    // record's ID.
+    void AddTemplateDatasets(TPrintEngine &engine) override;
+    TPDList *DetailLines() const { return m_lines.get(); }
     int GetVisiblePages() const override { return PageTemplateBit; }
     // "Caption": the title with the period and the organisation.
     bool GetTemplateVariable(const QString &name, QVariant &value) override;
@@ -52,6 +63,8 @@ private:
     QDateEdit *m_datEnd;
     QCheckBox *m_onlyPaid;
     TFinFrameContract *m_contracts;
+    TFWPtr<TPDList> m_lines;
+    std::unique_ptr<TPDListDataset> m_detail;
 };
 
 class TFormFinRepMoneyControl : public TFormBaseReport

@@ -31,6 +31,11 @@ QList<qint64> RecordIds(TPDList *list)
 TEST_F(FinBalanceForms, OperativeBalanceChecksItsPeriodAndPrintsTheDebts)
 {
     ShippedReports({QStringLiteral("TFormRepFinMoneyControlOperBalance.frf")});
+    // A second, later payment of the March debt.
+    Exec(QStringLiteral("insert into fin_money_doc_contract (money_doc_contract_id, money_doc_id, money_control_id, "
+                        "currency_id, psum_in, psum_out, psum_cur, dat) values (13, 11, 2, -933, 7, 0, 7, "
+                        "'2026-03-25')"));
+    session->Commit();
     auto form = std::make_unique<TFormRepFinMoneyControlOperBalance>();
     form->SetSessions(session);
     SetReportDate(form->DatBegEdit(), Day(2026, 3, 31));
@@ -46,10 +51,17 @@ TEST_F(FinBalanceForms, OperativeBalanceChecksItsPeriodAndPrintsTheDebts)
     form->BuildReportList();
     // The debt of March and the one still open from February.
     EXPECT_EQ(RecordIds(form->ReportList.get()), (QList<qint64>{1, 2}));
+    // The payment lines of the records, newest first.
+    ASSERT_NE(form->DetailLines(), nullptr);
+    QList<qint64> lines;
+    for (int i = 0; i < form->DetailLines()->GetCount(); ++i)
+        lines << form->DetailLines()->GetItem(i)->GetID().toInt();
+    EXPECT_EQ(lines, (QList<qint64>{13, 11}));
     form->OnlyPaidBox()->setChecked(true);
     form->BuildReportList();
     EXPECT_EQ(RecordIds(form->ReportList.get()), QList<qint64>());
     form->OnlyPaidBox()->setChecked(false);
+    form->BuildReportList();
 
     QVariant caption;
     ASSERT_TRUE(form->GetTemplateVariable(QStringLiteral("Caption"), caption));
@@ -60,7 +72,8 @@ TEST_F(FinBalanceForms, OperativeBalanceChecksItsPeriodAndPrintsTheDebts)
     ASSERT_TRUE(form->SetActivePage(TFormBaseReport::rpTemplate));
     ASSERT_GE(form->Preview()->Report().PageCount(), 1);
     const QString page = form->Preview()->Report().PageText(0);
-    for (const QString &expected : {caption.toString(), QStringLiteral("100,00"), QStringLiteral("40,00")})
+    for (const QString &expected : {caption.toString(), QStringLiteral("100,00"), QStringLiteral("40,00"),
+                                    QStringLiteral("25,00"), QStringLiteral("7,00")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
 }
