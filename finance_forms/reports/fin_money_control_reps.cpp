@@ -228,14 +228,12 @@ void TFormFinRepMoneyControl::AddColumn(const QString &band, const QString &fiel
     grid->AddColumn(column);
 }
 
-void TFormFinRepMoneyControl::SetSessions(TDMSession *session, TDMSession *querySession)
+void TFormFinRepMoneyControl::FormShow()
 {
-    TFormBaseReport::SetSessions(session, querySession);
-    if (!rsStorage)
-        return;
     SetReportDate(m_datBeg, TDateTime(rsStorage->ReadFloat(QStringLiteral("\\Settings.DatBeg"), 0)));
     SetReportDate(m_datEnd, TDateTime(rsStorage->ReadFloat(QStringLiteral("\\Settings.DatEnd"), 0)));
     m_onlyOpen->setChecked(rsStorage->ReadBool(QStringLiteral("\\Settings.OnlyOpen"), false));
+    TFormBaseReport::FormShow();
 }
 
 void TFormFinRepMoneyControl::PickOrg()
@@ -264,11 +262,9 @@ const TPDListClass *TFormFinRepMoneyControl::GetPDListClass() const
 
 bool TFormFinRepMoneyControl::CheckSettings()
 {
-    if (rsStorage) {
-        rsStorage->WriteFloat(QStringLiteral("\\Settings.DatBeg"), ReportDateOf(m_datBeg).value());
-        rsStorage->WriteFloat(QStringLiteral("\\Settings.DatEnd"), ReportDateOf(m_datEnd).value());
-        rsStorage->WriteBool(QStringLiteral("\\Settings.OnlyOpen"), m_onlyOpen->isChecked());
-    }
+    rsStorage->WriteFloat(QStringLiteral("\\Settings.DatBeg"), ReportDateOf(m_datBeg).value());
+    rsStorage->WriteFloat(QStringLiteral("\\Settings.DatEnd"), ReportDateOf(m_datEnd).value());
+    rsStorage->WriteBool(QStringLiteral("\\Settings.OnlyOpen"), m_onlyOpen->isChecked());
     if (ReportKind == 0)
         ReportKind = 1;
     return true;

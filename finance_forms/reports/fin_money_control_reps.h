@@ -79,11 +79,9 @@ public:
     static QString GetPackageName() { return QStringLiteral("fin_optional_.bpl"); }
     static QString GetRevision() { return QStringLiteral("$Revision:1.0$"); }
 
-    // The dates and "Только незакрытые" as the user left them.
-    void SetSessions(TDMSession *session, TDMSession *querySession = nullptr) override;
     const TPDClass *GetPDObjectClass() const override;
     const TPDListClass *GetPDListClass() const override;
-    // No check: the report always runs (the settings are kept for the user).
+    // No check: the report always runs; the settings are kept for the user.
     bool CheckSettings() override;
     void BuildReportList() override;
     // "DatBeg" and "DatEnd" (any case) are the dates; others the framework's.
@@ -98,6 +96,8 @@ public:
     void PickOrg();
 
 protected:
+    // The dates and "Только незакрытые" as the user left them.
+    void FormShow() override;
     // Adds a column of a field under a band (made when missing).
     void AddColumn(const QString &band, const QString &field, const QString &caption);
 

@@ -26,6 +26,13 @@ QList<qint64> RecordIds(TPDList *list)
     return ids;
 }
 
+// The table as the program opens it: its settings kept under its class.
+class KeyedMoneyControl : public TFormFinRepMoneyControl
+{
+public:
+    KeyedMoneyControl() { InitKeyed(QStringLiteral("DEF")); }
+};
+
 } // namespace
 
 TEST_F(FinBalanceForms, OperativeBalanceChecksItsPeriodAndPrintsTheDebts)
@@ -113,4 +120,23 @@ TEST_F(FinBalanceForms, MoneyControlTableListsTheRecordsOfItsSettings)
         EXPECT_GE(nde->Grid()->FindColumn(QString::fromLatin1(field)), 0) << field;
     EXPECT_EQ(nde->Grid()->Column(nde->Grid()->FindColumn(QStringLiteral("PsumAccountNde"))).Caption,
               QStringLiteral("Сумма в НДЕ"));
+}
+
+// The dates and "Только незакрытые" are kept for the user between openings.
+TEST_F(FinBalanceForms, MoneyControlTableKeepsItsSettingsForTheUser)
+{
+    {
+        KeyedMoneyControl form;
+        form.SetSessions(session);
+        SetReportDate(form.DatBegEdit(), Day(2026, 3, 1));
+        SetReportDate(form.DatEndEdit(), Day(2026, 3, 31));
+        form.OnlyOpenBox()->setChecked(true);
+        EXPECT_TRUE(form.CheckSettings());
+    }
+    KeyedMoneyControl again;
+    again.SetSessions(session);
+    again.show();
+    EXPECT_EQ(ReportDateOf(again.DatBegEdit()), Day(2026, 3, 1));
+    EXPECT_EQ(ReportDateOf(again.DatEndEdit()), Day(2026, 3, 31));
+    EXPECT_TRUE(again.OnlyOpenBox()->isChecked());
 }
