@@ -10,6 +10,7 @@
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
 #include "reports/fin_balance_rep_forms.h"
+#include "settings/fw_report_info.h"
 #include "reports/fin_balance_settings.h"
 #include "reports/fin_rep_mcosv.h"
 #include "reports/fin_rep_mcosv_form.h"
@@ -198,5 +199,24 @@ TEST_F(FinBalanceForms, InteractiveReportsPassTheirVariablesToTheShippedScripts)
                         .arg(query->RawValue(QStringLiteral("PSUM_CREDIT")).toDouble())
                         .arg(query->RawValue(QStringLiteral("PSUM_END")).toDouble());
         EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(), run.rows.join(QLatin1Char('\n')).toStdString());
+    }
+}
+
+// The shipped catalogue names the interactive reports by their nodes, and
+// their scripts and printed forms lie where the runner looks for them.
+TEST_F(FinBalanceForms, TheCatalogueNamesTheInteractiveReports)
+{
+    ShippedReports({QStringLiteral("Reports.list")});
+    auto list = MakeOwned(TpdReportInfoList::CreateFromFile(session, GetReportsListFileName(session)));
+    for (const auto &[num, form] :
+         {std::pair{12078, "TFormFinBalanceRepInt"}, std::pair{12079, "TFormFinBalanceRep2Int"}}) {
+        TpdReportInfo *info = list->FindByTreeNum(num);
+        ASSERT_NE(info, nullptr) << num;
+        EXPECT_EQ(info->FormName(), QString::fromLatin1(form));
+        EXPECT_EQ(info->IsReport(), 1);
+        const QString folder = SourceFolder() + QStringLiteral("/data/Reports/") + info->FolderName() +
+                               QLatin1Char('/') + info->FormName() + QLatin1Char('/') + info->FormName();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral(".sqlib"))) << form;
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral(".fr3"))) << form;
     }
 }

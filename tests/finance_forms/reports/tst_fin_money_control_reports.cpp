@@ -53,6 +53,10 @@ TEST_F(FinBalanceForms, OperativeBalanceChecksItsPeriodAndPrintsTheDebts)
     EXPECT_TRUE(form->CheckSettings()) << "equal dates run";
     SetReportDate(form->DatBegEdit(), Day(2026, 3, 1));
 
+    // An organisation that does not exist narrows nothing.
+    EXPECT_NO_THROW(form->SetOrg(TObjectID::fromInt(999999)));
+    EXPECT_TRUE(form->OrgID().isNull());
+    EXPECT_TRUE(form->Contracts()->Condition.isEmpty());
     form->SetOrg(alpha);
     EXPECT_EQ(form->Contracts()->Condition, QStringLiteral(" org_kontr_id = ") + IDToStr(alpha));
     form->BuildReportList();
