@@ -28,6 +28,7 @@
 #include "primary/fin_primary_doc.h"
 #include "processes/fin_process.h"
 #include "receipts/fin_check.h"
+#include "reports/fin_reports.h"
 #include "turnover/fin_turnover.h"
 
 void RegisterFinanceModule()
@@ -61,4 +62,5 @@ void RegisterFinanceModule()
     RegisterFinanceOpens();
     RegisterFinanceCloses();
     RegisterInvoiceBasis();
+    RegisterFinanceReports();
 }

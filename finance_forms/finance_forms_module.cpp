@@ -25,6 +25,7 @@
 #include "settings/fin_constants_form.h"
 #include "processes/fin_process_forms.h"
 #include "entcontracts/fin_ent_contract_forms.h"
+#include "reports/fin_reports_forms.h"
 
 void RegisterFinanceFormsModule()
 {
@@ -53,4 +54,5 @@ void RegisterFinanceFormsModule()
     InstallFinanceFormsUI();
     RegisterActSverkiForms();
     RegisterInvoiceBasisForms();
+    RegisterFinReportForms();
 }

@@ -110,6 +110,9 @@ public:
         Q_UNUSED(value);
         return false;
     }
+    // Datasets the template gets besides "FDataset" (detail rows of a
+    // report); none here.
+    virtual void AddTemplateDatasets(TPrintEngine &engine) { Q_UNUSED(engine); }
 
     // The layout of a sheet, kept under "\Config\<sheet>\" of the form's storage.
     void SaveListSettings(const QString &sheet) override;
