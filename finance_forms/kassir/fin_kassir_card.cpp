@@ -13,6 +13,7 @@
 #include "staff/ref_pdr.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>

@@ -856,6 +856,7 @@ void TFormBaseReport::ShowTemplate()
     if (!m_engine)
         return;
     m_engine->SetDataset(QStringLiteral("FDataset"), m_dataset.get());
+    GiveTemplateDatasets(*m_engine);
     m_preview->SetReport(m_engine->Prepare());
 }
 

@@ -198,6 +198,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // The title memo losing the focus ends its editing.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Datasets a template gets besides "FDataset" (none in the base).
+    virtual void GiveTemplateDatasets(TPrintEngine &engine) { Q_UNUSED(engine); }
     // Leaving a page (closing: no settings check); false refuses the change.
     bool LeavePage(int page, bool closing);
     void EnterPage(int page);
