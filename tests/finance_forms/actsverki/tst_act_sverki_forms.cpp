@@ -347,6 +347,10 @@ TEST_F(ActSverkiFormsTest, TheNewCardAddsSeveralDebtsAndDeletesAfterTheQuestion)
             2);
         ASSERT_EQ(shown->LinesOborot()->GetCount(), 1);
         EXPECT_DOUBLE_EQ(shown->LinesOborot()->Item(0)->OborotDt() + shown->LinesOborot()->Item(0)->OborotKt(), 30);
+        // "№ Док-та" of the new card offers the debts without the act's own.
+        card->PickDebt();
+        EXPECT_EQ(books.asked.value(1),
+                  QStringLiteral("12032 key ID list 4 filter %1,0,2,0,true").arg(IDToStr(counterparty)));
 
         dialogs.answers = {mrNo};
         card->DeleteExecute();
@@ -499,6 +503,18 @@ TEST_F(ActSverkiFormsTest, TheActPrintsFromItsProcessEntry)
     value->SetOrgParamsId(unn->GetID());
     value->SetFvalue(QStringLiteral("190000001"));
     value->Save();
+    // One money document paying with two lines: one line of the printed act.
+    Direct(QStringLiteral("insert into fin_money_doc (money_doc_id, dat, dat_wire, num, currency_id, org_id, status) "
+                          "values (960, '2026-02-15', '2026-02-15', 77, -933, %1, 2)")
+               .arg(IDToStr(counterparty)));
+    for (const auto &[id, sum] : {std::pair{961, 30}, std::pair{962, 15}})
+        Direct(QStringLiteral("insert into fin_money_doc_contract (money_doc_contract_id, money_doc_id, psum_in, "
+                              "psum_out, psum_cur, currency_id, course, org_id) values (%1, 960, %2, 0, %2, -933, 1, "
+                              "%3)")
+                   .arg(id)
+                   .arg(sum)
+                   .arg(IDToStr(counterparty)));
+    session->Commit();
     TFWPtr<TpdActSverkiDoc> act(NewAct());
     act->SetFlowProcessInID(TObjectID::fromInt(-1204101));
     act->FillLines(false);
@@ -525,8 +541,12 @@ TEST_F(ActSverkiFormsTest, TheActPrintsFromItsProcessEntry)
     for (const QString &expected :
          {QStringLiteral("Акт сверки взаимных расчетов №1 от 31.03.2026"), QStringLiteral("Контрагент: ") + org->Name(),
           QStringLiteral("УНП: 190000001"), QStringLiteral("за период с 01.01.2026 по 31.03.2026"),
-          QStringLiteral("Сальдо исход."), QStringLiteral("140,00"), QStringLiteral("-140,00")})
+          QStringLiteral("Сальдо исход."), QStringLiteral("140,00"), QStringLiteral("-95,00")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
+    EXPECT_EQ(act->LinesVyp()->GetCount(), 2);
+    // The merged payment's sum and debit, and the debit turnover.
+    EXPECT_EQ(page.count(QStringLiteral("45,00")), 3) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("30,00")));
     // The account lines by date: the debt of 10 February before the one of 20 February.
     EXPECT_LT(page.indexOf(QStringLiteral("10.02.2026")), page.indexOf(QStringLiteral("20.02.2026")));
     EXPECT_GE(page.indexOf(QStringLiteral("10.02.2026")), 0);
