@@ -17,6 +17,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -430,9 +431,20 @@ void TpdActSverkiDoc2::FillLines(bool recalcBalances)
     RunMergeScript(&TpdMoneyControl::Class(), QStringLiteral("CreateToActMerge"), script, params);
     RunMergeScript(&TpdFinMoneyLine2Org::Class(), QStringLiteral("CreateToActMerge"), script, params);
     RunMergeScript(&TpdActSverkiLine::Class(), QStringLiteral("CreateToActWireMerge"), script, params);
-    // The lists are read again with what the scripts inserted.
+    // The line lists are read again with what the scripts inserted; the
+    // account lines join the act's list, which a card may be showing.
     DropActLists();
-    DropLines();
+    TFWPtr<TpdFlowLineDatNumList> stored(
+        TpdFlowLineDatNumList::CreateByDoc(session, TpdActSverkiLine::Class(), GetID()));
+    QSet<TObjectID> held;
+    TPDList *lines = GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        held << lines->GetItem(i)->GetID();
+    for (int i = 0; i < stored->GetCount(); ++i) {
+        const TObjectID id = stored->GetItem(i)->GetID();
+        if (!held.contains(id))
+            lines->Append()->Load(id);
+    }
     RecalcOborot(recalcBalances);
     scope.Done();
 }

@@ -962,6 +962,8 @@ void TFormActSverkiDlg2::LoadLines(int tag)
         DeleteByDoc(true);
         DeleteByDoc(false);
         DeleteStored(act->LinesWire());
+        // Out of the act's lists too: the fill adds the lines again.
+        DeleteStored(act->AccountLines());
         act->DropActLists();
     }
     act->FillLines(tag != 1);

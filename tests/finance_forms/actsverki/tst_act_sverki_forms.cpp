@@ -328,6 +328,26 @@ TEST_F(ActSverkiFormsTest, TheNewCardFillsRecalculatesAndClears)
     });
 }
 
+// With FIN_ACT_NOT_USE_APPLYED on, filling again starts from an empty act.
+TEST_F(ActSverkiFormsTest, TheNewCardRefillsFromScratchWhenBalancesAreCounted)
+{
+    SetActNotUseApplyed(session, true);
+    session->Commit();
+    Debt(551, 100);
+    TFWPtr<TpdActSverkiDoc> act(NewAct<TpdActSverkiDoc2>());
+    RunCard<TFormActSverkiDlg2>(act.get(), emEdit, [&](TFormActSverkiDlg2 *card) {
+        TpdActSverkiDoc *shown = card->Act();
+        card->LoadButton()->click();
+        card->LoadButton()->click();
+        EXPECT_EQ(errors, QStringList());
+        EXPECT_EQ(LinesOf(shown), 1);
+        EXPECT_EQ(shown->AccountLines()->GetCount(), 1);
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
+        ASSERT_EQ(shown->LinesOborot()->GetCount(), 1);
+        EXPECT_DOUBLE_EQ(shown->LinesOborot()->Item(0)->OborotKt(), 100);
+    });
+}
+
 // "Добавить" picks several debts at once; "Удалить" asks first.
 TEST_F(ActSverkiFormsTest, TheNewCardAddsSeveralDebtsAndDeletesAfterTheQuestion)
 {
