@@ -1,6 +1,7 @@
 #include "actsverki/fin_act_sverki.h"
 
 #include "actsverki/fin_act_sverki_dm.h"
+#include "db/db_dialect.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
@@ -9,12 +10,14 @@
 #include "moneydoc/fin_money_line.h"
 #include "nsi/ref_nsi.h"
 #include "settings/fin_settings.h"
+#include "shell_states.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 
 #include <QDate>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -370,6 +373,106 @@ void TpdActSverkiDoc::FillLines(bool recalcBalances)
     wires->Close();
     RecalcOborot(recalcBalances);
     scope.Done();
+}
+
+// --- TpdActSverkiDoc2 ---
+
+namespace {
+
+// The first of count identifiers of act lines, IncObjectID apart, taken from
+// the program's own allocation for rows a statement inserts itself; no
+// object the program saves is given any of them.
+TObjectID TakeLineIDs(TDMSession *session, qint64 count)
+{
+    if (IncObjectID <= 0)
+        IncObjectID = DefaultIncObjectID;
+    const qint64 step = qint64(IncObjectID) * TObjectID::Scale;
+    TDMObject *dm = session->GetDMObjectForClass(&TpdActSverkiLine::Class());
+    if (UseSeparateID == 0) {
+        // The current block is made to hold them all, then they are used up.
+        dm->ReserveIDs(qMax<qint64>(count, IDBlockFactor + 1));
+        const TObjectID first = NextID;
+        NextID = TObjectID::fromRaw(NextID.raw() + step * count);
+        return first;
+    }
+    // One sequence call for the whole range.
+    const TObjectID last =
+        session->GetSequenceValue(IDSequenceName(UseSeparateID, dm->TableName()), int(IncObjectID * count));
+    return TObjectID::fromRaw(last.raw() - step * (count - 1));
+}
+
+} // namespace
+
+void TpdActSverkiDoc2::FillLines(bool recalcBalances)
+{
+    // Identifiers from the sequence book are given one at a time: the lines
+    // are then built object by object.
+    if (UseSeparateID == IDModeSequenceBook) {
+        TpdActSverkiDoc::FillLines(recalcBalances);
+        return;
+    }
+    TDMSession *session = GetSession();
+    TSaveScope scope(session);
+    const bool notUsePrevious = GetActNotUseApplyed(session);
+    // The lines the scripts insert take the journal's automatic state.
+    TFWPtr<TpdCondition> condition(TPDObject::CreateByFilterValues<TpdCondition>(
+        session, QStringLiteral("TreeNum;TypeObject.ValueIndex;IsAuto"), QVariantList{12041, 1, 1}));
+    if (!HasID())
+        Save();
+    DeleteLines(false, false);
+    const TFillValues script = FillScriptValues(notUsePrevious);
+    TSQLParams params;
+    params.SetValue(QStringLiteral("DocID"), GetID().toDouble());
+    for (int i = 0; i < script.names.size(); ++i)
+        params.SetValue(script.names.at(i).toString(), script.values.at(i));
+    params.SetValue(QStringLiteral("ChangeTime"), QVariant::fromValue(TDateTime::Now()));
+    params.SetValue(QStringLiteral("Owner"), CurrentUserName());
+    params.SetValue(QStringLiteral("ConditionId"), condition->HasID() ? condition->GetID().toDouble() : 0.0);
+    RunMergeScript(&TpdMoneyControl::Class(), QStringLiteral("CreateToActMerge"), script, params);
+    RunMergeScript(&TpdFinMoneyLine2Org::Class(), QStringLiteral("CreateToActMerge"), script, params);
+    RunMergeScript(&TpdActSverkiLine::Class(), QStringLiteral("CreateToActWireMerge"), script, params);
+    // The line lists are read again with what the scripts inserted; the
+    // account lines join the act's list, which a card may be showing.
+    DropActLists();
+    TFWPtr<TpdFlowLineDatNumList> stored(
+        TpdFlowLineDatNumList::CreateByDoc(session, TpdActSverkiLine::Class(), GetID()));
+    QSet<TObjectID> held;
+    TPDList *lines = GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        held << lines->GetItem(i)->GetID();
+    for (int i = 0; i < stored->GetCount(); ++i) {
+        const TObjectID id = stored->GetItem(i)->GetID();
+        if (!held.contains(id))
+            lines->Append()->Load(id);
+    }
+    RecalcOborot(recalcBalances);
+    scope.Done();
+}
+
+void TpdActSverkiDoc2::RunMergeScript(const TPDClass *table, const QString &name, const TFillValues &script,
+                                      TSQLParams &params)
+{
+    TDMSession *session = GetSession();
+    QVariantList names = script.names;
+    QVariantList values = script.values;
+    names << QStringLiteral("CountOnly");
+    values << true;
+    const std::unique_ptr<TSQLQuery> count = session->CreateQuery();
+    OpenClassSQLFile(session, table, count.get(), values, names, name, &params);
+    count->First();
+    const qint64 rows = count->Eof() ? 0 : qint64(count->Field(0)->AsFloat());
+    count->Close();
+    if (rows <= 0)
+        return;
+    // The identifiers of the inserted lines come from the program's own
+    // allocation, so that lines saved later never collide with them.
+    const TObjectID first = TakeLineIDs(session, rows);
+    params.SetValue(QStringLiteral("FirstID"), first.toDouble());
+    params.SetValue(QStringLiteral("IDStep"), double(IncObjectID));
+    // Never more rows than identifiers were taken for.
+    params.SetValue(QStringLiteral("RowCount"), double(rows));
+    values.last() = false;
+    OpenClassSQLFile(session, table, nullptr, values, names, name, &params);
 }
 
 void TpdActSverkiDoc::RecalcOborot(bool recalcBalances)

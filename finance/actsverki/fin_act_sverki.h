@@ -19,6 +19,7 @@
 #include "staff/ref_employes.h"
 
 class TpdActSverkiLineList;
+class TSQLParams;
 class TpdFinActSverkiDocOborotList;
 
 // The act mapper's own statements.
@@ -184,8 +185,9 @@ private:
     TpdFinActSverkiDocOborotList *m_linesOborot = nullptr;
 };
 
-// The new kind of act. It fills its lines as the older one does until the
-// merge scripts that insert them in the database are there.
+// The new kind of act: three merge scripts insert its account, payment and
+// entry lines in the database themselves, stamped with the automatic line
+// state of the journal; the program only recalculates the turnovers.
 class TpdActSverkiDoc2 : public TpdActSverkiDoc
 {
     Q_GADGET
@@ -194,8 +196,15 @@ class TpdActSverkiDoc2 : public TpdActSverkiDoc
 public:
     static QString GetClassCaption() { return QStringLiteral("Акт сверки новый"); }
 
+    void FillLines(bool recalcBalances) override;
+
 protected:
     TpdActSverkiDoc2() = default;
+
+private:
+    // Runs one merge script: first counting the rows it would insert, then,
+    // with that many identifiers reserved, inserting them.
+    void RunMergeScript(const TPDClass *table, const QString &name, const TFillValues &script, TSQLParams &params);
 };
 
 class TpdActSverkiDocList : public TTypedPDList<TpdActSverkiDoc, TpdFlowDocDatNumList>

@@ -321,6 +321,8 @@ QString ActSverkiDataScript()
            JournalProcessSQL(-1204101, 12041, "FIN_ACT_SVERKI", "Акт сверки", "TpdActSverkiDoc", "TFormActSverkiDlg") +
            JournalProcessSQL(-1204102, 12041, "FIN_ACT_SVERKI_GROUP", "Акт сверки на группу", "TpdActSverkiDoc",
                              "TFormActSverkiGroupDlg") +
+           JournalProcessSQL(-1204103, 12041, "FIN_ACT_SVERKI2", "Акт сверки новый", "TpdActSverkiDoc2",
+                             "TFormActSverkiDlg2") +
            ActLineConditionSQL(-1204101, "Заполнено автоматически", "ACT_AUTO", 1, 1) +
            ActLineConditionSQL(-1204102, "Добавлено вручную", "ACT_MANUAL", 2, 0);
 }

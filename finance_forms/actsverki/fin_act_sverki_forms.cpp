@@ -1,6 +1,8 @@
 #include "actsverki/fin_act_sverki_forms.h"
 
 #include "actsverki/fin_act_sverki.h"
+#include "actsverki/fin_act_sverki_report.h"
+#include "dataset/fw_mem_dataset.h"
 #include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
@@ -18,13 +20,18 @@
 #include "org/ref_org.h"
 #include "reference_pickers.h"
 #include "settings/fin_settings.h"
+#include "shell_states.h"
 #include "shell_session.h"
 #include "sql/sql_file_list.h"
 #include "sql/sql_files.h"
 #include "sql/sql_params.h"
+#include "sql/sql_query.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QLabel>
@@ -338,6 +345,11 @@ TFormActSverkiCard::TFormActSverkiCard(QWidget *owner) : TFormFlowCxDocNumDatDlg
                 previous(data);
             Guarded([this] { AccountLinesChanged(); });
         };
+    SetAfterScroll([this, previous = AfterScroll()](TDataSet *data) {
+        if (previous)
+            previous(data);
+        ShowDetails();
+    });
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
         if (Grid()->Column(column).FieldName == QLatin1String("NumDoc"))
             Guarded([this] { PickDebt(); });
@@ -369,12 +381,8 @@ void TFormActSverkiCard::BuildHead()
                                                           act->Org(), emView, QVariant());
         });
     });
-    ChainEditorExit(m_org, [this] {
-        Guarded([this] {
-            FilterContracts();
-            ReopenLines();
-        });
-    });
+    // The typed text is a name to look up, never a new name of the record.
+    m_org->OnExit() = [this](QObject *) { Guarded([this] { OrgLeft(); }); };
     clientRow->addWidget(m_org);
     m_orgTree = NewBookEdit(client, head, QStringLiteral("edOrgTree"), QStringLiteral("OrgTree.Name"),
                             QStringLiteral("OrgTreeId"), BookOrgTree);
@@ -441,7 +449,34 @@ void TFormActSverkiCard::BuildPages()
         layout->insertWidget(at < 0 ? layout->count() : at, m_pages, 1);
         layout->insertWidget(at < 0 ? layout->count() : at, m_oborot);
     }
-    m_pages->addTab(grid, TabOperations);
+    // "Операции": the account lines over their "Подробно" level.
+    auto *operations = new QWidget(m_pages);
+    auto *operationsLayout = new QVBoxLayout(operations);
+    operationsLayout->setContentsMargins(0, 0, 0, 0);
+    operationsLayout->addWidget(grid, 3);
+    auto *level = new QGroupBox(QStringLiteral("Подробно"), operations);
+    level->setObjectName(QStringLiteral("LevelDetails"));
+    auto *levelLayout = new QVBoxLayout(level);
+    m_details = std::make_unique<TMemDataset>();
+    for (const char *name : {"ID", "LINEID"})
+        m_details->AddFieldDef(QString::fromLatin1(name), TFieldType::Float);
+    for (const char *name : {"LineInfo1", "LineInfo2", "LineInfo3"})
+        m_details->AddFieldDef(QString::fromLatin1(name), TFieldType::String, 250);
+    m_details->AddFieldDef(QStringLiteral("LinePsum"), TFieldType::Currency);
+    m_details->SetReadOnly(true);
+    m_details->Open();
+    m_detailView = new TGridView(level);
+    m_detailView->setObjectName(QStringLiteral("DetailView"));
+    m_detailView->SetReadOnly(true);
+    m_detailView->AddColumn(Column(QStringLiteral("Инфо 1"), QStringLiteral("LineInfo1"), TGridColumnKind::Text, true));
+    m_detailView->AddColumn(Column(QStringLiteral("Инфо 2"), QStringLiteral("LineInfo2"), TGridColumnKind::Text, true));
+    m_detailView->AddColumn(Column(QStringLiteral("Инфо 3"), QStringLiteral("LineInfo3"), TGridColumnKind::Text, true));
+    m_detailView->AddColumn(
+        Column(QStringLiteral("Сумма"), QStringLiteral("LinePsum"), TGridColumnKind::Currency, true));
+    m_detailView->SetDataSet(m_details.get());
+    levelLayout->addWidget(m_detailView);
+    operationsLayout->addWidget(level, 1);
+    m_pages->addTab(operations, TabOperations);
     m_payments = TFrameBasecxGrid::Create<TFrameFinActSverkiLine>(m_pages);
     m_payments->setObjectName(QStringLiteral("FramePayments"));
     m_pages->addTab(m_payments, TabPayments);
@@ -484,6 +519,16 @@ std::unique_ptr<TListBehaviour> TFormActSverkiCard::CreateBehaviour()
 TpdActSverkiDoc *TFormActSverkiCard::Act() const
 {
     return dynamic_cast<TpdActSverkiDoc *>(GetDocument());
+}
+
+TpdActSverkiDoc *TFormActSverkiCard::EditableAct() const
+{
+    return GetEditMode() == emView ? nullptr : Act();
+}
+
+QString TFormActSverkiCard::ActiveTab() const
+{
+    return m_pages->tabText(m_pages->currentIndex());
 }
 
 int TFormActSverkiCard::TabOf(const QString &caption) const
@@ -560,6 +605,82 @@ void TFormActSverkiCard::ReopenLines()
     m_wires->SetList(act->LinesWire());
     m_oborot->SetList(act->LinesOborot());
     ReloadGroup();
+    ReloadDetails();
+}
+
+void TFormActSverkiCard::OrgLeft()
+{
+    TypeOrgName(m_org->text());
+    FilterContracts();
+    ReopenLines();
+}
+
+void TFormActSverkiCard::TypeOrgName(const QString &text)
+{
+    TpdActSverkiDoc *act = Act();
+    const QString typed = text.trimmed();
+    if (!act || GetEditMode() == emView || typed.isEmpty() || (!act->OrgId().isNull() && act->Org()->Name() == typed)) {
+        ShowHead();
+        return;
+    }
+    const TObjectID found = ResolveReferenceID(GetSession(), BookOrg, 0, typed, act->OrgId(), QVariant(), false);
+    if (!found.isNull() && found != act->OrgId()) {
+        act->SetOrgId(found);
+        MarkModified();
+    }
+    ShowHead();
+}
+
+void TFormActSverkiCard::DeleteByDoc(bool contractIsNull)
+{
+    TpdActSverkiDoc *act = Act();
+    if (!act || !act->HasID())
+        return;
+    RunLineScript(
+        GetSession(), QStringLiteral("DeleteByDoc"),
+        {{QStringLiteral("AktID"), IdNumber(act->GetID())}, {QStringLiteral("ContractIsNull"), contractIsNull}});
+}
+
+TFormActSverkiCard::~TFormActSverkiCard()
+{
+    if (m_detailView)
+        m_detailView->SetDataSet(nullptr);
+}
+
+void TFormActSverkiCard::ReloadDetails()
+{
+    m_detailSource.clear();
+    TpdActSverkiDoc *act = Act();
+    if (act && act->HasID()) {
+        TDMSession *session = GetSession();
+        const std::unique_ptr<TSQLQuery> rows = session->CreateQuery();
+        TSQLParams params;
+        params.SetValue(QStringLiteral("DocID"), IdNumber(act->GetID()));
+        OpenClassSQLFile(session, &TpdActSverkiLine::Class(), rows.get(), QVariantList{IdNumber(act->GetID())},
+                         QVariantList{QStringLiteral("DocID")}, QStringLiteral("CreateDetails"), &params);
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QVariantList row;
+            for (int i = 0; i < 6; ++i)
+                row << rows->RawValue(i);
+            m_detailSource << row;
+        }
+        rows->Close();
+    }
+    ShowDetails();
+}
+
+void TFormActSverkiCard::ShowDetails()
+{
+    TPDListDataset *lines = ListController().Dataset();
+    auto *line = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    QList<QVariantList> shown;
+    if (line && !line->MoneyControlId().isNull()) {
+        const TObjectID debt = line->MoneyControlId();
+        for (const QVariantList &row : std::as_const(m_detailSource))
+            if (IDFromValue(row.value(1)) == debt)
+                shown << row;
+    }
+    m_details->SetRows(shown);
 }
 
 void TFormActSverkiCard::ReloadGroup()
@@ -694,8 +815,8 @@ void TFormActSverkiDlg::AfterAccountLinesChanged()
 
 void TFormActSverkiDlg::LoadLines(int tag)
 {
-    TpdActSverkiDoc *act = Act();
-    if (!act || GetEditMode() == emView)
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
         return;
     act->CheckFilledAndPeriod();
     Grid()->setUpdatesEnabled(false);
@@ -713,14 +834,12 @@ void TFormActSverkiDlg::LoadLines(int tag)
 
 void TFormActSverkiDlg::ClearTab()
 {
-    TpdActSverkiDoc *act = Act();
-    const QString tab = Pages()->tabText(Pages()->currentIndex());
-    if (!act || GetEditMode() == emView || tab == TabManual)
+    TpdActSverkiDoc *act = EditableAct();
+    const QString tab = ActiveTab();
+    if (!act || tab == TabManual)
         return;
     if (act->HasID()) {
-        RunLineScript(GetSession(), QStringLiteral("DeleteByDoc"),
-                      {{QStringLiteral("AktID"), IdNumber(act->GetID())},
-                       {QStringLiteral("ContractIsNull"), tab == TabOperations}});
+        DeleteByDoc(tab == TabOperations);
         if (tab == TabOperations)
             DeleteStored(act->AccountLines());
         else if (tab == TabWires)
@@ -737,6 +856,289 @@ TFormActSverkiGroupDlg::TFormActSverkiGroupDlg(QWidget *owner) : TFormActSverkiD
     m_groupCard = true;
 }
 
+// --- the new act's card ---
+
+class TFormActSverkiDlg2::TBehaviour2 : public TFormActSverkiCard::TBehaviour
+{
+public:
+    explicit TBehaviour2(TFormActSverkiDlg2 *card) : TFormActSverkiCard::TBehaviour(card), m_card2(card) {}
+
+    void InsertRecord(bool) override { m_card2->AddDebts(); }
+    void DeleteRecords() override { m_card2->DeleteLine(); }
+
+private:
+    TFormActSverkiDlg2 *m_card2;
+};
+
+TFormActSverkiDlg2::TFormActSverkiDlg2(QWidget *owner) : TFormActSverkiCard(owner)
+{
+    m_load = AddButton(QStringLiteral("btLoadLines2"), QStringLiteral("Заполнить акт"), 1, ButtonPanel());
+    connect(m_load, &QPushButton::clicked, this,
+            [this] { Guarded([this] { LoadLines(m_load->property("Tag").toInt()); }); });
+
+    auto *chain = new QGroupBox(QStringLiteral("Цепочка"), PanelHead());
+    auto *chainRow = new QHBoxLayout(chain);
+    m_parent = new QLineEdit(chain);
+    m_parent->setObjectName(QStringLiteral("edParent"));
+    m_parent->setReadOnly(true);
+    m_parent->installEventFilter(this);
+    QAction *pick =
+        m_parent->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    pick->setObjectName(QStringLiteral("btParent"));
+    connect(pick, &QAction::triggered, this, [this] { Guarded([this] { PickParent(); }); });
+    chainRow->addWidget(m_parent);
+    AddHeadRow(QString(), chain);
+
+    auto *recalc = new QGroupBox(QStringLiteral("Пересчитать"), PanelHead());
+    auto *recalcRow = new QHBoxLayout(recalc);
+    m_turnover = new QPushButton(QStringLiteral("Обороты"), recalc);
+    m_turnover->setObjectName(QStringLiteral("btOborot"));
+    m_turnover->setToolTip(QStringLiteral("Расчитать обороты и конечное сальдо"));
+    m_opening = new QPushButton(QStringLiteral("Начальное сальдо"), recalc);
+    m_opening->setObjectName(QStringLiteral("btSaldoIn"));
+    m_opening->setToolTip(QStringLiteral("расчет начального сальдо по базе данных"));
+    for (QPushButton *button : {m_turnover, m_opening}) {
+        button->setAutoDefault(false);
+        recalcRow->addWidget(button);
+    }
+    connect(m_turnover, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcTurnovers(); }); });
+    connect(m_opening, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcOpeningBalances(); }); });
+    AddHeadRow(QString(), recalc);
+
+    connect(Grid(), &TGridView::rowDoubleClicked, this, [this] { Guarded([this] { ViewRowDocument(); }); });
+    // The base card's behaviour may already be made: this card adds and
+    // deletes its own way.
+    ListController().SetBehaviour(CreateBehaviour());
+}
+
+std::unique_ptr<TListBehaviour> TFormActSverkiDlg2::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour2>(this);
+}
+
+void TFormActSverkiDlg2::OpenEditing()
+{
+    TFormActSverkiCard::OpenEditing();
+    const bool view = GetEditMode() == emView;
+    for (QPushButton *button : {m_load, m_turnover, m_opening, ClearButton()})
+        button->setEnabled(!view);
+    ShowParent();
+}
+
+void TFormActSverkiDlg2::OrgLeft()
+{
+    TypeOrgName(OrgEdit()->text());
+    FilterContracts();
+    ShowAct();
+}
+
+void TFormActSverkiDlg2::ShowParent()
+{
+    TpdActSverkiDoc *act = Act();
+    m_parent->setText(act && !act->ParentId().isNull() ? act->ParentAct()->DocInfo() : QString());
+}
+
+void TFormActSverkiDlg2::ShowTurnovers()
+{
+    OborotFrame()->SetList(nullptr);
+    OborotFrame()->SetList(Act()->LinesOborot());
+}
+
+QVariantList TFormActSverkiDlg2::DebtFilter()
+{
+    TpdActSverkiDoc *act = Act();
+    return {IdNumber(act->OrgId()), IdNumber(act->ContractId()), 2, IdNumber(act->OrgTreeId()), true};
+}
+
+void TFormActSverkiDlg2::LoadLines(int tag)
+{
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
+        return;
+    act->CheckFilledAndPeriod();
+    Grid()->setUpdatesEnabled(false);
+    auto restore = qScopeGuard([this] { Grid()->setUpdatesEnabled(true); });
+    if (GetActNotUseApplyed(GetSession())) {
+        DeleteByDoc(true);
+        DeleteByDoc(false);
+        DeleteStored(act->LinesWire());
+        // Out of the act's lists too: the fill adds the lines again.
+        DeleteStored(act->AccountLines());
+        act->DropActLists();
+    }
+    act->FillLines(tag != 1);
+    MarkModified();
+    ShowAct();
+}
+
+void TFormActSverkiDlg2::RecalcTurnovers()
+{
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
+        return;
+    act->CheckFilledAndPeriod();
+    act->RecalcOborot(false);
+    MarkModified();
+    ShowTurnovers();
+}
+
+void TFormActSverkiDlg2::RecalcOpeningBalances()
+{
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
+        return;
+    act->CheckFilledAndPeriod();
+    if (!act->ParentId().isNull())
+        act->TakeBalanceFromParent();
+    else
+        act->RecalcOborot(true);
+    MarkModified();
+    ShowTurnovers();
+}
+
+void TFormActSverkiDlg2::ClearTab()
+{
+    TpdActSverkiDoc *act = EditableAct();
+    const QString tab = ActiveTab();
+    if (!act || tab == TabManual)
+        return;
+    if (tab == TabOperations) {
+        DeleteByDoc(true);
+        DeleteStored(act->AccountLines());
+    } else if (tab == TabPayments)
+        DeleteByDoc(false);
+    else if (tab == TabWires)
+        DeleteStored(act->LinesWire());
+    MarkModified();
+    ShowAct();
+}
+
+void TFormActSverkiDlg2::AddDebts()
+{
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
+        return;
+    act->CheckFilledAndPeriod();
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyField = QStringLiteral("ID");
+    params.ListNumber = DebtsListForAct;
+    params.MultiSelect = true;
+    params.FilterValue =
+        QVariantList{IdNumber(act->OrgId()), IdNumber(act->ContractId()), 2, IdNumber(act->OrgTreeId()), false,
+                     IdNumber(act->GetID())};
+    if (!SelectFromReferenceBook(BookDebts, params))
+        return;
+    const QVariantList picked =
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList() : QVariantList{params.KeyValue};
+    TDMSession *session = GetSession();
+    // Lines picked by hand take the journal's state of such lines.
+    TFWPtr<TpdCondition> manual(TPDObject::CreateByFilterValues<TpdCondition>(
+        session, QStringLiteral("TreeNum;TypeObject.ValueIndex;TypeCondition.ValueIndex;IsAuto"),
+        QVariantList{12041, 1, 2, 0}));
+    if (!act->HasID())
+        act->Save();
+    TObjectID last;
+    for (const QVariant &value : picked) {
+        const TObjectID debtId = IDFromValue(value);
+        if (debtId.isNull())
+            continue;
+        TFWPtr<TpdMoneyControl> debt(TPDObject::CreateById<TpdMoneyControl>(session, debtId));
+        auto *line = static_cast<TpdActSverkiLine *>(act->AccountLines()->Append());
+        line->SetDocId(act->GetID());
+        line->SetMoneyControlId(debtId);
+        line->SetPsumAccount(debt->PsumAccount());
+        line->SetDatLine(debt->DatInvoice());
+        line->SetNumDoc(debt->NumDoc());
+        line->SetCurrencyDogId(debt->CurrencyId());
+        line->SetOrgId(debt->OrgID());
+        line->SetConditionID(manual->HasID() ? manual->GetID() : TObjectID());
+        line->Save();
+        last = line->GetID();
+    }
+    act->DropActLists();
+    act->RecalcOborot(false);
+    ShowAct();
+    if (!last.isNull())
+        ListController().Dataset()->Locate(QStringLiteral("ID"), IdNumber(last));
+}
+
+void TFormActSverkiDlg2::DeleteLine()
+{
+    TPDListDataset *lines = ListController().Dataset();
+    auto *current = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    if (!current || !current->HasID() || GetEditMode() == emView)
+        return;
+    if (FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Удалить?"), TMsgKind::Confirmation, mbYes | mbNo) !=
+        mrYes)
+        return;
+    // The stored line itself, whatever the grid shows of it.
+    TFWPtr<TpdActSverkiLine> line(TPDObject::CreateById<TpdActSverkiLine>(GetSession(), current->GetID()));
+    if (line->HasID())
+        line->Delete();
+    lines->Close();
+    current->Free();
+    MarkModified();
+    ShowAct();
+    AccountLinesChanged();
+}
+
+void TFormActSverkiDlg2::PickParent()
+{
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
+        return;
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyField = QStringLiteral("ID");
+    params.ListNumber = 1;
+    params.KeyValue = IdNumber(act->ParentId());
+    params.FilterValue = QVariantList{IdNumber(act->GetID()), IdNumber(act->OrgId())};
+    if (!SelectFromReferenceBook(TFormFinActSverki::GetTreeID(), params))
+        return;
+    const TObjectID picked = IDFromValue(
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0) : params.KeyValue);
+    act->SetParentId(picked);
+    ShowParent();
+    if (!act->ParentId().isNull()) {
+        act->TakeBalanceFromParent();
+        MarkModified();
+        ShowTurnovers();
+    }
+}
+
+void TFormActSverkiDlg2::ClearParent()
+{
+    TpdActSverkiDoc *act = EditableAct();
+    if (!act)
+        return;
+    act->SetParentId(TObjectID());
+    act->Save();
+    MarkModified();
+    ShowHead();
+    ShowParent();
+}
+
+void TFormActSverkiDlg2::ViewRowDocument()
+{
+    if (ActiveTab() == TabPayments)
+        PaymentFrame()->ViewDocument();
+    else
+        ViewAccountDocument();
+}
+
+bool TFormActSverkiDlg2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_parent && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            Guarded([this] { ClearParent(); });
+            return true;
+        }
+    }
+    return TFormActSverkiCard::eventFilter(watched, event);
+}
+
 void RegisterActSverkiForms()
 {
     if (FindDocDialogForm(QStringLiteral("TFormActSverkiDlg"), true))
@@ -744,4 +1146,6 @@ void RegisterActSverkiForms()
     RegisterFormClass(TFormFinActSverki::Class(), QStringLiteral("Акт сверки"));
     RegisterDocDialogForm(TFormActSverkiDlg::Class(), QStringLiteral("Акт сверки"));
     RegisterDocDialogForm(TFormActSverkiGroupDlg::Class(), QStringLiteral("Акт сверки на группу"));
+    RegisterDocDialogForm(TFormActSverkiDlg2::Class(), QStringLiteral("Акт сверки"));
+    RegisterActSverkiReport();
 }

@@ -8,8 +8,11 @@
 #include "journal/flow_card.h"
 #include "journal/flow_journal.h"
 
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TGridView;
+class TMemDataset;
 class TpdActSverkiDoc;
 class TqrbDBButtonEdit;
 class TqrbDBLookupEdit;
@@ -77,8 +80,12 @@ class TFormActSverkiCard : public TFormFlowCxDocNumDatDlg
 
 public:
     explicit TFormActSverkiCard(QWidget *owner = nullptr);
+    ~TFormActSverkiCard() override;
 
     TpdActSverkiDoc *Act() const;
+    // The act when the card may change it (not in view mode).
+    TpdActSverkiDoc *EditableAct() const;
+    QString ActiveTab() const;
     bool UseAutoNumber() override { return false; }
     void OpenEditing() override;
     bool ApplyChanges() override;
@@ -89,6 +96,14 @@ public:
     virtual void LoadLines(int tag) { Q_UNUSED(tag); }
     // The frames show the act's lists again.
     virtual void ReopenLines();
+    // Leaving the counterparty edit: the typed name looked up, the
+    // contracts filtered, the lines shown again.
+    virtual void OrgLeft();
+    // A typed counterparty name resolved in the organisation book.
+    void TypeOrgName(const QString &text);
+    // "DeleteByDoc": the act's lines without a money-document line
+    // (contractIsNull) or with one, deleted at once.
+    void DeleteByDoc(bool contractIsNull);
     // The contract look-up offers the counterparty's contracts only.
     void FilterContracts();
     // "№ Док-та": a debt of the debts table for the current account line.
@@ -102,6 +117,13 @@ public:
     void ViewAccountDocument();
     // Opens a document of a process in view mode through the operations controller.
     void ViewDocument(TObjectID docId, TObjectID processId);
+
+    // "Подробно": the payments of the current account line's debt, from the
+    // act's "CreateDetails" rows.
+    TGridView *DetailView() const { return m_detailView; }
+    TMemDataset *DetailRows() const { return m_details.get(); }
+    void ReloadDetails();
+    void ShowDetails();
 
     QTabWidget *Pages() const { return m_pages; }
     TFrameFinActSverkiLine *PaymentFrame() const { return m_payments; }
@@ -148,6 +170,9 @@ private:
     QPushButton *m_clear = nullptr;
     TFWPtr<TPDList> m_groupList;
     TObjectID m_filteredOrg;
+    TGridView *m_detailView = nullptr;
+    std::unique_ptr<TMemDataset> m_details;
+    QList<QVariantList> m_detailSource;
 };
 
 class TFormActSverkiDlg : public TFormActSverkiCard
@@ -183,6 +208,59 @@ class TFormActSverkiGroupDlg : public TFormActSverkiDlg
 public:
     explicit TFormActSverkiGroupDlg(QWidget *owner = nullptr);
     static QString GetRevision() { return TFormActSverkiDlg::GetRevision() + QStringLiteral("$Revision:1.0"); }
+};
+
+// The card of the new act: the merge scripts fill it, the turnovers and
+// opening balances are recalculated on demand, debts are added several at a
+// time, and the act is chained to its previous one.
+class TFormActSverkiDlg2 : public TFormActSverkiCard
+{
+    Q_OBJECT
+    FORM_CLASS(TFormActSverkiDlg2, TFormActSverkiCard)
+
+public:
+    explicit TFormActSverkiDlg2(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("fin_.bpl"); }
+    static QString GetRevision() { return QStringLiteral("$Revision:1.9$"); }
+
+    void OpenEditing() override;
+    void ClearTab() override;
+    void LoadLines(int tag) override;
+    QVariantList DebtFilter() override;
+    void OrgLeft() override;
+
+    // "Обороты": the turnovers and closing balances counted again.
+    void RecalcTurnovers();
+    // "Начальное сальдо": carried from the parent act, else counted from the database.
+    void RecalcOpeningBalances();
+    // "Добавить": several debts picked at once become account lines.
+    void AddDebts();
+    // "Удалить": the current account line, after the question.
+    void DeleteLine();
+    // The parent edit's button: an earlier act of the counterparty.
+    void PickParent();
+    // Delete or Backspace in the parent edit.
+    void ClearParent();
+    // "Просмотр" on "Операции" or "Платежи".
+    void ViewRowDocument();
+
+    QPushButton *LoadButton() const { return m_load; }
+    QPushButton *TurnoverButton() const { return m_turnover; }
+    QPushButton *OpeningButton() const { return m_opening; }
+    QLineEdit *ParentEdit() const { return m_parent; }
+
+protected:
+    class TBehaviour2;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ShowParent();
+    void ShowTurnovers();
+    QPushButton *m_load = nullptr;
+    QPushButton *m_turnover = nullptr;
+    QPushButton *m_opening = nullptr;
+    QLineEdit *m_parent = nullptr;
 };
 
 // The journal, the cards and the frames; safe to call again.

@@ -9,6 +9,7 @@
 #include "actsverki/fin_act_sverki_dm.h"
 #include "fw_errors.h"
 #include "scripted_dialogs.h"
+#include "shell_states.h"
 
 namespace {
 
@@ -290,6 +291,82 @@ TEST_F(ActSverkiTest, NumberTakenInTheYearFromTheFirstOfJanuary)
     EXPECT_FALSE(
         dm->NumberExistsInYear(QStringLiteral("1' or 1=1 --"), act->Dat(), {}, {}, counterparty, {}, act->GetID()));
     EXPECT_FALSE(dm->NumberExistsInYear(QStringLiteral("1"), Day(2027, 3, 1), {}, {}, counterparty, {}, act->GetID()));
+}
+
+// The new act lets its merge scripts insert the lines: the same lines and
+// turnovers as the older act builds object by object, stamped with the
+// journal's automatic state; filling again keeps the account lines once.
+TEST_F(ActSverkiTest, TheNewActsMergeScriptsInsertWhatTheOlderActBuilds)
+{
+    ActRow(10, Day(2026, 1, 31), 1, Day(2026, 1, 1), Day(2026, 1, 31), counterparty);
+    OborotRow(1, 10, BYN, -40);
+    DebtRow(21, Day(2026, 2, 5), -100, BYN);
+    DebtRow(22, Day(2026, 2, 6), 30, BYN);
+    DebtRow(23, Day(2026, 2, 7), -50, USD);
+    PaymentRow(31, Day(2026, 2, 10), BYN, 60, 0, 60, BYN);
+    PaymentRow(32, Day(2026, 2, 11), USD, 0, 20, 20, USD);
+    PaymentRow(33, Day(2026, 2, 12), BYN, 0, 0, 5, BYN);
+
+    auto older = NewAct(Day(2026, 2, 28));
+    older->FillLines(false);
+    TFWPtr<TpdActSverkiDoc> act = MakeOwned<TpdActSverkiDoc>(New<TpdActSverkiDoc2>());
+    act->SetDat(Day(2026, 2, 28));
+    act->SetOrgId(counterparty);
+    act->SetDatEnd(Day(2026, 2, 28));
+    act->FillLines(false);
+
+    const auto lines = [](TPDList *list) {
+        QStringList result;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            auto *line = static_cast<TpdActSverkiLine *>(list->GetItem(i));
+            result << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                          .arg(IDToStr(line->MoneyControlId()), IDToStr(line->MoneyDocContractId()),
+                               IDToStr(line->MoneyDocId()))
+                          .arg(line->PsumAccount())
+                          .arg(line->PsumOplCurrDog())
+                          .arg(line->PsumOplCurr())
+                          .arg(IDToStr(line->CurrencyDogId()), IDToStr(line->CurrencyOplId()), line->NumDoc(),
+                               Lit(line->DatLine()));
+        }
+        return result;
+    };
+    EXPECT_EQ(lines(act->AccountLines()), lines(older->AccountLines()));
+    EXPECT_EQ(lines(act->LinesVyp()), lines(older->LinesVyp()));
+    EXPECT_EQ(act->AccountLines()->GetCount(), 3);
+    EXPECT_EQ(act->LinesVyp()->GetCount(), 2);
+    for (const TObjectID currency : {BYN, USD}) {
+        ASSERT_NE(Row(act.get(), currency), nullptr);
+        EXPECT_EQ(Row(act.get(), currency)->BalanceIn(), Row(older.get(), currency)->BalanceIn());
+        EXPECT_EQ(Row(act.get(), currency)->OborotDt(), Row(older.get(), currency)->OborotDt());
+        EXPECT_EQ(Row(act.get(), currency)->OborotKt(), Row(older.get(), currency)->OborotKt());
+    }
+    EXPECT_EQ(Row(act.get(), BYN)->BalanceOut(), 90);
+
+    const QString ofAct = QStringLiteral(" from act_sverki_line where act_sverki_doc_id = ") + IDToStr(act->GetID());
+    TFWPtr<TpdCondition> automatic(TPDObject::CreateByFilterValues<TpdCondition>(
+        session, QStringLiteral("TreeNum;TypeObject.ValueIndex;IsAuto"), QVariantList{12041, 1, 1}));
+    ASSERT_TRUE(automatic->HasID());
+    EXPECT_EQ(Value(QStringLiteral("select count(*)") + ofAct +
+                    QStringLiteral(" and line_condition_id = %1 and owner is not null and changetime is not null")
+                        .arg(IDToStr(automatic->GetID())))
+                  .toInt(),
+              5);
+
+    // Filling again adds no debt twice and replaces the payments.
+    PaymentRow(34, Day(2026, 2, 13), BYN, 7, 0, 7, BYN);
+    act->FillLines(false);
+    EXPECT_EQ(
+        Value(QStringLiteral("select count(*)") + ofAct + QStringLiteral(" and money_control_id is not null")).toInt(),
+        3);
+    EXPECT_EQ(act->LinesVyp()->GetCount(), 3);
+    EXPECT_EQ(Row(act.get(), BYN)->OborotDt(), 167);
+
+    // A line saved by the program afterwards takes an identifier of its own.
+    auto *manual = static_cast<TpdActSverkiLine *>(act->LinesManual()->Append());
+    manual->SetDocId(act->GetID());
+    manual->SetPsumOplCurrDog(1);
+    EXPECT_NO_THROW(manual->Save());
+    EXPECT_EQ(Value(QStringLiteral("select count(distinct act_sverki_line_id)") + ofAct).toInt(), 7);
 }
 
 TEST_F(ActSverkiTest, MergeSameMoneyDocAddsInTheListOnly)
