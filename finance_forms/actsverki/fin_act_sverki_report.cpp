@@ -12,13 +12,12 @@
 #include "fw_errors.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
+#include "print/fin_doc_print.h"
 #include "print/print_engine.h"
 #include "shell_session.h"
 
 namespace {
 
-// Entry kind of a process's print forms.
-constexpr int PrintEntryKind = 8;
 const char ActTemplate[] = "TFormFinActSverkiReport.frf";
 
 } // namespace
@@ -201,11 +200,8 @@ void RegisterActSverkiReport()
     // The printed act's node, and a print entry on every act process of the
     // new database, after the journal's node and processes.
     const QString entries =
-        QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, file_path) "
-                       "SELECT id * 100 - %1, id, 'Акт сверки', 'TFormFinActSverkiReport', %1, %2 FROM "
-                       "flow_process_in WHERE tree_num = 12041 AND id < 0;\n")
-            .arg(PrintEntryKind)
-            .arg(SQLQuoted(QString::fromLatin1(ActTemplate)));
+        PrintEntrySeedSQL(QStringLiteral("tree_num = 12041"), QStringLiteral("Акт сверки"),
+                          TFormFinActSverkiReport::Class().ClassName(), QString::fromLatin1(ActTemplate));
     RegisterSchemaScript(QStringLiteral("finance_forms.actsverki.print"), FinanceDocumentsDataOrder + 10,
                          TreeNodeInsertSQL(-12044, FinanceFolderID, QStringLiteral("Акт сверки"),
                                            TFormFinActSverkiReport::GetPackageName(),

@@ -12,6 +12,7 @@
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "model/flow_ui.h"
+#include "print/fin_doc_print.h"
 #include "shell_session.h"
 #include "shell_states.h"
 #include "sql/sql_file_list.h"
@@ -26,8 +27,6 @@
 namespace {
 
 const QString ReestrCaption = QStringLiteral("Экспорт финансовых документов");
-// The print entries' kind among a process's entries.
-constexpr int PrintEntryKind = 8;
 
 } // namespace
 
@@ -227,15 +226,9 @@ TFormFinDocReestrPrint::TFormFinDocReestrPrint(QWidget *owner) : TFormFinDocPrin
 
 QString FinDocReestrPrintEntrySQL()
 {
-    // The entry's identifier derives from its process's, as the other
-    // seeded print entries' do.
-    return QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, file_path) "
-                          "VALUES (%1, %2, '%3', 'TFormFinDocReestrPrint', %4, "
-                          "'TFormFinDocReestrPrint\\FinDocReestr.frf');\n")
-        .arg(FinDocReestrProcessID * 100 - PrintEntryKind)
-        .arg(FinDocReestrProcessID)
-        .arg(ReestrCaption)
-        .arg(PrintEntryKind);
+    return PrintEntrySeedSQL(QStringLiteral("id = %1").arg(FinDocReestrProcessID), ReestrCaption,
+                             QStringLiteral("TFormFinDocReestrPrint"),
+                             QStringLiteral("TFormFinDocReestrPrint\\FinDocReestr.frf"));
 }
 
 void RegisterFinDocReestrForms()

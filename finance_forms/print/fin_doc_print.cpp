@@ -4,6 +4,7 @@
 #include "db/db_sqltext.h"
 #include "finance_schema.h"
 #include "form_registry.h"
+#include "model/flow_process.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
 #include "sql/sql_object.h"
@@ -11,9 +12,6 @@
 #include <QDir>
 
 namespace {
-
-// Entry kind of a process's print forms.
-constexpr int PrintEntryKind = 8;
 
 struct TPrintEntrySeed
 {
@@ -41,11 +39,6 @@ constexpr TPrintEntrySeed Entries[] = {
     {"FIN_MD_ASSIST", "Платежное поручение", "TFormFinMoneyDocPrint", PaymentOrder},
     {"12007-1", "Первичный документ", "TFormFinPrimaryDocPrint", PrimaryDoc},
 };
-
-QString Literal(const char *text)
-{
-    return SQLQuoted(QString::fromUtf8(text));
-}
 
 bool IsAbsolute(const QString &path)
 {
@@ -128,18 +121,23 @@ QString FinPrintTemplateFile(const QString &entryPath)
     return file;
 }
 
+QString PrintEntrySeedSQL(const QString &processCondition, const QString &caption, const QString &form,
+                          const QString &templatePath)
+{
+    return QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
+                          "file_path) SELECT id * 100 - %1, id, %2, %3, %1, %4 FROM flow_process_in WHERE (%5) "
+                          "AND id < 0;\n")
+        .arg(int(fekPrint))
+        .arg(SQLQuoted(caption), SQLQuoted(form), SQLQuoted(templatePath), processCondition);
+}
+
 QString FinDocPrintEntriesSQL()
 {
-    // The seeded processes only (negative identifiers); each entry's
-    // identifier is derived from its process's, away from the ones the
-    // program hands out.
     QString sql;
     for (const TPrintEntrySeed &entry : Entries)
-        sql += QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
-                              "file_path) SELECT id * 100 - %1, id, %2, %3, %1, %4 FROM flow_process_in WHERE kod "
-                              "= %5 AND id < 0;\n")
-                   .arg(PrintEntryKind)
-                   .arg(Literal(entry.name), Literal(entry.form), Literal(entry.file), Literal(entry.kod));
+        sql += PrintEntrySeedSQL(QStringLiteral("kod = ") + SQLQuoted(QString::fromUtf8(entry.kod)),
+                                 QString::fromUtf8(entry.name), QString::fromUtf8(entry.form),
+                                 QString::fromUtf8(entry.file));
     return sql;
 }
 

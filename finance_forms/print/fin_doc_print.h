@@ -66,6 +66,13 @@ public:
 // "Не найден шаблон печатной формы: <path>" when there is none.
 QString FinPrintTemplateFile(const QString &entryPath);
 
+// A print entry (caption, report form, template path) on every process of a
+// new database that the condition selects. Only seeded processes (negative
+// identifiers) are touched; each entry's identifier derives from its
+// process's, away from the ones the program hands out.
+QString PrintEntrySeedSQL(const QString &processCondition, const QString &caption, const QString &form,
+                          const QString &templatePath);
+
 // The print entries a new database gives the journals' processes.
 QString FinDocPrintEntriesSQL();
 
