@@ -288,3 +288,48 @@ TEST_F(RegisterBooks, CashReportText)
     EXPECT_EQ(lines.mid(eur, 3), (QStringList{QStringLiteral("EUR"), QStringLiteral("Остаток на начало 0"),
                                               QStringLiteral("Остаток на конец 0")}));
 }
+
+// A cash withdrawal opens document type 10, names its currency and remark,
+// sends the absolute amount with command 15 and books the signed amount.
+TEST_F(RegisterBooks, CashWithdrawalPrintsAndBooks)
+{
+    SetUpRegister();
+    ScriptLogin();
+    for (qint32 command : {8, 12, 15, 3})
+        server.Script(command, Reply{Ok()});
+    auto client = Register();
+    client->CurrencyKod = QStringLiteral("EUR");
+    const QString name = QStringLiteral("Петрова А.");
+    client->PrintCashInOut(name, QStringLiteral("Shablon.txt"), QStringLiteral("Shablon1.txt"), -30.5, 0,
+                           QStringLiteral("Инкассация"), TObjectID::fromInt(9), TObjectID());
+    EXPECT_EQ(server.Received().toHex(' '),
+              (Login(QStringLiteral("1111"), 2, name) + I(8) + I(10) + I(0) + L(QStringLiteral("Shablon.txt")) +
+               L(QStringLiteral("Shablon1.txt")) + I(12) + L(QStringLiteral("SALE")) + L(QStringLiteral("EUR")) +
+               I(12) + L(QStringLiteral("REM")) + L(QStringLiteral("Инкассация")) + I(15) + L(QStringLiteral("30,5")) +
+               I(3))
+                  .toHex(' '));
+    EXPECT_EQ(server.Connections(), 4);
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"),
+                   QStringLiteral("type_oper = 10 and psumm = -30.5 and psumm_nde = -31 and course = 1 and ftype = 0 "
+                                  "and report_id = 9")),
+              1);
+    EXPECT_DOUBLE_EQ(Rest(QStringLiteral("EUR")), -30.5);
+}
+
+// A copy of a check prints the earlier operation's date and books nothing.
+TEST_F(RegisterBooks, CheckCopyPrintsTheEarlierDate)
+{
+    SetUpRegister();
+    auto client = Register();
+    client->CurrencyKod = QStringLiteral("USD");
+    client->FrDat = QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6));
+    client->RecordCheckOperation(100, 1, TObjectID(), TObjectID::fromInt(77));
+    for (qint32 command : {21, 2, 3, 7})
+        server.Script(command, Reply{Ok()});
+    client->CloseCheck(true, 100, TObjectID(), TObjectID::fromInt(77));
+    EXPECT_EQ(server.Received().toHex(' '), (I(21) + L(QStringLiteral("100")) + L(QStringLiteral("0")) +
+                                             L(QStringLiteral("0")) + L(QStringLiteral("0")) + L(QStringLiteral("0")) +
+                                             I(2) + L(QStringLiteral("03/02/2026 04:05:06 КОПИЯ ЧЕКА")) + I(3) + I(7))
+                                                .toHex(' '));
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations")), 1);
+}
