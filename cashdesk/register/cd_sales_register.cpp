@@ -423,14 +423,14 @@ bool TFormBaseSalesRegister::PrintReport(const QString &operatorName, qint32 kin
 // ---------------------------------------------------------------------------
 // The bookkeeping
 
-QString TFormBaseSalesRegister::RestCurrencyCode(const QString &currencyKod)
+QString TFormBaseSalesRegister::RestCurrencyCode(const QString &currencyKod) const
 {
-    if (currencyKod.isEmpty() || !MainSession)
+    if (currencyKod.isEmpty() || !m_session)
         return currencyKod;
     const TObjectID national = GetCurrencyId();
     if (national.isNull())
         return currencyKod;
-    TFWPtr<TpdCurrency> currency(TPDObject::CreateById<TpdCurrency>(MainSession, national));
+    TFWPtr<TpdCurrency> currency(TPDObject::CreateById<TpdCurrency>(m_session, national));
     return currency->Kod().compare(currencyKod, Qt::CaseInsensitive) == 0 ? NationalRestCode : currencyKod;
 }
 

@@ -159,7 +159,7 @@ public:
 
     // The code the rests keep for a currency code: the national currency's
     // rest is kept under NationalRestCode.
-    static QString RestCurrencyCode(const QString &currencyKod);
+    QString RestCurrencyCode(const QString &currencyKod) const;
 
 private:
     // A role without a password stops the operation before it connects.
