@@ -8,6 +8,7 @@
 #include "fin_forms_fixture.h"
 
 #include "cashdesk_module.h"
+#include "fiscal/fin_fiscal.h"
 #include "forms/cd_register_params.h"
 #include "login/login_frame.h"
 #include "register/cd_server_control.h"
@@ -307,4 +308,33 @@ TEST_F(RegisterWindow, StartsFindsAndRestartsTheServerProgram)
     const qint64 second = waitFor([first](qint64 pid) { return pid != 0 && pid != first; });
     EXPECT_NE(second, 0);
     EXPECT_NE(second, first);
+}
+
+// Only a correction record (record type 1) is deleted from the operations;
+// printed operations and checks booked without printing stay.
+TEST_F(RegisterWindow, OnlyCorrectionRecordsAreDeleted)
+{
+    TObjectID ids[3];
+    for (int type : {0, 1, 2}) {
+        TFWPtr<TpdFiscalOperations> operation(New<TpdFiscalOperations>());
+        operation->SetRegisterNum(QStringLiteral("FAKE-0001"));
+        operation->SetTypeRec(type);
+        operation->SetPSumm(10 + type);
+        operation->Save();
+        ids[type] = operation->GetID();
+    }
+    JoinGroup(QStringLiteral("FRADMINISTRATORS"));
+    auto *form = OpenWindow();
+    form->ListController().ConfirmDelete = false;
+    form->OperationsListClick();
+    for (int type : {0, 2, 1}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(form->ListController().LocateID(IDToStr(ids[type])));
+        form->RunAction(TFormBaseCxGrid::TListAction::Delete, nullptr);
+        session->Commit();
+        EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"),
+                       QStringLiteral("fiscal_operations_id = %1").arg(IDToStr(ids[type]))),
+                  type == 1 ? 0 : 1);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
