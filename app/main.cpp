@@ -5,6 +5,7 @@
 #include "fw_services.h"
 #include "login/login_frame.h"
 #include "module_table.h"
+#include "register/cd_register_settings.h"
 #include "login/shell_config.h"
 #include "login/shell_developer_mode.h"
 #include "main_window/shell_main_window.h"
@@ -14,6 +15,7 @@
 #include "web_engine_start.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMessageBox>
 #include <QTextStream>
 
@@ -74,6 +76,31 @@ int WriteDeveloperCode(int argc, char *argv[])
     return 0;
 }
 
+// "--write-fr-password ROLE": keeps the fiscal register's operator password
+// of ROLE (cashier, administrator, programmer), read from the first line of
+// standard input, protected in "Settings.ini" [Fr] beside the program.
+int WriteFrPassword(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Korvel"));
+    const QStringList arguments = app.arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--write-fr-password"));
+    const QHash<QString, TFrRole> roles = {{QStringLiteral("cashier"), TFrRole::Cashier},
+                                           {QStringLiteral("administrator"), TFrRole::Administrator},
+                                           {QStringLiteral("programmer"), TFrRole::Programmer}};
+    QTextStream input(stdin);
+    const QString password = input.readLine();
+    if (at < 0 || at + 1 >= arguments.size() || !roles.contains(arguments.at(at + 1)) || password.isEmpty()) {
+        std::fputs("usage: korvel --write-fr-password cashier|administrator|programmer < password\n", stderr);
+        return 2;
+    }
+    TIniFile ini(ProgramFilePath(QStringLiteral("Settings.ini")));
+    ini.WriteString(QStringLiteral("Fr"), FrPasswordKey(roles.value(arguments.at(at + 1))), ProtectSecret(password));
+    ini.UpdateFile();
+    std::printf("%s\n", qPrintable(ini.FileName()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,6 +113,8 @@ int main(int argc, char *argv[])
             return WriteAutoLogin(argc, argv);
         if (qstrcmp(argv[i], "--write-developer-code") == 0)
             return WriteDeveloperCode(argc, argv);
+        if (qstrcmp(argv[i], "--write-fr-password") == 0)
+            return WriteFrPassword(argc, argv);
     }
     // The browser windows' web engine shares its rendering contexts; it must
     // know before the application object exists, which then starts without

@@ -1,6 +1,7 @@
 #include "module_table.h"
 
 #include "blanks_module.h"
+#include "cashdesk_module.h"
 #include "finance_forms_module.h"
 #include "finance_module.h"
 #include "form_browser.h"
@@ -38,12 +39,18 @@ void StartFinanceModule()
     RegisterFinanceFormsModule();
 }
 
+// The cash desk books its register's work in the finance module's records.
+void StartCashdeskModule()
+{
+    if (!FindLoadedLibrary(QStringLiteral("finance")))
+        LoadFormLibrary(QStringLiteral("finance"));
+    RegisterCashdeskModule();
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
-    {"reference", &RegisterReferenceModule},
-    {"flow", &StartFlowModule},
-    {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},
+    {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule},
 };
 
 } // namespace

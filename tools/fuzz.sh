@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes the script interpreter and the file readers with libFuzzer under
+# Fuzzes the script interpreter, the file readers and the fiscal register's
+# answer reading with libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer for SECONDS in total
 # (default 600), shared between the targets. Not part of the ordinary build
 # or of the tests: run it by hand or from a scheduled job.
@@ -22,7 +23,7 @@ install_missing clang-14 libclang-rt-14-dev
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DKORVEL_FUZZ=ON >/dev/null
-targets=(fuzz_script fuzz_readers fuzz_statements)
+targets=(fuzz_script fuzz_readers fuzz_statements fuzz_fiscal_reply)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 per=$((seconds / ${#targets[@]}))

@@ -11,9 +11,9 @@ void TpdListTxt::ReadFile(const QString &fileName, TObjectID startID)
 {
     const TPDClass *pdClass = PDClass();
     if (!pdClass || !pdClass->InheritsFrom(TpdObjectTxt::Class()))
-        throw Exception(ClassName() + QStringLiteral(": класс ")
-                        + (pdClass ? pdClass->ClassName() : QStringLiteral("nil"))
-                        + QStringLiteral(" не является текстовым объектом"));
+        throw Exception(ClassName() + QStringLiteral(": класс ") +
+                        (pdClass ? pdClass->ClassName() : QStringLiteral("nil")) +
+                        QStringLiteral(" не является текстовым объектом"));
     m_file.SetFileName(fileName);
     if (SharedFilePresent(fileName))
         m_file.LoadFromBytes(ReadSharedBytes(fileName));
@@ -132,6 +132,25 @@ QString FloatToStrG(double value)
     if (separator != QLatin1String("."))
         text.replace(QLatin1Char('.'), separator);
     return text;
+}
+
+QString FloatToStrSep(double value, QChar separator)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (separator != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), separator);
+    return text;
+}
+
+double StrToFloatSep(const QString &text, QChar separator, bool *ok)
+{
+    QString plain = text.trimmed();
+    *ok = !plain.isEmpty() && (separator == QLatin1Char('.') || !plain.contains(QLatin1Char('.')));
+    if (!*ok)
+        return 0;
+    plain.replace(separator, QLatin1Char('.'));
+    const double value = QLocale::c().toDouble(plain, ok);
+    return *ok ? value : 0;
 }
 
 QString TTextFieldReader::Text(int column, const QString &missing) const

@@ -151,3 +151,11 @@ private:
 int StrToIntStrict(const QString &text);
 bool StrToBoolStrict(const QString &text);
 QString FloatToStrG(double value);
+// The shortest general form with up to 15 significant digits and the decimal
+// separator given (no thousands separator): 12,5 and 100 with ",". Formats
+// of their own (the register's wire, bank files, XML) pass their separator
+// instead of depending on the process's locale.
+QString FloatToStrSep(double value, QChar separator);
+// Reads that form back (blanks around it allowed); ok is false for a text
+// that is no number.
+double StrToFloatSep(const QString &text, QChar separator, bool *ok);

@@ -15,85 +15,12 @@
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 #include "sql/sql_session.h"
-#include "txt/fw_codepage.h"
 
 #include <QAction>
-#include <QHash>
-#include <QScopeGuard>
-#include <QTcpSocket>
-#include <QtEndian>
 
 #include <ctime>
 
 namespace {
-
-// A reply line longer than this is not the protocol's.
-constexpr int MaxReplyLine = 4096;
-
-const QString ServerName = QStringLiteral("Сервер фискального регистратора");
-
-const QHash<qint32, QString> &ResultTexts()
-{
-    static const QHash<qint32, QString> texts = {
-        {-310, QStringLiteral("Серийный номер КСА не совпадает с номером в чеке")},
-        {-309, QStringLiteral("Открыта крышка принтера")},
-        {-308, QStringLiteral("Закончилась бумага")},
-        {-307, QStringLiteral("Принтер занят")},
-        {-306, QStringLiteral("Не правильный пакет")},
-        {-305, QStringLiteral("Размер пакета больше максимального")},
-        {-304, QStringLiteral("Ошибка при закрытии порта")},
-        {-303, QStringLiteral("Таймаут при работе с портом")},
-        {-302, QStringLiteral("Ошибка при открытии порта")},
-        {-301, QStringLiteral("Нет ответа от ФР")},
-        {-203, QStringLiteral("Значение параметра не используется")},
-        {-202, QStringLiteral("Задан не правильный тип налога")},
-        {-201, QStringLiteral("Не достаточно памяти")},
-        {-103, QStringLiteral("Описание тега реквизита не найдено")},
-        {-102, QStringLiteral("Описание тега команды не найдено")},
-        {-101, QStringLiteral("Ошибка при загрузке тегов шаблона")},
-        {-33, QStringLiteral("Неверная цифровая подпись серийного номера устройства")},
-        {-32, QStringLiteral("Не все фискальные поля напечатаны")},
-        {-31, QStringLiteral("Запрещено в текущем режиме")},
-        {-30, QStringLiteral("Неизвестная команда")},
-        {-29, QStringLiteral("Аппарат не фискализирован")},
-        {-28, QStringLiteral("Запись уже отменена")},
-        {-27, QStringLiteral("Смена не откыта")},
-        {-26, QStringLiteral("Налог запрещен")},
-        {-25, QStringLiteral("Неверный пароль")},
-        {-24, QStringLiteral("Смена не закрыта")},
-        {-23, QStringLiteral("Нет свободных записей для перерегистрации")},
-        {-22, QStringLiteral("Повреждение фискальной памяти")},
-        {-21, QStringLiteral("Неверная дата")},
-        {-20, QStringLiteral("Ошибка фискальной памяти")},
-        {-19, QStringLiteral("Неверная сумма")},
-        {-18, QStringLiteral("Слишком большая скидка")},
-        {-17, QStringLiteral("Недостаточно наличных в кассе")},
-        {-16, QStringLiteral("Неверные суммы для оплаты")},
-        {-15, QStringLiteral("Недостаточно средств")},
-        {-14, QStringLiteral("Нулевая сумма документа")},
-        {-13, QStringLiteral("Ошибка принтера")},
-        {-12, QStringLiteral("Неверный номер записи контрольной ленты")},
-        {-11, QStringLiteral("Недопустимо при данном типе документа (отсутствии док-та)")},
-        {-10, QStringLiteral("Математическая ошибка(переполнение)")},
-        {-9, QStringLiteral("Требуется закрытие смены")},
-        {-8, QStringLiteral("Не допускается при данной сфере применения")},
-        {-7, QStringLiteral("Контрольная лента полностью заполнена")},
-        {-6, QStringLiteral("Нет прав для выполнения операции")},
-        {-5, QStringLiteral("Неверная последовательность вызова")},
-        {-4, QStringLiteral("Устройство заблокировано")},
-        {-3, QStringLiteral("Неверный параметр в команде")},
-        {-2, QStringLiteral("Неправильный пакет (длина)")},
-        {-1, QStringLiteral("Описание не найдено")},
-    };
-    return texts;
-}
-
-[[noreturn]] void FailReply(QTcpSocket &socket)
-{
-    if (socket.state() != QAbstractSocket::ConnectedState || socket.error() == QAbstractSocket::RemoteHostClosedError)
-        throw Exception(ServerName + QStringLiteral(" прервал ответ"));
-    throw Exception(ServerName + QStringLiteral(" не ответил вовремя"));
-}
 
 // The computer's clock through the system; it needs a privilege the program
 // normally lacks, and then fails.
@@ -112,110 +39,6 @@ const QString NonFiscalDatabaseHint =
                    "/Подключения фискального регистратора к не фискальной базе данных/");
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Wire format
-
-QByteArray TFiscalReply::ReadBytes(qint64 count)
-{
-    QByteArray bytes;
-    while (bytes.size() < count) {
-        if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(m_timeout))
-            FailReply(m_socket);
-        bytes += m_socket.read(count - bytes.size());
-    }
-    return bytes;
-}
-
-qint32 TFiscalReply::ReadInteger()
-{
-    const QByteArray bytes = ReadBytes(4);
-    return qFromBigEndian<qint32>(bytes.constData());
-}
-
-QString TFiscalReply::ReadLine()
-{
-    QByteArray line;
-    for (;;) {
-        const char c = ReadBytes(1).at(0);
-        if (c == '\n')
-            break;
-        if (line.size() >= MaxReplyLine)
-            throw Exception(ServerName + QStringLiteral(" прислал ответ не по протоколу"));
-        line += c;
-    }
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return FromCp1251(line);
-}
-
-void TFiscalReply::CheckReply()
-{
-    CheckFiscalResult(ReadInteger());
-}
-
-QString FiscalResultText(qint32 code)
-{
-    if (code == 0)
-        return QString();
-    return ResultTexts().value(code, QStringLiteral("Ошибка фискального регистратора."));
-}
-
-void CheckFiscalResult(qint32 code)
-{
-    if (code == 0)
-        return;
-    throw Exception(FiscalResultText(code) + QStringLiteral("\r\nКод ошибки ") + QString::number(code));
-}
-
-void TFiscalRegisterClient::Exchange(qint32 command, const std::function<void(TFiscalReply &)> &read) const
-{
-    QTcpSocket socket;
-    const auto disconnect = qScopeGuard([&socket] { socket.abort(); });
-    socket.connectToHost(m_host, quint16(m_port));
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        throw Exception(QStringLiteral("Нет связи с сервером фискального регистратора ") + m_host + QLatin1Char(':') +
-                        QString::number(m_port));
-    char code[4];
-    qToBigEndian<qint32>(command, code);
-    socket.write(code, 4);
-    if (!socket.waitForBytesWritten(ReadTimeoutMs) && socket.bytesToWrite() > 0)
-        FailReply(socket);
-    TFiscalReply reply(socket, ReadTimeoutMs);
-    read(reply);
-}
-
-void TFiscalRegisterClient::CheckConnection() const
-{
-    Exchange(CommandCheckConnection, [](TFiscalReply &reply) { reply.CheckReply(); });
-}
-
-TFiscalDeviceInfo TFiscalRegisterClient::ReadDeviceInfo() const
-{
-    TFiscalDeviceInfo info;
-    Exchange(CommandDeviceInfo, [&info](TFiscalReply &reply) {
-        info.number = reply.ReadLine();
-        info.value = reply.ReadInteger();
-        info.fiscalMarker = reply.ReadLine();
-        reply.CheckReply();
-    });
-    return info;
-}
-
-QDateTime TFiscalRegisterClient::ReadDeviceClock() const
-{
-    qint32 parts[6];
-    Exchange(CommandDeviceClock, [&parts](TFiscalReply &reply) {
-        for (qint32 &part : parts)
-            part = reply.ReadInteger();
-        reply.CheckReply();
-    });
-    const QDate date(parts[2], parts[1], parts[0]);
-    const QTime time(parts[3], parts[4], parts[5]);
-    if (!date.isValid() || !time.isValid())
-        throw Exception(ServerName + QStringLiteral(" прислал неверное время ФР"));
-    return QDateTime(date, time);
-}
 
 bool ClocksDiffer(const QDateTime &computer, const QDateTime &device)
 {
@@ -258,19 +81,24 @@ void TKorvelSalesRegisterCheck::ReadDeviceInfo()
     FiscalMarker = info.fiscalMarker;
 }
 
-bool TKorvelSalesRegisterCheck::CheckQuery(const QString &queryName)
+bool FiscalRegisterQueryPasses(TDMSession *session, const QString &queryName, const QString &registerNum)
 {
     const QVariantList names{QStringLiteral("FRNUM")};
-    const QVariantList values{DeviceNumber};
+    const QVariantList values{registerNum};
     TSQLParams params;
-    params.SetValue(QStringLiteral("FRNUM"), DeviceNumber);
-    const std::unique_ptr<TSQLQuery> query = m_session->CreateQuery();
-    OpenClassSQLFile(m_session, &TpdUserGroup::Class(), query.get(), values, names, queryName, &params);
+    params.SetValue(QStringLiteral("FRNUM"), registerNum);
+    const std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdUserGroup::Class(), query.get(), values, names, queryName, &params);
     int rows = 0;
     for (query->First(); !query->Eof(); query->Next())
         ++rows;
     query->Close();
     return rows == 5;
+}
+
+bool TKorvelSalesRegisterCheck::CheckQuery(const QString &queryName)
+{
+    return FiscalRegisterQueryPasses(m_session, queryName, DeviceNumber);
 }
 
 bool TKorvelSalesRegisterCheck::CheckFrSettings()

@@ -1,89 +1,19 @@
 #pragma once
 
-// The client of the fiscal-register server and the start-up check of the
-// register's state.
-//
-// The server speaks one command per TCP connection: the client writes the
-// command code, reads the reply and disconnects. Integers are 4 bytes in
-// network byte order, text lines end with a line feed and are Windows-1251.
-// Every reply ends with a result code; 0 is success.
+// The start-up check of the fiscal register's state, on the register
+// server's wire (net/fw_fiscal_wire.h).
 
 #include "fw_types.h"
+#include "net/fw_fiscal_wire.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
 
-class QTcpSocket;
 class TDMSession;
 class TMainForm;
 class TfrmLoading;
-
-// One command's exchange on its own connection: the reads of the reply, each
-// with a time limit, so that a silent server never hangs the caller.
-class TFiscalReply
-{
-public:
-    TFiscalReply(QTcpSocket &socket, int readTimeoutMs) : m_socket(socket), m_timeout(readTimeoutMs) {}
-
-    qint32 ReadInteger();
-    // One line without its line feed (and a carriage return before it).
-    QString ReadLine();
-    // The result code; fails with its text when it is not 0.
-    void CheckReply();
-
-private:
-    QByteArray ReadBytes(qint64 count);
-
-    QTcpSocket &m_socket;
-    int m_timeout;
-};
-
-// The fiscal register's answer to "device information".
-struct TFiscalDeviceInfo
-{
-    QString number;
-    qint32 value = 0;
-    // Not empty when the register works in fiscal mode.
-    QString fiscalMarker;
-};
-
-// The client of the fiscal-register server. The cash desk builds its own
-// commands on Exchange.
-class TFiscalRegisterClient
-{
-public:
-    TFiscalRegisterClient(QString host, int port) : m_host(std::move(host)), m_port(port) {}
-
-    int ConnectTimeoutMs = 5000;
-    int ReadTimeoutMs = 10000;
-
-    // Connects, writes the command code, lets read take the reply and
-    // disconnects, also when anything failed.
-    void Exchange(qint32 command, const std::function<void(TFiscalReply &)> &read) const;
-
-    // Command 25: the server and its register answer.
-    void CheckConnection() const;
-    // Command 30: number, value and fiscal marker.
-    TFiscalDeviceInfo ReadDeviceInfo() const;
-    // Command 27: the register's clock (milliseconds 0).
-    QDateTime ReadDeviceClock() const;
-
-    static constexpr qint32 CommandCheckConnection = 25;
-    static constexpr qint32 CommandDeviceClock = 27;
-    static constexpr qint32 CommandDeviceInfo = 30;
-
-private:
-    QString m_host;
-    int m_port;
-};
-
-// The text of a result code ("Ошибка фискального регистратора." for a code
-// the table lacks); empty for 0.
-QString FiscalResultText(qint32 code);
-// Fails with the code's text, "\r\n", "Код ошибки " and the code; nothing for 0.
-void CheckFiscalResult(qint32 code);
 
 // Whether two clocks are out of step: a minute or more apart.
 bool ClocksDiffer(const QDateTime &computer, const QDateTime &device);

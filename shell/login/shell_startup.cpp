@@ -87,8 +87,8 @@ bool LoadSettingsXml(const QString &containerPath, bool withNews)
     try {
         container.LoadFromFile(containerPath);
     } catch (const Exception &error) {
-        throw Exception(QStringLiteral("Файл настройки ") + QFileInfo(containerPath).fileName()
-                        + QStringLiteral(" повреждён: ") + error.message());
+        throw Exception(QStringLiteral("Файл настройки ") + QFileInfo(containerPath).fileName() +
+                        QStringLiteral(" повреждён: ") + error.message());
     }
     QStringList news;
     QList<TNewsEntry> entries;
@@ -191,13 +191,13 @@ TShellStartup::TShellStartup(TMainForm *window)
         TKorvelBarFactory::Instance()->BuildBars(window);
     };
     ConnectWorkBars();
-    SetAdminPasswordWriter([](TDMSession *session, const QString &password) {
-        SetAdministratorPassword(session, password);
-    });
+    SetAdminPasswordWriter(
+        [](TDMSession *session, const QString &password) { SetAdministratorPassword(session, password); });
     if (QAction *find = m_window->Action(QStringLiteral("pmFind"))) {
         connect(find, &QAction::triggered, this, [this] {
             Guarded([this] {
-                const auto [result, id] = ShowTreeSearchDialog(QStringLiteral("Поиск узла"), m_tree.AllNodes(), m_window);
+                const auto [result, id] =
+                    ShowTreeSearchDialog(QStringLiteral("Поиск узла"), m_tree.AllNodes(), m_window);
                 if (result == mrOk && !id.isNull())
                     m_window->LoadTaskTree(id);
             });
@@ -247,7 +247,8 @@ void TShellStartup::ShowNotice(const QString &title, const QString &text, int ic
                                                                   : QSystemTrayIcon::Information;
         m_tray->showMessage(title, text, icon, 20000);
     } else {
-        m_window->SetStatusMessage(title + QStringLiteral(": ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        m_window->SetStatusMessage(title + QStringLiteral(": ") +
+                                   QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     }
 }
 
@@ -271,7 +272,8 @@ bool TShellStartup::FormCreate()
     m_window->setWindowTitle(QApplication::applicationDisplayName());
 
     m_splash = new TfrmLoading(m_window);
-    m_splash->SetCaption(QApplication::applicationDisplayName() + QLatin1Char(' ') + MsgLoading + QStringLiteral("..."));
+    m_splash->SetCaption(QApplication::applicationDisplayName() + QLatin1Char(' ') + MsgLoading +
+                         QStringLiteral("..."));
     m_splash->show();
     m_splash->repaint();
 
@@ -494,6 +496,11 @@ void TShellStartup::AfterLogin()
         m_splash->show();
     FiscalMode = false;
     FiscalModeOn = false;
+    // The workstation's own setting switches the fiscal mode on, so that the
+    // register's check below runs.
+    FiscalMode = TIniFile(ProgramFilePath(QStringLiteral("Settings.ini")))
+                     .ReadString(QStringLiteral("Fr"), QStringLiteral("Fiscal"))
+                     .trimmed() == QLatin1String("1");
     FiscalCountersDiffer = false;
     SksWorkBlocked = false;
     ForgetPreviousUser();

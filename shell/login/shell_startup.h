@@ -4,6 +4,7 @@
 #include "shell_config.h"
 #include "shell_splash.h"
 #include "../tree/shell_task_tree.h"
+#include "../public/shell_session.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,8 +29,7 @@ struct TStartupHooks
 {
     // The scheduler of timed procedures and the procedures run at log-in and
     // exit; the menus built from them.
-    std::function<void()> StopScheduler, StartScheduler, RunLogonJobs, RunExitJobs, BuildJobsMenu,
-        BuildDocumentsMenu;
+    std::function<void()> StopScheduler, StartScheduler, RunLogonJobs, RunExitJobs, BuildJobsMenu, BuildDocumentsMenu;
     // The windows of the last session.
     std::function<void()> SaveOpenForms, RestoreOpenForms;
     // The database structure update and its pending scripts.
@@ -58,15 +58,6 @@ struct TStartupHooks
 };
 
 // Program-wide state of the shell's start-up.
-extern bool FiscalMode;
-// The fiscal-register server of "settings.xml" (used by the cash desk).
-struct TFiscalServerSettings
-{
-    QString host;
-    int port = 0;
-    QString server;
-};
-extern TFiscalServerSettings FiscalServer;
 // The news page addresses of "settings.xml", in order.
 extern QStringList NewsAddresses;
 // The same pages with their tabs: caption, image (-1 none) and whether the

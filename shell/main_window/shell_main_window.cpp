@@ -11,6 +11,7 @@
 #include "report/form_report_base.h"
 #include "rs_prop_saver.h"
 #include "script/shared_data.h"
+#include "../public/shell_session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,7 +201,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? QStringLiteral("Korvel")
-                                                                     : QApplication::applicationDisplayName());
+                                                                    : QApplication::applicationDisplayName());
     instanceSlot() = this;
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -233,9 +234,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     CreateStatusBar();
     CreateTrayMenu();
 
-    connect(m_treeView, &TShellTreeWindow::openRequested, this, [this](TFormTreeNode *node) {
-        Guarded([&] { OpenTreeNode(node); });
-    });
+    connect(m_treeView, &TShellTreeWindow::openRequested, this,
+            [this](TFormTreeNode *node) { Guarded([&] { OpenTreeNode(node); }); });
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { Guarded([this] { Timer1Timer(); }); });
 
     m_timer1 = new QTimer(this);
@@ -1208,6 +1208,12 @@ void TMainForm::SetFrImage(int image)
         fr->setProperty("imageIndex", image);
         SetActionIcon(fr, image == 34 ? QStringLiteral("dialog-error") : QStringLiteral("printer"));
     }
+}
+
+void ShowFrConnectionState(bool connected, const QString &text)
+{
+    if (TMainForm *window = TMainForm::Instance())
+        window->ShowFrConnectionState(connected, text);
 }
 
 void TMainForm::ShowFrConnectionState(bool connected, const QString &text)

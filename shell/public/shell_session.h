@@ -41,6 +41,26 @@ extern bool DeveloperMode;
 extern bool FiscalModeOn;
 extern bool FiscalCountersDiffer;
 extern bool SksWorkBlocked;
+// The workstation works with a fiscal register: "Settings.ini" [Fr]
+// "Fiscal" = 1, applied at every log-in (then the start-up check runs).
+extern bool FiscalMode;
+// The fiscal-register server of "settings.xml" (root/fr: frhost, frport,
+// frserv), read once at start.
+struct TFiscalServerSettings
+{
+    QString host;
+    int port = 0;
+    QString server;
+};
+extern TFiscalServerSettings FiscalServer;
+// The main window's display of the fiscal register's connection: the
+// register's number when connected, else the failure text (shown as a
+// notice too). Nothing without a main window.
+void ShowFrConnectionState(bool connected, const QString &text);
+// Whether the register's settings query of the user groups' table
+// ("CheckFrSettings", "CheckDBMode") passes for the register: exactly five
+// rows with "FRNUM" = registerNum.
+bool FiscalRegisterQueryPasses(TDMSession *session, const QString &queryName, const QString &registerNum);
 // Name tables, index 0 empty: months 1..12, quarters 1..4 and the quarter of
 // each month 1..12.
 const QStringList &MonthNames();
@@ -49,6 +69,9 @@ const QStringList &MonthQuarterNames();
 // False without a logged-in user; IsAdministrator is also true in developer mode.
 bool IsAdministrator();
 bool IsAccountant();
+// The fiscal register's groups: FRADMINISTRATORS and FRPOWERUSERS.
+bool IsFrAdministrator();
+bool IsFrPowerUser();
 // The plain text of a setting stored scrambled (see EncodeConstValue).
 QString DecodeConstValue(const QString &text);
 // The job session: the second session of the log-in, on its own connection,

@@ -56,9 +56,6 @@ void ShellShowMsg(const QString &text);
 // tests keep the framework's console line).
 void InstallShellMessages();
 
-bool IsFrAdministrator();
-bool IsFrPowerUser();
-
 // The scrambled form of stored settings: every Windows-1251 byte combined
 // with one fixed byte by exclusive or, written as two upper-case hex digits.
 // Decoding reads hex digits in either case and stops at the first other

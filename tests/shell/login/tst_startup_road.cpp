@@ -90,9 +90,9 @@ protected:
                              QStringLiteral("create table sequences (id numeric(18,0), name varchar(250), "
                                             "fvalue numeric(18,0));"));
         RegisterSchemaScript(QStringLiteral("road-test"), 900,
-                             TreeNodeInsertSQL(7000, -1, QStringLiteral("Документы"), QString(), QString(), 0)
-                                 + TreeNodeInsertSQL(7001, 7000, QStringLiteral("Тестовая форма"), QString(),
-                                                     QStringLiteral("TFormShellTestWindow"), 7001));
+                             TreeNodeInsertSQL(7000, -1, QStringLiteral("Документы"), QString(), QString(), 0) +
+                                 TreeNodeInsertSQL(7001, 7000, QStringLiteral("Тестовая форма"), QString(),
+                                                   QStringLiteral("TFormShellTestWindow"), 7001));
         PackedMode = true;
         SetShowMsgHandler([this](const QString &text) { shown << text; });
     }
@@ -727,7 +727,8 @@ TEST_F(StartupRoadTest, ProgramAndDatabaseVersionsAreComparedNumberByNumber)
         const QString before = startup->LastNotice();
         startup->CheckProgramVersion();
         if (*c.notice) {
-            EXPECT_TRUE(startup->LastNotice().startsWith(QStringLiteral("Внимание!: Версия программы и базы данных не совпадают.")))
+            EXPECT_TRUE(startup->LastNotice().startsWith(
+                QStringLiteral("Внимание!: Версия программы и базы данных не совпадают.")))
                 << startup->LastNotice().toStdString();
             EXPECT_TRUE(startup->LastNotice().contains(QString::fromUtf8(c.notice))) << c.program;
         } else {
@@ -743,7 +744,8 @@ TEST_F(StartupRoadTest, ModulesOfTheListStartOnceBeforeTheLogIn)
     // The module table outlives the test.
     static int started = 0;
     RegisterFormModule(QStringLiteral("road_module.so"), [] { ++started; });
-    ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")), QByteArray("; the modules\r\nroad_module\r\n\r\nroad_module\r\n")));
+    ASSERT_TRUE(WriteTestFile(dir.filePath(QStringLiteral("login.ini")),
+                              QByteArray("; the modules\r\nroad_module\r\n\r\nroad_module\r\n")));
     EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
     StartProgram();
     ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
@@ -805,7 +807,8 @@ TEST_F(StartupRoadTest, NodesShowTheirIconsAndTheSearchFindsNodes)
     std::unique_ptr<TSQLQuery> query(main->CreateQuery());
     TSQLParams params;
     params.SetValue(QStringLiteral("ICON"), second);
-    main->ExecuteSQL(query.get(), QStringLiteral("update tree set icon_id = :ICON where tree_id = 7001"), &params, nullptr);
+    main->ExecuteSQL(query.get(), QStringLiteral("update tree set icon_id = :ICON where tree_id = 7001"), &params,
+                     nullptr);
     MainSession->Commit();
 
     startup->LoadTreeIcons();
@@ -855,7 +858,8 @@ TEST_F(StartupRoadTest, ARefusedAutoLogInSaysWhyAndOpensTheWindow)
     dialogs.answers = {mrYes};
     EXPECT_FALSE(startup->FormCreate());
     SetExceptionHandler(nullptr);
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз")});
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral("Имя пользователя или пароль введены неправильно. Повторите еще раз")});
     EXPECT_EQ(canceller.shownWindows, 1);
     // Only giving up the window asks whether to leave.
     EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Вопрос: Выйти из программы?")});
@@ -965,3 +969,28 @@ TEST(Splash, ShowsItsCaptionAndStepInFullAtEitherFontSize)
         EXPECT_EQ(LayoutProblems(&splash), QStringList());
     }
 }
+
+// The workstation's "Settings.ini" [Fr] Fiscal=1 switches the fiscal mode on
+// at log-in, so that the register's check runs; without it neither happens.
+class FiscalSettingRoadTest : public StartupRoadTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(FiscalSettingRoadTest, TheWorkstationsFiscalSettingRunsTheRegistersCheck)
+{
+    const bool fiscal = GetParam();
+    {
+        QFile file(dir.filePath(QStringLiteral("Settings.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(fiscal ? "[Fr]\nFiscal=1\n" : "[Fr]\nFiscal=0\n");
+    }
+    EnableAutoLogin(QStringLiteral("Adm1n-пароль"));
+    StartProgram();
+    int checks = 0;
+    startup->Hooks().CheckFiscalRegister = [&checks] { ++checks; };
+    ASSERT_TRUE(startup->FormCreate()) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(FiscalMode, fiscal);
+    EXPECT_EQ(checks, fiscal ? 1 : 0);
+    FiscalMode = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAndOff, FiscalSettingRoadTest, ::testing::Bool());

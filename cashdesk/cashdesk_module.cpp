@@ -1,0 +1,10 @@
+#include "cashdesk_module.h"
+
+#include "cashdesk_schema.h"
+#include "forms/cd_register_params.h"
+
+void RegisterCashdeskModule()
+{
+    RegisterCashdeskSchema();
+    RegisterSalesRegisterForms();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The cash desk module ("cashdesk" in "login.ini").
+void RegisterCashdeskModule();
