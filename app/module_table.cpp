@@ -1,6 +1,7 @@
 #include "module_table.h"
 
 #include "blanks_module.h"
+#include "entries_module.h"
 #include "finance_forms_module.h"
 #include "finance_module.h"
 #include "form_browser.h"
@@ -40,10 +41,8 @@ void StartFinanceModule()
 
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
-    {"reference", &RegisterReferenceModule},
-    {"flow", &StartFlowModule},
-    {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},
+    {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},          {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},       {"entries", &RegisterEntriesModule},
 };
 
 } // namespace

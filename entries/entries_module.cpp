@@ -1,0 +1,21 @@
+#include "entries_module.h"
+
+#include "entries_schema.h"
+#include "wire/wire.h"
+#include "wire/wire_period.h"
+#include "wire/wire_spravka.h"
+
+void RegisterEntriesModule()
+{
+    RegisterEntriesSchema();
+    RegisterWires();
+    RegisterWirePeriods();
+    RegisterWireSpravka();
+}
+
+void UnregisterEntriesModule()
+{
+    UnregisterWireSpravka();
+    UnregisterWirePeriods();
+    UnregisterWires();
+}
