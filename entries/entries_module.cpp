@@ -1,6 +1,7 @@
 #include "entries_module.h"
 
 #include "entries_schema.h"
+#include "forms/wire_forms.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -11,10 +12,12 @@ void RegisterEntriesModule()
     RegisterWires();
     RegisterWirePeriods();
     RegisterWireSpravka();
+    RegisterWireForms();
 }
 
 void UnregisterEntriesModule()
 {
+    UnregisterWireForms();
     UnregisterWireSpravka();
     UnregisterWirePeriods();
     UnregisterWires();

@@ -5,7 +5,12 @@
 // currency of the constants, and helpers that write entries straight into
 // the table as the generator would.
 
-#include "accounts/acc_fixture.h"
+#include "fin_forms_fixture.h"
+
+#include "accounts/fin_balance_article.h"
+#include "accounts/fin_wire_nsi.h"
+#include "forms/wire_forms.h"
+#include "fw_ptr.h"
 
 #include "entries_module.h"
 #include "rates/ref_currency.h"
@@ -14,18 +19,18 @@
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
 
-class EntriesTest : public AccTest
+class EntriesTest : public FinFormsTest
 {
 protected:
     void RegisterModules() override
     {
-        AccTest::RegisterModules();
+        FinFormsTest::RegisterModules();
         RegisterEntriesModule();
     }
 
     void SetUp() override
     {
-        AccTest::SetUp();
+        FinFormsTest::SetUp();
         LoadSessionConstants(session);
         auto *currency = New<TpdCurrency>();
         currency->SetKod(QStringLiteral("EUR"));
@@ -38,6 +43,27 @@ protected:
         Direct(QStringLiteral("insert into currency_kurs (id, dat, currency_id, kurs, koef, kurs_type_kod) values "
                               "(9001, '2026-03-01', %1, 3.1234567, 1, 2)")
                    .arg(IDToStr(eur)));
+    }
+
+    // A stored account; the fixture's session owns it.
+    template<class T = TpdBalanceArticle>
+    T *NewAccount(const QString &kod)
+    {
+        auto *account = New<T>();
+        account->SetKod(kod);
+        account->SetName(QStringLiteral("Счет ") + kod);
+        account->Save();
+        return account;
+    }
+
+    TpdWireNsi *NewWire(const QString &name, const QString &kod = QString(), TObjectID parent = TObjectID())
+    {
+        auto *row = New<TpdWireNsi>();
+        row->SetName(name);
+        row->SetKod(kod);
+        row->SetParentId(parent);
+        row->Save();
+        return row;
     }
 
     static TDateTime Day(int year, int month, int day) { return TDateTime::fromDate(QDate(year, month, day)); }

@@ -3,7 +3,6 @@
 #include "source_folder.h"
 #include "sql/sql_object.h"
 
-#include <QDir>
 #include <QMetaProperty>
 #include <QTemporaryDir>
 
@@ -18,18 +17,6 @@ int Registered(const QString &className)
     for (const TPDClass *pdClass : GetPDClassList())
         count += pdClass->ClassName() == className ? 1 : 0;
     return count;
-}
-
-void CopyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &info : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (info.isDir())
-            CopyTree(info.filePath(), to + QLatin1Char('/') + info.fileName());
-        else
-            QFile::copy(info.filePath(), to + QLatin1Char('/') + info.fileName());
-    }
 }
 
 } // namespace
