@@ -2,6 +2,7 @@
 
 #include "entries_schema.h"
 #include "forms/wire_forms.h"
+#include "forms/wire_nsi_forms.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -13,11 +14,13 @@ void RegisterEntriesModule()
     RegisterWirePeriods();
     RegisterWireSpravka();
     RegisterWireForms();
+    RegisterWireNsiForms();
 }
 
 void UnregisterEntriesModule()
 {
     UnregisterWireForms();
+    UnregisterWireNsiForms();
     UnregisterWireSpravka();
     UnregisterWirePeriods();
     UnregisterWires();

@@ -1,6 +1,15 @@
 #include "entries_fixture.h"
 
 #include "form_registry.h"
+#include "forms/wire_nsi_forms.h"
+#include "forms/wire_spravka_frame.h"
+#include "dataset/pd_list_dataset.h"
+#include "sql/sql_query.h"
+
+#include "session/shell_state.h"
+#include "shell_users.h"
+
+#include <QScopeGuard>
 
 #include "list/list_behaviour.h"
 #include "list/list_controller.h"
@@ -130,4 +139,111 @@ TEST_F(WireForms, PeriodListCutsCarriesOverAndGivesBack)
     form->DeleteExecute();
     EXPECT_EQ(Periods(), QStringLiteral("01.01.2026-01.01.3000"));
     EXPECT_EQ(Openings(), 0);
+}
+
+// The reference books list the top-level rows and show the current book's
+// values beneath; a new value belongs to the current book.
+TEST_F(WireForms, BooksAndTheirValues)
+{
+    NewWire(QStringLiteral("Контрагенты"));
+    const TObjectID book = NewWire(QStringLiteral("Договоры"))->GetID();
+    NewWire(QStringLiteral("Договор 1"), QStringLiteral("1"), book);
+    NewWire(QStringLiteral("Договор 2"), QStringLiteral("2"), book);
+    session->Commit();
+    auto *form = Journal<TFormWireNsi>();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Справочники"));
+    EXPECT_EQ(SortedColumn(form, QStringLiteral("Name")), QStringList({"Договоры", "Контрагенты"}));
+    ASSERT_TRUE(form->ListController().LocateID(book.toDouble()));
+    TFrameWireNsi *frame = form->ValuesFrame();
+    QStringList values;
+    for (frame->Dataset()->First(); !frame->Dataset()->Eof(); frame->Dataset()->Next())
+        values << frame->Dataset()->FieldByName(QStringLiteral("Name"))->AsString();
+    values.sort();
+    EXPECT_EQ(values, QStringList({"Договор 1", "Договор 2"}));
+
+    form->InsertValue();
+    frame->Dataset()->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Договор 3"));
+    frame->Dataset()->Post();
+    session->Commit();
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from wire_nsi where parent_id = %1").arg(IDToStr(book))), 3);
+
+    // The administrator sees the links; a user outside ADMINISTRATORS does
+    // not, developer mode or not.
+    EXPECT_TRUE(VisibleCaptions(form->Grid()).contains(QStringLiteral("Ссылка")));
+    EXPECT_TRUE(VisibleCaptions(frame->Grid()).contains(QStringLiteral("Ссылка")));
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype) values (950, 'IVAN', '0')"));
+    TpdUserGroup *admin = SessionUser();
+    auto ivan = MakeOwned(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(950)));
+    SetSessionUser(ivan.get());
+    DeveloperMode = true;
+    const auto restore = qScopeGuard([admin] {
+        DeveloperMode = false;
+        SetSessionUser(admin);
+    });
+    auto *again = Journal<TFormWireNsi>();
+    EXPECT_FALSE(VisibleCaptions(again->Grid()).contains(QStringLiteral("Ссылка")));
+    EXPECT_FALSE(VisibleCaptions(again->ValuesFrame()->Grid()).contains(QStringLiteral("Ссылка")));
+}
+
+// Deleting a book deletes its values in the same committed transaction;
+// declining deletes nothing; a failed deletion keeps book and values.
+TEST_F(WireForms, DeletingABookTakesItsValues)
+{
+    const TObjectID kept = NewWire(QStringLiteral("Склады"))->GetID();
+    NewWire(QStringLiteral("Склад 1"), QString(), kept);
+    const TObjectID book = NewWire(QStringLiteral("Договоры"))->GetID();
+    NewWire(QStringLiteral("Договор 1"), QString(), book);
+    NewWire(QStringLiteral("Договор 2"), QString(), book);
+    auto *used = NewAccount<TpdWireBalanceArticle>(QStringLiteral("60"));
+    used->SetAn1ID(kept);
+    used->Save();
+    session->Commit();
+    const auto rows = [&] { return CountOf(QStringLiteral("select count(*) from wire_nsi")); };
+    auto *form = Journal<TFormWireNsi>();
+
+    ASSERT_TRUE(form->ListController().LocateID(book.toDouble()));
+    dialogs.answers << mrNo;
+    form->DeleteExecute();
+    EXPECT_EQ(rows(), 5);
+
+    dialogs.answers << mrYes;
+    form->DeleteExecute();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from wire_nsi where parent_id = %1").arg(IDToStr(book))), 0);
+
+    // The refusal is reported and the deletion abandoned.
+    ASSERT_TRUE(form->ListController().LocateID(kept.toDouble()));
+    dialogs.answers << mrYes;
+    EXPECT_ANY_THROW(form->DeleteExecute());
+    session->Rollback();
+    EXPECT_EQ(rows(), 2) << "the account still names the book";
+}
+
+// The frame of one document's entries reads them into a query of its own,
+// made once, whenever its owner asks.
+TEST_F(WireForms, SpravkaLineFrameShowsOneDocument)
+{
+    NewEntry(1, a, b, 10, QStringLiteral("2026-03-01"), 55, SpravkaProcess);
+    NewEntry(2, b, a, 20, QStringLiteral("2026-03-02"), 55, SpravkaProcess);
+    NewEntry(3, a, b, 30, QStringLiteral("2026-03-03"), 56, SpravkaProcess);
+    session->Commit();
+    QWidget owner;
+    auto *frame = TFrameBasecxGrid::Create<TFrameWireSpravkaLine>(&owner);
+    frame->SetSession(session);
+    EXPECT_FALSE(frame->Action(QStringLiteral("aRefresh"))->isVisible());
+    EXPECT_EQ(frame->Query(), nullptr);
+    frame->DocInId = TObjectID::fromInt(55);
+    frame->FlowProcID = TObjectID::fromInt(SpravkaProcess);
+    frame->aRefreshExecute();
+    TSQLQuery *query = frame->Query();
+    ASSERT_NE(query, nullptr);
+    QStringList codes;
+    for (query->First(); !query->Eof(); query->Next())
+        codes << query->FieldByName(QStringLiteral("DT_KOD"))->AsString();
+    EXPECT_EQ(codes, QStringList({"60", "62"}));
+    frame->DocInId = TObjectID::fromInt(56);
+    frame->aRefreshExecute();
+    EXPECT_EQ(frame->Query(), query);
+    query->First();
+    EXPECT_EQ(query->FieldByName(QStringLiteral("PSUM_CUR"))->AsFloat(), 30);
 }
