@@ -114,10 +114,21 @@ QString EntryTree()
                              QStringLiteral("TFormWireNsi"), 12070, 30);
 }
 
+// The numbering and the business process a new database makes entry
+// statements by.
+QString StatementProcess()
+{
+    return QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, 'WIRE_SPRAVKA_DOC', "
+                          "0, 0, 0);\n"
+                          "INSERT INTO flow_process_in (id, kod, name, pd_class, sequences_id) VALUES (%1, "
+                          "'WIRE_SPRAVKA_DOC', 'Справка', 'TpdWireSpravkaDoc', %1);\n")
+        .arg(WireSpravkaProcessID);
+}
+
 } // namespace
 
 void RegisterEntriesSchema()
 {
     RegisterSchemaScript(QStringLiteral("entries.tables"), EntriesOrder, EntryTables());
-    RegisterSchemaScript(QStringLiteral("entries.tree"), EntriesDataOrder, EntryTree());
+    RegisterSchemaScript(QStringLiteral("entries.tree"), EntriesDataOrder, EntryTree() + StatementProcess());
 }

@@ -15,4 +15,7 @@ constexpr qint64 EntriesFolderID = -1001200;
 constexpr int EntriesOrder = 1100;
 constexpr int EntriesDataOrder = 1150;
 
+// The business process of the entry statements of a new database.
+constexpr qint64 WireSpravkaProcessID = -1210801;
+
 void RegisterEntriesSchema();

@@ -1,5 +1,7 @@
 #include "entries_fixture.h"
 
+#include "entries_schema.h"
+
 #include "source_folder.h"
 #include "sql/sql_object.h"
 
@@ -134,6 +136,22 @@ TEST_F(Wires, MappersKeepEveryColumnAndEmptyIdentifiersAreNull)
     EXPECT_FALSE(statement->UsePrimaryDoc());
     EXPECT_EQ(statement->LineClass(), &TpdWire::Class());
     ASSERT_EQ(statement->GetLines()->GetCount(), 1);
+}
+
+// A new database makes entry statements by a process with its numbering; a
+// statement closes without primary documents and opens again.
+TEST_F(Wires, StatementProcessClosesAndReopens)
+{
+    EXPECT_EQ(Scalar(QStringLiteral("select pd_class from flow_process_in where id = %1").arg(WireSpravkaProcessID))
+                  .toString(),
+              QStringLiteral("TpdWireSpravkaDoc"));
+    TpdWireSpravkaDoc *doc = NewStatement();
+    doc->SetFlowProcessInID(TObjectID::fromInt(WireSpravkaProcessID));
+    doc->Save();
+    ASSERT_TRUE(doc->Close());
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("fin_primary_doc")), 0);
+    EXPECT_TRUE(doc->CanReopen());
 }
 
 // A statement entry is helped while typed: the statement becomes its source
