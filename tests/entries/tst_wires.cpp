@@ -1,6 +1,7 @@
 #include "entries_fixture.h"
 
 #include "entries_schema.h"
+#include "form_registry.h"
 
 #include "source_folder.h"
 #include "sql/sql_object.h"
@@ -76,7 +77,13 @@ TEST_F(Wires, ModuleRegistersItsClassesOncePerStart)
     EXPECT_EQ(Registered(QStringLiteral("TpdWire")), 0);
     RegisterEntriesModule();
     EXPECT_EQ(Registered(QStringLiteral("TpdWire")), 1);
-    EXPECT_EQ(Rows(QStringLiteral("tree"), QStringLiteral("num in (1243, 1246, 12070)")), 3);
+    // Each node names the module, so that opening it starts the module.
+    EXPECT_EQ(Rows(QStringLiteral("tree"), QStringLiteral("dll = 'entries' and ((num = 1243 and form = 'TFormWire') or "
+                                                          "(num = 1246 and form = 'TFormWirePeriod') or "
+                                                          "(num = 12070 and form = 'TFormWireNsi'))")),
+              3);
+    for (const char *form : {"TFormWire", "TFormWirePeriod", "TFormWireNsi"})
+        EXPECT_NE(FindFormClass(QString::fromLatin1(form)), nullptr) << form;
 }
 
 // The mappers agree with the tables of a new database, and every stored
