@@ -2,6 +2,7 @@
 
 #include "blanks_module.h"
 #include "cashdesk_module.h"
+#include "entries_module.h"
 #include "finance_forms_module.h"
 #include "finance_module.h"
 #include "form_browser.h"
@@ -50,7 +51,7 @@ void StartCashdeskModule()
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule},
+    {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
 };
 
 } // namespace
