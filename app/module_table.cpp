@@ -13,6 +13,7 @@
 #include "settings/ref_sequences.h"
 #include "reference_module.h"
 #include "shell_module.h"
+#include "support_module.h"
 #include "login/shell_startup.h"
 
 namespace {
@@ -40,10 +41,8 @@ void StartFinanceModule()
 
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
-    {"reference", &RegisterReferenceModule},
-    {"flow", &StartFlowModule},
-    {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},
+    {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},          {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},       {"support", &RegisterSupportModule},
 };
 
 } // namespace
