@@ -1,5 +1,8 @@
 #include "support_module.h"
 
+#include "forms/crm_book_forms.h"
+#include "forms/crm_job_forms.h"
+#include "forms/crm_new_task.h"
 #include "jobs/crm_job.h"
 #include "support_schema.h"
 
@@ -11,4 +14,7 @@ void RegisterSupportModule()
     registered = true;
     RegisterSupportSchema();
     RegisterCrmJobs();
+    RegisterCrmBookForms();
+    RegisterCrmJobForms();
+    RegisterFindNewTask();
 }

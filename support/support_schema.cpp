@@ -83,7 +83,14 @@ void RegisterSupportSchema()
             QString::fromUtf8(CrmJobTable));
     // The folder exists from the start so that every node of the module has
     // its place in a new database.
+    const QString library = QString::fromLatin1(SupportLibrary);
     RegisterSchemaScript(QStringLiteral("support.tree"), SupportDataOrder,
                          TreeNodeInsertSQL(SupportFolderID, TreeRootID, QStringLiteral("Поддержка клиентов"), QString(),
-                                           QString(), 0, 1400));
+                                           QString(), 0, 1400) +
+                             TreeNodeInsertSQL(-20002, SupportFolderID, QStringLiteral("CRM задания"), library,
+                                               QStringLiteral("TFormCrmJob"), 20002, 10) +
+                             TreeNodeInsertSQL(-20001, SupportFolderID, QStringLiteral("Тип работ"), library,
+                                               QStringLiteral("TFormCrmIssueType"), 20001, 20) +
+                             TreeNodeInsertSQL(-20003, SupportFolderID, QStringLiteral("Программы"), library,
+                                               QStringLiteral("TFormCrmProgram"), 20003, 30));
 }

@@ -29,6 +29,11 @@ QString EmployeeName(TpdEmployes *employee)
     return employee && !employee->PeopleID().isNull() ? employee->People()->Name() : QString();
 }
 
+QString EmployeeEmail(TpdEmployes *employee)
+{
+    return employee && !employee->PeopleID().isNull() ? employee->People()->Email() : QString();
+}
+
 QString DisplayText(TpdPdr *pdr)
 {
     return pdr ? pdr->Name() : QString();
@@ -346,8 +351,92 @@ TpdCondition *TpdCrmJob::Condition()
 
 QString TpdCrmJob::NumberText()
 {
-    const QString kod = CrmIssueTypeId().isNull() ? QString() : CrmIssueType()->Kod();
-    return kod + QStringLiteral("%1").arg(GetID().toInt(), 10, 10, QLatin1Char('0'));
+    return CrmIssueTypeKod() + QStringLiteral("%1").arg(GetID().toInt(), 10, 10, QLatin1Char('0'));
+}
+
+QString TpdCrmJob::CrmIssueTypeName()
+{
+    return CrmIssueTypeId().isNull() ? QString() : CrmIssueType()->Name();
+}
+
+QString TpdCrmJob::CrmIssueTypeKod()
+{
+    return CrmIssueTypeId().isNull() ? QString() : CrmIssueType()->Kod();
+}
+
+QString TpdCrmJob::CrmProgramName()
+{
+    return CrmProgramID().isNull() ? QString() : CrmProgram()->Name();
+}
+
+QString TpdCrmJob::CrmProgramShortName()
+{
+    return CrmProgramID().isNull() ? QString() : CrmProgram()->ShortName();
+}
+
+QString TpdCrmJob::OrgName()
+{
+    return OrgId().isNull() ? QString() : Org()->Name();
+}
+
+QString TpdCrmJob::EmployesReportedName()
+{
+    return EmployesReportedId().isNull() ? QString() : EmployeeName(EmployesReported());
+}
+
+QString TpdCrmJob::EmployesReportedEmail()
+{
+    return EmployesReportedId().isNull() ? QString() : EmployeeEmail(EmployesReported());
+}
+
+QString TpdCrmJob::PdrAssignName()
+{
+    return PdrAssignId().isNull() ? QString() : PdrAssign()->Name();
+}
+
+QString TpdCrmJob::EmployesAssignName()
+{
+    return EmployesAssignId().isNull() ? QString() : EmployeeName(EmployesAssign());
+}
+
+QString TpdCrmJob::EmployesAssignEmail()
+{
+    return EmployesAssignId().isNull() ? QString() : EmployeeEmail(EmployesAssign());
+}
+
+QString TpdCrmJob::EmployesCompletedName()
+{
+    return EmployesCompletedId().isNull() ? QString() : EmployeeName(EmployesCompleted());
+}
+
+QString TpdCrmJob::EmploesVerifiedName()
+{
+    return EmploesVerifiedId().isNull() ? QString() : EmployeeName(EmploesVerified());
+}
+
+QString TpdCrmJob::PeopleClientName()
+{
+    return PeopleClientID().isNull() ? QString() : PeopleClient()->Name();
+}
+
+QString TpdCrmJob::FlowPatternName()
+{
+    return FlowPatternID().isNull() ? QString() : FlowPattern()->Name();
+}
+
+QString TpdCrmJob::ConditionName()
+{
+    return ConditionID().isNull() ? QString() : Condition()->Name();
+}
+
+QString TpdCrmJob::PriorityName()
+{
+    return Priority()->GetName();
+}
+
+QString TpdCrmJob::StatusName()
+{
+    return Status()->GetName();
 }
 
 // --- mappers ---

@@ -77,6 +77,24 @@ class TpdCrmJob : public TPDObject
     Q_PROPERTY(TpdFlowMonitorLine *FlowMonitorLine READ FlowMonitorLine)
     Q_PROPERTY(TObjectID ConditionID READ ConditionID WRITE SetConditionID)
     Q_PROPERTY(TpdCondition *Condition READ Condition)
+    // The display texts of the references, as the forms show them.
+    Q_PROPERTY(QString CrmIssueTypeName READ CrmIssueTypeName)
+    Q_PROPERTY(QString CrmIssueTypeKod READ CrmIssueTypeKod)
+    Q_PROPERTY(QString CrmProgramName READ CrmProgramName)
+    Q_PROPERTY(QString CrmProgramShortName READ CrmProgramShortName)
+    Q_PROPERTY(QString OrgName READ OrgName)
+    Q_PROPERTY(QString EmployesReportedName READ EmployesReportedName)
+    Q_PROPERTY(QString EmployesReportedEmail READ EmployesReportedEmail)
+    Q_PROPERTY(QString PdrAssignName READ PdrAssignName)
+    Q_PROPERTY(QString EmployesAssignName READ EmployesAssignName)
+    Q_PROPERTY(QString EmployesAssignEmail READ EmployesAssignEmail)
+    Q_PROPERTY(QString EmployesCompletedName READ EmployesCompletedName)
+    Q_PROPERTY(QString EmploesVerifiedName READ EmploesVerifiedName)
+    Q_PROPERTY(QString PeopleClientName READ PeopleClientName)
+    Q_PROPERTY(QString FlowPatternName READ FlowPatternName)
+    Q_PROPERTY(QString ConditionName READ ConditionName)
+    Q_PROPERTY(QString PriorityName READ PriorityName)
+    Q_PROPERTY(QString StatusName READ StatusName)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral("$Revision:1.0$"); }
@@ -205,6 +223,25 @@ public:
 
     // The issue type's code and the identifier padded to 10 digits.
     QString NumberText();
+
+    // Display texts of the references; empty without one.
+    QString CrmIssueTypeName();
+    QString CrmIssueTypeKod();
+    QString CrmProgramName();
+    QString CrmProgramShortName();
+    QString OrgName();
+    QString EmployesReportedName();
+    QString EmployesReportedEmail();
+    QString PdrAssignName();
+    QString EmployesAssignName();
+    QString EmployesAssignEmail();
+    QString EmployesCompletedName();
+    QString EmploesVerifiedName();
+    QString PeopleClientName();
+    QString FlowPatternName();
+    QString ConditionName();
+    QString PriorityName();
+    QString StatusName();
 
 protected:
     TpdCrmJob() = default;

@@ -7,7 +7,12 @@
 
 #include "fin_forms_fixture.h"
 
+#include "form_console.h"
+#include "forms/crm_files.h"
+#include "forms/crm_job_forms.h"
 #include "jobs/crm_job.h"
+#include "scripted_dialogs.h"
+#include "shell_users.h"
 #include "staff/ref_employes.h"
 #include "staff/ref_pdr.h"
 #include "staff/ref_people.h"
@@ -28,7 +33,83 @@ protected:
         me = Employee(QStringLiteral("Иванов И.И."));
         BecomeEmployee(me);
         SetDateWork(TDateTime::fromDate(WorkDay));
+        ASSERT_TRUE(files.isValid());
+        SetFileNameHook([this](TFileDialogKind, const QString &, const QString &) {
+            return picked.isEmpty() ? QString() : picked.takeFirst();
+        });
+        SetCrmFolderHook([this](const QString &caption, const QString &) {
+            folderCaptions << caption;
+            return picked.isEmpty() ? QString() : picked.takeFirst();
+        });
+        SetCrmOpenFileHook([this](const QString &path) { openedFiles << path; });
     }
+
+    void TearDown() override
+    {
+        dialogsOpen.clear();
+        SetCrmOpenFileHook(nullptr);
+        SetCrmFolderHook(nullptr);
+        SetFileNameHook(nullptr);
+        FinFormsTest::TearDown();
+    }
+
+    // A user of the program who is no administrator, logged in as the
+    // employee named.
+    TObjectID LogInAsColleague(const QString &login, const QString &name)
+    {
+        auto user = MakeOwned(New<TpdUserGroup>());
+        user->SetName(login);
+        user->SetNewPassword("pw");
+        user->Save();
+        session->Commit();
+        const TObjectID employee = Employee(name);
+        LogIn(login);
+        BecomeEmployee(employee);
+        SetDateWork(TDateTime::fromDate(WorkDay));
+        return employee;
+    }
+
+    // The job dialog opened on a job as the edit operation opens it (not
+    // shown); kept until the test ends.
+    TFormCrmJobDlg *OpenDialog(TpdCrmJob *job, int mode, const QVariant &value = QVariant())
+    {
+        session->Commit();
+        auto params = std::make_unique<TParamsEdit>();
+        params->EditObject = job;
+        params->EditMode = mode;
+        params->ParamValue = value;
+        params->Session = session;
+        params->TreeNode = FormServices()->FindTreeNodeByNum(CrmJobListNum);
+        auto *dialog = static_cast<TFormCrmJobDlg *>(
+            TFormBaseDB::CreateWithParams(TFormCrmJobDlg::Class(), params.get(), QStringLiteral("DEF"), session));
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->SetTreeNode(params->TreeNode);
+        dialog->OpenEditing();
+        dialog->AfterOpenEditing();
+        dialogsOpen.push_back({std::move(params), std::unique_ptr<QWidget>(dialog)});
+        return dialog;
+    }
+
+    QString FilePath(const QString &name) const { return files.filePath(name); }
+
+    static void WriteText(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    static QByteArray ReadText(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir files;
+    // The answers of the file and folder questions, in order.
+    QStringList picked;
+    QStringList folderCaptions;
+    QStringList openedFiles;
 
     // The logged-in user works as that employee from now on.
     void BecomeEmployee(TObjectID employee)
@@ -98,4 +179,12 @@ protected:
 
     static inline const QDate WorkDay = QDate(2026, 3, 16);
     TObjectID me;
+
+private:
+    struct OpenDlg
+    {
+        std::unique_ptr<TParamsEdit> params;
+        std::unique_ptr<QWidget> form;
+    };
+    std::vector<OpenDlg> dialogsOpen;
 };
