@@ -15,7 +15,10 @@
 #include "list/list_grid_fields.h"
 #include "list/list_params.h"
 #include "nsi/ref_nsi_dlg.h"
+#include "pattern/flow_pattern_operations.h"
 #include "proc_operations_params.h"
+#include "process/proc_operations.h"
+#include "form_services.h"
 #include "shell_session.h"
 #include "sql/sql_session.h"
 
@@ -80,6 +83,60 @@ void ShowRecordAgain(TDataSet *record)
         return;
     TField *field = record->FieldByName(QStringLiteral("TimeMin"));
     field->SetAsVariant(field->AsVariant());
+}
+
+// The pattern run of a job sees an empty list of monitor lines of its own,
+// and the lines the run starts are read from it afterwards.
+class TJobLinesList : public IProcOperationsList
+{
+public:
+    explicit TJobLinesList(TPDListDataset *lines) : m_lines(lines) {}
+    bool SQLMode() const override { return false; }
+    TPDListDataset *ListDataset() const override { return m_lines; }
+    TDataSet *SqlDataset() const override { return nullptr; }
+    TFormBaseCxGrid *ListForm() const override { return nullptr; }
+    QStringList SelectedIDs() const override { return {}; }
+    QList<int> SelectedRows() const override { return {}; }
+    void SelectRows(const QList<int> &) override {}
+    void ClearSelection() override {}
+    bool IsFiltered() const override { return false; }
+    void Refresh() override {}
+    void BeforeLoadList() override {}
+    TDataSet::TDataSetNotify SetAfterScroll(TDataSet::TDataSetNotify handler) override
+    {
+        TDataSet::TDataSetNotify previous = std::move(m_lines->AfterScroll);
+        m_lines->AfterScroll = std::move(handler);
+        return previous;
+    }
+
+private:
+    TPDListDataset *m_lines;
+};
+
+// Starts the job's business-process pattern for its organisation through
+// the pattern operation of the CRM monitor's node; the first monitor line
+// started becomes the job's.
+void StartJobPattern(TpdCrmJob *job, TDMSession *session)
+{
+    TFWPtr<TpdFlowMonitorLineList> lines(
+        TPDList::CreateFromDM<TpdFlowMonitorLineList>(session, nullptr, &TpdFlowMonitorLine::Class()));
+    TPDListDataset dataset;
+    dataset.SetPDList(lines.get());
+    dataset.Open();
+    TJobLinesList list(&dataset);
+    TProcOperationsPattern operations;
+    operations.Session = session;
+    operations.Kind = pkPattern;
+    operations.List = &list;
+    operations.MultiSelect = false;
+    operations.ObjectID = job->OrgId();
+    operations.PatternID = job->FlowPatternID();
+    operations.TreeNode = FormServices() ? FormServices()->FindTreeNodeByNum(CrmMonitorNum) : nullptr;
+    operations.Run();
+    if (operations.Failed)
+        throw EAbort();
+    if (lines->GetCount() > 0)
+        job->SetFlowMonitorLineID(lines->GetItem(0)->GetID());
 }
 
 } // namespace
@@ -594,6 +651,8 @@ bool TFormCrmJobDlg::ApplyChanges()
         return TFormBaseDB::ApplyChanges();
     if (!job->DatSpecified().isEmpty() && job->DatSpecified().date() < job->Dat().date())
         throw Exception(QStringLiteral("Дата назначения меньше даты документа"));
+    if (!job->FlowPatternID().isNull() && job->FlowMonitorLineID().isNull())
+        StartJobPattern(job, GetSession());
     return TFormBaseDB::ApplyChanges();
 }
 

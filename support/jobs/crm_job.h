@@ -17,8 +17,9 @@
 
 class TPickObject;
 
-// Task-tree number of the job list.
+// Task-tree numbers of the job list and of the CRM monitor.
 constexpr int CrmJobListNum = 20002;
+constexpr int CrmMonitorNum = 12092;
 
 // One history entry as the job forms show it.
 struct TCrmHistoryEntry

@@ -425,3 +425,37 @@ TEST_F(CrmJobForms, TheJobListShowsTheJobsAndTheirCard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrmJobForms, SavingStartsTheJobsPatternOnceForItsOrganisation)
+{
+    const TObjectID org = MakeOwned(NewOrg(QStringLiteral("Ромашка")))->GetID();
+    auto object = MakeOwned(New<TpdFlowObject>());
+    object->SetName(QStringLiteral("Заявка"));
+    object->SetObjectTypeInt(fotDocument);
+    object->Save();
+    auto pattern = MakeOwned(New<TpdFlowPattern>());
+    pattern->SetName(QStringLiteral("Обработка заявки"));
+    pattern->Save();
+    auto *placed = TFWObject::Create<TpdFlowPatternObject>(pattern->Objects());
+    placed->SetFlowObjectId(object->GetID());
+    placed->SetFlowPatternId(pattern->GetID());
+    placed->Save();
+    pattern->Save();
+    auto job = MakeOwned(StoredJob(org));
+    TFormCrmJobDlg *dialog = OpenDialog(job.get(), emEdit);
+    dialog->Job()->SetFlowPatternID(pattern->GetID());
+    EXPECT_TRUE(dialog->ApplyChanges());
+    session->Commit();
+    auto read = MakeOwned(Reloaded(job.get()));
+    ASSERT_FALSE(read->FlowMonitorLineID().isNull());
+    EXPECT_EQ(read->FlowMonitorLine()->OrgID(), org);
+    EXPECT_EQ(read->FlowMonitorLine()->FlowPatternId(), pattern->GetID());
+    // A job with its line starts no second run.
+    EXPECT_TRUE(OpenDialog(read.get(), emEdit)->ApplyChanges());
+    session->Commit();
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from flow_monitor_line")), 1);
+}
+
+} // namespace
