@@ -17,6 +17,7 @@
 #include "nsi/ref_nsi_dlg.h"
 #include "pattern/flow_pattern_operations.h"
 #include "proc_operations_params.h"
+#include "reference_pickers.h"
 #include "process/proc_operations.h"
 #include "form_services.h"
 #include "shell_session.h"
@@ -39,8 +40,11 @@
 namespace {
 
 // The employees are shown and looked up by the name of their person.
+constexpr int PeopleBookNum = 6038;
+
 const QString EmployeeNameExpression = QStringLiteral("(select name from people where id=employes.people_id)");
 
+// The day as a date literal of the session's database, quotes included.
 QString SqlDate(TDMSession *session, TDateTime date)
 {
     return session->DateTimeToStrSession(TDateTime::fromDate(date.date()));
@@ -302,10 +306,13 @@ void TFormCrmJobDlg::BuildDescriptionPage(QWidget *page)
     client->SetDataField(QStringLiteral("PeopleClientName"));
     client->SetSelectFieldID(QStringLiteral("PeopleClientID"));
     client->SetSelectFieldRefresh(QStringLiteral("PeopleClientName"));
-    client->SelectTreeNum = 6038;
+    client->SelectTreeNum = PeopleBookNum;
     client->SelectPDListNum = 1;
     client->OnExit() = [this](QObject *) { Guarded([this] { UpdateCounterpartyRight(); }); };
-    form->addRow(QStringLiteral("Контактное лицо"), client);
+    connect(client, &QLineEdit::returnPressed, this, [this, client] { Guarded([&] { TypeClient(client->text()); }); });
+    auto *openClient = SideButton(page, QStringLiteral("btnOpenPeopleClient"), QStringLiteral("Открыть"));
+    connect(openClient, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClient(); }); });
+    form->addRow(QStringLiteral("Контактное лицо"), Row(page, {client, openClient}));
     auto *comment = AddMemo(page, QStringLiteral("Comment"));
     form->addRow(QStringLiteral("Комментарии"), comment);
     m_number = new QLineEdit(page);
@@ -522,8 +529,8 @@ void TFormCrmJobDlg::SetLookupFilters()
     const QString day = SqlDate(GetSession(), GetDateWork());
     // The products still offered on the working date; the employees not
     // dismissed by it.
-    const QString program = QStringLiteral(" (date_to is null or date_to >= '") + day + QStringLiteral("') ");
-    const QString employee = QStringLiteral(" '") + day + QStringLiteral("' < dat_out or dat_out is null ");
+    const QString program = QStringLiteral(" (date_to is null or date_to >= ") + day + QStringLiteral(") ");
+    const QString employee = QStringLiteral(" ") + day + QStringLiteral(" < dat_out or dat_out is null ");
     for (TqrbDBLookupEdit *lookup : std::as_const(m_lookups)) {
         if (lookup->SelectPDClass == QLatin1String("TpdCrmProgram"))
             lookup->SelectFilter = program;
@@ -702,6 +709,29 @@ void TFormCrmJobDlg::AttachCopy()
         QFile::remove(old);
     job->SetAttachmentSource(source);
     job->SetAttachment(target);
+    RefreshFields();
+}
+
+void TFormCrmJobDlg::TypeClient(const QString &text)
+{
+    TpdCrmJob *job = Job();
+    if (!job || IsReadOnly() || text.trimmed().isEmpty())
+        return;
+    const TObjectID id =
+        ResolveReferenceValue(GetSession(), PeopleBookNum, 2, QVariantList{text.trimmed(), IDToStr(job->OrgId())},
+                              job->PeopleClientID(), QVariant(), false);
+    if (!id.isNull())
+        job->SetPeopleClientID(id);
+    UpdateCounterpartyRight();
+    RefreshFields();
+}
+
+void TFormCrmJobDlg::OpenClient()
+{
+    TpdCrmJob *job = Job();
+    if (!job || job->PeopleClientID().isNull())
+        return;
+    EditReferenceRecord(GetSession(), PeopleBookNum, job->PeopleClientID());
     RefreshFields();
 }
 

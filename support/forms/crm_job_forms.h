@@ -63,6 +63,11 @@ public:
     // type's folder.
     void AttachCopy();
     void OpenAttachment();
+    // The client person by a typed name among the people of the job's
+    // organisation (one match is taken, several are offered); his record
+    // opened.
+    void TypeClient(const QString &text);
+    void OpenClient();
     // "Далее": a new job for the user from this one, saved; then OK.
     void NextJob();
     // The status chosen by name, with the job's status rules.

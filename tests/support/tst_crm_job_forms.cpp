@@ -459,3 +459,72 @@ TEST_F(CrmJobForms, SavingStartsTheJobsPatternOnceForItsOrganisation)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrmJobForms, ATypedClientNameSetsThePersonAndHisOrganisation)
+{
+    const TObjectID org = MakeOwned(NewOrg(QStringLiteral("Ромашка")))->GetID();
+    const TObjectID other = MakeOwned(NewOrg(QStringLiteral("Лютик")))->GetID();
+    const TObjectID client = Person(QStringLiteral("Клиентов К.К."), org);
+    Person(QStringLiteral("Клиентов К.К."), other);
+    auto job = MakeOwned(StoredJob(org));
+    TFormCrmJobDlg *dialog = OpenDialog(job.get(), emEdit);
+    // Editable while no client person gives the organisation.
+    EXPECT_TRUE(dialog->Field(QStringLiteral("lcOrgId"))->isEnabled());
+    dialog->TypeClient(QStringLiteral("клиентов"));
+    EXPECT_EQ(dialog->Job()->PeopleClientID(), client);
+    EXPECT_EQ(dialog->Job()->OrgId(), org);
+    EXPECT_FALSE(dialog->Field(QStringLiteral("lcOrgId"))->isEnabled());
+    auto *edit = qobject_cast<TqrbDBButtonEdit *>(dialog->Field(QStringLiteral("edPeopleClient")));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Клиентов К.К."));
+    EXPECT_EQ(edit->SelectPDListValue, IDToStr(org));
+    // In view mode the counterparty stays read-only.
+    EXPECT_FALSE(OpenDialog(job.get(), emView)->Field(QStringLiteral("lcOrgId"))->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CrmJobForms, LookupsOfferProductsAndEmployeesValidOnTheWorkingDate)
+{
+    const auto program = [&](const QString &kod, TDateTime to) {
+        auto product = MakeOwned(New<TpdCrmProgram>());
+        product->SetKod(kod);
+        product->SetName(kod);
+        product->SetDateTo(to);
+        product->Save();
+    };
+    program(QStringLiteral("OPEN"), TDateTime());
+    program(QStringLiteral("TODAY"), TDateTime::fromDate(WorkDay));
+    program(QStringLiteral("LATER"), TDateTime::fromDate(WorkDay.addDays(30)));
+    program(QStringLiteral("EXPIRED"), TDateTime::fromDate(WorkDay.addDays(-1)));
+    auto gone = MakeOwned(New<TpdEmployes>());
+    gone->SetPeopleID(Person(QStringLiteral("Уволенный У.У.")));
+    gone->SetTabNum(QStringLiteral("99"));
+    gone->SetDatOut(TDateTime::fromDate(WorkDay.addDays(-1)));
+    gone->Save();
+    auto job = MakeOwned(StoredJob());
+    TFormCrmJobDlg *dialog = OpenDialog(job.get(), emEdit);
+    const auto names = [&](const QString &lookup, const QString &sql) {
+        auto *edit = qobject_cast<TqrbDBLookupEdit *>(dialog->Field(lookup));
+        EXPECT_NE(edit, nullptr);
+        auto query = session->CreateQuery();
+        session->ExecuteSQL(query.get(),
+                            sql + QStringLiteral(" where ") + edit->SelectFilter + QStringLiteral(" order by 1"),
+                            nullptr, nullptr);
+        QStringList rows;
+        for (query->First(); !query->Eof(); query->Next())
+            rows << query->Field(0)->AsString();
+        return rows;
+    };
+    EXPECT_EQ(names(QStringLiteral("lcCrmProgramID"), QStringLiteral("select kod from crm_program")),
+              (QStringList{"LATER", "OPEN", "TODAY"}));
+    EXPECT_EQ(names(QStringLiteral("lcEmployesAssignId"),
+                    QStringLiteral("select (select name from people where id=employes.people_id) from employes")),
+              QStringList{QStringLiteral("Иванов И.И.")});
+}
+
+} // namespace
