@@ -945,7 +945,7 @@ bool TFormCrmJob::RunDialog(int mode)
     operation.ObjectClass = &TpdCrmJob::Class();
     operation.DialogClass = &TFormCrmJobDlg::Class();
     TParamsCxGrid *params = GridParams();
-    operation.UseTransaction = !params || !params->AutoCommit;
+    operation.UseTransaction = !params || params->AutoCommit;
     operation.RefreshAction = [this] { RefreshExecute(true); };
     return operation.Execute();
 }

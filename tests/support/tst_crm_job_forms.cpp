@@ -528,3 +528,55 @@ TEST_F(CrmJobForms, LookupsOfferProductsAndEmployeesValidOnTheWorkingDate)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrmJobForms, ProgramsAreAddedInTheirDialog)
+{
+    auto *list = Open<TFormCrmProgram>();
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Программы"));
+    for (const char *caption : {"Наименование", "Версия", "Сокращение", "Описание", "Действует до"})
+        EXPECT_TRUE(VisibleCaptions(list->Grid()).contains(QString::fromUtf8(caption))) << caption;
+    QStringList captions;
+    RunWithModal<TFormCrmProgramDlg, bool>(
+        [&](TFormCrmProgramDlg *dialog) {
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                captions << label->text();
+            TDataSet *head = dialog->DatasetHead();
+            head->FieldByName(QStringLiteral("Kod"))->SetAsString(QStringLiteral("K3"));
+            head->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Корвел"));
+            head->FieldByName(QStringLiteral("ShortName"))->SetAsString(QStringLiteral("КРВ"));
+            dialog->OkButton()->click();
+        },
+        [&] { return list->RunOperation(emAdd); });
+    for (const char *caption : {"Код", "Наименование", "Версия", "Сокращение", "Описание", "Действует до"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
+    session->Commit();
+    EXPECT_EQ(Scalar(QStringLiteral("select name || '|' || short_name from crm_program where kod = 'K3'")).toString(),
+              QStringLiteral("Корвел|КРВ"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CrmJobForms, TheListEditsTheCurrentJobInTheDialogAndCommits)
+{
+    auto job = MakeOwned(StoredJob(TObjectID(), me));
+    auto *list = Open<TFormCrmJob>();
+    int mode = -1;
+    RunWithModal<TFormCrmJobDlg, bool>(
+        [&](TFormCrmJobDlg *dialog) {
+            mode = dialog->GetEditMode();
+            dialog->Job()->SetResolution(QStringLiteral("Исправлено"));
+            dialog->OkButton()->click();
+        },
+        [&] { return list->RunDialog(emEdit); });
+    EXPECT_EQ(mode, int(emEdit));
+    EXPECT_EQ(Scalar(QStringLiteral("select resolution || '|' || status from crm_job where crm_job_id = ") +
+                     IDToStr(job->GetID()))
+                  .toString(),
+              QStringLiteral("Исправлено|1"));
+}
+
+} // namespace
