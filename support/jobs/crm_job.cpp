@@ -88,6 +88,12 @@ void TpdCrmJob::AddHistory(const QString &label, const QString &oldValue, const 
         history += HistorySeparator;
     history += m_historyAuthor + QLatin1Char('\t') + DateTimeToStr(TDateTime::Now()) + QLatin1Char('\t') + label +
                QStringLiteral(" изменен с ") + oldValue + QStringLiteral(" на ") + newValue;
+    // The column holds HistorySize characters: the oldest entries give way,
+    // so that a long-lived job can still be saved.
+    while (history.size() > HistorySize) {
+        const qsizetype next = history.indexOf(HistorySeparator);
+        history = next < 0 ? history.right(HistorySize) : history.mid(next + 1);
+    }
     SetHistory(history);
 }
 
@@ -501,7 +507,7 @@ TdmCrmJob::TdmCrmJob(TDMSession *session) : TSQLObject3(session)
     param("TimeMin", 9, "", "time_min");
     param("CrmApproveTempLinesId", 0, "", "crm_approve_temp_lines_id");
     param("State", 18, "", "state");
-    param("History", 2000, "", "History");
+    param("History", TpdCrmJob::HistorySize, "", "History");
     param("CrmProgramID", 0, "crm_program", "crm_program_id");
     param("Status.ValueIndex", 1, "", "status");
     param("PeopleClientID", 0, "people", "people_client_id");

@@ -117,6 +117,8 @@ public:
     // Separates the entries of History; the fields of an entry are separated
     // by tabs.
     static constexpr QChar HistorySeparator = QChar(2);
+    // The characters the stored history keeps.
+    static constexpr int HistorySize = 2000;
     // The entries of a history text, empty entries left out.
     static QList<TCrmHistoryEntry> SplitHistory(const QString &history);
 
@@ -126,7 +128,8 @@ public:
     int HistoryMode() const { return m_historyMode; }
     QString HistoryAuthor() const { return m_historyAuthor; }
     // Appends an entry "label изменен с old на new" in history mode 1 on an
-    // idle job.
+    // idle job; the oldest entries are dropped when the text would not fit
+    // its column.
     void AddHistory(const QString &label, const QString &oldValue, const QString &newValue);
 
     TObjectID CrmJobParentId() const { return ObjectIDDef(m_parent, m_parentId); }

@@ -340,3 +340,28 @@ TEST_F(CrmJob, NumberIsTheTypeCodeAndTenDigits)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CrmJob, ALongHistoryDropsItsOldestEntriesAndStillSaves)
+{
+    const TObjectID first = Employee(QStringLiteral("Петров П.П."));
+    const TObjectID second = Employee(QStringLiteral("Сидоров С.С."));
+    auto job = MakeOwned(StoredJob());
+    job->SetHistoryMode(1);
+    for (int i = 0; i < 60; ++i)
+        job->SetEmployesAssignId(i % 2 ? second : first);
+    EXPECT_LE(job->History().size(), TpdCrmJob::HistorySize);
+    const QList<TCrmHistoryEntry> entries = TpdCrmJob::SplitHistory(job->History());
+    ASSERT_GT(entries.size(), 10);
+    EXPECT_LT(entries.size(), 60);
+    // Whole entries only, the newest last.
+    EXPECT_EQ(entries.first().Author, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(entries.last().Text, Entry(QStringLiteral("Направить сотруднику"), QStringLiteral("Петров П.П."),
+                                         QStringLiteral("Сидоров С.С.")));
+    job->Save();
+    session->Commit();
+    EXPECT_EQ(MakeOwned(Reloaded(job.get()))->History(), job->History());
+}
+
+} // namespace
