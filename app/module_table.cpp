@@ -41,8 +41,11 @@ void StartFinanceModule()
 
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
-    {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},          {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},       {"support", &RegisterSupportModule},
+    {"reference", &RegisterReferenceModule},
+    {"flow", &StartFlowModule},
+    {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},
+    {"support", &RegisterSupportModule},
 };
 
 } // namespace
