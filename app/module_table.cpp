@@ -15,6 +15,7 @@
 #include "settings/ref_sequences.h"
 #include "reference_module.h"
 #include "shell_module.h"
+#include "support_module.h"
 #include "login/shell_startup.h"
 
 namespace {
@@ -52,6 +53,11 @@ void StartCashdeskModule()
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
+    {"reference", &RegisterReferenceModule},
+    {"flow", &StartFlowModule},
+    {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},
+    {"support", &RegisterSupportModule},
 };
 
 } // namespace

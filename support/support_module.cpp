@@ -1,0 +1,20 @@
+#include "support_module.h"
+
+#include "forms/crm_book_forms.h"
+#include "forms/crm_job_forms.h"
+#include "forms/crm_new_task.h"
+#include "jobs/crm_job.h"
+#include "support_schema.h"
+
+void RegisterSupportModule()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterSupportSchema();
+    RegisterCrmJobs();
+    RegisterCrmBookForms();
+    RegisterCrmJobForms();
+    RegisterFindNewTask();
+}
