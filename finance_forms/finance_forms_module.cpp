@@ -9,6 +9,7 @@
 #include "cardpay/fin_card_money_card.h"
 #include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
+#include "docreports/fin_doc_reports.h"
 #include "fine/fin_fine_forms.h"
 #include "exports/fin_finance_forms_ui.h"
 #include "kassacards/fin_cash_card.h"
@@ -47,6 +48,7 @@ void RegisterFinanceFormsModule()
     RegisterFinDocPrintForms();
     RegisterKassirForms();
     RegisterFineForms();
+    RegisterFinDocReports();
     InstallFinanceFormsUI();
     RegisterActSverkiForms();
 }
