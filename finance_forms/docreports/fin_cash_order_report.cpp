@@ -2,7 +2,6 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "db/db_schema.h"
-#include "db/db_sqltext.h"
 #include "finance_schema.h"
 #include "form_registry.h"
 #include "fw_words.h"
