@@ -9,6 +9,7 @@
 #include "cardpay/fin_card_money_card.h"
 #include "kassir/fin_kassir_forms.h"
 #include "contracts/fin_contract_forms.h"
+#include "docreports/fin_doc_reports.h"
 #include "fine/fin_fine_forms.h"
 #include "findoc/fin_findoc_forms.h"
 #include "exports/fin_finance_forms_ui.h"
@@ -51,6 +52,7 @@ void RegisterFinanceFormsModule()
     RegisterKassirForms();
     RegisterFineForms();
     RegisterFinDocReestrForms();
+    RegisterFinDocReports();
     InstallFinanceFormsUI();
     RegisterActSverkiForms();
     RegisterInvoiceBasisForms();

@@ -174,6 +174,8 @@ public:
     QString FindTemplateFile() const;
     void LoadTemplate(const QString &fileName);
     bool HasTemplate() const { return m_hasTemplate; }
+    // The engine of the loaded template (null before one is loaded).
+    TPrintEngine *Engine() const { return m_engine.get(); }
     // Prepares the template over the rows and shows it.
     void ShowTemplate();
 

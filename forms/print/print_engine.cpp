@@ -4,6 +4,7 @@
 
 #include "dataset/fw_dataset.h"
 #include "fw_errors.h"
+#include "fw_types.h"
 #include "script/script_engine.h"
 
 #include <QFontMetricsF>
@@ -133,6 +134,11 @@ QString FormatValue(const QVariant &value, const QString &format)
     if (value.typeId() == QMetaType::Double) {
         const double d = value.toDouble();
         return QString::number(d, 'g', 15);
+    }
+    // Date fields of the domain lists: the day, with the time only when it has one.
+    if (value.userType() == qMetaTypeId<TDateTime>()) {
+        const TDateTime date = value.value<TDateTime>();
+        return date.toQDateTime().time() == QTime(0, 0) ? DateToStr(date) : DateTimeToStr(date);
     }
     return value.toString();
 }
