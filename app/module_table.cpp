@@ -53,10 +53,6 @@ void StartCashdeskModule()
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
-    {"reference", &RegisterReferenceModule},
-    {"flow", &StartFlowModule},
-    {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},
     {"support", &RegisterSupportModule},
 };
 
