@@ -5,6 +5,7 @@
 #include "balance_forms_fixture.h"
 
 #include "filter/frame_base_filter.h"
+#include "form_registry.h"
 #include "org/ref_org.h"
 #include "org/ref_org_filter.h"
 #include "print/print_prepared.h"
@@ -20,8 +21,10 @@
 #include "source_folder.h"
 #include "sql/sql_query.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
