@@ -9,6 +9,7 @@
 #include "doc_forms/bso_invoice_form.h"
 #include "doc_forms/bso_out_forms.h"
 #include "docs/bso_doc.h"
+#include "gen2/bso_new.h"
 #include "packs/bso_obj.h"
 
 void RegisterBlanksModule()
@@ -17,6 +18,7 @@ void RegisterBlanksModule()
     RegisterBlankBooks();
     RegisterBlankPacks();
     RegisterBlankDocs();
+    RegisterBlankGen2();
     RegisterBlankBookForms();
     RegisterBsoConstForm();
     RegisterBsoDocTypeForms();
