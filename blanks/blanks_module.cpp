@@ -4,6 +4,7 @@
 #include "book_forms/bso_book_forms.h"
 #include "book_forms/bso_doc_type_forms.h"
 #include "book_forms/bso_const_form.h"
+#include "cards/bso_cards.h"
 #include "books/bso_books.h"
 #include "doc_forms/bso_in_forms.h"
 #include "doc_forms/bso_invoice_form.h"
@@ -25,6 +26,7 @@ void RegisterBlanksModule()
     RegisterBsoInForms();
     RegisterBsoInvoiceForm();
     RegisterBsoOutForms();
+    RegisterBsoCards();
 }
 
 void UnregisterBlanksForms()
@@ -34,4 +36,5 @@ void UnregisterBlanksForms()
     UnregisterBsoDocTypeForms();
     UnregisterBsoInForms();
     UnregisterBsoOutForms();
+    UnregisterBsoCards();
 }

@@ -4,6 +4,7 @@
 #include "db/db_schema.h"
 
 #include "fw_ptr.h"
+#include "model/flow_process.h"
 #include "model/flow_registry.h"
 #include "sql/sql_object.h"
 
@@ -138,6 +139,42 @@ CREATE INDEX bso_doc_line_doc ON bso_doc_line (doc_id);
 )sql");
 }
 
+// The three kinds' numbering and business processes in a new database, each
+// process closing through its procedure.
+QString Gen2Data()
+{
+    const struct
+    {
+        qint64 id;
+        const char *kod;
+        const char *name;
+        const char *pdClass;
+        const char *close;
+        const char *closeCaption;
+    } kinds[] = {
+        {-1300201, "BSO_NEW_IN", "БСО новое", "TpdBSODocNew", "CreateBsoObj", "Создание пачек БСО приход"},
+        {-1300202, "BSO_NEW_OUT", "Выбытие БСО новое", "TpdBSODocOutNew", "CreateBsoObjOut",
+         "Создание пачек БСО списание"},
+        {-1300203, "BSO_NEW_MOVE", "Перемещение БСО новое", "TpdBSODocMoveNew", "CreateBsoObjMove",
+         "Создание пачек БСО перемещение"},
+    };
+    QString sql;
+    for (const auto &kind : kinds) {
+        const QString kod = QString::fromLatin1(kind.kod);
+        sql += QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, '%2', 0, 0, 0);\n"
+                              "INSERT INTO flow_process_in (id, kod, name, pd_class, sequences_id) VALUES (%1, '%2', "
+                              "'%3', '%4', %1);\n"
+                              "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
+                              "Disable) VALUES (%5, %1, '%6', '%7', %8, 0);\n")
+                   .arg(kind.id)
+                   .arg(kod, QString::fromUtf8(kind.name), QString::fromLatin1(kind.pdClass))
+                   .arg(kind.id * 100 - fekClose)
+                   .arg(QString::fromUtf8(kind.closeCaption), QString::fromLatin1(kind.close))
+                   .arg(int(fekClose));
+    }
+    return sql;
+}
+
 } // namespace
 
 void RegisterBlankGen2()
@@ -157,6 +194,7 @@ void RegisterBlankGen2()
         factory->RegisterClasses(TpdBSODocOutNew::Class(), TdmBsoDocNew::Class());
         factory->RegisterClasses(TpdBSODocMoveNew::Class(), TdmBsoDocNew::Class());
         RegisterSchemaScript(QStringLiteral("blanks.gen2"), BlanksOrder + 10, Gen2Schema());
+        RegisterSchemaScript(QStringLiteral("blanks.gen2.data"), BlanksDataOrder, Gen2Data());
     }
     RegisterCloseProc(QStringLiteral("CreateBsoObj"), &CreateBsoObj, QStringLiteral("Создание пачек БСО приход"),
                       TpdBSODocNew::Class());
