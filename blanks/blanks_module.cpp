@@ -11,6 +11,7 @@
 #include "doc_forms/bso_out_forms.h"
 #include "docs/bso_doc.h"
 #include "gen2/bso_new.h"
+#include "gen2_forms/bso_new_print.h"
 #include "packs/bso_obj.h"
 
 void RegisterBlanksModule()
@@ -27,6 +28,7 @@ void RegisterBlanksModule()
     RegisterBsoInvoiceForm();
     RegisterBsoOutForms();
     RegisterBsoCards();
+    RegisterBsoNewPrintForm();
 }
 
 void UnregisterBlanksForms()

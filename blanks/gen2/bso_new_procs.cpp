@@ -140,7 +140,7 @@ CREATE INDEX bso_doc_line_doc ON bso_doc_line (doc_id);
 }
 
 // The three kinds' numbering and business processes in a new database, each
-// process closing through its procedure.
+// process closing through its procedure and printing the document's form.
 QString Gen2Data()
 {
     const struct
@@ -165,12 +165,17 @@ QString Gen2Data()
                               "INSERT INTO flow_process_in (id, kod, name, pd_class, sequences_id) VALUES (%1, '%2', "
                               "'%3', '%4', %1);\n"
                               "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
-                              "Disable) VALUES (%5, %1, '%6', '%7', %8, 0);\n")
+                              "Disable) VALUES (%5, %1, '%6', '%7', %8, 0);\n"
+                              "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
+                              "file_path, Disable) VALUES (%9, %1, 'Документ БСО', 'TFormRepBsoNewDoc', %10, "
+                              "'TFormRepBsoNewDoc.frf', 0);\n")
                    .arg(kind.id)
                    .arg(kod, QString::fromUtf8(kind.name), QString::fromLatin1(kind.pdClass))
                    .arg(kind.id * 100 - fekClose)
                    .arg(QString::fromUtf8(kind.closeCaption), QString::fromLatin1(kind.close))
-                   .arg(int(fekClose));
+                   .arg(int(fekClose))
+                   .arg(kind.id * 100 - fekPrint)
+                   .arg(int(fekPrint));
     }
     return sql;
 }

@@ -6,11 +6,20 @@
 #include "bso_gen2_fixture.h"
 
 #include "cards/bso_cards.h"
+#include "gen2_forms/bso_new_print.h"
+#include "journal/flow_print_services.h"
+#include "modal_run.h"
+#include "print/print_prepared.h"
+#include "print/print_preview.h"
+#include "script/shared_data.h"
+#include "source_folder.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
 
 #include <QAction>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -134,6 +143,47 @@ TEST_F(BsoCards, NewDatabaseClosesEachKindThroughItsProcess)
     session->Commit();
     ASSERT_TRUE(receipt->Close());
     EXPECT_EQ(Packs(), (QStringList{"100-109"}));
+}
+
+TEST_F(BsoCards, SeededProcessPrintsTheDocumentFromItsEntry)
+{
+    auto *move = NewGen2<TpdBSODocMoveNew>(Day(4));
+    move->SetFlowProcessInID(TObjectID::fromInt(-1300203));
+    move->SetNumReg(31);
+    move->SetMolSrcID(keeper);
+    move->SetOrgTgtID(supplier->GetID());
+    AddLine(move, 1000, 1019, 2.5)->SetStartNumStr(QStringLiteral("0001000"));
+    move->Save();
+    session->Commit();
+    const bool packed = PackedMode;
+    const QString folder = ReportsFolder;
+    const auto restore = qScopeGuard([&] {
+        PackedMode = packed;
+        ReportsFolder = folder;
+    });
+    // From disk: the shipped template and the queries the names are read by.
+    QTemporaryDir reports;
+    CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
+    QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/TFormRepBsoNewDoc.frf"),
+                reports.filePath(QStringLiteral("TFormRepBsoNewDoc.frf")));
+    PackedMode = false;
+    ReportsFolder = reports.path();
+    QString text;
+    RunWithModal<TFormRepBsoNewDoc, bool>(
+        [&](TFormRepBsoNewDoc *form) {
+            if (form->Preview()->Report().PageCount() > 0)
+                text = form->Preview()->Report().PageText(0);
+            form->close();
+        },
+        [&] {
+            PrintFlowDocByEntries(move, false, false, QVariant(), TObjectID(), 0);
+            return true;
+        });
+    EXPECT_TRUE(text.contains(QStringLiteral("Перемещение БСО новое № 31 от 04.03.2024"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Отправитель: Склад"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Получатель: ") + supplier->Name())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n555\n0001000\n1019\n20\n2,50\n50,00\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Всего бланков: 20"))) << text.toStdString();
 }
 
 TEST_F(BsoCards, PackFrameShowsOneBandAndNeitherAddsNorEdits)
