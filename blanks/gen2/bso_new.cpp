@@ -248,18 +248,19 @@ TpdBSOObjNewList *TpdBSOObjNewList::CreateByStartEndNum(TFWObject *session, TpdB
 {
     TpdBSODocNew *doc = line->BsoDoc();
     const auto id = [](TObjectID value) { return IDValue(value); };
-    return ListBySQLFile<TpdBSOObjNewList>(session, TpdBSOObjNew::Class(), QStringLiteral("CreateByStartEndNum"),
-                                           {{QStringLiteral("aStartNum"), line->StartNum()},
-                                            {QStringLiteral("aEndNum"), line->EndNum()},
-                                            {QStringLiteral("aOrgId"), id(doc ? doc->OrgSrcID() : TObjectID())},
-                                            {QStringLiteral("aPdrId"), id(doc ? doc->PdrSrcID() : TObjectID())},
-                                            {QStringLiteral("aMolId"), id(doc ? doc->MolSrcID() : TObjectID())},
-                                            {QStringLiteral("aTypeID"), id(line->DocTypeID())},
-                                            {QStringLiteral("aSeries"), line->Series()},
-                                            {QStringLiteral("aDat"), doc ? doc->DatReg().toQDateTime() : QDateTime()},
-                                            {QStringLiteral("aDocOut"), 1},
-                                            {QStringLiteral("aDocOutID"), id(doc ? doc->GetID() : TObjectID())}},
-                                           true);
+    return ListBySQLFile<TpdBSOObjNewList>(
+        session, TpdBSOObjNew::Class(), QStringLiteral("CreateByStartEndNum"),
+        {{QStringLiteral("aStartNum"), line->StartNum()},
+         {QStringLiteral("aEndNum"), line->EndNum()},
+         {QStringLiteral("aOrgId"), id(doc ? doc->OrgSrcID() : TObjectID())},
+         {QStringLiteral("aPdrId"), id(doc ? doc->PdrSrcID() : TObjectID())},
+         {QStringLiteral("aMolId"), id(doc ? doc->MolSrcID() : TObjectID())},
+         {QStringLiteral("aTypeID"), id(line->DocTypeID())},
+         {QStringLiteral("aSeries"), line->Series()},
+         {QStringLiteral("aDat"), doc && !doc->DatReg().isEmpty() ? doc->DatReg().toQDateTime() : QDateTime()},
+         {QStringLiteral("aDocOut"), 1},
+         {QStringLiteral("aDocOutID"), id(doc ? doc->GetID() : TObjectID())}},
+        true);
 }
 
 // --- lines ---
@@ -474,6 +475,13 @@ void TpdBSODocLine::Delete()
 const TPDClass *TpdBSODocNew::LineClass()
 {
     return &TpdBSODocLine::Class();
+}
+
+QString TpdBSODocNew::GetDocInfo()
+{
+    if (!HasID() || !IsIdle())
+        return QString();
+    return QStringLiteral("№ ") + QString::number(m_numReg) + QStringLiteral(" от ") + DateToStr(m_datReg);
 }
 
 void TpdBSODocNew::SetDatReg(TDateTime value)

@@ -340,6 +340,9 @@ public:
 
     const TPDClass *LineClass() override;
     bool HasCourse() override { return false; }
+    // The registration number and date name the document.
+    double GetNumberValue() override { return m_numReg; }
+    QString GetDocInfo() override;
     // Totals from the lines; stored lines with a number are applied, lines
     // with no blanks deleted.
     void BeforeSave() override;

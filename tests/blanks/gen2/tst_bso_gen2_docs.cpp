@@ -102,7 +102,15 @@ TEST_F(BsoGen2Docs, HoldersFollowPersonAndDepartmentAndDatRegFillsDatWire)
     doc->SetOrgTgtID(supplier->GetID());
     EXPECT_EQ(doc->Tgt(), supplier->Name());
     EXPECT_TRUE(doc->PdrTgtID().isNull());
-    EXPECT_EQ(QString::fromLatin1(TpdBSODocMoveNew::Class().MetaObject()->className()), "TpdBSODocMoveNew");
+    doc->SetNumReg(12);
+    doc->Save();
+    EXPECT_EQ(doc->GetDocInfo(), QStringLiteral("№ 12 от ") + DateToStr(Day(3)));
+    EXPECT_EQ(doc->GetNumberValue(), 12);
+    auto loaded = MakeOwned(New<TpdBSODocNew>());
+    loaded->Load(doc->GetID());
+    EXPECT_EQ(loaded->DatWire(), Day(3));
+    EXPECT_EQ(loaded->MolSrcID(), keeper);
+    EXPECT_EQ(loaded->OrgTgtID(), supplier->GetID());
     EXPECT_EQ(TpdBSODocMoveNew::Class().GetClassCaption(), QStringLiteral("Перемещение БСО новое"));
     EXPECT_EQ(TpdBSODocOutNew::Class().GetClassCaption(), QStringLiteral("Выбытие БСО новое"));
     EXPECT_EQ(TpdBSODocNew::Class().GetClassCaption(), QStringLiteral("БСО новое"));
@@ -175,6 +183,14 @@ TEST_F(BsoGen2Docs, IssueCutsThePackAndFreesTheRest)
     AddLine(early, 160, 170);
     early->Save();
     EXPECT_EQ(Failure([&] { ApplyAll(early); }), QStringLiteral("Неправильный диапазон №№160 - 170"));
+    // A line without a series passes the check of any series, but the
+    // source pack must be of the line's own series.
+    auto *noSeries = NewGen2<TpdBSODocOutNew>(Day(6));
+    noSeries->SetMolSrcID(keeper);
+    AddLine(noSeries, 160, 170)->SetSeries(QString());
+    noSeries->Save();
+    EXPECT_EQ(Failure([&] { ApplyAll(noSeries); }), QStringLiteral("Пачка  160-170 не найдена"));
+    EXPECT_EQ(Packs(), (QStringList{"100-119", "120-129*", "130-149*", "150-199"}));
 }
 
 TEST_F(BsoGen2Docs, IssueFromTheStartLeavesOneRemainder)
@@ -184,6 +200,9 @@ TEST_F(BsoGen2Docs, IssueFromTheStartLeavesOneRemainder)
     EXPECT_EQ(Packs(), (QStringList{"100-129*", "130-199"}));
     Issue(170, 199);
     EXPECT_EQ(Packs(), (QStringList{"100-129*", "130-169", "170-199*"}));
+    // A document without a date looks at every date.
+    Issue(130, 139, TDateTime());
+    EXPECT_EQ(Packs(), (QStringList{"100-129*", "130-139*", "140-169", "170-199*"}));
 }
 
 TEST_F(BsoGen2Docs, MovementLeavesTheIssuedPackAndLinksATargetPack)
