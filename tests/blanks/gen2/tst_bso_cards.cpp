@@ -106,6 +106,12 @@ TEST_F(BsoCards, CardsAreRegisteredWithTheirNumbersAndNodes)
     EXPECT_TRUE(TFormBsoCardNew::GetRevision().endsWith(QStringLiteral("$Revision:1.1$")));
     for (const char *name : {"TFormBsoCard", "TFormBsoCardOrg", "TFormBsoCardPdr", "TFormBsoCardNew"})
         EXPECT_NE(FindFormClass(QString::fromLatin1(name)), nullptr) << name;
+    UnregisterBsoCards();
+    const bool gone =
+        !FindFormClass(QStringLiteral("TFormBsoCardNew")) && !FindFormClass(QStringLiteral("TFormBsoCard"));
+    RegisterBsoCards();
+    EXPECT_TRUE(gone);
+    EXPECT_NE(FindFormClass(QStringLiteral("TFormBsoCardNew")), nullptr);
     const QStringList nodes = {
         Scalar("select form from tree where num = 10003").toString(),
         Scalar("select form from tree where num = 10005").toString(),

@@ -338,6 +338,11 @@ TEST_F(BsoGen2Docs, ClosingThroughTheEngineAppliesEveryLine)
     EXPECT_TRUE(Packs().isEmpty());
     ASSERT_TRUE(receipt->Close());
     EXPECT_EQ(Packs(), (QStringList{"100-199", "300-349"}));
+    // Re-opened and closed again, the receipt keeps one pack per line.
+    receipt->Open();
+    EXPECT_EQ(receipt->ProcessStatusID(), FlowStatus::InWork);
+    ASSERT_TRUE(receipt->Close());
+    EXPECT_EQ(Packs(), (QStringList{"100-199", "300-349"}));
 
     // The issue closes through a document loaded as the base class.
     auto *issue = NewGen2<TpdBSODocOutNew>(Day(2), FlowStatus::InWork);
