@@ -51,15 +51,17 @@ TdmBSODocLine *LineMapper(TPDObject *object)
     return static_cast<TdmBSODocLine *>(object->GetSession()->GetDMObjectForClass(&TpdBSODocLine::Class()));
 }
 
-// Whether no line that takes blanks out (one owning no pack) covers the
-// range; such a range is about to leave and is not joined.
-bool NoLinesInRange(TPDObject *session, double start, double end)
+} // namespace
+
+bool NoLinesInRange(TFWObject *session, double start, double end)
 {
     auto lines = MakeOwned(ListBySQLFile<TpdFlowLineDatNumList>(
         session, TpdBSODocLine::Class(), QStringLiteral("CreateByStartEndNum"),
         {{QStringLiteral("StartNum"), BsoWhole(start)}, {QStringLiteral("EndNum"), BsoWhole(end)}}, true));
     return lines->GetCount() == 0;
 }
+
+namespace {
 
 TpdBSOObjNew *NewPack(TPDObject *session, TpdBSODocLine *line, double start, double end)
 {
@@ -613,15 +615,19 @@ void TpdBSODocNew::BeforeSave()
     SetPSum(0);
     SetPSumOld(0);
     TpdFlowLineDatNumList *lines = GetLines();
-    for (int i = lines->GetCount() - 1; i >= 0; --i) {
+    QList<int> empty;
+    for (int i = 0; i < lines->GetCount(); ++i) {
         auto *line = static_cast<TpdBSODocLine *>(lines->GetItem(i));
         line->BeforeSave();
         SetPCount(PCount() + line->PCount());
         SetPSum(PSum() + line->PCount() * line->Cost());
         SetPSumOld(PSumOld() + line->PCount() * line->CostOld());
         if (line->PCount() == 0)
-            lines->DeleteAt(i);
+            empty.prepend(i);
     }
+    // From the last, so the positions still hold.
+    for (int i : std::as_const(empty))
+        lines->DeleteAt(i);
 }
 
 void TpdBSODocNew::Delete()

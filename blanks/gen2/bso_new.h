@@ -29,6 +29,9 @@ QString BsoNewDateSQL(TDateTime date);
 QString NormalizeNumText(const QString &text);
 // Rounded to a whole number, halves away from zero.
 double BsoWhole(double value);
+// No line that takes blanks out (one owning no pack) covers start .. end:
+// such a free range is about to leave and is not joined to a neighbour.
+bool NoLinesInRange(TFWObject *session, double start, double end);
 
 class TpdBSOObjNew : public TPDObject
 {

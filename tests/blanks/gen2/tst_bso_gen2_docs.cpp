@@ -277,6 +277,41 @@ TEST_F(BsoGen2Docs, NarrowingAnIssueLineGivesTheRestBack)
     EXPECT_EQ(issue->PCount(), 10);
 }
 
+TEST_F(BsoGen2Docs, BeforeSaveTotalsTheLinesAndDropsEmptyOnes)
+{
+    auto *doc = NewGen2<TpdBSODocNew>(Day(1));
+    doc->SetMolTgtID(keeper);
+    AddLine(doc, 100, 109, 2)->SetCostOld(1.5);
+    doc->GetLines()->Append();
+    AddLine(doc, 200, 204, 3);
+    doc->Save();
+    doc->BeforeSave();
+    doc->Save();
+    EXPECT_EQ(doc->GetLines()->GetCount(), 2);
+    EXPECT_EQ(doc->PCount(), 15);
+    EXPECT_EQ(doc->PSum(), 35);
+    EXPECT_EQ(doc->PSumOld(), 15);
+    // The stored lines with numbers were applied.
+    EXPECT_EQ(Packs(), (QStringList{"100-109", "200-204"}));
+    session->Commit();
+    EXPECT_EQ(Scalar("select count(*) from bso_doc_line where doc_id = " + IDToStr(doc->GetID())).toInt(), 2);
+}
+
+TEST_F(BsoGen2Docs, OnlyLinesTakingBlanksOutKeepARangeFromJoining)
+{
+    Receive(100, 199);
+    session->Commit();
+    EXPECT_TRUE(NoLinesInRange(session, 100, 119));
+    auto *issue = NewGen2<TpdBSODocOutNew>(Day(5));
+    issue->SetMolSrcID(keeper);
+    AddLine(issue, 100, 119);
+    issue->Save();
+    session->Commit();
+    EXPECT_FALSE(NoLinesInRange(session, 100, 119));
+    EXPECT_FALSE(NoLinesInRange(session, 105, 110));
+    EXPECT_TRUE(NoLinesInRange(session, 115, 125));
+}
+
 TEST_F(BsoGen2Docs, PickingAPackTakesItsRangeAndIssuesIt)
 {
     Receive(100, 199);
