@@ -4,11 +4,14 @@
 #include "book_forms/bso_book_forms.h"
 #include "book_forms/bso_doc_type_forms.h"
 #include "book_forms/bso_const_form.h"
+#include "cards/bso_cards.h"
 #include "books/bso_books.h"
 #include "doc_forms/bso_in_forms.h"
 #include "doc_forms/bso_invoice_form.h"
 #include "doc_forms/bso_out_forms.h"
 #include "docs/bso_doc.h"
+#include "gen2/bso_new.h"
+#include "gen2_forms/bso_new_print.h"
 #include "packs/bso_obj.h"
 
 void RegisterBlanksModule()
@@ -17,12 +20,15 @@ void RegisterBlanksModule()
     RegisterBlankBooks();
     RegisterBlankPacks();
     RegisterBlankDocs();
+    RegisterBlankGen2();
     RegisterBlankBookForms();
     RegisterBsoConstForm();
     RegisterBsoDocTypeForms();
     RegisterBsoInForms();
     RegisterBsoInvoiceForm();
     RegisterBsoOutForms();
+    RegisterBsoCards();
+    RegisterBsoNewPrintForm();
 }
 
 void UnregisterBlanksForms()
@@ -32,4 +38,5 @@ void UnregisterBlanksForms()
     UnregisterBsoDocTypeForms();
     UnregisterBsoInForms();
     UnregisterBsoOutForms();
+    UnregisterBsoCards();
 }
