@@ -7,6 +7,7 @@
 #include "fin_forms_fixture.h"
 
 #include "fiscal/fin_fiscal.h"
+#include "receipts/fin_check.h"
 #include "fw_services.h"
 #include "fwobject.h"
 #include "shell_session.h"
@@ -46,6 +47,20 @@ protected:
     {
         Register()->InitRegisterRests();
         session->Commit();
+    }
+
+    // A receipt in a shift of the register, committed: operations name
+    // their receipt by a foreign key.
+    std::pair<TObjectID, TObjectID> NewShiftAndReceipt()
+    {
+        auto shift = MakeOwned(New<TpdFinCheckReport>());
+        shift->SetFrNum(Frn);
+        shift->Save();
+        auto check = MakeOwned(New<TpdFinCheck>());
+        check->SetFinCheckReportId(shift->GetID());
+        check->Save();
+        session->Commit();
+        return {shift->GetID(), check->GetID()};
     }
 
     double Rest(const QString &currency)
@@ -116,7 +131,8 @@ TEST_F(RegisterBooks, ClosedCheckBooksItsOperationAndRest)
     client->OpenDocument(name, QStringLiteral("Shablon.txt"), QStringLiteral("Shablon1.txt"), 1);
     EXPECT_EQ(client->GetRestSection(), 2);
     client->AddItem(client->GetRestSection(), 1, 100, 3, QStringLiteral("1"), QStringLiteral("Услуга 7"), QString());
-    client->CloseCheck(false, 100, TObjectID::fromInt(55), TObjectID::fromInt(77));
+    const auto [shift, receipt] = NewShiftAndReceipt();
+    client->CloseCheck(false, 100, shift, receipt);
     EXPECT_EQ(server.Received().toHex(' '),
               (Login(QStringLiteral("1111"), 2, name) + I(8) + I(1) + I(0) + L(QStringLiteral("Shablon.txt")) +
                L(QStringLiteral("Shablon1.txt")) + I(9) + I(2) + I(1) + L(QStringLiteral("100")) +
@@ -128,8 +144,8 @@ TEST_F(RegisterBooks, ClosedCheckBooksItsOperationAndRest)
     EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"),
                    QStringLiteral("register_num = '%1' and currency_kod = 'USD' and psumm = 100 and psumm_nde = 300 "
                                   "and course = 3 and num_check = 41 and type_oper = 1 and type_opl = 2 and ftype = 0 "
-                                  "and report_id = 55 and fin_check_id = 77 and fr_dat = '2026-03-14 10:00:00'")
-                       .arg(Frn)),
+                                  "and report_id = %2 and fin_check_id = %3 and fr_dat = '2026-03-14 10:00:00'")
+                       .arg(Frn, IDToStr(shift), IDToStr(receipt))),
               1);
     EXPECT_DOUBLE_EQ(Rest(QStringLiteral("USD")), 100);
 }
@@ -323,10 +339,11 @@ TEST_F(RegisterBooks, CheckCopyPrintsTheEarlierDate)
     auto client = Register();
     client->CurrencyKod = QStringLiteral("USD");
     client->FrDat = QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6));
-    client->RecordCheckOperation(100, 1, TObjectID(), TObjectID::fromInt(77));
+    const TObjectID receipt = NewShiftAndReceipt().second;
+    client->RecordCheckOperation(100, 1, TObjectID(), receipt);
     for (qint32 command : {21, 2, 3, 7})
         server.Script(command, Reply{Ok()});
-    client->CloseCheck(true, 100, TObjectID(), TObjectID::fromInt(77));
+    client->CloseCheck(true, 100, TObjectID(), receipt);
     EXPECT_EQ(server.Received().toHex(' '), (I(21) + L(QStringLiteral("100")) + L(QStringLiteral("0")) +
                                              L(QStringLiteral("0")) + L(QStringLiteral("0")) + L(QStringLiteral("0")) +
                                              I(2) + L(QStringLiteral("03/02/2026 04:05:06 КОПИЯ ЧЕКА")) + I(3) + I(7))
