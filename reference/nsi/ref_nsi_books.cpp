@@ -37,7 +37,8 @@ QString NsiTableScript(const QString &table, const QString &key, const QString &
                           "  condition_id NUMERIC(18,0),\n  link_id NUMERIC(18,0),")
                .arg(table, key)
                .arg(ownerSize)
-               .arg(kodSize)
-           + columns + QStringLiteral(",\n  PRIMARY KEY (%1));\nALTER TABLE %2 ADD FOREIGN KEY (link_id) REFERENCES %2;\n")
-                           .arg(key, table);
+               .arg(kodSize) +
+           columns +
+           QStringLiteral(",\n  PRIMARY KEY (%1));\nALTER TABLE %2 ADD FOREIGN KEY (link_id) REFERENCES %2;\n")
+               .arg(key, table);
 }
