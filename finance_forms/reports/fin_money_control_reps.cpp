@@ -4,6 +4,7 @@
 #include "form_dialogs.h"
 #include "fw_errors.h"
 #include "grid/grid_view.h"
+#include "list/list_grid_fields.h"
 #include "dataset/pd_list_dataset.h"
 #include "money/fin_money_control.h"
 #include "moneyold/fin_money_old.h"
@@ -199,10 +200,13 @@ TFormFinRepMoneyControl::TFormFinRepMoneyControl(QWidget *owner) : TFormBaseRepo
     SetTitle(DefaultTitle);
 
     const QString operation = QStringLiteral("Описание операции");
-    for (const auto &[field, caption] : {std::pair{"DocType", "Тип документа"}, std::pair{"OrgID", "Организация"},
+    // The counterparty and the currency show their names, not their keys.
+    DeclareListFields(Dataset(), &TpdMoneyControl::staticMetaObject,
+                      {QStringLiteral("Org.Name"), QStringLiteral("Currency.Kod")});
+    for (const auto &[field, caption] : {std::pair{"DocType", "Тип документа"}, std::pair{"Org.Name", "Организация"},
                                          std::pair{"ContractInfo", "Договор"}, std::pair{"DatInvoice", "Дата счёта"},
                                          std::pair{"DatOpl", "Дата оплаты"}, std::pair{"NumDoc", "Номер"},
-                                         std::pair{"CurrencyId", "Валюта"}, std::pair{"PsumAccount", "Сумма"}})
+                                         std::pair{"Currency.Kod", "Валюта"}, std::pair{"PsumAccount", "Сумма"}})
         AddColumn(operation, QString::fromLatin1(field), QString::fromUtf8(caption));
     AddColumn(QStringLiteral("Сумма оплаты"), QStringLiteral("PsumOpl"), QStringLiteral("Сумма оплаты"));
     AddColumn(QStringLiteral("Сумма по проформе"), QStringLiteral("PsumProfOst"), QStringLiteral("Сумма по проформе"));

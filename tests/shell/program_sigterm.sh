@@ -14,11 +14,15 @@ export FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$work/tmp"
 mkdir -p "$HOME" "$FIREBIRD_LOCK" "$FIREBIRD_TMP"
 "$program" > "$work/out.log" 2>&1 &
 pid=$!
-for _ in $(seq 1 200); do
-    [ -f "$KORVEL_DATABASE" ] && break
+# The new database is filled under a temporary name and renamed when done:
+# either file means the engine is loaded. Filling takes a while on a loaded
+# machine, so the wait is long; it ends as soon as a file is there.
+started() { [ -f "$KORVEL_DATABASE" ] || [ -f "$KORVEL_DATABASE.creating" ]; }
+for _ in $(seq 1 1200); do
+    started && break
     sleep 0.1
 done
-[ -f "$KORVEL_DATABASE" ] || { echo "no database was created"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
+started || { echo "no database was created"; kill -9 "$pid"; cat "$work/out.log"; exit 1; }
 kill -TERM "$pid"
 # Filling the database may take a while on a loaded machine.
 for _ in $(seq 1 1200); do

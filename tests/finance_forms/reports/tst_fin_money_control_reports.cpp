@@ -109,6 +109,13 @@ TEST_F(FinBalanceForms, MoneyControlTableListsTheRecordsOfItsSettings)
     form->OnlyOpenBox()->setChecked(true);
     form->BuildReportList();
     EXPECT_EQ(RecordIds(form->ReportList.get()), (QList<qint64>{1, 2})) << "every open one";
+    // The grid names the counterparty and the currency of each record.
+    form->Dataset()->SetPDList(form->ReportList.get());
+    form->Dataset()->Open();
+    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Org.Name"))->AsString(), QStringLiteral("АЛЬФА"));
+    EXPECT_EQ(form->Dataset()->FieldByName(QStringLiteral("Currency.Kod"))->AsString(), QStringLiteral("BYN"));
+    form->Dataset()->Close();
+    form->Dataset()->SetPDList(nullptr);
 
     SetReportDate(form->DatBegEdit(), Day(2026, 3, 1));
     SetReportDate(form->DatEndEdit(), Day(2026, 3, 31));
