@@ -650,7 +650,9 @@ void TFormActSverkiCard::ReopenLines()
     TpdActSverkiDoc *act = Act();
     if (!act)
         return;
-    m_payments->SetList(act->LinesVyp());
+    // Payments shown from their list definition are reloaded by the card that uses it.
+    if (!m_payments->OnListDefinition())
+        m_payments->SetList(act->LinesVyp());
     m_manual->SetList(act->LinesManual());
     m_wires->SetList(act->LinesWire());
     m_oborot->SetList(act->LinesOborot());

@@ -28,6 +28,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -437,8 +438,23 @@ TEST_F(RegisterWindow, CorrectionsBookIntoTheRests)
     EXPECT_DOUBLE_EQ(Rest("USD"), 112.5);
     EXPECT_DOUBLE_EQ(Rest("USD", "psumm_nde"), 337.5);
 
-    // The edit counts the new amount once.
+    // A printed operation is not edited by hand: no dialog opens.
     form->OperationsListClick();
+    const QString printed =
+        Scalar(QStringLiteral("select fiscal_operations_id from fiscal_operations where ftype = 0")).toString();
+    ASSERT_TRUE(form->ListController().LocateID(printed));
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&dialogShown] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            modal->hide();
+        }
+    });
+    form->RunAction(TFormBaseCxGrid::TListAction::Edit, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+
+    // The edit counts the new amount once.
     const QString id =
         Scalar(QStringLiteral("select fiscal_operations_id from fiscal_operations where ftype = 1")).toString();
     ASSERT_TRUE(form->ListController().LocateID(id));
