@@ -1,10 +1,12 @@
 #include "cashdesk_module.h"
 
 #include "cashdesk_schema.h"
+#include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
 
 void RegisterCashdeskModule()
 {
     RegisterCashdeskSchema();
     RegisterSalesRegisterForms();
+    RegisterFiscalOperationsDlg();
 }

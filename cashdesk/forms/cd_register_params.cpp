@@ -1,11 +1,13 @@
 #include "forms/cd_register_params.h"
 
+#include "forms/cd_fiscal_operation_dlg.h"
 #include "fiscal/fin_fiscal.h"
 #include "form_progress.h"
 #include "form_registry.h"
 #include "fw_dm.h"
 #include "fw_errors.h"
 #include "fw_pdlist.h"
+#include "fw_ptr.h"
 #include "list/list_services.h"
 #include "register/cd_register_settings.h"
 #include "register/cd_sales_register.h"
@@ -102,16 +104,31 @@ TFormBaseSalesRegisterParams::TFormBaseSalesRegisterParams(QWidget *owner) : TFo
     ListController().SetObjectClass(&TpdFiscalOperations::Class());
     ListController().SetListClass(&TpdFiscalOperationsList::Class());
     setWindowTitle(Caption);
-    // Only correction records are changed or removed by hand.
-    const TListActionHandler edit = ActionHandler(TListAction::Edit);
-    SetActionHandler(TListAction::Edit, [this, edit](QObject *sender) {
-        if (edit && CurrentIsCorrection())
-            edit(sender);
+    // Records are entered and viewed through the correction dialog; only
+    // correction records are changed or removed by hand.
+    SetActionHandler(TListAction::Insert, [this](QObject *) { OpenCorrection(emAdd, QVariant()); });
+    SetActionHandler(TListAction::Edit, [this](QObject *) {
+        if (CurrentIsCorrection())
+            OpenCorrection(emEdit, QVariant());
     });
+    SetActionHandler(TListAction::Form, [this](QObject *) { OpenCorrection(emView, QVariant()); });
     const TListActionHandler remove = ActionHandler(TListAction::Delete);
     SetActionHandler(TListAction::Delete, [this, remove](QObject *sender) {
-        if (remove && CurrentIsCorrection())
-            remove(sender);
+        if (!remove || !CurrentIsCorrection())
+            return;
+        // A removed correction leaves the rest it was booked in, in the
+        // deletion's own transaction.
+        const auto *current = dynamic_cast<TpdFiscalOperations *>(ListController().CurrentObject());
+        TFWPtr<TpdFiscalOperations> removed(TPDObject::CreateById<TpdFiscalOperations>(GetSession(), current->GetID()));
+        remove(sender);
+        TFWPtr<TpdFiscalOperations> left(TFWObject::Create<TpdFiscalOperations>(GetSession()));
+        try {
+            left->Load(removed->GetID());
+        } catch (const Exception &) {
+            left->Clear();
+        }
+        if (left->GetID() != removed->GetID())
+            TFormBaseSalesRegister(GetSession()).UnbookFromRest(*removed);
     });
     BuildControls();
 }
@@ -216,7 +233,9 @@ void TFormBaseSalesRegisterParams::BuildControls()
              {{QStringLiteral("Дата/время"), QStringLiteral("Дата и время ФР"), [this] { DateTimeClick(); }}});
     addGroup(QStringLiteral("Документы"),
              {{QStringLiteral("Список операций"), QStringLiteral("Просмотр списка фискальных операций"),
-               [this] { OperationsListClick(); }}});
+               [this] { OperationsListClick(); }},
+              {QStringLiteral("Корректировка"), QStringLiteral("Добавление записи корректировки"),
+               [this] { CorrectionClick(); }}});
     side->addStretch(1);
     top->addWidget(m_sideBar);
     paramsLayout->addLayout(top, 1);
@@ -444,6 +463,34 @@ void TFormBaseSalesRegisterParams::OperationsListClick()
     else
         ListController().SetLikeFilter(QStringLiteral(" register_num = :FR_REGISTER_NUM "),
                                        {{QStringLiteral("FR_REGISTER_NUM"), RegisterNum}});
+    RunAction(TListAction::Refresh, this);
+}
+
+void TFormBaseSalesRegisterParams::CorrectionClick()
+{
+    RefreshStatus();
+    OpenCorrection(emAdd, QVariantList{RegisterNum, IncAmount1, IncAmount2, DbIncAmount1, DbIncAmount2});
+}
+
+void TFormBaseSalesRegisterParams::OpenCorrection(int mode, const QVariant &passed)
+{
+    TDMSession *session = GetSession();
+    TFWPtr<TpdFiscalOperations> created;
+    TpdFiscalOperations *operation = nullptr;
+    if (mode == emAdd) {
+        created.reset(TFWObject::Create<TpdFiscalOperations>(session));
+        operation = created.get();
+    } else {
+        operation = dynamic_cast<TpdFiscalOperations *>(ListController().CurrentObject());
+    }
+    if (!operation)
+        return;
+    // The dialog saves in the open transaction: kept on OK, undone otherwise.
+    TTransactionGuard transaction(session);
+    const int result = ShowEditDialogInSession(TFormFiscalOperationsDlg::Class(), operation, mode, session, passed);
+    if (result != erSaved)
+        return;
+    transaction.Commit();
     RunAction(TListAction::Refresh, this);
 }
 

@@ -49,6 +49,9 @@ public:
     void ReportClick(int kind);
     void DateTimeClick();
     void OperationsListClick();
+    // "Корректировка": the status read anew, then a new correction record
+    // beside the register's and the database's counters.
+    void CorrectionClick();
     void btScsModeClick();
     void btDBModeClick();
     // Reads the register anew; the rows stay when the ping or the status fails.
@@ -89,6 +92,9 @@ private:
     void StorePort();
     // The current row is a correction record (record type 1).
     bool CurrentIsCorrection() const;
+    // The correction dialog in the mode (add, edit, view) with the values
+    // passed; committed when it saves, rolled back otherwise.
+    void OpenCorrection(int mode, const QVariant &passed);
     // Runs a set-up step after the ping; the notice and refresh on success.
     void RunModeStep(const std::function<void(TFormBaseSalesRegister &)> &step);
 

@@ -491,6 +491,38 @@ void TFormBaseSalesRegister::RecordFiscalOperation(int recordType, double amount
     transaction.Commit();
 }
 
+void TFormBaseSalesRegister::UnbookFromRest(const TpdFiscalOperations &operation)
+{
+    if (operation.FiscalRestID().isNull())
+        return;
+    TFWPtr<TpdFiscalRest> rest(TPDObject::CreateById<TpdFiscalRest>(m_session, operation.FiscalRestID()));
+    if (rest->GetID() != operation.FiscalRestID())
+        return;
+    rest->SetPSumm(rest->PSumm() - operation.PSumm());
+    rest->SetPSummNde(rest->PSummNde() - operation.PSummNde());
+    rest->Save();
+}
+
+void TFormBaseSalesRegister::BookCorrection(TpdFiscalOperations &operation, bool stored)
+{
+    TFWPtr<TpdFiscalRestList> rests(Rests(m_session, QStringLiteral("CreateByRegisterNumCur"),
+                                          {{QStringLiteral("RegisterNum"), operation.RegisterNum()},
+                                           {QStringLiteral("Cur"), RestCurrencyCode(operation.CurrencyKod())}}));
+    if (rests->GetCount() == 0)
+        throw Exception(NotSetUpText(operation.RegisterNum(), operation.CurrencyKod(), false));
+    if (stored && operation.HasID()) {
+        TFWPtr<TpdFiscalOperations> before(TPDObject::CreateById<TpdFiscalOperations>(m_session, operation.GetID()));
+        UnbookFromRest(*before);
+    }
+    // Read again: the rest may be the one the stored amounts just left.
+    TpdFiscalRest *rest = rests->Item(0);
+    rest->Load(rest->GetID());
+    rest->SetPSumm(rest->PSumm() + operation.PSumm());
+    rest->SetPSummNde(rest->PSummNde() + operation.PSummNde());
+    rest->Save();
+    operation.SetFiscalRestID(rest->GetID());
+}
+
 void TFormBaseSalesRegister::RecordCheckOperation(double amount, double rate, TObjectID reportId, TObjectID checkId)
 {
     CheckIntegerSum(amount);

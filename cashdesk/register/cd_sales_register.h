@@ -24,6 +24,7 @@
 #include <memory>
 
 class TDMSession;
+class TpdFiscalOperations;
 class TFiscalConnection;
 
 // The register's status table (command 18).
@@ -156,6 +157,15 @@ public:
     bool CheckDBMode();
     void InitRegisterRests();
     void MakeFiscal();
+    // Books a correction entered by hand (record type 1) into the rest of its
+    // register and currency: the amounts of a stored correction (stored set)
+    // leave the rest they were booked in first, so an edited one counts once. No
+    // rest for the register and currency stops before anything is stored.
+    // Works in the client's session and leaves the commit to the caller.
+    void BookCorrection(TpdFiscalOperations &operation, bool stored);
+    // Takes a stored operation's amounts back out of the rest it was booked
+    // in (a correction being removed); nothing when it names no rest.
+    void UnbookFromRest(const TpdFiscalOperations &operation);
 
     // The code the rests keep for a currency code: the national currency's
     // rest is kept under NationalRestCode.

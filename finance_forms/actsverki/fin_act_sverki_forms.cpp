@@ -12,6 +12,7 @@
 #include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "lang_texts.h"
+#include "list_settings.h"
 #include "list/list_services.h"
 #include "moneycards/fin_money_card_parts.h"
 #include "moneydoc/fin_money_columns.h"
@@ -19,6 +20,7 @@
 #include "money/fin_money_control.h"
 #include "org/ref_org.h"
 #include "reference_pickers.h"
+#include "script/shared_data.h"
 #include "settings/fin_settings.h"
 #include "shell_states.h"
 #include "shell_session.h"
@@ -28,6 +30,7 @@
 #include "sql/sql_query.h"
 
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -85,10 +88,20 @@ void RunLineScript(TDMSession *session, const QString &name, const QVariantMap &
     OpenClassSQLFile(session, &TpdActSverkiLine::Class(), nullptr, values, names, name, &params);
 }
 
+TActDocumentViewHook &ViewHook()
+{
+    static TActDocumentViewHook hook;
+    return hook;
+}
+
 void OpenInView(TDMSession *session, TObjectID docId, TObjectID processId)
 {
     if (docId.isNull() || processId.isNull())
         return;
+    if (ViewHook()) {
+        ViewHook()(docId, processId);
+        return;
+    }
     TProcOperationsDoc operation(TListGeneration::CxGrid());
     operation.Session = session;
     operation.Kind = pkView;
@@ -96,6 +109,16 @@ void OpenInView(TDMSession *session, TObjectID docId, TObjectID processId)
     operation.DocumentID = docId;
     operation.ProcessInID = processId;
     operation.Run();
+}
+
+// The document of the current row of a list definition's rows, by its
+// DOC_ID and FLOW_PROCESS_IN_ID; nothing on no rows.
+void OpenRowInView(TDMSession *session, TDataSet *rows)
+{
+    if (!rows || !rows->Active() || rows->IsEmpty())
+        return;
+    OpenInView(session, IDFromValue(rows->FieldByName(QStringLiteral("DOC_ID"))->AsVariant()),
+               IDFromValue(rows->FieldByName(QStringLiteral("FLOW_PROCESS_IN_ID"))->AsVariant()));
 }
 
 TqrbDBButtonEdit *NewBookEdit(QWidget *panel, TDataSet *head, const QString &name, const QString &shown,
@@ -177,6 +200,13 @@ TFrameFinActSverkiLine::TFrameFinActSverkiLine(QWidget *owner) : TFrameBasecxGri
     });
     HookNewRows(
         Dataset(), [this] { return Act; }, [this] { InitNewLine(); });
+    // Off its list definition the frame shows a list of the act: read again.
+    SetHandler(QStringLiteral("aRefresh"), [this] {
+        if (OnListDefinition())
+            RefreshExecute();
+        else if (Dataset()->PDList())
+            ReopenAtCurrent();
+    });
 }
 
 const TPDClass *TFrameFinActSverkiLine::GetPDObjectClass() const
@@ -193,8 +223,27 @@ void TFrameFinActSverkiLine::InitNewLine()
     line->SetOrgId(Act->OrgId());
 }
 
+bool TFrameFinActSverkiLine::OnListDefinition() const
+{
+    return SqlMode && SettingsLoaded() && !FirstLoad;
+}
+
+void TFrameFinActSverkiLine::ShowActRows(const QString &folder, TObjectID actId)
+{
+    LoadSettings(folder);
+    const QString layout = folder + QLatin1Char('/') + ClassName() + QStringLiteral(".grid");
+    if (!m_layoutLoaded && !folder.isEmpty() && QFileInfo::exists(layout))
+        Grid()->LoadLayoutFile(layout);
+    m_layoutLoaded = true;
+    Reload(IDToStr(actId));
+}
+
 void TFrameFinActSverkiLine::ViewDocument()
 {
+    if (OnListDefinition()) {
+        OpenRowInView(Session(), DataSet());
+        return;
+    }
     auto *line = dynamic_cast<TpdActSverkiLine *>(CurrentObject());
     if (!line)
         return;
@@ -351,7 +400,8 @@ TFormActSverkiCard::TFormActSverkiCard(QWidget *owner) : TFormFlowCxDocNumDatDlg
         ShowDetails();
     });
     connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
-        if (Grid()->Column(column).FieldName == QLatin1String("NumDoc"))
+        const QString field = Grid()->Column(column).FieldName;
+        if (field == QLatin1String("NumDoc") || field == QLatin1String("NUM_DOC"))
             Guarded([this] { PickDebt(); });
     });
 }
@@ -600,7 +650,9 @@ void TFormActSverkiCard::ReopenLines()
     TpdActSverkiDoc *act = Act();
     if (!act)
         return;
-    m_payments->SetList(act->LinesVyp());
+    // Payments shown from their list definition are reloaded by the card that uses it.
+    if (!m_payments->OnListDefinition())
+        m_payments->SetList(act->LinesVyp());
     m_manual->SetList(act->LinesManual());
     m_wires->SetList(act->LinesWire());
     m_oborot->SetList(act->LinesOborot());
@@ -671,8 +723,7 @@ void TFormActSverkiCard::ReloadDetails()
 
 void TFormActSverkiCard::ShowDetails()
 {
-    TPDListDataset *lines = ListController().Dataset();
-    auto *line = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    TpdActSverkiLine *line = CurrentLine();
     QList<QVariantList> shown;
     if (line && !line->MoneyControlId().isNull()) {
         const TObjectID debt = line->MoneyControlId();
@@ -726,7 +777,7 @@ void TFormActSverkiCard::PickDebt()
 {
     TpdActSverkiDoc *act = Act();
     TPDListDataset *lines = ListController().Dataset();
-    auto *line = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    TpdActSverkiLine *line = CurrentLine();
     if (!act || !line || GetEditMode() == emView)
         return;
     TSelectParams params;
@@ -741,12 +792,21 @@ void TFormActSverkiCard::PickDebt()
         params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0) : params.KeyValue);
     if (picked.isNull())
         return;
-    if (lines->State() == TDataSetState::Browse)
+    // Rows of the card's list definition are no dataset to post: the line
+    // is stored at once and the act shown again.
+    const bool rowsOfQuery = ListController().GridDataSet() != lines;
+    if (!rowsOfQuery && lines->State() == TDataSetState::Browse)
         lines->Edit();
     line->SetMoneyControlId(picked);
     // The turnovers are kept per contract currency: the debt's.
     if (line->CurrencyDogId().isNull())
         line->SetCurrencyDogId(line->MoneyControl()->CurrencyId());
+    if (rowsOfQuery) {
+        line->Save();
+        MarkModified();
+        ShowAct();
+        AccountLinesChanged();
+    }
 }
 
 QVariantList TFormActSverkiCard::DebtFilter()
@@ -756,10 +816,15 @@ QVariantList TFormActSverkiCard::DebtFilter()
             IdNumber(act->GetID())};
 }
 
-void TFormActSverkiCard::ViewAccountDocument()
+TpdActSverkiLine *TFormActSverkiCard::CurrentLine() const
 {
     TPDListDataset *lines = ListController().Dataset();
-    auto *line = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+    return lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
+}
+
+void TFormActSverkiCard::ViewAccountDocument()
+{
+    TpdActSverkiLine *line = CurrentLine();
     if (!line || line->MoneyControlId().isNull())
         return;
     TpdMoneyControl *debt = line->MoneyControl();
@@ -1060,27 +1125,62 @@ void TFormActSverkiDlg2::AddDebts()
     act->RecalcOborot(false);
     ShowAct();
     if (!last.isNull())
-        ListController().Dataset()->Locate(QStringLiteral("ID"), IdNumber(last));
+        ListController().LocateID(IdNumber(last));
 }
 
 void TFormActSverkiDlg2::DeleteLine()
 {
-    TPDListDataset *lines = ListController().Dataset();
-    auto *current = lines->Active() ? dynamic_cast<TpdActSverkiLine *>(lines->GetCurrentObject()) : nullptr;
-    if (!current || !current->HasID() || GetEditMode() == emView)
+    const TObjectID id = IDFromValue(ListController().CurrentID());
+    if (id.isNull() || GetEditMode() == emView)
         return;
     if (FormAsk(QStringLiteral("Подтверждение"), QStringLiteral("Удалить?"), TMsgKind::Confirmation, mbYes | mbNo) !=
         mrYes)
         return;
-    // The stored line itself, whatever the grid shows of it.
-    TFWPtr<TpdActSverkiLine> line(TPDObject::CreateById<TpdActSverkiLine>(GetSession(), current->GetID()));
-    if (line->HasID())
+    // The stored line itself, loaded by the row's ID, and its copy in the
+    // act's list of account lines.
+    TFWPtr<TpdActSverkiLine> line(TPDObject::CreateById<TpdActSverkiLine>(GetSession(), id));
+    if (line->GetID() == id)
         line->Delete();
-    lines->Close();
-    current->Free();
+    ListController().Dataset()->Close();
+    if (TpdActSverkiLine *listed = CurrentLine())
+        listed->Free();
     MarkModified();
     ShowAct();
     AccountLinesChanged();
+}
+
+TpdActSverkiLine *TFormActSverkiDlg2::CurrentLine() const
+{
+    TDataSet *rows = ListController().GridDataSet();
+    if (rows == ListController().Dataset())
+        return TFormActSverkiCard::CurrentLine();
+    TpdActSverkiDoc *act = Act();
+    const TObjectID id = IDFromValue(ListController().CurrentID());
+    if (!act || id.isNull())
+        return nullptr;
+    TPDList *lines = act->AccountLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        if (lines->GetItem(i)->GetID() == id)
+            return static_cast<TpdActSverkiLine *>(lines->GetItem(i));
+    return nullptr;
+}
+
+QString TFormActSverkiDlg2::PaymentSettingsFolder()
+{
+    // Without the forms' folder there is no per-user folder to read.
+    if (FormFolder.isEmpty())
+        return QString();
+    return GetGridLayoutFileName(QString::fromLatin1(staticMetaObject.className())) +
+           QStringLiteral("/TFrameFinActSverkiLine");
+}
+
+void TFormActSverkiDlg2::ReopenLines()
+{
+    TFormActSverkiCard::ReopenLines();
+    // The payments come from the frame's list definition when it has one.
+    TpdActSverkiDoc *act = Act();
+    if (act && PaymentFrame()->SqlMode)
+        PaymentFrame()->ShowActRows(PaymentSettingsFolder(), act->GetID());
 }
 
 void TFormActSverkiDlg2::PickParent()
@@ -1121,10 +1221,16 @@ void TFormActSverkiDlg2::ClearParent()
 
 void TFormActSverkiDlg2::ViewRowDocument()
 {
-    if (ActiveTab() == TabPayments)
+    if (ActiveTab() == TabPayments) {
         PaymentFrame()->ViewDocument();
-    else
+        return;
+    }
+    TDataSet *rows = ListController().GridDataSet();
+    if (rows == ListController().Dataset()) {
         ViewAccountDocument();
+        return;
+    }
+    OpenRowInView(GetSession(), rows);
 }
 
 bool TFormActSverkiDlg2::eventFilter(QObject *watched, QEvent *event)
@@ -1137,6 +1243,11 @@ bool TFormActSverkiDlg2::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TFormActSverkiCard::eventFilter(watched, event);
+}
+
+void SetActDocumentViewHook(TActDocumentViewHook hook)
+{
+    ViewHook() = std::move(hook);
 }
 
 void RegisterActSverkiForms()

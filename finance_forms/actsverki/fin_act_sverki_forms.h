@@ -8,12 +8,15 @@
 #include "journal/flow_card.h"
 #include "journal/flow_journal.h"
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TGridView;
 class TMemDataset;
 class TpdActSverkiDoc;
+class TpdActSverkiLine;
 class TqrbDBButtonEdit;
 class TqrbDBLookupEdit;
 
@@ -28,10 +31,20 @@ public:
 
     // The act whose lines are shown (not owned).
     TpdActSverkiDoc *Act = nullptr;
-    // Opens the money document or the accounting certificate of the current line.
+    // Opens the document of the current line: on the frame's list definition
+    // the row's DOC_ID in its FLOW_PROCESS_IN_ID, else the money document or
+    // the accounting certificate of the line.
     void ViewDocument();
+    // The rows come from the frame's list definition (its settings loaded
+    // and a filter value given), not from a list of the act.
+    bool OnListDefinition() const;
+    // Column settings from the folder, then the rows of the act anew.
+    void ShowActRows(const QString &folder, TObjectID actId);
     // A new row belongs to the act and its counterparty.
     void InitNewLine();
+
+private:
+    bool m_layoutLoaded = false;
 };
 
 class TFrameFinActSverkiOborot : public TFrameBasecxGrid
@@ -115,6 +128,9 @@ public:
     virtual void AfterAccountLinesChanged() {}
     // The debt's account document of the current account line, in view mode.
     void ViewAccountDocument();
+    // The account line the grid stands on (an object of the act's list);
+    // null when none.
+    virtual TpdActSverkiLine *CurrentLine() const;
     // Opens a document of a process in view mode through the operations controller.
     void ViewDocument(TObjectID docId, TObjectID processId);
 
@@ -241,8 +257,13 @@ public:
     void PickParent();
     // Delete or Backspace in the parent edit.
     void ClearParent();
-    // "Просмотр" on "Операции" or "Платежи".
+    // "Просмотр" on "Операции" or "Платежи": the document of the grid's
+    // current row by its DOC_ID and FLOW_PROCESS_IN_ID.
     void ViewRowDocument();
+    void ReopenLines() override;
+    TpdActSverkiLine *CurrentLine() const override;
+    // The per-user folder the payment frame keeps its column settings in.
+    static QString PaymentSettingsFolder();
 
     QPushButton *LoadButton() const { return m_load; }
     QPushButton *TurnoverButton() const { return m_turnover; }
@@ -262,6 +283,12 @@ private:
     QPushButton *m_opening = nullptr;
     QLineEdit *m_parent = nullptr;
 };
+
+// Where the cards' "Просмотр" sends a document and its business process:
+// the operations controller opens it in view mode unless a hook (tests) is
+// set; an empty hook restores that.
+using TActDocumentViewHook = std::function<void(TObjectID docId, TObjectID processId)>;
+void SetActDocumentViewHook(TActDocumentViewHook hook);
 
 // The journal, the cards and the frames; safe to call again.
 void RegisterActSverkiForms();

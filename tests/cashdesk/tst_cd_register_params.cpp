@@ -9,10 +9,12 @@
 
 #include "cashdesk_module.h"
 #include "fiscal/fin_fiscal.h"
+#include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
 #include "login/login_frame.h"
 #include "register/cd_server_control.h"
 #include "session/shell_state.h"
+#include "txt/fw_pd_txt.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +28,7 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -98,6 +101,61 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             rows << list->topLevelItem(i)->text(0) + QLatin1Char('=') + list->topLevelItem(i)->text(1);
         return rows;
+    }
+
+    // The five rests of the fake's register, USD with 100 in it, and one
+    // printed operation so that a payment slot is offered.
+    void SetUpRests()
+    {
+        int section = 0;
+        for (const char *code : {"BYR", "USD", "EUR", "RUB", "GBP"}) {
+            TFWPtr<TpdFiscalRest> rest(New<TpdFiscalRest>());
+            rest->SetRegisterNum(QStringLiteral("FAKE-0001"));
+            rest->SetCurrencyKod(QString::fromLatin1(code));
+            rest->SetSection(++section);
+            if (section == 2) {
+                rest->SetPSumm(100);
+                rest->SetPSummNde(300);
+            }
+            rest->Save();
+            if (section == 2) {
+                TFWPtr<TpdFiscalOperations> printed(New<TpdFiscalOperations>());
+                printed->SetRegisterNum(QStringLiteral("FAKE-0001"));
+                printed->SetCurrencyKod(QStringLiteral("USD"));
+                printed->SetTypeOpl(1);
+                printed->SetFiscalRestID(rest->GetID());
+                printed->Save();
+            }
+        }
+        session->Commit();
+        Direct(QStringLiteral("insert into currency_kurs (id, dat, currency_id, kurs, koef, kurs_type_kod) values "
+                              "(9001, '2020-01-01', -840, 3.0, 1, 2)"));
+    }
+
+    double Rest(const char *code, const char *column = "psumm")
+    {
+        return Scalar(QStringLiteral("select %1 from fiscal_rest where register_num = 'FAKE-0001' and "
+                                     "currency_kod = '%2'")
+                          .arg(QString::fromLatin1(column), QString::fromLatin1(code)))
+            .toDouble();
+    }
+
+    // Runs the correction dialog that open opens; act fills it and closes it.
+    void InDialog(const std::function<void(TFormFiscalOperationsDlg *)> &act, const std::function<void()> &open)
+    {
+        RunWithModal<TFormFiscalOperationsDlg, int>(
+            [&](TFormFiscalOperationsDlg *dialog) {
+                act(dialog);
+                // Left open: closed without keeping the changes.
+                if (dialog->isVisible()) {
+                    dialogs.answers << mrNo;
+                    dialog->CancelButton()->click();
+                }
+            },
+            [&] {
+                open();
+                return 0;
+            });
     }
 
     bool HasNotice(const QString &text) const
@@ -337,4 +395,133 @@ TEST_F(RegisterWindow, OnlyCorrectionRecordsAreDeleted)
                   type == 1 ? 0 : 1);
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Корректировка" reads the register anew and opens a correction beside its
+// counters; the record is typed 1 with the chosen slot and operation, its
+// rate and national value come from the database, and its amount goes into
+// the register's rest in its currency, committed. An edit moves the amount,
+// a deletion takes it back out.
+TEST_F(RegisterWindow, CorrectionsBookIntoTheRests)
+{
+    SetUpRests();
+    JoinGroup(QStringLiteral("FRADMINISTRATORS"));
+    auto *form = OpenWindow();
+    QStringList shown;
+    InDialog(
+        [&](TFormFiscalOperationsDlg *dialog) {
+            EXPECT_TRUE(dialog->windowTitle().contains(QStringLiteral("Фискальная операция")));
+            EXPECT_EQ(dialog->RegisterCombo()->currentText(), QStringLiteral("FAKE-0001"));
+            EXPECT_EQ(dialog->TypeOperCombo()->count(), 13);
+            EXPECT_TRUE(dialog->TypeOperCombo()->itemText(0).isEmpty());
+            for (int i = 0; i < 4; ++i)
+                shown << dialog->CounterEdit(i)->text();
+            dialog->CurrencyCombo()->setCurrentText(QStringLiteral("USD"));
+            dialog->TypeOperCombo()->setCurrentIndex(5);
+            dialog->SummEdit()->setText(QStringLiteral("12,5"));
+            emit dialog->SummEdit()->editingFinished();
+            EXPECT_EQ(dialog->CourseEdit()->text(), QStringLiteral("3"));
+            EXPECT_EQ(dialog->SummNdeEdit()->text(), WithDecimalSeparator(QStringLiteral("37,5")));
+            dialog->OkButton()->click();
+            EXPECT_FALSE(dialog->isVisible());
+        },
+        [&] { form->SideItem(QStringLiteral("Корректировка"))->click(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    // The fake's counters and the database's (the printed operation's 0).
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.at(0), FloatToStrSep(form->IncAmount1, QLatin1Char(',')));
+    EXPECT_EQ(shown.at(2), QStringLiteral("0"));
+    const QString correction = QStringLiteral("ftype = 1 and type_opl = 1 and type_oper = 5 and psumm = 12.5 and "
+                                              "psumm_nde = 37.5 and course = 3 and currency_kod = 'USD' and "
+                                              "register_num = 'FAKE-0001'");
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"), correction), 1);
+    EXPECT_DOUBLE_EQ(Rest("USD"), 112.5);
+    EXPECT_DOUBLE_EQ(Rest("USD", "psumm_nde"), 337.5);
+
+    // A printed operation is not edited by hand: no dialog opens.
+    form->OperationsListClick();
+    const QString printed =
+        Scalar(QStringLiteral("select fiscal_operations_id from fiscal_operations where ftype = 0")).toString();
+    ASSERT_TRUE(form->ListController().LocateID(printed));
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&dialogShown] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            modal->hide();
+        }
+    });
+    form->RunAction(TFormBaseCxGrid::TListAction::Edit, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogShown);
+
+    // The edit counts the new amount once.
+    const QString id =
+        Scalar(QStringLiteral("select fiscal_operations_id from fiscal_operations where ftype = 1")).toString();
+    ASSERT_TRUE(form->ListController().LocateID(id));
+    InDialog(
+        [](TFormFiscalOperationsDlg *dialog) {
+            EXPECT_EQ(dialog->TypeOperCombo()->currentIndex(), 5);
+            dialog->SummEdit()->setText(QStringLiteral("-20"));
+            emit dialog->SummEdit()->textEdited(dialog->SummEdit()->text());
+            emit dialog->SummEdit()->editingFinished();
+            dialog->OkButton()->click();
+        },
+        [&] { form->RunAction(TFormBaseCxGrid::TListAction::Edit, nullptr); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_DOUBLE_EQ(Rest("USD"), 80);
+    EXPECT_DOUBLE_EQ(Rest("USD", "psumm_nde"), 240);
+
+    // The view shows it and changes nothing.
+    ASSERT_TRUE(form->ListController().LocateID(id));
+    InDialog(
+        [](TFormFiscalOperationsDlg *dialog) {
+            EXPECT_EQ(dialog->SummEdit()->text(), QStringLiteral("-20"));
+            EXPECT_TRUE(dialog->SummEdit()->isReadOnly());
+            EXPECT_FALSE(dialog->CurrencyCombo()->isEnabled());
+            dialog->OkButton()->click();
+        },
+        [&] { form->RunAction(TFormBaseCxGrid::TListAction::Form, nullptr); });
+    EXPECT_DOUBLE_EQ(Rest("USD"), 80);
+
+    // The deletion gives the rest back what the correction took.
+    form->ListController().ConfirmDelete = false;
+    ASSERT_TRUE(form->ListController().LocateID(id));
+    form->RunAction(TFormBaseCxGrid::TListAction::Delete, nullptr);
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"), QStringLiteral("ftype = 1")), 0);
+    EXPECT_DOUBLE_EQ(Rest("USD"), 100);
+    EXPECT_DOUBLE_EQ(Rest("USD", "psumm_nde"), 300);
+}
+
+// Without an operation type the record is refused and the dialog stays;
+// cancelled, it leaves the database as it was. A currency the register has
+// no rest for stops before anything is stored.
+TEST_F(RegisterWindow, CorrectionRefusals)
+{
+    SetUpRests();
+    Direct(QStringLiteral("insert into fiscal_rest (fiscal_rest_id, register_num, currency_kod, section, psumm) "
+                          "values (-77, 'OTHER', 'CHF', 1, 0)"));
+    JoinGroup(QStringLiteral("FRADMINISTRATORS"));
+    auto *form = OpenWindow();
+    InDialog(
+        [&](TFormFiscalOperationsDlg *dialog) {
+            dialog->CurrencyCombo()->setCurrentText(QStringLiteral("USD"));
+            dialog->SummEdit()->setText(QStringLiteral("5"));
+            emit dialog->SummEdit()->textEdited(dialog->SummEdit()->text());
+            dialog->OkButton()->click();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(errors.contains(QStringLiteral("Не указан тип операции"))) << errors.join('\n').toStdString();
+            // A currency of another register's rest only.
+            errors.clear();
+            dialog->TypeOperCombo()->setCurrentIndex(1);
+            dialog->CurrencyCombo()->setCurrentText(QStringLiteral("CHF"));
+            dialog->OkButton()->click();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(errors.join('\n').contains(
+                QStringLiteral("База данных СКС не настроена на работу фискального регистратора № FAKE-0001")))
+                << errors.join('\n').toStdString();
+        },
+        [&] { form->CorrectionClick(); });
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"), QStringLiteral("ftype = 1")), 0);
+    EXPECT_DOUBLE_EQ(Rest("USD"), 100);
 }

@@ -342,7 +342,9 @@ TEST_F(ActSverkiFormsTest, TheNewCardRefillsFromScratchWhenBalancesAreCounted)
         EXPECT_EQ(errors, QStringList());
         EXPECT_EQ(LinesOf(shown), 1);
         EXPECT_EQ(shown->AccountLines()->GetCount(), 1);
-        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
+        // "Операции" shows the rows of the card's list definition.
+        EXPECT_NE(card->ListController().GridDataSet(), card->ListController().Dataset());
+        EXPECT_EQ(card->ListController().GridDataSet()->RecordCount(), 1);
         ASSERT_EQ(shown->LinesOborot()->GetCount(), 1);
         EXPECT_DOUBLE_EQ(shown->LinesOborot()->Item(0)->OborotKt(), 100);
     });
@@ -573,3 +575,82 @@ TEST_F(ActSverkiFormsTest, TheActPrintsFromItsProcessEntry)
 }
 
 } // namespace
+
+// "Просмотр" in the new card opens the document of the current row of the
+// grid shown: on "Операции" the debt's account document, on "Платежи" the
+// money document, each in its own business process, as the rows of the
+// card's and the frame's list definitions give them; empty grids open
+// nothing. The payment frame is reloaded with the act as its filter value
+// and keeps the columns the user hid.
+TEST_F(ActSverkiFormsTest, TheNewCardViewsTheDocumentOfTheCurrentRow)
+{
+    QTemporaryDir forms;
+    ASSERT_TRUE(forms.isValid());
+    const QString savedFolder = FormFolder;
+    FormFolder = forms.path();
+    QList<QPair<TObjectID, TObjectID>> opened;
+    SetActDocumentViewHook([&opened](TObjectID doc, TObjectID process) { opened << qMakePair(doc, process); });
+    const auto restore = qScopeGuard([&savedFolder] {
+        FormFolder = savedFolder;
+        SetActDocumentViewHook({});
+    });
+
+    TFWPtr<TpdFinMoneyDoc2> account(NewDoc(100));
+    Debt(911, 100);
+    Direct(QStringLiteral("update money_control set id_account = %1, flow_process_in_id = %2 "
+                          "where money_control_id = 911")
+               .arg(IDToStr(account->GetID()), IDToStr(processId)));
+    Direct(QStringLiteral("insert into fin_money_doc (money_doc_id, dat, dat_wire, num, currency_id, org_id, status, "
+                          "flow_process_in_id) values (960, '2026-02-25', '2026-02-25', 13, -933, %1, 2, %2)")
+               .arg(IDToStr(counterparty), IDToStr(processId)));
+    Direct(QStringLiteral("insert into fin_money_doc_contract (money_doc_contract_id, money_doc_id, psum_in, psum_out, "
+                          "psum_cur, currency_id, course, org_id, money_control_id) values (961, 960, 30, 0, 30, -933, "
+                          "1, %1, 911)")
+               .arg(IDToStr(counterparty)));
+    session->Commit();
+
+    // The user hid the rate column of the payments before.
+    const QString folder = TFormActSverkiDlg2::PaymentSettingsFolder();
+    {
+        std::unique_ptr<TFrameFinActSverkiLine> kept(TFrameBasecxGrid::Create<TFrameFinActSverkiLine>(nullptr));
+        kept->SetSession(session);
+        kept->LoadSettings(folder);
+        const int rate = kept->Grid()->FindColumn(QStringLiteral("COURSE_OPL_DOG"));
+        ASSERT_GE(rate, 0);
+        kept->Grid()->SetColumnVisible(rate, false);
+        kept->Grid()->SaveLayoutToFile(folder + QStringLiteral("/TFrameFinActSverkiLine.grid"));
+    }
+
+    TFWPtr<TpdActSverkiDoc> act(NewAct<TpdActSverkiDoc2>());
+    RunCard<TFormActSverkiDlg2>(act.get(), emEdit, [&](TFormActSverkiDlg2 *card) {
+        card->ViewRowDocument();
+        card->Pages()->setCurrentIndex(card->TabOf(QStringLiteral("Платежи")));
+        card->ViewRowDocument();
+        EXPECT_TRUE(opened.isEmpty());
+
+        card->Pages()->setCurrentIndex(card->TabOf(QStringLiteral("Операции")));
+        card->LoadButton()->click();
+        ASSERT_EQ(errors, QStringList());
+        TDataSet *operations = card->ListController().GridDataSet();
+        ASSERT_EQ(operations->RecordCount(), 1);
+        EXPECT_EQ(operations->FieldByName(QStringLiteral("MONEY_CONTROL_ID"))->AsString(), QStringLiteral("911"));
+        card->ViewRowDocument();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened.at(0), qMakePair(account->GetID(), processId));
+
+        card->Pages()->setCurrentIndex(card->TabOf(QStringLiteral("Платежи")));
+        TFrameFinActSverkiLine *payments = card->PaymentFrame();
+        EXPECT_TRUE(payments->OnListDefinition());
+        EXPECT_EQ(payments->FilterValue, QVariant(IDToStr(card->Act()->GetID())));
+        EXPECT_NE(payments->DataSet(), payments->Dataset());
+        ASSERT_EQ(payments->DataSet()->RecordCount(), 1);
+        EXPECT_EQ(payments->DataSet()->FieldByName(QStringLiteral("DOC_ID"))->AsString(), QStringLiteral("960"));
+        const TGridView *grid = payments->Grid();
+        EXPECT_FALSE(grid->Column(grid->FindColumn(QStringLiteral("COURSE_OPL_DOG"))).Visible);
+        EXPECT_TRUE(grid->Column(grid->FindColumn(QStringLiteral("PSUM_OPL_CURR_DOG"))).Visible);
+        card->ViewRowDocument();
+        ASSERT_EQ(opened.size(), 2);
+        EXPECT_EQ(opened.at(1), qMakePair(TObjectID::fromInt(960), processId));
+        EXPECT_EQ(errors, QStringList());
+    });
+}
