@@ -1,0 +1,12 @@
+#include "inventory_module.h"
+
+#include "books/tmc_books.h"
+#include "doc/tmc_doc.h"
+#include "inventory_schema.h"
+
+void RegisterInventoryModule()
+{
+    RegisterInventorySchema();
+    RegisterTmcBooks();
+    RegisterTmcDocs();
+}
