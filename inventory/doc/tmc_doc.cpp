@@ -318,16 +318,23 @@ void TpdTmcDoc::DoOpen()
 
 bool TpdTmcDoc::Close()
 {
+    // The contract's sum, the posting and the engine's close are one step:
+    // a failure in any of them leaves the database as it was.
+    TSaveScope scope(SessionOrNull());
     if (PostsOnClose())
         DoClose();
-    return TpdFlowDocCur::Close();
+    const bool closed = TpdFlowDocCur::Close();
+    scope.Done();
+    return closed;
 }
 
 void TpdTmcDoc::Open()
 {
+    TSaveScope scope(SessionOrNull());
     if (UnpostsOnOpen())
         DoOpen();
     TpdFlowDocCur::Open();
+    scope.Done();
 }
 
 bool TpdTmcDoc::IsLineUsed(TObjectID lineId)
