@@ -2,6 +2,7 @@
 
 #include "books/tmc_books.h"
 #include "doc/tmc_doc.h"
+#include "forms/tmc_book_forms.h"
 #include "inventory_schema.h"
 
 void RegisterInventoryModule()
@@ -9,4 +10,5 @@ void RegisterInventoryModule()
     RegisterInventorySchema();
     RegisterTmcBooks();
     RegisterTmcDocs();
+    RegisterTmcBookForms();
 }

@@ -185,4 +185,13 @@ void RegisterInventorySchema()
                                             QStringLiteral("tmc_koef_dop_params_id"), QStringLiteral(R"sql(
   Name VARCHAR(250),
   Fvalues NUMERIC(18,6))sql")));
+    // The folder and the books' nodes; opening one starts this module.
+    const QString library = QString::fromLatin1(InventoryLibrary);
+    RegisterSchemaScript(
+        QStringLiteral("inventory.tree"), InventoryDataOrder,
+        TreeNodeInsertSQL(InventoryFolderID, TreeRootID, QStringLiteral("ТМЦ"), QString(), QString(), 0, 1300) +
+            TreeNodeInsertSQL(-13008, InventoryFolderID, QStringLiteral("Причины списания ТМЦ"), library,
+                              QStringLiteral("TFormTmcReasonWoff"), 13008, 8) +
+            TreeNodeInsertSQL(-13016, InventoryFolderID, QStringLiteral("Доп. потери"), library,
+                              QStringLiteral("TFormTmcKoefDopParams"), 13016, 16));
 }
