@@ -3,6 +3,7 @@
 #include "books/tmc_books.h"
 #include "doc/tmc_doc.h"
 #include "forms/tmc_book_forms.h"
+#include "forms/tmc_card_forms.h"
 #include "inventory_schema.h"
 
 void RegisterInventoryModule()
@@ -11,4 +12,5 @@ void RegisterInventoryModule()
     RegisterTmcBooks();
     RegisterTmcDocs();
     RegisterTmcBookForms();
+    RegisterTmcCardForms();
 }

@@ -193,5 +193,7 @@ void RegisterInventorySchema()
             TreeNodeInsertSQL(-13008, InventoryFolderID, QStringLiteral("Причины списания ТМЦ"), library,
                               QStringLiteral("TFormTmcReasonWoff"), 13008, 8) +
             TreeNodeInsertSQL(-13016, InventoryFolderID, QStringLiteral("Доп. потери"), library,
-                              QStringLiteral("TFormTmcKoefDopParams"), 13016, 16));
+                              QStringLiteral("TFormTmcKoefDopParams"), 13016, 16) +
+            TreeNodeInsertSQL(-13017, InventoryFolderID, QStringLiteral("Технологическая карта"), library,
+                              QStringLiteral("TFormTmcTechKartDoc"), 13017, 17));
 }

@@ -24,6 +24,10 @@ class TpdTmcTechKartDoc : public TPDObject
     Q_PROPERTY(TObjectID EdIzRecalcId READ EdIzRecalcId WRITE SetEdIzRecalcId)
     Q_PROPERTY(TpdEDIZRecalc *EdIzRecalc READ EdIzRecalc)
     Q_PROPERTY(TpdTmcTechKartLineList *Lines READ Lines)
+    Q_PROPERTY(QString TmcShortName READ TmcShortName)
+    Q_PROPERTY(QString TmcEdizName READ TmcEdizName)
+    Q_PROPERTY(QString PackingName READ PackingName)
+    Q_PROPERTY(double PackingNom READ PackingNom)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
@@ -48,6 +52,11 @@ public:
     TpdEDIZRecalc *EdIzRecalc() { return GetRefObject(m_recalc, m_recalcId); }
     // The materials, loaded on first use (none for a new card).
     TpdTmcTechKartLineList *Lines();
+    // The texts the card's forms show: empty without a product or a packing.
+    QString TmcShortName() { return TmcId().isNull() ? QString() : Tmc()->ShortName(); }
+    QString TmcEdizName() { return TmcId().isNull() ? QString() : Tmc()->EdizName(); }
+    QString PackingName() { return EdIzRecalcId().isNull() ? QString() : EdIzRecalc()->NomName(); }
+    double PackingNom() { return EdIzRecalcId().isNull() ? 0 : EdIzRecalc()->Nom(); }
 
     // Refuses with "Документ не заполнен." without a work and a product, or
     // with a zero quantity.
@@ -100,6 +109,8 @@ class TpdTmcTechKartLine : public TPDObject
     Q_PROPERTY(double Kol READ Kol WRITE SetKol)
     Q_PROPERTY(int NotWriteOff READ NotWriteOff WRITE SetNotWriteOff)
     Q_PROPERTY(QString FormSpisMc READ FormSpisMc WRITE SetFormSpisMc)
+    Q_PROPERTY(QString TmcShortName READ TmcShortName)
+    Q_PROPERTY(QString TmcName READ TmcName)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
@@ -118,6 +129,8 @@ public:
     void SetNotWriteOff(int value) { SetIntegerValue(m_notWriteOff, value); }
     QString FormSpisMc() const { return m_formSpisMc; }
     void SetFormSpisMc(const QString &value) { SetStringValue(m_formSpisMc, value); }
+    QString TmcShortName() { return TmcId().isNull() ? QString() : Tmc()->ShortName(); }
+    QString TmcName() { return TmcId().isNull() ? QString() : Tmc()->Name(); }
 
 protected:
     TpdTmcTechKartLine() = default;
