@@ -223,6 +223,20 @@ std::unique_ptr<TListBehaviour> TFormTmcTechKartDoc::CreateBehaviour()
     return std::make_unique<TBehaviour>(this);
 }
 
+void TFormTmcTechKartDoc::FormCreate()
+{
+    TFormBaseEQGrid::FormCreate();
+    SetActionHandler(TListAction::Form, [this](QObject *) {
+        auto *card = dynamic_cast<TpdTmcTechKartDoc *>(ListController().CurrentObject());
+        if (!card)
+            return;
+        std::optional<TTransactionGuard> transaction;
+        if (ListController().AutoCommit())
+            transaction.emplace(GetSession());
+        ShowEditDialog(TFormTmcTechKartDocDlg::Class(), card, emView, QVariant(), ListNode());
+    });
+}
+
 // --- the card ---
 
 class TFormTmcTechKartDocDlg::TBehaviour : public TFormBehaviour<TFormTmcTechKartDocDlg, TListBehaviour>

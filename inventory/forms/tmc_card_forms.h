@@ -72,6 +72,8 @@ public:
 
 protected:
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+    // The form (print) action shows the current card in its dialog, read-only.
+    void FormCreate() override;
 
 private:
     QTabWidget *m_pages = nullptr;

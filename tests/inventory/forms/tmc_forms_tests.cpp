@@ -253,3 +253,35 @@ TEST_F(TmcForms, NewCardStartsAtOneIsCheckedAndToldAboutOtherCardsOfItsWork)
     EXPECT_TRUE(pickers->books.contains(6045));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(TmcForms, ACardIsEditedAndShownInItsDialog)
+{
+    const TObjectID product = NewTmc(QStringLiteral("Шкаф"));
+    const TObjectID wood = NewTmc(QStringLiteral("Щит"), 3);
+    const TObjectID id = NewCard(product, TObjectID(), wood, 2);
+    session->Commit();
+    TFormTmcTechKartDoc *list = Open<TFormTmcTechKartDoc>();
+    WithCard([&] { list->RunAction(TFormBaseCxGrid::TListAction::Form, list); },
+             [&](TFormTmcTechKartDocDlg *card) {
+                 EXPECT_EQ(card->GetEditMode(), emView);
+                 EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
+                 card->reject();
+             });
+    WithCard([&] { list->RunAction(TFormBaseCxGrid::TListAction::Edit, list); },
+             [&](TFormTmcTechKartDocDlg *card) {
+                 EXPECT_EQ(card->GetEditMode(), emEdit);
+                 EXPECT_DOUBLE_EQ(card->DatasetHead()->FieldByName(QStringLiteral("Kol"))->AsFloat(), 1)
+                     << "a stored card keeps its quantity";
+                 TDataSet *rows = card->ListController().Dataset();
+                 rows->Edit();
+                 rows->FieldByName(QStringLiteral("Kol"))->SetAsFloat(3.5);
+                 rows->Post();
+                 card->OkButton()->click();
+             });
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("tmc_tech_kart_line"),
+                   QStringLiteral("kol = 3.5 and tmc_tech_kart_doc_id = %1").arg(IDToStr(id))),
+              1)
+        << "a changed material alone saves the card";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
