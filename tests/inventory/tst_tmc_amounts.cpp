@@ -227,3 +227,19 @@ TEST_F(TmcAmounts, WearAndDerivedValues)
     plain->SetPsum(10);
     EXPECT_DOUBLE_EQ(plain->Cost(), 3.33) << "rounded to the currency";
 }
+
+TEST_F(TmcAmounts, MissingItemLotAndCardReadAsEmpty)
+{
+    auto doc = NewDoc();
+    auto *line = static_cast<TpdTmcDocDetail *>(doc->GetListDetail()->Append());
+    line->SetLoading(true);
+    line->SetTmcId(TObjectID::fromInt(987654));
+    line->SetOborotId(TObjectID::fromInt(987655));
+    line->SetTmcTechKartDocID(TObjectID::fromInt(987656));
+    line->SetLoading(false);
+    EXPECT_EQ(line->TmcFullName(), QString());
+    EXPECT_DOUBLE_EQ(line->Oborot()->Kol(), 0);
+    EXPECT_TRUE(line->TmcTechKartDoc()->TmcId().isNull());
+    line->SetKol(1.23456);
+    EXPECT_DOUBLE_EQ(line->Kol(), 1.23456) << "no unit, no rounding";
+}
