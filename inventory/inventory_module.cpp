@@ -1,0 +1,16 @@
+#include "inventory_module.h"
+
+#include "books/tmc_books.h"
+#include "doc/tmc_doc.h"
+#include "forms/tmc_book_forms.h"
+#include "forms/tmc_card_forms.h"
+#include "inventory_schema.h"
+
+void RegisterInventoryModule()
+{
+    RegisterInventorySchema();
+    RegisterTmcBooks();
+    RegisterTmcDocs();
+    RegisterTmcBookForms();
+    RegisterTmcCardForms();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The inventory module ("inventory" in "login.ini").
+void RegisterInventoryModule();
