@@ -2,9 +2,11 @@
 
 #include "cashdesk_schema.h"
 #include "forms/cd_register_params.h"
+#include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
 {
     RegisterCashdeskSchema();
     RegisterSalesRegisterForms();
+    RegisterCashdeskReceipts();
 }

@@ -1,0 +1,8 @@
+#include "receipts/cd_receipts_module.h"
+
+#include "receipts/cd_check_xml.h"
+
+void RegisterCashdeskReceipts()
+{
+    RegisterFinCheckXmlExport();
+}
