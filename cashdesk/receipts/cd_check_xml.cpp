@@ -10,6 +10,7 @@
 #include "model/flow_process.h"
 #include "model/flow_registry.h"
 #include "rates/ref_currency.h"
+#include "receipts/cd_check_xml_reader.h"
 #include "receipts/fin_check.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
@@ -31,19 +32,12 @@ namespace {
 const QString NoticeTitle = QStringLiteral("Корвел");
 constexpr int XmlNoticeInfo = 1;
 constexpr int XmlNoticeError = 3;
-const QString CheckType = QStringLiteral("check");
+const QString ReceiptCheckType = QStringLiteral("check");
 const QString ShortDate = QStringLiteral("dd.MM.yyyy");
 
 QString NumberText(double value)
 {
     return XmlFormatFloat(value);
-}
-
-// A date of the short format; the empty date for anything else.
-TDateTime ReadDate(const QString &text)
-{
-    const QDate date = QDate::fromString(text.trimmed(), ShortDate);
-    return date.isValid() ? TDateTime::fromDate(date) : TDateTime();
 }
 
 TpdFiscalOperationsList *OperationsOf(TDMSession *session, TObjectID checkId)
@@ -53,59 +47,45 @@ TpdFiscalOperationsList *OperationsOf(TDMSession *session, TObjectID checkId)
                                                   {{QStringLiteral("FinCheckID"), QVariant::fromValue(checkId)}}, true);
 }
 
-void ImportDocument(TDMSession *session, const TXmlNode &document, const QString &fileName, QList<TObjectID> *checkIds,
-                    QList<TFinCheckXmlLine> *lineData)
+void ImportDocument(TDMSession *session, const TFinCheckXmlDocument &document, const QString &fileName,
+                    QList<TObjectID> *checkIds, QList<TFinCheckXmlLine> *lineData)
 {
     TFWPtr<TpdFinCheck> check(TFWObject::Create<TpdFinCheck>(session));
     check->SetProcessStatusID(FlowStatus::Imported);
     check->SetDat(TDateTime::fromDate(QDate::currentDate()));
-    const QString typeOper = XmlGetElementText(document, QStringLiteral("type_oper"));
-    TFWPtr<TpdProcessIn> process(TpdProcessIn::CreateByKod(session, typeOper));
+    TFWPtr<TpdProcessIn> process(TpdProcessIn::CreateByKod(session, document.typeOper));
     if (!process->HasID())
-        throw Exception(QStringLiteral("Не найден б/п с кодом ") + typeOper);
+        throw Exception(QStringLiteral("Не найден б/п с кодом ") + document.typeOper);
     check->SetFlowProcessInID(process->GetID());
     TFWPtr<TpdFormBaseNsi> checkType(TFWObject::Create<TpdFormBaseNsi>(session));
-    if (checkType->LoadByKeyValue(QVariantList{typeOper, QString()}))
+    if (checkType->LoadByKeyValue(QVariantList{document.typeOper, QString()}))
         check->SetFinCheckTypeId(checkType->GetID());
-    const QString typeOpl = XmlGetElementText(document, QStringLiteral("type_opl"));
-    if (typeOpl == QLatin1String("CA"))
+    if (document.typeOpl == QLatin1String("CA"))
         check->SetTypeOpl(0);
-    else if (typeOpl == QLatin1String("CC"))
+    else if (document.typeOpl == QLatin1String("CC"))
         check->SetTypeOpl(1);
-    const double number = XmlGetElementFloat(document, QStringLiteral("num_check"));
-    check->SetNum(number != 0 ? number : check->GetNextNumber());
-    check->SetAccepted(XmlGetElementFloat(document, QStringLiteral("accptd")));
-    const QString currencyKod = XmlGetElementText(document, QStringLiteral("currency"));
+    check->SetNum(document.numCheck != 0 ? document.numCheck : check->GetNextNumber());
+    check->SetAccepted(document.accepted);
     TFWPtr<TpdCurrency> currency(TFWObject::Create<TpdCurrency>(session));
-    if (currencyKod.isEmpty() || !currency->LoadByFilterValues(QStringLiteral("Kod"), {currencyKod}))
-        throw Exception(QStringLiteral("Не найдена валюта ") + currencyKod);
+    if (document.currency.isEmpty() || !currency->LoadByFilterValues(QStringLiteral("Kod"), {document.currency}))
+        throw Exception(QStringLiteral("Не найдена валюта ") + document.currency);
     check->SetCurrencyId(currency->GetID());
-    check->SetCourse(XmlGetElementFloat(document, QStringLiteral("course")));
+    check->SetCourse(document.course);
     check->SetCheckXmlName(fileName);
     check->Save();
     if (checkIds)
         checkIds->append(check->GetID());
-
-    const TDateTime lineDate = ReadDate(XmlGetElementText(document, QStringLiteral("doc_dat")));
-    const TXmlNode pays = XmlSelectNode(document, QStringLiteral("pays"));
-    const QList<TXmlNode> tickets = XmlChildElements(pays, QStringLiteral("ticket"));
-    const QList<TXmlNode> items = XmlChildElements(pays, QStringLiteral("pay"));
-    for (int i = 0; i < items.size(); ++i) {
-        const TXmlNode &pay = items.at(i);
+    for (const TFinCheckXmlPay &pay : document.pays) {
         TpdFinCheckLine *line = check->AddLine();
-        line->SetNum(pay.attribute(QStringLiteral("doc_num")));
-        line->SetDat(lineDate);
-        line->SetName(pay.attribute(QStringLiteral("doc_name")));
-        line->SetInfo2(pay.attribute(QStringLiteral("info1")));
-        line->SetInfo1(pay.attribute(QStringLiteral("info2")));
-        const double psum = XmlTextToFloat(RemoveSpaces(pay.text()));
-        if (psum < 0)
-            throw Exception(QStringLiteral("Сумма чека не может быть < 0\r\nДля возврата тэг type_oper = RS или RA"));
-        line->SetPsum(psum);
+        line->SetNum(pay.docNum);
+        line->SetDat(document.lineDate);
+        line->SetName(pay.docName);
+        line->SetInfo1(pay.info1);
+        line->SetInfo2(pay.info2);
+        line->SetPsum(pay.psum);
         line->Save();
         if (lineData)
-            lineData->append({pay.attribute(QStringLiteral("type_file")),
-                              i < tickets.size() ? tickets.at(i).text() : QString(), line->GetID()});
+            lineData->append({pay.typeFile, pay.ticket, line->GetID()});
     }
     ShowTrayHint(NoticeTitle,
                  QStringLiteral("Загружена квитанция на оплату ") + NumberText(check->Num()) + QStringLiteral(" от ") +
@@ -118,30 +98,14 @@ void ImportDocument(TDMSession *session, const TXmlNode &document, const QString
 void ImportFinCheckXml(TDMSession *session, const QString &filePath, QList<TObjectID> *checkIds,
                        QList<TFinCheckXmlLine> *lines)
 {
+    // The file's own name goes with the receipt, never a name the file gives.
     const QString fileName = QFileInfo(filePath).fileName();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") +
                         file.errorString());
-    QString error;
-    const TXmlNode xml = XmlLoadFromData(file.readAll(), &error);
-    if (xml.isNull())
-        throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(" не является квитанцией в формате XML: ") +
-                        error);
-    const QList<TXmlNode> roots =
-        XmlChildElements(XmlSelectNode(xml, QStringLiteral("/export")), QStringLiteral("root"));
-    // The file's own name goes with the receipt, never a name the file gives.
-    if (!roots.isEmpty())
-        XmlAddElementText(roots.first(), QStringLiteral("file_name"), fileName);
-    for (const TXmlNode &root : roots) {
-        for (const TXmlNode &document : XmlChildElements(root, QStringLiteral("document"))) {
-            const QString type = document.attribute(QStringLiteral("type"));
-            if (type != CheckType)
-                throw Exception(QStringLiteral("Файл ") + fileName + QStringLiteral(": документ типа \"") + type +
-                                QStringLiteral("\" не является квитанцией на оплату"));
-            ImportDocument(session, document, fileName, checkIds, lines);
-        }
-    }
+    for (const TFinCheckXmlDocument &document : ReadFinCheckXml(file.readAll(), fileName))
+        ImportDocument(session, document, fileName, checkIds, lines);
 }
 
 QByteArray FinCheckXmlData(TDMSession *session, TpdFinCheck *check)
@@ -149,7 +113,7 @@ QByteArray FinCheckXmlData(TDMSession *session, TpdFinCheck *check)
     const TXmlNode xml = XmlNewDocument(QStringLiteral("export"));
     const TXmlNode root = XmlAddElement(xml.documentElement(), QStringLiteral("root"));
     const TXmlNode document = XmlAddElement(root, QStringLiteral("document"));
-    document.setAttribute(QStringLiteral("type"), CheckType);
+    document.setAttribute(QStringLiteral("type"), ReceiptCheckType);
     XmlAddElementText(document, QStringLiteral("doc_id"), IDToStr(check->GetID()));
     XmlAddElementText(document, QStringLiteral("dat"), check->Dat().toQDateTime().date().toString(ShortDate));
     XmlAddElementText(document, QStringLiteral("fr_num"),
