@@ -2,13 +2,13 @@
 // loading of the incoming receipt files from its button, and a check put
 // into an open cash report from the tree administrators' menu.
 
+#include "cd_check_process.h"
 #include "fin_forms_fixture.h"
 
 #include "form_registry.h"
 #include "receipts/cd_check_journal.h"
 #include "receipts/cd_receipts_module.h"
 #include "receipts/fin_check.h"
-#include "settings/ref_sequences.h"
 #include "shell_session.h"
 
 #include <QAction>
@@ -31,15 +31,7 @@ protected:
     {
         FinFormsTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        auto sequence = MakeOwned(New<TpdSequences>());
-        sequence->SetName(QStringLiteral("Чеки"));
-        sequence->Save();
-        auto process = MakeOwned(New<TpdProcessIn>());
-        process->SetKod(QStringLiteral("CH"));
-        process->SetName(QStringLiteral("Чеки"));
-        process->SetPDSClass(QStringLiteral("TpdFinCheck"));
-        process->SetSequenceID(sequence->GetID());
-        process->Save();
+        NewCheckProcess(session);
         Direct(QStringLiteral("insert into constants (id, Kod, Indication, fvalue, is_encoded) values (9990, "
                               "'FIN_CHECK_XML_PATH', 0, '%1/', 0)")
                    .arg(folder.path()));

@@ -3,6 +3,7 @@
 // the folder loader's order and renames, the export procedure's file and
 // its never-overwritten name, and the stamp file of a printed check.
 
+#include "cd_check_process.h"
 #include "fin_forms_fixture.h"
 
 #include "fiscal/fin_fiscal.h"
@@ -10,7 +11,6 @@
 #include "model/flow_registry.h"
 #include "receipts/cd_check_xml.h"
 #include "receipts/fin_check.h"
-#include "settings/ref_sequences.h"
 #include "shell_session.h"
 #include "txt/fw_codepage.h"
 #include "script/shared_data.h"
@@ -52,16 +52,7 @@ protected:
     {
         FinFormsTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        auto sequence = MakeOwned(New<TpdSequences>());
-        sequence->SetName(QStringLiteral("Чеки"));
-        sequence->Save();
-        auto process = MakeOwned(New<TpdProcessIn>());
-        process->SetKod(QStringLiteral("CH"));
-        process->SetName(QStringLiteral("Чеки"));
-        process->SetPDSClass(QStringLiteral("TpdFinCheck"));
-        process->SetSequenceID(sequence->GetID());
-        process->Save();
-        processId = process->GetID();
+        processId = NewCheckProcess(session);
         session->Commit();
         SetShowMsgHandler([this](const QString &text) { shown << text; });
         SetTrayHintHandler([this](const QString &title, const QString &text, int icon) {
