@@ -1,5 +1,6 @@
 #include "receipts/cd_receipts_module.h"
 
+#include "books/cd_books_forms.h"
 #include "receipts/cd_check_journal.h"
 #include "receipts/cd_check_xml.h"
 
@@ -7,4 +8,5 @@ void RegisterCashdeskReceipts()
 {
     RegisterFinCheckXmlExport();
     RegisterFinCheckJournal();
+    RegisterCashDeskBooks();
 }
