@@ -2,6 +2,7 @@
 
 #include "books/cd_books_forms.h"
 #include "receipts/cd_check_journal.h"
+#include "receipts/cd_check_print.h"
 #include "receipts/cd_check_xml.h"
 
 void RegisterCashdeskReceipts()
@@ -9,4 +10,5 @@ void RegisterCashdeskReceipts()
     RegisterFinCheckXmlExport();
     RegisterFinCheckJournal();
     RegisterCashDeskBooks();
+    RegisterFinCheckPrintAndSeed();
 }

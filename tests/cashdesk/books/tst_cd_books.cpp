@@ -11,7 +11,7 @@
 #include "fw_pdlist.h"
 #include "fw_user_dialogs.h"
 #include "kassabooks/fin_kassa_books.h"
-#include "receipts/cd_receipts_module.h"
+#include "cashdesk_module.h"
 #include "shell_session.h"
 #include "shell_users.h"
 
@@ -55,7 +55,7 @@ protected:
     void RegisterModules() override
     {
         FinFormsTest::RegisterModules();
-        RegisterCashdeskReceipts();
+        RegisterCashdeskModule();
     }
 
     void SetAdministrator(bool member)

@@ -7,7 +7,7 @@
 
 #include "form_registry.h"
 #include "receipts/cd_check_journal.h"
-#include "receipts/cd_receipts_module.h"
+#include "cashdesk_module.h"
 #include "receipts/fin_check.h"
 #include "shell_session.h"
 
@@ -24,7 +24,7 @@ protected:
     void RegisterModules() override
     {
         FinFormsTest::RegisterModules();
-        RegisterCashdeskReceipts();
+        RegisterCashdeskModule();
     }
 
     void SetUp() override
