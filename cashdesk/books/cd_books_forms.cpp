@@ -231,6 +231,8 @@ TFormScsSpCreditCheck::TFormScsSpCreditCheck(QWidget *owner)
                 {QStringLiteral("Валюта"), QStringLiteral("Currency.Kod")},
                 {QStringLiteral("Сумма"), QStringLiteral("PsumCurr")},
                 {QStringLiteral("Остаток"), QStringLiteral("PsumOstCurr")}});
+    // The form action shows the current transaction read-only.
+    OnViewRecord = [this] { Operations()->ViewRecord(); };
 }
 
 TFormScsSpCreditCheck::~TFormScsSpCreditCheck() = default;

@@ -17,6 +17,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -218,4 +219,22 @@ TEST_F(CashBooksTest, CardTransactionsOfTheWorkingPeriod)
         });
     EXPECT_TRUE(title.startsWith(QStringLiteral("Транзакция"))) << title.toStdString();
     EXPECT_EQ(groups, (QStringList{"Описание", "Данные ассист", "Карта"}));
+
+    // The form action shows the current transaction, read-only.
+    ASSERT_TRUE(list->ListController().LocateRecord(QStringLiteral("NumCreditCheck"), QStringLiteral("IN")));
+    bool readOnly = false;
+    QString number;
+    RunWithModal<TFormScsSpCreditCheckDlg, int>(
+        [&](TFormScsSpCreditCheckDlg *card) {
+            readOnly = card->IsReadOnly();
+            if (auto *edit = card->findChild<QLineEdit *>(QStringLiteral("edNumCreditCheck")))
+                number = edit->text();
+            card->reject();
+        },
+        [&] {
+            list->RunAction(TFormBaseCxGrid::TListAction::Form, list);
+            return 0;
+        });
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(number, QStringLiteral("IN"));
 }
