@@ -337,6 +337,51 @@ TEST_F(PrintCheckTest, SilentSaleAndReceiptJoinTheDaysReport)
               1);
 }
 
+// A card check (check type 1) pays in the first slot with the amount the
+// customer tendered, the window's amount read-only and no change shown.
+TEST_F(PrintCheckTest, CardCheckTakesItsAcceptedAmountReadOnly)
+{
+    auto card = MakeOwned(New<TpdTypePay>());
+    card->SetShortName(QStringLiteral("КАРТА"));
+    card->SetName(QStringLiteral("Карта"));
+    card->SetTypeKassaCheck(1);
+    card->Save();
+    auto check = Loaded(NewCheck(saleProcess));
+    check->SetTypePayId(card->GetID());
+    check->SetAccepted(100);
+    check->Save();
+    session->Commit();
+    bool readOnly = false;
+    bool change = true;
+    RunWithModal<TFormFinCheckRegister, int>(
+        [&](TFormFinCheckRegister *window) {
+            readOnly = window->ReceivedReadOnly();
+            change = window->ChangeShown();
+            window->btnOkClick();
+        },
+        [&] {
+            Printer().PrintCheck(session, check->GetID(), false);
+            return 0;
+        });
+    EXPECT_TRUE(readOnly);
+    EXPECT_FALSE(change);
+    EXPECT_TRUE(server.Received().endsWith(I(21) + L(QStringLiteral("100")) + L(QStringLiteral("0")) +
+                                           L(QStringLiteral("0")) + L(QStringLiteral("0")) + L(QStringLiteral("0")) +
+                                           I(3) + I(7)));
+
+    // Silent, the accepted amount is what the customer tendered; the check
+    // names the report opened for the first (the register's own day).
+    server.Clear();
+    auto silent = Loaded(NewCheck(saleProcess));
+    silent->SetFinCheckReportId(Loaded(check->GetID())->FinCheckReportId());
+    silent->SetTypePayId(card->GetID());
+    silent->SetAccepted(150);
+    silent->Save();
+    session->Commit();
+    Printer().PrintCheck(session, silent->GetID(), true);
+    EXPECT_TRUE(server.Received().contains(I(21) + L(QStringLiteral("150"))));
+}
+
 // A copy prints every operation of the check again with its own number and
 // books nothing.
 TEST_F(PrintCheckTest, CopyReprintsWithoutBooking)
