@@ -3,10 +3,12 @@
 #include "cashdesk_schema.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
+#include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
 {
     RegisterCashdeskSchema();
     RegisterSalesRegisterForms();
     RegisterFiscalOperationsDlg();
+    RegisterCashdeskReceipts();
 }
