@@ -12,6 +12,7 @@
 #include "docs/bso_doc.h"
 #include "gen2/bso_new.h"
 #include "gen2_forms/bso_new_print.h"
+#include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
 
 void RegisterBlanksModule()
@@ -29,6 +30,7 @@ void RegisterBlanksModule()
     RegisterBsoOutForms();
     RegisterBsoCards();
     RegisterBsoNewPrintForm();
+    RegisterBsoJournals();
 }
 
 void UnregisterBlanksForms()
@@ -39,4 +41,5 @@ void UnregisterBlanksForms()
     UnregisterBsoInForms();
     UnregisterBsoOutForms();
     UnregisterBsoCards();
+    UnregisterBsoJournals();
 }
