@@ -11,6 +11,7 @@
 #include "doc_forms/bso_out_forms.h"
 #include "docs/bso_doc.h"
 #include "gen2/bso_new.h"
+#include "gen2_forms/bso_new_forms.h"
 #include "gen2_forms/bso_new_print.h"
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
@@ -31,6 +32,7 @@ void RegisterBlanksModule()
     RegisterBsoCards();
     RegisterBsoNewPrintForm();
     RegisterBsoJournals();
+    RegisterBsoNewForms();
 }
 
 void UnregisterBlanksForms()
@@ -42,4 +44,5 @@ void UnregisterBlanksForms()
     UnregisterBsoOutForms();
     UnregisterBsoCards();
     UnregisterBsoJournals();
+    UnregisterBsoNewForms();
 }
