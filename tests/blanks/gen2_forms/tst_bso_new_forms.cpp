@@ -359,3 +359,37 @@ TEST_F(BsoNewForms, AccountsAreForAccountantsAndStayEditableOnAClosedDocument)
         EXPECT_FALSE(dialog->KeepControlEditable(QStringLiteral("edNumReg")));
     });
 }
+
+TEST_F(BsoNewForms, ClosedReceiptShowsItsPacks)
+{
+    // The seeded receipt process of the movement journal's node.
+    auto *doc = NewGen2<TpdBSODocNew>(Day(10), FlowStatus::InWork);
+    doc->SetFlowProcessInID(TObjectID::fromInt(-1301801));
+    doc->SetPdrTgtID(store);
+    doc->SetMolTgtID(keeper);
+    AddLine(doc, 700, 709);
+    doc->Save();
+    session->Commit();
+    EXPECT_EQ(doc->FlowProcessIn()->Form(), QStringLiteral("TFormBsoDocDlg"));
+    ASSERT_TRUE(doc->Close());
+    session->Commit();
+    Run<TFormBsoDocDlg>(doc, emView, [&](TFormBsoDocDlg *dialog) {
+        TDataSet *packs = dialog->PackFrame()->DataSet();
+        ASSERT_NE(packs, nullptr);
+        ASSERT_TRUE(packs->Active());
+        EXPECT_EQ(packs->RecordCount(), 1);
+        EXPECT_EQ(packs->FieldByName(QStringLiteral("StartNumStr"))->AsString(), QStringLiteral("700"));
+        EXPECT_TRUE(dialog->PackFrame()->IsReadOnly());
+    });
+}
+
+TEST_F(BsoNewForms, TypedNamesResolveThroughTheBooks)
+{
+    auto *doc = Stored<TpdBSODocNew>();
+    Run<TFormBsoDocDlg>(doc, emEdit, [&](TFormBsoDocDlg *dialog) {
+        dialog->OrgSrcEdit()->setText(supplier->Name());
+        dialog->ResolveTypedName(dialog->OrgSrcEdit());
+        EXPECT_EQ(dialog->BsoDocument()->OrgSrcID(), supplier->GetID());
+        EXPECT_TRUE(dialog->BsoDocument()->Modified());
+    });
+}
