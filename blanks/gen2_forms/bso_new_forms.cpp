@@ -10,6 +10,7 @@
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "gen2/bso_new.h"
+#include "journals/bso_process_seed.h"
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "list/list_grid_fields.h"
@@ -905,6 +906,9 @@ void TFormBsoDocOvervalueDlg::PickPack()
 
 namespace {
 
+// The movement journal's node.
+constexpr int MovementNode = 6018;
+
 struct TBsoNewForm
 {
     const TFormClass *form;
@@ -936,31 +940,14 @@ const QList<TBsoNewForm> &NewForms()
 // numbering, its close procedure and the printed form of the document.
 QString NewFormProcesses()
 {
-    constexpr qint64 FirstID = -1301801;
-    constexpr int MovementNode = 6018;
     QString sql;
-    qint64 id = FirstID;
-    for (const TBsoNewForm &f : NewForms()) {
-        const QString kod = QStringLiteral("BSO_NEW_%1").arg(FirstID - id + 1);
-        sql += QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, '%2', 0, 0, 0);\n"
-                              "INSERT INTO flow_process_in (id, kod, name, pd_class, form, sequences_id, tree_id, "
-                              "tree_num) VALUES (%1, '%2', '%3', '%4', '%5', %1, %6, %7);\n"
-                              "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
-                              "Disable) VALUES (%8, %1, '%9', '%10', %11, 0);\n"
-                              "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, "
-                              "file_path, Disable) VALUES (%12, %1, 'Документ БСО', 'TFormRepBsoNewDoc', %13, "
-                              "'TFormRepBsoNewDoc.frf', 0);\n")
-                   .arg(id)
-                   .arg(kod, QString::fromUtf8(f.caption), QString::fromLatin1(f.pdClass), f.form->ClassName())
-                   .arg(-qint64(MovementNode))
-                   .arg(MovementNode)
-                   .arg(id * 100 - fekClose)
-                   .arg(QString::fromUtf8(f.caption), QString::fromLatin1(f.close))
-                   .arg(int(fekClose))
-                   .arg(id * 100 - fekPrint)
-                   .arg(int(fekPrint));
-        --id;
-    }
+    qint64 id = -1301801;
+    int number = 1;
+    for (const TBsoNewForm &f : NewForms())
+        sql += BsoProcessSeedSQL({id--, QStringLiteral("BSO_NEW_%1").arg(number++), QString::fromUtf8(f.caption),
+                                  QString::fromLatin1(f.pdClass), f.form->ClassName(), MovementNode,
+                                  QString::fromLatin1(f.close), QStringLiteral("Документ БСО"),
+                                  QStringLiteral("TFormRepBsoNewDoc")});
     return sql;
 }
 

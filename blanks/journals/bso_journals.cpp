@@ -9,6 +9,7 @@
 #include "gen2/bso_new.h"
 #include "grid/grid_view.h"
 #include "journals/bso_convert.h"
+#include "journals/bso_process_seed.h"
 #include "list/list_behaviour.h"
 #include "list/list_controller.h"
 #include "list/list_services.h"
@@ -337,6 +338,46 @@ void TFormBsoDocNew::RepairPeriod()
 
 // --- registration ---
 
+namespace {
+
+// The first-generation kinds their journals offer in a new database: one
+// process per kind with its numbering, its dialog and the invoice as its
+// printed form.
+QString FirstGenerationProcesses()
+{
+    const struct
+    {
+        int node;
+        const char *pdClass;
+        const char *form;
+        const char *name;
+    } kinds[] = {
+        {6033, "TpdBSODocInOrg", "TFormInDetailsOrg", "Поступление от организаций"},
+        {6033, "TpdBSODocInPdr", "TFormInDetailsPdr", "Поступление БСО от подразделений"},
+        {6033, "TpdBSODocInLievePdr", "TFormInDetailsLievePdr", "Начальные остатки по подразделениям"},
+        {6033, "TpdBSODocInLieveOrg", "TFormInDetailsLieveOrg", "Начальные остатки по организациям"},
+        {6033, "TpdBSODocInComPdr", "TFormInDetailsComPdr", "Оприходование на внутреннее подразделение"},
+        {6033, "TpdBSODocInComOrg", "TFormInDetailsComOrg", "Оприходование на организацию"},
+        {10002, "TpdBSODocOutPdr", "TFormOutDetailsPdr", "Внутреннее перемещение БСО"},
+        {10002, "TpdBSODocOutOrg", "TFormOutDetailsOrg", "Перемещение БСО на организацию"},
+        {10002, "TpdBSODocOutWOffPdr", "TFormOutDetailsWOffPdr", "Списание БСО с подразделения"},
+        {10002, "TpdBSODocOutWOffOrg", "TFormOutDetailsWOffOrg", "Списание БСО с организации"},
+        {10002, "TpdBSODocOutPdrOrg", "TFormOutDetailsPdrOrg", "Перемещение БСО с организации"},
+        {10002, "TpdBSODocOutWOffByNum", "TFormOutWoffByNumDetails", "Списание БСО по номерам"},
+    };
+    QString sql;
+    qint64 id = -1301701;
+    int number = 1;
+    for (const auto &kind : kinds)
+        sql +=
+            BsoProcessSeedSQL({id--, QStringLiteral("BSO_OLD_%1").arg(number++), QString::fromUtf8(kind.name),
+                               QString::fromLatin1(kind.pdClass), QString::fromLatin1(kind.form), kind.node, QString(),
+                               QStringLiteral("Приходно-расходная накладная"), QStringLiteral("TFormRepInvoice")});
+    return sql;
+}
+
+} // namespace
+
 void RegisterBsoJournals()
 {
     static bool seeded = false;
@@ -350,6 +391,8 @@ void RegisterBsoJournals()
                                                    QStringLiteral("TFormBsoDocOut"), TFormBsoDocOut::GetTreeID(), 11) +
                                  TreeNodeInsertSQL(-TFormBsoDocNew::GetTreeID(), BlanksFolderID, NewCaption, library,
                                                    QStringLiteral("TFormBsoDocNew"), TFormBsoDocNew::GetTreeID(), 12));
+        RegisterSchemaScript(QStringLiteral("blanks.journals.processes"), BlanksDataOrder + 1,
+                             FirstGenerationProcesses());
     }
     const struct
     {

@@ -301,3 +301,24 @@ TEST_F(BsoJournals, JournalsComeWithTheModuleAndHaveTheirNodes)
     for (const char *name : {"TFormBsoDocIn", "TFormBsoDocOut", "TFormBsoDocNew"})
         EXPECT_NE(FindFormClass(QString::fromLatin1(name)), nullptr) << name;
 }
+
+TEST_F(BsoJournals, FirstGenerationJournalsOfferTheirKindsWithDialogsAndPrint)
+{
+    for (int node : {6033, 10002}) {
+        SCOPED_TRACE(node);
+        auto processes = MakeOwned(TPDList::CreateByFilter<TpdProcessInList>(
+            session, QStringLiteral("tree_num = %1").arg(node), &TpdProcessIn::Class()));
+        ASSERT_GE(processes->GetCount(), 6);
+        for (int i = 0; i < processes->GetCount(); ++i) {
+            TpdProcessIn *process = processes->Item(i);
+            EXPECT_NE(FindDocDialogForm(process->Form(), true), nullptr) << process->Form().toStdString();
+            EXPECT_NE(FindPDClass(process->PDSClass()), nullptr) << process->PDSClass().toStdString();
+            EXPECT_EQ(Scalar("select count(*) from flow_process_out where type_object = 8 and proc_export = "
+                             "'TFormRepInvoice' and process_in_id = " +
+                             IDToStr(process->GetID()))
+                          .toInt(),
+                      1);
+            EXPECT_EQ(Scalar("select count(*) from sequences where id = " + IDToStr(process->GetID())).toInt(), 1);
+        }
+    }
+}
