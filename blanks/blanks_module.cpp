@@ -11,7 +11,9 @@
 #include "doc_forms/bso_out_forms.h"
 #include "docs/bso_doc.h"
 #include "gen2/bso_new.h"
+#include "gen2_forms/bso_new_forms.h"
 #include "gen2_forms/bso_new_print.h"
+#include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
 
 void RegisterBlanksModule()
@@ -29,6 +31,8 @@ void RegisterBlanksModule()
     RegisterBsoOutForms();
     RegisterBsoCards();
     RegisterBsoNewPrintForm();
+    RegisterBsoJournals();
+    RegisterBsoNewForms();
 }
 
 void UnregisterBlanksForms()
@@ -39,4 +43,6 @@ void UnregisterBlanksForms()
     UnregisterBsoInForms();
     UnregisterBsoOutForms();
     UnregisterBsoCards();
+    UnregisterBsoJournals();
+    UnregisterBsoNewForms();
 }

@@ -4,6 +4,7 @@
 // own organisation, the working date, a department with two MOL, and a
 // dialog run modally for a document.
 
+#include "bso_dialog_run.h"
 #include "bso_pack_fixture.h"
 
 #include "form_head_db_grid.h"
@@ -48,17 +49,7 @@ protected:
     template<class D>
     int Run(TpdBSODoc *doc, int mode, const std::function<void(D *)> &act)
     {
-        return RunWithModal<D, int>(
-            [&](D *dialog) {
-                act(dialog);
-                // Left open: closed without saving what was changed.
-                if (dialog->isVisible()) {
-                    dialogs.answers = {mrNo};
-                    dialog->CancelButton()->click();
-                    dialogs.answers.clear();
-                }
-            },
-            [&] { return ShowGridDialog(D::Class(), doc, mode, session); });
+        return RunBsoDialog<D>(dialogs, session, doc, mode, act);
     }
 
     TObjectID nde;

@@ -132,8 +132,9 @@ TEST_F(BsoCards, NewDatabaseClosesEachKindThroughItsProcess)
                  {"TpdBSODocMoveNew", "CreateBsoObjMove"}};
     for (const auto &kind : kinds) {
         SCOPED_TRACE(kind.pdClass);
-        const QString process = QStringLiteral("(select id from flow_process_in where pd_class = '%1')")
-                                    .arg(QString::fromLatin1(kind.pdClass));
+        const QString process =
+            QStringLiteral("(select id from flow_process_in where pd_class = '%1' and tree_num is null)")
+                .arg(QString::fromLatin1(kind.pdClass));
         EXPECT_EQ(
             Scalar("select proc_export from flow_process_out where type_object = 4 and process_in_id = " + process)
                 .toString(),
