@@ -1,5 +1,6 @@
 #include "module_table.h"
 
+#include "bank_module.h"
 #include "blanks_module.h"
 #include "cashdesk_module.h"
 #include "entries_module.h"
@@ -49,11 +50,20 @@ void StartCashdeskModule()
     RegisterCashdeskModule();
 }
 
+// The bank documents rest on the finance module's contracts and money
+// documents.
+void StartBankModule()
+{
+    if (!FindLoadedLibrary(QStringLiteral("finance")))
+        LoadFormLibrary(QStringLiteral("finance"));
+    RegisterBankModule();
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
-    {"support", &RegisterSupportModule},
+    {"support", &RegisterSupportModule},     {"bank", &StartBankModule},
 };
 
 } // namespace
