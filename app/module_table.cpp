@@ -1,5 +1,6 @@
 #include "module_table.h"
 
+#include "bank_module.h"
 #include "blanks_module.h"
 #include "cashdesk_module.h"
 #include "entries_module.h"
@@ -58,11 +59,20 @@ void StartInventoryModule()
     RegisterInventoryModule();
 }
 
+// The bank documents rest on the finance module's contracts and money
+// documents.
+void StartBankModule()
+{
+    if (!FindLoadedLibrary(QStringLiteral("finance")))
+        LoadFormLibrary(QStringLiteral("finance"));
+    RegisterBankModule();
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},           {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule},   {"entries", &RegisterEntriesModule},
-    {"support", &RegisterSupportModule},     {"inventory", &StartInventoryModule},
+    {"support", &RegisterSupportModule},     {"inventory", &StartInventoryModule}, {"bank", &StartBankModule},
 };
 
 } // namespace

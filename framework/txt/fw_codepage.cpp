@@ -82,3 +82,118 @@ QString UpperCp1251(const QString &text)
     }
     return result;
 }
+
+namespace {
+// Bytes 0xB0..0xDF (box drawing) and 0xF0..0xFF; 0x80..0xAF are U+0410..U+043F
+// and 0xE0..0xEF U+0440..U+044F.
+const char16_t Cp866Box[48] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+};
+const char16_t Cp866Tail[16] = {
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+QChar Cp866Char(unsigned char b)
+{
+    if (b < 0x80)
+        return QChar(b);
+    if (b < 0xB0)
+        return QChar(char16_t(0x0410 + (b - 0x80)));
+    if (b < 0xE0)
+        return QChar(Cp866Box[b - 0xB0]);
+    if (b < 0xF0)
+        return QChar(char16_t(0x0440 + (b - 0xE0)));
+    return QChar(Cp866Tail[b - 0xF0]);
+}
+
+const QHash<char16_t, char> &Cp866Reverse()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> t;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            t.insert(Cp866Char(static_cast<unsigned char>(b)).unicode(), char(b));
+        return t;
+    }();
+    return table;
+}
+} // namespace
+
+QString FromCp866(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes)
+        text.append(Cp866Char(static_cast<unsigned char>(c)));
+    return text;
+}
+
+QString Cp866Replacement(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0456: // і
+        return QStringLiteral("i");
+    case 0x0406: // І
+        return QStringLiteral("I");
+    case 0x0491: // ґ
+        return QStringLiteral("г");
+    case 0x0490: // Ґ
+        return QStringLiteral("Г");
+    case 0x00AB: // « »
+    case 0x00BB:
+    case 0x2039: // ‹ ›
+    case 0x203A:
+    case 0x2018: // ‘ ’ ‚ ‛
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x201C: // “ ” „ ‟
+    case 0x201D:
+    case 0x201E:
+    case 0x201F: return QStringLiteral("\"");
+    case 0x2010: // hyphens, figure dash, en and em dashes, bar, minus
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212: return QStringLiteral("-");
+    case 0x2026: // …
+        return QStringLiteral("...");
+    default: return QString();
+    }
+}
+
+QByteArray ToCp866(const QString &text, bool *ok)
+{
+    bool good = true;
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        if (u < 0x80) {
+            bytes.append(char(u));
+            continue;
+        }
+        if (const auto it = Cp866Reverse().constFind(u); it != Cp866Reverse().cend()) {
+            bytes.append(it.value());
+            continue;
+        }
+        const QString replacement = Cp866Replacement(QChar(u));
+        if (!replacement.isEmpty()) {
+            // The replacements are all in the code page.
+            bytes.append(ToCp866(replacement));
+            continue;
+        }
+        good = false;
+        bytes.append('?');
+    }
+    if (ok)
+        *ok = good;
+    return bytes;
+}

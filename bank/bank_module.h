@@ -1,0 +1,4 @@
+#pragma once
+
+// The bank documents and the bank-client exchange.
+void RegisterBankModule();
