@@ -455,7 +455,8 @@ void TFormCrmMonitor::ApplyClick()
         TDataSet *rows = m_params->Rows();
         if (!rows || !rows->Active() || rows->IsEmpty())
             return;
-        ChooseCounterparty(IDFromValue(rows->FieldByName(QStringLiteral("OrgID"))->AsVariant()));
+        // The value rows carry their organisation as the column org_id.
+        ChooseCounterparty(IDFromValue(rows->FieldByName(QStringLiteral("org_id"))->AsVariant()));
         return;
     }
     default: RefreshAll(); return;

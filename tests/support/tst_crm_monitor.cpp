@@ -19,6 +19,7 @@
 #include "monitor/crm_contacts_frame.h"
 #include "monitor/crm_monitor.h"
 #include "monitor/crm_side_bar.h"
+#include "org/ref_org.h"
 #include "org/ref_org_frames.h"
 #include "pattern/flow_monitor_forms.h"
 #include "pattern/flow_pd_pattern.h"
@@ -372,6 +373,50 @@ TEST_F(CrmMonitor, ApplyOnTheMonitorPageFollowsTheLinesDocument)
     monitor->findChild<QPushButton *>(QStringLiteral("btApply"))->click();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(monitor->Counterparty(), client);
+}
+
+TEST_F(CrmMonitor, TheParameterFilterShowsTheCounterpartysValuesAndDeleteClearsIt)
+{
+    TwoClients();
+    auto param = MakeOwned(New<TpdOrgParams>());
+    param->SetNameRus(QStringLiteral("Менеджер клиента"));
+    param->Save();
+    session->Commit();
+    Direct(QStringLiteral("insert into org_params_values (org_params_values_id, org_params_id, org_id, fvalue) "
+                          "values (61, %1, %2, 'Петров')")
+               .arg(IDToStr(param->GetID()), IDToStr(client)));
+    TFormCrmMonitor *monitor = OpenMonitor();
+    monitor->ChooseCounterparty(client);
+    monitor->SideBarClick(5);
+    monitor->SetParamFilter(param->GetID(), param->NameRus());
+    EXPECT_EQ(monitor->ParamFilterField()->text(), QStringLiteral("Менеджер клиента"));
+    EXPECT_EQ(monitor->Params()->OrgParamID(), param->GetID());
+    ASSERT_NE(monitor->Params()->Rows(), nullptr);
+    EXPECT_EQ(monitor->Params()->Rows()->RecordCount(), 1);
+    // "Применить" on the page takes the row's organisation.
+    monitor->ChooseCounterparty(other);
+    monitor->Params()->SetOrgID(client);
+    monitor->Params()->RefreshExecute();
+    monitor->ApplyClick();
+    EXPECT_EQ(monitor->Counterparty(), client);
+
+    QTest::keyClick(monitor->ParamFilterField(), Qt::Key_Delete);
+    EXPECT_TRUE(monitor->ParamFilterField()->text().isEmpty());
+    EXPECT_TRUE(monitor->Params()->OrgParamID().isNull());
+    EXPECT_EQ(monitor->Params()->Rows()->RecordCount(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(CrmMonitor, TheOrganisationFramesShowTheirColumns)
+{
+    std::unique_ptr<TFrameFinContract> contracts(TFrameBasecxGrid::Create<TFrameFinContract>(nullptr));
+    EXPECT_EQ(VisibleCaptions(contracts->Grid()).mid(0, 5),
+              (QStringList{QStringLiteral("№"), QStringLiteral("Дата"), QStringLiteral("Название"),
+                           QStringLiteral("Организация"), QStringLiteral("Контрагент")}));
+    std::unique_ptr<TFrameMoneyControl> debts(TFrameBasecxGrid::Create<TFrameMoneyControl>(nullptr));
+    EXPECT_TRUE(VisibleCaptions(debts->Grid()).contains(QStringLiteral("Остаток")));
+    EXPECT_EQ(contracts->GetPDObjectClass(), &TpdContract::Class());
+    EXPECT_EQ(debts->GetPDObjectClass(), &TpdMoneyControl::Class());
 }
 
 TEST_F(CrmMonitor, NewAccountsAndContractsBelongToTheCounterparty)
