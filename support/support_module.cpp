@@ -4,6 +4,7 @@
 #include "forms/crm_job_forms.h"
 #include "forms/crm_new_task.h"
 #include "jobs/crm_job.h"
+#include "monitor/crm_monitor.h"
 #include "support_schema.h"
 
 void RegisterSupportModule()
@@ -17,4 +18,5 @@ void RegisterSupportModule()
     RegisterCrmBookForms();
     RegisterCrmJobForms();
     RegisterFindNewTask();
+    RegisterCrmMonitor();
 }

@@ -104,7 +104,7 @@ QString GetUserOrConstStr(const QString &code);
 void SetConstStr(const QString &code, const QString &text);
 void SetUserConstStr(const QString &code, const QString &text);
 bool GetConstBool(const QString &code);
-// The user's own value as a Boolean.
+// The user's own constant as a flag (a non-zero number or "True").
 bool GetUserConstBool(const QString &code);
 // Rounded to a whole identifier; 0 when not a number.
 TObjectID ConstTextToId(const QString &text);

@@ -175,6 +175,27 @@ protected:
         return Reloaded(job.get());
     }
 
+    // A stored pattern with one document object of the business process
+    // given (none: 0); the pattern's identifier and its placed object's.
+    std::pair<TObjectID, TObjectID> OneObjectPattern(const QString &name, const QString &objectName,
+                                                     TObjectID process = TObjectID())
+    {
+        auto object = MakeOwned(New<TpdFlowObject>());
+        object->SetName(objectName);
+        object->SetObjectTypeInt(fotDocument);
+        object->SetProcessInID(process);
+        object->Save();
+        auto pattern = MakeOwned(New<TpdFlowPattern>());
+        pattern->SetName(name);
+        pattern->Save();
+        auto *placed = TFWObject::Create<TpdFlowPatternObject>(pattern->Objects());
+        placed->SetFlowObjectId(object->GetID());
+        placed->SetFlowPatternId(pattern->GetID());
+        placed->Save();
+        pattern->Save();
+        return {pattern->GetID(), placed->GetID()};
+    }
+
     TpdCrmJob *Reloaded(TpdCrmJob *job) { return TPDObject::CreateById<TpdCrmJob>(session, job->GetID()); }
 
     static inline const QDate WorkDay = QDate(2026, 3, 16);

@@ -431,27 +431,16 @@ namespace {
 TEST_F(CrmJobForms, SavingStartsTheJobsPatternOnceForItsOrganisation)
 {
     const TObjectID org = MakeOwned(NewOrg(QStringLiteral("Ромашка")))->GetID();
-    auto object = MakeOwned(New<TpdFlowObject>());
-    object->SetName(QStringLiteral("Заявка"));
-    object->SetObjectTypeInt(fotDocument);
-    object->Save();
-    auto pattern = MakeOwned(New<TpdFlowPattern>());
-    pattern->SetName(QStringLiteral("Обработка заявки"));
-    pattern->Save();
-    auto *placed = TFWObject::Create<TpdFlowPatternObject>(pattern->Objects());
-    placed->SetFlowObjectId(object->GetID());
-    placed->SetFlowPatternId(pattern->GetID());
-    placed->Save();
-    pattern->Save();
+    const TObjectID pattern = OneObjectPattern(QStringLiteral("Обработка заявки"), QStringLiteral("Заявка")).first;
     auto job = MakeOwned(StoredJob(org));
     TFormCrmJobDlg *dialog = OpenDialog(job.get(), emEdit);
-    dialog->Job()->SetFlowPatternID(pattern->GetID());
+    dialog->Job()->SetFlowPatternID(pattern);
     EXPECT_TRUE(dialog->ApplyChanges());
     session->Commit();
     auto read = MakeOwned(Reloaded(job.get()));
     ASSERT_FALSE(read->FlowMonitorLineID().isNull());
     EXPECT_EQ(read->FlowMonitorLine()->OrgID(), org);
-    EXPECT_EQ(read->FlowMonitorLine()->FlowPatternId(), pattern->GetID());
+    EXPECT_EQ(read->FlowMonitorLine()->FlowPatternId(), pattern);
     // A job with its line starts no second run.
     EXPECT_TRUE(OpenDialog(read.get(), emEdit)->ApplyChanges());
     session->Commit();
