@@ -9,6 +9,7 @@
 #include "flow_forms_module.h"
 #include "flow_module.h"
 #include "form_registry.h"
+#include "invoices_module.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
 #include "staff/ref_employes.h"
@@ -49,11 +50,19 @@ void StartCashdeskModule()
     RegisterCashdeskModule();
 }
 
+// The invoices' procedures book in the finance module's debt control.
+void StartInvoicesModule()
+{
+    if (!FindLoadedLibrary(QStringLiteral("finance")))
+        LoadFormLibrary(QStringLiteral("finance"));
+    RegisterInvoicesModule();
+}
+
 // Modules a line of "login.ini" selects.
 const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
-    {"support", &RegisterSupportModule},
+    {"support", &RegisterSupportModule},     {"invoices", &StartInvoicesModule},
 };
 
 } // namespace

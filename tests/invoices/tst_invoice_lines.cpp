@@ -1,0 +1,159 @@
+// The line arithmetic of invoices, direct and reverse, the header totals and
+// the setters that change other fields.
+
+#include "invoices_fixture.h"
+
+#include "rates/ref_currency.h"
+
+namespace {
+
+class InvoiceLinesTest : public InvoicesTest
+{
+protected:
+    template<class L>
+    TFWPtr<L> Line()
+    {
+        return MakeOwned(New<L>());
+    }
+
+    static QString Sums(const TpdFinAccountLine *line)
+    {
+        return QStringLiteral("%1|%2|%3|%4|%5")
+            .arg(line->Kol())
+            .arg(line->PriceInCur())
+            .arg(line->Psum())
+            .arg(line->PsumNds())
+            .arg(line->SumWithNDSInCur());
+    }
+};
+
+} // namespace
+
+// Each row sets the fields in order on a new line; the result is
+// "Kol|PriceInCur|Psum|PsumNds|SumWithNDSInCur".
+TEST_F(InvoiceLinesTest, LineSumsFollowTheChangedFieldByTheClassMethod)
+{
+    struct Step
+    {
+        const char *field;
+        double value;
+    };
+    struct Case
+    {
+        bool reverse;
+        std::vector<Step> steps;
+        const char *sums;
+    };
+    const Case cases[] = {
+        {false, {{"Kol", 3}, {"PriceInCur", 10}, {"RateNds", 20}}, "3|10|30|6|36"},
+        {false, {{"Kol", 3}, {"PriceInCur", 10}, {"RateNds", 20}, {"PsumNds", 5}}, "3|10|30|5|35"},
+        {false, {{"Kol", 3}, {"PriceInCur", 10}, {"RateNds", 20}, {"SumWithNDSInCur", 40}}, "3|10|30|10|40"},
+        // The rate first: a price after it takes VAT at once.
+        {false, {{"RateNds", 10}, {"Kol", 2}, {"PriceInCur", 5}}, "2|5|10|1|11"},
+        // A net sum or a price in the national currency recalculates nothing.
+        {false, {{"Kol", 2}, {"PriceInCur", 5}, {"Psum", 12}, {"PriceInNDE", 9}}, "2|5|12|0|10"},
+        {true, {{"RateNds", 20}, {"SumWithNDSInCur", 120}}, "1|100|100|20|120"},
+        {true, {{"Kol", 4}, {"RateNds", 20}, {"SumWithNDSInCur", 120}}, "4|25|100|20|120"},
+        // A new rate extracts the VAT again from the sum with VAT.
+        {true, {{"RateNds", 20}, {"SumWithNDSInCur", 120}, {"RateNds", 10}}, "1|109.09|109.09|10.91|120"},
+        // A price is not entered in the reverse method.
+        {true, {{"RateNds", 20}, {"SumWithNDSInCur", 120}, {"PriceInCur", 7}}, "1|7|100|20|120"},
+        // VAT kopecks round half up.
+        {true, {{"RateNds", 20}, {"SumWithNDSInCur", 10.03}}, "1|8.36|8.36|1.67|10.03"},
+    };
+    for (const Case &c : cases) {
+        TFWPtr<TpdFinAccountLine> line(c.reverse ? static_cast<TpdFinAccountLine *>(New<TpdFinAccountByLine>())
+                                                 : New<TpdFinAccountLine>());
+        QString steps;
+        for (const Step &step : c.steps) {
+            SetPropValueByPath(line.get(), QString::fromLatin1(step.field), step.value);
+            steps +=
+                QString::fromLatin1(step.field) + QLatin1Char('=') + QString::number(step.value) + QLatin1Char(' ');
+        }
+        EXPECT_EQ(Sums(line.get()), QString::fromLatin1(c.sums))
+            << (c.reverse ? "reverse " : "direct ") << steps.toStdString();
+        EXPECT_TRUE(line->Modified());
+    }
+}
+
+// The table keeps neither the price nor the sum with VAT: reading a line
+// gives them back from the stored sums.
+TEST_F(InvoiceLinesTest, ALoadedLineDerivesItsPriceAndSumWithVat)
+{
+    auto account = Invoice<TpdFinAccount>(process);
+    TpdFinAccountLine *line = AddLine(account.get(), 4, 7.5, 20);
+    account->RecalcTotals();
+    account->Save();
+    Exec(QStringLiteral("update fin_account_line set psum = 30, psum_nds = 5 where acc_line_id = ") +
+         IDToStr(line->GetID()));
+    for (bool reverse : {false, true}) {
+        TFWPtr<TpdFinAccountLine> back(reverse ? TPDObject::CreateById<TpdFinAccountByLine>(session, line->GetID())
+                                               : TPDObject::CreateById<TpdFinAccountLine>(session, line->GetID()));
+        EXPECT_EQ(Sums(back.get()), QStringLiteral("4|7.5|30|5|35")) << reverse;
+        EXPECT_FALSE(back->Modified()) << reverse;
+    }
+}
+
+// Lines of an invoice round by its currency; lines of no invoice keep
+// every digit.
+TEST_F(InvoiceLinesTest, LinesRoundByTheInvoiceCurrency)
+{
+    auto account = Invoice<TpdFinAccount>(process);
+    TpdFinAccountLine *line = AddLine(account.get(), 3, 0.333, 20);
+    TpdCurrency *currency = account->Currency();
+    ASSERT_NE(currency, nullptr);
+    ASSERT_NE(currency->RoundSum(0.999), 0.999) << "the fixture's currency rounds";
+    EXPECT_DOUBLE_EQ(line->Psum(), currency->RoundSum(0.999));
+    EXPECT_DOUBLE_EQ(line->PriceInCur(), currency->RoundSum(0.333));
+
+    TFWPtr<TpdFinAccountLine> loose(New<TpdFinAccountLine>());
+    loose->SetKol(3);
+    loose->SetPriceInCur(0.333);
+    EXPECT_DOUBLE_EQ(loose->Psum(), 0.999);
+}
+
+TEST_F(InvoiceLinesTest, TotalsAndTheSumWithVatFollowTheLines)
+{
+    auto account = Invoice<TpdFinAccount>(process);
+    AddLine(account.get(), 3, 10, 20);
+    AddLine(account.get(), 1, 50, 10);
+    account->RecalcTotals();
+    EXPECT_DOUBLE_EQ(account->Psum(), 80);
+    EXPECT_DOUBLE_EQ(account->PsumNds(), 11);
+    EXPECT_DOUBLE_EQ(account->PsumWithNds(), 91);
+    EXPECT_EQ(account->GetOrgFilter(), counterparty);
+    EXPECT_EQ(Invoice<TpdFinAccountSale>(process)->GetOrgFilter(), counterparty);
+}
+
+TEST_F(InvoiceLinesTest, SettersWithSideEffects)
+{
+    auto account = Invoice<TpdFinAccount>(process, contractByn);
+    TpdFinAccountLine *first = AddLine(account.get(), 1, 10, 20, articleA);
+    TpdFinAccountLine *second = AddLine(account.get(), 1, 20, 20, articleA);
+    account->Save();
+
+    // A new counterparty drops the contract; the same one keeps it.
+    account->SetOrgFromId(counterparty);
+    EXPECT_EQ(account->ContractId(), contractByn);
+    account->SetOrgToId(counterparty);
+    EXPECT_TRUE(account->ContractId().isNull());
+
+    // The header's article goes to the lines, which are saved at once; 0 leaves them.
+    account->SetFinArticleID(articleB);
+    EXPECT_EQ(first->FinArticleID(), articleB);
+    EXPECT_EQ(
+        Value(QStringLiteral("select count(*) from fin_account_line where fin_article_id = %1").arg(IDToStr(articleB)))
+            .toInt(),
+        2);
+    account->SetFinArticleID(TObjectID());
+    EXPECT_EQ(second->FinArticleID(), articleB);
+
+    // With lines the registration date keeps the rate.
+    account->SetCourse(3.5);
+    account->SetDatWire(Day(2026, 4, 1));
+    EXPECT_DOUBLE_EQ(account->Course(), 3.5);
+    auto empty = Invoice<TpdFinAccount>(process);
+    empty->SetCourse(3.5);
+    empty->SetDatWire(Day(2026, 4, 1));
+    EXPECT_DOUBLE_EQ(empty->Course(), empty->Currency()->GetCourse(2, Day(2026, 4, 1)));
+}
