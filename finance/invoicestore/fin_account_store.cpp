@@ -6,7 +6,10 @@
 #include "fw_ptr.h"
 #include "money/fin_money_control.h"
 #include "nsi/ref_nsi.h"
+#include "org/ref_org.h"
 #include "rates/ref_currency.h"
+#include "shell_session.h"
+#include "staff/ref_employes.h"
 
 #include <cmath>
 
@@ -28,6 +31,52 @@ void TpdFinAccount::SetCounterparty(TObjectID &field, TObjectID value)
 {
     if (SetIDValue(field, value) && IsIdle())
         SetContractId(TObjectID());
+}
+
+void TpdFinAccount::SetMolId(TObjectID value)
+{
+    if (!SetIDValue(m_molId, value) || !IsIdle())
+        return;
+    SetPdrId(value.isNull() ? TObjectID()
+                            : TFWPtr<TpdEmployes>(TPDObject::CreateById<TpdEmployes>(GetSession(), value))->PdrID());
+}
+
+QString TpdFinAccount::OrgKod(TObjectID id)
+{
+    if (id.isNull())
+        return QString();
+    return TFWPtr<TpdOrg>(TPDObject::CreateById<TpdOrg>(GetSession(), id))->Kod();
+}
+
+void TpdFinAccount::SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &kod)
+{
+    if (kod.isEmpty() || kod == OrgKod(current))
+        return;
+    TFWPtr<TpdOrg> org(TpdOrg::CreateByKod(GetSession(), kod));
+    if (!org->HasID())
+        throw Exception(QStringLiteral("Организация с кодом '") + kod + QStringLiteral("' не найдена!"));
+    (this->*setId)(org->GetID());
+}
+
+void TpdFinAccount::CopyFrom(TPDObject *source)
+{
+    inherited::CopyFrom(source);
+    SetNum(GetNextNumber());
+    SetMoneyControlID(TObjectID());
+    SetBlankNum(QString());
+    SetDatWire(TDateTime());
+    SetDat(GetDateWork());
+    auto *from = dynamic_cast<TpdFinAccount *>(source);
+    if (!from)
+        return;
+    TpdFlowLineDatNumList *lines = GetLines();
+    lines->Clear();
+    TpdFlowLineDatNumList *sourceLines = from->GetLines();
+    for (int i = 0; i < sourceLines->GetCount(); ++i) {
+        auto *line = static_cast<TpdFinAccountLine *>(lines->Append());
+        line->AssignProperties(sourceLines->Item(i), sourceLines->Item(i)->metaObject());
+        line->SetDocId(GetID());
+    }
 }
 
 void TpdFinAccount::SetDatWire(TDateTime value)
@@ -225,6 +274,12 @@ TpdFinAccountList *TpdFinAccountList::CreateByWorkPeriod(TFWObject *owner, const
                                                          const TPDClass &docClass)
 {
     return CreateFlowDocListByWhere<TpdFinAccountList>(owner, condition, docClass);
+}
+
+QString TpdFinAccountList::BuildTreeCondition(TDMSession *session, TObjectID treeId)
+{
+    auto *dm = dynamic_cast<IDMFinAccount *>(session->GetDMObjectForClass(&TpdFinAccount::Class()));
+    return dm ? dm->TreeCondition(treeId) : QString();
 }
 
 TpdFinAccountList *TpdFinAccountList::CreateByPeriodStatus(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo,

@@ -36,6 +36,8 @@ class TpdFinAccount : public TpdFlowDocCur
     Q_PROPERTY(TObjectID MolId READ MolId WRITE SetMolId)
     Q_PROPERTY(TObjectID PdrId READ PdrId WRITE SetPdrId)
     Q_PROPERTY(double PsumWithNds READ PsumWithNds)
+    Q_PROPERTY(QString OrgFromKod READ OrgFromKod WRITE SetOrgFromKod)
+    Q_PROPERTY(QString OrgToKod READ OrgToKod WRITE SetOrgToKod)
     Q_PROPERTY(TObjectID OrgFilter READ GetOrgFilter)
 
 public:
@@ -69,6 +71,11 @@ public:
     void SetPsumNdsNde(double value) { SetFloatValue(m_psumNdsNde, value); }
     // The sum with VAT, rounded by the invoice currency.
     double PsumWithNds();
+    // The organisations by code: a code of no organisation is refused.
+    QString OrgFromKod() { return OrgKod(m_orgFromId); }
+    void SetOrgFromKod(const QString &value) { SetOrgByKod(&TpdFinAccount::SetOrgFromId, m_orgFromId, value); }
+    QString OrgToKod() { return OrgKod(m_orgToId); }
+    void SetOrgToKod(const QString &value) { SetOrgByKod(&TpdFinAccount::SetOrgToId, m_orgToId, value); }
     QString Rem() const { return m_rem; }
     void SetRem(const QString &value) { SetStringValue(m_rem, value); }
     QString BlankSeries() const { return m_blankSeries; }
@@ -84,7 +91,8 @@ public:
     TObjectID FinAnalyticsID() const { return m_finAnalyticsID; }
     void SetFinAnalyticsID(TObjectID value) { SetIDValue(m_finAnalyticsID, value); }
     TObjectID MolId() const { return m_molId; }
-    void SetMolId(TObjectID value) { SetIDValue(m_molId, value); }
+    // A new person on an idle invoice gives the department.
+    void SetMolId(TObjectID value);
     TObjectID PdrId() const { return m_pdrId; }
     void SetPdrId(TObjectID value) { SetIDValue(m_pdrId, value); }
 
@@ -100,6 +108,9 @@ public:
     virtual TObjectID GetOrgFilter() const { return m_orgFromId; }
     // The invoice as debt control reads it; owned by the caller.
     virtual TPutDoc *CreatePutDoc();
+    // A copy is a new invoice of the working date with the next number, no
+    // registration, blank number or debt record, and copies of the lines.
+    void CopyFrom(TPDObject *source) override;
 
 protected:
     TpdFinAccount() = default;
@@ -108,6 +119,8 @@ protected:
 
 private:
     void SetCounterparty(TObjectID &field, TObjectID value);
+    QString OrgKod(TObjectID id);
+    void SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &kod);
 
     TObjectID m_finArticleID;
     QString m_numReg;
@@ -176,6 +189,18 @@ public:
     // The invoices of docClass registered from dateFrom to dateTo in status 4 or 3.
     static TpdFinAccountList *CreateByPeriodStatus(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo,
                                                    const TPDClass &docClass);
+    // The invoices dated in the user's working period under the condition.
+    static TpdFinAccountList *CreateByCondition(TFWObject *owner, const QString &condition)
+    {
+        return CreateByWorkPeriod(owner, condition, TpdFinAccount::Class());
+    }
+    // The condition keeping the invoices of the processes of a task-tree node.
+    static QString BuildTreeCondition(TDMSession *session, TObjectID treeId);
+    // The invoices registered from dateFrom to dateTo (both included) in status 4 or 3.
+    static TpdFinAccountList *CreateByWirePeriod(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo)
+    {
+        return CreateByPeriodStatus(owner, dateFrom, dateTo, TpdFinAccount::Class());
+    }
 
 protected:
     TpdFinAccountList() = default;

@@ -157,3 +157,73 @@ TEST_F(InvoiceLinesTest, SettersWithSideEffects)
     empty->SetDatWire(Day(2026, 4, 1));
     EXPECT_DOUBLE_EQ(empty->Course(), empty->Currency()->GetCourse(2, Day(2026, 4, 1)));
 }
+
+TEST_F(InvoiceLinesTest, ThePersonGivesTheDepartmentAndCodesGiveTheOrganisations)
+{
+    auto account = Invoice<TpdFinAccount>(process);
+    account->SetMolId(cashier);
+    EXPECT_EQ(account->PdrId(), department);
+    account->SetMolId(TObjectID());
+    EXPECT_TRUE(account->PdrId().isNull());
+
+    const TObjectID coded = Saved(NewOrg(QStringLiteral("Поставщик"), QStringLiteral("П-1")));
+    account->SetOrgFromKod(QStringLiteral("П-1"));
+    EXPECT_EQ(account->OrgFromId(), coded);
+    EXPECT_EQ(account->OrgFromKod(), QStringLiteral("П-1"));
+    EXPECT_EQ(ErrorOf([&] { account->SetOrgToKod(QStringLiteral("НЕТ")); }),
+              QStringLiteral("Организация с кодом 'НЕТ' не найдена!"));
+    EXPECT_EQ(account->OrgToId(), own);
+}
+
+// A copy: the next number, the working date, no registration, blank number
+// or debt record, and a copy of every line with its sums.
+TEST_F(InvoiceLinesTest, ACopyIsANewInvoiceWithCopiesOfTheLines)
+{
+    auto source = Invoice<TpdFinAccount>(process);
+    source->SetBlankNum(QStringLiteral("000123"));
+    source->SetMoneyControlID(TObjectID());
+    AddLine(source.get(), 3, 10, 20, articleA);
+    AddLine(source.get(), 1, 5, 0, articleB);
+    source->RecalcTotals();
+    source->Save();
+
+    auto copy = MakeOwned(New<TpdFinAccount>());
+    copy->CopyFrom(source.get());
+    EXPECT_EQ(copy->ProcessStatusID(), FlowStatus::InWork);
+    EXPECT_EQ(copy->Dat(), GetDateWork());
+    EXPECT_EQ(copy->DatWire().value(), 0);
+    EXPECT_TRUE(copy->BlankNum().isEmpty());
+    EXPECT_TRUE(copy->MoneyControlID().isNull());
+    EXPECT_EQ(copy->OrgFromId(), counterparty);
+    copy->Save();
+    auto back = MakeOwned(TPDObject::CreateById<TpdFinAccount>(session, copy->GetID()));
+    ASSERT_EQ(back->GetLines()->GetCount(), 2);
+    QStringList lines;
+    for (int i = 0; i < 2; ++i) {
+        auto *line = static_cast<TpdFinAccountLine *>(back->GetLines()->Item(i));
+        lines << QStringLiteral("%1:%2:%3").arg(line->Psum()).arg(line->PsumNds()).arg(IDToStr(line->FinArticleID()));
+    }
+    lines.sort();
+    EXPECT_EQ(lines.join(QLatin1Char('|')), QStringLiteral("30:6:%1|5:0:%2").arg(IDToStr(articleA), IDToStr(articleB)));
+    EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_account_line where acc_id = ") + IDToStr(source->GetID()))
+                  .toInt(),
+              2);
+}
+
+TEST_F(InvoiceLinesTest, TheJournalsFindersKeepTheNodeAndTheRegistrationPeriod)
+{
+    EXPECT_EQ(TpdFinAccountList::BuildTreeCondition(session, TObjectID::fromInt(12018)),
+              QStringLiteral(" and process_in_id in (select ID from FLOW_PROCESS_IN where tree_id = 12018)"));
+    const TObjectID closedProcess = InvoiceProcess("TpdFinAccount", {});
+    for (int day : {1, 15, 31}) {
+        auto account = Invoice<TpdFinAccount>(closedProcess);
+        account->SetDatWire(Day(2026, 3, day));
+        account->SetProcessStatusID(FlowStatus::Exported);
+        account->Save();
+    }
+    auto open = Invoice<TpdFinAccount>(closedProcess);
+    open->SetDatWire(Day(2026, 3, 15));
+    open->Save();
+    TFWPtr<TpdFinAccountList> wired(TpdFinAccountList::CreateByWirePeriod(session, Day(2026, 3, 1), Day(2026, 3, 15)));
+    EXPECT_EQ(wired->GetCount(), 2);
+}
