@@ -1,5 +1,6 @@
 #include "invoices_module.h"
 
+#include "creditchecks/inv_credit_check.h"
 #include "invoices_schema.h"
 #include "procedures/inv_exports.h"
 #include "procedures/inv_procs.h"
@@ -14,6 +15,7 @@ void RegisterInvoicesModule()
     registered = true;
     RegisterInvoicesSchema();
     RegisterProformas();
+    RegisterCreditChecks();
     RegisterInvoiceProcs();
     RegisterInvoiceExports();
     RegisterProformaProcs();

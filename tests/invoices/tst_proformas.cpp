@@ -5,6 +5,7 @@
 
 #include "invoices_fixture.h"
 
+#include "creditchecks/inv_credit_check.h"
 #include "model/flow_process.h"
 #include "procedures/inv_proforma_procs.h"
 #include "proformas/inv_proforma.h"
@@ -188,4 +189,26 @@ TEST_F(ProformasTest, TheInvoiceExportRefusesAMissingOrUnknownNextProcess)
                           IDToStr(proforma->GetID()))
                         .isNull());
     }
+}
+
+// A card transaction stored through the cash desk's mapper: its sum is all
+// open when set, as read it keeps the stored rest, and its description
+// follows the save.
+TEST_F(ProformasTest, ACreditCheckOpensItsWholeSumAndDescribesItselfOnceSaved)
+{
+    auto check = MakeOwned(New<TpdFinCreditCheck>());
+    check->SetNumCreditCheck(QStringLiteral("4411"));
+    check->SetDatOper(Day(2026, 3, 5));
+    check->SetCurrencyId(BYN);
+    check->SetPsumCurr(70);
+    EXPECT_DOUBLE_EQ(check->PsumOstCurr(), 70);
+    EXPECT_TRUE(check->Info().isEmpty());
+    check->SetPsumOstCurr(30);
+    check->Save();
+    EXPECT_EQ(check->Info(),
+              QStringLiteral("№ 4411 на ") + DateToStr(Day(2026, 3, 5)) + QLatin1Char(' ') + check->Currency()->Kod());
+    auto back = MakeOwned(TPDObject::CreateById<TpdFinCreditCheck>(session, check->GetID()));
+    EXPECT_DOUBLE_EQ(back->PsumCurr(), 70);
+    EXPECT_DOUBLE_EQ(back->PsumOstCurr(), 30);
+    EXPECT_EQ(FindPDClass(QStringLiteral("TpdFinCreditCheck")), &TpdFinCreditCheck::Class());
 }
