@@ -5,6 +5,7 @@
 #include "procedures/inv_exports.h"
 #include "procedures/inv_procs.h"
 #include "procedures/inv_proforma_procs.h"
+#include "procedures/inv_tmc_procs.h"
 #include "proformas/inv_proforma.h"
 
 void RegisterInvoicesModule()
@@ -19,4 +20,5 @@ void RegisterInvoicesModule()
     RegisterInvoiceProcs();
     RegisterInvoiceExports();
     RegisterProformaProcs();
+    RegisterTmcProcs();
 }

@@ -5,6 +5,7 @@
 #include "invoices_fixture.h"
 
 #include "money/fin_money_control.h"
+#include "proformas/inv_proforma.h"
 
 namespace {
 
@@ -66,12 +67,21 @@ TEST_F(InvoiceProcsTest, RegistrationsCarryCaptionClassAndRevision)
          "$Revision:1.3$"},
         {TFlowExportFactory::Instance(), "ExportAccountSale", "П/Д по счету клиенту", &TpdFinAccountSale::Class(),
          "$Revision:1.3$"},
+        {TFlowCloseFactory::Instance(), "CloseProforma", "Поставить на баланс", &TpdFinProforma::Class(),
+         "$Revision:1.5$"},
+        {TFlowOpenFactory::Instance(), "OpenProforma", "Снять с баланса", &TpdFinProforma::Class(), "$Revision:1.2$"},
+        {TFlowExportFactory::Instance(), "ExportAccountSaleFromProforma", "Создание счета из проформы",
+         &TpdFinProforma::Class(), "$Revision:1.3$"},
+        // The inventory document's class is the one registered when the module started.
+        {TFlowCloseFactory::Instance(), "CloseTmcDoc", "Поставить на баланс", nullptr, "$Revision:1.0$"},
+        {TFlowCloseFactory::Instance(), "FillBalanceArticle", "Заполнить бух. счет", nullptr, "$Revision:1.0$"},
     };
     for (const Case &c : cases) {
         const int index = c.factory->IndexOf(QString::fromLatin1(c.name));
         ASSERT_GE(index, 0) << c.name;
         EXPECT_EQ(c.factory->Item(index)->Caption, QString::fromUtf8(c.caption)) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->PDClass, c.pdClass) << c.name;
+        if (c.pdClass)
+            EXPECT_EQ(c.factory->Item(index)->PDClass, c.pdClass) << c.name;
         EXPECT_EQ(c.factory->Item(index)->Revision, QString::fromLatin1(c.revision)) << c.name;
     }
 }
