@@ -2,6 +2,7 @@
 
 #include "fw_ptr.h"
 #include "model/flow_registry.h"
+#include "settings/fin_settings.h"
 
 namespace {
 
@@ -77,6 +78,47 @@ void TExportAccountSale::FillDetail(TpdPrimaryDocDetail *detail, TPDList *group)
     const TObjectID debited = detail->BalanceArticleSrID();
     detail->SetBalanceArticleSrID(detail->BalanceArticleObID());
     detail->SetBalanceArticleObID(debited);
+}
+
+void TExportAccountInOut::GetDocParties(TObjectID &orgSupID, TObjectID &orgRecID)
+{
+    orgSupID = TObjectID();
+    orgRecID = TObjectID();
+}
+
+void TExportAccountIn::GetDocParties(TObjectID &orgSupID, TObjectID &orgRecID)
+{
+    TExportAccountInOut::GetDocParties(orgSupID, orgRecID);
+    orgSupID = Account->OrgFromId();
+}
+
+void TExportAccountOut::GetDocParties(TObjectID &orgSupID, TObjectID &orgRecID)
+{
+    TExportAccountInOut::GetDocParties(orgSupID, orgRecID);
+    orgRecID = Account->OrgToId();
+}
+
+void TExportAccountInOut::FillDoc(TpdFlowDoc *doc, TPDList *group)
+{
+    TObjectID orgSupID;
+    TObjectID orgRecID;
+    GetDocParties(orgSupID, orgRecID);
+    const double num = TExportAccount::NumRegValue(Account->NumReg());
+    SetDocValues(doc, Account->Rem(), Account->Dat(), Account->DatWire(), num, num, orgSupID, orgRecID,
+                 Account->ContractId(), LineOf(group)->GetDocId());
+}
+
+void TExportAccountInOut::FillDetail(TpdPrimaryDocDetail *detail, TPDList *group)
+{
+    const double psum = SumOf(group, &TpdFinAccountLine::Psum);
+    SetDetailValues(detail, Account->CurrencyId(), LineOf(group)->FinArticleID(), psum,
+                    SumOf(group, &TpdFinAccountLine::PsumNds), TObjectID(), psum, TObjectID(), TObjectID());
+}
+
+void TExportAccountInOut::FillSecondDetail(TpdPrimaryDocDetail *detail, TPDList *group)
+{
+    SetDetailValues(detail, Account->CurrencyId(), GetFinArticleNdsId(Session), 0,
+                    SumOf(group, &TpdFinAccountLine::PsumNds), GetNdsTypeLinePd(Session), 0, TObjectID(), TObjectID());
 }
 
 void RegisterInvoiceExports()

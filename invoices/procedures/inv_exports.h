@@ -27,5 +27,35 @@ public:
     void FillDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
 };
 
+// A primary document per article of an invoice with the sums of the
+// article's lines, and, when asked, a separate VAT detail of them. No
+// procedure runs it yet: the registered exports make one document per
+// invoice.
+class TExportAccountInOut : public TExportWithBalance
+{
+public:
+    TpdFinAccount *Account = nullptr;
+
+    void FillDoc(TpdFlowDoc *doc, TPDList *group) override;
+    void FillDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
+    void FillSecondDetail(TpdPrimaryDocDetail *detail, TPDList *group) override;
+    // The supplier and the recipient of the primary document: none here.
+    virtual void GetDocParties(TObjectID &orgSupID, TObjectID &orgRecID);
+};
+
+// A received invoice: the supplier is the invoice's.
+class TExportAccountIn : public TExportAccountInOut
+{
+public:
+    void GetDocParties(TObjectID &orgSupID, TObjectID &orgRecID) override;
+};
+
+// An issued invoice: the recipient is the invoice's.
+class TExportAccountOut : public TExportAccountInOut
+{
+public:
+    void GetDocParties(TObjectID &orgSupID, TObjectID &orgRecID) override;
+};
+
 // Registers "ExportAccount" and "ExportAccountSale"; a second call changes nothing.
 void RegisterInvoiceExports();

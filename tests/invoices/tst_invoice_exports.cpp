@@ -85,3 +85,48 @@ TEST_F(InvoiceExportsTest, AFailureArrivesWithTheExportPrefixAndWritesNothing)
         ErrorOf([&] { RunExport("ExportAccount", account->GetID()); }).startsWith(TExportFlowProcess::ErrorPrefix));
     EXPECT_EQ(Value(QStringLiteral("select count(*) from fin_primary_doc")).toInt(), 0);
 }
+
+// The per-article exporters: a document per article with the sums of its
+// lines, the invoice's party by its side, and a separate VAT detail.
+TEST_F(InvoiceExportsTest, PerArticleExportersSumTheRunAndSeparateTheVat)
+{
+    SetVatArticle();
+    struct Case
+    {
+        bool incoming;
+        QString parties;
+    };
+    const Case cases[] = {
+        {true, Id(counterparty) + QStringLiteral(":0")},
+        {false, QStringLiteral("0:") + Id(own)},
+    };
+    for (const Case &c : cases) {
+        Exec(QStringLiteral("delete from fin_primary_doc_detail"));
+        Exec(QStringLiteral("delete from fin_primary_doc"));
+        auto account = ExportedInvoice<TpdFinAccountBy>({articleA, articleB, articleA});
+        std::unique_ptr<TExportAccountInOut> exporter;
+        if (c.incoming)
+            exporter = std::make_unique<TExportAccountIn>();
+        else
+            exporter = std::make_unique<TExportAccountOut>();
+        exporter->Session = session;
+        exporter->Account = account.get();
+        exporter->SourceList = account->GetLines();
+        exporter->DocKeys = QStringLiteral("FinArticleID");
+        exporter->LineKeys = QStringLiteral("FinArticleID");
+        exporter->TargetProcessID = target;
+        exporter->SecondDetail = true;
+        exporter->RunExport();
+
+        const QString doc =
+            QStringLiteral("15:") + c.parties + QStringLiteral(":0:") + Id(account->GetID()) + QStringLiteral(":5");
+        EXPECT_EQ(Docs(), (QStringList{doc, doc})) << c.incoming;
+        QStringList details = Details();
+        details.sort();
+        QStringList expected{
+            QStringLiteral("%1:40:8:0:0:0").arg(Id(articleA)), QStringLiteral("%1:20:4:0:0:0").arg(Id(articleB)),
+            QStringLiteral("%1:0:8:77:0:0").arg(Id(vatArticle)), QStringLiteral("%1:0:4:77:0:0").arg(Id(vatArticle))};
+        expected.sort();
+        EXPECT_EQ(details, expected) << c.incoming;
+    }
+}
