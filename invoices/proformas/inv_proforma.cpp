@@ -1,5 +1,10 @@
 #include "proformas/inv_proforma.h"
 
+#include "bank/ref_bank_acc.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "rates/ref_amount.h"
+#include "shell_session.h"
 #include "sql/sql_session.h"
 
 // --- TpdFinProforma ---
@@ -17,6 +22,69 @@ void TpdFinProforma::SetOrgId(TObjectID value)
 {
     if (SetIDValue(m_orgId, value) && IsIdle() && m_orgPlatId.isNull())
         SetOrgPlatId(value);
+}
+
+void TpdFinProforma::SetOrgPlatId(TObjectID value)
+{
+    if (SetIDValue(m_orgPlatId, value) && IsIdle() && !CurrencyId().isNull())
+        SetBankAccOutId(TpdOrgBankAccList::GetFirstIdByOrgCurrency(GetSession(), value, CurrencyId()));
+}
+
+void TpdFinProforma::SetCurrencyId(TObjectID value)
+{
+    if (value != CurrencyId() && IsIdle()) {
+        SetBankAccInId(TpdOrgBankAccList::GetFirstIdByOrgCurrency(GetSession(), GetOrgId(), value));
+        SetBankAccOutId(TObjectID());
+    }
+    inherited::SetCurrencyId(value);
+}
+
+QString TpdFinProforma::BankAccOutBankAcc()
+{
+    if (m_bankAccOutId.isNull())
+        return QString();
+    return TFWPtr<TpdOrgBankAcc>(TPDObject::CreateById<TpdOrgBankAcc>(GetSession(), m_bankAccOutId))->BankAcc();
+}
+
+void TpdFinProforma::SetBankAccOutBankAcc(const QString &value)
+{
+    if (value.isEmpty()) {
+        SetBankAccOutId(TObjectID());
+        return;
+    }
+    if (value == BankAccOutBankAcc())
+        return;
+    TFWPtr<TpdOrgBankAcc> account(TFWObject::Create<TpdOrgBankAcc>(GetSession()));
+    if (!account->LoadByKeyValue(value))
+        Abort();
+    SetBankAccOutId(account->GetID());
+}
+
+void TpdFinProforma::CopyFrom(TPDObject *source)
+{
+    inherited::CopyFrom(source);
+    SetNum(GetNextNumber());
+    SetMoneyControlID(TObjectID());
+    auto *from = dynamic_cast<TpdFinProforma *>(source);
+    if (!from)
+        return;
+    TpdFlowLineDatNumList *lines = GetLines();
+    lines->Clear();
+    TpdFlowLineDatNumList *sourceLines = from->GetLines();
+    for (int i = 0; i < sourceLines->GetCount(); ++i) {
+        auto *sourceLine = static_cast<TpdFinProformaLine *>(sourceLines->Item(i));
+        auto *line = static_cast<TpdFinProformaLine *>(lines->Append());
+        line->AssignProperties(sourceLine, sourceLine->metaObject());
+        TSumObjectWithNde *sum = line->GetSumNde();
+        TSumObjectWithNde *sourceSum = sourceLine->GetSumNde();
+        sum->SetKol(sourceSum->Kol());
+        sum->SetPCost(sourceSum->PCost());
+        sum->SetPCostNde(sourceSum->PCostNde());
+        sum->SetPSum(sourceSum->PSum());
+        sum->SetPSumNde(sourceSum->PSumNde());
+        sum->SetNds(sourceSum->Nds());
+        line->SetDocId(GetID());
+    }
 }
 
 QString TpdFinProforma::DatNum() const

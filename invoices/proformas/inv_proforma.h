@@ -24,6 +24,7 @@ class TpdFinProforma : public TpdFlowDocSumNde
     Q_PROPERTY(TObjectID PeopleClientId READ PeopleClientId WRITE SetPeopleClientId)
     Q_PROPERTY(TObjectID EmployeeId READ EmployeeId WRITE SetEmployeeId)
     Q_PROPERTY(QString DatNum READ DatNum)
+    Q_PROPERTY(QString BankAccOutBankAcc READ BankAccOutBankAcc WRITE SetBankAccOutBankAcc)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.2$"); }
@@ -36,7 +37,9 @@ public:
     QString Info() const { return m_info; }
     void SetInfo(const QString &value) { SetStringValue(m_info, value); }
     TObjectID OrgPlatId() const { return m_orgPlatId; }
-    void SetOrgPlatId(TObjectID value) { SetIDValue(m_orgPlatId, value); }
+    // A new payer on an idle proforma in a currency pays from its first
+    // account in that currency.
+    void SetOrgPlatId(TObjectID value);
     // A customer on an idle proforma without payer pays too.
     TObjectID OrgId() const { return m_orgId; }
     void SetOrgId(TObjectID value);
@@ -54,6 +57,18 @@ public:
     void SetEmployeeId(TObjectID value) { SetIDValue(m_employeeId, value); }
     // "№" + number + " от " + date.
     QString DatNum() const;
+    // The payer's account number; another number takes the account of that
+    // number (one that is not found aborts the edit silently), an empty one
+    // none.
+    QString BankAccOutBankAcc();
+    void SetBankAccOutBankAcc(const QString &value);
+
+    // A new currency on an idle proforma is paid to the own organisation's
+    // first account in it, from no payer's account yet.
+    void SetCurrencyId(TObjectID value) override;
+    // A copy has the next number, no debt record and copies of the lines
+    // with their sums and VAT rates.
+    void CopyFrom(TPDObject *source) override;
 
     const TPDClass *LineClass() override;
     // The lines go first, their deletions saved.

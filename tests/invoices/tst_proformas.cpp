@@ -212,3 +212,54 @@ TEST_F(ProformasTest, ACreditCheckOpensItsWholeSumAndDescribesItselfOnceSaved)
     EXPECT_DOUBLE_EQ(back->PsumOstCurr(), 30);
     EXPECT_EQ(FindPDClass(QStringLiteral("TpdFinCreditCheck")), &TpdFinCreditCheck::Class());
 }
+
+// The accounts follow the currency and the payer; the payer's account is
+// also taken by its number, and a number of no account changes nothing.
+TEST_F(ProformasTest, AccountsFollowTheCurrencyThePayerAndTheTypedNumber)
+{
+    SetOrg(session, MakeOwned(TPDObject::CreateById<TpdOrg>(session, own)).get());
+    auto proforma = MakeOwned(New<TpdFinProforma>());
+    proforma->SetDat(Day(2026, 3, 14));
+    proforma->SetCurrencyId(USD);
+    EXPECT_EQ(proforma->BankAccInId(), ownUsd);
+    proforma->SetOrgPlatId(counterparty);
+    EXPECT_TRUE(proforma->BankAccOutId().isNull()) << "the payer has no account in dollars";
+    proforma->SetCurrencyId(BYN);
+    EXPECT_EQ(proforma->BankAccInId(), ownByn);
+    proforma->SetOrgPlatId(own);
+    proforma->SetOrgPlatId(counterparty);
+    EXPECT_EQ(proforma->BankAccOutId(), counterpartyByn);
+    proforma->SetCurrencyId(USD);
+    EXPECT_TRUE(proforma->BankAccOutId().isNull());
+
+    proforma->SetBankAccOutBankAcc(QStringLiteral("3012555550933"));
+    EXPECT_EQ(proforma->BankAccOutId(), counterpartyByn);
+    EXPECT_THROW(proforma->SetBankAccOutBankAcc(QStringLiteral("0000")), EAbort);
+    EXPECT_EQ(proforma->BankAccOutId(), counterpartyByn);
+    proforma->SetBankAccOutBankAcc(QString());
+    EXPECT_TRUE(proforma->BankAccOutId().isNull());
+}
+
+TEST_F(ProformasTest, ACopyHasTheNextNumberNoDebtAndTheSameLines)
+{
+    auto source = Proforma(ProformaProcess(QString(), false));
+    ASSERT_TRUE(source->Close());
+    source->Save();
+    ASSERT_FALSE(source->MoneyControlID().isNull());
+    auto copy = MakeOwned(New<TpdFinProforma>());
+    copy->CopyFrom(source.get());
+    EXPECT_TRUE(copy->MoneyControlID().isNull());
+    EXPECT_EQ(copy->ProcessStatusID(), FlowStatus::InWork);
+    copy->RecalcTotals();
+    copy->Save();
+    auto back = MakeOwned(TPDObject::CreateById<TpdFinProforma>(session, copy->GetID()));
+    ASSERT_EQ(back->GetLines()->GetCount(), 1);
+    TSumObjectWithNde *sum = static_cast<TpdFinProformaLine *>(back->GetLines()->Item(0))->GetSumNde();
+    EXPECT_DOUBLE_EQ(sum->Kol(), 2);
+    EXPECT_DOUBLE_EQ(sum->PCost(), 50);
+    EXPECT_DOUBLE_EQ(sum->Nds(), 20);
+    EXPECT_DOUBLE_EQ(sum->PSumNds(), 20);
+    EXPECT_DOUBLE_EQ(back->PSumWithNds(), 120);
+    EXPECT_EQ(static_cast<TpdFinProformaLine *>(back->GetLines()->Item(0))->UslugaInfo(),
+              QStringLiteral("Связь за март"));
+}
