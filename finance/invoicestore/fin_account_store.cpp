@@ -58,6 +58,35 @@ void TpdFinAccount::SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObject
     (this->*setId)(org->GetID());
 }
 
+QString TpdFinAccount::OrgName(TObjectID id) const
+{
+    if (id.isNull())
+        return QString();
+    return TFWPtr<TpdOrg>(TPDObject::CreateById<TpdOrg>(GetSession(), id))->Name();
+}
+
+QString TpdFinAccount::GetOrgCommonName() const
+{
+    return m_orgToId != GetOrgId() ? OrgToName() : OrgFromName();
+}
+
+QString TpdFinAccount::GetDisplayText() const
+{
+    return QStringLiteral("_") + OrgFromName() + QStringLiteral("_") + DateToStr(Dat()) + QStringLiteral("_№") +
+           QString::number(Num(), 'g', 15);
+}
+
+QString TpdFinAccountSale::GetDisplayText() const
+{
+    return QStringLiteral("№") + QString::number(Num(), 'g', 15) + QStringLiteral(" от ") + DateToStr(Dat()) +
+           QLatin1Char(' ') + OrgToName();
+}
+
+QString TpdFinAccount::GetDocCaption()
+{
+    return QStringLiteral("№ ") + m_numReg + QStringLiteral(" от ") + DateToStr(Dat());
+}
+
 void TpdFinAccount::CopyFrom(TPDObject *source)
 {
     inherited::CopyFrom(source);

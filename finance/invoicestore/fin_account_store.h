@@ -38,6 +38,9 @@ class TpdFinAccount : public TpdFlowDocCur
     Q_PROPERTY(double PsumWithNds READ PsumWithNds)
     Q_PROPERTY(QString OrgFromKod READ OrgFromKod WRITE SetOrgFromKod)
     Q_PROPERTY(QString OrgToKod READ OrgToKod WRITE SetOrgToKod)
+    Q_PROPERTY(QString OrgFromName READ OrgFromName)
+    Q_PROPERTY(QString OrgToName READ OrgToName)
+    Q_PROPERTY(QString OrgCommonName READ GetOrgCommonName)
     Q_PROPERTY(TObjectID OrgFilter READ GetOrgFilter)
 
 public:
@@ -97,6 +100,17 @@ public:
     void SetPdrId(TObjectID value) { SetIDValue(m_pdrId, value); }
 
     const TPDClass *LineClass() override;
+    // "_" + supplier + "_" + date + "_№" + number.
+    QString GetDisplayText() const override;
+    // "№ " + registration number + " от " + date.
+    QString GetDocCaption() override;
+    // The card checks the registration number itself.
+    bool AllowsDuplicateNumber() override { return true; }
+    QString OrgFromName() const { return OrgName(m_orgFromId); }
+    QString OrgToName() const { return OrgName(m_orgToId); }
+    // The counterparty's name: the recipient unless it is the own
+    // organisation, else the supplier.
+    virtual QString GetOrgCommonName() const;
     // The lines' net and VAT sums into the header.
     void RecalcTotals() override;
     // The total (in the contract's currency) goes onto the contract's
@@ -120,6 +134,7 @@ protected:
 private:
     void SetCounterparty(TObjectID &field, TObjectID value);
     QString OrgKod(TObjectID id);
+    QString OrgName(TObjectID id) const;
     void SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &kod);
 
     TObjectID m_finArticleID;
@@ -170,6 +185,8 @@ public:
 
     // The client here.
     TObjectID GetOrgFilter() const override { return OrgToId(); }
+    // "№" + number + " от " + date + " " + recipient.
+    QString GetDisplayText() const override;
 
 protected:
     TpdFinAccountSale() = default;

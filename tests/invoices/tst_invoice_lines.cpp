@@ -227,3 +227,20 @@ TEST_F(InvoiceLinesTest, TheJournalsFindersKeepTheNodeAndTheRegistrationPeriod)
     TFWPtr<TpdFinAccountList> wired(TpdFinAccountList::CreateByWirePeriod(session, Day(2026, 3, 1), Day(2026, 3, 15)));
     EXPECT_EQ(wired->GetCount(), 2);
 }
+
+TEST_F(InvoiceLinesTest, CaptionsNameTheCounterparty)
+{
+    SetOrg(session, MakeOwned(TPDObject::CreateById<TpdOrg>(session, own)).get());
+    auto received = Invoice<TpdFinAccount>(process);
+    received->SetNum(7);
+    const QString date = DateToStr(Day(2026, 3, 10));
+    EXPECT_EQ(received->GetDisplayText(), QStringLiteral("_КОНТРАГЕНТ_") + date + QStringLiteral("_№7"));
+    EXPECT_EQ(received->GetDocCaption(), QStringLiteral("№ 15 от ") + date);
+    EXPECT_EQ(received->GetOrgCommonName(), QStringLiteral("КОНТРАГЕНТ"))
+        << "the recipient is the own one; names are kept in capitals";
+    auto issued = Invoice<TpdFinAccountSale>(process);
+    issued->SetNum(8);
+    EXPECT_EQ(issued->GetDisplayText(), QStringLiteral("№8 от ") + date + QStringLiteral(" КОНТРАГЕНТ"));
+    EXPECT_EQ(issued->GetOrgCommonName(), QStringLiteral("КОНТРАГЕНТ"));
+    EXPECT_TRUE(received->AllowsDuplicateNumber());
+}
