@@ -82,6 +82,18 @@ QString TpdFinAccountSale::GetDisplayText() const
            QLatin1Char(' ') + OrgToName();
 }
 
+void TpdFinAccountSale::SetProformaId(TObjectID value)
+{
+    if (!SetIDValue(m_proformaId, value) || !IsIdle())
+        return;
+    TObjectID moneyControlId;
+    TObjectID contractId;
+    if (!value.isNull() && s_proformaLinks)
+        s_proformaLinks(GetSession(), value, moneyControlId, contractId);
+    SetMoneyControlID(moneyControlId);
+    SetContractId(contractId);
+}
+
 QString TpdFinAccount::GetDocCaption()
 {
     return QStringLiteral("№ ") + m_numReg + QStringLiteral(" от ") + DateToStr(Dat());

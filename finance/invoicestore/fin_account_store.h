@@ -180,8 +180,16 @@ class TpdFinAccountSale : public TpdFinAccount
     Q_PROPERTY(TObjectID ProformaId READ ProformaId WRITE SetProformaId)
 
 public:
+    // The module keeping proformas tells a proforma's debt record and
+    // contract (null ids for a proforma it does not find).
+    using TProformaLinks = void (*)(TDMSession *session, TObjectID proformaId, TObjectID &moneyControlId,
+                                    TObjectID &contractId);
+    static void SetProformaLinks(TProformaLinks links) { s_proformaLinks = links; }
+
     TObjectID ProformaId() const { return m_proformaId; }
-    void SetProformaId(TObjectID value) { SetIDValue(m_proformaId, value); }
+    // A proforma set on an idle invoice gives it its debt record and
+    // contract; none clears the contract.
+    void SetProformaId(TObjectID value);
 
     // The client here.
     TObjectID GetOrgFilter() const override { return OrgToId(); }
@@ -192,6 +200,7 @@ protected:
     TpdFinAccountSale() = default;
 
 private:
+    static inline TProformaLinks s_proformaLinks = nullptr;
     TObjectID m_proformaId;
 };
 

@@ -99,8 +99,8 @@ TObjectID ExportAccountSaleFromProforma(TDMSession *session, const QString &, TP
         throw Exception(QStringLiteral("Не найден бп по коду ") + kod);
     TFWPtr<TpdFinProforma> proforma(TPDObject::CreateById<TpdFinProforma>(session, docID));
 
+    // The proforma gives the invoice its debt record and contract.
     account->SetProformaId(proforma->GetID());
-    account->SetMoneyControlID(proforma->MoneyControlID());
     account->SetOrgFromId(GetOrgId());
     account->SetOrgToId(proforma->OrgPlatId());
     account->SetContractId(proforma->ContractId());

@@ -3,6 +3,7 @@
 #include "bank/ref_bank_acc.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
+#include "invoicestore/fin_account_store.h"
 #include "rates/ref_amount.h"
 #include "shell_session.h"
 #include "sql/sql_session.h"
@@ -164,6 +165,18 @@ void TdmFinProformaLine::DeclareColumns()
 
 // --- registration ---
 
+namespace {
+
+void ProformaLinks(TDMSession *session, TObjectID proformaId, TObjectID &moneyControlId, TObjectID &contractId)
+{
+    TFWPtr<TpdFinProforma> proforma(TFWObject::Create<TpdFinProforma>(session));
+    proforma->Load(proformaId);
+    moneyControlId = proforma->MoneyControlID();
+    contractId = proforma->ContractId();
+}
+
+} // namespace
+
 void RegisterProformas()
 {
     static bool registered = false;
@@ -175,4 +188,5 @@ void RegisterProformas()
     TSQLObjectFactory *factory = TSQLObjectFactory::Instance();
     factory->RegisterClasses(TpdFinProforma::Class(), TdmFinProforma::Class());
     factory->RegisterClasses(TpdFinProformaLine::Class(), TdmFinProformaLine::Class());
+    TpdFinAccountSale::SetProformaLinks(&ProformaLinks);
 }

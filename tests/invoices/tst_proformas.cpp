@@ -263,3 +263,17 @@ TEST_F(ProformasTest, ACopyHasTheNextNumberNoDebtAndTheSameLines)
     EXPECT_EQ(static_cast<TpdFinProformaLine *>(back->GetLines()->Item(0))->UslugaInfo(),
               QStringLiteral("Связь за март"));
 }
+
+TEST_F(ProformasTest, ASaleInvoiceTakesItsProformasDebtRecordAndContract)
+{
+    auto proforma = Proforma(ProformaProcess(QString(), false));
+    ASSERT_TRUE(proforma->Close());
+    proforma->Save();
+    auto account = Invoice<TpdFinAccountSale>(saleProcess);
+    account->SetProformaId(proforma->GetID());
+    EXPECT_EQ(account->MoneyControlID(), proforma->MoneyControlID());
+    EXPECT_EQ(account->ContractId(), contractByn);
+    account->SetProformaId(TObjectID());
+    EXPECT_TRUE(account->ContractId().isNull());
+    EXPECT_TRUE(account->MoneyControlID().isNull());
+}
