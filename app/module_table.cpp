@@ -11,6 +11,7 @@
 #include "flow_module.h"
 #include "form_registry.h"
 #include "inventory_module.h"
+#include "invoices_module.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
 #include "staff/ref_employes.h"
@@ -66,6 +67,12 @@ void StartBankModule()
     if (!FindLoadedLibrary(QStringLiteral("finance")))
         LoadFormLibrary(QStringLiteral("finance"));
     RegisterBankModule();
+// The invoices' procedures book in the finance module's debt control.
+void StartInvoicesModule()
+{
+    if (!FindLoadedLibrary(QStringLiteral("finance")))
+        LoadFormLibrary(QStringLiteral("finance"));
+    RegisterInvoicesModule();
 }
 
 // Modules a line of "login.ini" selects.
@@ -73,6 +80,9 @@ const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},           {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule},   {"entries", &RegisterEntriesModule},
     {"support", &RegisterSupportModule},     {"inventory", &StartInventoryModule}, {"bank", &StartBankModule},
+    {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
+    {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
+    {"support", &RegisterSupportModule},     {"invoices", &StartInvoicesModule},
 };
 
 } // namespace

@@ -1,8 +1,24 @@
 #include "invoicestore/fin_account_store.h"
 
+#include "contracts/fin_contract.h"
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "fw_ptr.h"
+#include "money/fin_money_control.h"
 #include "nsi/ref_nsi.h"
+#include "org/ref_org.h"
+#include "rates/ref_currency.h"
+#include "shell_session.h"
+#include "staff/ref_employes.h"
+
+#include <cmath>
+
+namespace {
+
+// The rate kind invoices are converted by.
+constexpr int InvoiceRateKind = 2;
+
+} // namespace
 
 // --- classes ---
 
@@ -11,15 +27,300 @@ const TPDClass *TpdFinAccount::LineClass()
     return &TpdFinAccountLine::Class();
 }
 
+void TpdFinAccount::SetCounterparty(TObjectID &field, TObjectID value)
+{
+    if (SetIDValue(field, value) && IsIdle())
+        SetContractId(TObjectID());
+}
+
+void TpdFinAccount::SetMolId(TObjectID value)
+{
+    if (!SetIDValue(m_molId, value) || !IsIdle())
+        return;
+    SetPdrId(value.isNull() ? TObjectID()
+                            : TFWPtr<TpdEmployes>(TPDObject::CreateById<TpdEmployes>(GetSession(), value))->PdrID());
+}
+
+QString TpdFinAccount::OrgKod(TObjectID id)
+{
+    if (id.isNull())
+        return QString();
+    return TFWPtr<TpdOrg>(TPDObject::CreateById<TpdOrg>(GetSession(), id))->Kod();
+}
+
+void TpdFinAccount::SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &kod)
+{
+    if (kod.isEmpty() || kod == OrgKod(current))
+        return;
+    TFWPtr<TpdOrg> org(TpdOrg::CreateByKod(GetSession(), kod));
+    if (!org->HasID())
+        throw Exception(QStringLiteral("Организация с кодом '") + kod + QStringLiteral("' не найдена!"));
+    (this->*setId)(org->GetID());
+}
+
+QString TpdFinAccount::OrgName(TObjectID id) const
+{
+    if (id.isNull())
+        return QString();
+    return TFWPtr<TpdOrg>(TPDObject::CreateById<TpdOrg>(GetSession(), id))->Name();
+}
+
+QString TpdFinAccount::GetOrgCommonName() const
+{
+    return m_orgToId != GetOrgId() ? OrgToName() : OrgFromName();
+}
+
+QString TpdFinAccount::GetDisplayText() const
+{
+    return QStringLiteral("_") + OrgFromName() + QStringLiteral("_") + DateToStr(Dat()) + QStringLiteral("_№") +
+           QString::number(Num(), 'g', 15);
+}
+
+QString TpdFinAccountSale::GetDisplayText() const
+{
+    return QStringLiteral("№") + QString::number(Num(), 'g', 15) + QStringLiteral(" от ") + DateToStr(Dat()) +
+           QLatin1Char(' ') + OrgToName();
+}
+
+void TpdFinAccountSale::SetProformaId(TObjectID value)
+{
+    if (!SetIDValue(m_proformaId, value) || !IsIdle())
+        return;
+    TObjectID moneyControlId;
+    TObjectID contractId;
+    if (!value.isNull() && s_proformaLinks)
+        s_proformaLinks(GetSession(), value, moneyControlId, contractId);
+    SetMoneyControlID(moneyControlId);
+    SetContractId(contractId);
+}
+
+QString TpdFinAccount::GetDocCaption()
+{
+    return QStringLiteral("№ ") + m_numReg + QStringLiteral(" от ") + DateToStr(Dat());
+}
+
+void TpdFinAccount::CopyFrom(TPDObject *source)
+{
+    inherited::CopyFrom(source);
+    SetNum(GetNextNumber());
+    SetMoneyControlID(TObjectID());
+    SetBlankNum(QString());
+    SetDatWire(TDateTime());
+    SetDat(GetDateWork());
+    auto *from = dynamic_cast<TpdFinAccount *>(source);
+    if (!from)
+        return;
+    TpdFlowLineDatNumList *lines = GetLines();
+    lines->Clear();
+    TpdFlowLineDatNumList *sourceLines = from->GetLines();
+    for (int i = 0; i < sourceLines->GetCount(); ++i) {
+        auto *line = static_cast<TpdFinAccountLine *>(lines->Append());
+        line->AssignProperties(sourceLines->Item(i), sourceLines->Item(i)->metaObject());
+        line->SetDocId(GetID());
+    }
+}
+
+void TpdFinAccount::SetDatWire(TDateTime value)
+{
+    if (!SetDateTimeValue(m_datWire, value) || !IsIdle() || GetLines()->GetCount() > 0 || !Currency())
+        return;
+    SetCourse(Currency()->GetCourse(InvoiceRateKind, value));
+}
+
+void TpdFinAccount::SetFinArticleID(TObjectID value)
+{
+    if (!SetIDValue(m_finArticleID, value) || !IsIdle())
+        return;
+    TpdFlowLineDatNumList *lines = GetLines();
+    if (!value.isNull())
+        for (int i = 0; i < lines->GetCount(); ++i)
+            static_cast<TpdFinAccountLine *>(lines->Item(i))->SetFinArticleID(value);
+    lines->SaveAll();
+}
+
+double TpdFinAccount::PsumWithNds()
+{
+    const double sum = m_psum + m_psumNds;
+    return Currency() ? Currency()->RoundSum(sum) : sum;
+}
+
+void TpdFinAccount::RecalcTotals()
+{
+    double psum = 0;
+    double psumNds = 0;
+    TpdFlowLineDatNumList *lines = GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i) {
+        const auto *line = static_cast<const TpdFinAccountLine *>(lines->Item(i));
+        psum += line->Psum();
+        psumNds += line->PsumNds();
+    }
+    SetPsum(psum);
+    SetPsumNds(psumNds);
+}
+
+void TpdFinAccount::MoveContractSum(int sign)
+{
+    if (ContractId().isNull())
+        return;
+    TFWPtr<TpdContract> contract(TPDObject::CreateById<TpdContract>(GetSession(), ContractId()));
+    double total = m_psum + m_psumNds;
+    if (!contract->CurrencyID().isNull() && !CurrencyId().isNull() && contract->CurrencyID() != CurrencyId())
+        total *= contract->Currency()->GetCrossCourse(Currency(), InvoiceRateKind, m_datWire);
+    contract->SetPSumAccount(contract->PSumAccount() + sign * total);
+    contract->Save();
+}
+
+bool TpdFinAccount::Close()
+{
+    // The contract moves once the process has closed the invoice: a refused
+    // close has then not touched it, whatever the procedures committed.
+    TSaveScope scope(GetSession());
+    if (!inherited::Close())
+        return false;
+    MoveContractSum(1);
+    scope.Done();
+    return true;
+}
+
+void TpdFinAccount::Open()
+{
+    TSaveScope scope(GetSession());
+    inherited::Open();
+    MoveContractSum(-1);
+    scope.Done();
+}
+
+TPutDoc *TpdFinAccount::CreatePutDoc()
+{
+    TObjectID contractParent;
+    if (!ContractId().isNull())
+        contractParent =
+            TFWPtr<TpdContract>(TPDObject::CreateById<TpdContract>(GetSession(), ContractId()))->ParentId();
+    TPutDoc *put = TPutDoc::Create(GetSession(), m_psum, GetID(), CurrencyId(), m_numReg, Dat(), contractParent,
+                                   GetOrgFilter(), FlowProcessInID());
+    put->SetMoneyControlId(m_moneyControlID);
+    put->SetModified(false);
+    return put;
+}
+
 const TPDClass *TpdFinAccountBy::LineClass()
 {
     return &TpdFinAccountByLine::Class();
+}
+
+double TpdFinAccountLine::RoundKop(double value)
+{
+    return std::trunc(value / 0.01 + 0.5) * 0.01;
+}
+
+void TpdFinAccountLine::AssignProperties(const TPDObject *source, const QMetaObject *typeInfo)
+{
+    const bool loading = Loading();
+    SetLoading(true);
+    try {
+        inherited::AssignProperties(source, typeInfo);
+    } catch (...) {
+        SetLoading(loading);
+        throw;
+    }
+    SetLoading(loading);
+}
+
+void TpdFinAccountLine::RoundSums()
+{
+    auto *doc = dynamic_cast<TpdFlowDocCur *>(OwningDoc());
+    TpdCurrency *currency = doc ? doc->Currency() : nullptr;
+    if (!currency)
+        return;
+    for (auto [get, set] : {std::pair{&TpdFinAccountLine::Psum, &TpdFinAccountLine::SetPsum},
+                            {&TpdFinAccountLine::PsumNds, &TpdFinAccountLine::SetPsumNds},
+                            {&TpdFinAccountLine::PSumUch, &TpdFinAccountLine::SetPSumUch},
+                            {&TpdFinAccountLine::PsumNde, &TpdFinAccountLine::SetPsumNde},
+                            {&TpdFinAccountLine::PsumNdsNde, &TpdFinAccountLine::SetPsumNdsNde},
+                            {&TpdFinAccountLine::PriceInNDE, &TpdFinAccountLine::SetPriceInNDE},
+                            {&TpdFinAccountLine::PriceInCur, &TpdFinAccountLine::SetPriceInCur},
+                            {&TpdFinAccountLine::SumWithNDSInCur, &TpdFinAccountLine::SetSumWithNDSInCur}})
+        (this->*set)(currency->RoundSum((this->*get)()));
+}
+
+void TpdFinAccountLine::RecalcOnChange(int field)
+{
+    if (!IsIdle()) {
+        // A line being read gets back the fields the table does not keep.
+        if (m_priceInCur == 0 && m_kol != 0)
+            SetPriceInCur(RoundKop(m_psum / m_kol));
+        if (m_psum != 0)
+            SetSumWithNDSInCur(m_psum + m_psumNds);
+        return;
+    }
+    if (m_recalculating)
+        return;
+    TFlagGuard guard(m_recalculating);
+    switch (field) {
+    case sfKol:
+    case sfPriceInCur:
+        SetPsum(m_kol * m_priceInCur);
+        SetPsumNds(m_rateNds * m_psum / 100);
+        SetSumWithNDSInCur(m_psum + m_psumNds);
+        break;
+    case sfRateNds:
+        SetPsumNds(m_psum * m_rateNds / 100);
+        SetSumWithNDSInCur(m_psum + m_psumNds);
+        break;
+    case sfPsumNds: SetSumWithNDSInCur(m_psum + m_psumNds); break;
+    case sfSumWithNDSInCur: SetPsumNds(m_sumWithNds - m_psum); break;
+    default: break;
+    }
+    RoundSums();
+    SetModified(true);
+}
+
+void TpdFinAccountByLine::RecalcOnChange(int field)
+{
+    const auto vatOf = [this](double sum) { return RoundKop(sum - sum * 100 / (RateNds() + 100)); };
+    if (!IsIdle()) {
+        SetSumWithNDSInCur(Psum() + PsumNds());
+        if (Kol() != 0)
+            SetPriceInCur(RoundKop(Psum() / Kol()));
+        return;
+    }
+    if (m_recalculating)
+        return;
+    TFlagGuard guard(m_recalculating);
+    // Each case goes on into the next, as the sum with VAT works down to the price.
+    switch (field) {
+    case sfSumWithNDSInCur:
+        if (Psum() == 0 && Kol() == 0)
+            SetKol(1);
+        [[fallthrough]];
+    case sfRateNds: SetPsumNds(vatOf(SumWithNDSInCur())); [[fallthrough]];
+    case sfPsumNds: SetPsum(SumWithNDSInCur() - PsumNds()); [[fallthrough]];
+    case sfKol:
+        if (Kol() != 0)
+            SetPriceInCur(RoundKop(Psum() / Kol()));
+        break;
+    case sfPsum:
+        if (Kol() != 0)
+            SetPriceInCur(RoundKop(Psum() / Kol()));
+        if (Psum() != 0)
+            SetPsumNds(vatOf(SumWithNDSInCur()));
+        break;
+    default: break;
+    }
+    RoundSums();
+    SetModified(true);
 }
 
 TpdFinAccountList *TpdFinAccountList::CreateByWorkPeriod(TFWObject *owner, const QString &condition,
                                                          const TPDClass &docClass)
 {
     return CreateFlowDocListByWhere<TpdFinAccountList>(owner, condition, docClass);
+}
+
+QString TpdFinAccountList::BuildTreeCondition(TDMSession *session, TObjectID treeId)
+{
+    auto *dm = dynamic_cast<IDMFinAccount *>(session->GetDMObjectForClass(&TpdFinAccount::Class()));
+    return dm ? dm->TreeCondition(treeId) : QString();
 }
 
 TpdFinAccountList *TpdFinAccountList::CreateByPeriodStatus(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo,
@@ -220,11 +521,11 @@ CREATE INDEX fin_account_line_acc ON fin_account_line (acc_id);
 
 void RegisterInvoiceStore()
 {
-    RegisterPDClass(TpdFinAccount::Class(), QString());
-    RegisterPDClass(TpdFinAccountBy::Class(), QString());
-    RegisterPDClass(TpdFinAccountSale::Class(), QString());
-    RegisterPDClass(TpdFinAccountLine::Class(), QString());
-    RegisterPDClass(TpdFinAccountByLine::Class(), QString());
+    RegisterPDClass(TpdFinAccount::Class(), QStringLiteral("Счета полученные. Прямой расчёт"));
+    RegisterPDClass(TpdFinAccountBy::Class(), QStringLiteral("Счета полученные. Обратный расчёт"));
+    RegisterPDClass(TpdFinAccountSale::Class(), QStringLiteral("Счета выставленные"));
+    RegisterPDClass(TpdFinAccountLine::Class(), QStringLiteral("Линия. Прямой расчёт"));
+    RegisterPDClass(TpdFinAccountByLine::Class(), QStringLiteral("Линия. Обратный расчёт"));
     TSQLObjectFactory *factory = TSQLObjectFactory::Instance();
     factory->RegisterClasses(TpdFinAccount::Class(), TdmFinAccount::Class());
     factory->RegisterClasses(TpdFinAccountBy::Class(), TdmFinAccount::Class());

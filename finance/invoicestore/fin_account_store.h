@@ -8,6 +8,9 @@
 #include "document/flow_dm_doc.h"
 #include "document/flow_pd_doc_cur.h"
 
+class TpdContract;
+class TPutDoc;
+
 class TpdFinAccount : public TpdFlowDocCur
 {
     Q_GADGET
@@ -32,20 +35,31 @@ class TpdFinAccount : public TpdFlowDocCur
     Q_PROPERTY(TObjectID FinAnalyticsID READ FinAnalyticsID WRITE SetFinAnalyticsID)
     Q_PROPERTY(TObjectID MolId READ MolId WRITE SetMolId)
     Q_PROPERTY(TObjectID PdrId READ PdrId WRITE SetPdrId)
+    Q_PROPERTY(double PsumWithNds READ PsumWithNds)
+    Q_PROPERTY(QString OrgFromKod READ OrgFromKod WRITE SetOrgFromKod)
+    Q_PROPERTY(QString OrgToKod READ OrgToKod WRITE SetOrgToKod)
+    Q_PROPERTY(QString OrgFromName READ OrgFromName)
+    Q_PROPERTY(QString OrgToName READ OrgToName)
+    Q_PROPERTY(QString OrgCommonName READ GetOrgCommonName)
+    Q_PROPERTY(TObjectID OrgFilter READ GetOrgFilter)
 
 public:
-    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.3$"); }
 
     TObjectID FinArticleID() const { return m_finArticleID; }
-    void SetFinArticleID(TObjectID value) { SetIDValue(m_finArticleID, value); }
+    // A new article (not 0) on an idle invoice goes to every line, and the
+    // lines are saved at once.
+    void SetFinArticleID(TObjectID value);
     QString NumReg() const { return m_numReg; }
     void SetNumReg(const QString &value) { SetStringValue(m_numReg, value); }
     TDateTime DatWire() const { return m_datWire; }
-    void SetDatWire(TDateTime value) { SetDateTimeValue(m_datWire, value); }
+    // A new registration date on an idle invoice without lines re-reads the rate.
+    void SetDatWire(TDateTime value);
     TObjectID OrgFromId() const { return m_orgFromId; }
-    void SetOrgFromId(TObjectID value) { SetIDValue(m_orgFromId, value); }
+    // Another counterparty on an idle invoice drops the contract.
+    void SetOrgFromId(TObjectID value) { SetCounterparty(m_orgFromId, value); }
     TObjectID OrgToId() const { return m_orgToId; }
-    void SetOrgToId(TObjectID value) { SetIDValue(m_orgToId, value); }
+    void SetOrgToId(TObjectID value) { SetCounterparty(m_orgToId, value); }
     TObjectID ContractId() const { return m_contractId; }
     void SetContractId(TObjectID value) { SetIDValue(m_contractId, value); }
     double Psum() const { return m_psum; }
@@ -55,9 +69,16 @@ public:
     double RateNds() const { return m_rateNds; }
     void SetRateNds(double value) { SetFloatValue(m_rateNds, value); }
     double PsumNds() const { return m_psumNds; }
-    void SetPsumNds(double value) { SetFloatValue(m_psumNds, value); }
+    void SetPsumNds(double value) { SetDocSum(m_psumNds, value); }
     double PsumNdsNde() const { return m_psumNdsNde; }
     void SetPsumNdsNde(double value) { SetFloatValue(m_psumNdsNde, value); }
+    // The sum with VAT, rounded by the invoice currency.
+    double PsumWithNds();
+    // The organisations by code: a code of no organisation is refused.
+    QString OrgFromKod() { return OrgKod(m_orgFromId); }
+    void SetOrgFromKod(const QString &value) { SetOrgByKod(&TpdFinAccount::SetOrgFromId, m_orgFromId, value); }
+    QString OrgToKod() { return OrgKod(m_orgToId); }
+    void SetOrgToKod(const QString &value) { SetOrgByKod(&TpdFinAccount::SetOrgToId, m_orgToId, value); }
     QString Rem() const { return m_rem; }
     void SetRem(const QString &value) { SetStringValue(m_rem, value); }
     QString BlankSeries() const { return m_blankSeries; }
@@ -73,16 +94,49 @@ public:
     TObjectID FinAnalyticsID() const { return m_finAnalyticsID; }
     void SetFinAnalyticsID(TObjectID value) { SetIDValue(m_finAnalyticsID, value); }
     TObjectID MolId() const { return m_molId; }
-    void SetMolId(TObjectID value) { SetIDValue(m_molId, value); }
+    // A new person on an idle invoice gives the department.
+    void SetMolId(TObjectID value);
     TObjectID PdrId() const { return m_pdrId; }
     void SetPdrId(TObjectID value) { SetIDValue(m_pdrId, value); }
 
     const TPDClass *LineClass() override;
+    // "_" + supplier + "_" + date + "_№" + number.
+    QString GetDisplayText() const override;
+    // "№ " + registration number + " от " + date.
+    QString GetDocCaption() override;
+    // The card checks the registration number itself.
+    bool AllowsDuplicateNumber() override { return true; }
+    QString OrgFromName() const { return OrgName(m_orgFromId); }
+    QString OrgToName() const { return OrgName(m_orgToId); }
+    // The counterparty's name: the recipient unless it is the own
+    // organisation, else the supplier.
+    virtual QString GetOrgCommonName() const;
+    // The lines' net and VAT sums into the header.
+    void RecalcTotals() override;
+    // The total (in the contract's currency) goes onto the contract's
+    // invoiced sum when the process has closed the invoice, and back off
+    // when it has re-opened it.
+    bool Close() override;
+    void Open() override;
+    // The counterparty whose debt the invoice is: the supplier here.
+    virtual TObjectID GetOrgFilter() const { return m_orgFromId; }
+    // The invoice as debt control reads it; owned by the caller.
+    virtual TPutDoc *CreatePutDoc();
+    // A copy is a new invoice of the working date with the next number, no
+    // registration, blank number or debt record, and copies of the lines.
+    void CopyFrom(TPDObject *source) override;
 
 protected:
     TpdFinAccount() = default;
+    // Adds sign times the total to the contract's invoiced sum.
+    void MoveContractSum(int sign);
 
 private:
+    void SetCounterparty(TObjectID &field, TObjectID value);
+    QString OrgKod(TObjectID id);
+    QString OrgName(TObjectID id) const;
+    void SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &kod);
+
     TObjectID m_finArticleID;
     QString m_numReg;
     TDateTime m_datWire;
@@ -126,13 +180,27 @@ class TpdFinAccountSale : public TpdFinAccount
     Q_PROPERTY(TObjectID ProformaId READ ProformaId WRITE SetProformaId)
 
 public:
+    // The module keeping proformas tells a proforma's debt record and
+    // contract (null ids for a proforma it does not find).
+    using TProformaLinks = void (*)(TDMSession *session, TObjectID proformaId, TObjectID &moneyControlId,
+                                    TObjectID &contractId);
+    static void SetProformaLinks(TProformaLinks links) { s_proformaLinks = links; }
+
     TObjectID ProformaId() const { return m_proformaId; }
-    void SetProformaId(TObjectID value) { SetIDValue(m_proformaId, value); }
+    // A proforma set on an idle invoice gives it its debt record and
+    // contract; none clears the contract.
+    void SetProformaId(TObjectID value);
+
+    // The client here.
+    TObjectID GetOrgFilter() const override { return OrgToId(); }
+    // "№" + number + " от " + date + " " + recipient.
+    QString GetDisplayText() const override;
 
 protected:
     TpdFinAccountSale() = default;
 
 private:
+    static inline TProformaLinks s_proformaLinks = nullptr;
     TObjectID m_proformaId;
 };
 
@@ -147,6 +215,18 @@ public:
     // The invoices of docClass registered from dateFrom to dateTo in status 4 or 3.
     static TpdFinAccountList *CreateByPeriodStatus(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo,
                                                    const TPDClass &docClass);
+    // The invoices dated in the user's working period under the condition.
+    static TpdFinAccountList *CreateByCondition(TFWObject *owner, const QString &condition)
+    {
+        return CreateByWorkPeriod(owner, condition, TpdFinAccount::Class());
+    }
+    // The condition keeping the invoices of the processes of a task-tree node.
+    static QString BuildTreeCondition(TDMSession *session, TObjectID treeId);
+    // The invoices registered from dateFrom to dateTo (both included) in status 4 or 3.
+    static TpdFinAccountList *CreateByWirePeriod(TFWObject *owner, TDateTime dateFrom, TDateTime dateTo)
+    {
+        return CreateByPeriodStatus(owner, dateFrom, dateTo, TpdFinAccount::Class());
+    }
 
 protected:
     TpdFinAccountList() = default;
@@ -169,24 +249,50 @@ class TpdFinAccountLine : public TpdFlowLineDatNum
     Q_PROPERTY(TObjectID FinBalanceID READ FinBalanceID WRITE SetFinBalanceID)
     Q_PROPERTY(TObjectID FinRabotyId READ FinRabotyId WRITE SetFinRabotyId)
     Q_PROPERTY(TObjectID FinUslugiId READ FinUslugiId WRITE SetFinUslugiId)
+    Q_PROPERTY(double PriceInCur READ PriceInCur WRITE SetPriceInCur)
+    Q_PROPERTY(double PriceInNDE READ PriceInNDE WRITE SetPriceInNDE)
+    Q_PROPERTY(double SumWithNDSInCur READ SumWithNDSInCur WRITE SetSumWithNDSInCur)
 
 public:
+    // The sum fields by the code RecalcOnChange is given when one changes.
+    enum SumField
+    {
+        sfKol = 1,
+        sfPriceInCur,
+        sfPriceInNDE,
+        sfPsum,
+        sfPSumUch,
+        sfRateNds,
+        sfPsumNds,
+        sfPsumNdsNde,
+        sfSumWithNDSInCur
+    };
+
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.3$"); }
+
     TObjectID FinArticleID() const { return m_finArticleID; }
     void SetFinArticleID(TObjectID value) { SetIDValue(m_finArticleID, value); }
     double Kol() const { return m_kol; }
-    void SetKol(double value) { SetFloatValue(m_kol, value); }
+    void SetKol(double value) { SetSum(m_kol, value, sfKol); }
     double PSumUch() const { return m_pSumUch; }
-    void SetPSumUch(double value) { SetFloatValue(m_pSumUch, value); }
+    void SetPSumUch(double value) { SetSum(m_pSumUch, value, sfPSumUch); }
     double PsumNdsNde() const { return m_psumNdsNde; }
-    void SetPsumNdsNde(double value) { SetFloatValue(m_psumNdsNde, value); }
+    void SetPsumNdsNde(double value) { SetSum(m_psumNdsNde, value, sfPsumNdsNde); }
     double PsumNds() const { return m_psumNds; }
-    void SetPsumNds(double value) { SetFloatValue(m_psumNds, value); }
+    void SetPsumNds(double value) { SetSum(m_psumNds, value, sfPsumNds); }
     double Psum() const { return m_psum; }
-    void SetPsum(double value) { SetFloatValue(m_psum, value); }
+    void SetPsum(double value) { SetSum(m_psum, value, sfPsum); }
     double PsumNde() const { return m_psumNde; }
     void SetPsumNde(double value) { SetFloatValue(m_psumNde, value); }
     double RateNds() const { return m_rateNds; }
-    void SetRateNds(double value) { SetFloatValue(m_rateNds, value); }
+    void SetRateNds(double value) { SetSum(m_rateNds, value, sfRateNds); }
+    // Not stored: derived from the stored sums when a line is read.
+    double PriceInCur() const { return m_priceInCur; }
+    void SetPriceInCur(double value) { SetSum(m_priceInCur, value, sfPriceInCur); }
+    double PriceInNDE() const { return m_priceInNde; }
+    void SetPriceInNDE(double value) { SetSum(m_priceInNde, value, sfPriceInNDE); }
+    double SumWithNDSInCur() const { return m_sumWithNds; }
+    void SetSumWithNDSInCur(double value) { SetSum(m_sumWithNds, value, sfSumWithNDSInCur); }
     TObjectID PrimaryDocArticleId() const { return m_primaryDocArticleId; }
     void SetPrimaryDocArticleId(TObjectID value) { SetIDValue(m_primaryDocArticleId, value); }
     QString JobName() const { return m_jobName; }
@@ -200,11 +306,32 @@ public:
 
     const TPDClass *DocClass() override { return &TpdFinAccount::Class(); }
 
+    // Recomputes the sums that follow the changed field (quantity and price
+    // give the sums); on a line being read only the unstored fields.
+    virtual void RecalcOnChange(int field);
+    // Rounds the sums by the invoice currency (unchanged without an invoice).
+    virtual void RoundSums();
+    // Assigning is not editing: the sums are taken as they are.
+    void AssignProperties(const TPDObject *source, const QMetaObject *typeInfo) override;
+
 protected:
     TpdFinAccountLine() = default;
+    // Rounds to kopecks, half up (towards zero below 0).
+    static double RoundKop(double value);
+    // Whether a recalculation is running: setters it calls recalculate nothing.
+    bool m_recalculating = false;
 
 private:
+    void SetSum(double &field, double value, int code)
+    {
+        if (SetFloatValue(field, value))
+            RecalcOnChange(code);
+    }
+
     TObjectID m_finArticleID;
+    double m_priceInCur = 0;
+    double m_priceInNde = 0;
+    double m_sumWithNds = 0;
     double m_kol = 0;
     double m_pSumUch = 0;
     double m_psumNdsNde = 0;
@@ -226,6 +353,8 @@ class TpdFinAccountByLine : public TpdFinAccountLine
 
 public:
     const TPDClass *DocClass() override { return &TpdFinAccountBy::Class(); }
+    // The sum with VAT gives the VAT and the net sum.
+    void RecalcOnChange(int field) override;
 
 protected:
     TpdFinAccountByLine() = default;

@@ -317,11 +317,12 @@ TObjectID TpdMoneyControl::SaveMoneyControlOfDocument(int typeDK, TpdContract *c
                                                       const TMoneyControlOfDoc &values)
 {
     TDMSession *session = doc->GetSession();
-    const bool moveContract = contract && contract->HasID() && !values.OrgID.isNull();
+    const bool checkContract = contract && contract->HasID() && !values.OrgID.isNull();
+    const bool moveContract = checkContract && values.AddToContract;
 
     // Every check and every load comes before the first write, so that a
     // refusal leaves the contract and the records as they were.
-    if (moveContract && contract->OrgKontrID() != values.OrgID &&
+    if (checkContract && contract->OrgKontrID() != values.OrgID &&
         contract->ParentContract()->OrgKontrID() != values.OrgID)
         throw Exception(QStringLiteral("Организация счёта не совпадает с организацией договора."));
     const TObjectID processId = doc->FlowProcessInID();

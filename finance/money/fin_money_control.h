@@ -45,6 +45,9 @@ struct TMoneyControlOfDoc
     bool RequireTask = false;
     // The record this one continues (a proforma's for its invoice).
     TObjectID ParentID;
+    // False: the contract only checks the counterparty, for a document that
+    // moves the contract's invoiced sum itself.
+    bool AddToContract = true;
 };
 
 class TpdMoneyControl : public TPDObject
