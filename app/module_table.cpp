@@ -67,6 +67,8 @@ void StartBankModule()
     if (!FindLoadedLibrary(QStringLiteral("finance")))
         LoadFormLibrary(QStringLiteral("finance"));
     RegisterBankModule();
+}
+
 // The invoices' procedures book in the finance module's debt control.
 void StartInvoicesModule()
 {
@@ -80,9 +82,7 @@ const TModuleTableEntry Modules[] = {
     {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},           {"finance", &StartFinanceModule},
     {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule},   {"entries", &RegisterEntriesModule},
     {"support", &RegisterSupportModule},     {"inventory", &StartInventoryModule}, {"bank", &StartBankModule},
-    {"reference", &RegisterReferenceModule}, {"flow", &StartFlowModule},         {"finance", &StartFinanceModule},
-    {"blanks", &RegisterBlanksModule},       {"cashdesk", &StartCashdeskModule}, {"entries", &RegisterEntriesModule},
-    {"support", &RegisterSupportModule},     {"invoices", &StartInvoicesModule},
+    {"invoices", &StartInvoicesModule},
 };
 
 } // namespace
