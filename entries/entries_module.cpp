@@ -3,6 +3,7 @@
 #include "entries_schema.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
+#include "operations/wire_operations_module.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -13,6 +14,7 @@ void RegisterEntriesModule()
     RegisterWires();
     RegisterWirePeriods();
     RegisterWireSpravka();
+    RegisterWireOperationSettings();
     RegisterWireForms();
     RegisterWireNsiForms();
 }
@@ -21,6 +23,7 @@ void UnregisterEntriesModule()
 {
     UnregisterWireForms();
     UnregisterWireNsiForms();
+    UnregisterWireOperationSettings();
     UnregisterWireSpravka();
     UnregisterWirePeriods();
     UnregisterWires();

@@ -1,0 +1,197 @@
+#include "entries_fixture.h"
+
+#include "operations/wire_doc_detail.h"
+#include "script/korvel_bin.h"
+#include "script/shared_data.h"
+#include "txt/fw_codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Field
+{
+    qint64 id;
+    QString name;
+    QString table;
+    QString type;
+    bool isObject;
+    QString info;
+    bool operator==(const Field &) const = default;
+};
+
+void PrintTo(const Field &f, std::ostream *os)
+{
+    *os << f.id << ' ' << f.name.toStdString() << ' ' << f.table.toStdString() << ' ' << f.type.toStdString() << ' '
+        << f.isObject << ' ' << f.info.toStdString();
+}
+
+} // namespace
+
+class WireDocDetails : public EntriesTest
+{
+protected:
+    void SetUp() override
+    {
+        EntriesTest::SetUp();
+        auto *p = New<TpdFinProcessIn>();
+        p->SetKod(QStringLiteral("WD"));
+        p->SetName(QStringLiteral("Документы"));
+        p->SetPDSClass(QStringLiteral("TpdTestFlowDoc"));
+        p->Save();
+        process = p->GetID();
+        session->Commit();
+        savedFolder = GetReportsFolder();
+        savedPacked = PackedMode;
+        SetReportsFolder(reports.path() + QLatin1Char('/'));
+        PackedMode = false;
+        QDir(reports.path()).mkpath(QStringLiteral("Wire"));
+    }
+
+    void TearDown() override
+    {
+        SetReportsFolder(savedFolder);
+        PackedMode = savedPacked;
+        EntriesTest::TearDown();
+    }
+
+    QString Path(const QString &name) const { return reports.path() + QStringLiteral("/Wire/") + name; }
+
+    void Write(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray Read(const QString &name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QList<Field> Fields(int kind)
+    {
+        TFWPtr<TpdWireDocDetailList> list(TpdWireDocDetailList::CreateFromSettings(session, kind, process));
+        QList<Field> fields;
+        for (int i = 0; i < list->GetCount(); ++i) {
+            TpdWireDocDetail *f = list->Item(i);
+            fields.append(
+                {f->GetID().toInt(), f->NamePd(), f->TableName(), f->PropType(), f->IsObject(), f->DocInfo()});
+        }
+        return fields;
+    }
+
+    QTemporaryDir reports;
+    TObjectID process;
+    QString savedFolder;
+    bool savedPacked = true;
+};
+
+TEST_F(WireDocDetails, TheEditorsFileIsWrittenInAttributeOrderAndReadBack)
+{
+    Write(QStringLiteral("WireTpdTestFlowDoc"), "title\r\n_aDocFields_:\r\nOld\r\n");
+    SaveWireSettings(QStringLiteral("TpdTestFlowDoc"),
+                     {{QStringLiteral("OrgId"), QStringLiteral("TObjectID"), QStringLiteral("org")},
+                      {QStringLiteral("Сумма"), QStringLiteral("Double"), QString()}},
+                     {{QStringLiteral("PSum"), QStringLiteral("Double"), QString()}});
+    EXPECT_EQ(Read(QStringLiteral("WireTpdTestFlowDoc.xml")).toStdString(),
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                          "<root>\n"
+                          "  <wire PDSClass=\"TpdTestFlowDoc\">\n"
+                          "    <doc>\n"
+                          "      <field NamePD=\"OrgId\" IsObject=\"true\" TableName=\"org\" PropType=\"TObjectID\"/>\n"
+                          "      <field NamePD=\"Сумма\" IsObject=\"false\" TableName=\"\" PropType=\"Double\"/>\n"
+                          "    </doc>\n"
+                          "    <lines>\n"
+                          "      <field NamePD=\"PSum\" IsObject=\"false\" TableName=\"\" PropType=\"Double\"/>\n"
+                          "    </lines>\n"
+                          "  </wire>\n"
+                          "</root>\r\n"));
+    // The older text file gave way to the XML one.
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("WireTpdTestFlowDoc"))));
+    EXPECT_EQ(Read(QStringLiteral("WireTpdTestFlowDoc_del")), QByteArray("title\r\n_aDocFields_:\r\nOld\r\n"));
+
+    EXPECT_EQ(Fields(wfkDocument),
+              (QList<Field>{{0, "OrgId", "org", "TObjectID", true, ""}, {1, "Сумма", "", "Double", false, ""}}));
+    EXPECT_EQ(Fields(wfkLines), (QList<Field>{{10000, "PSum", "", "Double", false, ""}}));
+}
+
+TEST_F(WireDocDetails, AttributesReadAsTheFileGivesThem)
+{
+    Write(QStringLiteral("WireTpdTestFlowDoc.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><wire><doc>"
+                                                    "<field NamePD=\"A\" IsObject=\"TRUE\" DocInfo=\"Контрагент\"/>"
+                                                    "<field NamePD=\"B\" IsObject=\"yes\"/>"
+                                                    "<field NamePD=\"C\" IsObject=\"1\"/>"
+                                                    "<field NamePD=\"D\" IsObject=\"0\"/>"
+                                                    "<field/>"
+                                                    "</doc></wire></root>");
+    EXPECT_EQ(Fields(wfkDocument), (QList<Field>{{0, "A", "", "", true, "Контрагент"},
+                                                 {1, "B", "", "", false, ""},
+                                                 {2, "C", "", "", true, ""},
+                                                 {3, "D", "", "", false, ""},
+                                                 {4, "", "", "", false, ""}}));
+    // No "lines" element: no line fields.
+    EXPECT_TRUE(Fields(wfkLines).isEmpty());
+}
+
+TEST_F(WireDocDetails, AFileThatCannotBeReadOrReachesOutsideGivesNoFields)
+{
+    QTemporaryDir outside;
+    QFile secret(outside.filePath(QStringLiteral("secret.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("Leaked");
+    secret.close();
+    const QByteArray hostile = "<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY x SYSTEM \"file://" +
+                               secret.fileName().toUtf8() +
+                               "\">]><root><wire><doc><field NamePD=\"&x;\"/></doc></wire></root>";
+    for (const QByteArray &text : {QByteArray("<root><wire><doc><field NamePD=\"A\"/></doc>"), hostile}) {
+        Write(QStringLiteral("WireTpdTestFlowDoc.xml"), text);
+        EXPECT_TRUE(Fields(wfkDocument).isEmpty());
+    }
+}
+
+TEST_F(WireDocDetails, TheOlderTextFileGivesNamesNumberedByTheirLines)
+{
+    Write(QStringLiteral("WireTpdTestFlowDoc"), ToCp1251(QStringLiteral("Заголовок\r\nмусор\r\n_aDocFields_:\r\n"
+                                                                        "Num\r\nОрганизация\r\n_aLinesFields_:\r\n"
+                                                                        "PSum*\r\n")));
+    EXPECT_EQ(Fields(wfkDocument),
+              (QList<Field>{{3, "Num", "", "", false, ""}, {4, "Организация", "", "", false, ""}}));
+    EXPECT_EQ(Fields(wfkLines), (QList<Field>{{6, "PSum*", "", "", false, ""}}));
+
+    // The first line is a title even when it is a marker.
+    Write(QStringLiteral("WireTpdTestFlowDoc"), "_aDocFields_:\nA\n_aLinesFields_:\nB\n");
+    EXPECT_TRUE(Fields(wfkDocument).isEmpty());
+    EXPECT_EQ(Fields(wfkLines), (QList<Field>{{3, "B", "", "", false, ""}}));
+
+    QFile::remove(Path(QStringLiteral("WireTpdTestFlowDoc")));
+    try {
+        Fields(wfkDocument);
+        FAIL() << "a missing file must raise";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Файл ") + GetReportsFolder() + QStringLiteral("Wire\\WireTpdTestFlowDoc не найден!"));
+    }
+}
+
+TEST_F(WireDocDetails, InPackedModeTheFileComesFromTheStore)
+{
+    SetReportsFolder(QString());
+    PackedMode = true;
+    const QString key = QStringLiteral("Wire\\WireTpdTestFlowDoc.xml");
+    const auto loadPack = [&](const QString &text) {
+        QFile pack(reports.filePath(QStringLiteral("wire.bin")));
+        ASSERT_TRUE(pack.open(QIODevice::WriteOnly));
+        pack.write(TKorvelBin::Pack({{key, text}}));
+        pack.close();
+        KorvelBin().LoadFromFile(pack.fileName());
+    };
+    loadPack(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><wire><lines>"
+                            "<field NamePD=\"Количество\" PropType=\"Double\"/></lines></wire></root>"));
+    const QList<Field> fields = Fields(wfkLines);
+    loadPack(QString());
+    EXPECT_EQ(fields, (QList<Field>{{10000, "Количество", "", "Double", false, ""}}));
+}
