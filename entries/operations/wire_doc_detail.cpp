@@ -21,15 +21,6 @@ constexpr int LineFieldBase = 10000;
 const QString DocMarker = QStringLiteral("_aDocFields_:");
 const QString LinesMarker = QStringLiteral("_aLinesFields_:");
 
-// The settings document; nil when it cannot be parsed (a document type
-// declaration or an entity reference is refused the same way).
-TXmlNode LoadSettingsDocument(const QString &path)
-{
-    if (PackedMode)
-        return XmlLoadFromText(KorvelBin().GetText(path));
-    return XmlLoadFromData(ReadSharedBytes(path));
-}
-
 QString ProcessDocumentClass(TDMSession *session, TObjectID processId)
 {
     TFWPtr<TpdFinProcessIn> process(TFWObject::Create<TpdFinProcessIn>(session));
@@ -48,6 +39,13 @@ void AppendDescription(TpdWireDocDetailList *list, int id, const QString &name)
 }
 
 } // namespace
+
+TXmlNode LoadWireSettingsDocument(const QString &path)
+{
+    if (PackedMode)
+        return XmlLoadFromText(KorvelBin().GetText(path));
+    return XmlLoadFromData(ReadSharedBytes(path));
+}
 
 QString WireSettingsTextFileName(const QString &pdsClass)
 {
@@ -75,7 +73,7 @@ TpdWireDocDetailList *TpdWireDocDetailList::CreateFromSettings(TDMSession *sessi
     auto list = MakeOwned(TFWObject::Create<TpdWireDocDetailList>(session));
     const QString xmlPath = WireSettingsFileName(pdsClass);
     if (SharedFilePresent(xmlPath)) {
-        const TXmlNode document = LoadSettingsDocument(xmlPath);
+        const TXmlNode document = LoadWireSettingsDocument(xmlPath);
         const TXmlNode section = XmlSelectNode(document, kind == wfkLines ? QStringLiteral("/root/wire/lines")
                                                                           : QStringLiteral("/root/wire/doc"));
         int id = kind == wfkLines ? LineFieldBase : 0;

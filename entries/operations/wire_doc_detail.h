@@ -128,16 +128,22 @@ protected:
 QString WireSettingsFileName(const QString &pdsClass);
 QString WireSettingsTextFileName(const QString &pdsClass);
 
+// The settings document of the path (from the store in packed mode); nil
+// when it cannot be parsed or brings a document type declaration.
+TXmlNode LoadWireSettingsDocument(const QString &path);
+
 // The "IsObject" attribute: "true"/"false" in any case, or a number that is
 // not 0; anything else is false.
 bool WireSettingsBoolean(const QString &text);
 
-// One field of a settings file as the editor writes it.
+// One field of a settings file as the editor writes it (IsObject "true" for
+// a field of type TObjectID).
 struct TWireSettingField
 {
     QString namePd;
-    QString propType;
+    bool isObject = false;
     QString tableName;
+    QString propType;
 };
 
 // Writes the settings file of a document class through a temporary file, so

@@ -1,6 +1,7 @@
 #include "entries_fixture.h"
 
 #include "operations/wire_doc_detail.h"
+#include "operations/wire_setting_export.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "txt/fw_codepage.h"
@@ -72,9 +73,10 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QList<Field> Fields(int kind)
+    QList<Field> Fields(int kind, TObjectID of = TObjectID())
     {
-        TFWPtr<TpdWireDocDetailList> list(TpdWireDocDetailList::CreateFromSettings(session, kind, process));
+        TFWPtr<TpdWireDocDetailList> list(
+            TpdWireDocDetailList::CreateFromSettings(session, kind, of.isNull() ? process : of));
         QList<Field> fields;
         for (int i = 0; i < list->GetCount(); ++i) {
             TpdWireDocDetail *f = list->Item(i);
@@ -94,9 +96,9 @@ TEST_F(WireDocDetails, TheEditorsFileIsWrittenInAttributeOrderAndReadBack)
 {
     Write(QStringLiteral("WireTpdTestFlowDoc"), "title\r\n_aDocFields_:\r\nOld\r\n");
     SaveWireSettings(QStringLiteral("TpdTestFlowDoc"),
-                     {{QStringLiteral("OrgId"), QStringLiteral("TObjectID"), QStringLiteral("org")},
-                      {QStringLiteral("Сумма"), QStringLiteral("Double"), QString()}},
-                     {{QStringLiteral("PSum"), QStringLiteral("Double"), QString()}});
+                     {{QStringLiteral("OrgId"), true, QStringLiteral("org"), QStringLiteral("TObjectID")},
+                      {QStringLiteral("Сумма"), false, QString(), QStringLiteral("Double")}},
+                     {{QStringLiteral("PSum"), false, QString(), QStringLiteral("Double")}});
     EXPECT_EQ(Read(QStringLiteral("WireTpdTestFlowDoc.xml")).toStdString(),
               std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                           "<root>\n"
@@ -194,4 +196,117 @@ TEST_F(WireDocDetails, InPackedModeTheFileComesFromTheStore)
     const QList<Field> fields = Fields(wfkLines);
     loadPack(QString());
     EXPECT_EQ(fields, (QList<Field>{{10000, "Количество", "", "Double", false, ""}}));
+}
+
+// --- the editor's rows ---
+
+namespace {
+
+// Name and mark of each row, with the running number.
+QStringList Marks(TpdWireDocDetailList *rows)
+{
+    QStringList marks;
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        TpdWireDocDetail *row = rows->Item(i);
+        if (!row->Choosed().isEmpty())
+            marks << QString::number(row->GetID().toInt()) + QLatin1Char(':') + row->NamePd() + QLatin1Char('=') +
+                         row->Choosed();
+    }
+    return marks;
+}
+
+TpdWireDocDetail *RowNamed(TpdWireDocDetailList *rows, const QString &name)
+{
+    for (int i = 0; i < rows->GetCount(); ++i)
+        if (rows->Item(i)->NamePd() == name)
+            return rows->Item(i);
+    return nullptr;
+}
+
+} // namespace
+
+class WireSettingEditor : public WireDocDetails
+{
+protected:
+    void SetUp() override
+    {
+        WireDocDetails::SetUp();
+        auto *p = New<TpdFinProcessIn>();
+        p->SetKod(QStringLiteral("BP"));
+        p->SetName(QStringLiteral("Книга покупок"));
+        p->SetPDSClass(QStringLiteral("TpdFinEntBookPurchasesDoc"));
+        p->Save();
+        books = p->GetID();
+        session->Commit();
+    }
+
+    TObjectID books;
+    const QString file = QStringLiteral("WireTpdFinEntBookPurchasesDoc");
+};
+
+TEST_F(WireSettingEditor, RowsDescribeTheDocumentAndItsLinesNumberedOnAcrossBoth)
+{
+    TWireSettingRows rows = LoadWireSettingRows(session, books);
+    ASSERT_GT(rows.doc->GetCount(), 0);
+    ASSERT_GT(rows.lines->GetCount(), 0);
+    EXPECT_EQ(rows.doc->Item(0)->GetID().toInt(), 1);
+    EXPECT_EQ(rows.lines->Item(0)->GetID().toInt(), rows.doc->GetCount() + 1);
+    TpdWireDocDetail *shema = RowNamed(rows.doc.get(), QStringLiteral("ShemaID"));
+    ASSERT_NE(shema, nullptr);
+    EXPECT_EQ(shema->FValue(), QStringLiteral("TObjectID"));
+    EXPECT_EQ(shema->PropType(), QStringLiteral("TObjectID"));
+    ASSERT_NE(RowNamed(rows.lines.get(), QStringLiteral("DocNum")), nullptr);
+    // Without any settings file nothing is marked.
+    EXPECT_TRUE(Marks(rows.doc.get()).isEmpty());
+    EXPECT_TRUE(Marks(rows.lines.get()).isEmpty());
+}
+
+TEST_F(WireSettingEditor, MarksComeFromTheXmlFileExactlyOrFromTheTextFileInAnyCase)
+{
+    Write(file + QStringLiteral(".xml"), "<root><wire><doc><field NamePD=\"Info\"/><field NamePD=\"numall\"/></doc>"
+                                         "<lines><field NamePD=\"DocNum\"/></lines></wire></root>");
+    Write(file, "title\r\nShemaID\r\nINFO\r\nnumall*\r\n_aLinesFields_:\r\nbuydat\r\n");
+    {
+        TWireSettingRows rows = LoadWireSettingRows(session, books);
+        EXPECT_EQ(Marks(rows.doc.get()),
+                  QStringList{QString::number(RowNamed(rows.doc.get(), "Info")->GetID().toInt()) + ":Info=T"});
+        EXPECT_EQ(Marks(rows.lines.get()),
+                  QStringList{QString::number(RowNamed(rows.lines.get(), "DocNum")->GetID().toInt()) + ":DocNum=T"});
+    }
+    QFile::remove(Path(file + QStringLiteral(".xml")));
+    TWireSettingRows rows = LoadWireSettingRows(session, books);
+    QStringList doc;
+    for (const QString &mark : Marks(rows.doc.get()))
+        doc << mark.section(QLatin1Char(':'), 1);
+    EXPECT_EQ(doc, (QStringList{"NumAll=T", "Info=T"}));
+    QStringList lines;
+    for (const QString &mark : Marks(rows.lines.get()))
+        lines << mark.section(QLatin1Char(':'), 1);
+    EXPECT_EQ(lines, QStringList{"BuyDat=T"});
+}
+
+TEST_F(WireSettingEditor, TheMarkedRowsAreSavedAndReadBackAsTheFieldsOfTheProcess)
+{
+    Write(file, "title\r\n\r\nInfo\r\n");
+    TWireSettingRows rows = LoadWireSettingRows(session, books);
+    ToggleWireSettingMark(RowNamed(rows.doc.get(), QStringLiteral("Info")));
+    ToggleWireSettingMark(RowNamed(rows.doc.get(), QStringLiteral("Info")));
+    EXPECT_EQ(RowNamed(rows.doc.get(), QStringLiteral("Info"))->Choosed(), QStringLiteral("T"));
+    ToggleWireSettingMark(RowNamed(rows.doc.get(), QStringLiteral("ShemaID")));
+    ToggleWireSettingMark(RowNamed(rows.lines.get(), QStringLiteral("DocNum")));
+    ToggleWireSettingMark(RowNamed(rows.lines.get(), QStringLiteral("BuyDat")));
+    ToggleWireSettingMark(RowNamed(rows.lines.get(), QStringLiteral("BuyDat")));
+    EXPECT_EQ(RowNamed(rows.lines.get(), QStringLiteral("BuyDat"))->Choosed(), QStringLiteral("F"));
+    SaveWireSettingRows(rows);
+    SaveWireSettingRows(rows);
+    EXPECT_EQ(Read(file + QStringLiteral("_del")), QByteArray("title\r\n\r\nInfo\r\n"));
+    EXPECT_FALSE(QFile::exists(Path(file)));
+
+    QStringList doc;
+    for (const Field &f : Fields(wfkDocument, books))
+        doc << f.name + QLatin1Char('/') + (f.isObject ? "obj" : "val");
+    EXPECT_EQ(doc.size(), 2);
+    EXPECT_TRUE(doc.contains(QStringLiteral("Info/val")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("ShemaID/obj")));
+    EXPECT_EQ(Fields(wfkLines, books), (QList<Field>{{10000, "DocNum", "", "String", false, ""}}));
 }
