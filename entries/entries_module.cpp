@@ -3,6 +3,7 @@
 #include "entries_schema.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
+#include "operation_forms/wire_operation_forms.h"
 #include "operations/wire_operations_module.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
@@ -17,10 +18,12 @@ void RegisterEntriesModule()
     RegisterWireOperationSettings();
     RegisterWireForms();
     RegisterWireNsiForms();
+    RegisterWireOperationForms();
 }
 
 void UnregisterEntriesModule()
 {
+    UnregisterWireOperationForms();
     UnregisterWireForms();
     UnregisterWireNsiForms();
     UnregisterWireOperationSettings();

@@ -40,6 +40,15 @@ void AppendDescription(TpdWireDocDetailList *list, int id, const QString &name)
 
 } // namespace
 
+QString WireFieldReference(const QString &name, bool lineField)
+{
+    QString reference = (lineField ? QStringLiteral("[.") : QStringLiteral("[")) + name + QLatin1Char(']');
+    const qsizetype star = reference.indexOf(QLatin1Char('*'));
+    if (star >= 0)
+        reference.remove(star, 1);
+    return reference;
+}
+
 TXmlNode LoadWireSettingsDocument(const QString &path)
 {
     if (PackedMode)

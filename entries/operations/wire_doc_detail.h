@@ -128,6 +128,11 @@ protected:
 QString WireSettingsFileName(const QString &pdsClass);
 QString WireSettingsTextFileName(const QString &pdsClass);
 
+// The reference a picked field puts into a formula cell: "[" + name + "]"
+// for a document field, "[." + name + "]" for a line field, the first "*"
+// of that text dropped.
+QString WireFieldReference(const QString &name, bool lineField);
+
 // The settings document of the path (from the store in packed mode); nil
 // when it cannot be parsed or brings a document type declaration.
 TXmlNode LoadWireSettingsDocument(const QString &path);

@@ -2,6 +2,9 @@
 
 #include "operations/wire_doc_detail.h"
 #include "operations/wire_setting_export.h"
+#include "form_registry.h"
+#include "form_services.h"
+#include "operation_forms/wire_doc_detail_form.h"
 #include "script/korvel_bin.h"
 #include "script/shared_data.h"
 #include "txt/fw_codepage.h"
@@ -309,4 +312,38 @@ TEST_F(WireSettingEditor, TheMarkedRowsAreSavedAndReadBackAsTheFieldsOfTheProces
     EXPECT_TRUE(doc.contains(QStringLiteral("Info/val")));
     EXPECT_TRUE(doc.contains(QStringLiteral("ShemaID/obj")));
     EXPECT_EQ(Fields(wfkLines, books), (QList<Field>{{10000, "DocNum", "", "String", false, ""}}));
+}
+
+// --- the field picker ---
+
+TEST_F(WireDocDetails, ThePickerListsTheDocumentOrTheLineFieldsOfTheProcess)
+{
+    SaveWireSettings(QStringLiteral("TpdTestFlowDoc"),
+                     {{QStringLiteral("OrgId"), true, QStringLiteral("org"), QStringLiteral("TObjectID")},
+                      {QStringLiteral("Info"), false, QString(), QStringLiteral("String")}},
+                     {{QStringLiteral("PSum*"), false, QString(), QStringLiteral("Double")}});
+    EXPECT_NE(FindFormClass(QStringLiteral("TFormWireDocDetail")), nullptr);
+    EXPECT_NE(FormServices()->FindTreeNodeByNum(1245), nullptr);
+    auto *doc = Open<TFormWireDocDetail>(1, IDToStr(process));
+    EXPECT_EQ(Column(doc, QStringLiteral("NamePd")), (QStringList{"OrgId", "Info"}));
+    EXPECT_FALSE(VisibleCaptions(doc->Grid()).contains(QStringLiteral("Значение")));
+    EXPECT_TRUE(VisibleCaptions(doc->Grid()).contains(QStringLiteral("Название")));
+    auto *lines = Open<TFormWireDocDetail>(2, IDToStr(process));
+    EXPECT_EQ(Column(lines, QStringLiteral("NamePd")), QStringList{"PSum*"});
+}
+
+TEST(WireFieldReference, APickedFieldBecomesAReferenceWithoutItsFirstAsterisk)
+{
+    const struct
+    {
+        const char *name;
+        bool line;
+        const char *reference;
+    } cases[] = {{"PSumTotal", false, "[PSumTotal]"},
+                 {"PSum", true, "[.PSum]"},
+                 {"Org*", false, "[Org]"},
+                 {"*A*B", true, "[.A*B]"},
+                 {"Org.Name", false, "[Org.Name]"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(WireFieldReference(QString::fromUtf8(c.name), c.line), QString::fromUtf8(c.reference)) << c.name;
 }
