@@ -2,6 +2,7 @@
 
 #include "entries_classes.h"
 #include "fw_ptr.h"
+#include "sql/sql_file_list.h"
 #include "sql/sql_session.h"
 
 // --- entry settings ---
@@ -119,6 +120,13 @@ TpdFinTypeCalcNewList *TpdFinTypeCalcNewList::CreateByProcess(TFWObject *owner, 
 {
     return TPDList::CreateByFilterValues<TpdFinTypeCalcNewList>(
         owner, {QVariant::fromValue(processId)}, QStringLiteral("FinProcessInId"), &TpdFinTypeCalcNew::Class());
+}
+
+TpdFinTypeCalcNewList *TpdFinTypeCalcNewList::CreateByProcessQuery(TFWObject *owner, const QString &queryName,
+                                                                   TObjectID processId)
+{
+    return ListBySQLFile<TpdFinTypeCalcNewList>(owner, TpdFinTypeCalcNew::Class(), queryName,
+                                                {{QStringLiteral("ProcessId"), processId.toDouble()}}, true);
 }
 
 // --- mappers ---

@@ -222,6 +222,9 @@ class TpdFinTypeCalcNewList : public TTypedPDList<TpdFinTypeCalcNew>
 public:
     // The operations of a business process.
     static TpdFinTypeCalcNewList *CreateByProcess(TFWObject *owner, TObjectID processId);
+    // The rows of a named query of the operations ("CreateByProcess",
+    // "CreateByProcessID") with the process bound as "ProcessId".
+    static TpdFinTypeCalcNewList *CreateByProcessQuery(TFWObject *owner, const QString &queryName, TObjectID processId);
 
 protected:
     TpdFinTypeCalcNewList() = default;

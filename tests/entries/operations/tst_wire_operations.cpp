@@ -177,3 +177,21 @@ TEST_F(WireOperations, TheSharedTablesMatchEveryMappersDeclaration)
     }
     fresh->Free();
 }
+
+// The operation list's named queries select the operations of the process
+// bound as "ProcessId".
+TEST_F(WireOperations, TheNamedQueriesSelectTheOperationsOfTheBoundProcess)
+{
+    NewOperation(QStringLiteral("A2"), processA, {});
+    NewOperation(QStringLiteral("B1"), processB, {});
+    NewOperation(QStringLiteral("A1"), processA, {});
+    for (const char *query : {"CreateByProcess", "CreateByProcessID"}) {
+        TFWPtr<TpdFinTypeCalcNewList> list(
+            TpdFinTypeCalcNewList::CreateByProcessQuery(session, QString::fromLatin1(query), processA));
+        QStringList names;
+        for (int i = 0; i < list->GetCount(); ++i)
+            names << list->Item(i)->Name();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"A1", "A2"})) << query;
+    }
+}
