@@ -3,6 +3,8 @@
 #include "entries_schema.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
+#include "operation_forms/wire_operation_forms.h"
+#include "operations/wire_operations_module.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -13,14 +15,18 @@ void RegisterEntriesModule()
     RegisterWires();
     RegisterWirePeriods();
     RegisterWireSpravka();
+    RegisterWireOperationSettings();
     RegisterWireForms();
     RegisterWireNsiForms();
+    RegisterWireOperationForms();
 }
 
 void UnregisterEntriesModule()
 {
+    UnregisterWireOperationForms();
     UnregisterWireForms();
     UnregisterWireNsiForms();
+    UnregisterWireOperationSettings();
     UnregisterWireSpravka();
     UnregisterWirePeriods();
     UnregisterWires();

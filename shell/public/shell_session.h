@@ -15,6 +15,7 @@
 
 #include "fw_types.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -200,6 +201,22 @@ bool IsTreeNodeAdmin(TpdTree *node);
 QString TreeNodeInsertSQL(qint64 id, qint64 parentId, const QString &name, const QString &dll, const QString &form,
                           int num, double order = 0, const QString &description = QString(), qint64 iconId = 0,
                           qint64 conditionId = 0, const QString &filterName = QString());
+
+// --- class descriptions ---
+
+// One published property of a domain class as the class descriptions give
+// it: name, type name ("String", "TObjectID", "TpdOrg"), the column and the
+// table its mapper stores it in (empty when not stored).
+struct TClassPropertyInfo
+{
+    QString Name;
+    QString TypeName;
+    QString Column;
+    QString Table;
+};
+// The properties of pdClass in the session, in the order the descriptions
+// list them; none for a null class.
+QList<TClassPropertyInfo> DescribeClassProperties(TDMSession *session, const TPDClass *pdClass);
 
 // --- registration, secrets and messages ---
 

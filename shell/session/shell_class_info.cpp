@@ -6,6 +6,7 @@
 #include "fw_variant.h"
 #include "grid/grid_view.h"
 #include "shell_register.h"
+#include "shell_session.h"
 #include "sql/sql_object3.h"
 
 #include <QMetaProperty>
@@ -170,6 +171,20 @@ TpdKorvelInfoList *TpdKorvelInfoList::CreateForClass(TDMSession *session, const 
 TpdKorvelInfoList *TpdKorvelInfoList::CreateForClass(TDMSession *session, const TPDClass *pdClass, TDataSet *dataset)
 {
     return Describe(session, pdClass, dataset, nullptr);
+}
+
+QList<TClassPropertyInfo> DescribeClassProperties(TDMSession *session, const TPDClass *pdClass)
+{
+    QList<TClassPropertyInfo> result;
+    if (!pdClass)
+        return result;
+    TFWPtr<TpdKorvelInfoList> list(
+        TpdKorvelInfoList::CreateForClass(session, pdClass, static_cast<TDataSet *>(nullptr)));
+    for (int i = 0; i < list->GetCount(); ++i) {
+        TpdKorvelInfo *info = list->Item(i);
+        result.append({info->Name(), info->PropType(), info->DBName(), info->DBTableName()});
+    }
+    return result;
 }
 
 void RegisterShellClassInfo()

@@ -1,0 +1,5 @@
+#pragma once
+
+// The forms of the accounting operations' entry settings.
+void RegisterWireOperationForms();
+void UnregisterWireOperationForms();
