@@ -180,7 +180,13 @@ void TpdBalanceSettingList::ChildAdded(TFWObject *child)
     TPDList::ChildAdded(child);
     auto *setting = dynamic_cast<TpdBalanceSetting *>(child);
     auto *owner = dynamic_cast<TpdFinTypeCalc *>(Parent());
-    if (setting && owner && !owner->Loading())
+    if (!setting || !owner || owner->Loading())
+        return;
+    // A stored setting moved in from another type is marked modified, so
+    // that saving it writes its new type.
+    if (setting->HasID() && setting->IsIdle())
+        setting->SetTypeCalcID(owner->GetID());
+    else
         setting->AdoptTypeCalcID(owner->GetID());
 }
 

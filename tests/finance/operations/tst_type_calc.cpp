@@ -169,6 +169,24 @@ TEST_F(TypeCalcTest, SettingsBelongToTheirType)
               0);
 }
 
+// A stored setting moved into another type's list is saved with that type.
+TEST_F(TypeCalcTest, ASettingMovedToAnotherTypeIsSavedThere)
+{
+    TpdFinTypeCalc *from = NewType(8, QStringLiteral("ИЗ"));
+    TpdFinTypeCalc *to = NewType(9, QStringLiteral("В"));
+    TpdBalanceSetting *moved = AddSetting(from, QStringLiteral("Д"), QStringLiteral("Сум"), QString());
+    AddSetting(from, QStringLiteral("К"), QString(), QStringLiteral("Сум"));
+    session->Commit();
+    ASSERT_FALSE(moved->GetModified());
+    moved->SetParent(to->BalanceSettingList());
+    EXPECT_EQ(moved->TypeCalcID(), to->GetID());
+    EXPECT_TRUE(moved->GetModified());
+    moved->Save();
+    session->Commit();
+    EXPECT_EQ(SettingRows(from->GetID()), 1);
+    EXPECT_EQ(SettingRows(to->GetID()), 1);
+}
+
 TEST_F(TypeCalcTest, TypesAreFoundByTheirCodeAsANumber)
 {
     NewType(0, QStringLiteral("НОЛЬ"));
