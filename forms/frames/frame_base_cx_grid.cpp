@@ -83,11 +83,13 @@ TFrameBasecxGrid::~TFrameBasecxGrid()
         Guarded([this] { m_filterFrame->SaveAndRelease(); });
     delete m_filterFrame;
     m_filterFrame = nullptr;
-    // The grid goes back to the frame's own dataset before the others go.
-    Grid()->SetDataSet(Dataset());
-    ShowRowsOf(Dataset());
+    // The grid goes back to the frame's own dataset before the others go,
+    // emptied first: while the grid showed another dataset, the list the own
+    // one last named may have been freed by its owner.
     Dataset()->Close();
     Dataset()->SetPDList(nullptr);
+    Grid()->SetDataSet(Dataset());
+    ShowRowsOf(Dataset());
 }
 
 void TFrameBasecxGrid::BuildActions()

@@ -31,6 +31,11 @@ protected:
             const QVariant value = property.readOnGadget(object);
             if (value.metaType() == QMetaType::fromType<TObjectID>())
                 values.insert(name, IDToStr(value.value<TObjectID>()));
+            else if (name == QLatin1String("ChangeTime"))
+                // Texts to the second of two stamps a few milliseconds apart
+                // can fall on either side of a second's boundary: the stamps
+                // are compared apart, within a second.
+                values.insert(name, QString());
             else if (value.metaType() == QMetaType::fromType<TDateTime>())
                 values.insert(name, DateTimeToStr(value.value<TDateTime>()));
             else
@@ -151,6 +156,7 @@ TEST_F(BankPdDoc, EveryClassIsStoredAndReadBackInAnotherSession)
     {
         auto loaded = MakeOwned(TPDObject::CreateById<TpdBankPdDocCur>(other, order->GetID()));
         EXPECT_EQ(Snapshot(loaded.get()), Snapshot(order.get()));
+        EXPECT_NEAR(loaded->GetChangeTime().value(), order->GetChangeTime().value(), 1.0 / 86400);
         ASSERT_EQ(loaded->DetailList()->GetCount(), 2);
         for (int i = 0; i < 2; ++i) {
             // A passport line keeps no owner and change time.
