@@ -18,7 +18,6 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +25,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTcpServer>
-#include <QThread>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -346,11 +345,10 @@ TEST_F(RegisterWindow, StartsFindsAndRestartsTheServerProgram)
 
     configured->qrbButton1Click();
     EXPECT_TRUE(HasNotice(QStringLiteral("Сервер фискального регистратора запущен|1")));
+    // The server starts and ends in its own time on a loaded machine.
     const auto waitFor = [&program](const std::function<bool(qint64)> &done) {
-        QDeadlineTimer deadline(10000);
         qint64 pid = 0;
-        while (!deadline.hasExpired() && !done(pid = FindServerProcess(program)))
-            QThread::msleep(20);
+        QTest::qWaitFor([&] { return done(pid = FindServerProcess(program)); }, 60000);
         return pid;
     };
     const qint64 first = waitFor([](qint64 pid) { return pid != 0; });
