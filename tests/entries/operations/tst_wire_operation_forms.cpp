@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -260,6 +261,69 @@ TEST_F(WireOperationForms, CopyTakesTheSettingsAndOpensTheCopy)
     EXPECT_EQ(SortedColumn(list, QStringLiteral("Name")), QStringList({"Копия", "Оригинал"}));
 }
 
+// The line grid: every cell under its band and caption, in its row; the
+// formula cells have the picker button, "По линиям" is a check box of "T"
+// and "F"; a double click edits the line.
+TEST_F(WireOperationForms, TheDialogsLineGridShowsEveryCellUnderItsBand)
+{
+    const TObjectID own = NewOperation(QStringLiteral("Покупка"), process, {QStringLiteral("[A]")});
+    auto *list = Journal<TFormTypeCalcNew>();
+    ASSERT_TRUE(list->ListController().LocateID(QVariant::fromValue(own.toInt())));
+    WithCard([&] { list->EditExecute(); },
+             [&](TFormTypeCalcDlgNew *card) {
+                 EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Настройка проводки")));
+                 EXPECT_EQ(card->edFinProcess->text(), QStringLiteral("Процесс BP"));
+                 TGridView *grid = card->Grid();
+                 const struct
+                 {
+                     const char *field, *band, *caption;
+                     int row;
+                     TGridColumnKind kind;
+                 } cells[] = {
+                     {"Dat", "", "Дата", 0, TGridColumnKind::Button},
+                     {"dt", "", "Дт", 0, TGridColumnKind::Button},
+                     {"kt", "", "Кт", 0, TGridColumnKind::Button},
+                     {"Currency", "", "Вал", 0, TGridColumnKind::Button},
+                     {"Kurs", "", "Курс", 0, TGridColumnKind::Button},
+                     {"Znak", "", "Знак", 0, TGridColumnKind::Text},
+                     {"LinesDoc", "", "По линиям", 0, TGridColumnKind::Check},
+                     {"Info", "", "Примечание", 1, TGridColumnKind::Button},
+                     {"PsummCurr", "Сумма (формула)", "Вал", 0, TGridColumnKind::Button},
+                     {"PSumNde", "Сумма (формула)", "НДЕ", 1, TGridColumnKind::Button},
+                     {"FieldsForGroup", "Условие", "Группировка", 0, TGridColumnKind::Text},
+                     {"ConditionColumns", "Условие", "Поле", 0, TGridColumnKind::Button},
+                     {"ConditionSymbol", "Условие", "Знак", 0, TGridColumnKind::Button},
+                     {"ConditionValues", "Условие", "Значение", 0, TGridColumnKind::Button},
+                     {"FilterSql", "Условие", "Фильтр SQL", 1, TGridColumnKind::Memo},
+                     {"ad1", "Аналит 1", "Дт", 0, TGridColumnKind::Button},
+                     {"ak1", "Аналит 1", "Кт", 1, TGridColumnKind::Button},
+                     {"ad5", "Аналит 5", "Дт", 0, TGridColumnKind::Button},
+                     {"ak5", "Аналит 5", "Кт", 1, TGridColumnKind::Button},
+                 };
+                 for (const auto &c : cells) {
+                     const int index = grid->FindColumn(QString::fromLatin1(c.field));
+                     ASSERT_GE(index, 0) << c.field;
+                     const TGridColumn column = grid->Column(index);
+                     EXPECT_EQ(column.Caption, QString::fromUtf8(c.caption)) << c.field;
+                     EXPECT_EQ(grid->Band(column.Band).Caption, QString::fromUtf8(c.band)) << c.field;
+                     EXPECT_EQ(column.RowIndex, c.row) << c.field;
+                     EXPECT_EQ(column.Kind, c.kind) << c.field;
+                 }
+                 const TGridColumn lines = grid->Column(grid->FindColumn(QStringLiteral("LinesDoc")));
+                 EXPECT_EQ(lines.CheckedValue, QVariant(QStringLiteral("T")));
+                 EXPECT_EQ(lines.UncheckedValue, QVariant(QStringLiteral("F")));
+
+                 TDataSet *rows = Lines(card);
+                 ASSERT_EQ(rows->RecordCount(), 1);
+                 EXPECT_FALSE(rows->IsEditing());
+                 emit grid->rowDoubleClicked(0, 1);
+                 EXPECT_TRUE(rows->IsEditing()) << "a double click edits the line";
+                 rows->FieldByName(QStringLiteral("LinesDoc"))->SetAsString(QStringLiteral("T"));
+                 card->OkButton()->click();
+             });
+    EXPECT_EQ(Rows(QStringLiteral("fin_balance_setting"), QStringLiteral("line = 'T' and psum_curr = '[A]'")), 1);
+}
+
 // A lock that fails ends insert and edit before the dialog, and leaves no
 // stored operation behind.
 TEST_F(WireOperationForms, AFailedLockOpensNoDialog)
@@ -345,7 +409,10 @@ TEST_F(WireOperationForms, TheEditorTicksFieldsAndWritesThemForThePicker)
     ASSERT_TRUE(Locate(doc, QStringLiteral("Info")));
     emit editor->Grid()->rowDoubleClicked(editor->Grid()->CurrentSourceRow(), 1);
     ASSERT_TRUE(Locate(lines, QStringLiteral("BuyDat")));
-    editor->LinesFrame()->ToggleCurrent();
+    // The frame's grid answers a real double click.
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(editor->LinesFrame()->Grid()->Table()->viewport(), &click);
     EXPECT_EQ(Marked(doc), QStringList({"ShemaID"}));
     EXPECT_TRUE(Marked(lines).contains(QStringLiteral("BuyDat")));
     EXPECT_TRUE(Marked(lines).contains(QStringLiteral("DocNum")));
