@@ -437,6 +437,39 @@ TEST_F(WireOperationForms, TheEditorTicksFieldsAndWritesThemForThePicker)
     EXPECT_EQ(kept->GetCount(), 2);
 }
 
+// From the operation's dialog "Проводки" opens the editor of the
+// operation's process; its OK writes the ticked fields, which the formula
+// cells' picker then offers.
+TEST_F(WireOperationForms, TheDialogsButtonOpensTheEditorOfTheOperationsProcess)
+{
+    const TObjectID own = NewOperation(QStringLiteral("Покупка"), process);
+    auto *list = Journal<TFormTypeCalcNew>();
+    UseOwnReportsFolder();
+    SetReferenceFormServices(real);
+    ASSERT_TRUE(list->ListController().LocateID(QVariant::fromValue(own.toInt())));
+    WithCard([&] { list->EditExecute(); },
+             [&](TFormTypeCalcDlgNew *card) {
+                 RunWithModal<TFormWireSettingExport, int>(
+                     [&](TFormWireSettingExport *editor) {
+                         EXPECT_EQ(editor->FilterProcess(), process);
+                         TDataSet *doc = editor->ListController().Dataset();
+                         ASSERT_TRUE(Locate(doc, QStringLiteral("Info")));
+                         editor->ToggleCurrent();
+                         editor->OkButton()->click();
+                     },
+                     [&] {
+                         card->btRunWireSettingExport->click();
+                         return 0;
+                     });
+                 card->reject();
+             });
+    SetReferenceFormServices(pickers.get());
+    TFWPtr<TpdWireDocDetailList> fields(TpdWireDocDetailList::CreateFromSettings(session, wfkDocument, process));
+    ASSERT_EQ(fields->GetCount(), 1);
+    EXPECT_EQ(fields->Item(0)->NamePd(), QStringLiteral("Info"));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("WireTpdFinEntBookPurchasesDoc.xml"))));
+}
+
 // Without a process the editor has nothing to show and writes nothing.
 TEST_F(WireOperationForms, WithoutAProcessTheEditorIsEmptyAndWritesNothing)
 {
