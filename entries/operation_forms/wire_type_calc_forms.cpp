@@ -37,6 +37,18 @@ QVariant FirstElement(const QVariant &value)
     return value;
 }
 
+void ShowBands(TGridView *grid, std::initializer_list<const char *> captions)
+{
+    QList<TGridBand> bands;
+    for (const char *caption : captions) {
+        TGridBand band;
+        band.Caption = QString::fromUtf8(caption);
+        bands << band;
+    }
+    grid->SetBands(bands);
+    grid->SetShowBands(true);
+}
+
 TObjectID ProcessOf(TpdFinTypeCalcNew *operation)
 {
     return operation ? operation->FinProcessInId() : TObjectID();
@@ -52,14 +64,7 @@ TFormTypeCalcNew::TFormTypeCalcNew(QWidget *owner) : TFormBaseEQGrid(owner)
     ListController().SetListClass(&TpdFinTypeCalcNewList::Class());
     setWindowTitle(QStringLiteral("Настройка проводок"));
     TGridView *grid = Grid();
-    QList<TGridBand> bands;
-    for (const char *caption : {"Учетная операция", "Процесс"}) {
-        TGridBand band;
-        band.Caption = QString::fromUtf8(caption);
-        bands << band;
-    }
-    grid->SetBands(bands);
-    grid->SetShowBands(true);
+    ShowBands(grid, {"Учетная операция", "Процесс"});
     const struct
     {
         const char *caption;
@@ -255,15 +260,7 @@ TFormTypeCalcDlgNew::TFormTypeCalcDlgNew(QWidget *owner) : TFormBaseGridDetailsD
             [this] { Guarded([this] { RunWireSettingExport(); }); });
 
     TGridView *grid = Grid();
-    QList<TGridBand> bands;
-    for (const char *caption :
-         {"", "Сумма (формула)", "Условие", "Аналит 1", "Аналит 2", "Аналит 3", "Аналит 4", "Аналит 5"}) {
-        TGridBand band;
-        band.Caption = QString::fromUtf8(caption);
-        bands << band;
-    }
-    grid->SetBands(bands);
-    grid->SetShowBands(true);
+    ShowBands(grid, {"", "Сумма (формула)", "Условие", "Аналит 1", "Аналит 2", "Аналит 3", "Аналит 4", "Аналит 5"});
     const auto column = [&](const char *caption, const QString &field, int band, int row, TGridColumnKind kind) {
         const int index = AddDesignedColumn(QString::fromUtf8(caption), field);
         TGridColumn value = grid->Column(index);
