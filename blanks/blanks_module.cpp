@@ -15,6 +15,7 @@
 #include "gen2_forms/bso_new_print.h"
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
+#include "reports/bso_summary_rows.h"
 
 void RegisterBlanksModule()
 {
@@ -33,6 +34,7 @@ void RegisterBlanksModule()
     RegisterBsoNewPrintForm();
     RegisterBsoJournals();
     RegisterBsoNewForms();
+    RegisterBsoSummaryRows();
 }
 
 void UnregisterBlanksForms()
