@@ -15,6 +15,8 @@
 #include "gen2_forms/bso_new_print.h"
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
+#include "report_forms/bso_movement_reports.h"
+#include "report_forms/bso_presence_reports.h"
 #include "reports/bso_summary_rows.h"
 
 void RegisterBlanksModule()
@@ -35,6 +37,8 @@ void RegisterBlanksModule()
     RegisterBsoJournals();
     RegisterBsoNewForms();
     RegisterBsoSummaryRows();
+    RegisterBsoPresenceReports();
+    RegisterBsoMovementReports();
 }
 
 void UnregisterBlanksForms()
@@ -47,4 +51,6 @@ void UnregisterBlanksForms()
     UnregisterBsoCards();
     UnregisterBsoJournals();
     UnregisterBsoNewForms();
+    UnregisterBsoPresenceReports();
+    UnregisterBsoMovementReports();
 }

@@ -16,6 +16,12 @@ TObjectID TpdBsoObjMoveResult::RootID()
     return ParentId();
 }
 
+QString TpdBsoObjMoveResult::BSOTypeCodeSim()
+{
+    TpdBSOType *type = BSOType();
+    return type ? type->CodeSim() : QString();
+}
+
 void TpdBsoObjMoveResult::TakeRange(double &start, double &end, int &count)
 {
     start = m_startNum;

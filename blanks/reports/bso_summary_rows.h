@@ -42,6 +42,15 @@ class TpdBsoObjMoveResult : public TPDObject
     Q_PROPERTY(double EndNumEnd READ EndNumEnd WRITE SetEndNumEnd)
     Q_PROPERTY(int PcountEnd READ PcountEnd WRITE SetPcountEnd)
     Q_PROPERTY(TObjectID RootID READ RootID)
+    Q_PROPERTY(QString BSOTypeCodeSim READ BSOTypeCodeSim)
+    Q_PROPERTY(QString StartNumText READ StartNumText)
+    Q_PROPERTY(QString EndNumText READ EndNumText)
+    Q_PROPERTY(QString StartNumInText READ StartNumInText)
+    Q_PROPERTY(QString EndNumInText READ EndNumInText)
+    Q_PROPERTY(QString StartNumOutText READ StartNumOutText)
+    Q_PROPERTY(QString EndNumOutText READ EndNumOutText)
+    Q_PROPERTY(QString StartNumEndText READ StartNumEndText)
+    Q_PROPERTY(QString EndNumEndText READ EndNumEndText)
 
 public:
     static QString GetClassCaption() { return QStringLiteral("Итоговая ведомость движения БСО"); }
@@ -91,6 +100,17 @@ public:
     // that disposals of parts of one received pack compare equal.
     TObjectID RootID();
 
+    // --- display: numbers as printed, empty for a range of no blanks ---
+    QString BSOTypeCodeSim();
+    QString StartNumText() const { return RangeText(m_startNum, m_pcount); }
+    QString EndNumText() const { return RangeText(m_endNum, m_pcount); }
+    QString StartNumInText() const { return RangeText(m_startIn, m_countIn); }
+    QString EndNumInText() const { return RangeText(m_endIn, m_countIn); }
+    QString StartNumOutText() const { return RangeText(m_startOut, m_countOut); }
+    QString EndNumOutText() const { return RangeText(m_endOut, m_countOut); }
+    QString StartNumEndText() const { return RangeText(m_startEnd, m_countEnd); }
+    QString EndNumEndText() const { return RangeText(m_endEnd, m_countEnd); }
+
     // The row's own range and count moved out (they become 0).
     void TakeRange(double &start, double &end, int &count);
 
@@ -98,6 +118,8 @@ protected:
     TpdBsoObjMoveResult() = default;
 
 private:
+    static QString RangeText(double number, int count) { return count == 0 ? QString() : BsoNumberText(number); }
+
     int m_pcount = 0;
     int m_kind = 0;
     int m_countIn = 0;
