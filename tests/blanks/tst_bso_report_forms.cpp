@@ -7,6 +7,7 @@
 #include "bso_dialog_fixture.h"
 
 #include "editors/qrb_edits.h"
+#include "grid/grid_view.h"
 #include "form_registry.h"
 #include "nsi/ref_nsi.h"
 #include "org/ref_org_filter.h"
@@ -434,6 +435,71 @@ TEST_F(BsoReportForms, OrderRegisterKeepsOneFilterList)
     ASSERT_NE(order->ReportList.get(), nullptr);
     EXPECT_EQ(ReportText(order->ExpandTitle()),
               ReportText("Реестр приходных ордеров за период с 01.03.2024 по 31.03.2024\n(Внутренние подразделения)"));
+}
+
+TEST_F(BsoReportForms, BlankTypeFrameShowsTheCodeBeforeTheName)
+{
+    auto summary = Open<TFormBsoMoveResult>();
+    summary->show();
+    TFrameBsoType frame(summary.get());
+    EXPECT_EQ(frame.title(), QStringLiteral("Тип БСО"));
+    EXPECT_EQ(frame.GetTreeID(), 6025);
+    EXPECT_EQ(frame.GetKeyFieldName(), QStringLiteral("type_id"));
+    pickers->answers = {QVariantList{IDToStr(type->GetID())}};
+    frame.Tree()->actions().at(0)->trigger();
+    ASSERT_EQ(frame.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(frame.Tree()->topLevelItem(0)->text(0), QStringLiteral("555"));
+    EXPECT_EQ(frame.Tree()->topLevelItem(0)->text(1), type->Name());
+    EXPECT_EQ(frame.GetIDList(), QLatin1Char('(') + IDToStr(type->GetID()) + QLatin1Char(')'));
+    // The chosen type is excluded from the next pick, with the frame's own
+    // condition joined.
+    frame.Condition = QStringLiteral("org_id is null");
+    pickers->answers = {QVariant()};
+    frame.InsertTypes();
+    EXPECT_EQ(frame.Tree()->topLevelItemCount(), 1);
+}
+
+TEST_F(BsoReportForms, GridsShowTheReportsColumns)
+{
+    auto summary = Open<TFormBsoMoveResult>();
+    TGridView *grid = summary->Grid();
+    // Each band in its order, with the fields of its balance.
+    const QStringList bands{"Инфо", "Остаток на начало", "Приход", "Расход", "Остаток на конец периода"};
+    const QStringList counts{"BSOType.CodeSim", "Pcount", "PcountIn", "PcountOut", "PcountEnd"};
+    for (int i = 0; i < bands.size(); ++i) {
+        const int band = grid->FindBand(bands.at(i));
+        ASSERT_GE(band, 0) << ReportText(bands.at(i));
+        EXPECT_EQ(grid->Column(BsoGridColumn(grid, counts.at(i))).Band, band) << ReportText(bands.at(i));
+        if (i > 0)
+            EXPECT_GT(band, grid->FindBand(bands.at(i - 1)));
+    }
+    EXPECT_EQ(grid->Column(BsoGridColumn(grid, QStringLiteral("BSOType.CodeSim"))).Caption,
+              QStringLiteral("Тип бланка"));
+
+    auto move = Open<TFormBsoRepMove>();
+    const int operation = BsoGridColumn(move->Grid(), QStringLiteral("DocTypeForRep"));
+    ASSERT_GE(operation, 0);
+    EXPECT_EQ(move->Grid()->Column(operation).Caption, QStringLiteral("Операция"));
+    EXPECT_FALSE(move->Grid()->Column(operation).Visible);
+    const TGridColumn count = move->Grid()->Column(BsoGridColumn(move->Grid(), QStringLiteral("PCount")));
+    EXPECT_EQ(count.FooterSummary, TGridSummaryKind::Sum);
+
+    MakeHistory();
+    auto order = Open<TFormBsoRepOrder>();
+    order->show();
+    TypeDate(order->DateBegin, QStringLiteral("01.03.2024"));
+    TypeDate(order->DateEnd, QStringLiteral("31.03.2024"));
+    order->rgPdrOrg->Click(1);
+    ASSERT_TRUE(order->CheckSettings());
+    TGridView *orders = order->Grid();
+    EXPECT_TRUE(orders->Column(BsoGridColumn(orders, QStringLiteral("OrgName"))).Visible);
+    EXPECT_FALSE(orders->Column(BsoGridColumn(orders, QStringLiteral("PdrName"))).Visible);
+    EXPECT_FALSE(orders->Column(BsoGridColumn(orders, QStringLiteral("MolName"))).Visible);
+    order->RefreshData();
+    const TField *kind = order->Dataset()->FindField(QStringLiteral("DocTypeForRep"));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_TRUE(kind->ReadOnly());
+    EXPECT_EQ(order->GridPageSettings.Paper, QPageSize::A4);
 }
 
 TEST_F(BsoReportForms, FormsAreRegisteredWithTheirNodes)

@@ -296,8 +296,44 @@ TEST_F(BsoSummaryStatements, MovementStatementHasFourSections)
 TEST_F(BsoSummaryStatements, AirlinesAreBoundByTheirDigitalCode)
 {
     EXPECT_TRUE(TdmBsoObjOutResult::KodAviaCondition(nullptr).text.isEmpty());
-    TPDList *none = IdList(TpdOrg::Class(), {});
-    EXPECT_TRUE(TdmBsoObjOutResult::KodAviaCondition(none).text.isEmpty());
+    EXPECT_TRUE(TdmBsoObjOutResult::KodAviaCondition(IdList(TpdOrg::Class(), {})).text.isEmpty());
+
+    auto param = MakeOwned(New<TpdOrgParams>());
+    param->SetKod(QStringLiteral("KODDIGITAL"));
+    param->SetNameRus(QStringLiteral("Цифровой код"));
+    param->Save();
+    // A code that would end the statement if it were pasted into it.
+    const QStringList codes{QStringLiteral("555"), QStringLiteral("1') or ('1'='1")};
+    auto *airlines = TPDList::CreateFromDM<TPDList>(session, nullptr, &TpdOrg::Class());
+    owned.emplace_back(airlines);
+    for (const TpdOrg *org : {ownOrg.get(), supplier.get()}) {
+        auto value = MakeOwned(New<TpdOrgParamsValues>());
+        value->SetOrgId(org->GetID());
+        value->SetOrgParamsId(param->GetID());
+        value->SetFvalue(codes.at(org == ownOrg.get() ? 0 : 1));
+        value->Save();
+        airlines->Append()->Load(org->GetID());
+    }
+    session->Commit();
+    const TBoundCondition condition = TdmBsoObjOutResult::KodAviaCondition(airlines);
+    EXPECT_EQ(condition.text, QStringLiteral(" and a.kod_avia in (:kod_avia0, :kod_avia1)"));
+    EXPECT_EQ(condition.values.value(QStringLiteral("kod_avia0")).toString(), codes.at(0));
+    EXPECT_EQ(condition.values.value(QStringLiteral("kod_avia1")).toString(), codes.at(1));
+
+    // Bound in every section of the movement statement: the blanks of code
+    // 555 only.
+    Receive(100, 199, 100, Day(1), pdr, mol);
+    session->Commit();
+    SetAll();
+    auto list = MakeOwned(TpdBsoObjMoveResultList::CreateByFilter(session, nullptr, nullptr, nullptr, airlines,
+                                                                  QString(), Day(2), Day(31)));
+    EXPECT_EQ(Text(Folded(list.get())), Text(QStringList{"100-199/100 | - | - | 100-199/100"}));
+    TPDList *onlyOther = TPDList::CreateFromDM<TPDList>(session, nullptr, &TpdOrg::Class());
+    owned.emplace_back(onlyOther);
+    onlyOther->Append()->Load(supplier->GetID());
+    auto none = MakeOwned(TpdBsoObjMoveResultList::CreateByFilter(session, nullptr, nullptr, nullptr, onlyOther,
+                                                                  QString(), Day(2), Day(31)));
+    EXPECT_EQ(none->GetCount(), 0);
 }
 
 // Two periods: in March two receipts and two write-offs of adjacent parts
