@@ -11,9 +11,13 @@
 #include "staff/ref_staff_forms.h"
 
 #include <QCheckBox>
+
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -132,7 +136,11 @@ void TFormBsoRepMove::BuildReportList()
         // Started for one person's day: the parameters are the person and the date.
         const QVariantList params = ReportParam.toList();
         const TObjectID mol = StrToID(params.value(0).toString());
-        const TDateTime day = TDateTime::fromDate(params.value(1).toDate());
+        const QVariant date = params.value(1);
+        // A date, or the day number the callers of the older kind pass.
+        const TDateTime day = date.typeId() == QMetaType::QDate || date.typeId() == QMetaType::QDateTime
+                                  ? TDateTime::fromDate(date.toDate())
+                                  : TDateTime(std::floor(date.toDouble()));
         DateBegin->SetDate(day);
         DateEnd->SetDate(day);
         CheckedFrom = CheckedTo = day;

@@ -380,6 +380,12 @@ TEST_F(BsoReportForms, MovementSheetForAPeriodAndForOnePersonsDay)
     EXPECT_EQ(day->DateBegin->Date(), Day(5));
     EXPECT_EQ(day->DateEnd->Date(), Day(5));
     EXPECT_GT(day->ReportList->GetCount(), 0);
+    const int dayRows = day->ReportList->GetCount();
+    // The day as a number, as older callers pass it.
+    day->ReportParam = QVariantList{IDToStr(other), Day(5).value() + 0.5};
+    day->BuildReportList();
+    EXPECT_EQ(day->DateBegin->Date(), Day(5));
+    EXPECT_EQ(day->ReportList->GetCount(), dayRows);
     // Another kind builds nothing.
     auto wrong = Open<TFormBsoRepMove>();
     wrong->ReportKind = 15;
