@@ -17,6 +17,8 @@
 #include "staff/ref_staff_forms.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -156,6 +158,14 @@ TEST_F(BsoReportForms, ChosenListsPickWhatIsNotChosenYet)
     EXPECT_TRUE(form->DataStale);
     EXPECT_EQ(orgs->IDs(), (QStringList{IDToStr(ownOrg->GetID()), IDToStr(supplier->GetID())}));
     EXPECT_EQ(orgs->Tree()->topLevelItemCount(), 2);
+
+    // The focused tree's group stands out until the focus leaves.
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(orgs->Tree(), &in);
+    EXPECT_TRUE(form->OrgGroup->styleSheet().contains(QStringLiteral("navy")));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(orgs->Tree(), &out);
+    EXPECT_TRUE(form->OrgGroup->styleSheet().isEmpty());
 
     // Persons come from book 6003 with their own exclusion.
     pickers->answers = {Pick(QStringLiteral("Иванов"), keeper)};
