@@ -15,6 +15,9 @@
 #include "gen2_forms/bso_new_print.h"
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
+#include "report_forms/bso_movement_reports.h"
+#include "report_forms/bso_presence_reports.h"
+#include "reports/bso_summary_rows.h"
 
 void RegisterBlanksModule()
 {
@@ -33,6 +36,9 @@ void RegisterBlanksModule()
     RegisterBsoNewPrintForm();
     RegisterBsoJournals();
     RegisterBsoNewForms();
+    RegisterBsoSummaryRows();
+    RegisterBsoPresenceReports();
+    RegisterBsoMovementReports();
 }
 
 void UnregisterBlanksForms()
@@ -45,4 +51,6 @@ void UnregisterBlanksForms()
     UnregisterBsoCards();
     UnregisterBsoJournals();
     UnregisterBsoNewForms();
+    UnregisterBsoPresenceReports();
+    UnregisterBsoMovementReports();
 }
