@@ -1,0 +1,10 @@
+#include "statements/bank_statements_module.h"
+
+#include "statements/bank_statement.h"
+#include "statements/bank_statement_procs.h"
+
+void RegisterBankStatementsModule()
+{
+    RegisterBankStatements();
+    RegisterBankStatementProcs();
+}
