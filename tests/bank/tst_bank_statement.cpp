@@ -48,11 +48,6 @@ protected:
         return line;
     }
 
-    int Rows(const QString &table, const QString &where = QStringLiteral("1=1"))
-    {
-        return Scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
-    }
-
     // A process of the class with the named close and open procedures.
     TFWPtr<TpdProcessIn> Process(const QString &kod, const QString &pdClass, const QStringList &close,
                                  const QStringList &open = {})

@@ -1,0 +1,71 @@
+#pragma once
+
+// Readers of the statements the banks send: BPS as XML, Priorbank (also
+// Belinvest and MTBank) as keyed text, Idea Bank as keyed text for a
+// period. Each reader reads and checks the whole file in memory first - every
+// statement, document, number and date it needs - and only then stores: a
+// file that fails the checks imports nothing and says why, naming the file
+// and the place.
+//
+// While storing, a document of the file finds the free line a payment order
+// left (its order then moves to status 6), the counterparty's account and
+// organisation are looked up, and the balances the statement computes are
+// compared with the bank's; what could not be resolved goes into the
+// statement's import log.
+//
+// The readers open no window: the choice of the process, the progress and
+// the notices go through the interface the bank forms install.
+
+#include "fw_types.h"
+
+#include <QString>
+#include <QStringList>
+
+class TDMSession;
+class TpdBankMoneyDoc;
+
+class IStatementImportUI
+{
+public:
+    virtual ~IStatementImportUI() = default;
+    // A business process of the class, picked by the user; 0 when none.
+    virtual TObjectID PickProcess(const QString &className) = 0;
+    virtual void Progress(const QString &text, int percent) = 0;
+    // A tray notice; icon 1 information, 3 error.
+    virtual void Notice(const QString &title, const QString &text, int icon) = 0;
+};
+
+// The interface in use (null: no pick, no progress, notices dropped).
+void SetStatementImportUI(IStatementImportUI *ui);
+IStatementImportUI *StatementImportUI();
+
+struct TStatementImportResult
+{
+    bool imported = false;
+    TObjectID lastId;
+};
+
+// Files larger than this are refused before they are read.
+constexpr qint64 MaxStatementFileSize = 64 * 1024 * 1024;
+
+TStatementImportResult ImportBpsStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
+TStatementImportResult ImportPriorStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
+TStatementImportResult ImportIdeaStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
+
+// --- the keyed text ---
+// Each field of a keyed file is a line "^Key=value^"; a value may go on over
+// the following lines until one ends with "^".
+
+// The value of the first line named delimiter + key (letter case aside),
+// every delimiter character removed; empty without such a line.
+QString GetStatementKeyValue(const QStringList &lines, const QString &key, const QString &delimiter);
+// The same, continued over the following lines (joined without separator)
+// until the text ends with the delimiter; an empty value starts on the next
+// line. A value still open at the end of the lines, or met by an empty line
+// while empty, raises.
+QString GetStatementMultilineValue(const QStringList &lines, const QString &key, const QString &delimiter);
+// The line after the first line equal to header (letter case aside).
+QString GetLineAfterHeader(const QStringList &lines, const QString &header);
+// The lines after header up to the next line containing "[", joined.
+QString GetSectionText(const QStringList &lines, const QString &header);
+QString DigitsOnly(const QString &text);
