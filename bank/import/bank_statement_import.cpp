@@ -8,6 +8,9 @@
 #include "shell_session.h"
 #include "shell_states.h"
 #include "sql/sql_file_list.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+#include "sql/sql_session.h"
 #include "statements/bank_statement.h"
 #include "txt/fw_pd_txt.h"
 #include "xml/fw_xml.h"
@@ -67,9 +70,15 @@ double ReadAmount(const QString &text, const QString &separators, const QString 
     QString clean = RemoveSpaces(text);
     if (clean.isEmpty())
         return 0;
+    // A separator the file does not use makes no number: an amount written
+    // with a point in a file of commas must not read as something else.
+    bool ok = true;
+    for (QChar foreign : {QLatin1Char('.'), QLatin1Char(',')})
+        if (!separators.contains(foreign) && clean.contains(foreign))
+            ok = false;
     for (QChar separator : separators)
         clean.replace(separator, QLatin1Char('.'));
-    bool ok = !clean.contains(QLatin1Char(',')) && clean.count(QLatin1Char('.')) <= 1;
+    ok = ok && clean.count(QLatin1Char('.')) <= 1;
     double value = 0;
     if (ok) {
         value = clean.toDouble(&ok);
@@ -133,7 +142,8 @@ enum class TReader
 {
     Bps,
     Prior,
-    Idea
+    Idea,
+    Mtb
 };
 
 // --- the storing pass ---
@@ -143,7 +153,7 @@ class TStatementWriter
 public:
     TStatementWriter(TDMSession *session, TReader reader, bool monedocAuto)
         : m_session(session), m_reader(reader), m_monedocAuto(monedocAuto),
-          m_separator(reader == TReader::Bps ? QLatin1Char(',') : QLatin1Char('.'))
+          m_separator(reader == TReader::Bps || reader == TReader::Mtb ? QLatin1Char(',') : QLatin1Char('.'))
     {}
 
     // Stores one statement with its lines; the caller commits.
@@ -154,6 +164,10 @@ private:
     void StoreLine(TpdBankMoneyDocAuto *statement, const TImportDoc &doc);
     TpdOrgBankAcc *FindCounterpartyAccount(TpdBankMoneyDocAuto *statement, const TImportDoc &doc,
                                            TFWPtr<TpdOrgBankAcc> &owned);
+    // The counterparty of an MTBank document: its account, organisation and
+    // bank are made when the reference books lack them.
+    void ResolveMtbCounterparty(TpdBankMoneyDocAuto *statement, TpdBankMoneyLine *line, const TImportDoc &doc);
+    void LogAccountNotFound(TpdBankMoneyDocAuto *statement, TpdBankMoneyLine *line, const TImportDoc &doc);
     void Log(TpdBankMoneyDocAuto *statement, const QString &text);
     void Compare(TpdBankMoneyDocAuto *statement, const QString &label, double computed, double loaded);
     void CompareAll(TpdBankMoneyDocAuto *statement, const TImportStatement &source);
@@ -263,14 +277,18 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
     }
     line->SetCurrencyID(statement->CurrencyId());
     line->SetBankAccId(statement->BankAccId());
+    // MTBank gives no national amounts: the line converts its own.
+    const bool national = m_reader != TReader::Mtb;
     if (doc.received) {
         line->SetPsumObKt(0);
         line->SetPsumObDt(doc.amount);
-        line->SetPsumObDtNde(doc.amountNde);
+        if (national)
+            line->SetPsumObDtNde(doc.amountNde);
     } else {
         line->SetPsumObDt(0);
         line->SetPsumObKt(doc.amount);
-        line->SetPsumObKtNde(doc.amountNde);
+        if (national)
+            line->SetPsumObKtNde(doc.amountNde);
     }
     switch (m_reader) {
     case TReader::Bps:
@@ -282,8 +300,11 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
         if (!matched)
             line->SetRem(doc.ground);
         break;
+    case TReader::Mtb: line->SetRem(doc.ground); break;
     }
-    if (line->BankAccOrgId().isNull() || m_reader != TReader::Bps) {
+    if (m_reader == TReader::Mtb)
+        ResolveMtbCounterparty(statement, line.get(), doc);
+    else if (line->BankAccOrgId().isNull() || m_reader != TReader::Bps) {
         TFWPtr<TpdOrgBankAcc> owned;
         if (TpdOrgBankAcc *account = FindCounterpartyAccount(statement, doc, owned)) {
             line->SetBankAccOrgId(account->GetID());
@@ -291,14 +312,79 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
             if (services->GetCount() > 0)
                 line->SetFinBalanceId(services->Item(0)->BalanceArticleId());
         } else {
-            Log(statement, (statement->ImpLog().isEmpty() ? QString() : QStringLiteral("\r\n")) +
-                               QStringLiteral("Для док-та №") + line->Num() + QStringLiteral(" не найден р/с №") +
-                               doc.account + QStringLiteral(" код банка - ") + doc.bic + QLatin1Char(' ') +
-                               doc.bankName + QStringLiteral(" УНП - ") + doc.unn + QLatin1Char(' ') + doc.name);
+            LogAccountNotFound(statement, line.get(), doc);
         }
     }
     line->SetModified(true);
     line->Save();
+}
+
+void TStatementWriter::LogAccountNotFound(TpdBankMoneyDocAuto *statement, TpdBankMoneyLine *line, const TImportDoc &doc)
+{
+    Log(statement, (statement->ImpLog().isEmpty() ? QString() : QStringLiteral("\r\n")) +
+                       QStringLiteral("Для док-та №") + line->Num() + QStringLiteral(" не найден р/с №") + doc.account +
+                       QStringLiteral(" код банка - ") + doc.bic + QLatin1Char(' ') + doc.bankName +
+                       QStringLiteral(" УНП - ") + doc.unn + QLatin1Char(' ') + doc.name);
+}
+
+void TStatementWriter::ResolveMtbCounterparty(TpdBankMoneyDocAuto *statement, TpdBankMoneyLine *line,
+                                              const TImportDoc &doc)
+{
+    auto account = MakeOwned(TFWObject::Create<TpdOrgBankAcc>(m_session));
+    if (account->LoadByKeyValue(QVariantList{doc.account, IDToStr(statement->CurrencyId())})) {
+        line->SetBankAccOrgId(account->GetID());
+        TFWPtr<TpdBankServList> services(CreateBankServListOfAccount(m_session, account->GetID()));
+        if (services->GetCount() > 0)
+            line->SetFinBalanceId(services->Item(0)->BalanceArticleId());
+    } else {
+        account->SetBankAcc(doc.account);
+        account->SetCurrencyId(statement->CurrencyId());
+        TFWPtr<TPDList> banks(
+            TPDList::CreateByFilterValues(m_session, {doc.bic}, QStringLiteral("Kod"), &TpdBanks::Class()));
+        if (banks->GetCount() > 0)
+            account->SetBankId(banks->GetItem(0)->GetID());
+        auto org = MakeOwned(TFWObject::Create<TpdOrg>(m_session));
+        if (!doc.unn.isEmpty() && org->LoadByKod(doc.unn))
+            account->SetOrgId(org->GetID());
+        account->Save();
+        line->SetBankAccOrgId(account->GetID());
+    }
+    if (!account->HasID()) {
+        LogAccountNotFound(statement, line, doc);
+        return;
+    }
+    if (account->OrgId().isNull()) {
+        auto org = MakeOwned(TFWObject::Create<TpdOrg>(m_session));
+        if (doc.unn.isEmpty() || !org->LoadByKod(doc.unn)) {
+            org = MakeOwned(TFWObject::Create<TpdOrg>(m_session));
+            org->SetKod(doc.unn);
+            org->SetName(doc.name);
+            org->Save();
+            SetOrgParamValue(org.get(), QStringLiteral("UNN"), doc.unn);
+            SetOrgParamValue(org.get(), QStringLiteral("ORGNAME"), doc.name);
+        }
+        line->SetOrgId(org->GetID());
+        account->SetOrgId(org->GetID());
+        account->Save();
+    }
+    if (account->BankId().isNull()) {
+        auto bank = MakeOwned(TFWObject::Create<TpdBanks>(m_session));
+        bank->SetKod(doc.bic);
+        bank->SetName(doc.bankName);
+        bank->Save();
+        account->Save();
+        const QVariantList names{QStringLiteral("RecID"), QStringLiteral("BankID")};
+        const QVariantList values{IDToStr(account->GetID()).toLongLong(), IDToStr(bank->GetID()).toLongLong()};
+        TSQLParams params;
+        params.SetValue(QStringLiteral("RecID"), values.at(0));
+        params.SetValue(QStringLiteral("BankID"), values.at(1));
+        std::unique_ptr<TSQLQuery> query = m_session->CreateQuery();
+        OpenClassSQLFile(m_session, &TpdOrgBankAcc::Class(), query.get(), values, names, QStringLiteral("UpdateBankID"),
+                         &params);
+        account->Load(account->GetID());
+        if (line->BankKodOrg().isEmpty())
+            line->SetBankKodOrg(doc.bic);
+    }
 }
 
 void TStatementWriter::CompareAll(TpdBankMoneyDocAuto *s, const TImportStatement &source)
@@ -311,6 +397,15 @@ void TStatementWriter::CompareAll(TpdBankMoneyDocAuto *s, const TImportStatement
     const QString ktNde = QStringLiteral("Обороты по кредиту в НДЕ не равен загруженому: ");
     const QString out = QStringLiteral("Исх. остаток не равен загруженому: ");
     const QString outNde = QStringLiteral("Исх. остаток в НДЕ не равен загруженому: ");
+    if (m_reader == TReader::Mtb) {
+        // The opening balance is the bank's.
+        s->RecalcTotals();
+        Compare(s, out, s->PsumOstOut(), source.closeBal);
+        Compare(s, outNde, s->PsumOstOutNde(), source.closeBalNde);
+        s->SetPsumRestOut(source.closeBal);
+        s->SetPsumRestOutNde(source.closeBalNde);
+        return;
+    }
     s->RecalcOstIn();
     if (m_monedocAuto) {
         Compare(s, in, s->PsumOstIn(), source.openBal);
@@ -348,6 +443,10 @@ TpdBankMoneyDocAuto *TStatementWriter::Store(const TImportStatement &source, TFW
     statement->SetDatPrev(source.datPrev);
     if (m_reader == TReader::Idea)
         statement->SetDatFrom(source.datFrom);
+    if (m_reader == TReader::Mtb) {
+        statement->SetPsumOstIn(source.openBal);
+        statement->SetPsumOstInNde(source.openBalNde);
+    }
     statement->Save();
     const int count = int(source.docs.size());
     for (int i = 0; i < count; ++i) {
@@ -375,6 +474,11 @@ bool MonedocAuto()
 TObjectID ChooseProcess(TReader reader, TpdBankMoneyDoc *templ, bool monedocAuto)
 {
     const bool hasTemplate = templ && templ->HasID();
+    if (reader == TReader::Mtb) {
+        if (hasTemplate && !GetUserConstBool(QStringLiteral("BANK_IMP_MTB_CHOOSE_BP")))
+            return templ->FlowProcessInID();
+        return g_importUI ? g_importUI->PickProcess(QStringLiteral("TpdBankMoneyDocAuto")) : TObjectID();
+    }
     if (reader == TReader::Bps) {
         if (hasTemplate && !GetUserConstBool(QStringLiteral("BANK_IMP_BPS_CHOOSE_BP")))
             return templ->FlowProcessInID();
@@ -413,6 +517,14 @@ void PrepareStatements(TDMSession *session, TReader reader, QList<TImportStateme
         s.processId = processId;
         if (reader == TReader::Idea) {
             s.currencyId = national;
+        } else if (reader == TReader::Mtb) {
+            TFWPtr<TPDList> found(TPDList::CreateByFilterValues(session, {s.currencyKod.toInt()},
+                                                                QStringLiteral("KodDigital"), &TpdCurrency::Class()));
+            if (found->GetCount() == 0)
+                throw Exception(QStringLiteral("Валюта с цифровым кодом ") + s.currencyKod +
+                                QStringLiteral(" не найдена"));
+            s.currencyId = found->GetItem(0)->GetID();
+            continue;
         } else {
             auto currency = MakeOwned(TFWObject::Create<TpdCurrency>(session));
             if (currency->LoadByKod(s.currencyKod))
@@ -688,6 +800,63 @@ QList<TImportStatement> ReadIdeaFile(const QStringList &lines, const QString &fi
     return {s};
 }
 
+// MTBank's sectioned statement: its documents are blocks of 14 fields
+// split at "$".
+constexpr int MtbFields = 14;
+
+void ReadMtbSection(const QStringList &lines, const QString &header, bool received, TImportStatement &s,
+                    const QString &fileName)
+{
+    const QString text = GetSectionText(lines, header);
+    if (text.isEmpty())
+        return;
+    const QStringList fields = text.split(QLatin1Char('$'));
+    for (int start = 0; start < fields.size(); start += MtbFields) {
+        const QString place = header + QStringLiteral(", блок %1").arg(start / MtbFields + 1);
+        const QString dateText = fields.at(start).trimmed();
+        // An empty first field (the part after a closing "$") is no document.
+        if (dateText.isEmpty())
+            continue;
+        const TDateTime date = ReadDate(dateText, fileName, place);
+        if (start + MtbFields > fields.size())
+            Refuse(fileName, place,
+                   QStringLiteral("неполный документ: %1 полей из %2").arg(fields.size() - start).arg(MtbFields));
+        auto field = [&](int n) { return fields.at(start + n); };
+        TImportDoc doc;
+        doc.received = received;
+        doc.date = date;
+        doc.num = field(1).trimmed();
+        doc.name = QString(field(7)).replace(QLatin1Char('\''), QLatin1Char('"')).trimmed();
+        doc.account = field(8).trimmed();
+        doc.unn = field(9).trimmed();
+        doc.bic = field(10).trimmed();
+        doc.bankName = QString(field(11)).replace(QLatin1Char('\''), QLatin1Char('"')).trimmed();
+        doc.amount =
+            ReadAmount(field(12), QStringLiteral(","), fileName, place + QStringLiteral(", документ №") + doc.num);
+        doc.ground = field(13);
+        s.docs << doc;
+    }
+}
+
+QList<TImportStatement> ReadMtbFile(const QStringList &lines, const QString &fileName)
+{
+    TImportStatement s;
+    s.dat = ReadDate(GetLineAfterHeader(lines, QStringLiteral("[StatementDate]")), fileName,
+                     QStringLiteral("[StatementDate]"));
+    s.account = DigitsOnly(GetLineAfterHeader(lines, QStringLiteral("[Account]")));
+    s.currencyKod = GetLineAfterHeader(lines, QStringLiteral("[CurrCode]")).trimmed();
+    auto amount = [&](const QString &header) {
+        return ReadAmount(GetLineAfterHeader(lines, header), QStringLiteral(","), fileName, header);
+    };
+    s.openBal = amount(QStringLiteral("[OpeningBalance]"));
+    s.openBalNde = amount(QStringLiteral("[OpeningBalanceNat]"));
+    s.closeBal = amount(QStringLiteral("[ClosingBalance]"));
+    s.closeBalNde = amount(QStringLiteral("[ClosingBalanceNat]"));
+    ReadMtbSection(lines, QStringLiteral("[DebetDocuments]"), false, s, fileName);
+    ReadMtbSection(lines, QStringLiteral("[CreditDocuments]"), true, s, fileName);
+    return {s};
+}
+
 QString SuccessText(TpdBankMoneyDocAuto *statement)
 {
     return QStringLiteral("Док №") + statement->NumStr() + QStringLiteral(" от ") + DateToStr(statement->Dat()) +
@@ -802,6 +971,40 @@ TStatementImportResult ImportIdeaStatement(TDMSession *session, const QString &f
     Progress(QStringLiteral("Импорт выписки Идея Банк. "), 100);
     return StoreTextStatements(session, TReader::Idea, statements, QStringLiteral("Выписка успешно загружена"),
                                monedocAuto);
+}
+
+TStatementImportResult ImportMtbStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ)
+{
+    const TBankCodePage codePage =
+        GetUserConstBool(QStringLiteral("BANK_IMP_USE_WIN")) ? TBankCodePage::Windows : TBankCodePage::Dos;
+    const QStringList lines = DecodeLines(ReadWholeFile(fileName), codePage);
+    QList<TImportStatement> statements = ReadMtbFile(lines, fileName);
+    PrepareStatements(session, TReader::Mtb, statements, templ, false);
+    Progress(QStringLiteral("Импорт выписки MTБанк. "), 100);
+    return StoreTextStatements(session, TReader::Mtb, statements, QStringLiteral("Выписка успешно загружена"), false);
+}
+
+void SetOrgParamValue(TpdOrg *org, const QString &code, const QString &value)
+{
+    TpdOrgParamsValuesList *values = org->GetParamsValues();
+    for (int i = 0; i < values->GetCount(); ++i) {
+        TpdOrgParamsValues *row = values->Item(i);
+        if (row->IsClosed() == 0 && !row->OrgParamsId().isNull() &&
+            row->OrgParams()->Kod().compare(code, Qt::CaseInsensitive) == 0) {
+            row->SetFvalue(value);
+            row->Save();
+            return;
+        }
+    }
+    TFWPtr<TPDList> params(
+        TPDList::CreateByFilterValues(org->GetSession(), {code}, QStringLiteral("Kod"), &TpdOrgParams::Class()));
+    if (params->GetCount() == 0)
+        return;
+    auto *row = static_cast<TpdOrgParamsValues *>(values->Append());
+    row->SetOrgId(org->GetID());
+    row->SetOrgParamsId(params->GetItem(0)->GetID());
+    row->SetFvalue(value);
+    row->Save();
 }
 
 // --- the keyed text ---

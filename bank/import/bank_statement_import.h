@@ -1,8 +1,8 @@
 #pragma once
 
 // Readers of the statements the banks send: BPS as XML, Priorbank (also
-// Belinvest and MTBank) as keyed text, Idea Bank as keyed text for a
-// period. Each reader reads and checks the whole file in memory first - every
+// Belinvest and MTBank) as keyed text, MTBank also as sectioned text, Idea
+// Bank as keyed text for a period. Each reader reads and checks the whole file in memory first - every
 // statement, document, number and date it needs - and only then stores: a
 // file that fails the checks imports nothing and says why, naming the file
 // and the place.
@@ -23,6 +23,7 @@
 
 class TDMSession;
 class TpdBankMoneyDoc;
+class TpdOrg;
 
 class IStatementImportUI
 {
@@ -51,6 +52,12 @@ constexpr qint64 MaxStatementFileSize = 64 * 1024 * 1024;
 TStatementImportResult ImportBpsStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
 TStatementImportResult ImportPriorStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
 TStatementImportResult ImportIdeaStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
+// MTBank's sectioned statement; counterparties missing from the reference
+// books are made (account, organisation with its payer number, bank).
+TStatementImportResult ImportMtbStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
+
+// Stores the organisation's value of the parameter of that code.
+void SetOrgParamValue(TpdOrg *org, const QString &code, const QString &value);
 
 // --- the keyed text ---
 // Each field of a keyed file is a line "^Key=value^"; a value may go on over

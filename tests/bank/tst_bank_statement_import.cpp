@@ -496,3 +496,96 @@ TEST_F(BankImport, AnIdeaBankFileForAPeriod)
                                                   "Исх. остаток в НДЕ не равен загруженому: 50 загружено 60"));
     EXPECT_TRUE(ui.notices.last().startsWith(QStringLiteral("Korvel3: Выписка успешно загружена")));
 }
+
+namespace {
+
+const char MtbStatement[] = R"(
+[StatementDate]
+12.03.2026
+[Account]
+BY 3012 0000 5550 1
+[CurrCode]
+933
+[OpeningBalance]
+1000,00
+[OpeningBalanceNat]
+1000,00
+[ClosingBalance]
+700,00
+[ClosingBalanceNat]
+700,00
+[DebetDocuments]
+12.03.2026$17$a$b$c$d$e$ЧУП 'Поставщик'$BY86 PJCB 3012 0000 0001$191234567$153001749$Приорбанк$1234,50$оплата$
+12.03.2026$18$a$b$c$d$e$ООО 'Новый'$BY11 NEWB 0000 0001$192000111$NEWBANK1$Новый 'банк'$15,50$услуги$
+[CreditDocuments]
+12.03.2026$30$a$b$c$d$e$Поставщик$BY86 PJCB 3012 0000 0001$191234567$153001749$Приорбанк$1000$возврат$
+[End]
+)";
+
+} // namespace
+
+TEST_F(BankImport, AnMtbankFileMakesTheMissingCounterparty)
+{
+    const TObjectID order = ClosedOrder(accPriorByn);
+    auto templ = Template(accPriorByn);
+    const QString file = Expect866(QStringLiteral("mtb.txt"), QString::fromUtf8(MtbStatement));
+    const TStatementImportResult result = ImportMtbStatement(session, file, templ.get());
+    ASSERT_TRUE(result.imported);
+    EXPECT_EQ(OrderStatus(order), BankDocStatus::Matched);
+    TFWPtr<TpdBankMoneyDocAuto> statement(TPDObject::CreateById<TpdBankMoneyDocAuto>(session, result.lastId));
+    EXPECT_EQ(statement->CurrencyId(), BYN);
+    EXPECT_EQ(statement->BankAccId(), accPriorByn);
+    EXPECT_DOUBLE_EQ(statement->PsumOstIn(), 1000) << "the bank's opening balance";
+    EXPECT_DOUBLE_EQ(statement->PsumObKt(), 1250);
+    EXPECT_DOUBLE_EQ(statement->PsumObDt(), 1000);
+    EXPECT_DOUBLE_EQ(statement->PsumRestOut(), 700) << "the bank's closing balance is kept";
+    EXPECT_EQ(statement->ImpLog().toStdString(),
+              QStringLiteral("\r\nИсх. остаток не равен загруженому: 750 загружено 700\r\n"
+                             "Исх. остаток в НДЕ не равен загруженому: 750 загружено 700")
+                  .toStdString());
+    ASSERT_EQ(statement->BankLines()->GetCount(), 3) << "the empty block after the last \"$\" is no document";
+
+    const TObjectID made = TObjectID::fromInt(
+        Scalar(QStringLiteral("select org_id from fin_money_bank_line where num = '18'")).toLongLong());
+    ASSERT_FALSE(made.isNull());
+    TFWPtr<TpdOrg> org(TPDObject::CreateById<TpdOrg>(session, made));
+    EXPECT_EQ(org->Kod(), QStringLiteral("192000111"));
+    EXPECT_EQ(org->UNN(), QStringLiteral("192000111"));
+    EXPECT_EQ(org->GetParamValue(QStringLiteral("ORGNAME")), QStringLiteral("ООО \"Новый\""));
+    EXPECT_EQ(Scalar(QStringLiteral("select b.name from org_bank_acc a join bank b on b.bank_id = a.bank_id "
+                                    "where a.bank_acc = 'BY11 NEWB 0000 0001'"))
+                  .toString(),
+              QStringLiteral("Новый \"банк\""));
+    EXPECT_EQ(Rows(QStringLiteral("org_bank_acc"),
+                   QStringLiteral("bank_acc = 'BY11 NEWB 0000 0001' and org_id = ") + IDToStr(made)),
+              1);
+    EXPECT_EQ(Scalar(QStringLiteral("select org_id from fin_money_bank_line where num = '30'")).toLongLong(),
+              IDToStr(orgBy).toLongLong());
+}
+
+TEST_F(BankImport, BrokenMtbankFilesAreRefused)
+{
+    auto templ = Template(accPriorByn);
+    const QString good = QString::fromUtf8(MtbStatement);
+    struct Case
+    {
+        QString text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {QString(good).replace(QStringLiteral("$15,50$"), QStringLiteral("$15.50$")), "неверное число \"15.50\""},
+        {QString(good).replace(QStringLiteral("\n933\n"), QStringLiteral("\n999\n")),
+         "Валюта с цифровым кодом 999 не найдена"},
+        {QString(good).replace(QStringLiteral("$возврат$"), QStringLiteral("$возврат$13.03.2026$31$")),
+         "неполный документ"},
+        {QString(good).replace(QStringLiteral("\n12.03.2026\n"), QStringLiteral("\n2026-03-12\n")),
+         "неверная дата \"2026-03-12\""},
+    };
+    for (const Case &c : cases) {
+        const QString file = Expect866(QStringLiteral("bad.txt"), c.text);
+        const QString refusal = Refusal([&] { ImportMtbStatement(session, file, templ.get()); });
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.message))) << c.message << " -> " << refusal.toStdString();
+    }
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc")), 1) << "the template only";
+    EXPECT_EQ(Rows(QStringLiteral("org"), QStringLiteral("kod = '192000111'")), 0);
+}
