@@ -16,7 +16,7 @@
 // The readers open no window: the choice of the process, the progress and
 // the notices go through the interface the bank forms install.
 
-#include "fw_types.h"
+#include "import/bank_statement_files.h"
 
 #include <QString>
 #include <QStringList>
@@ -46,9 +46,6 @@ struct TStatementImportResult
     TObjectID lastId;
 };
 
-// Files larger than this are refused before they are read.
-constexpr qint64 MaxStatementFileSize = 64 * 1024 * 1024;
-
 TStatementImportResult ImportBpsStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
 TStatementImportResult ImportPriorStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
 TStatementImportResult ImportIdeaStatement(TDMSession *session, const QString &fileName, TpdBankMoneyDoc *templ);
@@ -58,21 +55,3 @@ TStatementImportResult ImportMtbStatement(TDMSession *session, const QString &fi
 
 // Stores the organisation's value of the parameter of that code.
 void SetOrgParamValue(TpdOrg *org, const QString &code, const QString &value);
-
-// --- the keyed text ---
-// Each field of a keyed file is a line "^Key=value^"; a value may go on over
-// the following lines until one ends with "^".
-
-// The value of the first line named delimiter + key (letter case aside),
-// every delimiter character removed; empty without such a line.
-QString GetStatementKeyValue(const QStringList &lines, const QString &key, const QString &delimiter);
-// The same, continued over the following lines (joined without separator)
-// until the text ends with the delimiter; an empty value starts on the next
-// line. A value still open at the end of the lines, or met by an empty line
-// while empty, raises.
-QString GetStatementMultilineValue(const QStringList &lines, const QString &key, const QString &delimiter);
-// The line after the first line equal to header (letter case aside).
-QString GetLineAfterHeader(const QStringList &lines, const QString &header);
-// The lines after header up to the next line containing "[", joined.
-QString GetSectionText(const QStringList &lines, const QString &header);
-QString DigitsOnly(const QString &text);

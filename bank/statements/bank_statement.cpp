@@ -281,16 +281,22 @@ void TpdBankMoneyLine::SetBankAccOrgName(const QString &value)
 
 TObjectID TpdBankMoneyLine::PickLineAnalytic(TObjectID kind)
 {
+    const TCounterpartyEntry entry = CounterpartyEntry();
+    return !entry.id.isNull() && entry.kind == kind ? entry.id : kind;
+}
+
+TpdBankMoneyLine::TCounterpartyEntry TpdBankMoneyLine::CounterpartyEntry()
+{
+    TCounterpartyEntry result;
     if (OrgId().isNull())
-        return kind;
+        return result;
     TFWPtr<TPDList> entries(
         TPDList::CreateByFilter(SessionOf(this), QStringLiteral("id_in = ") + IDToStr(OrgId()), &TpdWireNsi::Class()));
     if (entries->GetCount() > 0) {
         auto *entry = static_cast<TpdWireNsi *>(entries->GetItem(0));
-        if (entry->ParentId() == kind)
-            return entry->GetID();
+        result = {entry->GetID(), entry->ParentId()};
     }
-    return kind;
+    return result;
 }
 
 void TpdBankMoneyLine::SetFinBalanceId(TObjectID value)
@@ -299,8 +305,12 @@ void TpdBankMoneyLine::SetFinBalanceId(TObjectID value)
         return;
     SetFinAnaliticaId(TObjectID());
     TpdWireBalanceArticle *account = value.isNull() ? nullptr : FinBalance();
-    for (int slot = 1; slot <= AnalyticSlots; ++slot)
-        SetAnID(slot, account ? PickLineAnalytic(account->AnID(slot)) : TObjectID());
+    // The counterparty's entry is read once for the five slots.
+    const TCounterpartyEntry entry = account ? CounterpartyEntry() : TCounterpartyEntry();
+    for (int slot = 1; slot <= AnalyticSlots; ++slot) {
+        const TObjectID kind = account ? account->AnID(slot) : TObjectID();
+        SetAnID(slot, !entry.id.isNull() && entry.kind == kind ? entry.id : kind);
+    }
     SetKodExp(account ? account->Kod() : QString());
 }
 

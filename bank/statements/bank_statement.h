@@ -362,6 +362,13 @@ protected:
     TpdBankMoneyLine() = default;
 
 private:
+    // The analytics entry whose source row is the counterparty, and its kind.
+    struct TCounterpartyEntry
+    {
+        TObjectID id;
+        TObjectID kind;
+    };
+    TCounterpartyEntry CounterpartyEntry();
     // The two-sums rule of the amount setters.
     void SetSideSum(double &field, double &national, const double &other, double value);
 
