@@ -142,7 +142,9 @@ TpdOrgBankAcc *TStatementWriter::FindCounterpartyAccount(TpdBankMoneyDocAuto *st
 
 void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDoc &doc)
 {
-    TFWPtr<TpdBankMoneyLine> line;
+    // The line joins the statement's list: it finds its statement, rate and
+    // currencies there, and the totals need no second read of the lines.
+    auto *line = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
     bool matched = false;
     if (!(m_reader == TReader::Bps && doc.received)) {
         const TDateTime date = m_reader == TReader::Bps ? statement->Dat() : doc.date;
@@ -153,12 +155,11 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
              {QStringLiteral("BankAccID"), IDToStr(statement->BankAccId()).toLongLong()}},
             true));
         if (found->GetCount() > 0) {
-            line = MakeOwned(TPDObject::CreateById<TpdBankMoneyLine>(m_session, found->Item(0)->GetID()));
+            line->CopyFrom(found->Item(0), false, false);
             matched = true;
         }
     }
     if (!matched) {
-        line = MakeOwned(TFWObject::Create<TpdBankMoneyLine>(m_session));
         line->SetNum(doc.num);
         if (m_reader != TReader::Bps)
             line->SetDocDat(doc.date);
@@ -178,7 +179,6 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
                 statement->SetConditionID(conditions->GetItem(0)->GetID());
             Log(statement, QStringLiteral("\r\nНе найдена либо не проведена платежка №") + doc.num);
         }
-        line->Save();
     }
     line->SetCurrencyID(statement->CurrencyId());
     line->SetBankAccId(statement->BankAccId());
@@ -208,7 +208,7 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
     case TReader::Mtb: line->SetRem(doc.ground); break;
     }
     if (m_reader == TReader::Mtb)
-        ResolveMtbCounterparty(statement, line.get(), doc);
+        ResolveMtbCounterparty(statement, line, doc);
     else if (line->BankAccOrgId().isNull() || m_reader != TReader::Bps) {
         TFWPtr<TpdOrgBankAcc> owned;
         if (TpdOrgBankAcc *account = FindCounterpartyAccount(statement, doc, owned)) {
@@ -217,7 +217,7 @@ void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDo
             if (services->GetCount() > 0)
                 line->SetFinBalanceId(services->Item(0)->BalanceArticleId());
         } else {
-            LogAccountNotFound(statement, line.get(), doc);
+            LogAccountNotFound(statement, line, doc);
         }
     }
     line->SetModified(true);

@@ -219,6 +219,10 @@ TpdCurrency *TpdBankMoneyLine::GetCurrency()
 {
     if (CurrencyID().isNull())
         return TpdFlowLineCur::GetCurrency();
+    // The statement's currency object serves every line in it.
+    TpdBankMoneyDoc *statement = Statement();
+    if (statement && statement->CurrencyId() == CurrencyID())
+        return statement->Currency();
     return Currency();
 }
 
@@ -370,7 +374,7 @@ void TpdBankMoneyLine::RecalcNde()
     double rate = 1;
     if (!CurrencyID().isNull()) {
         const TDateTime date = statement && !statement->Dat().isEmpty() ? statement->Dat() : m_docDat;
-        rate = Currency()->GetCourse(StatementRateType, date);
+        rate = GetCurrency()->GetCourse(StatementRateType, date);
         if (rate == 0)
             rate = 1;
     }
@@ -755,6 +759,7 @@ ALTER TABLE fin_money_bank_line ADD FOREIGN KEY (an4_id) REFERENCES wire_nsi;
 ALTER TABLE fin_money_bank_line ADD FOREIGN KEY (an5_id) REFERENCES wire_nsi;
 ALTER TABLE fin_money_bank_line ADD FOREIGN KEY (currency_id) REFERENCES currency;
 CREATE INDEX fin_money_bank_line_parent ON fin_money_bank_line (parent_id);
+CREATE INDEX fin_money_bank_line_dat_num ON fin_money_bank_line (doc_dat, Num);
 )sql";
 
 } // namespace
