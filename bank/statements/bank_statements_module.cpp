@@ -2,9 +2,11 @@
 
 #include "statements/bank_statement.h"
 #include "statements/bank_statement_procs.h"
+#include "statements/bank_statement_seed.h"
 
 void RegisterBankStatementsModule()
 {
     RegisterBankStatements();
     RegisterBankStatementProcs();
+    RegisterBankStatementSeed();
 }

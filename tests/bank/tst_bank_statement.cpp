@@ -494,3 +494,32 @@ TEST_F(BankStatement, ALineIsExportedIntoAMoneyDocumentAndBack)
     EXPECT_EQ(out->IsExported(), 0);
     EXPECT_EQ(Rows(QStringLiteral("fin_money_doc")), 1) << "the processed document stays";
 }
+
+TEST_F(BankStatement, ANewDatabaseHasTheStatementProcesses)
+{
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_in"), QStringLiteral("tree_num = 12057 and sequences_id = id")), 2);
+    EXPECT_EQ(
+        Rows(QStringLiteral("flow_condition"), QStringLiteral("tree_num = 12057 and code = 'BANKMONEYDOC_ERROR'")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_out o join flow_process_in p on p.id = o.process_in_id"),
+                   QStringLiteral("p.kod = 'FIN_MD_BANK_OUT' and o.proc_export in ('CreateMoneyDoc2BankLine', "
+                                  "'DeleteMoneyDoc2BankLine')")),
+              2);
+    // A statement of the seeded process closes through its procedures.
+    const TObjectID process = TObjectID::fromInt(
+        Scalar(QStringLiteral("select id from flow_process_in where kod = 'BANK_STATEMENT'")).toLongLong());
+    auto previous = Statement(Day(2026, 3, 9), accOwnByn);
+    previous->SetPsumOstIn(75);
+    previous->Save();
+    auto statement = Statement(Day(2026, 3, 10), accOwnByn);
+    statement->SetFlowProcessInID(process);
+    AddLine(statement.get(), 5, 0);
+    statement->Save();
+    session->Commit();
+    ASSERT_TRUE(statement->Close());
+    EXPECT_EQ(statement->ProcessStatusID(), FlowStatus::Closed);
+    EXPECT_DOUBLE_EQ(statement->PsumOstIn(), 75);
+    EXPECT_DOUBLE_EQ(statement->PsumOstOut(), 80);
+    session->Commit();
+    statement->Open();
+    EXPECT_EQ(statement->ProcessStatusID(), FlowStatus::InWork);
+}

@@ -234,6 +234,13 @@ TEST(BankStatementKeys, KeyedValuesSectionsAndDigits)
 TEST_F(BankImport, ABpsFileMatchesTheFreeLineAndComparesTheBalances)
 {
     const TObjectID order = ClosedOrder(accOwnByn);
+    // A line of the dollar account that no payment order made.
+    auto typed = MakeOwned(New<TpdBankMoneyLine>());
+    typed->SetNum(QStringLiteral("9"));
+    typed->SetDocDat(Day(2026, 3, 12));
+    typed->SetBankAccId(accOwnUsd);
+    typed->Save();
+    session->Commit();
     const QString file = WriteFile(QStringLiteral("bps.xml"),
                                    Bps(QStringLiteral("190000001"), QString::fromUtf8(BpsTwoStatements)).toUtf8());
     auto templ = EmptyTemplate();
@@ -285,6 +292,13 @@ TEST_F(BankImport, ABpsFileMatchesTheFreeLineAndComparesTheBalances)
     EXPECT_DOUBLE_EQ(second->PsumObKt(), 10);
     EXPECT_DOUBLE_EQ(second->PsumObKtNde(), 32.5);
     EXPECT_TRUE(second->ImpLog().contains(QStringLiteral("Исх. остаток не равен загруженому: -10 загружено 95")));
+    EXPECT_TRUE(second->ImpLog().startsWith(QStringLiteral("\r\nНе найдена либо не проведена платежка №9")));
+    ASSERT_FALSE(second->ConditionID().isNull());
+    EXPECT_EQ(second->Condition()->Code(), QStringLiteral("BANKMONEYDOC_ERROR"));
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"),
+                   QStringLiteral("fin_money_bank_doc_id = ") + IDToStr(second->GetID())),
+              1)
+        << "the typed line was taken";
 }
 
 TEST_F(BankImport, ABrokenOrHostileBpsFileImportsNothing)
