@@ -603,3 +603,33 @@ TEST_F(BankImport, BrokenMtbankFilesAreRefused)
     EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc")), 1) << "the template only";
     EXPECT_EQ(Rows(QStringLiteral("org"), QStringLiteral("kod = '192000111'")), 0);
 }
+
+TEST_F(BankImport, ADatabaseErrorRollsBackWhatTheFileStored)
+{
+    // The database refuses dollar statements.
+    Direct(QStringLiteral("CREATE EXCEPTION no_dollars 'Доллары не принимаются'"));
+    Direct(QStringLiteral("CREATE TRIGGER no_dollars_bi FOR fin_money_bank_doc BEFORE INSERT AS BEGIN "
+                          "IF (NEW.currency_id = -840) THEN EXCEPTION no_dollars; END"));
+    const TObjectID order = ClosedOrder(accOwnByn);
+    auto none = EmptyTemplate();
+    const QString bps = WriteFile(QStringLiteral("bps.xml"),
+                                  Bps(QStringLiteral("190000001"), QString::fromUtf8(BpsTwoStatements)).toUtf8());
+    const QString refusal = Refusal([&] { ImportBpsStatement(session, bps, none.get()); });
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("Ошибка обработки \r\n"))) << refusal.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc")), 0) << "the first statement went back with the second";
+    EXPECT_EQ(OrderStatus(order), FlowStatus::Closed);
+
+    // A text file keeps the statements committed before the failing one.
+    SetUserConstStr(QStringLiteral("BANK_MONEDOC_AUTO"), QStringLiteral("1"));
+    const QString prior = Expect866(QStringLiteral("prior5.txt"), QStringLiteral("***** ^Type=5^\n^Date=13.03.2026^\n"
+                                                                                 "^Header4=3012000055501^\n^I1=BYN^\n"
+                                                                                 "^I1=USD^\n^DocDate=13.03.2026^\n"
+                                                                                 "^Num=3^\n^I2=USD^\n^CreQ=20^\n"));
+    ui.processes = {importProcess};
+    ui.picks.clear();
+    EXPECT_FALSE(Refusal([&] { ImportPriorStatement(session, prior, none.get()); }).isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc"), QStringLiteral("currency_id = -933")), 1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line")), 1)
+        << "only the order's free line; the dollar line went back";
+}
