@@ -523,3 +523,77 @@ TEST_F(BankStatement, ANewDatabaseHasTheStatementProcesses)
     statement->Open();
     EXPECT_EQ(statement->ProcessStatusID(), FlowStatus::InWork);
 }
+
+TEST_F(BankStatement, ABankCreditDocumentLeavesAFreeLineWithItsSides)
+{
+    const TObjectID ledgerA = TObjectID::fromInt(
+        Scalar(QStringLiteral("select min(balance_article_id) from fin_balance_article")).toLongLong());
+    struct Case
+    {
+        double psumDoc;
+        double dt;
+        double kt;
+        bool swapped;
+    };
+    for (const Case &c : {Case{-200, 200, 0, true}, Case{150, 0, 150, false}}) {
+        auto money = MakeOwned(New<TpdFinMoneyDoc2BankCredit>());
+        money->SetTypeOpl(1);
+        money->SetDat(Day(2026, 3, 12));
+        money->SetCurrencyId(BYN);
+        money->SetBankAccId(accOwnByn);
+        money->SetBankAccOrgId(accBy);
+        money->SetFinBalanceID(ledgerA);
+        money->SetRem(QStringLiteral("назначение"));
+        money->SetFoundation(QStringLiteral("основание"));
+        money->Save();
+        money->SetPsumDoc(c.psumDoc);
+        bool abort = false;
+        TFlowCloseFactory::Instance()->RunCloseProc(QStringLiteral("CreateMoneyDoc2BankLine"), money.get(), abort,
+                                                    TObjectID());
+        EXPECT_FALSE(abort);
+        TFWPtr<TpdBankMoneyLineList> lines(CreateBankMoneyLineListByParent(session, money->GetID()));
+        ASSERT_EQ(lines->GetCount(), 1);
+        TpdBankMoneyLine *line = lines->Item(0);
+        EXPECT_DOUBLE_EQ(line->PsumObDt(), c.dt);
+        EXPECT_DOUBLE_EQ(line->PsumObKt(), c.kt);
+        EXPECT_EQ(line->FinBalanceId(), c.swapped ? TObjectID() : ledgerA);
+        EXPECT_EQ(line->FinBalanceAccountId(), c.swapped ? ledgerA : TObjectID());
+        EXPECT_EQ(line->Rem(), QStringLiteral("назначение"));
+        EXPECT_EQ(line->DocFoundation(), QStringLiteral("основание"));
+        EXPECT_EQ(line->BankAccOrgId(), accBy);
+        EXPECT_EQ(line->GetDocId(), TObjectID());
+
+        // Re-opening the document removes its line.
+        TFlowOpenFactory::Instance()->RunOpenProc(QStringLiteral("DeleteMoneyDoc2BankLine"), money.get(), abort,
+                                                  TObjectID());
+        TFWPtr<TpdBankMoneyLineList> after(CreateBankMoneyLineListByParent(session, money->GetID()));
+        EXPECT_EQ(after->GetCount(), 0);
+    }
+}
+
+TEST_F(BankStatement, CopyingAndTheDefaultAccount)
+{
+    auto statement = Statement(Day(2026, 3, 12), accOwnByn);
+    statement->SetNumStr(QStringLiteral("5"));
+    statement->SetImpLog(QStringLiteral("лог"));
+    statement->SetIsExported(1);
+    statement->Save();
+    SetDateWork(Day(2026, 4, 1));
+    auto copy = MakeOwned(New<TpdBankMoneyDoc>());
+    copy->CopyFrom(statement.get());
+    EXPECT_EQ(copy->NumStr(), QString());
+    EXPECT_EQ(copy->ImpLog(), QString());
+    EXPECT_EQ(copy->IsExported(), 0);
+    EXPECT_EQ(copy->Dat(), Day(2026, 4, 1));
+    EXPECT_EQ(copy->BankAccId(), accOwnByn);
+
+    // The own organisation has two accounts: none is chosen; with one left
+    // it is.
+    auto fresh = MakeOwned(New<TpdBankMoneyDoc>());
+    fresh->FillDefaultBankAcc();
+    EXPECT_EQ(fresh->BankAccId(), TObjectID());
+    Direct(QStringLiteral("update org_bank_acc set org_id = %1 where bank_acc_id = %2")
+               .arg(IDToStr(orgBy), IDToStr(accOwnUsd)));
+    fresh->FillDefaultBankAcc();
+    EXPECT_EQ(fresh->BankAccId(), accOwnByn);
+}
