@@ -143,23 +143,33 @@ TpdOrgBankAcc *TStatementWriter::FindCounterpartyAccount(TpdBankMoneyDocAuto *st
 void TStatementWriter::StoreLine(TpdBankMoneyDocAuto *statement, const TImportDoc &doc)
 {
     // The line joins the statement's list: it finds its statement, rate and
-    // currencies there, and the totals need no second read of the lines.
-    auto *line = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
+    // currencies there, and the totals need no second read of the lines. A
+    // matched line of another statement stays where it is.
+    TFWPtr<TpdBankMoneyLineList> found;
+    TpdBankMoneyLine *line = nullptr;
     bool matched = false;
     if (!(m_reader == TReader::Bps && doc.received)) {
         const TDateTime date = m_reader == TReader::Bps ? statement->Dat() : doc.date;
-        TFWPtr<TpdBankMoneyLineList> found(ListBySQLFile<TpdBankMoneyLineList>(
+        found.reset(ListBySQLFile<TpdBankMoneyLineList>(
             m_session, TpdBankMoneyLine::Class(), QStringLiteral("LoadBankMoneyLineByDatNum"),
             {{QStringLiteral("Num"), doc.num},
              {QStringLiteral("DocDat"), date.toQDateTime()},
              {QStringLiteral("BankAccID"), IDToStr(statement->BankAccId()).toLongLong()}},
             true));
         if (found->GetCount() > 0) {
-            line->CopyFrom(found->Item(0), false, false);
             matched = true;
+            TpdBankMoneyLine *stored = found->Item(0);
+            const TObjectID elsewhere = stored->GetDocId();
+            if (!elsewhere.isNull() && elsewhere != statement->GetID()) {
+                line = stored;
+            } else {
+                line = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
+                line->CopyFrom(stored, false, false);
+            }
         }
     }
     if (!matched) {
+        line = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
         line->SetNum(doc.num);
         if (m_reader != TReader::Bps)
             line->SetDocDat(doc.date);

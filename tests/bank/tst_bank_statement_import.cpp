@@ -633,3 +633,30 @@ TEST_F(BankImport, ADatabaseErrorRollsBackWhatTheFileStored)
     EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line")), 1)
         << "only the order's free line; the dollar line went back";
 }
+
+TEST_F(BankImport, AMatchedLineOfAnotherStatementStaysThere)
+{
+    auto other = MakeOwned(New<TpdBankMoneyDoc>());
+    other->SetDat(Day(2026, 3, 5));
+    other->SetBankAccId(accPriorByn);
+    auto *typed = static_cast<TpdBankMoneyLine *>(other->BankLines()->Append());
+    typed->SetNum(QStringLiteral("4"));
+    typed->SetDocDat(Day(2026, 3, 5));
+    typed->SetBankAccId(accPriorByn);
+    other->Save();
+    auto templ = Template(accPriorByn);
+    const QString file =
+        WriteFile(QStringLiteral("idea.txt"),
+                  ToCp1251(QStringLiteral("***** ^Type=400^Acc=3012000055501^\r\n^Date1=01.03.2026^\r\n"
+                                          "^Date2=12.03.2026^\r\n^DocDate=05.03.2026^\r\n^Num=4^\r\n"
+                                          "^Credit=50^\r\n")));
+    const TStatementImportResult result = ImportIdeaStatement(session, file, templ.get());
+    ASSERT_TRUE(result.imported);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("fin_money_bank_doc_id = ") +
+                                                              IDToStr(other->GetID()) +
+                                                              QStringLiteral(" and psum_ob_dt = 50")),
+              1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"),
+                   QStringLiteral("fin_money_bank_doc_id = ") + IDToStr(result.lastId)),
+              0);
+}
