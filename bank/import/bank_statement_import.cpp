@@ -363,14 +363,22 @@ TpdBankMoneyDocAuto *TStatementWriter::Store(const TImportStatement &source, TFW
         statement->SetPsumOstInNde(source.openBalNde);
     }
     statement->Save();
-    const int count = int(source.docs.size());
-    for (int i = 0; i < count; ++i) {
-        const TImportDoc &doc = source.docs.at(i);
-        if (m_reader == TReader::Bps)
-            Progress((doc.received ? QStringLiteral("Импорт кредитовой выписки (документ). Всего ")
-                                   : QStringLiteral("Импорт дебетовой выписки (документы). Всего ")) +
-                         QString::number(count),
-                     100 * (i + 1) / count);
+    // Progress goes by side: the paid documents, then the received ones.
+    int paid = 0;
+    for (const TImportDoc &doc : source.docs)
+        paid += doc.received ? 0 : 1;
+    const int received = int(source.docs.size()) - paid;
+    int donePaid = 0;
+    int doneReceived = 0;
+    for (const TImportDoc &doc : source.docs) {
+        if (m_reader == TReader::Bps) {
+            if (doc.received)
+                Progress(QStringLiteral("Импорт кредитовой выписки (документ). Всего ") + QString::number(received),
+                         100 * ++doneReceived / received);
+            else
+                Progress(QStringLiteral("Импорт дебетовой выписки (документы). Всего ") + QString::number(paid),
+                         100 * ++donePaid / paid);
+        }
         StoreLine(statement, doc);
     }
     CompareAll(statement, source);

@@ -248,6 +248,12 @@ TEST_F(BankImport, ABpsFileMatchesTheFreeLineAndComparesTheBalances)
     ASSERT_TRUE(result.imported);
     EXPECT_EQ(ui.picks, QStringList{QStringLiteral("TpdBankMoneyDocAuto")}) << "one pick for the file";
     EXPECT_EQ(ui.notices.last(), QStringLiteral("Korvel3: Выписка успешно загружена"));
+    EXPECT_EQ(ui.progress, (QStringList{QStringLiteral("Импорт выписки. Всего 2 50"),
+                                        QStringLiteral("Импорт дебетовой выписки (документы). Всего 1 100"),
+                                        QStringLiteral("Импорт кредитовой выписки (документ). Всего 2 50"),
+                                        QStringLiteral("Импорт кредитовой выписки (документ). Всего 2 100"),
+                                        QStringLiteral("Импорт выписки. Всего 2 100"),
+                                        QStringLiteral("Импорт дебетовой выписки (документы). Всего 1 100")}));
     EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc")), 2);
     EXPECT_EQ(OrderStatus(order), BankDocStatus::Matched);
 
@@ -477,6 +483,15 @@ TEST_F(BankImport, BrokenPriorbankAndIdeaFilesAreRefused)
         const QString refusal = Refusal([&] { ImportPriorStatement(session, file, templ.get()); });
         EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.message))) << c.text << " -> " << refusal.toStdString();
     }
+    // A file above the bound is refused before it is read (a sparse one).
+    const QString huge = WriteFile(QStringLiteral("huge.txt"), QByteArray("***** ^Type=3^\r\n"));
+    ASSERT_TRUE(QFile::resize(huge, MaxStatementFileSize + 1));
+    EXPECT_TRUE(Refusal([&] {
+                    ImportPriorStatement(session, huge, templ.get());
+                }).contains(QStringLiteral("файл больше допустимого размера")));
+    EXPECT_TRUE(Refusal([&] {
+                    ImportPriorStatement(session, dir.filePath(QStringLiteral("missing.txt")), templ.get());
+                }).contains(QStringLiteral("не удалось открыть файл")));
     const QString idea = WriteFile(QStringLiteral("idea.txt"), QByteArray("***** ^Type=401^Acc=1^\r\n"));
     EXPECT_EQ(Refusal([&] { ImportIdeaStatement(session, idea, templ.get()); }),
               QStringLiteral("загрузка типа выписки 401 не поддерживается"));
