@@ -1,8 +1,10 @@
 #include "bank_module.h"
 
 #include "docs/bank_pd_doc.h"
+#include "statements/bank_statements_module.h"
 
 void RegisterBankModule()
 {
     RegisterBankPdDocs();
+    RegisterBankStatementsModule();
 }
