@@ -168,6 +168,12 @@ public:
     TpdTmcDocDetailList *ListDetailOut();
     // The three detail lists are reloaded on next use.
     void FreeDetailLists();
+    // The detail lists and the engine's lines are reloaded on next use.
+    void ReloadLines()
+    {
+        FreeDetailLists();
+        DropLines();
+    }
 
     // --- the document's own slots, in their order ---
     virtual QString GetRecipientName();
