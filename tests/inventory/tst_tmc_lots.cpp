@@ -418,3 +418,28 @@ TEST_F(TmcLots, RestsReDateTheStockAndNeverRemoveIt)
     Reloaded(receipt->GetID())->Open();
     EXPECT_DOUBLE_EQ(Stock(bolt, keeper, later), 4);
 }
+
+TEST_F(TmcLots, TheStockCheckCountsALotAnotherSessionCommitted)
+{
+    const TObjectID id = DatedLot(copper, 1, Day(2026, 3, 10));
+    session->Commit();
+    TFWPtr<TSDSession> other(OpenSession(QStringLiteral("ANNA")));
+    auto theirs = MakeOwned(TFWObject::Create<TpdTmcOborot>(other.get()));
+    theirs->SetTmcId(copper);
+    theirs->SetPdrId(store);
+    theirs->SetMolId(keeper);
+    theirs->SetKol(2.5);
+    theirs->SetDat(Day(2026, 3, 9));
+    theirs->SetPrOborot(okExternal);
+    theirs->Save();
+
+    auto lot = Lot(id);
+    lot->SetKol(-2);
+    EXPECT_EQ(ErrorOf([&] { lot->Save(); }),
+              QStringLiteral("ТМЦ:Медь \r\nКол-во:2,00 кг \r\nНа дату 10.03.2026 нет в наличии"));
+    other->Commit();
+    session->Commit();
+    EXPECT_EQ(ErrorOf([&] { lot->Save(); }), QString());
+    EXPECT_DOUBLE_EQ(
+        Value(QStringLiteral("select kol from tmc_oborot where tmc_oborot_id = ") + IDToStr(id)).toDouble(), -2);
+}
