@@ -9,6 +9,7 @@
 #include "fw_context.h"
 #include "model/flow_registry.h"
 #include "moneydoc/fin_money_doc.h"
+#include "primary/fin_primary_doc.h"
 #include "procedures/tmc_procs.h"
 
 #include <cmath>
@@ -214,4 +215,39 @@ TEST_F(TmcProcs, AReceiptExportsOnePrimaryDocumentWithADetailPerBalanceArticle)
                          .arg(IDToStr(doc->GetID()), IDToStr(counterparty)))
                   .toInt(),
               2);
+}
+
+TEST_F(TmcProcs, AWriteOffExportsItsLinesWithTheLinesArticleDebited)
+{
+    TpdProcessIn *target = NewProcess(QStringLiteral("PD-15"), 12007, QStringLiteral("TpdPrimaryDoc"), QString());
+    target->SetProcCreate(QStringLiteral("DefaultProcCreate"));
+    target->Save();
+    const TObjectID targetId = target->GetID();
+    target->Free();
+    const TObjectID losses = NewLedger(QStringLiteral("94"));
+    auto issue = NewDoc<TpdTmcDocOut>(12);
+    issue->SetOrgId(counterparty);
+    issue->SetMolSrcId(keeper);
+    issue->SetBalanceArticleID(losses);
+    auto *line = AddLine<TpdTmcDocOutDetail>(issue.get(), copper, 2, 10);
+    line->SetPWear(5);
+    issue->Save();
+    const TObjectID result = TFlowExportFactory::Instance()->RunExportProc(
+        QStringLiteral("ExportTmcWOff"), session, QString(), issue.get(), issue->GetID(), targetId, nullptr);
+    EXPECT_EQ(result, issue->GetID());
+    TFWPtr<TPDList> details(TPDList::CreateByFilter<TPDList>(
+        session,
+        QStringLiteral("primary_doc_id in (select primary_doc_id from fin_primary_doc where doc_id = ") +
+            IDToStr(issue->GetID()) + QStringLiteral(")"),
+        &TpdPrimaryDocDetail::Class()));
+    ASSERT_EQ(details->GetCount(), 1);
+    auto *detail = static_cast<TpdPrimaryDocDetail *>(details->GetItem(0));
+    EXPECT_DOUBLE_EQ(detail->PSum(), std::fabs(line->PSumTotal()));
+    // The accounting sum of a write-off is the whole sum, the wear kept in.
+    EXPECT_DOUBLE_EQ(detail->PSumUch(), 20);
+    EXPECT_EQ(detail->BalanceArticleObID(), ledger);
+    EXPECT_EQ(detail->BalanceArticleSrID(), losses);
+    auto primary = MakeOwned(TPDObject::CreateById<TpdPrimaryDoc>(session, detail->PrimaryDocID()));
+    EXPECT_EQ(primary->OrgRecID(), counterparty);
+    EXPECT_TRUE(primary->OrgSupID().isNull());
 }
