@@ -251,3 +251,44 @@ TEST_F(TmcProcs, AWriteOffExportsItsLinesWithTheLinesArticleDebited)
     EXPECT_EQ(primary->OrgRecID(), counterparty);
     EXPECT_TRUE(primary->OrgSupID().isNull());
 }
+
+TEST_F(TmcProcs, ReopeningTakesTheDebtRecordOffUnlessAPaymentContinuesIt)
+{
+    const auto record = [&](TObjectID parent, TObjectID account) {
+        auto made = MakeOwned(New<TpdMoneyControl>());
+        made->SetCurrencyId(BYN);
+        made->SetOrgID(counterparty);
+        made->SetPsumAccount(100);
+        made->SetParentID(parent);
+        made->SetIdAccount(account);
+        made->Save();
+        return made->GetID();
+    };
+    const auto reopen = [&](TpdTmcDoc *doc) {
+        bool abort = false;
+        return ErrorOf([&] {
+            TFlowOpenFactory::Instance()->RunOpenProc(QStringLiteral("OpenTmcDocInDirectCredit"), doc, abort,
+                                                      processes[11]);
+        });
+    };
+    const auto exists = [&](TObjectID id) {
+        return ErrorOf([&] { MakeOwned(TPDObject::CreateById<TpdMoneyControl>(session, id)); }).isEmpty();
+    };
+
+    TFWPtr<TpdTmcDoc> doc = NewDoc(11);
+    const TObjectID plain = record(TObjectID(), TObjectID());
+    doc->SetMoneyControlID(plain);
+    doc->Save();
+    EXPECT_EQ(reopen(doc.get()), QString());
+    EXPECT_TRUE(Reloaded(doc->GetID())->MoneyControlID().isNull());
+    EXPECT_FALSE(exists(plain));
+
+    // A payment's record continues the receipt's: it stays, and so does the link.
+    const TObjectID paid = record(TObjectID(), TObjectID());
+    record(paid, doc->GetID());
+    doc->SetMoneyControlID(paid);
+    doc->Save();
+    EXPECT_EQ(reopen(doc.get()), QStringLiteral("По счёту была оплата. Возобновить работу с документом невозможно"));
+    EXPECT_EQ(Reloaded(doc->GetID())->MoneyControlID(), paid);
+    EXPECT_TRUE(exists(paid));
+}
