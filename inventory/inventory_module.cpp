@@ -14,5 +14,5 @@ void RegisterInventoryModule()
     RegisterTmcDocs();
     RegisterTmcBookForms();
     RegisterTmcCardForms();
-    RegisterTmcProcs();
+    RegisterInventoryProcs();
 }

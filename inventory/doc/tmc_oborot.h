@@ -234,6 +234,14 @@ public:
     static TpdTmcOborotList *CreateForPosting(TFWObject *owner, TObjectID tmcId, TObjectID pdrId, TObjectID molId,
                                               TDateTime date, int x);
 
+    // The rests: the latest rest date (0 for none); computing rests at a
+    // date re-dates every lot with stock on or before it to that date and
+    // records the rest date; deleting rests removes the rest rows on or after
+    // a date. Lots made by posting are never removed by either.
+    static TDateTime GetLastRestDate(TDMSession *session);
+    static void ComputeRests(TDMSession *session, TDateTime date);
+    static void DeleteRests(TDMSession *session, TDateTime date);
+
     // The condition texts of the two selections above.
     static QString StockAtCondition(bool zeroQtyWithSum, const QString &condition, TDateTime date);
     static QString HolderStockCondition(bool zeroQtyWithSum, const QString &condition, TObjectID tmcId,
@@ -256,13 +264,5 @@ public:
 protected:
     explicit TdmTmcOborot(TDMSession *session);
 };
-
-// The rests: the latest rest date (0 for none); computing rests at a date
-// re-dates every lot with stock on or before it to that date and records the
-// rest date; deleting rests removes the rest rows on or after a date. Lots
-// made by posting are never removed by either.
-TDateTime GetLastRestDate(TDMSession *session);
-void ComputeRests(TDMSession *session, TDateTime date);
-void DeleteRests(TDMSession *session, TDateTime date);
 
 void RegisterTmcOborot();

@@ -253,7 +253,7 @@ TpdTmcOborotList *TpdTmcOborotList::CreateForPosting(TFWObject *owner, TObjectID
 
 // --- rests ---
 
-TDateTime GetLastRestDate(TDMSession *session)
+TDateTime TpdTmcOborotList::GetLastRestDate(TDMSession *session)
 {
     const auto last = RunTmcQuery(session, TpdTmcOborot::Class(), QStringLiteral("GetLastRestDate"),
                                   {{QStringLiteral("Dat"), DateValue(TDateTime(700000))}});
@@ -264,13 +264,13 @@ TDateTime GetLastRestDate(TDMSession *session)
     return field->IsNull() ? TDateTime() : field->AsDateTime();
 }
 
-void DeleteRests(TDMSession *session, TDateTime date)
+void TpdTmcOborotList::DeleteRests(TDMSession *session, TDateTime date)
 {
     RunTmcQuery(session, TpdTmcOborot::Class(), QStringLiteral("DeleteRests"),
                 {{QStringLiteral("Dat"), DateValue(date)}});
 }
 
-void ComputeRests(TDMSession *session, TDateTime date)
+void TpdTmcOborotList::ComputeRests(TDMSession *session, TDateTime date)
 {
     TSaveScope scope(session);
     TFWPtr<TpdTmcOborotList> stock(TpdTmcOborotList::CreateStockAt(session, false, QString(), date));

@@ -132,7 +132,7 @@ TObjectID ExportTmcToMoneyDoc2Out(TDMSession *session, const QString &info, TPDO
                            DateToStr(source->DatReg()));
     payment->SetFlowProcessInID(targetID);
     payment->SetParentDocId(source->GetID());
-    payment->SetProcessStatusID(TObjectID::fromInt(5));
+    payment->SetProcessStatusID(FlowStatus::Imported);
     payment->Save();
     return payment->GetID();
 }
@@ -153,7 +153,7 @@ void OpenTmcDocInDirectCredit(TpdFlowDoc *doc, bool &, TObjectID)
     }
 }
 
-void RegisterTmcProcs()
+void RegisterInventoryProcs()
 {
     static bool registered = false;
     if (registered)

@@ -25,4 +25,4 @@ TObjectID ExportTmcToMoneyDoc2Out(TDMSession *session, const QString &info, TPDO
 void OpenTmcDocInDirectCredit(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
 // Registers the procedures; a second call changes nothing.
-void RegisterTmcProcs();
+void RegisterInventoryProcs();

@@ -399,19 +399,19 @@ TEST_F(TmcLots, RestsReDateTheStockAndNeverRemoveIt)
     const TDateTime later = Day(2026, 6, 1);
     const double boltBefore = Stock(bolt, keeper, later);
     const double copperBefore = Stock(copper, keeper, later);
-    EXPECT_EQ(GetLastRestDate(session), TDateTime());
+    EXPECT_EQ(TpdTmcOborotList::GetLastRestDate(session), TDateTime());
 
-    ComputeRests(session, Day(2026, 3, 31));
-    EXPECT_EQ(GetLastRestDate(session), Day(2026, 3, 31));
+    TpdTmcOborotList::ComputeRests(session, Day(2026, 3, 31));
+    EXPECT_EQ(TpdTmcOborotList::GetLastRestDate(session), Day(2026, 3, 31));
     EXPECT_DOUBLE_EQ(Stock(bolt, keeper, Day(2026, 3, 30)), 0) << "the stock is re-dated to the rest date";
     EXPECT_DOUBLE_EQ(Stock(bolt, keeper, Day(2026, 3, 31)), boltBefore);
     // Computing again at the same date keeps the stock it loads.
-    ComputeRests(session, Day(2026, 3, 31));
+    TpdTmcOborotList::ComputeRests(session, Day(2026, 3, 31));
     EXPECT_DOUBLE_EQ(Stock(bolt, keeper, later), boltBefore);
     EXPECT_DOUBLE_EQ(Stock(copper, keeper, later), copperBefore);
 
-    DeleteRests(session, Day(2026, 3, 1));
-    EXPECT_EQ(GetLastRestDate(session), TDateTime());
+    TpdTmcOborotList::DeleteRests(session, Day(2026, 3, 1));
+    EXPECT_EQ(TpdTmcOborotList::GetLastRestDate(session), TDateTime());
     EXPECT_DOUBLE_EQ(Stock(bolt, keeper, later), boltBefore);
     EXPECT_DOUBLE_EQ(Stock(copper, keeper, later), copperBefore);
     // The receipt's lot still goes when the receipt is re-opened.
