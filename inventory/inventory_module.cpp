@@ -5,6 +5,7 @@
 #include "forms/tmc_book_forms.h"
 #include "forms/tmc_card_forms.h"
 #include "inventory_schema.h"
+#include "procedures/tmc_procs.h"
 
 void RegisterInventoryModule()
 {
@@ -13,4 +14,5 @@ void RegisterInventoryModule()
     RegisterTmcDocs();
     RegisterTmcBookForms();
     RegisterTmcCardForms();
+    RegisterInventoryProcs();
 }

@@ -18,29 +18,6 @@
 
 namespace {
 
-// Runs a named query of a class's table with its values bound (and offered
-// to the script by name); the open query, for reading its rows.
-std::unique_ptr<TSQLQuery> RunTmcQuery(TDMSession *session, const TPDClass &pdClass, const QString &name,
-                                       const QVariantMap &vars)
-{
-    QVariantList names;
-    QVariantList values;
-    TSQLParams params;
-    for (auto it = vars.begin(); it != vars.end(); ++it) {
-        names << it.key();
-        values << it.value();
-        params.SetValue(it.key(), it.value());
-    }
-    std::unique_ptr<TSQLQuery> query = session->CreateQuery();
-    OpenClassSQLFile(session, &pdClass, query.get(), values, names, name, &params);
-    return query;
-}
-
-bool HasRows(TSQLQuery *query)
-{
-    return query->Active() && !query->IsEmpty();
-}
-
 QString ShortDate(TDateTime date)
 {
     return DateToStr(date);

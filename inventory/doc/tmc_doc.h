@@ -168,6 +168,12 @@ public:
     TpdTmcDocDetailList *ListDetailOut();
     // The three detail lists are reloaded on next use.
     void FreeDetailLists();
+    // The detail lists and the engine's lines are reloaded on next use.
+    void ReloadLines()
+    {
+        FreeDetailLists();
+        DropLines();
+    }
 
     // --- the document's own slots, in their order ---
     virtual QString GetRecipientName();
@@ -186,10 +192,13 @@ public:
     // The contract's invoiced sum taken back, then the posting.
     virtual void DoOpen();
     virtual bool UnpostsOnOpen() { return true; }
-    // Posting of the lines into stock lots and taking it back: the stock
-    // turnover's work, which overrides these seams; nothing is posted here.
-    virtual void PostToOborot(bool onlyIncoming) { Q_UNUSED(onlyIncoming); }
-    virtual void UnpostFromOborot() {}
+    // Posts the lines into stock lots (with onlyIncoming the lines with Kol
+    // >= 0 only): a positive line makes or joins the target holder's lot, a
+    // negative one consumes the lot it names.
+    virtual void PostToOborot(bool onlyIncoming);
+    // Takes the posting back: a lot later documents use stays and the line
+    // is marked fixed; otherwise the lot is deleted or reduced.
+    virtual void UnpostFromOborot();
     // Whether later documents use the lot of the line ("CheckDeleteLine").
     virtual bool IsLineUsed(TObjectID lineId);
 
@@ -300,6 +309,9 @@ public:
     const TPDClass *LineClass() override;
     // Only stored: an issue's registration date moves nothing else.
     void SetDatReg(TDateTime value) override;
+    // Every consumed lot is recomputed from the lines that use it.
+    void PostToOborot(bool onlyIncoming) override;
+    // Nothing: the recomputation counts only the lines that exist.
     void UnpostFromOborot() override {}
     bool IsLineUsed(TObjectID lineId) override
     {
@@ -325,6 +337,9 @@ public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
 
     const TPDClass *LineClass() override;
+    // The produced lines are posted first, then each material line is priced
+    // at its lot's average and consumes it.
+    void PostToOborot(bool onlyIncoming) override;
     bool PostsOnClose() override { return false; }
     bool UnpostsOnOpen() override { return false; }
 

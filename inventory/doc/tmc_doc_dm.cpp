@@ -1,6 +1,8 @@
 #include "doc/tmc_doc_dm.h"
 
 #include "shell_session.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
 #include "sql/sql_session.h"
 
 void TdmTmcDoc::DeclareColumns()
@@ -128,6 +130,27 @@ QString TdmTmcDocDetail::OpenByDocSQL(TObjectID docId, bool allLines)
 void TdmTmcDocDetail::SelectByDocLines(TObjectID docId, bool allLines)
 {
     RunSQL(OpenByDocSQL(docId, allLines), nullptr, QString(), nullptr);
+}
+
+std::unique_ptr<TSQLQuery> RunTmcQuery(TDMSession *session, const TPDClass &pdClass, const QString &name,
+                                       const QVariantMap &vars)
+{
+    QVariantList names;
+    QVariantList values;
+    TSQLParams params;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        names << it.key();
+        values << it.value();
+        params.SetValue(it.key(), it.value());
+    }
+    std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+    OpenClassSQLFile(session, &pdClass, query.get(), values, names, name, &params);
+    return query;
+}
+
+bool HasRows(TSQLQuery *query)
+{
+    return query->Active() && !query->IsEmpty();
 }
 
 void RegisterTmcDocMappers()

@@ -6,6 +6,9 @@
 
 #include "document/flow_dm_doc.h"
 #include "doc/tmc_doc.h"
+#include "sql/sql_query.h"
+
+#include <memory>
 
 // The selections of the document lists.
 class IdmTmcDoc
@@ -81,5 +84,12 @@ protected:
     explicit TdmTmcDocDetail(TDMSession *session) : TdmFlowLineCur3(session) {}
     void DeclareColumns() override;
 };
+
+// Runs a named query of a class's table with its values bound (and offered
+// to the script by name); the open query, for reading its rows.
+std::unique_ptr<TSQLQuery> RunTmcQuery(TDMSession *session, const TPDClass &pdClass, const QString &name,
+                                       const QVariantMap &vars);
+// Whether the query returned a row.
+bool HasRows(TSQLQuery *query);
 
 void RegisterTmcDocMappers();
