@@ -1,6 +1,7 @@
 #include "cashdesk_module.h"
 
 #include "cashdesk_schema.h"
+#include "checkcards/cd_check_cards.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
 #include "receipts/cd_receipts_module.h"
@@ -11,4 +12,5 @@ void RegisterCashdeskModule()
     RegisterSalesRegisterForms();
     RegisterFiscalOperationsDlg();
     RegisterCashdeskReceipts();
+    RegisterCheckCards();
 }
