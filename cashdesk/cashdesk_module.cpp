@@ -4,6 +4,7 @@
 #include "checkcards/cd_check_cards.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
+#include "payments/cd_fin_pay_dlg.h"
 #include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
@@ -13,4 +14,5 @@ void RegisterCashdeskModule()
     RegisterFiscalOperationsDlg();
     RegisterCashdeskReceipts();
     RegisterCheckCards();
+    RegisterFinPayDlg();
 }
