@@ -5,6 +5,7 @@
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
 #include "payments/cd_fin_pay_dlg.h"
+#include "payments/cd_fin_pay_list.h"
 #include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
@@ -15,4 +16,5 @@ void RegisterCashdeskModule()
     RegisterCashdeskReceipts();
     RegisterCheckCards();
     RegisterFinPayDlg();
+    RegisterFinPayList();
 }

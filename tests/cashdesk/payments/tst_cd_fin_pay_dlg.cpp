@@ -11,9 +11,11 @@
 #include "finpay/fin_pay.h"
 #include "kassabooks/fin_kassa_books.h"
 #include "payments/cd_fin_pay_dlg.h"
+#include "payments/cd_fin_pay_list.h"
 #include "scripted_dialogs.h"
 #include "shell_session.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -283,4 +285,46 @@ TEST_F(FinPayDlgTest, RemarkListOffersTheRemarksGivenBefore)
         emit card->ReasonCombo()->textActivated(QStringLiteral("Скидка"));
         EXPECT_EQ(card->Pay()->Reason(), QStringLiteral("Скидка"));
     });
+}
+
+// "Оплаты" opens from its node under the cash desk's folder, adds, deletes
+// and copies nothing, and edits a payment in its card: after OK the list
+// shows it changed and stands on it.
+TEST_F(FinPayDlgTest, PaymentsListEditsThroughTheCard)
+{
+    TFormTreeNode *node = FormServices()->FindTreeNodeByNum(102021);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Rows(QStringLiteral("tree"), QStringLiteral("num = 102021 and parent_id = -1000900")), 1);
+    NewPay(50, 50);
+    const TObjectID id = NewPay(100, 100);
+    auto *list = Journal<TFormFinPay>();
+    for (const auto action : {TFormBaseCxGrid::TListAction::Insert, TFormBaseCxGrid::TListAction::Delete,
+                              TFormBaseCxGrid::TListAction::Copy}) {
+        QAction *item = list->ListAction(action);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isVisible());
+    }
+    const QStringList captions = VisibleCaptions(list->Grid());
+    for (const char *caption : {"Вал. документа", "Сумма оплаты", "Владелец", "Время изменения", "Дата оплаты"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
+    list->PayAction()->trigger();
+    EXPECT_EQ(Rows(QStringLiteral("fin_pay")), 2);
+
+    ASSERT_TRUE(list->ListController().LocateID(id.toDouble()));
+    RunWithModal<TFormFinPayDlg, int>(
+        [&](TFormFinPayDlg *card) {
+            EXPECT_EQ(card->GetEditMode(), emEdit);
+            EXPECT_EQ(card->Pay()->GetID(), id);
+            card->InfoEdit()->setText(QStringLiteral("до пятницы"));
+            card->OkButton()->click();
+        },
+        [&] {
+            list->RunAction(TFormBaseCxGrid::TListAction::Edit, nullptr);
+            return 0;
+        });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    session->Rollback();
+    EXPECT_EQ(Loaded(id)->Info(), QStringLiteral("до пятницы"));
+    ASSERT_NE(list->ListController().CurrentObject(), nullptr);
+    EXPECT_EQ(list->ListController().CurrentObject()->GetID(), id);
 }
