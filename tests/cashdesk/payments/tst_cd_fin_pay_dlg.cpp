@@ -8,8 +8,10 @@
 #include "fin_forms_fixture.h"
 
 #include "cashdesk_module.h"
+#include "editors/qrb_reference_edits.h"
 #include "finpay/fin_pay.h"
 #include "kassabooks/fin_kassa_books.h"
+#include "orgs/org_forms_fixture.h"
 #include "payments/cd_fin_pay_dlg.h"
 #include "payments/cd_fin_pay_list.h"
 #include "scripted_dialogs.h"
@@ -101,8 +103,11 @@ protected:
 
     static bool ReadOnly(TFormFinPayDlg *card, const char *field)
     {
-        auto *edit = qobject_cast<QLineEdit *>(card->Editor(QString::fromLatin1(field)));
-        return edit ? edit->isReadOnly() : !card->Editor(QString::fromLatin1(field))->isEnabled();
+        QWidget *editor = card->Editor(QString::fromLatin1(field));
+        if (auto *lookup = qobject_cast<TqrbDBLookupEdit *>(editor))
+            return lookup->ReadOnly();
+        auto *edit = qobject_cast<QLineEdit *>(editor);
+        return edit ? edit->isReadOnly() : !editor->isEnabled();
     }
 
     ScriptedDialogs dialogs;
@@ -327,4 +332,41 @@ TEST_F(FinPayDlgTest, PaymentsListEditsThroughTheCard)
     EXPECT_EQ(Loaded(id)->Info(), QStringLiteral("до пятницы"));
     ASSERT_NE(list->ListController().CurrentObject(), nullptr);
     EXPECT_EQ(list->ListController().CurrentObject()->GetID(), id);
+}
+
+// Value "2" asks for the service of a new payment at once, in the fare
+// currency, and prices the payment by the pick; value "1" fixes the service
+// and the fare currency.
+TEST_F(FinPayDlgTest, ParameterValuesAskForTheServiceOrFixIt)
+{
+    IReferenceFormServices *real = &ReferenceFormServices();
+    ScriptedPicks picks(*real);
+    SetReferenceFormServices(&picks);
+    picks.answers = {QVariantList{IDToStr(serviceId), 25.0}};
+    auto fresh = MakeOwned(New<TpdFinPay>());
+    fresh->SetCurFareId(PayNational);
+    RunCard(
+        fresh.get(), emAdd,
+        [&](TFormFinPayDlg *card) {
+            EXPECT_EQ(card->Pay()->ScsSpUslugiId(), serviceId);
+            EXPECT_EQ(card->Pay()->PCount(), 1);
+            EXPECT_EQ(card->Pay()->PCost(), 25);
+            EXPECT_EQ(card->ServiceEdit()->text(), QStringLiteral("Экскурсия"));
+            EXPECT_TRUE(card->ServiceButtonEnabled());
+        },
+        QStringLiteral("2"));
+    EXPECT_EQ(picks.asked, QStringList{QStringLiteral("id;psum list 0 filter ") + IDToStr(PayNational)});
+
+    auto pay = Loaded(NewPay(100, 100));
+    RunCard(
+        pay.get(), emEdit,
+        [&](TFormFinPayDlg *card) {
+            EXPECT_TRUE(card->ServiceEdit()->isReadOnly());
+            EXPECT_FALSE(card->ServiceButtonEnabled());
+            EXPECT_TRUE(ReadOnly(card, "CurFareId"));
+            card->ChooseService();
+        },
+        QStringLiteral("1"));
+    EXPECT_EQ(picks.asked.size(), 1);
+    SetReferenceFormServices(real);
 }
