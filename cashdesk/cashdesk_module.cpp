@@ -1,8 +1,11 @@
 #include "cashdesk_module.h"
 
 #include "cashdesk_schema.h"
+#include "checkcards/cd_check_cards.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
+#include "payments/cd_fin_pay_dlg.h"
+#include "payments/cd_fin_pay_list.h"
 #include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
@@ -11,4 +14,7 @@ void RegisterCashdeskModule()
     RegisterSalesRegisterForms();
     RegisterFiscalOperationsDlg();
     RegisterCashdeskReceipts();
+    RegisterCheckCards();
+    RegisterFinPayDlg();
+    RegisterFinPayList();
 }

@@ -8,12 +8,6 @@
 #include "receipts/cd_check_journal.h"
 #include "shell_session.h"
 
-namespace {
-
-const char CheckTemplate[] = "TFormFinCheckPrint\\Check.frf";
-
-} // namespace
-
 TFormFinCheckPrint::TFormFinCheckPrint(QWidget *owner) : TFormFinDocPrint(owner)
 {
     setWindowTitle(QStringLiteral("Чек"));
@@ -41,5 +35,5 @@ void RegisterFinCheckPrintAndSeed()
                               TFormScsSpCreditCheck::Class().ClassName(), TFormScsSpCreditCheck::GetTreeID(), 33) +
             JournalProcessSQL(-(qint64(journal) * 100 + 1), journal, FinCheckProcessKod, "Чек", "TpdFinCheck", "") +
             PrintEntrySeedSQL(QStringLiteral("tree_num = %1").arg(journal), QStringLiteral("Чек"),
-                              TFormFinCheckPrint::Class().ClassName(), QString::fromLatin1(CheckTemplate)));
+                              TFormFinCheckPrint::Class().ClassName(), QString::fromLatin1(FinCheckPrintTemplate)));
 }

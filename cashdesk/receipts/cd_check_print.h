@@ -15,6 +15,8 @@ public:
 
 // The process of checks a new database gets under the journal's node.
 inline constexpr char FinCheckProcessKod[] = "FIN_CHECK";
+// The template checks are printed from.
+inline constexpr char FinCheckPrintTemplate[] = "TFormFinCheckPrint\\Check.frf";
 
 // The report form, and the new database's nodes of the checks journal and
 // the reference books with the process of checks and its print entry.

@@ -143,7 +143,7 @@ public:
     void RecalcSums();
     double CalcCommission();
     double CalcSumWithoutCommission();
-    // Whether the payment continues no other.
+    // Whether the payment has parts: further payments continue it.
     bool CheckIsMain();
     // An amount in a currency, by its rounding step for cash ("CA"), to its
     // decimal places for any other kind.

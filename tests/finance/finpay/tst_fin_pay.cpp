@@ -187,7 +187,7 @@ TEST_F(FinPayTest, PaymentStateFromTheReceipts)
     EXPECT_DOUBLE_EQ(payment->Balance(), 0);
     EXPECT_EQ(payment->FinCheckId(), TObjectID());
     EXPECT_FALSE(payment->IsInFinCheckReport());
-    EXPECT_TRUE(payment->CheckIsMain());
+    EXPECT_FALSE(payment->CheckIsMain()) << "no parts yet";
     Setting(QStringLiteral("SCS_USE_KASSA"), QStringLiteral("1"));
     EXPECT_EQ(payment->Payed(), TpdFinPay::NotPayed);
 
@@ -213,6 +213,7 @@ TEST_F(FinPayTest, PaymentStateFromTheReceipts)
     followUp->SetParentId(payment->GetID());
     followUp->Save();
     EXPECT_FALSE(followUp->CheckIsMain());
+    EXPECT_TRUE(payment->CheckIsMain()) << "a part continues it";
     EXPECT_EQ(followUp->ParentPay()->GetID(), payment->GetID());
 }
 

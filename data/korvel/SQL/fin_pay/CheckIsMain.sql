@@ -1,2 +1,3 @@
-// The payment :PayID when it is a first payment, continuing no other.
-Result := 'select * from fin_pay where fin_pay_id = :PayID and parent_id is null';
+// The payment :PayID is a main payment when it has parts: additional
+// payments continue it.
+Result := 'select first 1 * from fin_pay where parent_id = :PayID';
