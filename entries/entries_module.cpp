@@ -1,6 +1,7 @@
 #include "entries_module.h"
 
 #include "entries_schema.h"
+#include "exchange/wire_kurs_razn.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
 #include "operation_forms/wire_operation_forms.h"
@@ -20,12 +21,14 @@ void RegisterEntriesModule()
     RegisterWireForms();
     RegisterWireNsiForms();
     RegisterWireOperationForms();
+    RegisterWireKursRazn();
     RegisterWirePosting();
 }
 
 void UnregisterEntriesModule()
 {
     UnregisterWirePosting();
+    UnregisterWireKursRazn();
     UnregisterWireOperationForms();
     UnregisterWireForms();
     UnregisterWireNsiForms();

@@ -1,6 +1,7 @@
 #include "entries_schema.h"
 
 #include "db/db_schema.h"
+#include "exchange/wire_kurs_razn.h"
 #include "shell_session.h"
 
 namespace {
@@ -129,6 +130,6 @@ QString StatementProcess()
 
 void RegisterEntriesSchema()
 {
-    RegisterSchemaScript(QStringLiteral("entries.tables"), EntriesOrder, EntryTables());
+    RegisterSchemaScript(QStringLiteral("entries.tables"), EntriesOrder, EntryTables() + WireKursRaznColumns());
     RegisterSchemaScript(QStringLiteral("entries.tree"), EntriesDataOrder, EntryTree() + StatementProcess());
 }
