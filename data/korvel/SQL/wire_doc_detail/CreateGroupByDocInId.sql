@@ -5,13 +5,14 @@
 // f.wire_nsi_id, f.table_name); a group passes when one of its values meets
 // it. The filter is configuration written by the accounting administrator in
 // the settings table, never text typed at run time; every value is bound.
-Result := 'select d.* from wire_doc_detail d where d.wire_doc_detail_id in (' +
-  'select min(x.wire_doc_detail_id) from wire_doc_detail x' +
+// The groups are found through the index on the document and the process.
+Result := 'select d.* from (select min(x.wire_doc_detail_id) as first_id from wire_doc_detail x' +
   ' where x.doc_in_id = cast(:DocId as numeric(18,0))' +
   ' and x.flow_process_in_id = cast(:FlowProcessInId as numeric(18,0))' +
   ' and coalesce(x.doc_line_in_id, 0) <> 0';
 if FilterSQL <> '' then
-  Result := Result + ' and x.doc_line_in_id in (select f.doc_line_in_id from wire_doc_detail f' +
+  Result := Result + ' and exists (select 1 from wire_doc_detail f' +
     ' where f.doc_in_id = x.doc_in_id and f.flow_process_in_id = x.flow_process_in_id' +
-    ' and (' + FilterSQL + '))';
-Result := Result + ' group by x.doc_line_in_id) order by d.doc_line_in_id';
+    ' and f.doc_line_in_id = x.doc_line_in_id and (' + FilterSQL + '))';
+Result := Result + ' group by x.doc_line_in_id) g' +
+  ' join wire_doc_detail d on d.wire_doc_detail_id = g.first_id order by d.doc_line_in_id';
