@@ -400,3 +400,55 @@ TEST_F(WirePosting, AConditionOnAPropertyTheLineLacksStopsTheObjectPath)
     EXPECT_THROW(WireCloseToWireClass(doc.get(), doc->GetLines()), Exception);
     EXPECT_EQ(Entries(doc->GetID()), QStringList());
 }
+
+// --- progress, developer messages ---
+
+TEST_F(WirePosting, ProgressIsReportedByStepAndTheSessionsHandlerComesBackOnEveryExit)
+{
+    QStringList reports;
+    SetWireProgressDisplay([&](const QString &caption, int, int percent) {
+        reports << QStringLiteral("%1 %2").arg(caption).arg(percent);
+    });
+    bool ownCalled = false;
+    session->OnProgress = [&](TDMSession *, const QString &, int, quint16, bool &) { ownCalled = true; };
+    NewOperation({{"50", "90", "[CurrencyId]", "[Dat]", "[Total]", "1"},
+                  {"90", "50", "[CurrencyId]", "[Dat]", "[Total]", "1"},
+                  {"41", "90", "[CurrencyId]", "[Dat]", "[.Amount]", "1", "", "", "T", "[.Goods]"}});
+    TFWPtr<TpdPostTestDoc> doc(NewDoc(
+        100, {{QStringLiteral("Яблоки"), QStringLiteral("a"), 10}, {QStringLiteral("Груши"), QStringLiteral("p"), 5}}));
+    WireExportNew(session, QString(), doc.get(), doc->GetID(), process, nullptr);
+    EXPECT_EQ(reports, (QStringList{"Формирование проводок по документу 0", "Формирование проводок по документу 33",
+                                    "Формирование проводок по линиям док-та 0",
+                                    "Формирование проводок по линиям док-та 50", " 0"}));
+    EXPECT_FALSE(ownCalled);
+    bool cancel = false;
+    session->OnProgress(session, QString(), 0, 0, cancel);
+    EXPECT_TRUE(ownCalled);
+
+    // A run that stops on a warning ends its display too.
+    reports.clear();
+    ownCalled = false;
+    TFWPtr<TpdPostTestDoc> broken(NewDoc(100, {{QStringLiteral("Нет такого"), QStringLiteral("x"), 1}}));
+    EXPECT_THROW(WireExportNew(session, QString(), broken.get(), broken->GetID(), process, nullptr), Exception);
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.last(), QStringLiteral(" 0"));
+    session->OnProgress(session, QString(), 0, 0, cancel);
+    EXPECT_TRUE(ownCalled);
+    session->OnProgress = nullptr;
+    SetWireProgressDisplay(nullptr);
+}
+
+TEST_F(WirePosting, DeveloperModeShowsHowTheAnalyticsWereFound)
+{
+    const bool saved = DeveloperMode;
+    DeveloperMode = true;
+    TExportProcess generator(session);
+    TFWPtr<TpdWireDocDetailList> values(Values(DocValues()));
+    generator.CreateWire(MakeSetting({"41", "90", "[Cur]", "[Dat]", "[S]", "1", "", "", "", "[G]"}), false,
+                         values.get(), values.get(), process);
+    DeveloperMode = saved;
+    const QString id = IDToStr(apple->GetID());
+    EXPECT_TRUE(dialogs.messages.contains(": function SettingStrToWireId\n[G] WireNSIID=" + id + " TableName="));
+    EXPECT_TRUE(dialogs.messages.contains(": function SettingStrToWireId\n WireNSIID=0 TableName="));
+    EXPECT_TRUE(dialogs.messages.contains(": function ArrayToBalanceArticle\nWireNSIID=" + id + " TableName="));
+}
