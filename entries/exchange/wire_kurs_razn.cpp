@@ -2,13 +2,18 @@
 
 #include "accounts/fin_balance_article.h"
 #include "accounts/fin_wire_nsi.h"
+#include "actsverki/fin_act_sverki.h"
 #include "entries_classes.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "model/flow_registry.h"
+#include "posting/wire_export_process.h"
 #include "rates/ref_currency.h"
 #include "script/shared_data.h"
 #include "shell_session.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+#include "sql/sql_query.h"
 #include "wire/wire.h"
 
 #include <QHash>
@@ -222,13 +227,76 @@ QString WireKursRaznColumns()
     return text;
 }
 
-// --- the close procedure ---
+// --- the close procedures ---
 
-bool WireCloseKursRaznToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)
+namespace {
+
+TpdWireKursRaznDoc *KursRaznDocOf(TpdFlowDoc *flowDoc)
 {
     auto *doc = dynamic_cast<TpdWireKursRaznDoc *>(flowDoc);
     if (!doc)
         throw Exception(flowDoc->ClassName() + QStringLiteral(" не является документом расчёта курсовой разницы"));
+    return doc;
+}
+
+QString KursRaznOverview(TpdWireKursRaznDoc *doc)
+{
+    return QStringLiteral("Расчет курсовой разницы №") + QString::number(doc->Num(), 'g', 15) + QStringLiteral(" от ") +
+           DateToStr(doc->DatAccount());
+}
+
+void ShowPostedNotice()
+{
+    ShowTrayHint(QStringLiteral("Формирование проводок"), QStringLiteral("Проводки успешно сформированы"), 1);
+}
+
+// Runs a database script of the document that inserts entries itself: it
+// counts them first, then inserts them under identifiers taken for that
+// many from the program's allocation.
+void RunEntryScript(TpdWireKursRaznDoc *doc, const QString &name)
+{
+    TDMSession *session = doc->GetSession();
+    TSQLParams params;
+    params.SetValue(QStringLiteral("ReportID"), doc->GetID().toDouble());
+    params.SetValue(QStringLiteral("FlowProcessInId"), doc->FlowProcessInID().toDouble());
+    params.SetValue(QStringLiteral("UserName"), CurrentUserName());
+    params.SetValue(QStringLiteral("Overview"), KursRaznOverview(doc));
+    const QVariantList names{QStringLiteral("ReportID"), QStringLiteral("FlowProcessInId"), QStringLiteral("UserName"),
+                             QStringLiteral("CountOnly")};
+    QVariantList values{doc->GetID().toDouble(), doc->FlowProcessInID().toDouble(), CurrentUserName(), true};
+    const std::unique_ptr<TSQLQuery> count = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), count.get(), values, names, name, &params);
+    count->First();
+    const qint64 rows = count->Eof() ? 0 : qint64(count->Field(0)->AsFloat());
+    count->Close();
+    if (rows <= 0)
+        return;
+    params.SetValue(QStringLiteral("FirstID"), TakeRowIDs(session, TpdWire::Class(), rows).toDouble());
+    params.SetValue(QStringLiteral("IDStep"), double(IncObjectID));
+    params.SetValue(QStringLiteral("RowCount"), double(rows));
+    values.last() = false;
+    OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, name, &params);
+}
+
+} // namespace
+
+bool WireCloseRateDifToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)
+{
+    TpdWireKursRaznDoc *doc = KursRaznDocOf(flowDoc);
+    {
+        TWireRunDisplay display(doc->GetSession());
+        display.Report(QStringLiteral("Формирование проводок по документу"), 100, 1);
+        RunEntryScript(doc, QStringLiteral("CreateWire"));
+        doc->SetProcessStatusID(FlowStatus::Posted);
+        doc->Save();
+    }
+    ShowPostedNotice();
+    return true;
+}
+
+bool WireCloseKursRaznToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)
+{
+    TpdWireKursRaznDoc *doc = KursRaznDocOf(flowDoc);
     TDMSession *session = doc->GetSession();
     TpdFlowLineDatNumList *lines = doc->GetLines();
     for (int i = 0; i < lines->GetCount(); ++i) {
@@ -239,8 +307,7 @@ bool WireCloseKursRaznToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)
         entry->SetktID(line->BalanceArticleObId());
         entry->SetCurrencyId(line->CurrencyId());
         entry->SetPSumNde(line->PsumNdeKursRazn());
-        entry->SetOverview(QStringLiteral("Расчет курсовой разницы №") + QString::number(doc->Num(), 'g', 15) +
-                           QStringLiteral(" от ") + DateToStr(doc->DatAccount()));
+        entry->SetOverview(KursRaznOverview(doc));
         // The line's analytic of a position serves each side whose account
         // has a dictionary there.
         for (int slot = 1; slot <= Positions; ++slot) {
@@ -257,7 +324,7 @@ bool WireCloseKursRaznToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)
         doc->Save();
         entry->Save();
     }
-    ShowTrayHint(QStringLiteral("Формирование проводок"), QStringLiteral("Проводки успешно сформированы"), 1);
+    ShowPostedNotice();
     return true;
 }
 
@@ -271,11 +338,16 @@ void RegisterWireKursRazn()
         closes->RegisterProc(QStringLiteral("CloseKursRaznToWire"), &WireCloseKursRaznToWire,
                              QStringLiteral("Создавать проводки по курсовой разнице (объект)"),
                              &TpdWireKursRaznDoc::Class(), QStringLiteral("$Revision:1.2$"));
+    if (closes->IndexOf(QStringLiteral("CloseRateDifToWire")) < 0)
+        closes->RegisterProc(QStringLiteral("CloseRateDifToWire"), &WireCloseRateDifToWire,
+                             QStringLiteral("Создавать проводки по курсовой разнице (БД)"),
+                             &TpdWireKursRaznDoc::Class(), QStringLiteral("$Revision:1.2$"));
 }
 
 void UnregisterWireKursRazn()
 {
     TFlowCloseFactory::Instance()->Unregister(QStringLiteral("CloseKursRaznToWire"));
+    TFlowCloseFactory::Instance()->Unregister(QStringLiteral("CloseRateDifToWire"));
     UnregisterPDClass(TpdWireKursRaznLine::Class());
     UnregisterPDClass(TpdWireKursRaznDoc::Class());
 }

@@ -123,6 +123,9 @@ protected:
 // One entry per line of the document (the close procedure
 // "CloseKursRaznToWire"); the document is posted.
 bool WireCloseKursRaznToWire(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
+// The same entries made by the document's database script "CreateWire"
+// (the close procedure "CloseRateDifToWire"); the document is posted.
+bool WireCloseRateDifToWire(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
 void RegisterWireKursRazn();
 void UnregisterWireKursRazn();

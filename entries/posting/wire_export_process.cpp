@@ -53,37 +53,6 @@ int Percent(int index, int count)
     return count > 0 ? int(std::lround(index * 100.0 / count)) : 0;
 }
 
-// The wait window and the session's progress event for one run: both are
-// given back on every way out.
-class TRunDisplay
-{
-public:
-    explicit TRunDisplay(TDMSession *session) : m_session(session), m_previous(session->OnProgress)
-    {
-        FlowShowWaitWindow();
-        session->OnProgress = [](TDMSession *, const QString &caption, int position, quint16 percent, bool &) {
-            if (ProgressDisplay())
-                ProgressDisplay()(caption, position, percent);
-        };
-    }
-    ~TRunDisplay()
-    {
-        Report(QString(), 0);
-        m_session->OnProgress = m_previous;
-        FlowHideWaitWindow();
-    }
-    void Report(const QString &caption, int percent)
-    {
-        bool cancel = false;
-        if (m_session->OnProgress)
-            m_session->OnProgress(m_session, caption, 0, quint16(percent), cancel);
-    }
-
-private:
-    TDMSession *m_session;
-    TDMSession::TProgressEvent m_previous;
-};
-
 // A property value as the field values keep it: dates as their day number,
 // identifiers as whole numbers, numbers and texts as their text.
 QString PropertyText(TPDObject *obj, const QString &path)
@@ -126,6 +95,29 @@ QString ExpandReferences(const QString &text, const std::function<QString(const 
 }
 
 } // namespace
+
+TWireRunDisplay::TWireRunDisplay(TDMSession *session) : m_session(session), m_previous(session->OnProgress)
+{
+    FlowShowWaitWindow();
+    session->OnProgress = [](TDMSession *, const QString &caption, int position, quint16 percent, bool &) {
+        if (ProgressDisplay())
+            ProgressDisplay()(caption, position, percent);
+    };
+}
+
+TWireRunDisplay::~TWireRunDisplay()
+{
+    Report(QString(), 0);
+    m_session->OnProgress = m_previous;
+    FlowHideWaitWindow();
+}
+
+void TWireRunDisplay::Report(const QString &caption, int percent, int position)
+{
+    bool cancel = false;
+    if (m_session->OnProgress)
+        m_session->OnProgress(m_session, caption, position, quint16(percent), cancel);
+}
 
 void SetWireProgressDisplay(TWireProgressDisplay display)
 {
@@ -541,7 +533,7 @@ void TExportProcess::CreateWiresByDocId(const QString &className, TObjectID docI
     TFWPtr<TpdFinTypeCalcNewList> operations = PrepareRun(doc);
 
     {
-        TRunDisplay display(m_session);
+        TWireRunDisplay display(m_session);
         TFWPtr<TpdWireDocDetailList> docValues(DetailsByQuery(
             m_session, QStringLiteral("CreateByDocInId"),
             {{QStringLiteral("DocId"), docId.toDouble()}, {QStringLiteral("FlowProcessInId"), processId.toDouble()}}));
@@ -802,7 +794,7 @@ void TExportProcess::CreateWiresForDoc(TpdFlowDoc *doc, TPDList *lines)
     const TObjectID processId = doc->FlowProcessInID();
     TFWPtr<TpdFinTypeCalcNewList> operations = PrepareRun(doc);
     {
-        TRunDisplay display(m_session);
+        TWireRunDisplay display(m_session);
         TFWPtr<TpdWireDocDetailList> docFields(
             TpdWireDocDetailList::CreateFromSettings(m_session, wfkDocument, processId));
         auto docValuesOf = [&] {

@@ -41,6 +41,22 @@ class TpdWireNsi;
 using TWireProgressDisplay = std::function<void(const QString &caption, int position, int percent)>;
 void SetWireProgressDisplay(TWireProgressDisplay display);
 
+// The wait window and the session's progress event for one run: the
+// session's own handler and the window come back on every way out.
+class TWireRunDisplay
+{
+public:
+    explicit TWireRunDisplay(TDMSession *session);
+    ~TWireRunDisplay();
+    TWireRunDisplay(const TWireRunDisplay &) = delete;
+    TWireRunDisplay &operator=(const TWireRunDisplay &) = delete;
+    void Report(const QString &caption, int percent, int position = 0);
+
+private:
+    TDMSession *m_session;
+    std::function<void(TDMSession *, const QString &, int, quint16, bool &)> m_previous;
+};
+
 // The pair an analytic formula gives: the analytics record and its table.
 struct TWireNsiRef
 {

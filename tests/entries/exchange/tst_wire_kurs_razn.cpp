@@ -173,3 +173,27 @@ TEST_F(WireKursRazn, TheTransferMovesOnlyLinkedActiveValuesToTheirSuccessors)
     plain->TransferBalances();
     EXPECT_EQ(EntriesOf(plain.get()), QStringList());
 }
+
+TEST_F(WireKursRazn, TheDatabaseScriptMakesTheSameEntriesAsTheObjects)
+{
+    TFWPtr<TpdWireKursRaznDoc> doc(NewDoc());
+    doc->FillLines();
+    session->Commit();
+    TFWPtr<TpdWireKursRaznDoc> read(TPDObject::CreateById<TpdWireKursRaznDoc>(session, doc->GetID()));
+    bool abort = false;
+    ASSERT_TRUE(WireCloseRateDifToWire(read.get(), abort, process));
+    EXPECT_EQ(read->ProcessStatusID(), FlowStatus::Posted);
+    const QString overview = QStringLiteral("Расчет курсовой разницы №7 от ") + DateToStr(Day(2026, 3, 10));
+    EXPECT_EQ(EntriesOf(read.get()),
+              (QStringList{"52-91.1 0 1.23 Гамма>- " + overview, "52-91.1 0 12.35 Альфа>- " + overview,
+                           "91.2-52 0 6.17 ->Бета " + overview}));
+    EXPECT_EQ(hints, QStringList{"Формирование проводок: Проводки успешно сформированы"});
+    // The rows' identifiers never meet those of entries saved afterwards.
+    auto *later = New<TpdWire>();
+    later->SetdtID(cash->GetID());
+    later->SetktID(gain->GetID());
+    later->SetPsummCurr(1);
+    later->Save();
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("wire"), QStringLiteral("doc_in_id = ") + IDToStr(doc->GetID())), 3);
+}
