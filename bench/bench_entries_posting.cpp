@@ -15,8 +15,6 @@
 
 #include "db/db_monitor.h"
 #include "db/db_schema.h"
-#include "document/flow_dm_doc.h"
-#include "document/flow_pd_doc_numdat.h"
 #include "entries_module.h"
 #include "finance_module.h"
 #include "flow_module.h"
@@ -25,6 +23,7 @@
 #include "model/flow_process.h"
 #include "operations/wire_doc_detail.h"
 #include "operations/wire_type_calc.h"
+#include "posting_doc.h"
 #include "processes/fin_process.h"
 #include "reference_module.h"
 #include "script/shared_data.h"
@@ -45,99 +44,6 @@ namespace {
 constexpr int Accounts = 300;
 constexpr int LinesPerDoc = 10;
 constexpr int Goods = 20;
-
-class TpdBenchPostDoc : public TpdFlowDocDatNum
-{
-    Q_GADGET
-    FW_PD_CLASS(TpdBenchPostDoc, TpdFlowDocDatNum)
-    Q_PROPERTY(TObjectID CurrencyId READ CurrencyId WRITE SetCurrencyId)
-    Q_PROPERTY(double Total READ Total WRITE SetTotal)
-
-public:
-    TObjectID CurrencyId() const { return m_currencyId; }
-    void SetCurrencyId(TObjectID value) { SetIDValue(m_currencyId, value); }
-    double Total() const { return m_total; }
-    void SetTotal(double value) { SetFloatValue(m_total, value); }
-    const TPDClass *LineClass() override;
-
-protected:
-    TpdBenchPostDoc() = default;
-
-private:
-    TObjectID m_currencyId;
-    double m_total = 0;
-};
-
-class TpdBenchPostLine : public TpdFlowLineDatNum
-{
-    Q_GADGET
-    FW_PD_CLASS(TpdBenchPostLine, TpdFlowLineDatNum)
-    Q_PROPERTY(QString Goods READ Goods WRITE SetGoods)
-    Q_PROPERTY(double Amount READ Amount WRITE SetAmount)
-
-public:
-    QString Goods() const { return m_goods; }
-    void SetGoods(const QString &value) { SetStringValue(m_goods, value); }
-    double Amount() const { return m_amount; }
-    void SetAmount(double value) { SetFloatValue(m_amount, value); }
-    const TPDClass *DocClass() override { return &TpdBenchPostDoc::Class(); }
-
-protected:
-    TpdBenchPostLine() = default;
-
-private:
-    QString m_goods;
-    double m_amount = 0;
-};
-
-const TPDClass *TpdBenchPostDoc::LineClass()
-{
-    return &TpdBenchPostLine::Class();
-}
-
-class TdmBenchPostDoc : public TdmFlowDocDatNum3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmBenchPostDoc)
-
-public:
-    QString GetTableName() override { return QStringLiteral("bench_post_doc"); }
-    QString GetIDFieldName() override { return QStringLiteral("bench_post_doc_id"); }
-
-protected:
-    explicit TdmBenchPostDoc(TDMSession *session) : TdmFlowDocDatNum3(session) {}
-    void DeclareColumns() override
-    {
-        TdmFlowDocDatNum3::DeclareColumns();
-        CreateSyncedParam(&TpdBenchPostDoc::staticMetaObject, QStringLiteral("CurrencyId"), 0, 0, QString(),
-                          QStringLiteral("currency_id"));
-        CreateSyncedParam(&TpdBenchPostDoc::staticMetaObject, QStringLiteral("Total"), 0, 0, QString(),
-                          QStringLiteral("total"));
-    }
-};
-
-class TdmBenchPostLine : public TdmFlowLineDatNum3
-{
-    Q_GADGET
-    FW_DM_CLASS(TdmBenchPostLine)
-
-public:
-    QString GetTableName() override { return QStringLiteral("bench_post_line"); }
-    QString GetIDFieldName() override { return QStringLiteral("bench_post_line_id"); }
-    QString GetDocColumn() override { return QStringLiteral("bench_post_doc_id"); }
-    QString GetDocTable() override { return QStringLiteral("BENCH_POST_DOC"); }
-
-protected:
-    explicit TdmBenchPostLine(TDMSession *session) : TdmFlowLineDatNum3(session) {}
-    void DeclareColumns() override
-    {
-        TdmFlowLineDatNum3::DeclareColumns();
-        CreateSyncedParam(&TpdBenchPostLine::staticMetaObject, QStringLiteral("Goods"), 0, 100, QString(),
-                          QStringLiteral("goods"));
-        CreateSyncedParam(&TpdBenchPostLine::staticMetaObject, QStringLiteral("Amount"), 0, 0, QString(),
-                          QStringLiteral("amount"));
-    }
-};
 
 void CopyTree(const QString &from, const QString &to)
 {
@@ -167,16 +73,8 @@ void Seed(TDBConnection &connection)
     BenchExecute(connection, QStringLiteral("UPDATE fin_balance_article SET an1_id = 1000 WHERE kod = '41'"));
     BenchExecute(connection, QStringLiteral("INSERT INTO currency_kurs (id, dat, currency_id, kurs, koef, "
                                             "kurs_type_kod) VALUES (9001, '2026-01-01', -978, 3.25, 1, 2)"));
-    BenchExecute(connection, QStringLiteral("CREATE TABLE bench_post_doc (bench_post_doc_id NUMERIC(18,0) NOT NULL, "
-                                            "status NUMERIC(18,0), flow_process_in_id NUMERIC(18,0), "
-                                            "condition_id NUMERIC(18,0), changetime TIMESTAMP, Owner VARCHAR(250), "
-                                            "Dat TIMESTAMP, Num NUMERIC(18,6), currency_id NUMERIC(18,0), "
-                                            "total NUMERIC(18,6), PRIMARY KEY (bench_post_doc_id))"));
-    BenchExecute(connection, QStringLiteral("CREATE TABLE bench_post_line (bench_post_line_id NUMERIC(18,0) NOT "
-                                            "NULL, changetime TIMESTAMP, owner VARCHAR(250), bench_post_doc_id "
-                                            "NUMERIC(18,0), line_condition_id NUMERIC(18,0), goods VARCHAR(100), "
-                                            "amount NUMERIC(18,6), PRIMARY KEY (bench_post_line_id))"));
-    BenchExecute(connection, QStringLiteral("CREATE INDEX bench_post_line_doc ON bench_post_line (bench_post_doc_id)"));
+    for (const QString &statement : PostTestTables())
+        BenchExecute(connection, statement);
 }
 
 TObjectID NewProcess(TDMSession *session)
@@ -184,7 +82,7 @@ TObjectID NewProcess(TDMSession *session)
     TFWPtr<TpdFinProcessIn> process(TFWObject::Create<TpdFinProcessIn>(session));
     process->SetKod(QStringLiteral("POST"));
     process->SetName(QStringLiteral("Проведение"));
-    process->SetPDSClass(QStringLiteral("TpdBenchPostDoc"));
+    process->SetPDSClass(QStringLiteral("TpdPostTestDoc"));
     process->Save();
     for (auto [kind, name] : {std::pair{fekClose, "CloseToWire"}, std::pair{fekOpen, "OpenForWire"}}) {
         TpdProcessOut *entry = TFWObject::Create<TpdProcessOut>(process->ProcessList());
@@ -242,10 +140,7 @@ int main(int argc, char **argv)
     RegisterFlowModule();
     RegisterFinanceModule();
     RegisterEntriesModule();
-    RegisterPDClass(TpdBenchPostDoc::Class(), QStringLiteral("Документ"));
-    RegisterPDClass(TpdBenchPostLine::Class(), QStringLiteral("Строка"));
-    TSQLObjectFactory::Instance()->RegisterClasses(TpdBenchPostDoc::Class(), TdmBenchPostDoc::Class());
-    TSQLObjectFactory::Instance()->RegisterClasses(TpdBenchPostLine::Class(), TdmBenchPostLine::Class());
+    RegisterPostTestClasses();
 
     TBenchDatabase db(QStringLiteral("bench_posting.fdb"), false);
     {
@@ -259,7 +154,7 @@ int main(int argc, char **argv)
     LoadSessionConstants(session.get());
     SetCurrencyId(TObjectID::fromInt(-933));
     SetReportsFolder(reports.path() + QLatin1Char('/'));
-    SaveWireSettings(QStringLiteral("TpdBenchPostDoc"),
+    SaveWireSettings(QStringLiteral("TpdPostTestDoc"),
                      {{QStringLiteral("Num"), false, QString(), QStringLiteral("Double")},
                       {QStringLiteral("Dat"), false, QString(), QStringLiteral("TDateTime")},
                       {QStringLiteral("CurrencyId"), false, QString(), QStringLiteral("TObjectID")},
@@ -269,7 +164,7 @@ int main(int argc, char **argv)
     const TObjectID process = NewProcess(session.get());
     QList<TObjectID> ids;
     for (int i = 0; i < documents; ++i) {
-        TFWPtr<TpdBenchPostDoc> doc(TFWObject::Create<TpdBenchPostDoc>(session.get()));
+        TFWPtr<TpdPostTestDoc> doc(TFWObject::Create<TpdPostTestDoc>(session.get()));
         doc->SetFlowProcessInID(process);
         doc->SetProcessStatusID(FlowStatus::InWork);
         doc->SetDat(TDateTime::fromDate(QDate(2026, 2, 1)));
@@ -278,7 +173,7 @@ int main(int argc, char **argv)
         doc->SetTotal(100 + i);
         doc->Save();
         for (int l = 0; l < LinesPerDoc; ++l) {
-            TFWPtr<TpdBenchPostLine> line(TFWObject::Create<TpdBenchPostLine>(session.get()));
+            TFWPtr<TpdPostTestLine> line(TFWObject::Create<TpdPostTestLine>(session.get()));
             line->SetDocId(doc->GetID());
             line->SetGoods(QStringLiteral("Товар %1").arg((i + l) % Goods + 1));
             line->SetAmount(l + 1);
@@ -290,7 +185,7 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsSet("BENCH_STATEMENTS")) {
         for (int i = 0, skip = qEnvironmentVariableIntValue("BENCH_STATEMENTS"); i < skip; ++i) {
-            TFWPtr<TpdBenchPostDoc> doc(TPDObject::CreateById<TpdBenchPostDoc>(session.get(), ids.takeFirst()));
+            TFWPtr<TpdPostTestDoc> doc(TPDObject::CreateById<TpdPostTestDoc>(session.get(), ids.takeFirst()));
             doc->Close();
             session->Commit();
         }
@@ -301,14 +196,14 @@ int main(int argc, char **argv)
                          text.simplified().left(100).toUtf8().constData());
             clock.restart();
         };
-        TFWPtr<TpdBenchPostDoc> doc(TPDObject::CreateById<TpdBenchPostDoc>(session.get(), ids.takeFirst()));
+        TFWPtr<TpdPostTestDoc> doc(TPDObject::CreateById<TpdPostTestDoc>(session.get(), ids.takeFirst()));
         doc->Close();
         session->Commit();
         SQLMonitorProc = nullptr;
     }
     const double seconds = BenchSeconds([&] {
         for (TObjectID id : ids) {
-            TFWPtr<TpdBenchPostDoc> doc(TPDObject::CreateById<TpdBenchPostDoc>(session.get(), id));
+            TFWPtr<TpdPostTestDoc> doc(TPDObject::CreateById<TpdPostTestDoc>(session.get(), id));
             doc->Close();
             session->Commit();
         }
@@ -319,7 +214,7 @@ int main(int argc, char **argv)
     check.Open(db.Params());
     TDBTransaction transaction(check);
     TDBQuery query(transaction);
-    query.SetSQL(QStringLiteral("select (select count(*) from bench_post_doc where status = 6), "
+    query.SetSQL(QStringLiteral("select (select count(*) from post_test_doc where status = 6), "
                                 "(select count(*) from wire) from rdb$database"));
     query.Open();
     const int posted = query.Value(0).toInt();
@@ -337,5 +232,3 @@ int main(int argc, char **argv)
     TSDIBObjectFactory::ReleaseInstance();
     return report.ExitCode();
 }
-
-#include "bench_entries_posting.moc"
