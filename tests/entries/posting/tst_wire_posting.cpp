@@ -452,3 +452,30 @@ TEST_F(WirePosting, DeveloperModeShowsHowTheAnalyticsWereFound)
     EXPECT_TRUE(dialogs.messages.contains(": function SettingStrToWireId\n WireNSIID=0 TableName="));
     EXPECT_TRUE(dialogs.messages.contains(": function ArrayToBalanceArticle\nWireNSIID=" + id + " TableName="));
 }
+
+TEST_F(WirePosting, ADocumentWithoutLinesStoresNoLineValuesAndMakesNoLineEntries)
+{
+    NewOperation({{"50", "90", "[CurrencyId]", "[Dat]", "[Total]", "1"},
+                  {"41", "90", "[CurrencyId]", "[Dat]", "[.Amount]", "1", "", "", "T", "[.Goods]"}});
+    TFWPtr<TpdPostTestDoc> doc(NewDoc(100, {}));
+    WireExportNew(session, QString(), doc.get(), doc->GetID(), process, nullptr);
+    EXPECT_EQ(Entries(doc->GetID()), QStringList{"50-90 100 1 - "});
+    EXPECT_EQ(StoredValues(doc->GetID()), 5);
+    EXPECT_EQ(Rows(QStringLiteral("wire_doc_detail"), QStringLiteral("doc_line_in_id is not null")), 0);
+}
+
+TEST_F(WirePosting, ExportToWireMakesTheEntriesOfTheStoredValuesForTheNamedClass)
+{
+    NewOperation({{"50", "90", "[CurrencyId]", "[Dat]", "[Total]", "2"}});
+    TFWPtr<TpdPostTestDoc> doc(NewDoc(40, {}));
+    TExportProcess(session).FillDocDetails(QStringLiteral("TpdPostTestDoc"), process, doc->GetID());
+    TFlowExportFactory::Instance()->RunExportProc(QStringLiteral("ExportToWire"), session,
+                                                  QStringLiteral("TpdPostTestDoc"), doc.get(), doc->GetID(),
+                                                  TObjectID(), nullptr);
+    EXPECT_EQ(Entries(doc->GetID()), QStringList{"50-90 40 2 - "});
+    EXPECT_EQ(Rows(QStringLiteral("post_test_doc"), QStringLiteral("status = 6")), 1);
+    EXPECT_THROW(TFlowExportFactory::Instance()->RunExportProc(QStringLiteral("ExportToWire"), session,
+                                                               QStringLiteral("TNoSuchDoc"), doc.get(), doc->GetID(),
+                                                               TObjectID(), nullptr),
+                 Exception);
+}
