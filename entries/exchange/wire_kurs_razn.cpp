@@ -4,6 +4,7 @@
 #include "accounts/fin_wire_nsi.h"
 #include "actsverki/fin_act_sverki.h"
 #include "entries_classes.h"
+#include "entries_schema.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "model/flow_registry.h"
@@ -15,6 +16,7 @@
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 #include "wire/wire.h"
+#include "wire/wire_spravka.h"
 
 #include <QHash>
 
@@ -253,17 +255,33 @@ void ShowPostedNotice()
 // Runs a database script of the document that inserts entries itself: it
 // counts them first, then inserts them under identifiers taken for that
 // many from the program's allocation.
-void RunEntryScript(TpdWireKursRaznDoc *doc, const QString &name)
+// The values every script of the document is given.
+void ScriptValues(TpdWireKursRaznDoc *doc, TObjectID spravkaId, TSQLParams &params, QVariantList &names,
+                  QVariantList &values)
+{
+    const QVariantMap vars{{QStringLiteral("ReportID"), doc->GetID().toDouble()},
+                           {QStringLiteral("FlowProcessInId"), doc->FlowProcessInID().toDouble()},
+                           {QStringLiteral("UserName"), CurrentUserName()},
+                           {QStringLiteral("Overview"), KursRaznOverview(doc)},
+                           {QStringLiteral("SpravkaID"), spravkaId.toDouble()}};
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        params.SetValue(it.key(), it.value());
+        names << it.key();
+        values << it.value();
+    }
+}
+
+// The entries of the document's lines made by its script "CreateWire": the
+// document's own, or with a statement given the statement's lines.
+void RunEntryScript(TpdWireKursRaznDoc *doc, const QString &name, TObjectID spravkaId = TObjectID())
 {
     TDMSession *session = doc->GetSession();
     TSQLParams params;
-    params.SetValue(QStringLiteral("ReportID"), doc->GetID().toDouble());
-    params.SetValue(QStringLiteral("FlowProcessInId"), doc->FlowProcessInID().toDouble());
-    params.SetValue(QStringLiteral("UserName"), CurrentUserName());
-    params.SetValue(QStringLiteral("Overview"), KursRaznOverview(doc));
-    const QVariantList names{QStringLiteral("ReportID"), QStringLiteral("FlowProcessInId"), QStringLiteral("UserName"),
-                             QStringLiteral("CountOnly")};
-    QVariantList values{doc->GetID().toDouble(), doc->FlowProcessInID().toDouble(), CurrentUserName(), true};
+    QVariantList names;
+    QVariantList values;
+    ScriptValues(doc, spravkaId, params, names, values);
+    names << QStringLiteral("CountOnly");
+    values << true;
     const std::unique_ptr<TSQLQuery> count = session->CreateQuery();
     OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), count.get(), values, names, name, &params);
     count->First();
@@ -291,6 +309,28 @@ bool WireCloseRateDifToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)
         doc->Save();
     }
     ShowPostedNotice();
+    return true;
+}
+
+bool WireCloseKursRaznToSpravka(TpdFlowDoc *flowDoc, bool &, TObjectID)
+{
+    TpdWireKursRaznDoc *doc = KursRaznDocOf(flowDoc);
+    TDMSession *session = doc->GetSession();
+    {
+        TWireRunDisplay display(session);
+        display.Report(QStringLiteral("Создание справки по документу"), 100, 1);
+        const TObjectID spravka = TakeRowIDs(session, TpdWireSpravkaDoc::Class(), 1);
+        TSQLParams params;
+        QVariantList names;
+        QVariantList values;
+        ScriptValues(doc, spravka, params, names, values);
+        params.SetValue(QStringLiteral("SpravkaProcessId"), double(WireSpravkaProcessID));
+        params.SetValue(QStringLiteral("Status"), FlowStatus::InWork.toDouble());
+        OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, QStringLiteral("CreateSpravka"),
+                         &params);
+        RunEntryScript(doc, QStringLiteral("CreateWire"), spravka);
+    }
+    ShowTrayHint(QStringLiteral("Создание справки по документу"), QStringLiteral("Справка создана"), 1);
     return true;
 }
 
@@ -342,12 +382,17 @@ void RegisterWireKursRazn()
         closes->RegisterProc(QStringLiteral("CloseRateDifToWire"), &WireCloseRateDifToWire,
                              QStringLiteral("Создавать проводки по курсовой разнице (БД)"),
                              &TpdWireKursRaznDoc::Class(), QStringLiteral("$Revision:1.2$"));
+    if (closes->IndexOf(QStringLiteral("CloseKursRaznToSpravka")) < 0)
+        closes->RegisterProc(QStringLiteral("CloseKursRaznToSpravka"), &WireCloseKursRaznToSpravka,
+                             QStringLiteral("Создавать справку по курсовой разнице"), &TpdWireKursRaznDoc::Class(),
+                             QStringLiteral("$Revision:1.2$"));
 }
 
 void UnregisterWireKursRazn()
 {
     TFlowCloseFactory::Instance()->Unregister(QStringLiteral("CloseKursRaznToWire"));
     TFlowCloseFactory::Instance()->Unregister(QStringLiteral("CloseRateDifToWire"));
+    TFlowCloseFactory::Instance()->Unregister(QStringLiteral("CloseKursRaznToSpravka"));
     UnregisterPDClass(TpdWireKursRaznLine::Class());
     UnregisterPDClass(TpdWireKursRaznDoc::Class());
 }

@@ -126,6 +126,10 @@ bool WireCloseKursRaznToWire(TpdFlowDoc *doc, bool &abort, TObjectID processInID
 // The same entries made by the document's database script "CreateWire"
 // (the close procedure "CloseRateDifToWire"); the document is posted.
 bool WireCloseRateDifToWire(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
+// An accounting statement of the document's lines made by its database
+// scripts "CreateSpravka" and "CreateWire" (the close procedure
+// "CloseKursRaznToSpravka"); the document's status stays.
+bool WireCloseKursRaznToSpravka(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
 void RegisterWireKursRazn();
 void UnregisterWireKursRazn();

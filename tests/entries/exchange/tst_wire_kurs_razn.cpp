@@ -197,3 +197,30 @@ TEST_F(WireKursRazn, TheDatabaseScriptMakesTheSameEntriesAsTheObjects)
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("wire"), QStringLiteral("doc_in_id = ") + IDToStr(doc->GetID())), 3);
 }
+
+TEST_F(WireKursRazn, TheStatementOfTheDocumentHoldsAnEntryPerLineAndLeavesTheDocumentAsItWas)
+{
+    TFWPtr<TpdWireKursRaznDoc> doc(NewDoc());
+    doc->FillLines();
+    session->Commit();
+    TFWPtr<TpdWireKursRaznDoc> read(TPDObject::CreateById<TpdWireKursRaznDoc>(session, doc->GetID()));
+    const TObjectID status = read->ProcessStatusID();
+    bool abort = false;
+    ASSERT_TRUE(WireCloseKursRaznToSpravka(read.get(), abort, process));
+    EXPECT_EQ(read->ProcessStatusID(), status);
+    EXPECT_EQ(hints, QStringList{"Создание справки по документу: Справка создана"});
+    EXPECT_EQ(EntriesOf(read.get()), QStringList());
+    ASSERT_EQ(Rows(QStringLiteral("fin_spravka_doc"), QStringLiteral("num = 7")), 1);
+    const TObjectID spravka =
+        StrToID(Scalar(QStringLiteral("select spravka_doc_id from fin_spravka_doc where num = 7")).toString());
+    TFWPtr<TpdWireSpravkaDoc> statement(TPDObject::CreateById<TpdWireSpravkaDoc>(session, spravka));
+    EXPECT_EQ(statement->Info(), QStringLiteral("Расчет курсовой разницы №7 от ") + DateToStr(Day(2026, 3, 10)));
+    QStringList sums;
+    for (int i = 0; i < statement->GetLines()->GetCount(); ++i) {
+        auto *entry = static_cast<TpdWire *>(statement->GetLines()->GetItem(i));
+        sums << QString::number(entry->PSumNde()) + " " + entry->Dt()->Kod() + "-" + entry->Kt()->Kod();
+        EXPECT_EQ(entry->DocInId(), spravka);
+    }
+    sums.sort();
+    EXPECT_EQ(sums, (QStringList{"1.23 52-91.1", "12.35 52-91.1", "6.17 91.2-52"}));
+}
