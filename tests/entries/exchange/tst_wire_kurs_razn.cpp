@@ -1,6 +1,8 @@
 #include "entries_fixture.h"
 
 #include "exchange/wire_kurs_razn.h"
+#include "entries_schema.h"
+#include "model/flow_process.h"
 #include "processes/fin_process.h"
 #include "script/shared_data.h"
 
@@ -223,4 +225,37 @@ TEST_F(WireKursRazn, TheStatementOfTheDocumentHoldsAnEntryPerLineAndLeavesTheDoc
     }
     sums.sort();
     EXPECT_EQ(sums, (QStringList{"1.23 52-91.1", "12.35 52-91.1", "6.17 91.2-52"}));
+}
+
+TEST_F(WireKursRazn, ANewDatabasePostsTheDocumentsOnCloseAndTakesTheEntriesAwayOnReopening)
+{
+    const QString process = QStringLiteral("process_in_id = ") + QString::number(WireKursRaznProcessID);
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_in"),
+                   QStringLiteral("pd_class = 'TpdWireKursRaznDoc' and sequences_id = id and id = ") +
+                       QString::number(WireKursRaznProcessID)),
+              1);
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_out"),
+                   process + QStringLiteral(" and proc_export = 'CloseKursRaznToWire' and type_object = ") +
+                       QString::number(fekClose)),
+              1);
+    EXPECT_EQ(Rows(QStringLiteral("flow_process_out"),
+                   process + QStringLiteral(" and proc_export = 'OpenForWire' and type_object = ") +
+                       QString::number(fekOpen)),
+              1);
+
+    // Closed and re-opened through the engine under that process.
+    TFWPtr<TpdWireKursRaznDoc> doc(NewDoc());
+    doc->SetFlowProcessInID(TObjectID::fromInt(WireKursRaznProcessID));
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->Save();
+    doc->FillLines();
+    session->Commit();
+    TFWPtr<TpdWireKursRaznDoc> read(TPDObject::CreateById<TpdWireKursRaznDoc>(session, doc->GetID()));
+    ASSERT_TRUE(read->Close());
+    session->Commit();
+    EXPECT_EQ(read->ProcessStatusID(), FlowStatus::Posted);
+    EXPECT_EQ(Rows(QStringLiteral("wire"), QStringLiteral("doc_in_id = ") + IDToStr(doc->GetID())), 3);
+    read->Open();
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("wire"), QStringLiteral("doc_in_id = ") + IDToStr(doc->GetID())), 0);
 }
