@@ -1,10 +1,12 @@
 #include "entries_module.h"
 
 #include "entries_schema.h"
+#include "exchange/wire_kurs_razn.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
 #include "operation_forms/wire_operation_forms.h"
 #include "operations/wire_operations_module.h"
+#include "posting/wire_posting_module.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -19,10 +21,14 @@ void RegisterEntriesModule()
     RegisterWireForms();
     RegisterWireNsiForms();
     RegisterWireOperationForms();
+    RegisterWireKursRazn();
+    RegisterWirePosting();
 }
 
 void UnregisterEntriesModule()
 {
+    UnregisterWirePosting();
+    UnregisterWireKursRazn();
     UnregisterWireOperationForms();
     UnregisterWireForms();
     UnregisterWireNsiForms();

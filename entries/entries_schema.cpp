@@ -1,6 +1,8 @@
 #include "entries_schema.h"
 
 #include "db/db_schema.h"
+#include "exchange/wire_kurs_razn.h"
+#include "model/flow_process.h"
 #include "shell_session.h"
 
 namespace {
@@ -125,10 +127,33 @@ QString StatementProcess()
         .arg(WireSpravkaProcessID);
 }
 
+// The numbering and the business process a new database makes the entries'
+// exchange-difference documents by: closing posts one entry per line,
+// re-opening takes the entries away.
+QString KursRaznProcess()
+{
+    return QStringLiteral("INSERT INTO sequences (id, name, ftype, fvalue, defvalue) VALUES (%1, 'WIRE_KURS_RAZN_DOC', "
+                          "0, 0, 0);\n"
+                          "INSERT INTO flow_process_in (id, kod, name, pd_class, sequences_id) VALUES (%1, "
+                          "'WIRE_KURS_RAZN_DOC', 'Документ расчёта курсовой разницы (проводки)', "
+                          "'TpdWireKursRaznDoc', %1);\n"
+                          "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, Disable) "
+                          "VALUES (%2, %1, 'Создавать проводки по курсовой разнице (объект)', 'CloseKursRaznToWire', "
+                          "%3, 0);\n"
+                          "INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, Disable) "
+                          "VALUES (%4, %1, 'Удалять проводки', 'OpenForWire', %5, 0);\n")
+        .arg(WireKursRaznProcessID)
+        .arg(WireKursRaznProcessID * 100 - fekClose)
+        .arg(int(fekClose))
+        .arg(WireKursRaznProcessID * 100 - fekOpen)
+        .arg(int(fekOpen));
+}
+
 } // namespace
 
 void RegisterEntriesSchema()
 {
-    RegisterSchemaScript(QStringLiteral("entries.tables"), EntriesOrder, EntryTables());
-    RegisterSchemaScript(QStringLiteral("entries.tree"), EntriesDataOrder, EntryTree() + StatementProcess());
+    RegisterSchemaScript(QStringLiteral("entries.tables"), EntriesOrder, EntryTables() + WireKursRaznColumns());
+    RegisterSchemaScript(QStringLiteral("entries.tree"), EntriesDataOrder,
+                         EntryTree() + StatementProcess() + KursRaznProcess());
 }

@@ -17,5 +17,8 @@ constexpr int EntriesDataOrder = 1150;
 
 // The business process of the entry statements of a new database.
 constexpr qint64 WireSpravkaProcessID = -1210801;
+// The business process that posts the exchange-difference documents of the
+// entries in a new database.
+constexpr qint64 WireKursRaznProcessID = -1210802;
 
 void RegisterEntriesSchema();

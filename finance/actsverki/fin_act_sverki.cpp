@@ -375,19 +375,12 @@ void TpdActSverkiDoc::FillLines(bool recalcBalances)
     scope.Done();
 }
 
-// --- TpdActSverkiDoc2 ---
-
-namespace {
-
-// The first of count identifiers of act lines, IncObjectID apart, taken from
-// the program's own allocation for rows a statement inserts itself; no
-// object the program saves is given any of them.
-TObjectID TakeLineIDs(TDMSession *session, qint64 count)
+TObjectID TakeRowIDs(TDMSession *session, const TPDClass &rowClass, qint64 count)
 {
     if (IncObjectID <= 0)
         IncObjectID = DefaultIncObjectID;
     const qint64 step = qint64(IncObjectID) * TObjectID::Scale;
-    TDMObject *dm = session->GetDMObjectForClass(&TpdActSverkiLine::Class());
+    TDMObject *dm = session->GetDMObjectForClass(&rowClass);
     if (UseSeparateID == 0) {
         // The current block is made to hold them all, then they are used up.
         dm->ReserveIDs(qMax<qint64>(count, IDBlockFactor + 1));
@@ -401,7 +394,7 @@ TObjectID TakeLineIDs(TDMSession *session, qint64 count)
     return TObjectID::fromRaw(last.raw() - step * (count - 1));
 }
 
-} // namespace
+// --- TpdActSverkiDoc2 ---
 
 void TpdActSverkiDoc2::FillLines(bool recalcBalances)
 {
@@ -466,7 +459,7 @@ void TpdActSverkiDoc2::RunMergeScript(const TPDClass *table, const QString &name
         return;
     // The identifiers of the inserted lines come from the program's own
     // allocation, so that lines saved later never collide with them.
-    const TObjectID first = TakeLineIDs(session, rows);
+    const TObjectID first = TakeRowIDs(session, TpdActSverkiLine::Class(), rows);
     params.SetValue(QStringLiteral("FirstID"), first.toDouble());
     params.SetValue(QStringLiteral("IDStep"), double(IncObjectID));
     // Never more rows than identifiers were taken for.

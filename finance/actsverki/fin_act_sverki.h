@@ -412,5 +412,10 @@ protected:
     TpdFinActSverkiDocOborotList() = default;
 };
 
+// The first of count identifiers of rows of the class, IncObjectID apart,
+// taken from the program's own allocation for rows a statement inserts
+// itself; no object the program saves is given any of them.
+TObjectID TakeRowIDs(TDMSession *session, const TPDClass &rowClass, qint64 count);
+
 // The classes, their mappers, the tables and the journal's seed rows.
 void RegisterActSverki();

@@ -54,6 +54,15 @@ void TFlowProcFactory::RegisterItem(const QString &name, void (*proc)(), const Q
     m_items.push_back(std::move(item));
 }
 
+void TFlowProcFactory::Unregister(const QString &name)
+{
+    const int index = IndexOf(name);
+    if (index < 0)
+        return;
+    m_names.removeAt(index);
+    m_items.erase(m_items.begin() + index);
+}
+
 void (*TFlowProcFactory::FindItem(const QString &name) const)()
 {
     const int index = IndexOf(name);

@@ -54,6 +54,9 @@ public:
 
     // The index of the first name equal to name (letter case ignored), -1 for none.
     int IndexOf(const QString &name) const;
+    // Takes the procedure of that name out when its module stops; nothing
+    // for a name the registry does not have.
+    void Unregister(const QString &name);
 
 protected:
     TFlowProcFactory() = default;
