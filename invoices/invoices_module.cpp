@@ -1,7 +1,9 @@
 #include "invoices_module.h"
 
 #include "creditchecks/inv_credit_check.h"
+#include "forms/inv_account_cards.h"
 #include "forms/inv_journals.h"
+#include "forms/inv_proforma_card.h"
 #include "forms/inv_rate_forms.h"
 #include "invoices_schema.h"
 #include "procedures/inv_exports.h"
@@ -28,6 +30,8 @@ void RegisterInvoicesModule()
     RegisterProformaProcs();
     RegisterTmcProcs();
     RegisterInvoiceJournals();
+    RegisterAccountCards();
+    RegisterProformaCard();
     RegisterServiceRateForms();
     RegisterInvoicePrintForms();
     RegisterInvoicesSeed();

@@ -400,6 +400,8 @@ public:
     QString GetIDFieldName() override { return QStringLiteral("acc_id"); }
     QString GetProcessColumn() override { return QStringLiteral("process_in_id"); }
     QString GetDatRegColumn() override { return QStringLiteral("dat_wire"); }
+    // An invoice is unique by the number written on the paper invoice.
+    QString GetNumRegColumn() override { return QStringLiteral("num_reg"); }
     bool MapsCourse() override { return false; }
 
     void SelectByPeriodStatus(TDateTime dateFrom, TDateTime dateTo) override;
