@@ -12,6 +12,7 @@
 namespace {
 
 const char Library[] = "invoices";
+constexpr qint64 InvoicesTaskID = -1201801;
 
 struct TNodeSeed
 {
@@ -75,8 +76,11 @@ QString InvoicesSeedSQL()
     for (const TNodeSeed &node : Nodes)
         sql += TreeNodeInsertSQL(-node.num, FinanceFolderID, QString::fromUtf8(node.name), QString::fromLatin1(Library),
                                  QString::fromLatin1(node.form), node.num, node.num % 1000);
+    // Debt control books the invoices' records under the task of their processes.
+    sql += QStringLiteral("INSERT INTO task (task_id, kod, name) VALUES (%1, '12018', 'Счета');\n").arg(InvoicesTaskID);
     for (const TProcessSeed &p : Processes) {
         sql += JournalProcessSQL(p.id, p.node, p.kod, p.name, p.pdClass, p.card);
+        sql += QStringLiteral("UPDATE flow_process_in SET task_id = %1 WHERE id = %2;\n").arg(InvoicesTaskID).arg(p.id);
         sql += EntrySQL(p.id, fekClose, p.name, p.closeProc);
         sql += EntrySQL(p.id, fekOpen, p.name, p.openProc);
         // A form registered as a form only is named by its class ("-<class>").

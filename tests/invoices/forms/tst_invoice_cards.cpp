@@ -211,3 +211,62 @@ TEST_F(InvoiceCards, TheProformaCardRefusesInItsOrder)
         EXPECT_DOUBLE_EQ(line->PSumWithNds(), 20);
     });
 }
+
+// The processes of a new database close and re-open their documents: a
+// received invoice goes on the balance and off it again; a proforma goes on
+// it and becomes an issued invoice of its process, which closes in turn.
+TEST_F(InvoiceCards, TheSeededProcessesCloseAndReopenTheirDocuments)
+{
+    TFWPtr<TpdFinAccountBy> received =
+        Invoice<TpdFinAccountBy>(AccountInProcess, Day(2026, 3, 5), Day(2026, 3, 6), {{1, 100, 20, "Аренда"}});
+    ASSERT_TRUE(received->Close());
+    session->Commit();
+    ASSERT_FALSE(received->MoneyControlID().isNull());
+    const QString record = QStringLiteral("select type_dk || ':' || cast(psum_account as integer) from money_control "
+                                          "where money_control_id = ");
+    EXPECT_EQ(Scalar(record + IDToStr(received->MoneyControlID())).toString(), QStringLiteral("2:120"));
+    const TObjectID booked = received->MoneyControlID();
+    received->Open();
+    session->Commit();
+    EXPECT_TRUE(received->MoneyControlID().isNull());
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from money_control where money_control_id = ") + IDToStr(booked)),
+              0);
+
+    TFWPtr<TpdFinProforma> proforma = MakeOwned(New<TpdFinProforma>());
+    proforma->SetFlowProcessInID(TObjectID::fromInt(ProformaProcess));
+    proforma->SetProcessStatusID(TObjectID::fromInt(1));
+    proforma->SetCurrencyId(BYN);
+    proforma->SetDat(Day(2026, 3, 14));
+    proforma->SetOrgId(counterparty);
+    auto *line = static_cast<TpdFinProformaLine *>(proforma->GetLines()->Append());
+    line->SetUslugaInfo(QStringLiteral("Хостинг"));
+    line->GetSumNde()->SetKol(2);
+    line->GetSumNde()->SetPCost(25);
+    proforma->RecalcTotals();
+    proforma->Save();
+    proforma->GetLines()->SaveAll();
+    session->Commit();
+    ASSERT_TRUE(proforma->Close());
+    session->Commit();
+    ASSERT_FALSE(proforma->MoneyControlID().isNull());
+    EXPECT_EQ(Scalar(record + IDToStr(proforma->MoneyControlID())).toString(), QStringLiteral("1:-50"));
+    const QVariant issued =
+        Scalar(QStringLiteral("select acc_id from fin_account where fin_proforma_id = ") + IDToStr(proforma->GetID()));
+    ASSERT_TRUE(issued.isValid());
+    TFWPtr<TpdFinAccountSale> account =
+        MakeOwned(TPDObject::CreateById<TpdFinAccountSale>(session, IDFromValue(issued)));
+    EXPECT_EQ(account->FlowProcessInID(), TObjectID::fromInt(AccountOutProcess));
+    EXPECT_EQ(account->GetLines()->GetCount(), 1);
+    EXPECT_DOUBLE_EQ(account->Psum(), 50);
+    account->SetDatWire(Day(2026, 3, 15));
+    account->Save();
+    ASSERT_TRUE(account->Close());
+    session->Commit();
+    // The invoice's debt continues the proforma's.
+    ASSERT_FALSE(account->MoneyControlID().isNull());
+    EXPECT_EQ(Scalar(QStringLiteral("select parent_id from money_control where money_control_id = ") +
+                     IDToStr(account->MoneyControlID()))
+                  .toString(),
+              IDToStr(proforma->MoneyControlID()));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
