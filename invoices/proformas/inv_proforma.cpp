@@ -311,6 +311,13 @@ void ProformaLinks(TDMSession *session, TObjectID proformaId, TObjectID &moneyCo
     contractId = proforma->ContractId();
 }
 
+QString ProformaProcessName(TDMSession *session, TObjectID proformaId)
+{
+    TFWPtr<TpdFinProforma> proforma(TFWObject::Create<TpdFinProforma>(session));
+    proforma->Load(proformaId);
+    return proforma->FlowProcessName();
+}
+
 } // namespace
 
 void RegisterProformas()
@@ -325,4 +332,5 @@ void RegisterProformas()
     factory->RegisterClasses(TpdFinProforma::Class(), TdmFinProforma::Class());
     factory->RegisterClasses(TpdFinProformaLine::Class(), TdmFinProformaLine::Class());
     TpdFinAccountSale::SetProformaLinks(&ProformaLinks);
+    TpdFinAccountSale::SetProformaNameLink(&ProformaProcessName);
 }
