@@ -170,6 +170,11 @@ TEST_F(InvoiceForms, TheRateListsShowTheirColumns)
     EXPECT_EQ(rates->windowTitle(), QStringLiteral("Расценки за услуги"));
     EXPECT_EQ(VisibleCaptions(rates->Grid()), (QStringList{"Изменен", "Владелец", "Код", "Наименование", "Ед.изм.",
                                                            "% НДС", "Вал.", "Цена", "Тип цены"}));
+    // The service, the currency and the price type are picked in their columns.
+    for (const char *field : {"Uslugi.Kod", "Currency.Kod", "TypeCost.Kod"})
+        EXPECT_EQ(rates->Grid()->Column(rates->Grid()->FindColumn(QString::fromLatin1(field))).Kind,
+                  TGridColumnKind::Button)
+            << field;
     EXPECT_EQ(Column(rates, QStringLiteral("Uslugi.Name")), QStringList{"Поддержка"});
     EXPECT_EQ(Column(rates, QStringLiteral("TypeCost.Kod")), QStringList{"R"});
     EXPECT_EQ(Column(rates, QStringLiteral("Currency.Kod")).value(0).isEmpty(), false);
