@@ -7,9 +7,11 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
 #include "fw_errors.h"
+#include "fw_ptr.h"
 #include "fw_user_dialogs.h"
 #include "grid/grid_view.h"
 #include "invoicestore/fin_account_store.h"
+#include "orgs/fin_analytics.h"
 #include "list/list_controller.h"
 #include "nsi/ref_nsi.h"
 #include "reference_pickers.h"
@@ -102,6 +104,17 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     TDataSet *lines = ListController().Dataset();
     lines->AfterPost = [this](TDataSet *) { LinesChanged(); };
     lines->AfterDelete = [this](TDataSet *) { LinesChanged(); };
+    // A new line takes the financial article of the invoice's analytics.
+    lines->OnNewRecord = [this](TDataSet *dataset) {
+        TpdFinAccount *account = Account();
+        auto *rows = dynamic_cast<TPDListDataset *>(dataset);
+        auto *line = rows ? dynamic_cast<TpdFinAccountLine *>(rows->GetCurrentObject()) : nullptr;
+        if (!account || !line || account->FinAnalyticsID().isNull())
+            return;
+        TFWPtr<TpdFinAnalytics> analytics(
+            TPDObject::CreateById<TpdFinAnalytics>(GetSession(), account->FinAnalyticsID()));
+        line->SetFinArticleID(analytics->FinArticleID());
+    };
 }
 
 TpdFinAccount *TFormAccountDlg::Account() const

@@ -270,3 +270,24 @@ TEST_F(InvoiceCards, TheSeededProcessesCloseAndReopenTheirDocuments)
               IDToStr(proforma->MoneyControlID()));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
+
+TEST_F(InvoiceCards, ANewLineTakesTheArticleOfTheInvoicesAnalytics)
+{
+    Direct(QStringLiteral("insert into fin_article (fin_article_id, kod, short_name, type_zap) values (91, '91', "
+                          "'Аренда', 0)"));
+    Direct(QStringLiteral("insert into fin_analytics (fin_analytics_id, kod, name, fin_article_id) values (92, 'A', "
+                          "'Склад', 91)"));
+    session->Commit();
+    TFWPtr<TpdFinAccountBy> account = Invoice<TpdFinAccountBy>(AccountInProcess, Day(2026, 3, 5), Day(2026, 3, 6));
+    account->SetFinAnalyticsID(TObjectID::fromInt(92));
+    account->Save();
+    session->Commit();
+    RunCard<TFormAccountDlg>(account.get(), emEdit, [&](TFormAccountDlg *card) {
+        TDataSet *lines = card->ListController().Dataset();
+        lines->Insert();
+        auto *line = dynamic_cast<TpdFinAccountLine *>(card->ListController().Dataset()->GetCurrentObject());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->FinArticleID(), TObjectID::fromInt(91));
+        lines->Cancel();
+    });
+}
