@@ -1,12 +1,19 @@
 #include "invoices_module.h"
 
 #include "creditchecks/inv_credit_check.h"
+#include "forms/inv_account_cards.h"
+#include "forms/inv_journals.h"
+#include "forms/inv_proforma_card.h"
+#include "forms/inv_rate_forms.h"
 #include "invoices_schema.h"
 #include "procedures/inv_exports.h"
 #include "procedures/inv_procs.h"
 #include "procedures/inv_proforma_procs.h"
 #include "procedures/inv_tmc_procs.h"
 #include "proformas/inv_proforma.h"
+#include "print/inv_print_forms.h"
+#include "rates/inv_uslugi_cost.h"
+#include "seed/inv_seed.h"
 
 void RegisterInvoicesModule()
 {
@@ -15,10 +22,17 @@ void RegisterInvoicesModule()
         return;
     registered = true;
     RegisterInvoicesSchema();
+    RegisterUslugiCost();
     RegisterProformas();
     RegisterCreditChecks();
     RegisterInvoiceProcs();
     RegisterInvoiceExports();
     RegisterProformaProcs();
     RegisterTmcProcs();
+    RegisterInvoiceJournals();
+    RegisterAccountCards();
+    RegisterProformaCard();
+    RegisterServiceRateForms();
+    RegisterInvoicePrintForms();
+    RegisterInvoicesSeed();
 }

@@ -49,6 +49,12 @@ bool TpdArticle::LoadByKod(const QString &kod)
     return GetDMInterface()->FetchObject(this);
 }
 
+bool TpdArticle::LoadByShortName(const QString &shortName)
+{
+    MapperInterface<IDMArticle>(this)->SelectByShortName(shortName);
+    return GetDMInterface()->FetchObject(this);
+}
+
 // --- lists ---
 
 namespace {
@@ -136,6 +142,12 @@ void TSQLArticle::SelectByKod(const QString &kod)
 {
     OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" where upper(kod) = :kod and type_zap = 0"),
                {{QStringLiteral("kod"), UpperCp1251(kod)}});
+}
+
+void TSQLArticle::SelectByShortName(const QString &shortName)
+{
+    OpenSelect(this, GetSelectAllSQL() + QStringLiteral(" where short_name = :name and type_zap = 0"),
+               {{QStringLiteral("name"), shortName}});
 }
 
 void TSQLArticle::SelectNotInBudget()

@@ -86,6 +86,8 @@ public:
     // Loads the article (never a folder) of that code, letter case aside;
     // false, and nothing loaded, when there is none.
     bool LoadByKod(const QString &kod);
+    // Loads the article (never a folder) of that short name.
+    bool LoadByShortName(const QString &shortName);
 
 protected:
     TpdArticle() = default;
@@ -127,6 +129,7 @@ public:
     virtual ~IDMArticle() = default;
     virtual void SelectFolders(const QString &condition) = 0;
     virtual void SelectByKod(const QString &kod) = 0;
+    virtual void SelectByShortName(const QString &shortName) = 0;
     virtual void SelectNotInBudget() = 0;
     virtual void SelectIncomeChildren(TObjectID parentId) = 0;
 };
@@ -148,6 +151,7 @@ public:
     void SelectGroups(const QString &condition) override { SelectFolders(condition); }
     void SelectFolders(const QString &condition) override;
     void SelectByKod(const QString &kod) override;
+    void SelectByShortName(const QString &shortName) override;
     void SelectNotInBudget() override;
     void SelectIncomeChildren(TObjectID parentId) override;
 

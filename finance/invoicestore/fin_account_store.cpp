@@ -1,9 +1,11 @@
 #include "invoicestore/fin_account_store.h"
 
+#include "articles/fin_article.h"
 #include "contracts/fin_contract.h"
 #include "db/db_schema.h"
 #include "finance_schema.h"
 #include "fw_ptr.h"
+#include "model/flow_process.h"
 #include "money/fin_money_control.h"
 #include "nsi/ref_nsi.h"
 #include "org/ref_org.h"
@@ -58,6 +60,77 @@ void TpdFinAccount::SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObject
     (this->*setId)(org->GetID());
 }
 
+void TpdFinAccount::SetOrgByText(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &text)
+{
+    if (!IsIdle() || text == OrgName(current))
+        return;
+    TObjectID id;
+    if (!text.isEmpty()) {
+        TFWPtr<TpdOrg> org(TFWObject::Create<TpdOrg>(GetSession()));
+        org->LoadByKod(text);
+        id = org->GetID();
+    }
+    (this->*setId)(id);
+    SetModified(true);
+}
+
+namespace {
+
+// The short name of an article; empty for none.
+QString ArticleShortName(TDMSession *session, TObjectID id)
+{
+    if (id.isNull())
+        return QString();
+    return TFWPtr<TpdArticle>(TPDObject::CreateById<TpdArticle>(session, id))->ShortName();
+}
+
+// The article of a short name; none for an empty text or a name no article has.
+TObjectID ArticleByShortName(TDMSession *session, const QString &text)
+{
+    if (text.isEmpty())
+        return TObjectID();
+    TFWPtr<TpdArticle> article(TFWObject::Create<TpdArticle>(session));
+    return article->LoadByShortName(text) ? article->GetID() : TObjectID();
+}
+
+} // namespace
+
+QString TpdFinAccount::FinArticleShortName() const
+{
+    return ArticleShortName(GetSession(), m_finArticleID);
+}
+
+void TpdFinAccount::SetFinArticleShortName(const QString &value)
+{
+    if (!IsIdle() || value == FinArticleShortName())
+        return;
+    SetFinArticleID(ArticleByShortName(GetSession(), value));
+    SetModified(true);
+}
+
+QString TpdFinAccount::CurrencyKod()
+{
+    return CurrencyId().isNull() ? QString() : Currency()->Kod();
+}
+
+void TpdFinAccount::SetCurrencyKod(const QString &value)
+{
+    if (value.isEmpty()) {
+        SetCurrencyId(TObjectID());
+        return;
+    }
+    if (value == CurrencyKod())
+        return;
+    TFWPtr<TpdCurrency> currency(TFWObject::Create<TpdCurrency>(GetSession()));
+    currency->LoadByKod(value);
+    SetCurrencyId(currency->GetID());
+}
+
+QString TpdFinAccount::FinAccountTypeName()
+{
+    return FlowProcessInID().isNull() ? QString() : FlowProcessIn()->FlowTypeName();
+}
+
 QString TpdFinAccount::OrgName(TObjectID id) const
 {
     if (id.isNull())
@@ -92,6 +165,30 @@ void TpdFinAccountSale::SetProformaId(TObjectID value)
         s_proformaLinks(GetSession(), value, moneyControlId, contractId);
     SetMoneyControlID(moneyControlId);
     SetContractId(contractId);
+}
+
+QString TpdFinAccountSale::ProformaName()
+{
+    return m_proformaId.isNull() || !s_proformaName ? QString() : s_proformaName(GetSession(), m_proformaId);
+}
+
+void TpdFinAccountSale::SetProformaName(const QString &value)
+{
+    if (value.isEmpty())
+        SetProformaId(TObjectID());
+}
+
+QString TpdFinAccountLine::FinArticleName() const
+{
+    return ArticleShortName(GetSession(), m_finArticleID);
+}
+
+void TpdFinAccountLine::SetFinArticleName(const QString &value)
+{
+    if (value == FinArticleName())
+        return;
+    SetFinArticleID(ArticleByShortName(GetSession(), value));
+    SetModified(true);
 }
 
 QString TpdFinAccount::GetDocCaption()

@@ -38,8 +38,11 @@ class TpdFinAccount : public TpdFlowDocCur
     Q_PROPERTY(double PsumWithNds READ PsumWithNds)
     Q_PROPERTY(QString OrgFromKod READ OrgFromKod WRITE SetOrgFromKod)
     Q_PROPERTY(QString OrgToKod READ OrgToKod WRITE SetOrgToKod)
-    Q_PROPERTY(QString OrgFromName READ OrgFromName)
-    Q_PROPERTY(QString OrgToName READ OrgToName)
+    Q_PROPERTY(QString OrgFromName READ OrgFromName WRITE SetOrgFromName)
+    Q_PROPERTY(QString OrgToName READ OrgToName WRITE SetOrgToName)
+    Q_PROPERTY(QString FinArticleShortName READ FinArticleShortName WRITE SetFinArticleShortName)
+    Q_PROPERTY(QString CurrencyKod READ CurrencyKod WRITE SetCurrencyKod)
+    Q_PROPERTY(QString FinAccountTypeName READ FinAccountTypeName)
     Q_PROPERTY(QString OrgCommonName READ GetOrgCommonName)
     Q_PROPERTY(TObjectID OrgFilter READ GetOrgFilter)
 
@@ -108,6 +111,21 @@ public:
     bool AllowsDuplicateNumber() override { return true; }
     QString OrgFromName() const { return OrgName(m_orgFromId); }
     QString OrgToName() const { return OrgName(m_orgToId); }
+    // On an idle invoice: an empty text clears the organisation, another
+    // text takes the organisation of that code (none when no organisation
+    // has it); the invoice is marked modified.
+    void SetOrgFromName(const QString &value) { SetOrgByText(&TpdFinAccount::SetOrgFromId, m_orgFromId, value); }
+    void SetOrgToName(const QString &value) { SetOrgByText(&TpdFinAccount::SetOrgToId, m_orgToId, value); }
+    // The article's short name; set as the organisations' names are, by the
+    // article of that short name.
+    QString FinArticleShortName() const;
+    void SetFinArticleShortName(const QString &value);
+    // The currency's code: an empty text clears the currency, another code
+    // takes the currency of that code.
+    QString CurrencyKod();
+    void SetCurrencyKod(const QString &value);
+    // The name of the flow type of the invoice's business process.
+    QString FinAccountTypeName();
     // The counterparty's name: the recipient unless it is the own
     // organisation, else the supplier.
     virtual QString GetOrgCommonName() const;
@@ -136,6 +154,7 @@ private:
     QString OrgKod(TObjectID id);
     QString OrgName(TObjectID id) const;
     void SetOrgByKod(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &kod);
+    void SetOrgByText(void (TpdFinAccount::*setId)(TObjectID), TObjectID current, const QString &text);
 
     TObjectID m_finArticleID;
     QString m_numReg;
@@ -178,6 +197,7 @@ class TpdFinAccountSale : public TpdFinAccount
     Q_GADGET
     FW_PD_CLASS(TpdFinAccountSale, TpdFinAccount)
     Q_PROPERTY(TObjectID ProformaId READ ProformaId WRITE SetProformaId)
+    Q_PROPERTY(QString ProformaName READ ProformaName WRITE SetProformaName)
 
 public:
     // The module keeping proformas tells a proforma's debt record and
@@ -185,11 +205,17 @@ public:
     using TProformaLinks = void (*)(TDMSession *session, TObjectID proformaId, TObjectID &moneyControlId,
                                     TObjectID &contractId);
     static void SetProformaLinks(TProformaLinks links) { s_proformaLinks = links; }
+    // The module keeping proformas tells a proforma's process name.
+    using TProformaName = QString (*)(TDMSession *session, TObjectID proformaId);
+    static void SetProformaNameLink(TProformaName link) { s_proformaName = link; }
 
     TObjectID ProformaId() const { return m_proformaId; }
     // A proforma set on an idle invoice gives it its debt record and
     // contract; none clears the contract.
     void SetProformaId(TObjectID value);
+    // The proforma's process name; an empty text clears the proforma.
+    QString ProformaName();
+    void SetProformaName(const QString &value);
 
     // The client here.
     TObjectID GetOrgFilter() const override { return OrgToId(); }
@@ -201,6 +227,7 @@ protected:
 
 private:
     static inline TProformaLinks s_proformaLinks = nullptr;
+    static inline TProformaName s_proformaName = nullptr;
     TObjectID m_proformaId;
 };
 
@@ -237,6 +264,7 @@ class TpdFinAccountLine : public TpdFlowLineDatNum
     Q_GADGET
     FW_PD_CLASS(TpdFinAccountLine, TpdFlowLineDatNum)
     Q_PROPERTY(TObjectID FinArticleID READ FinArticleID WRITE SetFinArticleID)
+    Q_PROPERTY(QString FinArticleName READ FinArticleName WRITE SetFinArticleName)
     Q_PROPERTY(double Kol READ Kol WRITE SetKol)
     Q_PROPERTY(double PSumUch READ PSumUch WRITE SetPSumUch)
     Q_PROPERTY(double PsumNdsNde READ PsumNdsNde WRITE SetPsumNdsNde)
@@ -272,6 +300,10 @@ public:
 
     TObjectID FinArticleID() const { return m_finArticleID; }
     void SetFinArticleID(TObjectID value) { SetIDValue(m_finArticleID, value); }
+    // The article's short name; another text takes the article of that
+    // short name, an empty one none.
+    QString FinArticleName() const;
+    void SetFinArticleName(const QString &value);
     double Kol() const { return m_kol; }
     void SetKol(double value) { SetSum(m_kol, value, sfKol); }
     double PSumUch() const { return m_pSumUch; }
@@ -400,6 +432,8 @@ public:
     QString GetIDFieldName() override { return QStringLiteral("acc_id"); }
     QString GetProcessColumn() override { return QStringLiteral("process_in_id"); }
     QString GetDatRegColumn() override { return QStringLiteral("dat_wire"); }
+    // An invoice is unique by the number written on the paper invoice.
+    QString GetNumRegColumn() override { return QStringLiteral("num_reg"); }
     bool MapsCourse() override { return false; }
 
     void SelectByPeriodStatus(TDateTime dateFrom, TDateTime dateTo) override;

@@ -53,14 +53,15 @@ bool CloseTmcDoc(TpdFlowDoc *flowDoc, bool &, TObjectID)
     return true;
 }
 
-// Each line's turnover record takes the line's balance article.
+// Each line's turnover record takes the line's balance article. An inventory
+// line answers an empty record for a line without one: that is left alone.
 bool FillBalanceArticle(TpdFlowDoc *flowDoc, bool &, TObjectID)
 {
     TPDList *details = DetailsOf(TmcDocOf(flowDoc));
     for (int i = 0; i < details->GetCount(); ++i) {
         TPDObject *line = details->GetItem(i);
         auto *oborot = dynamic_cast<TPDObject *>(PropertyObject(Read(line, QStringLiteral("Oborot"))));
-        if (!oborot)
+        if (!oborot || !oborot->HasID())
             continue;
         SetPropValueByPath(oborot, QStringLiteral("BalanceArticleID"), Read(line, QStringLiteral("BalanceArticleID")));
         oborot->Save();

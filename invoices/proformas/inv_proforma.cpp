@@ -4,11 +4,76 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "invoicestore/fin_account_store.h"
+#include "books/fin_small_books.h"
+#include "contracts/fin_contract.h"
+#include "money/fin_money_control.h"
+#include "org/ref_org.h"
+#include "services/fin_raboty.h"
+#include "staff/ref_employes.h"
+#include "rates/inv_uslugi_cost.h"
 #include "rates/ref_amount.h"
+#include "rates/ref_currency.h"
+#include "staff/ref_people.h"
+#include "units/ref_units.h"
 #include "shell_session.h"
 #include "sql/sql_session.h"
 
 // --- TpdFinProforma ---
+
+TpdContract *TpdFinProforma::Contract()
+{
+    return GetRefObject(m_contract, m_contractId);
+}
+
+TpdOrg *TpdFinProforma::OrgPlat()
+{
+    return GetRefObject(m_orgPlat, m_orgPlatId);
+}
+
+TpdOrg *TpdFinProforma::Org()
+{
+    return GetRefObject(m_org, m_orgId);
+}
+
+TpdMoneyControl *TpdFinProforma::MoneyControl()
+{
+    return GetRefObject(m_moneyControl, m_moneyControlID);
+}
+
+TpdOrgBankAcc *TpdFinProforma::BankAccIn()
+{
+    return GetRefObject(m_bankAccIn, m_bankAccInId);
+}
+
+TpdOrgBankAcc *TpdFinProforma::BankAccOut()
+{
+    return GetRefObject(m_bankAccOut, m_bankAccOutId);
+}
+
+TpdFinTypeCost *TpdFinProforma::TypeCost()
+{
+    return GetRefObject(m_typeCost, m_typeCostId);
+}
+
+TpdPeople *TpdFinProforma::PeopleClient()
+{
+    return GetRefObject(m_peopleClient, m_peopleClientId);
+}
+
+TpdEmployes *TpdFinProforma::Employee()
+{
+    return GetRefObject(m_employee, m_employeeId);
+}
+
+TpdFinUslugi *TpdFinProformaLine::Uslugi()
+{
+    return GetRefObject(m_uslugi, m_uslugiId);
+}
+
+TpdEDIZ *TpdFinProformaLine::EdIz()
+{
+    return GetRefObject(m_edIz, m_edIzId);
+}
 
 void TpdFinProforma::SetDatEnd(TDateTime value)
 {
@@ -21,13 +86,13 @@ void TpdFinProforma::SetDatEnd(TDateTime value)
 
 void TpdFinProforma::SetOrgId(TObjectID value)
 {
-    if (SetIDValue(m_orgId, value) && IsIdle() && m_orgPlatId.isNull())
+    if (SetRefIDValue(SyncRefID(m_orgId, m_org), m_org, value) && IsIdle() && OrgPlatId().isNull())
         SetOrgPlatId(value);
 }
 
 void TpdFinProforma::SetOrgPlatId(TObjectID value)
 {
-    if (SetIDValue(m_orgPlatId, value) && IsIdle() && !CurrencyId().isNull())
+    if (SetRefIDValue(SyncRefID(m_orgPlatId, m_orgPlat), m_orgPlat, value) && IsIdle() && !CurrencyId().isNull())
         SetBankAccOutId(TpdOrgBankAccList::GetFirstIdByOrgCurrency(GetSession(), value, CurrencyId()));
 }
 
@@ -40,9 +105,45 @@ void TpdFinProforma::SetCurrencyId(TObjectID value)
     inherited::SetCurrencyId(value);
 }
 
+void TpdFinProforma::SetPeopleClientId(TObjectID value)
+{
+    if (!SetRefIDValue(SyncRefID(m_peopleClientId, m_peopleClient), m_peopleClient, value) || !IsIdle() ||
+        value.isNull())
+        return;
+    TFWPtr<TpdPeople> person(TPDObject::CreateById<TpdPeople>(GetSession(), value));
+    SetOrgId(person->OrgID());
+}
+
+QString TpdFinProforma::ContractContractEnclosureName()
+{
+    if (ContractId().isNull())
+        return QString();
+    return TFWPtr<TpdContract>(TPDObject::CreateById<TpdContract>(GetSession(), m_contractId))->GetDisplayText();
+}
+
+void TpdFinProforma::SetContractContractEnclosureName(const QString &value)
+{
+    if (value.isEmpty() && SetRefIDValue(SyncRefID(m_contractId, m_contract), m_contract, TObjectID()))
+        SetModified(true);
+}
+
+QString TpdFinProforma::PSumWithNdsPropis()
+{
+    if (CurrencyId().isNull())
+        return QString();
+    return Currency()->SumInWords(PSumWithNds(), false, false, QStringLiteral(" "), true);
+}
+
+QString TpdFinProforma::PSumNdsPropis()
+{
+    if (CurrencyId().isNull())
+        return QString();
+    return Currency()->SumInWords(PSumNds(), false, false, QStringLiteral(" "), true);
+}
+
 QString TpdFinProforma::BankAccOutBankAcc()
 {
-    if (m_bankAccOutId.isNull())
+    if (BankAccOutId().isNull())
         return QString();
     return TFWPtr<TpdOrgBankAcc>(TPDObject::CreateById<TpdOrgBankAcc>(GetSession(), m_bankAccOutId))->BankAcc();
 }
@@ -102,6 +203,41 @@ void TpdFinProforma::Delete()
 {
     GetLines()->DeleteAllAndSave();
     inherited::Delete();
+}
+
+// --- TpdFinProformaLine ---
+
+void TpdFinProformaLine::SetUslugiId(TObjectID value)
+{
+    if (!SetRefIDValue(SyncRefID(m_uslugiId, m_uslugi), m_uslugi, value) || !IsIdle() || value.isNull() ||
+        !EdIzId().isNull())
+        return;
+    TFWPtr<TpdFinUslugi> service(TPDObject::CreateById<TpdFinUslugi>(GetSession(), value));
+    SetEdIzId(service->EdIzId());
+}
+
+void TpdFinProformaLine::SetEdIzId(TObjectID value)
+{
+    if (SetRefIDValue(SyncRefID(m_edIzId, m_edIz), m_edIz, value) && IsIdle() && !UslugiId().isNull())
+        PriceFromRate();
+}
+
+void TpdFinProformaLine::PriceFromRate()
+{
+    auto *proforma = dynamic_cast<TpdFinProforma *>(Doc());
+    if (!proforma)
+        return;
+    TFWPtr<TpdFinUslugiCostList> rates(TpdFinUslugiCostList::CreateByUslugiTypeCostCurrency(
+        GetSession(), UslugiId(), proforma->TypeCostId(), proforma->CurrencyId()));
+    if (rates->GetCount() == 0)
+        return;
+    TpdFinUslugiCost *rate = rates->Item(0);
+    TFWPtr<TpdEDIZRecalcList> conversions(
+        TpdEDIZRecalcList::CreateByUnits(GetSession(), EdIzId(), rate->Uslugi()->EdIzId()));
+    double price = rate->CostCur();
+    if (conversions->GetCount() > 0 && conversions->Item(0)->DeNom() != 0)
+        price = price * conversions->Item(0)->Nom() / conversions->Item(0)->DeNom();
+    GetSum()->SetPCost(price);
 }
 
 // --- TpdFinProformaList ---
@@ -175,6 +311,13 @@ void ProformaLinks(TDMSession *session, TObjectID proformaId, TObjectID &moneyCo
     contractId = proforma->ContractId();
 }
 
+QString ProformaProcessName(TDMSession *session, TObjectID proformaId)
+{
+    TFWPtr<TpdFinProforma> proforma(TFWObject::Create<TpdFinProforma>(session));
+    proforma->Load(proformaId);
+    return proforma->FlowProcessName();
+}
+
 } // namespace
 
 void RegisterProformas()
@@ -189,4 +332,5 @@ void RegisterProformas()
     factory->RegisterClasses(TpdFinProforma::Class(), TdmFinProforma::Class());
     factory->RegisterClasses(TpdFinProformaLine::Class(), TdmFinProformaLine::Class());
     TpdFinAccountSale::SetProformaLinks(&ProformaLinks);
+    TpdFinAccountSale::SetProformaNameLink(&ProformaProcessName);
 }

@@ -38,10 +38,18 @@ class TpdTmcDocDetail : public TPDObject
 public:
     TObjectID BalanceArticleID() const { return m_balanceArticleID; }
     void SetBalanceArticleID(TObjectID value) { SetIDValue(m_balanceArticleID, value); }
-    TpdTmcOborot *Oborot() const { return m_oborot; }
+    // As the inventory line's reference: an empty record, never null, when
+    // the line has no turnover record.
+    TpdTmcOborot *Oborot()
+    {
+        if (!m_oborot)
+            m_oborot = TFWObject::Create<TpdTmcOborot>(this);
+        return m_oborot;
+    }
+    // A stored turnover record of the line.
     TpdTmcOborot *MakeOborot()
     {
-        m_oborot = TFWObject::Create<TpdTmcOborot>(this);
+        Oborot()->SetID(TObjectID::fromInt(601));
         return m_oborot;
     }
 
@@ -182,6 +190,10 @@ TEST_F(TmcProcsTest, FillBalanceArticleGivesEachTurnoverItsLinesArticle)
     auto *line = static_cast<TpdTmcDocDetail *>(doc->ListDetail()->GetItem(0));
     EXPECT_EQ(line->Oborot()->BalanceArticleID(), ledgerLine);
     EXPECT_EQ(line->Oborot()->saves, 1);
+    // A line without a turnover record has nothing to give its article to.
+    auto *bare = static_cast<TpdTmcDocDetail *>(doc->ListDetail()->GetItem(1));
+    EXPECT_EQ(bare->Oborot()->saves, 0);
+    EXPECT_TRUE(bare->Oborot()->BalanceArticleID().isNull());
 }
 
 TEST_F(TmcProcsTest, AnotherDocumentIsRefused)

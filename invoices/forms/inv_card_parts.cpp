@@ -1,0 +1,33 @@
+#include "forms/inv_card_parts.h"
+
+#include "grid/grid_view.h"
+#include "nsi/ref_nsi.h"
+
+QString MainContractFilter(TObjectID orgId)
+{
+    if (orgId.isNull())
+        return QStringLiteral(" 0<>0 ");
+    const QString id = IDToStr(orgId);
+    return QStringLiteral("  (parent_id = 0 or parent_id is null)   and ( org_id =") + id +
+           QStringLiteral(" or  org_kontr_id =") + id + QStringLiteral(")");
+}
+
+void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &, const QString &)> &addColumn,
+                        const QStringList &bands, std::initializer_list<TCardLineColumn> columns)
+{
+    QList<TGridBand> gridBands;
+    for (const QString &band : bands)
+        gridBands << TGridBand{band};
+    grid->SetBands(gridBands);
+    for (const TCardLineColumn &c : columns) {
+        const QString field = QString::fromLatin1(c.field);
+        int index = grid->FindColumn(field);
+        if (index < 0)
+            index = addColumn(QString::fromUtf8(c.caption), field);
+        TGridColumn column = grid->Column(index);
+        column.Caption = QString::fromUtf8(c.caption);
+        column.Band = c.band;
+        column.ReadOnly = c.readOnly;
+        grid->UpdateColumn(index, column);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the cards of invoices and proformas share: the filter of a
+// counterparty's main contracts and the line columns laid out in bands.
+
+#include "fw_types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+
+class TGridView;
+
+// The main contracts of the organisation as either party; none (" 0<>0 ")
+// without an organisation.
+QString MainContractFilter(TObjectID orgId);
+
+struct TCardLineColumn
+{
+    const char *caption;
+    const char *field;
+    int band;
+    bool readOnly;
+};
+
+// The grid's bands and its line columns, each made by addColumn (caption,
+// field; the new column's index) when missing.
+void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &, const QString &)> &addColumn,
+                        const QStringList &bands, std::initializer_list<TCardLineColumn> columns);
