@@ -13,6 +13,7 @@
 // headless as well.
 
 #include "fw_ptr.h"
+#include "fwobject.h"
 #include "fw_types.h"
 
 #include <QHash>
