@@ -5,6 +5,7 @@
 #include "forms/wire_nsi_forms.h"
 #include "operation_forms/wire_operation_forms.h"
 #include "operations/wire_operations_module.h"
+#include "turnover/wire_turnover_module.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -19,10 +20,12 @@ void RegisterEntriesModule()
     RegisterWireForms();
     RegisterWireNsiForms();
     RegisterWireOperationForms();
+    RegisterWireTurnover();
 }
 
 void UnregisterEntriesModule()
 {
+    UnregisterWireTurnover();
     UnregisterWireOperationForms();
     UnregisterWireForms();
     UnregisterWireNsiForms();
