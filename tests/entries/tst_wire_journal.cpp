@@ -366,7 +366,7 @@ TEST_F(WireJournal, ScriptParametersAndDiskMode)
     CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
     PackedMode = false;
     ReportsFolder = reports.path();
-    TCase c{"", 0, {}, "An1ID"};
+    TCase c{"", 0, {}, "An1ID", false, "", {}};
     auto journal = MakeOwned(Journal(c));
     ASSERT_EQ(journal->GetCount(), 1);
     EXPECT_EQ(journal->Item(0)->OborotDebNde(), 10);
