@@ -4,6 +4,7 @@
 #include "entries_schema.h"
 #include "form_registry.h"
 #include "shell_session.h"
+#include "turnover_forms/wire_analyse_forms.h"
 #include "turnover_forms/wire_journal_order_form.h"
 
 namespace {
@@ -18,6 +19,9 @@ struct TReportNode
 const TReportNode ReportNodes[] = {
     {TFormWireRepJournalOrder::Class(), TFormWireRepJournalOrder::GetTreeID(), "Журнал-ордер"},
     {TFormWireRepJournalOrderDat::Class(), TFormWireRepJournalOrderDat::GetTreeID(), "Журнал-ордер по датам"},
+    {TFormRepWireAnalyse::Class(), TFormRepWireAnalyse::GetTreeID(), "Анализ счета"},
+    {TFormRepWireAnalyseDat::Class(), TFormRepWireAnalyseDat::GetTreeID(), "Анализ счета по датам"},
+    {TFormRepWireCard::Class(), TFormRepWireCard::GetTreeID(), "Карточка счета"},
 };
 
 // The report nodes of a new database, in the entries folder.
