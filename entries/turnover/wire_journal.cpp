@@ -3,6 +3,9 @@
 #include "fw_dm.h"
 #include "fw_ptr.h"
 #include "rates/ref_currency.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+#include "sql/sql_query.h"
 #include "wire/wire.h"
 
 #include <QHash>
@@ -161,13 +164,14 @@ struct TKeyLayout
     }
 
     // The key of a side of an entry, without the date.
-    TKey Of(TpdWire *wire, TpdWire::TSide side) const
+    template<class E>
+    TKey Of(const E &entry, TpdWire::TSide side) const
     {
         TKey key;
         if (currency)
-            key << wire->CurrencyId().raw();
+            key << entry.CurrencyId().raw();
         for (int slot : positions)
-            key << wire->Analytic(side, slot).raw();
+            key << entry.Analytic(side, slot).raw();
         return key;
     }
 };
@@ -177,6 +181,68 @@ struct TSums
     double nde = 0;
     double cur = 0;
 };
+
+// One row of "CreateJournalDebet", read straight from the statement: the
+// walk needs only these columns, and a year of entries comes without making
+// an entry object per row.
+struct TEntryRow
+{
+    TDateTime dat;
+    TObjectID account[2];
+    TObjectID currency;
+    TObjectID an[2][TpdWire::Slots];
+    double nde = 0;
+    double cur = 0;
+
+    TObjectID AccountId(TpdWire::TSide side) const { return account[side]; }
+    TObjectID CurrencyId() const { return currency; }
+    TObjectID Analytic(TpdWire::TSide side, int slot) const { return an[side][slot - 1]; }
+};
+
+QList<TEntryRow> ReadEntries(TDMSession *session, const QVariantMap &vars)
+{
+    QVariantList values;
+    QVariantList names;
+    TSQLParams params;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        names << it.key();
+        values << it.value();
+        params.SetValue(it.key(), it.value());
+    }
+    auto query = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdWire::Class(), query.get(), values, names, QStringLiteral("CreateJournalDebet"),
+                     &params);
+    const auto column = [&](const char *name) { return query->ColumnIndex(QString::fromLatin1(name)); };
+    const int dat = column("Dat");
+    const int accounts[2] = {column("DEBET_ID"), column("CREDIT_ID")};
+    const int currency = column("currency_id");
+    const int nde = column("psum_nde");
+    const int cur = column("psum_cur");
+    int an[2][TpdWire::Slots];
+    for (int slot = 1; slot <= TpdWire::Slots; ++slot) {
+        an[0][slot - 1] = query->ColumnIndex(QStringLiteral("ad%1").arg(slot));
+        an[1][slot - 1] = query->ColumnIndex(QStringLiteral("ak%1").arg(slot));
+    }
+    const auto id = [&](int col) {
+        qint64 value = 0;
+        return query->RawInteger(col, value) ? TObjectID::fromInt(value) : TObjectID();
+    };
+    QList<TEntryRow> rows;
+    for (query->First(); !query->Eof(); query->Next()) {
+        TEntryRow row;
+        query->RawDateTime(dat, row.dat);
+        for (int side = 0; side < 2; ++side) {
+            row.account[side] = id(accounts[side]);
+            for (int slot = 0; slot < TpdWire::Slots; ++slot)
+                row.an[side][slot] = id(an[side][slot]);
+        }
+        row.currency = id(currency);
+        row.nde = query->RawValue(nde).toDouble();
+        row.cur = query->RawValue(cur).toDouble();
+        rows << row;
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -204,9 +270,8 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
     list->LoadItems(&TpdWireJournal::Class(), nullptr);
     // The helpers' lists hang on the session, not among the records.
     TDMSession *session = FindSession(list.get());
-    auto entries = MakeOwned(TpdWireList::CreateBySQLFile(
-        session, QStringLiteral("CreateJournalDebet"),
-        JournalParams(accountId, currencyId, analyticId, datBeg, datEnd, owner_, byDat, withoutSpravka)));
+    QList<TEntryRow> walk = ReadEntries(
+        session, JournalParams(accountId, currencyId, analyticId, datBeg, datEnd, owner_, byDat, withoutSpravka));
     const TKeyLayout layout(keyFields, !currencyId.isNull());
     auto opening =
         MakeOwned(TpdWireList::CreateOstList(session, layout.Flags(), owner_, true, currencyId, accountId, datBeg));
@@ -214,7 +279,7 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
     QHash<TKey, TSums> openingByKey;
     for (int i = 0; i < opening->GetCount(); ++i) {
         TpdWire *balance = opening->GetItem(i);
-        TSums &sums = openingByKey[layout.Of(balance, TpdWire::Debit)];
+        TSums &sums = openingByKey[layout.Of(*balance, TpdWire::Debit)];
         sums.nde += balance->PSumNde();
         sums.cur += balance->PsummCurr();
     }
@@ -224,27 +289,24 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
         typeBal = account->TypeBal();
     }
 
-    QList<TpdWire *> walk;
-    walk.reserve(entries->GetCount());
-    for (int i = 0; i < entries->GetCount(); ++i)
-        walk << entries->GetItem(i);
     std::stable_sort(walk.begin(), walk.end(),
-                     [](TpdWire *a, TpdWire *b) { return a->Dat().value() < b->Dat().value(); });
+                     [](const TEntryRow &a, const TEntryRow &b) { return a.dat.value() < b.dat.value(); });
 
     QHash<TKey, TpdWireJournal *> records;
     // Per date: the latest record of each analytic combination so far.
     QHash<TKey, TpdWireJournal *> latest;
     qint64 counter = 0;
-    for (TpdWire *wire : walk) {
-        const bool selfEntry = wire->dtID() == accountId && wire->ktID() == accountId;
+    for (const TEntryRow &entry : walk) {
+        const TEntryRow *wire = &entry;
+        const bool selfEntry = wire->account[0] == accountId && wire->account[1] == accountId;
         for (TpdWire::TSide side : {TpdWire::Debit, TpdWire::Credit}) {
             if (wire->AccountId(side) != accountId ||
-                (side == TpdWire::Credit && !selfEntry && wire->dtID() == accountId)) {
+                (side == TpdWire::Credit && !selfEntry && wire->account[0] == accountId)) {
                 continue;
             }
-            const TKey plain = layout.Of(wire, side);
+            const TKey plain = layout.Of(entry, side);
             TKey key = plain;
-            TDateTime date = wire->Dat();
+            TDateTime date = wire->dat;
             if (byDat) {
                 if (date.value() < datBeg.value())
                     date = datBeg;
@@ -269,18 +331,18 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
                 record->SetCurrencyId(currencyId);
             }
             const bool debit = side == TpdWire::Debit;
-            record->AddSum(debit ? TpdWireJournal::DebNde : TpdWireJournal::KrtNde, wire->PSumNde());
-            record->AddSum(debit ? TpdWireJournal::DebCur : TpdWireJournal::KrtCur, wire->PsummCurr());
+            record->AddSum(debit ? TpdWireJournal::DebNde : TpdWireJournal::KrtNde, wire->nde);
+            record->AddSum(debit ? TpdWireJournal::DebCur : TpdWireJournal::KrtCur, wire->cur);
             // The amounts go to the correspondent's own line, made for an
             // entry with either amount.
             TpdWireJournalLineList *lines = debit ? record->DebetLines() : record->CreditLines();
             const TObjectID correspondent = wire->AccountId(debit ? TpdWire::Credit : TpdWire::Debit);
             TpdWireJournalLine *line = lines->Find(correspondent);
-            if (!line && (wire->PSumNde() != 0 || wire->PsummCurr() != 0))
+            if (!line && (wire->nde != 0 || wire->cur != 0))
                 line = lines->Add(correspondent);
             if (line) {
-                line->SetPSumNde(line->PSumNde() + wire->PSumNde());
-                line->SetPSumCur(line->PSumCur() + wire->PsummCurr());
+                line->SetPSumNde(line->PSumNde() + wire->nde);
+                line->SetPSumCur(line->PSumCur() + wire->cur);
             }
             for (int slot = 1; slot <= TpdWireJournal::Slots; ++slot)
                 record->SetAnID(slot, wire->Analytic(side, slot));

@@ -11,6 +11,7 @@
 #include "reference_pickers.h"
 #include "reports/fin_rep_mcosv_form.h"
 #include "shell_session.h"
+#include "sql/sql_query.h"
 #include "turnover/wire_journal.h"
 
 #include <QCheckBox>
@@ -217,10 +218,12 @@ TFormWireRepJournalOrder::TFormWireRepJournalOrder(QWidget *owner) : TFormBaseRe
     connect(m_up, &QToolButton::clicked, this, [this] { MoveGroupingItem(true); });
     connect(m_down, &QToolButton::clicked, this, [this] { MoveGroupingItem(false); });
 
-    Dataset()->OnCalcValue = [](TPDObject *item, const TField *field) {
+    Dataset()->OnCalcValue = [this](TPDObject *item, const TField *field) {
         return CorrespondentValue(dynamic_cast<TpdWireJournal *>(item), field->FieldName());
     };
     CreateGridLayout();
+    if (QAction *refresh = Action(QStringLiteral("ActRefresh")))
+        connect(refresh, &QAction::triggered, this, [this] { EqualizeLineWidths(); });
 }
 
 TFormWireRepJournalOrder::~TFormWireRepJournalOrder() = default;
@@ -514,22 +517,20 @@ void TFormWireRepJournalOrder::ApplyCurrencyLayout()
     }
 }
 
-QVariant TFormWireRepJournalOrder::CorrespondentValue(TpdWireJournal *row, const QString &fieldName)
+QVariant TFormWireRepJournalOrder::CorrespondentValue(TpdWireJournal *row, const QString &fieldName) const
 {
     const bool debit = fieldName.startsWith(QStringLiteral("LNDT"));
     if (!row || (!debit && !fieldName.startsWith(QStringLiteral("LNKT"))))
         return QVariant();
-    const QString code = fieldName.mid(7);
-    TpdWireJournalLineList *lines = debit ? row->DebetLines() : row->CreditLines();
-    for (int i = 0; i < lines->GetCount(); ++i) {
-        TpdWireJournalLine *line = lines->Item(i);
-        if (line->BalanceArticleID().isNull() || line->BalanceArticle()->Kod() != code)
-            continue;
-        const double value = IsCurrencyName(fieldName) ? line->PSumCur() : line->PSumNde();
-        // A zero shows as an empty cell.
-        return value == 0 ? QVariant() : QVariant(value);
-    }
-    return QVariant();
+    const auto account = m_codeIds.constFind(fieldName.mid(7));
+    if (account == m_codeIds.constEnd())
+        return QVariant();
+    TpdWireJournalLine *line = (debit ? row->DebetLines() : row->CreditLines())->Find(*account);
+    if (!line)
+        return QVariant();
+    const double value = IsCurrencyName(fieldName) ? line->PSumCur() : line->PSumNde();
+    // A zero shows as an empty cell.
+    return value == 0 ? QVariant() : QVariant(value);
 }
 
 void TFormWireRepJournalOrder::BuildReportList()
@@ -538,10 +539,12 @@ void TFormWireRepJournalOrder::BuildReportList()
     TPDListDataset *dataset = Dataset();
     dataset->Close();
     // 1. The correspondent columns and fields of the previous run.
-    for (int i = grid->ColumnCount() - 1; i > 0; --i) {
+    QList<int> previous;
+    for (int i = 1; i < grid->ColumnCount(); ++i) {
         if (IsLineColumn(grid->Column(i)))
-            grid->RemoveColumn(i);
+            previous << i;
     }
+    grid->RemoveColumns(previous);
     m_lineFields.clear();
     // 2, 3. Currency columns, bands by the ticks, the analytic columns of the ticked books.
     ApplyCurrencyLayout();
@@ -566,6 +569,19 @@ void TFormWireRepJournalOrder::BuildReportList()
     grid->SetBand(bnDtLines, {QStringLiteral("В Дт. счета ") + kod + QStringLiteral(" c кредита счетов"),
                               grid->Band(bnDtLines).Visible});
     // 7. The correspondent codes of each side, sorted.
+    m_codes.clear();
+    m_codeIds.clear();
+    {
+        auto query = GetSession()->CreateQuery();
+        GetSession()->ExecuteSQL(query.get(), QStringLiteral("select balance_article_id, kod from fin_balance_article"),
+                                 nullptr, nullptr);
+        for (query->First(); !query->Eof(); query->Next()) {
+            const TObjectID id = StrToID(query->RawValue(0).toString());
+            const QString code = query->RawValue(1).toString();
+            m_codes.insert(id, code);
+            m_codeIds.insert(code, id);
+        }
+    }
     std::set<QString> debitCodes;
     std::set<QString> creditCodes;
     auto *rows = static_cast<TpdWireJournalList *>(ReportList.get());
@@ -575,8 +591,8 @@ void TFormWireRepJournalOrder::BuildReportList()
              {std::pair{row->DebetLines(), &debitCodes}, std::pair{row->CreditLines(), &creditCodes}}) {
             for (int j = 0; j < lines->GetCount(); ++j) {
                 TpdWireJournalLine *line = lines->Item(j);
-                if (!line->BalanceArticleID().isNull())
-                    codes->insert(line->BalanceArticle()->Kod());
+                if (m_codes.contains(line->BalanceArticleID()))
+                    codes->insert(m_codes.value(line->BalanceArticleID()));
             }
         }
     }
@@ -594,7 +610,8 @@ void TFormWireRepJournalOrder::BuildReportList()
         if (type == TFieldType::Float)
             field->SetDisplayFormat(SumFormat);
     }
-    // 8. Two columns per correspondent code.
+    // 8. Two columns per correspondent code, laid out at once.
+    QList<TGridColumn> added;
     const auto addPair = [&](const QString &prefix, const QString &code, int band) {
         for (const QString &kind : {QStringLiteral("NDE"), QStringLiteral("CUR")}) {
             const QString name = prefix + kind + code;
@@ -613,13 +630,14 @@ void TFormWireRepJournalOrder::BuildReportList()
             column.Format = SumFormat;
             column.FooterSummary = TGridSummaryKind::Sum;
             column.FooterFormat = SumFormat;
-            grid->AddColumn(column);
+            added << column;
         }
     };
     for (const QString &code : debitCodes)
         addPair(QStringLiteral("LNDT"), code, bnDtLines);
     for (const QString &code : creditCodes)
         addPair(QStringLiteral("LNKT"), code, bnKtLines);
+    grid->AddColumns(added);
     // 9. The title's first line.
     QStringList title = TitleText.split(QLatin1Char('\n'));
     const QString first = QStringLiteral("Журнал-ордер по счету ") + kod + QStringLiteral(" за период c ") +
@@ -636,6 +654,11 @@ void TFormWireRepJournalOrder::BuildReportList()
 void TFormWireRepJournalOrder::RefreshAndFit()
 {
     ActRefreshExecute();
+    EqualizeLineWidths();
+}
+
+void TFormWireRepJournalOrder::EqualizeLineWidths()
+{
     TGridView *grid = Grid();
     int widest = 0;
     for (int i = 0; i < grid->ColumnCount(); ++i) {

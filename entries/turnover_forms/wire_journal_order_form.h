@@ -7,6 +7,8 @@
 
 #include "report/flow_report_forms.h"
 
+#include <QHash>
+
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
@@ -51,8 +53,10 @@ public:
     void BuildReportList() override;
     // "PDR", "JournalNumb", "WorkMonth", "WorkYear".
     bool GetTemplateVariable(const QString &name, QVariant &value) override;
-    // After the refresh every correspondent column takes the widest one's width.
+    // The refresh, after which every correspondent column takes the widest
+    // one's width ("Обновить" does the same).
     void RefreshAndFit();
+    void EqualizeLineWidths();
 
     // --- settings ---
     void SetPeriod(TDateTime begin, TDateTime end);
@@ -72,7 +76,7 @@ public:
     // "CurrencyId", "Dat", then "An<n>ID" of each ticked grouping item in list order.
     QString GroupingKey() const;
     // The value of a correspondent field ("LNDTNDE62", "LNKTCUR90") of a row.
-    static QVariant CorrespondentValue(TpdWireJournal *row, const QString &fieldName);
+    QVariant CorrespondentValue(TpdWireJournal *row, const QString &fieldName) const;
     // Whether currency columns show: a chosen currency other than the national one.
     bool ShowsCurrency() const;
 
@@ -121,6 +125,9 @@ private:
     TObjectID m_valueId;
     // The correspondent fields of the last build.
     QStringList m_lineFields;
+    // The accounts' codes by identifier and back, read once per build.
+    QHash<TObjectID, QString> m_codes;
+    QHash<QString, TObjectID> m_codeIds;
 };
 
 class TFormWireRepJournalOrderDat : public TFormWireRepJournalOrder

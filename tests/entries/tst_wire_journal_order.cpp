@@ -246,6 +246,12 @@ TEST_F(WireJournalOrder, BuildAddsCorrespondentColumns)
     EXPECT_DOUBLE_EQ(data->FieldByName(QStringLiteral("SaldoEndDebNde"))->AsFloat(), 270);
     EXPECT_EQ(data->FieldByName(QStringLiteral("An1.Name"))->AsString(), QStringLiteral("Альфа"));
 
+    // The refresh gives every correspondent column the widest one's width.
+    grid->SetColumnWidth(column, 120);
+    form->EqualizeLineWidths();
+    for (const QString &name : {QStringLiteral("DBGridLNDTNDE62"), QStringLiteral("DBGridLNKTCUR62")})
+        EXPECT_EQ(grid->ColumnWidth(grid->FindColumn(name)), 120) << name.toStdString();
+
     // A foreign currency shows the currency columns in the second row.
     form->ApplyCurrencyKod(QStringLiteral("EUX"));
     form->RefreshData();
