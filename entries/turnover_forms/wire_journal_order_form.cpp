@@ -502,6 +502,9 @@ void TFormWireRepJournalOrder::ApplyCurrencyLayout()
         TGridColumn column = grid->Column(i);
         if (!IsCurrencyName(column.EffectiveName()) || column.FieldName == QStringLiteral("Currency.Kod"))
             continue;
+        // Each update lays the grid out: only the columns that change.
+        if (column.Visible == currency && column.RowIndex == (currency ? 1 : 0))
+            continue;
         column.Visible = currency;
         column.RowIndex = currency ? 1 : 0;
         grid->UpdateColumn(i, column);
@@ -626,7 +629,9 @@ void TFormWireRepJournalOrder::BuildReportList()
             column.Caption = code + (kind == QStringLiteral("NDE") ? QStringLiteral(" НДЕ") : QStringLiteral(" вал"));
             column.Band = band;
             column.Width = 70;
-            column.RowIndex = IsCurrencyName(name) ? 1 : 0;
+            // Laid out as the currency layout has them.
+            column.RowIndex = IsCurrencyName(name) && ShowsCurrency() ? 1 : 0;
+            column.Visible = !IsCurrencyName(name) || ShowsCurrency();
             column.Format = SumFormat;
             column.FooterSummary = TGridSummaryKind::Sum;
             column.FooterFormat = SumFormat;
