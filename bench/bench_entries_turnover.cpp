@@ -15,6 +15,7 @@
 #include "script/shared_data.h"
 #include "sql/sd_session.h"
 #include "turnover/wire_journal.h"
+#include "wire/wire.h"
 #include "turnover_forms/wire_journal_order_form.h"
 
 #include <QApplication>
@@ -74,6 +75,13 @@ int main(int argc, char **argv)
     const TDateTime begin = TDateTime::fromDate(QDate(2025, 1, 1));
     const TDateTime end = TDateTime::fromDate(QDate(2025, 12, 31));
 
+    // The opening balances alone, for the reading of the figures below.
+    const double opening = BenchBestSeconds(3, [&] {
+        TFWPtr<TpdWireList> list(TpdWireList::CreateOstList(session.get(), QStringLiteral("1;1"), QString(), true,
+                                                            TObjectID(), TObjectID::fromInt(1), begin));
+        session->Commit();
+    });
+    report.Note(QStringLiteral("opening balances of the journal (CreateOstList)"), opening);
     for (bool byDat : {false, true}) {
         qint64 rawRows = 0;
         // The raw way does the same two aggregations: the opening balances

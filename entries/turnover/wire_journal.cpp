@@ -12,6 +12,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 // --- lines ---
 
@@ -130,7 +132,15 @@ double Number(TObjectID id)
     return id.toDouble();
 }
 
-using TKey = QList<qint64>;
+// The currency, the analytic values in key order and the day; unused places
+// stay 0. A fixed array keeps the walk free of allocations per entry.
+using TKey = std::array<qint64, 2 + TpdWire::Slots>;
+constexpr int DayPlace = 1 + TpdWire::Slots;
+
+struct TKeyHash
+{
+    size_t operator()(const TKey &key) const { return qHashRange(key.begin(), key.end()); }
+};
 
 // What breaks the journal down: the analytic positions in key order and
 // whether the currency and the date take part.
@@ -167,11 +177,12 @@ struct TKeyLayout
     template<class E>
     TKey Of(const E &entry, TpdWire::TSide side) const
     {
-        TKey key;
+        TKey key{};
         if (currency)
-            key << entry.CurrencyId().raw();
+            key[0] = entry.CurrencyId().raw();
+        int place = 1;
         for (int slot : positions)
-            key << entry.Analytic(side, slot).raw();
+            key[place++] = entry.Analytic(side, slot).raw();
         return key;
     }
 };
@@ -276,7 +287,7 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
     auto opening =
         MakeOwned(TpdWireList::CreateOstList(session, layout.Flags(), owner_, true, currencyId, accountId, datBeg));
     // Balances without currency in the key add up over the currencies.
-    QHash<TKey, TSums> openingByKey;
+    std::unordered_map<TKey, TSums, TKeyHash> openingByKey;
     for (int i = 0; i < opening->GetCount(); ++i) {
         TpdWire *balance = opening->GetItem(i);
         TSums &sums = openingByKey[layout.Of(*balance, TpdWire::Debit)];
@@ -292,9 +303,9 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
     std::stable_sort(walk.begin(), walk.end(),
                      [](const TEntryRow &a, const TEntryRow &b) { return a.dat.value() < b.dat.value(); });
 
-    QHash<TKey, TpdWireJournal *> records;
+    std::unordered_map<TKey, TpdWireJournal *, TKeyHash> records;
     // Per date: the latest record of each analytic combination so far.
-    QHash<TKey, TpdWireJournal *> latest;
+    std::unordered_map<TKey, TpdWireJournal *, TKeyHash> latest;
     qint64 counter = 0;
     for (const TEntryRow &entry : walk) {
         const TEntryRow *wire = &entry;
@@ -310,7 +321,7 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
             if (byDat) {
                 if (date.value() < datBeg.value())
                     date = datBeg;
-                key << qint64(date.value());
+                key[DayPlace] = qint64(date.value());
             }
             TpdWireJournal *&record = records[key];
             if (!record) {
@@ -318,13 +329,15 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
                 record->SetID(TObjectID::fromInt(counter));
                 record->SetBalanceArticleID(accountId);
                 record->AssumeTypeBal(typeBal);
-                TSums start = openingByKey.value(plain);
+                const auto opened = openingByKey.find(plain);
+                TSums start = opened == openingByKey.end() ? TSums() : opened->second;
                 if (byDat) {
-                    if (TpdWireJournal *earlier = latest.value(plain)) {
+                    const auto found = latest.find(plain);
+                    if (TpdWireJournal *earlier = found == latest.end() ? nullptr : found->second) {
                         start.nde = earlier->SaldoEndDebNde() - earlier->SaldoEndKrtNde();
                         start.cur = earlier->SaldoEndDebCur() - earlier->SaldoEndKrtCur();
                     }
-                    latest.insert(plain, record);
+                    latest[plain] = record;
                 }
                 record->PlaceSaldoBeg(start.nde, start.cur);
                 record->SetDat(date);

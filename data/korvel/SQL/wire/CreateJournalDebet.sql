@@ -4,7 +4,8 @@
 // the earliest date of the group). The journal walk only adds the amounts of
 // equal keys and correspondents, so these rows give the same journal as the
 // single entries. An entry from the account to itself comes once, with both
-// sides the account; the walk takes it as debit and as credit.
+// sides the account; the walk takes it as debit and as credit. The rows come
+// unordered: the walk orders them by date itself.
 // aCurrencyId 0 takes every currency, else only that one; aAnalitic 0 takes
 // every entry, else those holding that value at one of the account's
 // analytic positions of the side; a non-empty aOwner keeps the entries of
@@ -48,5 +49,4 @@ Result := 'select cast(null as numeric(18,0)) as wire_id, cast(null as numeric(1
   ' e.ad1, e.ad2, e.ad3, e.ad4, e.ad5, e.ak1, e.ak2, e.ak3, e.ak4, e.ak5,' +
   ' cast(null as numeric(18,0)) as doc_in_id, cast(null as numeric(18,0)) as doc_line_in_id,' +
   ' cast(null as numeric(18,0)) as wire_period_id, cast(null as numeric(18,0)) as flow_process_in_id' +
-  ' from (' + Side('DEBET_ID', 'ad', '') + ' union all ' + Side('CREDIT_ID', 'ak', 'DEBET_ID') + ') e' +
-  ' order by e.Dat';
+  ' from (' + Side('DEBET_ID', 'ad', '') + ' union all ' + Side('CREDIT_ID', 'ak', 'DEBET_ID') + ') e';
