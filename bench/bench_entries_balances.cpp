@@ -10,19 +10,13 @@
 //   bench_entries_balances [entries]     (default: 1000000)
 
 #include "bench_common.h"
+#include "bench_entries_data.h"
 
 #include "db/db_connection.h"
 #include "db/db_query.h"
-#include "db/db_schema.h"
-#include "entries_module.h"
-#include "finance_module.h"
-#include "flow_module.h"
 #include "fw_ptr.h"
 #include "fw_services.h"
-#include "reference_module.h"
-#include "script/korvel_bin.h"
 #include "script/shared_data.h"
-#include "shell_module.h"
 #include "sql/sd_session.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
@@ -33,43 +27,12 @@
 
 namespace {
 
-constexpr int Accounts = 300;
-
 void Check(bool condition, const char *what)
 {
     if (!condition) {
         std::fprintf(stderr, "bench_entries_balances: %s\n", what);
         std::exit(2);
     }
-}
-
-void Execute(const TDBConnectParams &params, const QString &sql)
-{
-    TDBConnection connection;
-    connection.Open(params);
-    BenchExecute(connection, sql);
-}
-
-// Accounts, one dictionary with its values, and the entries written by the
-// database itself.
-void Seed(const TDBConnectParams &params, int entries)
-{
-    Execute(params, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN "
-                                   "INSERT INTO fin_balance_article (balance_article_id, kod, name, type_bal) "
-                                   "VALUES (:i, :i, 'Счет ' || :i, 0); i = i + 1; END END")
-                        .arg(Accounts));
-    Execute(params, QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 9) DO BEGIN "
-                                   "INSERT INTO wire_nsi (wire_nsi_id, parent_id, name) VALUES "
-                                   "(:i, IIF(:i = 1, NULL, 1), 'Значение ' || :i); i = i + 1; END END"));
-    Execute(params, QStringLiteral(
-                        "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
-                        "INSERT INTO wire (wire_id, Dat, DEBET_ID, CREDIT_ID, currency_id, Kurs, psum_cur, "
-                        "psum_nde, ad1, ak1) VALUES (:i + 100000001, DATEADD(MOD(:i, 365) DAY TO DATE '2025-01-01'), "
-                        "MOD(:i, %2) + 1, MOD(:i, 17) + 1, IIF(MOD(:i, 3) = 0, -933, IIF(MOD(:i, 3) = 1, "
-                        "-840, -978)), 1, MOD(:i, 97) + 1, (MOD(:i, 97) + 1) * 3, MOD(:i, 4) + 2, "
-                        "MOD(:i, 5) + 2); i = i + 1; END END")
-                        .arg(entries)
-                        .arg(Accounts));
 }
 
 // The aggregation of CreateOstList for account 1, broken down by the first
@@ -133,21 +96,9 @@ int main(int argc, char **argv)
     const int entries = argc > 1 ? std::max(10000, QString::fromLocal8Bit(argv[1]).toInt()) : 1000000;
     TBenchReport report(QStringLiteral("entry balances of %1 entries").arg(entries));
 
-    // The named queries come from the packed data beside the program.
-    KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/korvel.bin"));
-    PackedMode = true;
-    RegisterShellModule();
-    RegisterReferenceModule();
-    RegisterFlowModule();
-    RegisterFinanceModule();
-    RegisterEntriesModule();
+    StartEntriesModules();
     TBenchDatabase db(QStringLiteral("bench_entries.fdb"), false);
-    {
-        TDBConnection connection;
-        connection.Open(db.Params());
-        ApplySchema(connection);
-    }
-    Seed(db.Params(), entries);
+    CreateEntriesDatabase(db, entries);
     Execute(db.Params(), QStringLiteral("INSERT INTO wire_period (wire_period_id, dat_beg, dat_end) VALUES "
                                         "(1, '2025-01-01', '2025-06-30')"));
     Execute(db.Params(), QStringLiteral("INSERT INTO wire_period (wire_period_id, dat_beg, dat_end) VALUES "

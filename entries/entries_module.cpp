@@ -7,6 +7,7 @@
 #include "operation_forms/wire_operation_forms.h"
 #include "operations/wire_operations_module.h"
 #include "posting/wire_posting_module.h"
+#include "turnover/wire_turnover_module.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -23,12 +24,14 @@ void RegisterEntriesModule()
     RegisterWireOperationForms();
     RegisterWireKursRazn();
     RegisterWirePosting();
+    RegisterWireTurnover();
 }
 
 void UnregisterEntriesModule()
 {
     UnregisterWirePosting();
     UnregisterWireKursRazn();
+    UnregisterWireTurnover();
     UnregisterWireOperationForms();
     UnregisterWireForms();
     UnregisterWireNsiForms();

@@ -677,10 +677,31 @@ void TGridView::UpdateColumn(int column, const TGridColumn &value)
     ApplyColumns();
 }
 
+void TGridView::AddColumns(const QList<TGridColumn> &columns)
+{
+    for (const TGridColumn &column : columns)
+        m_model->AddColumn(column);
+    ApplyColumns();
+}
+
+void TGridView::RemoveColumns(QList<int> columns)
+{
+    std::sort(columns.begin(), columns.end(), std::greater<int>());
+    for (int column : std::as_const(columns))
+        DropColumn(column);
+    ApplyColumns();
+}
+
 void TGridView::RemoveColumn(int column)
 {
+    if (DropColumn(column))
+        ApplyColumns();
+}
+
+bool TGridView::DropColumn(int column)
+{
     if (column <= 0 || column >= ColumnCount())
-        return; // the row number stays
+        return false; // the row number stays
     QHash<int, int> widths;
     for (auto it = m_widths.cbegin(); it != m_widths.cend(); ++it) {
         if (it.key() != column)
@@ -694,7 +715,7 @@ void TGridView::RemoveColumn(int column)
     }
     m_readOnlyLook = looks;
     m_model->RemoveColumn(column);
-    ApplyColumns();
+    return true;
 }
 
 void TGridView::ClearColumns()

@@ -137,6 +137,10 @@ public:
     int AddColumn(const TGridColumn &column);
     void UpdateColumn(int column, const TGridColumn &value);
     void RemoveColumn(int column);
+    // Several columns added or removed with the grid laid out once, where
+    // AddColumn and RemoveColumn lay it out for each (the row number stays).
+    void AddColumns(const QList<TGridColumn> &columns);
+    void RemoveColumns(QList<int> columns);
     // Removes all columns but the row number.
     void ClearColumns();
     // One column per column of the source (dataset fields: kinds by type).
@@ -306,6 +310,8 @@ private:
     void FitFirstRows();
     void SetupTable(TGridTable *table);
     void ApplyColumns();
+    // RemoveColumn without the layout; false for the row number or no column.
+    bool DropColumn(int column);
     void ArrangeColumns();
     void UpdatePanes();
     void UpdateRowHeight();

@@ -1170,7 +1170,9 @@ void TPrintEngine::Compile(TExpression *only)
         for (const QString &name : std::as_const(expression->hostNames))
             script.AddVariable(name, QStringLiteral("Variant"), QVariant());
         expression->directSet = nullptr;
-        static const QRegularExpression fieldPath(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*)\\s*$"));
+        // The field may be a path into a row's objects ("FDataset.An1.Name").
+        static const QRegularExpression fieldPath(
+            QStringLiteral("^\\s*([A-Za-z_]\\w*)\\.([A-Za-z_]\\w*(?:\\.[A-Za-z_]\\w*)*)\\s*$"));
         const QRegularExpressionMatch path = fieldPath.match(expression->text);
         if (TDataSet *ds = path.hasMatch() ? m_datasets.value(path.captured(1).toUpper()) : nullptr) {
             const TField *field = ds->FindField(path.captured(2));

@@ -221,7 +221,7 @@ QVariant TPDListDataset::InternalGetValue(int row, const TField *field) const
     TFWObject *holder = nullptr;
     const QMetaProperty property = PropertyAt(ObjectAt(row), field->FieldName(), holder);
     if (!property.isValid())
-        return QVariant();
+        return OnCalcValue ? OnCalcValue(ObjectAt(row), field) : QVariant();
     switch (field->DataType()) {
     case TFieldType::String: {
         QString text = Variant::ToString(property.readOnGadget(holder));

@@ -2,6 +2,8 @@
 
 #include "fw_dataset.h"
 
+#include <functional>
+
 class TPDList;
 class TPDObject;
 class TFWObject;
@@ -60,6 +62,10 @@ public:
     // The field type a published property is shown as; Unknown for a
     // property that gets no field (objects, pointers, other types).
     static TFieldType FieldTypeOf(const QMetaProperty &property);
+
+    // The value of a declared field no property answers (a calculated one)
+    // for the item of a row; such fields read null without it.
+    std::function<QVariant(TPDObject *item, const TField *field)> OnCalcValue;
 
 protected:
     void InternalOpen() override;
