@@ -1,5 +1,6 @@
 #include "support_module.h"
 
+#include "desk/dlk_desk.h"
 #include "forms/crm_book_forms.h"
 #include "forms/crm_job_forms.h"
 #include "forms/crm_new_task.h"
@@ -15,6 +16,7 @@ void RegisterSupportModule()
     registered = true;
     RegisterSupportSchema();
     RegisterCrmJobs();
+    RegisterDlkDesk();
     RegisterCrmBookForms();
     RegisterCrmJobForms();
     RegisterFindNewTask();
