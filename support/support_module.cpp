@@ -1,6 +1,8 @@
 #include "support_module.h"
 
 #include "desk/dlk_desk.h"
+#include "desk_forms/dlk_book_forms.h"
+#include "desk_forms/dlk_demand_forms.h"
 #include "forms/crm_book_forms.h"
 #include "forms/crm_job_forms.h"
 #include "forms/crm_new_task.h"
@@ -17,6 +19,8 @@ void RegisterSupportModule()
     RegisterSupportSchema();
     RegisterCrmJobs();
     RegisterDlkDesk();
+    RegisterDlkBookForms();
+    RegisterDlkDemandForms();
     RegisterCrmBookForms();
     RegisterCrmJobForms();
     RegisterFindNewTask();

@@ -37,6 +37,11 @@ QString JoinBySpaces(std::initializer_list<QString> parts)
 
 // --- the books ---
 
+QString DlkPasswordMask(const QString &password)
+{
+    return password.isEmpty() ? QString() : QStringLiteral("********");
+}
+
 QString TpdDlkClientPdr::Info() const
 {
     return JoinBySpaces({m_name, m_adres, m_tel, m_paramsNet});
@@ -82,6 +87,14 @@ TPickObject *TpdDlkTypeObject::TypeDlkObject()
     if (!m_typeObject)
         m_typeObject = TPickObject::CreateWithNames(this, FlowEntryKindNames());
     return m_typeObject;
+}
+
+void TpdDlkTypeObject::SetTypeDlkObjectIndex(int value)
+{
+    if (TypeDlkObject()->ValueIndex() == value)
+        return;
+    TypeDlkObject()->SetValueIndex(value);
+    SetModified(true);
 }
 
 bool TpdDlkTypeObject::LoadByKeyValue(const QVariant &value)

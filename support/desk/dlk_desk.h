@@ -29,6 +29,10 @@ inline constexpr char DlkPriorityKind[] = "DLK_PRIORITY";
 inline constexpr char DlkPartitionsKind[] = "DLK_PARTITIONS";
 inline constexpr char DlkTypeWorkKind[] = "DLK_TYPE_WORK";
 
+// What the lists show of a password until its reader asks to see it: a
+// mask of fixed length, so that not even the length is shown.
+QString DlkPasswordMask(const QString &password);
+
 // A department or office of a client organisation.
 class TpdDlkClientPdr : public TpdBaseNsi
 {
@@ -96,6 +100,8 @@ class TpdDlkClientEmployes : public TpdBaseNsi
     Q_PROPERTY(QString UserPassC READ UserPassC WRITE SetUserPassC)
     Q_PROPERTY(QString UserLoginWeb READ UserLoginWeb WRITE SetUserLoginWeb)
     Q_PROPERTY(QString UserPassWeb READ UserPassWeb WRITE SetUserPassWeb)
+    Q_PROPERTY(QString UserPassCMask READ UserPassCMask)
+    Q_PROPERTY(QString UserPassWebMask READ UserPassWebMask)
     Q_PROPERTY(int PrAdmin READ PrAdmin WRITE SetPrAdmin)
     Q_PROPERTY(TObjectID TaskID READ TaskID WRITE SetTaskID)
     Q_PROPERTY(TpdTask *Task READ Task)
@@ -127,6 +133,8 @@ public:
     void SetUserLoginWeb(const QString &value) { SetStringValue(m_loginWeb, value); }
     QString UserPassWeb() const { return m_passWeb; }
     void SetUserPassWeb(const QString &value) { SetStringValue(m_passWeb, value); }
+    QString UserPassCMask() const { return DlkPasswordMask(m_passC); }
+    QString UserPassWebMask() const { return DlkPasswordMask(m_passWeb); }
     // 1 for the client's administrator.
     int PrAdmin() const { return m_prAdmin; }
     void SetPrAdmin(int value) { SetIntegerValue(m_prAdmin, value); }
@@ -175,6 +183,7 @@ class TpdDlkClientEmployesTasks : public TpdBaseNsi
     Q_PROPERTY(TpdDlkClientPdr *DlkClientPdr READ DlkClientPdr)
     Q_PROPERTY(QString UserLogin READ UserLogin WRITE SetUserLogin)
     Q_PROPERTY(QString UserPass READ UserPass WRITE SetUserPass)
+    Q_PROPERTY(QString UserPassMask READ UserPassMask)
     Q_PROPERTY(QString Info READ Info WRITE SetInfo)
     Q_PROPERTY(QString UserBase READ UserBase WRITE SetUserBase)
 
@@ -202,6 +211,7 @@ public:
     void SetUserLogin(const QString &value) { SetStringValue(m_login, value); }
     QString UserPass() const { return m_pass; }
     void SetUserPass(const QString &value) { SetStringValue(m_pass, value); }
+    QString UserPassMask() const { return DlkPasswordMask(m_pass); }
     QString Info() const { return m_info; }
     void SetInfo(const QString &value) { SetStringValue(m_info, value); }
     QString UserBase() const { return m_base; }
@@ -240,6 +250,7 @@ class TpdDlkTypeObject : public TpdBaseNsi
     Q_PROPERTY(QString Info READ Info WRITE SetInfo)
     Q_PROPERTY(double ManHours READ ManHours WRITE SetManHours)
     Q_PROPERTY(TPickObject *TypeDlkObject READ TypeDlkObject)
+    Q_PROPERTY(int TypeDlkObjectIndex READ TypeDlkObjectIndex WRITE SetTypeDlkObjectIndex)
 
 public:
     static QString GetClassCaption() { return QStringLiteral("Тип объектов"); }
@@ -254,6 +265,9 @@ public:
     void SetManHours(double value) { SetFloatValue(m_manHours, value); }
     // The kinds of a process's procedure entries.
     TPickObject *TypeDlkObject();
+    // The kind's index, as the list's drop-down edits it.
+    int TypeDlkObjectIndex() { return TypeDlkObject()->ValueIndex(); }
+    void SetTypeDlkObjectIndex(int value);
     QString GetDisplayText() const override { return m_name; }
 
     QVariant GetKeyValue() const override { return m_name; }
@@ -313,6 +327,7 @@ class TpdDlkDemandDoc : public TpdFlowDocDatNum
     Q_PROPERTY(QString LoginInfo READ LoginInfo)
     Q_PROPERTY(QString LoginInfo1 READ LoginInfo1)
     Q_PROPERTY(QString LoginInfo2 READ LoginInfo2)
+    Q_PROPERTY(QString LoginInfo2Mask READ LoginInfo2Mask)
 
 public:
     static QString GetClassCaption() { return QStringLiteral("Заявка"); }
@@ -392,6 +407,7 @@ public:
     QString LoginInfo() { return LoginPart(0); }
     QString LoginInfo1() { return LoginPart(1); }
     QString LoginInfo2() { return LoginPart(2); }
+    QString LoginInfo2Mask() { return DlkPasswordMask(LoginInfo2()); }
 
     // The actual hours as the sum of the lines' (never below 0).
     void RecalcManHoursFact();
