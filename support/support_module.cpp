@@ -3,6 +3,7 @@
 #include "desk/dlk_desk.h"
 #include "desk_forms/dlk_book_forms.h"
 #include "desk_forms/dlk_demand_forms.h"
+#include "desk_forms/dlk_demand_print.h"
 #include "forms/crm_book_forms.h"
 #include "forms/crm_job_forms.h"
 #include "forms/crm_new_task.h"
@@ -21,6 +22,7 @@ void RegisterSupportModule()
     RegisterDlkDesk();
     RegisterDlkBookForms();
     RegisterDlkDemandForms();
+    RegisterDlkDemandPrint();
     RegisterCrmBookForms();
     RegisterCrmJobForms();
     RegisterFindNewTask();

@@ -354,8 +354,24 @@ void TFormDlkDemandDocDlg::BuildLineColumns()
 
 namespace {
 
-// The journal's node, its process with its own numbering, and the constant
-// naming the process imported demands take.
+// A record state of the demands: a new one, one in work, a closed one.
+QString DemandStateSQL(qint64 id, const char *name, const char *code, int typeCondition, int isAuto)
+{
+    return QStringLiteral("INSERT INTO flow_condition (flow_condition_id, tree_num, name, code, type_condition, "
+                          "type_object, is_auto, is_blocked, is_can_del, is_can_open, is_tree_admin, owner, "
+                          "changetime) VALUES (%1, %2, '%3', '%4', %5, 0, %6, 0, 0, 1, 0, 'ADMINISTRATOR', "
+                          "CURRENT_TIMESTAMP);\n")
+        .arg(id)
+        .arg(DlkDemandDocNum)
+        .arg(QString::fromUtf8(name), QString::fromLatin1(code))
+        .arg(typeCondition)
+        .arg(isAuto);
+}
+
+// The books' and journal's nodes, the journal's process with its own
+// numbering, the demands' record states, and the constants naming the
+// process imported demands take and the state that closes a demand to the
+// import.
 QString DemandData()
 {
     const QString library = QString::fromLatin1(SupportLibrary);
@@ -371,8 +387,13 @@ QString DemandData()
                              QStringLiteral("TFormDlkTypeObject"), DlkTypeObjectNum, 80) +
            JournalProcessSQL(DemandProcessID, DlkDemandDocNum, "DLK_DEMAND_DOC", "Заявка", "TpdDlkDemandDoc",
                              "TFormDlkDemandDocDlg") +
+           DemandStateSQL(-1900511, "Новая", "NEW", TpdCondition::tcInserted, 1) +
+           DemandStateSQL(-1900512, "В работе", "WORK", TpdCondition::tcNone, 0) +
+           DemandStateSQL(-1900513, "Закрыта", "CLOSED", TpdCondition::tcNone, 0) +
            QStringLiteral("INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded) VALUES (%1, "
-                          "'DLK_DEMAND_DOC_FLOW_PROC_ID', 0, '%1', 0);\n")
+                          "'DLK_DEMAND_DOC_FLOW_PROC_ID', 0, '%1', 0);\n"
+                          "INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded) VALUES (-1900513, "
+                          "'DLK_DEMAND_CONDITION_CLOSED_ID', 0, '-1900513', 0);\n")
                .arg(DemandProcessID);
 }
 

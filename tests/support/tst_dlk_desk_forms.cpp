@@ -197,7 +197,7 @@ TEST_F(DeskFormsTest, TheDemandDialogFillsItsDropDownsAndLineLookups)
             r->SetTableName(QLatin1String(kind));
             r->SetName(QString::fromUtf8(name));
         });
-    for (const auto &[tree, type, name] : {std::tuple{19005, 0, "Новая"}, {19005, 1, "Строка"}, {12061, 0, "Чужая"}})
+    for (const auto &[tree, type, name] : {std::tuple{19005, 0, "Отложена"}, {19005, 1, "Строка"}, {12061, 0, "Чужая"}})
         Stored<TpdCondition>([&](TpdCondition *c) {
             c->SetTreeNum(tree);
             c->SetName(QString::fromUtf8(name));
@@ -228,7 +228,11 @@ TEST_F(DeskFormsTest, TheDemandDialogFillsItsDropDownsAndLineLookups)
     EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Заявка")));
     EXPECT_EQ(ComboTexts(dialog->PriorityEdit()), (QStringList{QStringLiteral("Обычно"), QStringLiteral("Срочно")}));
     EXPECT_EQ(ComboTexts(dialog->PartitionEdit()), QStringList{QStringLiteral("Ошибка")});
-    EXPECT_EQ(ComboTexts(dialog->StateEdit()), QStringList{QStringLiteral("Новая")});
+    QStringList states = ComboTexts(dialog->StateEdit());
+    states.sort();
+    EXPECT_EQ(states, (QStringList{QStringLiteral("В работе"), QStringLiteral("Закрыта"), QStringLiteral("Новая"),
+                                   QStringLiteral("Отложена")}))
+        << "the demands' own record states, seeded and added";
     EXPECT_EQ(dialog->PriorityEdit()->placeholderText(), QStringLiteral("Выбрать"));
     EXPECT_EQ(dialog->PriorityEdit()->currentIndex(), -1);
     EXPECT_EQ(dialog->DateEdit()->parentWidget(), dialog->DemandGroup()) << "the date stands in the demand's group";
