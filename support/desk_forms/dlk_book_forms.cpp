@@ -102,16 +102,7 @@ int TFormDlkBook::AddPickColumn(const QString &band, const QString &caption, con
                                 const QString &filterField, bool pickReadOnly)
 {
     const int column = AddBandColumn(band, caption, field);
-    SetGridColumnKind(Grid(), column, TGridColumnKind::Button);
-    Grid()->SetColumnReadOnly(column, false, false);
-    connect(Grid(), &TGridView::columnButtonClicked, this, [=, this](int clicked, int) {
-        if (clicked != column || IsReadOnly())
-            return;
-        Guarded([&] {
-            PickReferenceValue(GetSession(), ListController().GridDataSet(), bookNum, targetField, refreshField,
-                               listNum, filterField, QString(), pickReadOnly);
-        });
-    });
+    PickOnGridButton(this, column, bookNum, targetField, refreshField, {}, listNum, filterField, pickReadOnly);
     return column;
 }
 
