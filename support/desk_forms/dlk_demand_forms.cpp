@@ -53,6 +53,29 @@ TFormDlkDemandDoc::TFormDlkDemandDoc(QWidget *owner) : TFormFlowcxDoc2(owner)
         AddDesignedColumn(QString::fromUtf8(caption), QString::fromLatin1(field));
 }
 
+// The journal shows the demands dated in the working period.
+class TFormDlkDemandDoc::TBehaviour : public TFormFlowcxDoc::TBehaviour
+{
+public:
+    using TFormFlowcxDoc::TBehaviour::TBehaviour;
+
+    TPDList *CreateDefaultList() override
+    {
+        // The node's part may come alone, starting with its " and ".
+        QString condition = WhereCondition().trimmed();
+        if (condition.isEmpty())
+            condition = QStringLiteral("0=0");
+        else if (condition.startsWith(QStringLiteral("and "), Qt::CaseInsensitive))
+            condition.prepend(QStringLiteral("0=0 "));
+        return TpdFlowDocDatNumList::CreateByWhere(List().Session(), condition, TpdDlkDemandDoc::Class());
+    }
+};
+
+std::unique_ptr<TListBehaviour> TFormDlkDemandDoc::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
 // --- the dialog ---
 
 namespace {

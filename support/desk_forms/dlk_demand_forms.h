@@ -23,6 +23,10 @@ public:
     static int GetTreeID() { return 19005; }
     static QString GetPackageName() { return QStringLiteral("dlk_.bpl"); }
     static QString GetRevision() { return TFormFlowcxDoc2::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+
+protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 };
 
 class TFormDlkDemandDocDlg : public TFormFlowCxDocNumDatDlg

@@ -47,7 +47,16 @@ TEST_F(DeskPrint, TheJournalPrintsTheDemandWithItsLines)
     demand->Save();
     session->Commit();
 
+    auto april = MakeOwned(New<TpdDlkDemandDoc>());
+    april->SetFlowProcessInID(Process(QStringLiteral("DLK_DEMAND_DOC")));
+    april->SetDat(Day(2026, 4, 2));
+    april->SetNum(42);
+    april->Save();
+    session->Commit();
+
+    // The journal shows the demands of the working period (March) only.
     auto *journal = Journal<TFormDlkDemandDoc>();
+    EXPECT_EQ(journal->ListController().GridDataSet()->RecordCount(), 1);
     ASSERT_TRUE(Locate(journal, demand->GetID()));
     const QString text = PrintFrom(journal, "TFormDlkDemandDocPrint");
     EXPECT_PRINTED(text, QStringLiteral("Заявка № 41 от 12.03.2026"));
