@@ -14,6 +14,7 @@
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "shell_states.h"
+#include "staff/ref_employes.h"
 #include "sql/sql_file_list.h"
 #include "support_schema.h"
 
@@ -119,6 +120,30 @@ TFormDlkDemandDocDlg::TFormDlkDemandDocDlg(QWidget *owner) : TFormFlowCxDocNumDa
         return editor;
     };
 
+    // A typed name is looked up in the book: by list "typedList" with the
+    // typed text, or with the value "typedValue" makes of it.
+    const auto typing = [this](TqrbDBButtonEdit *editor, int book, int list,
+                               std::function<QVariant(const QString &)> typedValue = {}) {
+        editor->OnExit() = [this, editor, book, list, typedValue](QObject *) {
+            Guarded([&] {
+                const QString text = editor->text().trimmed();
+                ReferenceTyped(editor, book, list, typedValue ? typedValue(text) : QVariant(text),
+                               editor->SelectFieldID());
+            });
+        };
+    };
+    // Own employees are found among the department of the user's employee.
+    const auto ownEmployee = [this](const QString &text) -> QVariant {
+        TFWPtr<TpdEmployes> mol(TFWObject::Create<TpdEmployes>(GetSession()));
+        const TObjectID molId = GetMolId();
+        TObjectID pdr;
+        if (!molId.isNull()) {
+            mol->Load(molId);
+            pdr = mol->PdrID();
+        }
+        return QVariantList{text, IDToStr(pdr)};
+    };
+
     m_demandGroup = AddGroup(head, DemandCaption);
     m_priority = AddPictureCombo(QStringLiteral("Приоритет"), QStringLiteral("BaseNsiPriorityID"));
     m_state = AddPictureCombo(QStringLiteral("Состояние"), QStringLiteral("ConditionID"));
@@ -129,6 +154,7 @@ TFormDlkDemandDocDlg::TFormDlkDemandDocDlg(QWidget *owner) : TFormFlowCxDocNumDa
     QGroupBox *client = AddGroup(head, QStringLiteral("Заказчик"));
     TqrbDBButtonEdit *org = pick(client, QStringLiteral("Организация"), QStringLiteral("Org.Name"), 6001,
                                  QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
+    typing(org, 6001, 9);
     connect(org->AddButton(QStringLiteral("Карточка организации")), &QAction::triggered, this, [this] {
         Guarded([this] {
             if (Demand() && !Demand()->OrgId().isNull())
@@ -144,18 +170,22 @@ TFormDlkDemandDocDlg::TFormDlkDemandDocDlg(QWidget *owner) : TFormFlowCxDocNumDa
                             DlkClientEmployesNum, QStringLiteral("DlkClientEmployesId"), QStringLiteral("1"));
     // The employee's picker follows the department the demand has.
     connect(m_department, &QLineEdit::textChanged, this, [this] { PrepareClientEmployeePick(); });
-    pick(client, QStringLiteral("Администратор"), QStringLiteral("DlkAdminClientEmployes.FioUser"),
-         DlkClientEmployesNum, QStringLiteral("DlkAdminClientEmployesId"), QStringLiteral("1"));
+    typing(m_clientEmployee, DlkClientEmployesNum, 4);
+    typing(pick(client, QStringLiteral("Администратор"), QStringLiteral("DlkAdminClientEmployes.FioUser"),
+                DlkClientEmployesNum, QStringLiteral("DlkAdminClientEmployesId"), QStringLiteral("1")),
+           DlkClientEmployesNum, 4);
     // The login of the client's one task row; its password stays masked.
     for (const auto &[caption, field] :
          {std::pair{"База", "LoginInfo"}, {"Логин", "LoginInfo1"}, {"Пароль", "LoginInfo2Mask"}})
         edit(client, QString::fromUtf8(caption), QString::fromLatin1(field))->setReadOnly(true);
 
     QGroupBox *performers = AddGroup(head, QStringLiteral("Исполнитель"));
-    pick(performers, QStringLiteral("Куратор"), QStringLiteral("EmployesSupervisor.Name"), 6003,
-         QStringLiteral("EmployesSupervisorID"), QStringLiteral("1"));
-    pick(performers, QStringLiteral("Сотрудник"), QStringLiteral("Employes.Name"), 6003, QStringLiteral("EmployesID"),
-         QStringLiteral("1"));
+    typing(pick(performers, QStringLiteral("Куратор"), QStringLiteral("EmployesSupervisor.Name"), 6003,
+                QStringLiteral("EmployesSupervisorID"), QStringLiteral("1")),
+           6039, 14, ownEmployee);
+    typing(pick(performers, QStringLiteral("Сотрудник"), QStringLiteral("Employes.Name"), 6003,
+                QStringLiteral("EmployesID"), QStringLiteral("1")),
+           6039, 14, ownEmployee);
 
     for (const auto &[caption, dat, hours] : {std::tuple{"Планируемое исполнение", "DatPlan", "ManHoursPlan"},
                                               {"Фактическое исполнение", "DatFact", "ManHoursFact"}}) {
@@ -194,6 +224,24 @@ TFormDlkDemandDocDlg::TFormDlkDemandDocDlg(QWidget *owner) : TFormFlowCxDocNumDa
 TpdDlkDemandDoc *TFormDlkDemandDocDlg::Demand() const
 {
     return dynamic_cast<TpdDlkDemandDoc *>(GetDocument());
+}
+
+void TFormDlkDemandDocDlg::ReferenceTyped(TqrbDBButtonEdit *edit, int bookNum, int listNum, const QVariant &value,
+                                          const QString &targetField)
+{
+    const QString typed = edit->text().trimmed();
+    if (!Demand() || GetEditMode() == emView || typed.isEmpty())
+        return;
+    TField *shown = DatasetHead()->FindField(edit->DataField());
+    if (shown && shown->AsString() == typed)
+        return;
+    const TObjectID id = ResolveReferenceValue(GetSession(), bookNum, listNum, value, TObjectID(), QVariant(), false);
+    if (id.isNull())
+        return;
+    if (!DatasetHead()->IsEditing())
+        DatasetHead()->Edit();
+    DatasetHead()->FieldByName(targetField)->SetAsVariant(QVariant::fromValue(id));
+    ShowHead();
 }
 
 QComboBox *TFormDlkDemandDocDlg::AddPictureCombo(const QString &caption, const QString &field)

@@ -52,6 +52,12 @@ public:
     QTabWidget *Pages() const { return m_pages; }
     QGroupBox *DemandGroup() const { return m_demandGroup; }
 
+    // A name typed into a reference editor: the record of book bookNum found
+    // by list listNum for the value goes into the target field (several
+    // found: the user picks; none: the field stays as it was).
+    void ReferenceTyped(TqrbDBButtonEdit *edit, int bookNum, int listNum, const QVariant &value,
+                        const QString &targetField);
+
     // The client employee's picker: the demand's department's employees
     // (list 1) when it has one, else all.
     void PrepareClientEmployeePick();

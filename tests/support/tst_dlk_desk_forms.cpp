@@ -284,4 +284,31 @@ TEST_F(DeskFormsTest, PickingTheClientEmployeeFollowsTheDepartment)
     EXPECT_EQ(dialog->DepartmentEdit()->SelectPDListValue, QStringLiteral("OrgId"));
 }
 
+TEST_F(DeskFormsTest, TypedNamesAreLookedUpInTheirBooks)
+{
+    const TObjectID org = Org(QStringLiteral("Клиент"));
+    const TObjectID office = ClientPdr(org, QStringLiteral("Офис"));
+    const TObjectID petrov = ClientEmployee(org, office, QStringLiteral("Петров П.П."));
+    ClientEmployee(org, TObjectID(), QStringLiteral("Сидоров С.С."));
+    const TObjectID demandId = Stored<TpdDlkDemandDoc>([](TpdDlkDemandDoc *d) {
+        d->SetDat(Day(2026, 3, 1));
+        d->SetNum(3);
+    });
+    TFormDlkDemandDocDlg *dialog = OpenDemand(demandId);
+    const auto type = [dialog](const char *editor, const QString &text) {
+        auto *edit = dialog->findChild<TqrbDBButtonEdit *>(QString::fromLatin1(editor));
+        ASSERT_NE(edit, nullptr) << editor;
+        edit->setText(text);
+        edit->OnExit()(edit);
+    };
+    type("edOrgId", QStringLiteral("Клиент"));
+    EXPECT_EQ(dialog->Demand()->OrgId(), org);
+    type("edDlkClientEmployesId", QStringLiteral("петров"));
+    EXPECT_EQ(dialog->Demand()->DlkClientEmployesId(), petrov);
+    EXPECT_EQ(dialog->Demand()->DlkClientPdrId(), office) << "the department follows the employee";
+    // A name nobody has leaves the reference as it was.
+    type("edDlkClientEmployesId", QStringLiteral("Никто"));
+    EXPECT_EQ(dialog->Demand()->DlkClientEmployesId(), petrov);
+}
+
 } // namespace
