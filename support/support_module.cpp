@@ -1,5 +1,9 @@
 #include "support_module.h"
 
+#include "desk/dlk_desk.h"
+#include "desk_forms/dlk_book_forms.h"
+#include "desk_forms/dlk_demand_forms.h"
+#include "desk_forms/dlk_demand_print.h"
 #include "forms/crm_book_forms.h"
 #include "forms/crm_job_forms.h"
 #include "forms/crm_new_task.h"
@@ -15,6 +19,10 @@ void RegisterSupportModule()
     registered = true;
     RegisterSupportSchema();
     RegisterCrmJobs();
+    RegisterDlkDesk();
+    RegisterDlkBookForms();
+    RegisterDlkDemandForms();
+    RegisterDlkDemandPrint();
     RegisterCrmBookForms();
     RegisterCrmJobForms();
     RegisterFindNewTask();

@@ -11,7 +11,8 @@
 #include <QMetaProperty>
 
 void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
-                      const QString &refreshField, const std::function<QVariant()> &filter)
+                      const QString &refreshField, const std::function<QVariant()> &filter, int listNum,
+                      const QString &filterField, bool readOnly)
 {
     SetGridColumnKind(form->Grid(), column, TGridColumnKind::Button);
     form->Grid()->SetColumnReadOnly(column, false, false);
@@ -21,10 +22,10 @@ void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QStr
         Guarded([&] {
             if (filter)
                 PickReferenceValueFiltered(form->GetSession(), form->ListController().GridDataSet(), bookNum,
-                                           targetField, refreshField, 0, filter(), QString(), false);
+                                           targetField, refreshField, listNum, filter(), QString(), readOnly);
             else
                 PickReferenceValue(form->GetSession(), form->ListController().GridDataSet(), bookNum, targetField,
-                                   refreshField, 0, QString(), QString(), false);
+                                   refreshField, listNum, filterField, QString(), readOnly);
         });
     });
 }

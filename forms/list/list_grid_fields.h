@@ -18,6 +18,9 @@ struct QMetaObject;
 void DeclareListFields(TDataSet *dataset, const QMetaObject *pdClass, const QStringList &paths);
 
 // A button column that picks a record of a book into the target field; with a
-// filter, from the book's node of the filter's value.
+// filter, from the book's node of the filter's value. The book opens with
+// list listNum (filtered by the row's filterField when named), read-only
+// when asked.
 void PickOnGridButton(TFormBaseCxGrid *form, int column, int bookNum, const QString &targetField,
-                      const QString &refreshField, const std::function<QVariant()> &filter = {});
+                      const QString &refreshField, const std::function<QVariant()> &filter = {}, int listNum = 0,
+                      const QString &filterField = QString(), bool readOnly = false);
