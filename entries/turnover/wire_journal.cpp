@@ -127,11 +127,6 @@ bool TpdWireJournal::IsEmpty()
 
 namespace {
 
-double Number(TObjectID id)
-{
-    return id.toDouble();
-}
-
 // The currency, the analytic values in key order and the day; unused places
 // stay 0. A fixed array keeps the walk free of allocations per entry.
 using TKey = std::array<qint64, 2 + TpdWire::Slots>;
@@ -261,9 +256,9 @@ QVariantMap TpdWireJournalList::JournalParams(TObjectID accountId, TObjectID cur
                                               TDateTime datBeg, TDateTime datEnd, const QString &owner_, bool byDat,
                                               bool withoutSpravka)
 {
-    return {{QStringLiteral("aBalanceArticleId"), Number(accountId)},
-            {QStringLiteral("aCurrencyId"), Number(currencyId)},
-            {QStringLiteral("aAnalitic"), Number(analyticId)},
+    return {{QStringLiteral("aBalanceArticleId"), accountId.toDouble()},
+            {QStringLiteral("aCurrencyId"), currencyId.toDouble()},
+            {QStringLiteral("aAnalitic"), analyticId.toDouble()},
             {QStringLiteral("aDatBeg"), datBeg.value()},
             {QStringLiteral("aDatEnd"), datEnd.value()},
             {QStringLiteral("aOwner"), owner_},

@@ -1,4 +1,5 @@
 #include "turnover_forms/wire_analyse_forms.h"
+#include "turnover_forms/wire_turnover_pickers.h"
 
 #include "accounts/fin_balance_article.h"
 #include "accounts/fin_wire_nsi.h"
@@ -27,35 +28,11 @@
 
 namespace {
 
-constexpr int AccountsBook = 12002;
-constexpr int AnalyticsBook = 1249;
-constexpr int CurrenciesBook = 6009;
-constexpr int UsersBook = 6060;
 const QString FilterSetting = QStringLiteral("1249,TpdWireNsi,name");
 
 QString IdText(TObjectID id)
 {
     return id.isNull() ? QStringLiteral("0") : IDToStr(id);
-}
-
-// A line edit with a picker button at its end.
-QLineEdit *PickerEdit(QWidget *parent, const QString &name, const std::function<void()> &pick)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    QAction *button = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    button->setText(QStringLiteral("..."));
-    QObject::connect(button, &QAction::triggered, edit, pick);
-    return edit;
-}
-
-// The first chosen row of a picker's answer.
-QVariantList Picked(const QVariant &value)
-{
-    QVariantList row = value.toList();
-    if (!row.isEmpty() && row.first().userType() == QMetaType::QVariantList)
-        row = row.first().toList();
-    return row;
 }
 
 // A text as an SQL string literal: quotes doubled.
@@ -83,16 +60,16 @@ TFormRepWireAnalyse::TFormRepWireAnalyse(QWidget *owner) : TFormBaseReportPatter
 
     auto *accountBox = new QGroupBox(QStringLiteral("Счет учета"), m_panel);
     auto *accountLayout = new QHBoxLayout(accountBox);
-    m_account = PickerEdit(accountBox, QStringLiteral("EdBalanceArticle"), [this] {
+    m_account = WirePickerEdit(accountBox, QStringLiteral("EdBalanceArticle"), [this] {
         Guarded([this] {
             TSelectParams params;
             params.Session = GetSession();
             params.KeyField = QStringLiteral("id;kod");
             params.KeyValue = QVariantList{m_accountId.toDouble(), m_account->text()};
             params.AutoCommit = true;
-            if (!SelectFromReferenceBook(AccountsBook, params))
+            if (!SelectFromReferenceBook(WireAccountsBook, params))
                 return;
-            const QVariantList row = Picked(params.KeyValue);
+            const QVariantList row = WirePicked(params.KeyValue);
             if (row.size() >= 2)
                 ApplyAccountKod(row.at(1).toString());
         });
@@ -102,7 +79,7 @@ TFormRepWireAnalyse::TFormRepWireAnalyse(QWidget *owner) : TFormBaseReportPatter
 
     auto *ownerBox = new QGroupBox(QStringLiteral("Выбрать по владельцу"), m_panel);
     auto *ownerLayout = new QHBoxLayout(ownerBox);
-    m_owner = PickerEdit(ownerBox, QStringLiteral("edOwner"), [this] {
+    m_owner = WirePickerEdit(ownerBox, QStringLiteral("edOwner"), [this] {
         Guarded([this] {
             TSelectParams params;
             params.Session = GetSession();
@@ -111,8 +88,8 @@ TFormRepWireAnalyse::TFormRepWireAnalyse(QWidget *owner) : TFormBaseReportPatter
             params.AutoCommit = true;
             params.ReadOnly = true;
             params.ListNumber = 1;
-            if (SelectFromReferenceBook(UsersBook, params))
-                m_owner->setText(Picked(params.KeyValue).value(0, params.KeyValue).toString());
+            if (SelectFromReferenceBook(WireUsersBook, params))
+                m_owner->setText(WirePicked(params.KeyValue).value(0, params.KeyValue).toString());
         });
     });
     ownerLayout->addWidget(m_owner);
@@ -258,7 +235,7 @@ void TFormRepWireAnalyse::AnalyticRowButton(int position, int button)
         params.FilterValue = QVariantList{m_books[position - 1].toDouble(), book->TableName()};
         // The typed text is a literal of the condition, never its syntax.
         params.Condition = QStringLiteral("(upper(a.name) like %1 or upper(a.kod) like %1)").arg(SqlLiteral(pattern));
-        if (SelectFromReferenceBook(AnalyticsBook, params))
+        if (SelectFromReferenceBook(WireAnalyticsBook, params))
             filter->AddPicked(params.KeyValue);
     } else {
         RunFilterChoice(filter, GetSession(), QString());
@@ -377,7 +354,7 @@ TFormRepWireCard::TFormRepWireCard(QWidget *owner) : TFormRepWireAnalyse(owner)
     CurrencyGroup()->button(0)->parentWidget()->setVisible(false);
     auto *box = new QGroupBox(QStringLiteral("По валюте "), SettingsPanel());
     auto *layout = new QHBoxLayout(box);
-    m_currency = PickerEdit(box, QStringLiteral("edCurrency"), [this] {
+    m_currency = WirePickerEdit(box, QStringLiteral("edCurrency"), [this] {
         Guarded([this] {
             TSelectParams params;
             params.Session = GetSession();
@@ -385,9 +362,9 @@ TFormRepWireCard::TFormRepWireCard(QWidget *owner) : TFormRepWireAnalyse(owner)
             params.KeyValue = QVariantList{m_currencyId.toDouble(), m_currency->text()};
             params.AutoCommit = true;
             params.ReadOnly = true;
-            if (!SelectFromReferenceBook(CurrenciesBook, params))
+            if (!SelectFromReferenceBook(WireCurrenciesBook, params))
                 return;
-            const QVariantList row = Picked(params.KeyValue);
+            const QVariantList row = WirePicked(params.KeyValue);
             if (row.size() >= 2) {
                 m_currencyId = StrToID(row.at(0).toString());
                 m_currency->setText(row.at(1).toString());

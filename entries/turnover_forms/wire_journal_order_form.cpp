@@ -1,4 +1,5 @@
 #include "turnover_forms/wire_journal_order_form.h"
+#include "turnover_forms/wire_turnover_pickers.h"
 
 #include "accounts/fin_balance_article.h"
 #include "accounts/fin_wire_nsi.h"
@@ -30,10 +31,6 @@
 
 namespace {
 
-constexpr int AccountsBook = 12002;
-constexpr int AnalyticsBook = 1249;
-constexpr int CurrenciesBook = 6009;
-constexpr int UsersBook = 6060;
 const QString SumFormat = QStringLiteral(",0.##");
 
 // The grid's fixed columns: field, caption, band.
@@ -98,27 +95,6 @@ bool IsCurrencyName(const QString &name)
     return name.contains(QStringLiteral("CUR"), Qt::CaseInsensitive);
 }
 
-// A line edit with a picker button at its end.
-QLineEdit *PickerEdit(QWidget *parent, const QString &name, const std::function<void()> &pick)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    QAction *button = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    button->setText(QStringLiteral("..."));
-    button->setObjectName(name + QStringLiteral("Button"));
-    QObject::connect(button, &QAction::triggered, edit, pick);
-    return edit;
-}
-
-// The first chosen value of a picker's answer.
-QVariantList Picked(const QVariant &value)
-{
-    QVariantList row = value.toList();
-    if (!row.isEmpty() && row.first().userType() == QMetaType::QVariantList)
-        row = row.first().toList();
-    return row;
-}
-
 } // namespace
 
 QString WireMonthName(int month)
@@ -141,11 +117,11 @@ TFormWireRepJournalOrder::TFormWireRepJournalOrder(QWidget *owner) : TFormBaseRe
     auto *form = new QFormLayout;
     layout->addLayout(form);
     m_currency =
-        PickerEdit(SettingsPage(), QStringLiteral("edCurrency"), [this] { Guarded([this] { PickCurrency(); }); });
+        WirePickerEdit(SettingsPage(), QStringLiteral("edCurrency"), [this] { Guarded([this] { PickCurrency(); }); });
     m_currency->setMaxLength(3);
     form->addRow(QStringLiteral("По валюте"), m_currency);
-    m_account =
-        PickerEdit(SettingsPage(), QStringLiteral("edBalanceArticle"), [this] { Guarded([this] { PickAccount(); }); });
+    m_account = WirePickerEdit(SettingsPage(), QStringLiteral("edBalanceArticle"),
+                               [this] { Guarded([this] { PickAccount(); }); });
     form->addRow(QStringLiteral("По счету"), m_account);
 
     m_groupingBox = new QGroupBox(QStringLiteral("Группировать по аналитикам"), SettingsPage());
@@ -167,15 +143,15 @@ TFormWireRepJournalOrder::TFormWireRepJournalOrder(QWidget *owner) : TFormBaseRe
 
     auto *analytic = new QGroupBox(QStringLiteral("По аналитике"), SettingsPage());
     auto *analyticLayout = new QFormLayout(analytic);
-    m_book = PickerEdit(analytic, QStringLiteral("edBook"), [this] { Guarded([this] { PickBook(); }); });
+    m_book = WirePickerEdit(analytic, QStringLiteral("edBook"), [this] { Guarded([this] { PickBook(); }); });
     m_book->setReadOnly(true);
     analyticLayout->addRow(QStringLiteral("Справочник"), m_book);
-    m_value = PickerEdit(analytic, QStringLiteral("edAnalytic"), [this] { Guarded([this] { PickValue(); }); });
+    m_value = WirePickerEdit(analytic, QStringLiteral("edAnalytic"), [this] { Guarded([this] { PickValue(); }); });
     m_value->setReadOnly(true);
     analyticLayout->addRow(QStringLiteral("Значение"), m_value);
     layout->addWidget(analytic);
 
-    m_owner = PickerEdit(SettingsPage(), QStringLiteral("edOwner"), [this] { Guarded([this] { PickOwner(); }); });
+    m_owner = WirePickerEdit(SettingsPage(), QStringLiteral("edOwner"), [this] { Guarded([this] { PickOwner(); }); });
     auto *ownerForm = new QFormLayout;
     ownerForm->addRow(QStringLiteral("Владелец"), m_owner);
     layout->addLayout(ownerForm);
@@ -302,9 +278,9 @@ void TFormWireRepJournalOrder::PickAccount()
     params.KeyValue =
         QVariantList{m_accountId.isNull() ? QVariant() : QVariant(m_accountId.toDouble()), m_account->text()};
     params.AutoCommit = true;
-    if (!SelectFromReferenceBook(AccountsBook, params))
+    if (!SelectFromReferenceBook(WireAccountsBook, params))
         return;
-    const QVariantList row = Picked(params.KeyValue);
+    const QVariantList row = WirePicked(params.KeyValue);
     if (row.size() < 2)
         return;
     m_account->setText(row.at(1).toString());
@@ -356,9 +332,9 @@ void TFormWireRepJournalOrder::PickCurrency()
         QVariantList{m_currencyId.isNull() ? QVariant() : QVariant(m_currencyId.toDouble()), m_currency->text()};
     params.AutoCommit = true;
     params.ReadOnly = true;
-    if (!SelectFromReferenceBook(CurrenciesBook, params))
+    if (!SelectFromReferenceBook(WireCurrenciesBook, params))
         return;
-    const QVariantList row = Picked(params.KeyValue);
+    const QVariantList row = WirePicked(params.KeyValue);
     if (row.size() < 2)
         return;
     ApplyCurrencyKod(row.at(1).toString());
@@ -386,9 +362,9 @@ void TFormWireRepJournalOrder::PickBook()
     params.ListNumber = 3;
     params.FilterValue = m_accountId.toDouble();
     params.AutoCommit = true;
-    if (!SelectFromReferenceBook(AnalyticsBook, params))
+    if (!SelectFromReferenceBook(WireAnalyticsBook, params))
         return;
-    const QVariantList row = Picked(params.KeyValue);
+    const QVariantList row = WirePicked(params.KeyValue);
     if (row.isEmpty())
         return;
     m_bookId = StrToID(row.at(0).toString());
@@ -404,9 +380,9 @@ void TFormWireRepJournalOrder::PickValue()
     params.ListNumber = 2;
     params.FilterValue = m_bookId.toDouble();
     params.AutoCommit = true;
-    if (!SelectFromReferenceBook(AnalyticsBook, params))
+    if (!SelectFromReferenceBook(WireAnalyticsBook, params))
         return;
-    const QVariantList row = Picked(params.KeyValue);
+    const QVariantList row = WirePicked(params.KeyValue);
     if (!row.isEmpty())
         SetAnalyticValue(m_bookId, StrToID(row.at(0).toString()));
 }
@@ -432,8 +408,8 @@ void TFormWireRepJournalOrder::PickOwner()
     params.KeyValue = m_owner->text();
     params.AutoCommit = true;
     params.ReadOnly = true;
-    if (SelectFromReferenceBook(UsersBook, params))
-        m_owner->setText(Picked(params.KeyValue).value(0, params.KeyValue).toString());
+    if (SelectFromReferenceBook(WireUsersBook, params))
+        m_owner->setText(WirePicked(params.KeyValue).value(0, params.KeyValue).toString());
 }
 
 void TFormWireRepJournalOrder::MoveGroupingItem(bool up)
