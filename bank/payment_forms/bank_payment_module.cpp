@@ -1,0 +1,10 @@
+#include "payment_forms/bank_payment_module.h"
+
+#include "payment_forms/bank_export_procs.h"
+#include "reestr/bank_reestr.h"
+
+void RegisterBankPaymentModule()
+{
+    RegisterBankReestr();
+    RegisterBankExportProcs();
+}
