@@ -1,10 +1,12 @@
 #include "payment_forms/bank_payment_module.h"
 
 #include "payment_forms/bank_export_procs.h"
+#include "payment_forms/bank_rep_pp.h"
 #include "reestr/bank_reestr.h"
 
 void RegisterBankPaymentModule()
 {
     RegisterBankReestr();
     RegisterBankExportProcs();
+    RegisterBankRepPP();
 }
