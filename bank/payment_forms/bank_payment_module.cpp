@@ -1,6 +1,7 @@
 #include "payment_forms/bank_payment_module.h"
 
 #include "payment_forms/bank_export_procs.h"
+#include "payment_forms/bank_pd_journals.h"
 #include "payment_forms/bank_rep_pp.h"
 #include "reestr/bank_reestr.h"
 
@@ -9,4 +10,5 @@ void RegisterBankPaymentModule()
     RegisterBankReestr();
     RegisterBankExportProcs();
     RegisterBankRepPP();
+    RegisterBankPdJournals();
 }
