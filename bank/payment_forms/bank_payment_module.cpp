@@ -1,6 +1,7 @@
 #include "payment_forms/bank_payment_module.h"
 
 #include "payment_forms/bank_export_procs.h"
+#include "payment_forms/bank_payment_seed.h"
 #include "payment_forms/bank_pd_journals.h"
 #include "payment_forms/bank_rep_pp.h"
 #include "reestr/bank_reestr.h"
@@ -11,4 +12,5 @@ void RegisterBankPaymentModule()
     RegisterBankExportProcs();
     RegisterBankRepPP();
     RegisterBankPdJournals();
+    RegisterBankPaymentSeed();
 }
