@@ -5,10 +5,12 @@
 #include "payment_forms/bank_pd_journals.h"
 #include "payment_forms/bank_rep_pp.h"
 #include "reestr/bank_reestr.h"
+#include "reestr/bank_reestr_journal.h"
 
 void RegisterBankPaymentModule()
 {
     RegisterBankReestr();
+    RegisterBankReestrJournal();
     RegisterBankExportProcs();
     RegisterBankRepPP();
     RegisterBankPdJournals();

@@ -13,6 +13,7 @@ namespace {
 constexpr qint64 NationalOrderProcessID = -4600301;
 constexpr qint64 CurrencyOrderProcessID = -4600302;
 constexpr qint64 RequestProcessID = -4600401;
+constexpr qint64 ReestrProcessID = -4600201;
 
 // A procedure entry on the seeded processes the condition selects; its
 // identifier follows from the process's and the slot.
@@ -38,6 +39,8 @@ QString BankPaymentSeedSQL()
                             .arg(RequestProcessID);
     return TreeNodeInsertSQL(-46000, FinanceFolderID, QStringLiteral("Платежные документы"), library,
                              QStringLiteral("TFormBankPdDoc"), 46000, 46) +
+           TreeNodeInsertSQL(-46002, FinanceFolderID, QStringLiteral("Реестр платёжных требований"), library,
+                             QStringLiteral("TFormBankReestr"), 46002, 46.02) +
            TreeNodeInsertSQL(-46003, FinanceFolderID, QStringLiteral("Платежные поручения"), library,
                              QStringLiteral("TFormBankDocPP"), 46003, 46.03) +
            TreeNodeInsertSQL(-46004, FinanceFolderID, QStringLiteral("Платежные требования"), library,
@@ -48,6 +51,8 @@ QString BankPaymentSeedSQL()
                              "TpdBankPdDocCur", "TFormBankDocCurrDlg") +
            JournalProcessSQL(RequestProcessID, 46004, "BANK_PT", "Платежное требование", "TpdBankPdDocPT",
                              "TFormBankDocDlgTr") +
+           JournalProcessSQL(ReestrProcessID, 46002, "BANK_REESTR", "Реестр платёжных требований", "TpdBankReestr",
+                             "TFormBankReestrDlg") +
            PaymentEntrySQL(orders, 1, fekClose, "CreateMoneyBankLine", "Создание линии выписки") +
            PaymentEntrySQL(orders, 2, fekOpen, "DeleteMoneyBankLine", "Удаление линий выписки") +
            PrintEntrySeedSQL(all, QStringLiteral("Платежное поручение"), QStringLiteral("TFormBankRepPP"),

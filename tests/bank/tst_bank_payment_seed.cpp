@@ -10,7 +10,7 @@
 
 TEST_F(BankTest, ANewDatabaseHasThePaymentDocumentNodesProcessesAndEntries)
 {
-    for (int node : {46000, 46003, 46004})
+    for (int node : {46000, 46002, 46003, 46004})
         EXPECT_EQ(Rows(QStringLiteral("tree"), QStringLiteral("num = %1").arg(node)), 1) << node;
     struct Case
     {
@@ -23,6 +23,7 @@ TEST_F(BankTest, ANewDatabaseHasThePaymentDocumentNodesProcessesAndEntries)
         {"BANK_PP", 46003, "TpdBankPdDocCur", "TFormBankDocDlg"},
         {"BANK_PP_CUR", 46003, "TpdBankPdDocCur", "TFormBankDocCurrDlg"},
         {"BANK_PT", 46004, "TpdBankPdDocPT", "TFormBankDocDlgTr"},
+        {"BANK_REESTR", 46002, "TpdBankReestr", "TFormBankReestrDlg"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Rows(QStringLiteral("flow_process_in"),

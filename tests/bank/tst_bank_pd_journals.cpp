@@ -7,7 +7,10 @@
 #include "form_base_db.h"
 #include "list/list_controller.h"
 #include "list/list_params.h"
+#include "grid/grid_view.h"
 #include "payment_forms/bank_pd_journals.h"
+#include "reestr/bank_reestr.h"
+#include "reestr/bank_reestr_journal.h"
 
 #include <QMenu>
 
@@ -105,4 +108,28 @@ TEST_F(BankPdJournals, TheRegistersPickerListsTheFreeRequestsOfTheAccount)
     EXPECT_EQ(Rows(picker), QList<TObjectID>{free});
     auto *none = Open<TFormBankPdDocPT>(1, QVariantList{QStringLiteral("x' or '1'='1"), "1"});
     EXPECT_TRUE(Rows(none).isEmpty());
+}
+
+TEST_F(BankPdJournals, TheRegisterJournalListsTheRegistersOfItsNode)
+{
+    const TObjectID process = TObjectID::fromInt(
+        Scalar(QStringLiteral("select id from flow_process_in where kod = 'BANK_REESTR'")).toLongLong());
+    auto reestr = MakeOwned(New<TpdBankReestr>());
+    reestr->SetFlowProcessInID(process);
+    reestr->SetProcessStatusID(FlowStatus::InWork);
+    reestr->SetNum(reestr->GetNextNumber());
+    reestr->SetDat(Day(2026, 3, 12));
+    reestr->SetSummaPT(350.5);
+    reestr->SetKolPT(2);
+    reestr->Save();
+    EXPECT_DOUBLE_EQ(reestr->Num(), 1) << "the register's own sequence";
+    EXPECT_FALSE(TFormBankReestr::GetRevision().contains(QLatin1Char('$')));
+    auto *journal = Open<TFormBankReestr>();
+    EXPECT_EQ(journal->windowTitle(), QStringLiteral("Реестр платёжных требований"));
+    EXPECT_EQ(Rows(journal), QList<TObjectID>{reestr->GetID()});
+    TGridView *grid = journal->Grid();
+    const TGridColumn sum = grid->Column(grid->FindColumn(QStringLiteral("SummaPT")));
+    EXPECT_EQ(sum.Caption, QStringLiteral("Сумма П/Т"));
+    EXPECT_EQ(sum.Format, QStringLiteral(",0.##"));
+    EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("KolPT"))).Format, QStringLiteral(",0.00#####"));
 }
