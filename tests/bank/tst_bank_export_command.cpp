@@ -177,3 +177,22 @@ TEST_F(BankExportCommand, AFileThatCannotBeMadeIsReportedAndChangesNothing)
     EXPECT_TRUE(hints.isEmpty());
     EXPECT_TRUE(session->OnProgress);
 }
+
+TEST_F(BankExportCommand, AWritingErrorKeepsWhatWasWrittenAndIsThenReported)
+{
+    AnswerFile(QStringLiteral("partial.txt"));
+    auto docs = Orders({FlowStatus::Closed, FlowStatus::Closed});
+    auto *second = static_cast<TpdBankPdDoc *>(docs[1].get());
+    second->SetDescription(QStringLiteral("Оплата 中"));
+    second->Save();
+    session->Commit();
+    bool refreshed = false;
+    TBankExportRun run;
+    run.refresh = [&] { refreshed = true; };
+    EXPECT_THROW(ExportOrdersToBankFile(session, docs, run), Exception);
+    session->Rollback();
+    EXPECT_EQ(Written(), 1) << "the first order's status was committed";
+    EXPECT_TRUE(FileBytes(QStringLiteral("partial.txt")).startsWith("#1|PayDocBy"));
+    EXPECT_EQ(hints.size(), 1);
+    EXPECT_TRUE(refreshed);
+}
