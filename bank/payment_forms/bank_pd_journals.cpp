@@ -174,8 +174,10 @@ public:
     // Only the working period, unless a like-find searches all dates.
     QString WhereCondition() override
     {
+        // The inherited condition takes the like-find in (and clears it).
+        const bool likeFind = !List().LikeFilter().isEmpty();
         QString condition = TFormBankPdDoc::TBehaviour::WhereCondition();
-        if (!List().LikeFilter().isEmpty())
+        if (likeFind)
             return condition;
         const QString period = TpdBankPdDocList::GetWorkPeriodWhere(List().Session(), QStringLiteral("dat"));
         if (period.isEmpty())

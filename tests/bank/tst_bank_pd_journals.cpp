@@ -133,3 +133,31 @@ TEST_F(BankPdJournals, TheRegisterJournalListsTheRegistersOfItsNode)
     EXPECT_EQ(sum.Format, QStringLiteral(",0.##"));
     EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("KolPT"))).Format, QStringLiteral(",0.00#####"));
 }
+
+TEST_F(BankPdJournals, OrdersShowTheWorkingPeriodUnlessALikeFindSearchesAllDates)
+{
+    const auto order = [&](TDateTime dat, double article) {
+        auto doc = NationalOrder();
+        doc->SetDat(dat);
+        doc->SetPerevodZaShet(article);
+        doc->Save();
+        return doc->GetID();
+    };
+    const TObjectID inside = order(Day(2026, 3, 12), 2);
+    const TObjectID outside = order(Day(2025, 1, 5), 1);
+    SetDateWPeriod(Day(2026, 3, 1), Day(2026, 3, 31));
+    auto *journal = Open<TFormBankDocPP>();
+    EXPECT_EQ(Rows(journal), QList<TObjectID>{inside});
+    // The parent key of a new order: the current row's article and charges.
+    EXPECT_EQ(journal->GetParentKey().toList().value(1).toDouble(), 2);
+
+    QVariantMap values;
+    const QString like = TListController::LikeFindCondition({QStringLiteral("num")}, QStringLiteral("17"), values);
+    journal->ListController().SetLikeFilter(like, values);
+    journal->RefreshExecute(true);
+    QList<TObjectID> found = Rows(journal);
+    std::sort(found.begin(), found.end());
+    QList<TObjectID> both{inside, outside};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(found, both);
+}
