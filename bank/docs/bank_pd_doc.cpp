@@ -437,8 +437,7 @@ void TdmBankPdDoc::DeclareColumns()
     column("GpName", 250, none, "gp_name");
     column("DatOtgr", 0, none, "dat_otgr");
     column("SpOtpr", 250, none, "sp_otpr");
-    // The registers of payment requests come with their own table; until
-    // then the column is a plain identifier.
+    // The register of payment requests the request is in (bank_reestr).
     column("BankReestrID", 0, none, "bank_reestr_id");
     column("PrNeotl", 1, none, "pr_neotl");
     column("Dogovor", 50, none, "dogovor");

@@ -182,6 +182,19 @@ protected:
         return org->GetID();
     }
 
+    // A balance-sheet account of the code.
+    TObjectID NewLedger(const QString &kod)
+    {
+        auto account = MakeOwned(New<TpdBalanceArticle>());
+        account->SetLoading(true);
+        account->SetKod(kod);
+        account->SetName(QStringLiteral("Счет ") + kod);
+        account->SetLoading(false);
+        account->SetModified(true);
+        account->Save();
+        return account->GetID();
+    }
+
     TObjectID NewAccount(TObjectID org, const QString &number, TObjectID currency, TObjectID bank)
     {
         auto account = MakeOwned(New<TpdOrgBankAcc>());

@@ -124,6 +124,7 @@ TEST_F(BankPdDoc, EveryClassIsStoredAndReadBackInAnotherSession)
     order->SetGpName(QStringLiteral("Грузополучатель"));
     order->SetDatOtgr(Day(2026, 3, 14));
     order->SetSpOtpr(QStringLiteral("авто"));
+    Direct(QStringLiteral("insert into bank_reestr (bank_reestr_id, num) values (5, 1)"));
     order->SetBankReestrID(TObjectID::fromInt(5));
     order->SetPrNeotl(QStringLiteral("T"));
     order->SetDogovor(QStringLiteral("Д-1"));
@@ -397,6 +398,7 @@ TEST_F(BankPdDoc, ARequestInARegisterIsNotReopened)
     request->SetCurrencyId(BYN);
     const TObjectID money = MoneyDoc(FlowStatus::Imported);
     request->SetDocID(money);
+    Direct(QStringLiteral("insert into bank_reestr (bank_reestr_id, num) values (3, 1)"));
     request->SetBankReestrID(TObjectID::fromInt(3));
     request->Save();
     session->Commit();

@@ -76,18 +76,6 @@ protected:
         BankTest::TearDown();
     }
 
-    TObjectID NewLedger(const QString &kod)
-    {
-        auto account = MakeOwned(New<TpdBalanceArticle>());
-        account->SetLoading(true);
-        account->SetKod(kod);
-        account->SetName(QStringLiteral("Счет ") + kod);
-        account->SetLoading(false);
-        account->SetModified(true);
-        account->Save();
-        return account->GetID();
-    }
-
     // The order 17 of 12.03.2026 for 1234.50 closed from the own account.
     TObjectID ClosedOrder(TObjectID ownAccount)
     {

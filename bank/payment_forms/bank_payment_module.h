@@ -1,0 +1,4 @@
+#pragma once
+
+// The payment documents' registers, export procedures and new-database rows.
+void RegisterBankPaymentModule();
