@@ -16,6 +16,7 @@
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
 #include "report_forms/bso_movement_reports.h"
+#include "report_forms/bso_pattern_reports.h"
 #include "report_forms/bso_presence_reports.h"
 #include "reports/bso_summary_rows.h"
 
@@ -39,6 +40,7 @@ void RegisterBlanksModule()
     RegisterBsoSummaryRows();
     RegisterBsoPresenceReports();
     RegisterBsoMovementReports();
+    RegisterBsoPatternReports();
 }
 
 void UnregisterBlanksForms()

@@ -441,7 +441,7 @@ int BsoGridColumn(TGridView *grid, const QString &field)
 
 // --- the settings part ---
 
-TBsoReportSettings::TBsoReportSettings(TFormBaseReport *form, QWidget *page)
+TBsoReportSettings::TBsoReportSettings(TFormBaseReportBase *form, QWidget *page)
     : QObject(form), m_form(form), m_area(new QWidget(page))
 {
     auto *settings = qobject_cast<QVBoxLayout *>(page->layout());

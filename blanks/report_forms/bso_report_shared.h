@@ -176,7 +176,7 @@ class TBsoReportSettings : public QObject
     Q_OBJECT
 
 public:
-    TBsoReportSettings(TFormBaseReport *form, QWidget *page);
+    TBsoReportSettings(TFormBaseReportBase *form, QWidget *page);
     ~TBsoReportSettings() override;
 
     // A chosen list in a group box with its tree and popup menu ("Добавить"
@@ -204,7 +204,7 @@ private:
     void WireFrame(TFrameBaseFilter *frame);
     void Changed();
 
-    TFormBaseReport *m_form;
+    TFormBaseReportBase *m_form;
     QWidget *m_area;
     std::vector<std::unique_ptr<TBsoChosenRecords>> m_chosen;
 };
