@@ -15,6 +15,7 @@
 #include "gen2_forms/bso_new_print.h"
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
+#include "report_forms/bso_book_reports.h"
 #include "report_forms/bso_movement_reports.h"
 #include "report_forms/bso_pattern_reports.h"
 #include "report_forms/bso_presence_reports.h"
@@ -41,6 +42,7 @@ void RegisterBlanksModule()
     RegisterBsoPresenceReports();
     RegisterBsoMovementReports();
     RegisterBsoPatternReports();
+    RegisterBsoBookReports();
 }
 
 void UnregisterBlanksForms()
@@ -55,4 +57,5 @@ void UnregisterBlanksForms()
     UnregisterBsoNewForms();
     UnregisterBsoPresenceReports();
     UnregisterBsoMovementReports();
+    UnregisterBsoBookReports();
 }
