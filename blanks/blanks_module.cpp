@@ -18,6 +18,7 @@
 #include "report_forms/bso_book_reports.h"
 #include "report_forms/bso_movement_reports.h"
 #include "report_forms/bso_pattern_reports.h"
+#include "report_forms/bso_woff_reports.h"
 #include "report_forms/bso_presence_reports.h"
 #include "reports/bso_summary_rows.h"
 
@@ -43,6 +44,7 @@ void RegisterBlanksModule()
     RegisterBsoMovementReports();
     RegisterBsoPatternReports();
     RegisterBsoBookReports();
+    RegisterBsoWOffReports();
 }
 
 void UnregisterBlanksForms()
@@ -58,4 +60,5 @@ void UnregisterBlanksForms()
     UnregisterBsoPresenceReports();
     UnregisterBsoMovementReports();
     UnregisterBsoBookReports();
+    UnregisterBsoWOffReports();
 }

@@ -7,7 +7,9 @@
 #include "bso_dialog_fixture.h"
 
 #include "editors/qrb_edits.h"
+#include "packs/bso_obj.h"
 #include "print/print_preview.h"
+#include "report/flow_report_forms.h"
 #include "script/shared_data.h"
 #include "source_folder.h"
 
