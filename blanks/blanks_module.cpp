@@ -17,6 +17,7 @@
 #include "packs/bso_obj.h"
 #include "report_forms/bso_book_reports.h"
 #include "report_forms/bso_movement_reports.h"
+#include "report_forms/bso_number_reports.h"
 #include "report_forms/bso_pattern_reports.h"
 #include "report_forms/bso_woff_reports.h"
 #include "report_forms/bso_presence_reports.h"
@@ -45,6 +46,7 @@ void RegisterBlanksModule()
     RegisterBsoPatternReports();
     RegisterBsoBookReports();
     RegisterBsoWOffReports();
+    RegisterBsoNumberReports();
 }
 
 void UnregisterBlanksForms()
@@ -61,4 +63,5 @@ void UnregisterBlanksForms()
     UnregisterBsoMovementReports();
     UnregisterBsoBookReports();
     UnregisterBsoWOffReports();
+    UnregisterBsoNumberReports();
 }
