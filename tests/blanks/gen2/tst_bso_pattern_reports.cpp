@@ -423,4 +423,40 @@ TEST_F(BsoPatternReports, ShippedScriptsOverTheHistory)
     EXPECT_TRUE(Rows(number.get(), numberColumns).isEmpty()) << "no number finds nothing";
 }
 
+// The runner finds the shipped definition by its code in the reports folder
+// on disk, runs its script with the form's variables bound and keeps the
+// rows in its dataset.
+TEST_F(BsoPatternReports, TheRunnerRunsTheShippedDefinitionFromDisk)
+{
+    MakeHistory();
+    QTemporaryDir folder;
+    CopyTree(SourceFolder() + QStringLiteral("/data/Reports/Bso"), folder.filePath(QStringLiteral("Bso")));
+    // The runner reads the organisation's parameters through the shared query files.
+    CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), folder.filePath(QStringLiteral("SQL")));
+    ASSERT_TRUE(QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/Reports.list"),
+                            folder.filePath(QStringLiteral("Reports.list"))));
+    const bool packed = PackedMode;
+    const QString reports = ReportsFolder;
+    const auto restore = qScopeGuard([&] {
+        PackedMode = packed;
+        ReportsFolder = reports;
+    });
+    PackedMode = false;
+    ReportsFolder = folder.path();
+    std::unique_ptr<TFormBaseReportPatternInt> runner(TFormBaseReportPatternInt::Create(
+        nullptr, session, QStringLiteral("BSO_REP_MOVE_NUM"), QStringLiteral("T"), &TFormBSORepMoveNumInt::Class()));
+    auto *form = dynamic_cast<TFormBSORepMoveNumInt *>(runner.get());
+    ASSERT_NE(form, nullptr);
+    form->edSerie->setText(QStringLiteral("555"));
+    form->edNum->setText(QStringLiteral("125"));
+    form->InitReport();
+    form->ActRefresh();
+    ASSERT_EQ(form->Run().MainDatasets.size(), 1u);
+    TSQLQuery *rows = form->Run().MainDatasets[0].get();
+    QStringList operations;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        operations << rows->RawValue(QStringLiteral("OPERATION")).toString().trimmed();
+    EXPECT_EQ(operations, (QStringList{"Приход", "Расход"}));
+}
+
 } // namespace
