@@ -78,6 +78,10 @@ public:
     // Appends the record of the identifier with the name shown.
     void Append(TObjectID id, const QString &name);
 
+    // The message of a missing book node when the list looks the node up
+    // itself (empty: the kind's own; persons then leave it to the picker).
+    QString MissingBookText;
+
 private:
     bool Pick(QVariant &picked);
 

@@ -139,6 +139,7 @@ TFormBsoRepWOff2::TFormBsoRepWOff2(QWidget *owner) : TFormBsoReport(owner)
                                    &MolGroup);
     Types = Picks()->AddChosenGroup(TBsoChosenRecords::TKind::Type, QStringLiteral("Типы бланков"),
                                     QStringLiteral("Название"));
+    Mols->MissingBookText = QStringLiteral("Не могу найти справочник МОЛов - 6003");
     connect(rgPdrOrg, &TBsoRadioGroup::Clicked, this, [this] { rgPdrOrgClick(); });
     for (TqrbDBDateEdit *edit : {DateBegin, DateEnd})
         connect(edit, &QLineEdit::textEdited, this, [this] { InvalidateData(); });

@@ -230,4 +230,23 @@ TEST_F(BsoWOffReports, TemplatesPrint)
         EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << text << "\n" << ReportText(page);
 }
 
+// The period act looks the books up itself and names a missing one.
+TEST_F(BsoWOffReports, PeriodActNamesAMissingBook)
+{
+    auto act = Open<TFormBsoRepWOff2>();
+    for (const auto &[node, chosen, message] :
+         {std::tuple{6003, act->Mols, "Ошибка: Не могу найти справочник МОЛов - 6003"},
+          std::tuple{6025, act->Types, "Ошибка: Не могу найти справочник типов БСО - 6025"}}) {
+        pickers->missing = {node};
+        dialogs.questions.clear();
+        EXPECT_FALSE(chosen->Add());
+        EXPECT_EQ(dialogs.questions, QStringList{QString::fromUtf8(message)});
+        EXPECT_TRUE(chosen->IsEmpty());
+    }
+    pickers->missing.clear();
+    pickers->answers = {Pick(QStringLiteral("Иванов"), keeper)};
+    ASSERT_TRUE(act->Mols->Add());
+    EXPECT_EQ(act->Mols->Names(), QStringList{"Иванов"});
+}
+
 } // namespace
