@@ -15,7 +15,11 @@
 #include "gen2_forms/bso_new_print.h"
 #include "journals/bso_journals.h"
 #include "packs/bso_obj.h"
+#include "report_forms/bso_book_reports.h"
 #include "report_forms/bso_movement_reports.h"
+#include "report_forms/bso_number_reports.h"
+#include "report_forms/bso_pattern_reports.h"
+#include "report_forms/bso_woff_reports.h"
 #include "report_forms/bso_presence_reports.h"
 #include "reports/bso_summary_rows.h"
 
@@ -39,6 +43,10 @@ void RegisterBlanksModule()
     RegisterBsoSummaryRows();
     RegisterBsoPresenceReports();
     RegisterBsoMovementReports();
+    RegisterBsoPatternReports();
+    RegisterBsoBookReports();
+    RegisterBsoWOffReports();
+    RegisterBsoNumberReports();
 }
 
 void UnregisterBlanksForms()
@@ -53,4 +61,7 @@ void UnregisterBlanksForms()
     UnregisterBsoNewForms();
     UnregisterBsoPresenceReports();
     UnregisterBsoMovementReports();
+    UnregisterBsoBookReports();
+    UnregisterBsoWOffReports();
+    UnregisterBsoNumberReports();
 }

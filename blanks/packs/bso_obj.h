@@ -17,6 +17,7 @@
 #include <QPair>
 
 class TpdBSODoc;
+Q_MOC_INCLUDE("docs/bso_doc.h")
 class TpdBSOObjList;
 
 // Two decimals, halves away from zero: trunc(value / 0.01 + 0.5) * 0.01.
@@ -62,6 +63,8 @@ class TpdBSOObj : public TPDObject
     Q_PROPERTY(TObjectID DocInId READ DocInId WRITE SetDocInId)
     Q_PROPERTY(TDateTime DatIn READ DatIn WRITE SetDatIn)
     Q_PROPERTY(TObjectID DocCreateID READ DocCreateID WRITE SetDocCreateID)
+    // The creating document, for the reports' "DocCreate.*" columns.
+    Q_PROPERTY(TpdBSODoc *DocCreate READ DocCreate)
     Q_PROPERTY(TDateTime DatCreate READ DatCreate WRITE SetDatCreate)
     Q_PROPERTY(TObjectID DocOutID READ DocOutID WRITE SetDocOutID)
     Q_PROPERTY(TDateTime DatOut READ DatOut WRITE SetDatOut)

@@ -84,6 +84,9 @@ TFormBsoRepMove::TFormBsoRepMove(QWidget *owner) : TFormBsoReport(owner)
     DefaultTitle = QStringLiteral("Ведомость движения за период с [ДатаС] по [ДатаПо]\n[Тип]");
     SetTitle(DefaultTitle);
 
+    DeclareListFields(Dataset(), &TpdBSOObj::staticMetaObject,
+                      {QStringLiteral("DocCreate.FlowProcessName"), QStringLiteral("DocCreate.DatReg"),
+                       QStringLiteral("DocCreate.NumReg")});
     TGridView *grid = Grid();
     const int operation =
         BsoAddGridColumn(grid, QString(), QStringLiteral("DocTypeForRep"), QStringLiteral("Операция"), false);
@@ -97,6 +100,9 @@ TFormBsoRepMove::TFormBsoRepMove(QWidget *owner) : TFormBsoReport(owner)
     BsoAddGridColumn(grid, QString(), QStringLiteral("PCount"), QStringLiteral("Кол-во"), true, QString(),
                      PackCountFormat);
     BsoAddGridColumn(grid, QString(), QStringLiteral("KodAvia"), QStringLiteral("Код А/К"), false);
+    BsoAddGridColumn(grid, QString(), QStringLiteral("DocCreate.FlowProcessName"), QStringLiteral("Название процесса"));
+    BsoAddGridColumn(grid, QString(), QStringLiteral("DocCreate.DatReg"), QStringLiteral("Дата регистрации"));
+    BsoAddGridColumn(grid, QString(), QStringLiteral("DocCreate.NumReg"), QStringLiteral("Номер регистрации"));
     BsoAddGridColumn(grid, QString(), QStringLiteral("PSumNde"), QStringLiteral("Сумма по бланкам"), true, QString(),
                      PackCountFormat);
     BsoAddGridColumn(grid, QString(), QStringLiteral("PCostNde"), QStringLiteral("Стоимость бланка"));
@@ -273,6 +279,8 @@ TFormBsoRepOrder::TFormBsoRepOrder(QWidget *owner) : TFormBsoReport(owner)
     DefaultTitle = QStringLiteral("Реестр [ТипОрдера] ордеров за период с [ДатаС] по [ДатаПо]\n([Тип])");
     SetTitle(DefaultTitle);
 
+    DeclareListFields(Dataset(), &TpdBSOObj::staticMetaObject,
+                      {QStringLiteral("DocCreate.DatReg"), QStringLiteral("DocCreate.NumReg")});
     TGridView *grid = Grid();
     BsoAddGridColumn(grid, QString(), QStringLiteral("DocNameForRep"), QStringLiteral("Дата и номер документа"));
     BsoAddGridColumn(grid, QString(), QStringLiteral("OrgName"), QStringLiteral("Организация"));
@@ -284,6 +292,8 @@ TFormBsoRepOrder::TFormBsoRepOrder(QWidget *owner) : TFormBsoReport(owner)
     BsoAddGridColumn(grid, QString(), QStringLiteral("KodAvia"), QStringLiteral("Код А/К"));
     BsoAddGridColumn(grid, QString(), QStringLiteral("StartNum"), QStringLiteral("Начальный номер"));
     BsoAddGridColumn(grid, QString(), QStringLiteral("EndNum"), QStringLiteral("Конечный номер"));
+    BsoAddGridColumn(grid, QString(), QStringLiteral("DocCreate.DatReg"), QStringLiteral("Дата документа"));
+    BsoAddGridColumn(grid, QString(), QStringLiteral("DocCreate.NumReg"), QStringLiteral("Номер документа"));
     BsoAddGridColumn(grid, QString(), QStringLiteral("PSumNde"), QStringLiteral("Сумма по бланкам"), true, QString(),
                      PackCountFormat);
     BsoAddGridColumn(grid, QString(), QStringLiteral("PCostNde"), QStringLiteral("Цена бланка"));

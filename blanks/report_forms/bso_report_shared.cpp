@@ -134,10 +134,11 @@ bool TBsoChosenRecords::Pick(QVariant &picked)
     params.MultiSelect = true;
     params.Session = RequireSession(m_list->GetSession());
     bool chosen = false;
-    if (*kind.missing) {
+    const QString missing = MissingBookText.isEmpty() ? QString::fromUtf8(kind.missing) : MissingBookText;
+    if (!missing.isEmpty()) {
         params.TreeNode = ReferenceFormServices().FindTreeNode(kind.node, QString());
         if (!params.TreeNode) {
-            AskUser(QStringLiteral("Ошибка"), QString::fromUtf8(kind.missing), TMsgKind::Error, mbYes);
+            AskUser(QStringLiteral("Ошибка"), missing, TMsgKind::Error, mbYes);
             return false;
         }
         chosen = SelectFromTreeNode(params);
@@ -441,7 +442,7 @@ int BsoGridColumn(TGridView *grid, const QString &field)
 
 // --- the settings part ---
 
-TBsoReportSettings::TBsoReportSettings(TFormBaseReport *form, QWidget *page)
+TBsoReportSettings::TBsoReportSettings(TFormBaseReportBase *form, QWidget *page)
     : QObject(form), m_form(form), m_area(new QWidget(page))
 {
     auto *settings = qobject_cast<QVBoxLayout *>(page->layout());

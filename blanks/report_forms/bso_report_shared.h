@@ -78,6 +78,10 @@ public:
     // Appends the record of the identifier with the name shown.
     void Append(TObjectID id, const QString &name);
 
+    // The message of a missing book node when the list looks the node up
+    // itself (empty: the kind's own; persons then leave it to the picker).
+    QString MissingBookText;
+
 private:
     bool Pick(QVariant &picked);
 
@@ -176,7 +180,7 @@ class TBsoReportSettings : public QObject
     Q_OBJECT
 
 public:
-    TBsoReportSettings(TFormBaseReport *form, QWidget *page);
+    TBsoReportSettings(TFormBaseReportBase *form, QWidget *page);
     ~TBsoReportSettings() override;
 
     // A chosen list in a group box with its tree and popup menu ("Добавить"
@@ -204,7 +208,7 @@ private:
     void WireFrame(TFrameBaseFilter *frame);
     void Changed();
 
-    TFormBaseReport *m_form;
+    TFormBaseReportBase *m_form;
     QWidget *m_area;
     std::vector<std::unique_ptr<TBsoChosenRecords>> m_chosen;
 };
