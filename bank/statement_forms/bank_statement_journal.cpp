@@ -1,4 +1,5 @@
 #include "statement_forms/bank_statement_journal.h"
+#include "statement_forms/bank_statement_print.h"
 
 #include "import/bank_statement_import.h"
 #include "sending/bank_web_sending.h"
@@ -448,4 +449,5 @@ void RegisterBankStatementForms()
 {
     if (!FindFormClass(TFormBankMoneyDoc::Class().ClassName()))
         RegisterFormClass(TFormBankMoneyDoc::Class(), TFormBankMoneyDoc::Caption());
+    RegisterBankStatementPrint();
 }

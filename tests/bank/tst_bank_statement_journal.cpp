@@ -21,13 +21,22 @@
 #include "model/flow_ui.h"
 #include "net/fw_service_client.h"
 #include "script/shared_data.h"
+#include "journal/flow_print.h"
+#include "journal/flow_print_services.h"
+#include "print/print_preview.h"
+#include "script/korvel_bin.h"
 #include "soap_fake.h"
+#include "statement_forms/bank_statement_print.h"
 #include "statement_forms/bank_statement_journal.h"
 #include "sql/sql_object.h"
 #include "statements/bank_statement.h"
 #include "txt/fw_codepage.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -438,4 +447,66 @@ TEST_F(StatementJournal, TheSessionNeedsItsSettingsAndSendsThroughTheWaitWindow)
     EXPECT_EQ(flowUI.shown, 1);
     EXPECT_EQ(flowUI.hidden, 1);
     EXPECT_EQ(Column(QStringLiteral("status"), statement).toInt(), 6);
+}
+
+TEST_F(StatementJournal, TheStatementsPrintEntryPrintsItsHeadLinesAndBalances)
+{
+    // The printing as the program installs it.
+    InstallFlowPrintServices();
+    const auto uninstall = qScopeGuard([] { SetFlowPrintServices({}); });
+    // The containers the build writes beside the program, read as it does.
+    for (const char *container : {"korvel.bin", "Reports.bin"})
+        KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/") +
+                                 QLatin1String(container));
+    for (const char *kod : {"BANK_STATEMENT", "BANK_STATEMENT_IMP"}) {
+        TFWPtr<TpdProcessIn> process(TpdProcessIn::CreateByKod(session, QString::fromLatin1(kod)));
+        ASSERT_TRUE(process->HasID()) << kod;
+        ASSERT_EQ(process->ProcessPrintList()->GetCount(), 1) << kod;
+        TpdProcessOut *entry = process->ProcessPrintList()->Item(0);
+        EXPECT_EQ(entry->ProcExport(), QStringLiteral("TFormBankMoneyDocPrint"));
+        EXPECT_EQ(entry->Name(), QStringLiteral("Выписка банка"));
+        EXPECT_EQ(FinPrintTemplateFile(entry->FilePath()), TFormBankMoneyDocPrint::TemplatePath());
+    }
+
+    const TObjectID statement = Statement(Day(2026, 3, 12), accOwnByn, QStringLiteral("P-7"), 1234.5);
+    Direct(QStringLiteral("update fin_money_bank_line set org_id = %1, bank_acc_org_id = %2, rem = 'Оплата по "
+                          "счету 5' where fin_money_bank_doc_id = %3")
+               .arg(IDToStr(orgBy), IDToStr(accBy), IDToStr(statement)));
+    Direct(QStringLiteral("update fin_money_bank_doc set psum_ost_in = 5000, psum_ob_dt = 1234.5, psum_ob_kt = 0 "
+                          "where fin_money_bank_doc_id = ") +
+           IDToStr(statement));
+    TFormBankMoneyDoc *journal = Journal();
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(statement)));
+
+    QString text;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TFormBankMoneyDocPrint *>(QApplication::activeModalWidget());
+        if (!form || !text.isEmpty())
+            return;
+        const TPreparedReport &report = form->Preview()->Report();
+        for (int page = 0; page < report.PageCount(); ++page)
+            text += report.PageText(page);
+        form->close();
+    });
+    watch.start(10);
+    journal->PrintDocuments(false, 0, false);
+    watch.stop();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TFormBankMoneyDocPrint *>(widget); form && form->isVisible()) {
+            const TPreparedReport &report = form->Preview()->Report();
+            for (int page = 0; page < report.PageCount(); ++page)
+                text += report.PageText(page);
+            form->close();
+        }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    const QString amount = QLocale(QLocale::Russian).toString(1234.5, 'f', 2);
+    for (const QString &part :
+         {QStringLiteral("Выписка банка № P-7 от 12.03.2026"), QStringLiteral("Счет: BY20 BPSB 3012 0000 1234/933"),
+          QStringLiteral("Банк: ОАО «БПС-Сбербанк», код 153001369"), QStringLiteral("P-7-1"),
+          QStringLiteral("BY86 PJCB 3012 0000 0001"), QStringLiteral("Оплата по счету 5"), amount,
+          QStringLiteral("Входящий остаток: ") + QLocale(QLocale::Russian).toString(5000.0, 'f', 2),
+          QStringLiteral("Исходящий остаток: ") + QLocale(QLocale::Russian).toString(6234.5, 'f', 2)})
+        EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n--- printed:\n" << text.toStdString();
 }
