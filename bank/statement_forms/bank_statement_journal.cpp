@@ -1,4 +1,5 @@
 #include "statement_forms/bank_statement_journal.h"
+#include "statement_forms/bank_statement_card.h"
 #include "statement_forms/bank_statement_print.h"
 
 #include "import/bank_statement_import.h"
@@ -449,5 +450,6 @@ void RegisterBankStatementForms()
 {
     if (!FindFormClass(TFormBankMoneyDoc::Class().ClassName()))
         RegisterFormClass(TFormBankMoneyDoc::Class(), TFormBankMoneyDoc::Caption());
+    RegisterBankStatementCards();
     RegisterBankStatementPrint();
 }

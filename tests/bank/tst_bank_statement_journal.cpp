@@ -25,7 +25,10 @@
 #include "journal/flow_print_services.h"
 #include "print/print_preview.h"
 #include "script/korvel_bin.h"
+#include "modal_run.h"
+#include "process/proc_operations.h"
 #include "soap_fake.h"
+#include "statement_forms/bank_statement_card.h"
 #include "statement_forms/bank_statement_print.h"
 #include "statement_forms/bank_statement_journal.h"
 #include "sql/sql_object.h"
@@ -38,6 +41,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -215,6 +221,30 @@ protected:
                        .arg(code, value, user.isNull() ? QStringLiteral("null") : IDToStr(user)));
         session->Commit();
         LoadSessionConstants(session);
+    }
+
+    // The card of the document in the mode, driven by act; cancelled after
+    // act unless act closed it.
+    template<class C>
+    void RunCard(TPDObject *doc, int mode, const std::function<void(C *)> &act)
+    {
+        TParamsFlowEdit params;
+        params.EditObject = doc;
+        params.EditMode = mode;
+        params.Session = session;
+        RunWithModal<C, int>(
+            [&](C *card) {
+                try {
+                    act(card);
+                } catch (const Exception &error) {
+                    ADD_FAILURE() << error.message().toStdString();
+                }
+                if (card->isVisible()) {
+                    dialogs.answers = {mrNo};
+                    card->done(erCancelled);
+                }
+            },
+            [&] { return ExecuteEditDialog(C::Class(), &params); });
     }
 
     struct Kept
@@ -509,4 +539,74 @@ TEST_F(StatementJournal, TheStatementsPrintEntryPrintsItsHeadLinesAndBalances)
           QStringLiteral("Входящий остаток: ") + QLocale(QLocale::Russian).toString(5000.0, 'f', 2),
           QStringLiteral("Исходящий остаток: ") + QLocale(QLocale::Russian).toString(6234.5, 'f', 2)})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n--- printed:\n" << text.toStdString();
+}
+
+TEST_F(StatementJournal, TheCardRecalculatesAndSavesANewStatementAndRefusesASecondOfTheDate)
+{
+    for (const char *card : {"TFormBankMoneyDocDlg", "TFormBankMoneyDocAutoDlg"})
+        EXPECT_NE(FindDocDialogForm(QString::fromLatin1(card), true), nullptr) << card;
+    const TObjectID previous = Statement(Day(2026, 3, 10), accOwnByn, QStringLiteral("C-1"), 0);
+    Direct(QStringLiteral("update fin_money_bank_doc set psum_ost_in = 300, psum_ob_dt = 50, psum_ob_kt = 0 where "
+                          "fin_money_bank_doc_id = ") +
+           IDToStr(previous));
+    session->Commit();
+
+    auto statement = MakeOwned(New<TpdBankMoneyDoc>());
+    statement->SetFlowProcessInID(TObjectID::fromInt(StatementProcess));
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emAdd, [&](TFormBankMoneyDocDlg *card) {
+        EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Выписка банка"))) << card->windowTitle().toStdString();
+        TpdBankMoneyDoc *edited = card->Statement();
+        ASSERT_NE(edited, nullptr);
+        EXPECT_TRUE(edited->BankAccId().isNull()) << "the own organisation has several accounts";
+        EXPECT_TRUE(card->RecalcButton()->isEnabled());
+        edited->SetDat(Day(2026, 3, 11));
+        edited->SetBankAccId(accOwnByn);
+        edited->SetNumStr(QStringLiteral("C-2"));
+        auto *line = static_cast<TpdBankMoneyLine *>(edited->BankLines()->Append());
+        line->SetNum(QStringLiteral("9"));
+        line->SetPsumObKt(70);
+        card->RecalcButton()->click();
+        EXPECT_DOUBLE_EQ(edited->PsumOstIn(), 350) << "the previous statement's closing balance";
+        EXPECT_DOUBLE_EQ(edited->PsumObKt(), 70);
+        card->MarkModified();
+        card->OkButton()->click();
+        EXPECT_FALSE(card->isVisible());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    session->Commit();
+    const QVariant saved =
+        Scalar(QStringLiteral("select fin_money_bank_doc_id from fin_money_bank_doc where num = 'C-2'"));
+    ASSERT_TRUE(saved.isValid() && !saved.isNull());
+    const TObjectID id = IDFromValue(saved);
+    EXPECT_DOUBLE_EQ(Column(QStringLiteral("psum_ost_in"), id).toDouble(), 350);
+    EXPECT_DOUBLE_EQ(Column(QStringLiteral("psum_ob_kt"), id).toDouble(), 70);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("fin_money_bank_doc_id = ") + IDToStr(id)), 1);
+
+    // A second statement of the account and date is refused with its reason.
+    auto same = MakeOwned(New<TpdBankMoneyDoc>());
+    same->SetFlowProcessInID(TObjectID::fromInt(StatementProcess));
+    RunCard<TFormBankMoneyDocDlg>(same.get(), emAdd, [&](TFormBankMoneyDocDlg *card) {
+        card->Statement()->SetDat(Day(2026, 3, 11));
+        card->Statement()->SetBankAccId(accOwnByn);
+        card->MarkModified();
+        card->OkButton()->click();
+        EXPECT_TRUE(card->isVisible()) << "not saved";
+    });
+    EXPECT_TRUE(errors.join(QLatin1Char('|')).contains(TpdBankMoneyDoc::DateNotUniqueMessage()))
+        << errors.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_doc"), QStringLiteral("dat = '2026-03-11'")), 1);
+
+    // The imported statement's card: its date closes the period.
+    auto imported = MakeOwned(New<TpdBankMoneyDocAuto>());
+    imported->SetFlowProcessInID(TObjectID::fromInt(StatementProcess));
+    RunCard<TFormBankMoneyDocAutoDlg>(imported.get(), emAdd, [&](TFormBankMoneyDocAutoDlg *card) {
+        EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Выписка банка импортированная")));
+        EXPECT_NE(card->findChild<QWidget *>(QStringLiteral("edDatFrom")), nullptr);
+        EXPECT_NE(card->findChild<QWidget *>(QStringLiteral("edPsumRestOut")), nullptr);
+        QStringList labels;
+        for (QLabel *label : card->findChildren<QLabel *>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("По"))) << labels.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(labels.contains(QStringLiteral("С"))) << labels.join(QLatin1Char('|')).toStdString();
+    });
 }
