@@ -610,3 +610,30 @@ TEST_F(StatementJournal, TheCardRecalculatesAndSavesANewStatementAndRefusesASeco
         EXPECT_TRUE(labels.contains(QStringLiteral("С"))) << labels.join(QLatin1Char('|')).toStdString();
     });
 }
+
+// Closing a statement from its journal recalculates its opening balance from
+// the previous statement (the seeded close procedures); re-opening puts it
+// back in work.
+TEST_F(StatementJournal, AStatementIsClosedAndReopenedFromItsJournal)
+{
+    const TObjectID previous = Statement(Day(2026, 3, 10), accOwnByn, QStringLiteral("Z-1"), 0);
+    Direct(QStringLiteral("update fin_money_bank_doc set psum_ost_in = 40, psum_ob_dt = 60, psum_ob_kt = 0 where "
+                          "fin_money_bank_doc_id = ") +
+           IDToStr(previous));
+    const TObjectID statement = Statement(Day(2026, 3, 11), accOwnByn, QStringLiteral("Z-2"), 25);
+    TFormBankMoneyDoc *journal = Journal();
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(statement)));
+    dialogs.answers = {mrYes};
+    journal->FinishWorkExecute();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Column(QStringLiteral("status"), statement).toInt(), 2);
+    EXPECT_DOUBLE_EQ(Column(QStringLiteral("psum_ost_in"), statement).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(Column(QStringLiteral("psum_ob_dt"), statement).toDouble(), 25);
+
+    journal->RefreshExecute(true);
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(statement)));
+    dialogs.answers = {mrYes};
+    journal->ResumeWorkExecute();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Column(QStringLiteral("status"), statement).toInt(), 1);
+}
