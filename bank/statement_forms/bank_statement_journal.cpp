@@ -139,6 +139,64 @@ void RunExportEntries(TpdProcessOutList *entries, const QString &proc, TpdBankMo
 TFrameBankMoneyLine::TFrameBankMoneyLine(QWidget *owner) : TFrameBasecxGrid(owner)
 {
     setObjectName(QStringLiteral("FrameBankMoneyLine"));
+    // Lines come with their statement: none is typed, copied or removed here.
+    for (const char *name : {"aInsert", "aCopy", "aDelete"}) {
+        SetHandler(QString::fromLatin1(name), {});
+        if (QAction *item = MenuItemOf(QString::fromLatin1(name)))
+            item->setVisible(false);
+    }
+    AddMenuCommand(QStringLiteral("miExport"), QStringLiteral("Экспортировать"), [this] { ExportExecute(false); });
+    AddMenuCommand(QStringLiteral("miExportAll"), QStringLiteral("Экспортировать все"),
+                   [this] { ExportExecute(true); });
+    AddMenuCommand(QStringLiteral("miUndoExport"), QStringLiteral("Отменить экспорт"),
+                   [this] { UndoExportExecute(false); });
+    AddMenuCommand(QStringLiteral("miUndoAll"), QStringLiteral("Откатить все"), [this] { UndoExportExecute(true); });
+}
+
+void TFrameBankMoneyLine::ForLines(bool all, const std::function<void(TpdBankMoneyLine *line)> &proc)
+{
+    const TObjectID id = IDFromValue(FilterValue);
+    if (id.isNull())
+        return;
+    QList<TObjectID> chosen;
+    if (!all)
+        ForEachSelected(QVariant(), false, false,
+                        [&chosen](TPDObject *object, const QVariant &) { chosen << object->GetID(); });
+    TDMSession *session = Session();
+    TFWPtr<TpdBankMoneyDoc> statement(TPDObject::CreateById<TpdBankMoneyDoc>(session, id));
+    {
+        TTransactionGuard work(session);
+        TpdBankMoneyLineList *lines = statement->BankLines();
+        for (int i = 0; i < lines->GetCount(); ++i)
+            if (all || chosen.contains(lines->Item(i)->GetID()))
+                proc(lines->Item(i));
+        work.Commit();
+    }
+    const QVariant current = CurrentRowID();
+    RefreshExecute();
+    LocateRowID(current);
+}
+
+void TFrameBankMoneyLine::ExportExecute(bool all)
+{
+    ForLines(all, [](TpdBankMoneyLine *line) {
+        if (line->KodExp().isEmpty()) {
+            if (line->IsExported() != 1) {
+                line->SetIsExported(1);
+                line->Save();
+            }
+            return;
+        }
+        line->RunExports();
+    });
+}
+
+void TFrameBankMoneyLine::UndoExportExecute(bool all)
+{
+    ForLines(all, [](TpdBankMoneyLine *line) {
+        if (line->IsExported() == 1)
+            line->UndoExport();
+    });
 }
 
 const TPDClass *TFrameBankMoneyLine::GetPDObjectClass() const

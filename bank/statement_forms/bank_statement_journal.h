@@ -14,9 +14,11 @@
 class QPlainTextEdit;
 class TFrameWireSpravkaLine;
 class TpdBankMoneyDoc;
+class TpdBankMoneyLine;
 
 // The lines of one statement (the frame's filter value), read by its query
-// file.
+// file. Its commands turn lines into money documents and back; each command
+// is one commit.
 class TFrameBankMoneyLine : public TFrameBasecxGrid
 {
     Q_OBJECT
@@ -24,6 +26,17 @@ class TFrameBankMoneyLine : public TFrameBasecxGrid
 public:
     explicit TFrameBankMoneyLine(QWidget *owner = nullptr);
     const TPDClass *GetPDObjectClass() const override;
+
+    // "Экспортировать" (the selected lines) and "Экспортировать все": each
+    // line's money document by its statement's process; a line without an
+    // export code counts as exported.
+    void ExportExecute(bool all);
+    // "Отменить экспорт" (the selected lines) and "Откатить все".
+    void UndoExportExecute(bool all);
+
+private:
+    // Runs proc on the lines of the shown statement: the selected ones, or all.
+    void ForLines(bool all, const std::function<void(TpdBankMoneyLine *line)> &proc);
 };
 
 class TFormBankMoneyDoc : public TFormFlowcxDoc2

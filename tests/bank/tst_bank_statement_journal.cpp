@@ -637,3 +637,59 @@ TEST_F(StatementJournal, AStatementIsClosedAndReopenedFromItsJournal)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Column(QStringLiteral("status"), statement).toInt(), 1);
 }
+
+// The lines frame makes the money documents of the shown statement's lines
+// and takes them back: a line without an export code only counts as
+// exported.
+TEST_F(StatementJournal, TheLinesFrameExportsLinesAndTakesThemBack)
+{
+    TFWPtr<TpdProcessIn> target(
+        NewProcess(QStringLiteral("RAZN_OUT"), 12085, QStringLiteral("TpdFinMoneyDoc2Bank"), QString()));
+    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, TObjectID::fromInt(StatementProcess)));
+    AddEntry(process.get(), fekExport, QStringLiteral("ExportBankToMoneyDoc2Out"))
+        ->SetKodNextProcess(QStringLiteral("RAZN_OUT"));
+    process->Save();
+    SetMol(session, TFWPtr<TPDObject>(TPDObject::CreateById<TpdEmployes>(session, mol)).get());
+    const TObjectID statement = Statement(Day(2026, 3, 12), accOwnByn, QStringLiteral("E-1"), 0);
+    {
+        TFWPtr<TpdBankMoneyDoc> doc(TPDObject::CreateById<TpdBankMoneyDoc>(session, statement));
+        TpdBankMoneyLine *first = doc->BankLines()->Item(0);
+        first->SetPsumObKt(120);
+        first->SetKodExp(QStringLiteral("6010;"));
+        first->SetBankAccOrgId(accBy);
+        auto *plain = static_cast<TpdBankMoneyLine *>(doc->BankLines()->Append());
+        plain->SetNum(QStringLiteral("E-2"));
+        plain->SetPsumObKt(30);
+        doc->Save();
+        session->Commit();
+    }
+    TFormBankMoneyDoc *journal = Journal();
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(statement)));
+    TFrameBankMoneyLine *frame = journal->LinesFrame();
+    for (const char *name : {"miExport", "miExportAll", "miUndoExport", "miUndoAll"})
+        EXPECT_NE(frame->findChild<QAction *>(QString::fromLatin1(name)), nullptr) << name;
+    const auto exported = [this](const QString &num) {
+        return Scalar(QStringLiteral("select is_exported from fin_money_bank_line where num = '%1'").arg(num)).toInt();
+    };
+
+    frame->ExportExecute(true);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_doc"), QStringLiteral("status = 5")), 1) << "one line has a code";
+    EXPECT_EQ(exported(QStringLiteral("E-1-1")), 1);
+    EXPECT_EQ(exported(QStringLiteral("E-2")), 1) << "no code: counted as exported";
+    EXPECT_EQ(Column(QStringLiteral("is_exported"), statement).toInt(), 1);
+
+    frame->UndoExportExecute(true);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_doc")), 0);
+    EXPECT_EQ(exported(QStringLiteral("E-1-1")), 0);
+    EXPECT_EQ(exported(QStringLiteral("E-2")), 0);
+
+    // The current line alone.
+    ASSERT_TRUE(frame->LocateRowID(QVariant(IDToStr(IDFromValue(
+        Scalar(QStringLiteral("select fin_money_bank_line_id from fin_money_bank_line where num = 'E-1-1'")))))));
+    frame->ExportExecute(false);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_doc")), 1);
+    EXPECT_EQ(exported(QStringLiteral("E-1-1")), 1);
+    EXPECT_EQ(exported(QStringLiteral("E-2")), 0);
+}
