@@ -1,4 +1,5 @@
 #include "statement_forms/bank_statement_journal.h"
+#include "statement_forms/bank_line_list.h"
 #include "statement_forms/bank_statement_card.h"
 #include "statement_forms/bank_statement_print.h"
 
@@ -509,5 +510,6 @@ void RegisterBankStatementForms()
     if (!FindFormClass(TFormBankMoneyDoc::Class().ClassName()))
         RegisterFormClass(TFormBankMoneyDoc::Class(), TFormBankMoneyDoc::Caption());
     RegisterBankStatementCards();
+    RegisterBankLineList();
     RegisterBankStatementPrint();
 }

@@ -28,6 +28,7 @@
 #include "modal_run.h"
 #include "process/proc_operations.h"
 #include "soap_fake.h"
+#include "statement_forms/bank_line_list.h"
 #include "statement_forms/bank_statement_card.h"
 #include "statement_forms/bank_statement_print.h"
 #include "statement_forms/bank_statement_journal.h"
@@ -692,4 +693,40 @@ TEST_F(StatementJournal, TheLinesFrameExportsLinesAndTakesThemBack)
     EXPECT_EQ(Rows(QStringLiteral("fin_money_doc")), 1);
     EXPECT_EQ(exported(QStringLiteral("E-1-1")), 1);
     EXPECT_EQ(exported(QStringLiteral("E-2")), 0);
+}
+
+// List 1 of the statement lines holds the free lines that fit a statement:
+// its currency, date and account, its balance article when it has one.
+TEST_F(StatementJournal, TheLinesListOffersTheFreeLinesThatFitAStatement)
+{
+    EXPECT_EQ(FormClassRegistry().Caption(QStringLiteral("TFormBankMoneyLine")),
+              QStringLiteral("Линии банковской выписки"));
+    EXPECT_NE(FormServices()->FindTreeNodeByNum(6148), nullptr) << "the seeded node";
+    const auto freeLine = [this](const QString &num, TObjectID account, TObjectID currency, TDateTime dat) {
+        auto line = MakeOwned(New<TpdBankMoneyLine>());
+        line->SetNum(num);
+        line->SetBankAccId(account);
+        line->SetCurrencyID(currency);
+        line->SetDocDat(dat);
+        line->SetPsumObKt(10);
+        line->Save();
+    };
+    freeLine(QStringLiteral("fits"), accOwnByn, BYN, Day(2026, 3, 9));
+    freeLine(QStringLiteral("later"), accOwnByn, BYN, Day(2026, 3, 20));
+    freeLine(QStringLiteral("other account"), accPrior, BYN, Day(2026, 3, 9));
+    freeLine(QStringLiteral("other currency"), accOwnByn, USD, Day(2026, 3, 9));
+    Statement(Day(2026, 3, 10), accOwnByn, QStringLiteral("taken"), 5);
+    session->Commit();
+
+    auto params = std::make_unique<TParamsCxGrid>();
+    params->ListNumber = 1;
+    params->FilterValue = QVariantList{IDToStr(BYN), Day(2026, 3, 10).toQDateTime(), 0, IDToStr(accOwnByn)};
+    auto *list = static_cast<TFormBankMoneyLine *>(
+        TFormBaseDB::CreateWithParams(TFormBankMoneyLine::Class(), params.get(), QStringLiteral("DEF"), session));
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TFormBankMoneyLine> owned(list);
+    list->ListController().ListNumber = 1;
+    list->show();
+    EXPECT_EQ(Values(list, QStringLiteral("Num")), QStringList{QStringLiteral("fits")});
+    owned.reset();
 }
