@@ -2,6 +2,7 @@
 
 #include "docs/bank_pd_doc.h"
 #include "payment_forms/bank_payment_module.h"
+#include "statement_forms/bank_statement_journal.h"
 #include "statements/bank_statements_module.h"
 
 void RegisterBankModule()
@@ -9,4 +10,5 @@ void RegisterBankModule()
     RegisterBankPdDocs();
     RegisterBankStatementsModule();
     RegisterBankPaymentModule();
+    RegisterBankStatementForms();
 }
