@@ -1,6 +1,7 @@
 #include "inventory_module.h"
 
 #include "books/tmc_books.h"
+#include "cardfile/tmc_cardfile_forms.h"
 #include "doc/tmc_doc.h"
 #include "forms/tmc_book_forms.h"
 #include "forms/tmc_card_forms.h"
@@ -14,5 +15,6 @@ void RegisterInventoryModule()
     RegisterTmcDocs();
     RegisterTmcBookForms();
     RegisterTmcCardForms();
+    RegisterTmcCardfileForms();
     RegisterInventoryProcs();
 }
