@@ -7,6 +7,7 @@
 #include "forms/tmc_card_forms.h"
 #include "inventory_schema.h"
 #include "procedures/tmc_procs.h"
+#include "reports/tmc_reports.h"
 
 void RegisterInventoryModule()
 {
@@ -16,5 +17,6 @@ void RegisterInventoryModule()
     RegisterTmcBookForms();
     RegisterTmcCardForms();
     RegisterTmcCardfileForms();
+    RegisterTmcReports();
     RegisterInventoryProcs();
 }

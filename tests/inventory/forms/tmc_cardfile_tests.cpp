@@ -28,10 +28,7 @@ protected:
     void SetUp() override
     {
         TmcFormsTest::SetUp();
-        nail = NewTmc(QStringLiteral("Гвоздь"));
-        screw = NewTmc(QStringLiteral("Шуруп"));
-        std::tie(store, keeper) = NewHolder(QStringLiteral("Склад"));
-        std::tie(shop, worker) = NewHolder(QStringLiteral("Цех"));
+        NewGoodsAndHolders();
         // The rows below are written by another connection.
         session->Commit();
         // Lot, item, holder, quantity, value, date, X, given for use, row kind.
@@ -52,34 +49,6 @@ protected:
         Direct(QStringLiteral("insert into tmc_doc_detail (tmc_doc_detail_id, tmc_doc_id, tmc_id, kol) values (102, "
                               "100, %1, 1)")
                    .arg(IDToStr(nail)));
-    }
-
-    std::pair<TObjectID, TObjectID> NewHolder(const QString &name)
-    {
-        auto pdr = MakeOwned(TFWObject::Create<TpdPdr>(session));
-        pdr->SetName(name);
-        pdr->Save();
-        auto mol = MakeOwned(TFWObject::Create<TpdMol>(session));
-        mol->SetPdrID(pdr->GetID());
-        mol->Save();
-        return {pdr->GetID(), mol->GetID()};
-    }
-
-    static QString Id(TObjectID id) { return id.isNull() ? QStringLiteral("null") : IDToStr(id); }
-
-    void Lot(int id, TObjectID tmc, TObjectID pdr, TObjectID mol, double kol, double value, const char *dat,
-             const QString &x = QStringLiteral("0"), const QString &subRep = QStringLiteral("null"),
-             int kind = okExternal)
-    {
-        Direct(QStringLiteral("insert into tmc_oborot (tmc_oborot_id, pr_oborot, tmc_id, pdr_id, mol_id, kol, psum, "
-                              "psum_nde, dat, x, subrep, currency_id, owner) values (%1, %2, %3, %4, %5, %6, %7, %7, "
-                              "'%8', %9, %10, -933, '%11')")
-                   .arg(id)
-                   .arg(kind)
-                   .arg(Id(tmc), Id(pdr), Id(mol))
-                   .arg(kol)
-                   .arg(value)
-                   .arg(QString::fromLatin1(dat), x, subRep, session->UserName));
     }
 
     // The lots the card file shows, by identifier.
@@ -131,8 +100,6 @@ protected:
     {
         return Scalar(QStringLiteral("select kol from tmc_oborot where tmc_oborot_id = %1").arg(id)).toDouble();
     }
-
-    TObjectID nail, screw, store, keeper, shop, worker;
 };
 
 } // namespace
