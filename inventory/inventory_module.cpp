@@ -7,6 +7,7 @@
 #include "forms/tmc_card_forms.h"
 #include "inventory_schema.h"
 #include "procedures/tmc_procs.h"
+#include "reports/tmc_doc_reports.h"
 #include "reports/tmc_reports.h"
 
 void RegisterInventoryModule()
@@ -18,5 +19,6 @@ void RegisterInventoryModule()
     RegisterTmcCardForms();
     RegisterTmcCardfileForms();
     RegisterTmcReports();
+    RegisterTmcDocReports();
     RegisterInventoryProcs();
 }

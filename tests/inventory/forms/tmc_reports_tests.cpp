@@ -8,10 +8,14 @@
 #include "form_registry.h"
 #include "print/print_prepared.h"
 #include "print/print_preview.h"
+#include "reports/tmc_doc_reports.h"
 #include "reports/tmc_reports.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
 #include "source_folder.h"
+#include "staff/ref_people.h"
+#include "modal_run.h"
+#include "form_services.h"
 
 #include <QApplication>
 #include <QDate>
@@ -81,6 +85,12 @@ protected:
             ASSERT_TRUE(QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/TFormRepOborot/") +
                                         QString::fromLatin1(file),
                                     folder + QStringLiteral("/") + QString::fromLatin1(file)));
+        UseReportsDir();
+    }
+
+    QString ReportsDir() const { return m_reports.path(); }
+    void UseReportsDir()
+    {
         PackedMode = false;
         ReportsFolder = m_reports.path();
     }
@@ -220,4 +230,104 @@ TEST_F(TmcTurnover, TheShippedSheetTurnsOverThePeriodByPerson)
     EXPECT_EQ(rows->RecordCount(), 1);
     EXPECT_EQ(rows->FieldByName(QStringLiteral("TMC_NAME"))->AsString(), QStringLiteral("Товар Шуруп"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// --- the printed receipt and write-off act ---
+
+namespace {
+
+class TmcDocPrint : public TmcTurnover
+{
+protected:
+    void SetUp() override
+    {
+        TmcTurnover::SetUp();
+        // Document 201 of the store's keeper: an issue of 2 for 12,50, a
+        // receipt of 4 for 30,00 and an unposted line of 100 without a sum.
+        Direct(QStringLiteral("update tmc_doc set num_reg = 'А-7', currency_id = -933, mol_src_id = %1, pdr_src_id = "
+                              "%2 where tmc_doc_id = 201")
+                   .arg(IDToStr(keeper), IDToStr(store)));
+        Direct(QStringLiteral("update tmc_doc_detail set psum = 12.5 where tmc_doc_detail_id = 302"));
+        Direct(QStringLiteral("update tmc_doc_detail set psum = 30 where tmc_doc_detail_id = 303"));
+        auto people = MakeOwned(TFWObject::Create<TpdPeople>(session));
+        people->SetName(QStringLiteral("Петров"));
+        people->Save();
+        auto mol = MakeOwned(TPDObject::CreateById<TpdMol>(session, keeper));
+        mol->SetPeopleID(people->GetID());
+        mol->Save();
+        session->Commit();
+    }
+
+    // The report of the class for document 201, as a print entry shows it.
+    template<class F>
+    QString Printed()
+    {
+        ShipDocReports();
+        QString text;
+        RunWithModal<F, bool>(
+            [&](F *form) {
+                for (int i = 0; i < form->Preview()->Report().PageCount(); ++i)
+                    text += form->Preview()->Report().PageText(i) + QLatin1Char('\n');
+                lines = form->Lines()->GetCount();
+                form->close();
+            },
+            [&] {
+                ShowReportForDocument(F::Class(), session, 1, QStringLiteral("201"), nullptr);
+                return true;
+            });
+        return text;
+    }
+
+    void ShipDocReports()
+    {
+        for (const char *file : {"TFormRepTmcDocIn.frf", "TFormRepTmcDocOut.frf"})
+            ASSERT_TRUE(QFile::exists(ReportsDir() + QStringLiteral("/") + QString::fromLatin1(file)) ||
+                        QFile::copy(SourceFolder() + QStringLiteral("/data/Reports/") + QString::fromLatin1(file),
+                                    ReportsDir() + QStringLiteral("/") + QString::fromLatin1(file)));
+        UseReportsDir();
+    }
+
+    int lines = 0;
+};
+
+} // namespace
+
+TEST_F(TmcDocPrint, TheActReadsItsLinesWithTheMonthAndTotalsInWords)
+{
+    auto lines =
+        MakeOwned(TpdTmcDocDetailList::CreateByDoc(session, TObjectID::fromInt(201), true, TpdTmcActWOff::Class()));
+    ASSERT_EQ(lines->GetCount(), 3);
+    auto *line = dynamic_cast<TpdTmcActWOff *>(lines->GetItem(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->MonthPropis(), QStringLiteral("марта"));
+    EXPECT_EQ(line->NumRep(), QStringLiteral("А-7"));
+    EXPECT_EQ(line->Pdr(), QStringLiteral("Склад"));
+    EXPECT_EQ(line->Mol(), QStringLiteral("Петров"));
+    // 12,50 + 30,00 + 0; -2 + 4 + 100 pieces.
+    EXPECT_EQ(line->TotalSumPropis(), QStringLiteral("Сорок два рубля пятьдесят копеек"));
+    EXPECT_TRUE(line->KolPropis().trimmed().startsWith(QStringLiteral("сто два"), Qt::CaseInsensitive))
+        << line->KolPropis().toStdString();
+    const QStringList months{"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                             "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_EQ(TpdTmcActWOff::GenitiveMonth(month), months.at(month - 1));
+}
+
+TEST_F(TmcDocPrint, TheWriteOffActPrintsEveryLineAndTheReceiptItsPositiveOnes)
+{
+    ASSERT_NE(FindReportForm(QStringLiteral("TFormRepTmcDocOut")), nullptr);
+    ASSERT_NE(FindReportForm(QStringLiteral("TFormRepTmcDocIn")), nullptr);
+    const QString act = Printed<TFormRepTmcDocOut>();
+    EXPECT_EQ(lines, 3) << "every line, the unposted one too";
+    for (const QString &part :
+         {QStringLiteral("АКТ СПИСАНИЯ № А-7"), QStringLiteral("Товар Гвоздь"), QStringLiteral("Товар Шуруп"),
+          QStringLiteral("марта"), QStringLiteral("Петров"), QStringLiteral("Склад")})
+        EXPECT_TRUE(act.contains(part)) << part.toStdString() << "\n" << act.toStdString();
+    EXPECT_TRUE(act.contains(QStringLiteral("сорок два"), Qt::CaseInsensitive)) << act.toStdString();
+
+    const QString receipt = Printed<TFormRepTmcDocIn>();
+    EXPECT_EQ(lines, 2) << "the positive lines";
+    EXPECT_FALSE(receipt.contains(QStringLiteral("12,50"))) << "the issued line is left out";
+    EXPECT_TRUE(receipt.contains(QStringLiteral("тридцать"), Qt::CaseInsensitive)) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains(QStringLiteral("сто четыре"), Qt::CaseInsensitive)) << receipt.toStdString();
 }
