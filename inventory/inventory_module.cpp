@@ -6,6 +6,7 @@
 #include "forms/tmc_book_forms.h"
 #include "forms/tmc_card_forms.h"
 #include "inventory_schema.h"
+#include "journal/tmc_journal.h"
 #include "procedures/tmc_procs.h"
 #include "reports/tmc_doc_reports.h"
 #include "reports/tmc_reports.h"
@@ -18,6 +19,7 @@ void RegisterInventoryModule()
     RegisterTmcBookForms();
     RegisterTmcCardForms();
     RegisterTmcCardfileForms();
+    RegisterTmcJournal();
     RegisterTmcReports();
     RegisterTmcDocReports();
     RegisterInventoryProcs();

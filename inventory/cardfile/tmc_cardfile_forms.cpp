@@ -9,6 +9,7 @@
 #include "fw_ptr.h"
 #include "fw_variant.h"
 #include "grid/grid_view.h"
+#include "journal/tmc_journal.h"
 #include "list/list_behaviour.h"
 #include "list/list_controller.h"
 #include "list/list_grid_fields.h"
@@ -219,14 +220,8 @@ TFormTmcKartoteka::TFormTmcKartoteka(QWidget *owner) : TFormBaseEQGrid(owner)
         }
     });
 
-    auto *marked = new QAction(QStringLiteral("aX"), this);
-    marked->setObjectName(QStringLiteral("aX"));
-    marked->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    marked->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    marked->setVisible(false);
-    addAction(marked);
+    QAction *marked = NewMarkedAction(this, [this] { ToggleMarkedExecute(); });
     m_actions.insert(marked->objectName(), marked);
-    connect(marked, &QAction::triggered, this, [this] { Guarded([this] { ToggleMarkedExecute(); }); });
 
     m_sumRests = AddAdminCommand("aSumRests", QStringLiteral("Суммовые остатки"), nullptr);
     m_sumRests->setCheckable(true);
@@ -236,21 +231,7 @@ TFormTmcKartoteka::TFormTmcKartoteka(QWidget *owner) : TFormBaseEQGrid(owner)
     AddAdminCommand("aDelEmpty", QStringLiteral("Удалить пустые линии"), [this] { DeleteEmptyExecute(); });
 
     // Marked lots on light grey.
-    const auto paint = [this](TDataSet *dataSet) {
-        Q_UNUSED(dataSet);
-        Grid()->SetRowColors([this](int row) -> QPair<QColor, QColor> {
-            if (MarkedRow(row))
-                return {QColor::fromRgb(0xE4, 0xE4, 0xE4), QColor()};
-            return {};
-        });
-    };
-    paint(nullptr);
-    auto previous = ListController().OnGridDataSetChanged;
-    ListController().OnGridDataSetChanged = [previous, paint](TDataSet *dataSet) {
-        if (previous)
-            previous(dataSet);
-        paint(dataSet);
-    };
+    ShowMarkedRowsGrey(this, [this](int row) { return MarkedRow(row); });
 }
 
 TFormTmcKartoteka::~TFormTmcKartoteka()

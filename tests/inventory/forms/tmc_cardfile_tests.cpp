@@ -6,6 +6,8 @@
 #include "tmc_forms_fixture.h"
 
 #include "cardfile/tmc_cardfile_forms.h"
+#include "journal/tmc_journal.h"
+#include "model/flow_process.h"
 #include "dataset/pd_list_dataset.h"
 #include "doc/tmc_oborot.h"
 #include "editors/qrb_edits.h"
@@ -264,5 +266,90 @@ TEST_F(TmcCardFile, SettingsComputeAndDeleteRests)
     dialogs.answers = {mrYes};
     form->DeleteButton()->click();
     EXPECT_EQ(form->LastDate(), february);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// --- the journal ---
+
+namespace {
+
+class TmcJournal : public TmcFormsTest
+{
+protected:
+    void SetUp() override
+    {
+        TmcFormsTest::SetUp();
+        SetDateWPeriod(TDateTime(), TDateTime());
+        const TObjectID own = Process(QStringLiteral("13-1"), 13010);
+        const TObjectID other = Process(QStringLiteral("13-2"), 13012);
+        session->Commit();
+        Doc(401, own, QStringLiteral("0"));
+        Doc(402, own, QStringLiteral("1"));
+        Doc(403, own, QStringLiteral("null"));
+        Doc(404, other, QStringLiteral("0"));
+    }
+
+    TObjectID Process(const QString &kod, int treeNum)
+    {
+        auto process = MakeOwned(TFWObject::Create<TpdProcessIn>(session));
+        process->SetKod(kod);
+        process->SetName(QStringLiteral("Процесс ") + kod);
+        process->SetPDSClass(QStringLiteral("TpdTmcDoc"));
+        // The node's form is no process form: the node is taken as it is.
+        process->SetLoading(true);
+        process->SetTreeID(tree.FindByNum(treeNum)->ID());
+        process->SetLoading(false);
+        process->Save();
+        return process->GetID();
+    }
+
+    void Doc(int id, TObjectID process, const QString &x)
+    {
+        Direct(QStringLiteral("insert into tmc_doc (tmc_doc_id, flow_process_in_id, num, dat, dat_reg, currency_id, "
+                              "x, owner) values (%1, %2, %1, '2026-03-10', '2026-03-10', -933, %3, '%4')")
+                   .arg(id)
+                   .arg(IDToStr(process), x, session->UserName));
+    }
+
+    static QList<int> Docs(TFormTmcDoc *journal)
+    {
+        QList<int> ids;
+        TPDList *rows = journal->ListController().Dataset()->PDList();
+        for (int i = 0; rows && i < rows->GetCount(); ++i)
+            ids << int(rows->GetItem(i)->GetID().toDouble());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(TmcJournal, TheNodesDocumentsMarkedOnesOnlyUnderAX)
+{
+    TFormTreeNode *node = tree.FindByNum(13010);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(FindTreeFormClass(node), &TFormTmcDoc::Class());
+    EXPECT_EQ(FormClassRegistry().Caption(QStringLiteral("TFormTmcDoc")), QStringLiteral("Документы ТМС"));
+
+    TFormTmcDoc *journal = Journal<TFormTmcDoc>();
+    EXPECT_EQ(journal->windowTitle(), QStringLiteral("Документы ТМС"));
+    EXPECT_EQ(Docs(journal), (QList<int>{401, 403})) << "the node's processes, the marked document hidden";
+    const QStringList captions = VisibleCaptions(journal->Grid());
+    for (const char *caption : {"Бизнес-процесс", "Поставщик", "Получатель", "Договор", "Владелец", "Изменен", "Вал.",
+                                "Сумма в валюте", "Дата", "№", "№ рег.", "Дата рег.", "Примечание"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
+    EXPECT_TRUE(journal->ListAction(TFormBaseCxGrid::TListAction::Copy)->isVisible());
+
+    QAction *marked = journal->Action(QStringLiteral("aX"));
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    marked->trigger();
+    EXPECT_EQ(Docs(journal), (QList<int>{401, 402, 403}));
+    TPDList *rows = journal->ListController().Dataset()->PDList();
+    for (int row = 0; row < rows->GetCount(); ++row)
+        EXPECT_EQ(journal->Grid()->RowColorsHook()(row).first.isValid(), rows->GetItem(row)->GetID().toDouble() == 402)
+            << "only the marked document has a style of its own";
+    marked->trigger();
+    EXPECT_EQ(Docs(journal), (QList<int>{401, 403}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
