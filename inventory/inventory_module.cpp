@@ -1,11 +1,15 @@
 #include "inventory_module.h"
 
 #include "books/tmc_books.h"
+#include "cardfile/tmc_cardfile_forms.h"
 #include "doc/tmc_doc.h"
 #include "forms/tmc_book_forms.h"
 #include "forms/tmc_card_forms.h"
 #include "inventory_schema.h"
+#include "journal/tmc_journal.h"
 #include "procedures/tmc_procs.h"
+#include "reports/tmc_doc_reports.h"
+#include "reports/tmc_reports.h"
 
 void RegisterInventoryModule()
 {
@@ -14,5 +18,9 @@ void RegisterInventoryModule()
     RegisterTmcDocs();
     RegisterTmcBookForms();
     RegisterTmcCardForms();
+    RegisterTmcCardfileForms();
+    RegisterTmcJournal();
+    RegisterTmcReports();
+    RegisterTmcDocReports();
     RegisterInventoryProcs();
 }

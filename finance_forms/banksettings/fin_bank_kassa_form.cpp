@@ -11,11 +11,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFormConstBankKassa::TFormConstBankKassa(QWidget *owner) : TFormBaseFMdi(owner)
+TFormConstBankKassa::TFormConstBankKassa(QWidget *owner)
+    : TFormConstBankKassa(owner, QStringLiteral("Настройка Банк/Касса"),
+                          QStringLiteral("Дата последних расчитанных остатков по Банк/Касса"))
+{}
+
+TFormConstBankKassa::TFormConstBankKassa(QWidget *owner, const QString &caption, const QString &label)
+    : TFormBaseFMdi(owner)
 {
-    setWindowTitle(QStringLiteral("Настройка Банк/Касса"));
+    setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
-    m_label = new QLabel(QStringLiteral("Дата последних расчитанных остатков по Банк/Касса"), this);
+    m_label = new QLabel(label, this);
     m_label->setObjectName(QStringLiteral("Label1"));
     layout->addWidget(m_label);
     m_date = new TqrbDBDateEdit(this);
@@ -68,7 +74,7 @@ void TFormConstBankKassa::UpdateNewButton()
 
 void TFormConstBankKassa::RefreshState()
 {
-    m_lastDate = TpdFinMoneyOborot::GetLastMoneyRestDate(Session());
+    m_lastDate = ReadLastRestDate(Session());
     if (EnteredDate() != m_lastDate)
         m_date->SetDate(m_lastDate);
     m_delete->setEnabled(!m_lastDate.isEmpty());
@@ -90,7 +96,7 @@ void TFormConstBankKassa::NewClick()
         return;
     }
     TTransactionGuard transaction(session);
-    TpdFinMoneyOborot::CreateMoneyRestsOnDate(session, date);
+    ComputeRestsAt(session, date);
     RefreshState();
     transaction.Commit();
 }
@@ -103,9 +109,24 @@ void TFormConstBankKassa::DeleteClick()
                 TMsgKind::Confirmation, mbYes | mbNo) != mrYes)
         return;
     TTransactionGuard transaction(session);
-    TpdFinMoneyOborot::DeleteMoneyRestsFrom(session, m_lastDate);
+    DeleteRestsFrom(session, m_lastDate);
     RefreshState();
     transaction.Commit();
+}
+
+TDateTime TFormConstBankKassa::ReadLastRestDate(TDMSession *session)
+{
+    return TpdFinMoneyOborot::GetLastMoneyRestDate(session);
+}
+
+void TFormConstBankKassa::ComputeRestsAt(TDMSession *session, TDateTime date)
+{
+    TpdFinMoneyOborot::CreateMoneyRestsOnDate(session, date);
+}
+
+void TFormConstBankKassa::DeleteRestsFrom(TDMSession *session, TDateTime date)
+{
+    TpdFinMoneyOborot::DeleteMoneyRestsFrom(session, date);
 }
 
 void RegisterBankKassaForm()

@@ -3,7 +3,8 @@
 // "Настройка Банк/Касса": the stored money rests of the banks and cash
 // desks. It shows the date of the last computed rests, computes new rests
 // at a later date and deletes the last ones, each in a transaction of its
-// own.
+// own. Other stores of rests (the inventory's) reuse the form through its
+// three rest operations.
 
 #include "form_base.h"
 
@@ -35,7 +36,14 @@ public:
     void DeleteClick();
 
 protected:
+    // A settings form of other rests: its caption and label.
+    TFormConstBankKassa(QWidget *owner, const QString &caption, const QString &label);
     void FormShow() override;
+    // The rests the form keeps: the last date (0 for none), computing them
+    // at a date and deleting them from a date, in the form's transaction.
+    virtual TDateTime ReadLastRestDate(TDMSession *session);
+    virtual void ComputeRestsAt(TDMSession *session, TDateTime date);
+    virtual void DeleteRestsFrom(TDMSession *session, TDateTime date);
 
 private:
     TDMSession *Session() const;

@@ -434,8 +434,9 @@ bool TDBGridKind::SelectedValue(QVariant &value)
         return true;
     });
     // The engine lists the other generation's rows from the last selected
-    // one; this one gives them in the order they were selected.
-    if (!answered && value.typeId() == QMetaType::QVariantList) {
+    // one; this one gives them in the order they were selected. One row of
+    // several key fields is a list too, and keeps its order.
+    if (!answered && form->ListController().MultiSelect() && value.typeId() == QMetaType::QVariantList) {
         QVariantList values = value.toList();
         std::reverse(values.begin(), values.end());
         value = values;

@@ -67,6 +67,7 @@ class TpdTmcOborot : public TPDObject
     Q_PROPERTY(QString PdrName READ PdrName)
     Q_PROPERTY(QString MolName READ MolName)
     Q_PROPERTY(QString CurrencyKod READ CurrencyKod)
+    Q_PROPERTY(QString BalanceArticleKod READ BalanceArticleKod)
     Q_PROPERTY(QString TmcName READ TmcName)
     Q_PROPERTY(QString TmcNum READ TmcNum)
     Q_PROPERTY(QString EdIzName READ EdIzName)
@@ -152,6 +153,8 @@ public:
     QString PdrName();
     QString MolName();
     QString CurrencyKod();
+    // The code of the ledger account the lot was posted to.
+    QString BalanceArticleKod();
     QString TmcName();
     QString TmcNum();
     QString EdIzName();

@@ -97,6 +97,13 @@ QString TpdTmcOborot::CurrencyKod()
     return MakeOwned(TPDObject::CreateById<TpdCurrency>(GetSession(), m_currencyId))->Kod();
 }
 
+QString TpdTmcOborot::BalanceArticleKod()
+{
+    if (m_balanceArticleId.isNull())
+        return QString();
+    return MakeOwned(TPDObject::CreateById<TpdBalanceArticle>(GetSession(), m_balanceArticleId))->Kod();
+}
+
 QString TpdTmcOborot::TmcName()
 {
     return TmcId().isNull() ? QString() : Tmc()->Name();
@@ -214,9 +221,11 @@ QString TpdTmcOborotList::HolderStockCondition(bool zeroQtyWithSum, const QStrin
     QString where = StockAtCondition(zeroQtyWithSum, holder, date);
     where += subRepOnly ? QStringLiteral(" and subrep='T'") : QStringLiteral(" and (subrep<>'T' or subrep is null)");
     if (!excludeDocId.isNull())
+        // A line not posted yet names no lot: a null in "not in" would
+        // leave out every lot.
         where += QStringLiteral("  and tmc_oborot_id not in (select tmc_oborot_id from tmc_doc_detail where "
                                 "tmc_doc_id =") +
-                 IDToStr(excludeDocId) + QStringLiteral(")");
+                 IDToStr(excludeDocId) + QStringLiteral(" and tmc_oborot_id is not null)");
     if (!tmcId.isNull())
         where += QStringLiteral("  and tmc_id = ") + IDToStr(tmcId);
     return where;

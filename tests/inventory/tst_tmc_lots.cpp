@@ -377,7 +377,7 @@ TEST_F(TmcLots, TheStockSelectionsBuildTheirConditions)
         TpdTmcOborotList::HolderStockCondition(false, QStringLiteral("x = 1"), bolt, keeper, dat, keeper, store, true),
         QStringLiteral(" dat <= '%1' and kol > 0 and  mol_id = %2 and pdr_id = %3 and x = 1 and subrep='T'"
                        "  and tmc_oborot_id not in (select tmc_oborot_id from tmc_doc_detail where tmc_doc_id "
-                       "=%2)  and tmc_id = %4")
+                       "=%2 and tmc_oborot_id is not null)  and tmc_id = %4")
             .arg(d, IDToStr(keeper), IDToStr(store), IDToStr(bolt)));
 
     DatedLot(bolt, 4, Day(2026, 3, 1));

@@ -2,9 +2,10 @@
 // them from the inventory folder, they report their package and captions,
 // and rows typed into their grids are stored.
 
-#include "orgs/org_forms_fixture.h"
+#include "tmc_forms_fixture.h"
 
 #include "books/tmc_books.h"
+#include "cardfile/tmc_cardfile_forms.h"
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
 #include "forms/tmc_book_forms.h"
@@ -22,43 +23,9 @@
 
 namespace {
 
-class TmcForms : public FinPickerFormsTest
+class TmcForms : public TmcFormsTest
 {
 protected:
-    void RegisterModules() override
-    {
-        FinPickerFormsTest::RegisterModules();
-        RegisterInventoryModule();
-    }
-
-    void SetUp() override
-    {
-        FinPickerFormsTest::SetUp();
-        m_dialogs = UserDialogs();
-        SetUserDialogs(&dialogs);
-    }
-
-    void TearDown() override
-    {
-        SetUserDialogs(m_dialogs);
-        FinPickerFormsTest::TearDown();
-    }
-
-    TObjectID NewTmc(const QString &shortName, int places = 0)
-    {
-        auto unit = MakeOwned(TFWObject::Create<TpdEDIZ>(session));
-        unit->SetNameShort(QStringLiteral("ед") + shortName);
-        unit->SetRoundTo(places);
-        unit->Save();
-        auto tmc = MakeOwned(TFWObject::Create<TpdTmc>(session));
-        tmc->SetName(QStringLiteral("Товар ") + shortName);
-        tmc->SetShortName(shortName);
-        tmc->SetNum(shortName);
-        tmc->SetEdizId(unit->GetID());
-        tmc->Save();
-        return tmc->GetID();
-    }
-
     TObjectID NewCard(TObjectID tmc, TObjectID work, TObjectID material, double kol)
     {
         auto card = MakeOwned(TFWObject::Create<TpdTmcTechKartDoc>(session));
@@ -81,11 +48,6 @@ protected:
             return 0;
         });
     }
-
-    ScriptedDialogs dialogs;
-
-private:
-    IUserDialogs *m_dialogs = nullptr;
 };
 
 } // namespace
@@ -111,6 +73,8 @@ TEST_F(TmcForms, TreeNodesOpenTheBooksForms)
         {13008, &TFormTmcReasonWoff::Class(), "Причины списания ТМЦ"},
         {13016, &TFormTmcKoefDopParams::Class(), "Доп. потери"},
         {13017, &TFormTmcTechKartDoc::Class(), "Технологическая карта"},
+        {13012, &TFormTmcKartoteka::Class(), "Картотека ТМЦ"},
+        {13009, &TFormConstTMC::Class(), "Настройка ТМЦ"},
     };
     for (const auto &book : books) {
         SCOPED_TRACE(book.num);
@@ -118,6 +82,8 @@ TEST_F(TmcForms, TreeNodesOpenTheBooksForms)
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(FindTreeFormClass(node), book.formClass);
         EXPECT_EQ(FormClassRegistry().Caption(book.formClass->ClassName()), QString::fromUtf8(book.caption));
+        EXPECT_EQ(book.formClass->GetPackageName(), QStringLiteral("tmc_.bpl"));
+        EXPECT_EQ(book.formClass->GetTreeID(), book.num);
     }
     EXPECT_EQ(Scalar(QStringLiteral("select dll from tree where num = 13008")).toString(), QStringLiteral("inventory"));
     EXPECT_EQ(TFormTmcReasonWoff::GetPackageName(), QStringLiteral("tmc_.bpl"));
