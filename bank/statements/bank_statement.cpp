@@ -561,28 +561,20 @@ TpdBankMoneyLineList *CreateBankMoneyLineListByParent(TDMSession *session, TObje
 
 // --- storage ---
 
-namespace {
-
-// The previous (" dat <= ") or later (" dat >= ") statement of the account:
-// the one of the extreme date among the others, as the journal has always
-// looked it up.
-QString NeighbourSQL(TdmBankMoneyDoc *dm, const QString &comparison, const QString &aggregate, TObjectID docId,
-                     TObjectID bankAccId, TDateTime date)
-{
-    const QString condition = QStringLiteral(" dat ") + comparison + QStringLiteral(" '") +
-                              dm->Session()->DateToStrSession(date) + QStringLiteral("' and ") +
-                              QStringLiteral(" bank_acc_id = ") + IDToStr(bankAccId);
-    return dm->GetSelectAllSQL() + QStringLiteral(" where dat = ( select ") + aggregate +
-           QStringLiteral("(dat) from ") + dm->GetTableName() + QStringLiteral(" where ") + condition +
-           QStringLiteral(" and ") + dm->GetIDFieldName() + QStringLiteral(" <> ") + IDToStr(docId) +
-           QStringLiteral(") and ") + condition;
-}
-
-} // namespace
-
 void TdmBankMoneyDoc::SelectPrev(TObjectID docId, TObjectID bankAccId, TDateTime date)
 {
-    OpenSelect(this, NeighbourSQL(this, QStringLiteral("<="), QStringLiteral("MAX"), docId, bankAccId, date), {});
+    // The statement this one follows: an earlier date, or the same date with
+    // a smaller identifier, the latest of them. Another statement of the
+    // account on the same day must not make the statement its own predecessor.
+    TSQLParams params;
+    params.SetValue(QStringLiteral("BankAccID"), IdValue(bankAccId));
+    params.SetValue(QStringLiteral("Dat"), date.toQDateTime());
+    params.SetValue(QStringLiteral("ID"), IdValue(docId));
+    RunSQLParams(GetSelectAllSQL() +
+                     QStringLiteral(" where bank_acc_id = :BankAccID and fin_money_bank_doc_id <> :ID and "
+                                    "(dat < :Dat or (dat = :Dat and fin_money_bank_doc_id < :ID)) "
+                                    "order by dat desc, fin_money_bank_doc_id desc"),
+                 QString(), &params, nullptr);
 }
 
 void TdmBankMoneyDoc::SelectLater(TObjectID docId, TObjectID bankAccId, TDateTime date)

@@ -214,6 +214,28 @@ TEST_F(BankStatement, OpeningBalancesFollowThePreviousStatement)
     EXPECT_EQ(later->GetID(), second->GetID()) << "the one right after, not the last";
 }
 
+TEST_F(BankStatement, AStatementOfTheSameDayIsNeverItsOwnPredecessor)
+{
+    auto first = Statement(Day(2026, 5, 10), accOwnByn);
+    first->SetPsumOstIn(100);
+    first->Save();
+    auto morning = Statement(Day(2026, 5, 11), accOwnByn);
+    morning->SetPsumOstIn(500);
+    AddLine(morning.get(), 0, 20);
+    morning->Save();
+    auto evening = Statement(Day(2026, 5, 11), accOwnByn);
+    evening->SetPsumOstIn(7);
+    evening->Save();
+
+    morning->RecalcOstIn();
+    EXPECT_DOUBLE_EQ(morning->PsumOstIn(), 100) << "the day before, not the evening statement nor itself";
+    morning->Save();
+    evening->RecalcOstIn();
+    EXPECT_DOUBLE_EQ(evening->PsumOstIn(), 80) << "the morning statement of the same day";
+    TFWPtr<TpdBankMoneyDoc> prev(FindPrevBankMoneyDoc(session, evening->GetID(), accOwnByn, evening->Dat()));
+    EXPECT_EQ(prev->GetID(), morning->GetID());
+}
+
 TEST_F(BankStatement, TheLineRules)
 {
     auto statement = Statement(Day(2026, 3, 12), accOwnUsd);
