@@ -1,5 +1,6 @@
 #include "import/dlk_import.h"
 
+#include "db/db_schema.h"
 #include "desk/dlk_desk.h"
 #include "exchange/flow_web_common.h"
 #include "fw_context.h"
@@ -17,6 +18,7 @@
 #include "shell_session.h"
 #include "shell_states.h"
 #include "shell_users.h"
+#include "support_schema.h"
 #include "xml/fw_xml.h"
 #include "zip/fw_zip.h"
 
@@ -596,6 +598,42 @@ private:
     TFWPtr<TpdUserGroupList> m_users;
 };
 
+// The parameter definitions the counterparties bring that a new database
+// does not have yet (ORGNAME, MAILADDRESS and EMAIL come with the
+// organisations' own rows): texts, attached to no group.
+QString ParamDefinitionRows()
+{
+    const QList<QPair<const char *, const char *>> rows = {
+        {"PHONE", "Телефон"},
+        {"FAX", "Факс"},
+        {"URL", "Сайт"},
+        {"LOCKED", "Заблокирована"},
+        {"EDITOR", "Изменил"},
+        {"DATE_EDITED", "Дата изменения"},
+        {"IS_DELETED", "Удалена"},
+        {"DESCRIPTION", "Описание"},
+        {"VIEW_IN_CLIENTS", "Показывать в клиентах"},
+        {"IMG_FILE_NAME", "Файл изображения"},
+        {"AUTHOR", "Автор"},
+        {"DATE_CREATED", "Дата создания"},
+        {"INFORM_BEFORE", "Предупреждать за"},
+        {"DATE_ACTIVE_TO", "Активна до"},
+        {"DATE_SERVICE_TO", "Обслуживание до"},
+    };
+    QString script;
+    int n = 0;
+    for (const auto &row : rows) {
+        ++n;
+        script += QStringLiteral("INSERT INTO org_params (org_params_id, owner, changetime, kod, name_rus, fl_close, "
+                                 "num_for_kod, order_num, type_edit, fl_readonly, fl_composite) VALUES (%1, "
+                                 "'ADMINISTRATOR', CURRENT_TIMESTAMP, '%2', '%3', 0, 0, %4, 11, 0, 0);\n")
+                      .arg(-1450200 - n)
+                      .arg(QString::fromUtf8(row.first), QString::fromUtf8(row.second))
+                      .arg(100 + n);
+    }
+    return script;
+}
+
 } // namespace DlkImportRun
 
 TDateTime DlkServiceDate(const QString &text)
@@ -646,6 +684,8 @@ bool GetDemands(const TSessionContext &context, const QString &url, const QStrin
 
 void RegisterDlkImportProcedures()
 {
+    RegisterSchemaScript(QStringLiteral("support.import.data"), SupportDataOrder + 3,
+                         DlkImportRun::ParamDefinitionRows());
     TFlowUpdateFactory *registry = TFlowUpdateFactory::Instance();
     const QString revision = QStringLiteral("$Revision:1.9$");
     registry->RegisterProc(QStringLiteral("GetContragents"), &GetContragents, DlkImportRun::OrgsCaption,

@@ -118,19 +118,19 @@ protected:
         Constant(QStringLiteral("SN2"), ZipKey);
         LoadSessionConstants(session);
         fake.ScriptGet(QStringLiteral("/service"), SoapFake::Reply{200, "<html/>", false, {}});
+        // A new database knows every parameter a counterparty brings.
         for (const QString &code : ParamCodes) {
             TFWPtr<TpdOrgParams> param(TPDObject::CreateByKeyValue<TpdOrgParams>(session, code));
-            if (param->GetID().isNull()) {
-                param.reset(New<TpdOrgParams>());
-                param->SetKod(code);
-                param->SetNameRus(code);
-                param->Save();
-            }
+            EXPECT_FALSE(param->GetID().isNull()) << code.toStdString();
         }
+        session->OnProgress = [this](TDMSession *, const QString &caption, int position, quint16 percent, bool &) {
+            progress << QStringLiteral("%1|%2|%3").arg(caption).arg(position).arg(percent);
+        };
         session->Commit();
     }
     void TearDown() override
     {
+        session->OnProgress = nullptr;
         SetServiceClientSettings(savedSettings);
         SetTrayHintHandler(nullptr);
         InstallServiceSession(nullptr);
@@ -221,6 +221,7 @@ protected:
     QTemporaryDir dir;
     QString outDir, archiveDir;
     QList<Hint> hints;
+    QStringList progress;
     TServiceClientSettings savedSettings;
     int constantID = 9500;
 };
@@ -315,6 +316,10 @@ TEST_F(DlkImportTest, CounterpartiesAreImportedThenUpdatedByTheirGuid)
     EXPECT_EQ(QString::number(org->GetID().toDouble(), 'f', 0), orgId);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from org_tree_ref where org_id = ") + orgId).toInt(), 3);
 
+    // The zip layer tells its own steps on the same hook.
+    EXPECT_EQ(progress.filter(QStringLiteral(" организации ")),
+              (QStringList{QStringLiteral("Добавление организации СЕВЕР|0|0"),
+                           QStringLiteral("Обновление организации СЕВЕР|0|0")}));
     const QList<QStringList> messages = Messages();
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages.at(0), (QStringList{QStringLiteral("Добавление организации "),
@@ -559,4 +564,34 @@ TEST(DlkImportValues, ServiceDatesAndHoursAreReadWhateverTheLocale)
                                                  {QStringLiteral("abc"), 0},      {QStringLiteral("1,2,3"), 0}};
     for (const auto &h : hours)
         EXPECT_DOUBLE_EQ(DlkServiceHours(h.first), h.second) << h.first.toStdString();
+}
+
+// Without a node "Web" a new organisation is linked to the root only; the
+// procedures are in the registry under their captions.
+TEST_F(DlkImportTest, WithoutWebNodeTheRootAloneIsLinked)
+{
+    Serve(QStringLiteral("GetContragents"),
+          {{QStringLiteral("orgs.xml"), Contragents(QStringLiteral("Юг"), QString()).toUtf8()}}, QStringLiteral("3"));
+    EXPECT_TRUE(GetContragents(jobs->Context(), fake.Url(), outDir, QString(), TObjectID(), TObjectID(), 0));
+    session->Rollback();
+    TFWPtr<TpdOrg> org = OrgByGuid(QStringLiteral("G-ORG-1"));
+    ASSERT_FALSE(org->GetID().isNull());
+    TFWPtr<TpdOrgTree> root(TpdOrgTree::CreateRoot(session));
+    const QString refs = QStringLiteral("select count(*) from org_tree_ref where org_id = ") +
+                         QString::number(org->GetID().toDouble(), 'f', 0);
+    EXPECT_EQ(Scalar(refs).toInt(), 2); // the root and the group
+    EXPECT_EQ(
+        Scalar(refs + QStringLiteral(" and tree_id = ") + QString::number(root->GetID().toDouble(), 'f', 0)).toInt(),
+        1);
+
+    TFlowUpdateFactory *registry = TFlowUpdateFactory::Instance();
+    for (const auto &[name, caption] :
+         {std::pair{QStringLiteral("GetContragents"), QStringLiteral("Получение организаций")},
+          std::pair{QStringLiteral("GetDemands"), QStringLiteral("Получение заявок")}}) {
+        const int index = registry->IndexOf(name);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(registry->Item(index)->Caption, caption);
+        EXPECT_EQ(registry->Item(index)->Revision, QStringLiteral("$Revision:1.9$"));
+        EXPECT_EQ(registry->Item(index)->PDClass, &TPDObject::Class());
+    }
 }
