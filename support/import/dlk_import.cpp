@@ -74,6 +74,16 @@ QString Id(const TXmlNode &node)
     return XmlGetAttribute(node, QStringLiteral("ID"));
 }
 
+// The identifier a record is found again by: a record without one would
+// be matched to any local record that has none.
+QString RecordId(const TXmlNode &node)
+{
+    const QString id = Id(node);
+    if (id.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Элемент ") + node.name() + QStringLiteral(" не содержит атрибута ID"));
+    return id;
+}
+
 TXmlNode Child(const TXmlNode &node, const QString &name)
 {
     const QList<TXmlNode> found = XmlChildElements(node, name);
@@ -265,7 +275,7 @@ public:
 
     QString Import(const TXmlNode &record) override
     {
-        const QString guid = Id(record);
+        const QString guid = RecordId(record);
         bool found = false;
         auto org = Found<TpdOrg>(m_session, QStringLiteral("GUID"), {guid}, &found);
         org->SetGUID(guid);
@@ -346,7 +356,7 @@ private:
 
     void ImportOffice(TObjectID org, const TXmlNode &office)
     {
-        const QString guid = Id(office);
+        const QString guid = RecordId(office);
         auto pdr = Found<TpdDlkClientPdr>(m_session, QStringLiteral("GUID"), {guid});
         pdr->SetOrgId(org);
         pdr->SetGUID(guid);
@@ -361,7 +371,7 @@ private:
 
     void ImportUser(TpdDlkClientPdr *pdr, const TXmlNode &user)
     {
-        const QString guid = Id(user);
+        const QString guid = RecordId(user);
         auto employee = Found<TpdDlkClientEmployes>(m_session, QStringLiteral("GUID"), {guid});
         employee->SetOrgId(pdr->OrgId());
         employee->SetDlkClientPdrId(pdr->GetID());
@@ -412,7 +422,7 @@ public:
              {"PARTITIONS", "BASE_NSI_DEMAND_STATUSES", "BASE_NSI_PROJECT", "SENDER_ORG", "SENDER_OFFICE_NAME"})
             if (Child(record, QLatin1String(name)).isNull())
                 XmlAddElement(record, QLatin1String(name));
-        const QString guid = Id(record);
+        const QString guid = RecordId(record);
         bool found = false;
         auto demand = Found<TpdDlkDemandDoc>(m_session, QStringLiteral("Guid"), {guid}, &found);
         if (found && !m_closed.isNull() && demand->ConditionID() == m_closed)
@@ -554,7 +564,7 @@ private:
 
     void ImportComment(TObjectID demand, int j, const TXmlNode &comment)
     {
-        const QString guid = Id(comment);
+        const QString guid = RecordId(comment);
         auto line = Found<TpdDlkDemandLine>(m_session, QStringLiteral("GUID"), {guid});
         line->SetDocId(demand);
         line->SetGUID(guid);

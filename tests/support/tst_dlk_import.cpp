@@ -467,6 +467,9 @@ TEST_F(DlkImportTest, BrokenInputImportsNothingAndSaysWhy)
         {"invalid date",
          [&] { serveFile(Demands({Demand(QStringLiteral("700"), QStringLiteral("31.02.2026 10:00:00"), {})})); },
          QStringLiteral("Ошибка '31.02.2026 10:00:00' не является правильной датой и временем")},
+        {"record without identifier",
+         [&] { serveFile(Demands({QStringLiteral("<DEMAND><DATE_CREATED>01.03.2026</DATE_CREATED></DEMAND>")})); },
+         QStringLiteral("Ошибка Элемент DEMAND не содержит атрибута ID")},
         {"document type",
          [&] {
              serveFile(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE DEMANDS [<!ENTITY x SYSTEM "
