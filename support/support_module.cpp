@@ -7,6 +7,7 @@
 #include "forms/crm_book_forms.h"
 #include "forms/crm_job_forms.h"
 #include "forms/crm_new_task.h"
+#include "import/dlk_import.h"
 #include "jobs/crm_job.h"
 #include "monitor/crm_monitor.h"
 #include "support_schema.h"
@@ -23,6 +24,7 @@ void RegisterSupportModule()
     RegisterDlkBookForms();
     RegisterDlkDemandForms();
     RegisterDlkDemandPrint();
+    RegisterDlkImportProcedures();
     RegisterCrmBookForms();
     RegisterCrmJobForms();
     RegisterFindNewTask();

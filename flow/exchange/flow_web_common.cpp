@@ -10,10 +10,13 @@
 #include "fw_ptr.h"
 #include "script/shared_data.h"
 #include "xml/fw_xml.h"
+#include "zip/fw_zip.h"
 #include "shell_users.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace WebService {
 
@@ -139,6 +142,44 @@ void Progress(const TSessionContext &context, const QString &caption, int percen
         return;
     bool cancel = false;
     work->OnProgress(work, caption, position, quint16(percent), cancel);
+}
+
+QStringList XmlFiles(const QString &folder)
+{
+    const QDir dir(LocalFilePath(folder));
+    QStringList files;
+    for (const QString &name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
+
+void UnpackPacket(const QString &packet, const QString &folder, const QString &key)
+{
+    const QString target = LocalFilePath(folder);
+    QTemporaryDir staging(QDir(target).filePath(QStringLiteral(".receive-XXXXXX")));
+    if (!staging.isValid())
+        throw Exception(QStringLiteral("Не могу создать временный каталог в ") + folder);
+    UnzipFiles(packet, staging.path(), QStringLiteral("*.xml"), key);
+    const QDir staged(staging.path());
+    for (const QString &name : staged.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        const QString destination = QDir(target).filePath(name);
+        RemoveFile(destination);
+        if (!QFile::rename(staged.filePath(name), destination))
+            throw Exception(QStringLiteral("Не удалось записать файл ") + destination);
+    }
+}
+
+void StampFiles(const QString &folder, int first)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+    const QStringList files = XmlFiles(folder);
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files.at(i);
+        const QString renamed = file.left(file.size() - 4) + QLatin1Char('_') + stamp + QLatin1Char('_') +
+                                QString::number(first + i) + QStringLiteral(".xml");
+        if (!QFile::rename(file, renamed))
+            throw Exception(QStringLiteral("Не удалось переименовать файл ") + file);
+    }
 }
 
 } // namespace WebService

@@ -71,4 +71,14 @@ void Progress(const TSessionContext &context, const QString &caption, int percen
 // Removes the file when it exists; raises when it stays.
 void RemoveFile(const QString &fileName);
 
+// The ".xml" files of the folder in directory order.
+QStringList XmlFiles(const QString &folder);
+// The packet's ".xml" items that are plain names, moved into the working
+// folder; items in sub-folders or with other endings stay in the staging
+// folder, which goes. Hostile item names are refused by the zip layer.
+void UnpackPacket(const QString &packet, const QString &folder, const QString &key);
+// Every ".xml" file of the folder renamed with the time and its position,
+// counted from first.
+void StampFiles(const QString &folder, int first);
+
 } // namespace WebService

@@ -515,49 +515,6 @@ struct TCycle
     QStringList copies; // the archive copies of the imported files
 };
 
-// The ".xml" files of the folder in directory order.
-QStringList XmlFiles(const QString &folder)
-{
-    const QDir dir(LocalFilePath(folder));
-    QStringList files;
-    for (const QString &name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
-// The packet's ".xml" items that are plain names, moved into the working
-// folder; items in sub-folders or with other endings stay in the staging
-// folder, which goes.
-void UnpackPacket(const QString &packet, const QString &folder, const QString &key)
-{
-    const QString target = LocalFilePath(folder);
-    QTemporaryDir staging(QDir(target).filePath(QStringLiteral(".receive-XXXXXX")));
-    if (!staging.isValid())
-        throw Exception(QStringLiteral("Не могу создать временный каталог в ") + folder);
-    UnzipFiles(packet, staging.path(), QStringLiteral("*.xml"), key);
-    const QDir staged(staging.path());
-    for (const QString &name : staged.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
-        const QString destination = QDir(target).filePath(name);
-        RemoveFile(destination);
-        if (!QFile::rename(staged.filePath(name), destination))
-            throw Exception(QStringLiteral("Не удалось записать файл ") + destination);
-    }
-}
-
-// Every ".xml" file of the folder renamed with the time and its position.
-void StampFiles(const QString &folder)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
-    const QStringList files = XmlFiles(folder);
-    for (int i = 0; i < files.size(); ++i) {
-        const QString &file = files.at(i);
-        const QString renamed = file.left(file.size() - 4) + QLatin1Char('_') + stamp + QLatin1Char('_') +
-                                QString::number(i) + QStringLiteral(".xml");
-        if (!QFile::rename(file, renamed))
-            throw Exception(QStringLiteral("Не удалось переименовать файл ") + file);
-    }
-}
-
 // The archive copy of a file: the last 23 characters of its name in the
 // archive folder; a name taken already gets a number.
 QString ArchiveCopyName(const QString &file, const QString &archiveFolder, const QStringList &taken)
@@ -621,7 +578,7 @@ QString ReceivePacket(const QString &url, const QString &folder, const QString &
         confirm();
         throw;
     }
-    StampFiles(folder);
+    StampFiles(folder, 0);
     return confirm();
 }
 
