@@ -1,6 +1,7 @@
 #include "checkcards/cd_check_cards.h"
 
 #include "cashdesk_schema.h"
+#include "checkcards/cd_check_dlg.h"
 #include "checkcards/cd_check_short_dlg.h"
 #include "db/db_schema.h"
 #include "form_registry.h"
@@ -29,7 +30,11 @@ void RegisterCheckCardsSeed()
             JournalProcessSQL(first - 1, journal, "FIN_CHECK_SHORT_NC", "Квитанции без чека", "TpdFinCheck",
                               "TFormFinCheckShortNotCheckDlg") +
             PrintEntrySeedSQL(QStringLiteral("kod in ('FIN_CHECK_SHORT', 'FIN_CHECK_SHORT_NC')"), QStringLiteral("Чек"),
-                              TFormFinCheckPrint::Class().ClassName(), QString::fromLatin1(FinCheckPrintTemplate)));
+                              TFormFinCheckPrint::Class().ClassName(), QString::fromLatin1(FinCheckPrintTemplate)) +
+            // The journal's own process of checks opens them in the full card.
+            QStringLiteral("UPDATE flow_process_in SET form = 'TFormFinCheckDlg' WHERE id = %1 AND "
+                           "(form IS NULL OR form = '');\n")
+                .arg(-(qint64(journal) * 100 + 1)));
 }
 
 void RegisterDocDialogOnce(const TFormClass &formClass, const QString &caption)
@@ -63,6 +68,7 @@ QString CheckCardClassName(const QString &processForm)
 
 void RegisterCheckCards()
 {
+    RegisterCheckCard();
     RegisterDocDialogOnce(TFormFinCheckShortDlg::Class(), QStringLiteral("Квитанции"));
     RegisterDocDialogOnce(TFormFinCheckShortNotCheckDlg::Class(), QStringLiteral("Квитанции без чека"));
     RegisterCheckCardsSeed();

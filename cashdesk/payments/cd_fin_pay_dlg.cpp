@@ -15,6 +15,8 @@
 #include "sql/sql_file_list.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -529,6 +531,17 @@ bool TFormFinPayDlg::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_editors.value(QStringLiteral("AddNum")) && event->type() == QEvent::MouseButtonDblClick)
         Guarded([this] { ShowPaymentCheck(); });
     return TFormBaseDB::eventFilter(watched, event);
+}
+
+bool TFormFinPayDlg::ControlKey(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = QApplication::focusWidget();
+    if (enter && (event->modifiers() & Qt::ControlModifier) && focus && (focus == this || isAncestorOf(focus))) {
+        Guarded([this] { OkClick(); });
+        return true;
+    }
+    return TFormBaseDB::ControlKey(event);
 }
 
 void TFormFinPayDlg::ShowPaymentCheck()

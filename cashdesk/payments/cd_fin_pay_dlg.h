@@ -77,6 +77,11 @@ public:
     // A double click on the payment number shows the payment's check.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    // Ctrl+Enter takes the card's own OK, with its split question.
+    bool ControlKey(QKeyEvent *event) override;
+
+public:
     // The editors read the payment again; the caption and the rate's caption.
     void ShowPay();
 

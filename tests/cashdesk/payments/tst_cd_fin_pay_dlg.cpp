@@ -19,8 +19,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -199,6 +202,27 @@ TEST_F(FinPayDlgTest, NoToTheSplitKeepsTheCardWithThePaymentSaved)
     });
     EXPECT_EQ(dialogs.questions.size(), 1);
     EXPECT_EQ(Rows(QStringLiteral("fin_pay"), QStringLiteral("parent_id = %1").arg(IDToStr(id))), 0);
+}
+
+// Ctrl+Enter is the card's own OK: an under-paid payment asks the split
+// question instead of closing.
+TEST_F(FinPayDlgTest, CtrlEnterAsksTheSplitQuestionAsOkDoes)
+{
+    const TObjectID id = NewPay(100, 100);
+    auto pay = Loaded(id);
+    dialogs.answers = {mrNo};
+    RunCard(pay.get(), emEdit, [&](TFormFinPayDlg *card) {
+        card->Pay()->SetPsum(70);
+        card->activateWindow();
+        card->ServiceEdit()->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget() == card->ServiceEdit());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_TRUE(card->PreviewKey(&press));
+        EXPECT_TRUE(card->isVisible());
+    });
+    ASSERT_FALSE(dialogs.questions.isEmpty());
+    EXPECT_EQ(dialogs.questions.first(), QStringLiteral("Внимание: ") + TFormFinPayDlg::SplitQuestion)
+        << dialogs.questions.join('|').toStdString();
 }
 
 // A payment with a part fixes its document, count, payer and sum, never
