@@ -2,6 +2,7 @@
 
 #include "entries_schema.h"
 #include "exchange/wire_kurs_razn.h"
+#include "exchange_forms/wire_kurs_razn_forms.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
 #include "operation_forms/wire_operation_forms.h"
@@ -22,12 +23,14 @@ void RegisterEntriesModule()
     RegisterWireNsiForms();
     RegisterWireOperationForms();
     RegisterWireKursRazn();
+    RegisterWireKursRaznForms();
     RegisterWirePosting();
 }
 
 void UnregisterEntriesModule()
 {
     UnregisterWirePosting();
+    UnregisterWireKursRaznForms();
     UnregisterWireKursRazn();
     UnregisterWireOperationForms();
     UnregisterWireForms();
