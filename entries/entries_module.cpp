@@ -8,6 +8,7 @@
 #include "operation_forms/wire_operation_forms.h"
 #include "operations/wire_operations_module.h"
 #include "posting/wire_posting_module.h"
+#include "spravka_forms/wire_spravka_forms.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -24,12 +25,14 @@ void RegisterEntriesModule()
     RegisterWireOperationForms();
     RegisterWireKursRazn();
     RegisterWireKursRaznForms();
+    RegisterWireSpravkaForms();
     RegisterWirePosting();
 }
 
 void UnregisterEntriesModule()
 {
     UnregisterWirePosting();
+    UnregisterWireSpravkaForms();
     UnregisterWireKursRaznForms();
     UnregisterWireKursRazn();
     UnregisterWireOperationForms();
