@@ -6,6 +6,7 @@
 #include "editors/qrb_edits.h"
 #include "entries_schema.h"
 #include "exchange/wire_kurs_razn.h"
+#include "exchange_forms/wire_kurs_razn_print.h"
 #include "form_dialogs.h"
 #include "form_registry.h"
 #include "fw_errors.h"
@@ -500,6 +501,7 @@ QString KursRaznTreeSQL()
 void RegisterWireKursRaznForms()
 {
     RegisterSchemaScript(QStringLiteral("entries.exchange.tree"), EntriesDataOrder + 1, KursRaznTreeSQL());
+    RegisterWireKursRaznPrint();
     if (FindDocDialogForm(TFormWireKursRaznDocDlg::Class().ClassName(), true))
         return;
     RegisterFormClass(TFormWireKursRaznDoc::Class(), QStringLiteral("Документы \"расчёт курсовой разницы\""));
