@@ -9,15 +9,21 @@ TFormWireKursRaznDocPrint::TFormWireKursRaznDocPrint(QWidget *owner) : TFormFinD
     setWindowTitle(QStringLiteral("Расчёт курсовой разницы"));
 }
 
+void RegisterWireDocPrint(const TReportFormClass &form, const QString &caption, qint64 processId,
+                          const QString &templatePath, const QString &scriptName, int order)
+{
+    if (!FindReportForm(form.ClassName()))
+        RegisterFlowReportForm(form, caption);
+    if (!FindFormClass(form.ClassName()))
+        RegisterFormClass(form, caption);
+    RegisterSchemaScript(
+        scriptName, order,
+        PrintEntrySeedSQL(QStringLiteral("id = %1").arg(processId), caption, form.ClassName(), templatePath));
+}
+
 void RegisterWireKursRaznPrint()
 {
-    const TReportFormClass &form = TFormWireKursRaznDocPrint::Class();
-    if (!FindReportForm(form.ClassName()))
-        RegisterFlowReportForm(form, QStringLiteral("Расчёт курсовой разницы"));
-    if (!FindFormClass(form.ClassName()))
-        RegisterFormClass(form, QStringLiteral("Расчёт курсовой разницы"));
-    RegisterSchemaScript(QStringLiteral("entries.exchange.print"), EntriesDataOrder + 3,
-                         PrintEntrySeedSQL(QStringLiteral("id = %1").arg(WireKursRaznProcessID),
-                                           QStringLiteral("Расчёт курсовой разницы"), form.ClassName(),
-                                           QStringLiteral("TFormWireKursRaznDocPrint\\KursRaznDoc.frf")));
+    RegisterWireDocPrint(TFormWireKursRaznDocPrint::Class(), QStringLiteral("Расчёт курсовой разницы"),
+                         WireKursRaznProcessID, QStringLiteral("TFormWireKursRaznDocPrint\\KursRaznDoc.frf"),
+                         QStringLiteral("entries.exchange.print"), EntriesDataOrder + 3);
 }

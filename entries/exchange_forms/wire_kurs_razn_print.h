@@ -16,6 +16,12 @@ public:
     static QString GetPackageName() { return QStringLiteral("wire_.bpl"); }
 };
 
+// A report form of the entries' documents, and its print entry on a process
+// of a new database (schema script name and order, the template below the
+// reports folder).
+void RegisterWireDocPrint(const TReportFormClass &form, const QString &caption, qint64 processId,
+                          const QString &templatePath, const QString &scriptName, int order);
+
 // The report form and the print entry of the documents' process of a new
 // database.
 void RegisterWireKursRaznPrint();

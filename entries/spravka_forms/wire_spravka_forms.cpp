@@ -13,6 +13,7 @@
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "reference_pickers.h"
+#include "spravka_forms/wire_spravka_print.h"
 #include "shell_session.h"
 #include "wire/wire.h"
 #include "wire/wire_spravka.h"
@@ -351,6 +352,7 @@ QString SpravkaTreeSQL()
 void RegisterWireSpravkaForms()
 {
     RegisterSchemaScript(QStringLiteral("entries.spravka.tree"), EntriesDataOrder + 2, SpravkaTreeSQL());
+    RegisterWireSpravkaPrint();
     if (FindDocDialogForm(TWireSpravkaDocDlg::Class().ClassName(), true))
         return;
     RegisterFormClass(TFormWireSpravkaDoc::Class(), QStringLiteral("Справка"));

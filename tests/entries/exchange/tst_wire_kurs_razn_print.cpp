@@ -3,50 +3,17 @@
 // journal prepares the shipped template over the saved document with its
 // number, date, recalculation date, lines and total difference.
 
-#include "print/fin_print_fixture.h"
+#include "wire_print_fixture.h"
 
-#include "accounts/fin_balance_article.h"
-#include "entries_module.h"
-#include "entries_schema.h"
 #include "exchange/wire_kurs_razn.h"
 #include "exchange_forms/wire_kurs_razn_forms.h"
 #include "exchange_forms/wire_kurs_razn_print.h"
-#include "model/flow_process.h"
 
-#include <QFileInfo>
-
-namespace {
-
-class WireKursRaznPrint : public FinPrintTest
-{
-protected:
-    void RegisterModules() override
-    {
-        FinPrintTest::RegisterModules();
-        RegisterEntriesModule();
-    }
-
-    TObjectID Account(const QString &kod)
-    {
-        auto *account = New<TpdWireBalanceArticle>();
-        account->SetKod(kod);
-        account->SetName(QStringLiteral("Счет ") + kod);
-        account->Save();
-        return account->GetID();
-    }
-};
-
-} // namespace
+using WireKursRaznPrint = WirePrintTest;
 
 TEST_F(WireKursRaznPrint, TheJournalPrintsTheDocumentWithItsLinesAndTotal)
 {
-    TFWPtr<TpdProcessIn> process(
-        TPDObject::CreateById<TpdProcessIn>(session, TObjectID::fromInt(WireKursRaznProcessID)));
-    TpdProcessOutList *entries = process->ProcessPrintList();
-    ASSERT_EQ(entries->GetCount(), 1);
-    EXPECT_EQ(entries->Item(0)->ProcExport(), QStringLiteral("TFormWireKursRaznDocPrint"));
-    const QString file = FinPrintTemplateFile(entries->Item(0)->FilePath());
-    EXPECT_TRUE(QFileInfo::exists(QString(file).replace(QLatin1Char('\\'), QLatin1Char('/')))) << file.toStdString();
+    ExpectPrintEntry(WireKursRaznProcessID, QStringLiteral("TFormWireKursRaznDocPrint"));
 
     const TObjectID cash = Account(QStringLiteral("52"));
     const TObjectID gain = Account(QStringLiteral("91.1"));
