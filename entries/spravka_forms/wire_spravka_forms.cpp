@@ -15,10 +15,15 @@
 #include "reference_pickers.h"
 #include "spravka_forms/wire_spravka_print.h"
 #include "shell_session.h"
+#include "sql/sql_files.h"
+#include "sql/sql_params.h"
+#include "sql/sql_query.h"
 #include "wire/wire.h"
 #include "wire/wire_spravka.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <QGroupBox>
 
 namespace {
@@ -334,6 +339,99 @@ void TWireSpravkaDocDlg::PickColumn(const QString &field)
     }
 }
 
+// --- the correcting statement ---
+
+TWireSpravkaDocDlg2::TWireSpravkaDocDlg2(QWidget *owner) : TWireSpravkaDocDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Справка-корректировка"));
+    TDataSet *head = DatasetHead();
+    QWidget *panel = PanelHead();
+    auto *group = new QGroupBox(QStringLiteral("По счету *        Валюта"), panel);
+    auto *layout = new QHBoxLayout(group);
+    auto *account = new TqrbDBButtonEdit(group);
+    account->setObjectName(QStringLiteral("edBalanceArticle"));
+    account->setInputMask(QStringLiteral("##.###"));
+    account->SelectTreeNum = BookAccounts;
+    account->SetSelectFieldID(QStringLiteral("BalanceArticleID"));
+    account->SetSelectFieldRefresh(QStringLiteral("BalanceArticle.Kod"));
+    account->SetDataSource(head);
+    account->SetDataField(QStringLiteral("BalanceArticle.Kod"));
+    auto *currency = new TqrbDBButtonEdit(group);
+    currency->setObjectName(QStringLiteral("edCurrency"));
+    currency->SelectTreeNum = BookCurrency;
+    currency->SetSelectFieldID(QStringLiteral("CurrencyID"));
+    currency->SetSelectFieldRefresh(QStringLiteral("Currency.Kod"));
+    currency->SetDataSource(head);
+    currency->SetDataField(QStringLiteral("Currency.Kod"));
+    m_load = new QPushButton(QStringLiteral("Сформировать"), group);
+    m_load->setObjectName(QStringLiteral("bLoadLines"));
+    layout->addWidget(account);
+    layout->addWidget(currency);
+    layout->addWidget(m_load);
+    AddHeadRow(QString(), group);
+    connect(m_load, &QPushButton::clicked, this, [this] { Guarded([this] { LoadLinesClick(); }); });
+}
+
+bool TWireSpravkaDocDlg2::AnalyticTabbed(TpdWire *line, bool, int slot) const
+{
+    return !line->Analytic(TpdWire::Debit, slot).isNull() || !line->Analytic(TpdWire::Credit, slot).isNull();
+}
+
+void TWireSpravkaDocDlg2::LoadLinesClick()
+{
+    TpdWireSpravkaDoc *doc = Statement();
+    if (!doc)
+        return;
+    if (doc->CurrencyId().isNull())
+        throw Exception(QStringLiteral("Не указана валюта!"));
+    if (doc->BalanceArticleID().isNull())
+        throw Exception(QStringLiteral("Не указан счет!"));
+    if (doc->Dat().value() <= 0)
+        throw Exception(QStringLiteral("Не указана дата!"));
+    doc->GetLines()->DeleteAllAndSave();
+    TDMSession *session = GetSession();
+    TpdWireBalanceArticle *account = doc->BalanceArticle();
+    QVariantMap vars{{QStringLiteral("BalanceArticleID"), doc->BalanceArticleID().toDouble()},
+                     {QStringLiteral("DocCurrencyID"), doc->CurrencyId().toDouble()},
+                     {QStringLiteral("DocDat"), doc->Dat().value()}};
+    for (int slot = 1; slot <= Slots; ++slot)
+        vars.insert(QStringLiteral("BalanceArticleAn%1ID").arg(slot), account->AnID(slot).toDouble());
+    TSQLParams params;
+    QVariantList names;
+    QVariantList values;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        params.SetValue(it.key(), it.value());
+        names << it.key();
+        values << it.value();
+    }
+    const std::unique_ptr<TSQLQuery> rows = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdWireSpravkaDoc::Class(), rows.get(), values, names,
+                     QStringLiteral("CreateLinesCorrect"), &params);
+    const double rate = doc->Currency()->GetCourseFromDb(2, doc->Dat());
+    const auto id = [&rows](const QString &name) { return IDFromValue(rows->FieldByName(name)->AsVariant()); };
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        auto *line = static_cast<TpdWire *>(doc->GetLines()->Append());
+        line->SetFlowProcessInID(doc->FlowProcessInID());
+        line->SetDat(doc->Dat());
+        line->SetdtID(doc->BalanceArticleID());
+        line->SetktID(doc->BalanceArticleID());
+        line->SetCurrencyId(doc->CurrencyId());
+        line->SetKurs(rate);
+        line->SetOverview(doc->Info());
+        line->SetSpravkaDocId(doc->GetID());
+        line->SetPsummCurr(rows->FieldByName(QStringLiteral("psum_cur"))->AsFloat());
+        line->SetPSumNde(rows->FieldByName(QStringLiteral("psum_nde"))->AsFloat());
+        for (int slot = 1; slot <= Slots; ++slot) {
+            line->SetAnalytic(TpdWire::Debit, slot, id(QStringLiteral("ad%1").arg(slot)));
+            line->SetAnalytic(TpdWire::Credit, slot, id(QStringLiteral("ak%1").arg(slot)));
+        }
+        line->Save();
+    }
+    rows->Close();
+    ListController().LoadList();
+    doc->SetModified(true);
+}
+
 namespace {
 
 // The journal's node below the entries, and the statements' process naming
@@ -357,10 +455,12 @@ void RegisterWireSpravkaForms()
         return;
     RegisterFormClass(TFormWireSpravkaDoc::Class(), QStringLiteral("Справка"));
     RegisterDocDialogForm(TWireSpravkaDocDlg::Class(), QStringLiteral("Справка "));
+    RegisterDocDialogForm(TWireSpravkaDocDlg2::Class(), QStringLiteral("Справка корректирующая"));
 }
 
 void UnregisterWireSpravkaForms()
 {
     UnRegisterFormClass(TFormWireSpravkaDoc::Class());
     UnregisterDocDialogForm(TWireSpravkaDocDlg::Class());
+    UnregisterDocDialogForm(TWireSpravkaDocDlg2::Class());
 }

@@ -9,6 +9,7 @@
 
 class TpdWire;
 class TpdWireSpravkaDoc;
+class QPushButton;
 class TqrbDBButtonEdit;
 
 class TFormWireSpravkaDoc : public TFormFlowcxDoc2
@@ -66,6 +67,30 @@ private:
     void PickColumn(const QString &field);
 
     TqrbDBButtonEdit *m_mol = nullptr;
+};
+
+// The correcting statement: its lines start from the balances of one account
+// in one currency, one line per combination of analytic values.
+class TWireSpravkaDocDlg2 : public TWireSpravkaDocDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TWireSpravkaDocDlg2, TWireSpravkaDocDlg)
+
+public:
+    explicit TWireSpravkaDocDlg2(QWidget *owner = nullptr);
+
+    // "Сформировать": the account, currency and date checked in this order,
+    // the statement's lines replaced by those of "CreateLinesCorrect".
+    void LoadLinesClick();
+    QPushButton *LoadButton() const { return m_load; }
+
+protected:
+    // Debit column n and credit column n after it, when either analytic n
+    // of the line is set.
+    bool AnalyticTabbed(TpdWire *line, bool debit, int slot) const override;
+
+private:
+    QPushButton *m_load = nullptr;
 };
 
 void RegisterWireSpravkaForms();

@@ -179,3 +179,60 @@ TEST_F(WireSpravkaForms, TheJournalListsTheStatementsOfItsNodeAndHidesTheEntryCo
     for (const char *name : {"btMakeEntries", "btDeleteEntries", "btShowEntries"})
         EXPECT_FALSE(journal->Action(QString::fromLatin1(name))->isVisible()) << name;
 }
+
+TEST_F(WireSpravkaForms, TheCorrectingStatementChecksItsHeadThenReplacesItsLinesByTheBalances)
+{
+    TpdWireNsi *beta = NewWire(QStringLiteral("Бета"), QStringLiteral("B1"), partners->GetID());
+    session->Commit();
+    Insert({foreign->GetID(), suppliers->GetID(), 100, "2026-03-02", eur, alpha->GetID()});
+    Insert({suppliers->GetID(), foreign->GetID(), 30, "2026-03-03", eur, TObjectID(), alpha->GetID()});
+    Insert({foreign->GetID(), suppliers->GetID(), 7, "2026-03-10", eur, beta->GetID()});
+    Insert({foreign->GetID(), suppliers->GetID(), 500, "2026-03-11", eur, beta->GetID()});
+    Insert({foreign->GetID(), suppliers->GetID(), 40, "2026-03-04", GetCurrencyId(), beta->GetID()});
+    // A line of the statement from before: replaced.
+    EarlierEntry(eur);
+    RunDocCard<TWireSpravkaDocDlg2>(
+        statement.get(), emEdit,
+        [&](TWireSpravkaDocDlg2 *card) {
+            EXPECT_TRUE(card->windowTitle().startsWith(QStringLiteral("Справка-корректировка")));
+            TpdWireSpravkaDoc *doc = card->Statement();
+            ASSERT_NE(doc, nullptr);
+            ASSERT_EQ(doc->GetLines()->GetCount(), 1);
+            const auto load = [&] { return Refusal([&] { card->LoadLinesClick(); }); };
+            doc->SetDat(TDateTime());
+            EXPECT_EQ(load(), QStringLiteral("Не указана валюта!"));
+            doc->SetCurrencyId(eur);
+            EXPECT_EQ(load(), QStringLiteral("Не указан счет!"));
+            doc->SetBalanceArticleID(foreign->GetID());
+            EXPECT_EQ(load(), QStringLiteral("Не указана дата!"));
+            EXPECT_EQ(doc->GetLines()->GetCount(), 1) << "nothing deleted before the checks pass";
+            doc->SetDat(Day(2026, 3, 10));
+            EXPECT_EQ(load(), QString());
+            QStringList lines;
+            for (int i = 0; i < doc->GetLines()->GetCount(); ++i) {
+                auto *line = static_cast<TpdWire *>(doc->GetLines()->GetItem(i));
+                EXPECT_EQ(line->dtID(), foreign->GetID());
+                EXPECT_EQ(line->ktID(), foreign->GetID());
+                EXPECT_EQ(line->CurrencyId(), eur);
+                EXPECT_NEAR(line->Kurs(), 3.123457, 1e-9);
+                EXPECT_EQ(line->Overview(), QStringLiteral("Исправление"));
+                lines << QStringLiteral("%1 %2 %3>%4")
+                             .arg(line->PsummCurr())
+                             .arg(line->PSumNde())
+                             .arg(line->AnD1()->Name(), line->AnK1()->Name());
+            }
+            lines.sort();
+            EXPECT_EQ(lines, (QStringList{"7 21 Бета>Бета", "70 210 Альфа>Альфа"}));
+            EXPECT_TRUE(doc->Modified());
+            card->UpdateLineColumns();
+            EXPECT_TRUE(card->ColumnTabbed(QStringLiteral("AnD1.Name")));
+            EXPECT_TRUE(card->ColumnTabbed(QStringLiteral("AnK1.Name")));
+            EXPECT_FALSE(card->ColumnTabbed(QStringLiteral("AnK2.Name")));
+        },
+        [this](TWireSpravkaDocDlg2 *card) {
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        });
+    EXPECT_EQ(
+        CountOf(QStringLiteral("select count(*) from wire where spravka_doc_id = ") + IDToStr(statement->GetID())), 2);
+}
