@@ -232,6 +232,15 @@ QString WireKursRaznColumns()
 
 // --- the close procedures ---
 
+void WireBindScriptValues(const QVariantMap &vars, TSQLParams &params, QVariantList &names, QVariantList &values)
+{
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        params.SetValue(it.key(), it.value());
+        names << it.key();
+        values << it.value();
+    }
+}
+
 namespace {
 
 TpdWireKursRaznDoc *KursRaznDocOf(TpdFlowDoc *flowDoc)
@@ -263,15 +272,6 @@ QVariantMap ScriptValues(TpdWireKursRaznDoc *doc, TObjectID spravkaId)
             {QStringLiteral("SpravkaID"), spravkaId.toDouble()}};
 }
 
-void BindValues(const QVariantMap &vars, TSQLParams &params, QVariantList &names, QVariantList &values)
-{
-    for (auto it = vars.begin(); it != vars.end(); ++it) {
-        params.SetValue(it.key(), it.value());
-        names << it.key();
-        values << it.value();
-    }
-}
-
 // Runs a database script of the document that inserts rows of a class
 // itself: it counts them first, then inserts them under identifiers taken
 // for that many from the program's allocation. Returns how many.
@@ -281,7 +281,7 @@ qint64 RunCountedScript(TpdWireKursRaznDoc *doc, const TPDClass &rowClass, const
     TSQLParams params;
     QVariantList names;
     QVariantList values;
-    BindValues(vars, params, names, values);
+    WireBindScriptValues(vars, params, names, values);
     names << QStringLiteral("CountOnly");
     values << true;
     const std::unique_ptr<TSQLQuery> count = session->CreateQuery();
@@ -333,7 +333,7 @@ bool WireCloseKursRaznToSpravka(TpdFlowDoc *flowDoc, bool &, TObjectID)
         TSQLParams params;
         QVariantList names;
         QVariantList values;
-        BindValues(ScriptValues(doc, spravka), params, names, values);
+        WireBindScriptValues(ScriptValues(doc, spravka), params, names, values);
         params.SetValue(QStringLiteral("SpravkaProcessId"), double(WireSpravkaProcessID));
         params.SetValue(QStringLiteral("Status"), FlowStatus::InWork.toDouble());
         OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, QStringLiteral("CreateSpravka"),
@@ -367,7 +367,7 @@ void WireDeleteKursRaznLines(TpdWireKursRaznDoc *doc)
     TSQLParams params;
     QVariantList names;
     QVariantList values;
-    BindValues({{QStringLiteral("DocID"), doc->GetID().toDouble()}}, params, names, values);
+    WireBindScriptValues({{QStringLiteral("DocID"), doc->GetID().toDouble()}}, params, names, values);
     OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, QStringLiteral("DeleteLines"),
                      &params);
 }

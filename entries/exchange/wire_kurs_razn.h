@@ -135,6 +135,11 @@ bool WireCloseRateDifToWire(TpdFlowDoc *doc, bool &abort, TObjectID processInID)
 // "CloseKursRaznToSpravka"); the document's status stays.
 bool WireCloseKursRaznToSpravka(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
+class TSQLParams;
+// Named values for a script file: bound as parameters and given to the
+// script by name.
+void WireBindScriptValues(const QVariantMap &vars, TSQLParams &params, QVariantList &names, QVariantList &values);
+
 // The lines FillLines would make, written in the database by the document
 // table's script "GenerateLines" under the current user; the document's line
 // list in memory is left as it is. Returns how many were written.

@@ -7,6 +7,7 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "entries_schema.h"
+#include "exchange/wire_kurs_razn.h"
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
@@ -399,11 +400,7 @@ void TWireSpravkaDocDlg2::LoadLinesClick()
     TSQLParams params;
     QVariantList names;
     QVariantList values;
-    for (auto it = vars.begin(); it != vars.end(); ++it) {
-        params.SetValue(it.key(), it.value());
-        names << it.key();
-        values << it.value();
-    }
+    WireBindScriptValues(vars, params, names, values);
     const std::unique_ptr<TSQLQuery> rows = session->CreateQuery();
     OpenClassSQLFile(session, &TpdWireSpravkaDoc::Class(), rows.get(), values, names,
                      QStringLiteral("CreateLinesCorrect"), &params);
