@@ -2,12 +2,14 @@
 
 #include "entries_schema.h"
 #include "exchange/wire_kurs_razn.h"
+#include "exchange_forms/wire_kurs_razn_forms.h"
 #include "forms/wire_forms.h"
 #include "forms/wire_nsi_forms.h"
 #include "operation_forms/wire_operation_forms.h"
 #include "operations/wire_operations_module.h"
 #include "posting/wire_posting_module.h"
 #include "turnover/wire_turnover_module.h"
+#include "spravka_forms/wire_spravka_forms.h"
 #include "wire/wire.h"
 #include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
@@ -23,6 +25,8 @@ void RegisterEntriesModule()
     RegisterWireNsiForms();
     RegisterWireOperationForms();
     RegisterWireKursRazn();
+    RegisterWireKursRaznForms();
+    RegisterWireSpravkaForms();
     RegisterWirePosting();
     RegisterWireTurnover();
 }
@@ -30,6 +34,8 @@ void RegisterEntriesModule()
 void UnregisterEntriesModule()
 {
     UnregisterWirePosting();
+    UnregisterWireSpravkaForms();
+    UnregisterWireKursRaznForms();
     UnregisterWireKursRazn();
     UnregisterWireTurnover();
     UnregisterWireOperationForms();

@@ -16,6 +16,7 @@
 #include "sql/sql_params.h"
 #include "sql/sql_query.h"
 #include "wire/wire.h"
+#include "wire/wire_period.h"
 #include "wire/wire_spravka.h"
 
 #include <QHash>
@@ -231,6 +232,15 @@ QString WireKursRaznColumns()
 
 // --- the close procedures ---
 
+void WireBindScriptValues(const QVariantMap &vars, TSQLParams &params, QVariantList &names, QVariantList &values)
+{
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        params.SetValue(it.key(), it.value());
+        names << it.key();
+        values << it.value();
+    }
+}
+
 namespace {
 
 TpdWireKursRaznDoc *KursRaznDocOf(TpdFlowDoc *flowDoc)
@@ -252,34 +262,26 @@ void ShowPostedNotice()
     ShowTrayHint(QStringLiteral("Формирование проводок"), QStringLiteral("Проводки успешно сформированы"), 1);
 }
 
-// Runs a database script of the document that inserts entries itself: it
-// counts them first, then inserts them under identifiers taken for that
-// many from the program's allocation.
 // The values every script of the document is given.
-void ScriptValues(TpdWireKursRaznDoc *doc, TObjectID spravkaId, TSQLParams &params, QVariantList &names,
-                  QVariantList &values)
+QVariantMap ScriptValues(TpdWireKursRaznDoc *doc, TObjectID spravkaId)
 {
-    const QVariantMap vars{{QStringLiteral("ReportID"), doc->GetID().toDouble()},
-                           {QStringLiteral("FlowProcessInId"), doc->FlowProcessInID().toDouble()},
-                           {QStringLiteral("UserName"), CurrentUserName()},
-                           {QStringLiteral("Overview"), KursRaznOverview(doc)},
-                           {QStringLiteral("SpravkaID"), spravkaId.toDouble()}};
-    for (auto it = vars.begin(); it != vars.end(); ++it) {
-        params.SetValue(it.key(), it.value());
-        names << it.key();
-        values << it.value();
-    }
+    return {{QStringLiteral("ReportID"), doc->GetID().toDouble()},
+            {QStringLiteral("FlowProcessInId"), doc->FlowProcessInID().toDouble()},
+            {QStringLiteral("UserName"), CurrentUserName()},
+            {QStringLiteral("Overview"), KursRaznOverview(doc)},
+            {QStringLiteral("SpravkaID"), spravkaId.toDouble()}};
 }
 
-// The entries of the document's lines made by its script "CreateWire": the
-// document's own, or with a statement given the statement's lines.
-void RunEntryScript(TpdWireKursRaznDoc *doc, const QString &name, TObjectID spravkaId = TObjectID())
+// Runs a database script of the document that inserts rows of a class
+// itself: it counts them first, then inserts them under identifiers taken
+// for that many from the program's allocation. Returns how many.
+qint64 RunCountedScript(TpdWireKursRaznDoc *doc, const TPDClass &rowClass, const QString &name, const QVariantMap &vars)
 {
     TDMSession *session = doc->GetSession();
     TSQLParams params;
     QVariantList names;
     QVariantList values;
-    ScriptValues(doc, spravkaId, params, names, values);
+    WireBindScriptValues(vars, params, names, values);
     names << QStringLiteral("CountOnly");
     values << true;
     const std::unique_ptr<TSQLQuery> count = session->CreateQuery();
@@ -288,12 +290,20 @@ void RunEntryScript(TpdWireKursRaznDoc *doc, const QString &name, TObjectID spra
     const qint64 rows = count->Eof() ? 0 : qint64(count->Field(0)->AsFloat());
     count->Close();
     if (rows <= 0)
-        return;
-    params.SetValue(QStringLiteral("FirstID"), TakeRowIDs(session, TpdWire::Class(), rows).toDouble());
+        return 0;
+    params.SetValue(QStringLiteral("FirstID"), TakeRowIDs(session, rowClass, rows).toDouble());
     params.SetValue(QStringLiteral("IDStep"), double(IncObjectID));
     params.SetValue(QStringLiteral("RowCount"), double(rows));
     values.last() = false;
     OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, name, &params);
+    return rows;
+}
+
+// The entries of the document's lines made by its script "CreateWire": the
+// document's own, or with a statement given the statement's lines.
+void RunEntryScript(TpdWireKursRaznDoc *doc, const QString &name, TObjectID spravkaId = TObjectID())
+{
+    RunCountedScript(doc, TpdWire::Class(), name, ScriptValues(doc, spravkaId));
 }
 
 } // namespace
@@ -323,7 +333,7 @@ bool WireCloseKursRaznToSpravka(TpdFlowDoc *flowDoc, bool &, TObjectID)
         TSQLParams params;
         QVariantList names;
         QVariantList values;
-        ScriptValues(doc, spravka, params, names, values);
+        WireBindScriptValues(ScriptValues(doc, spravka), params, names, values);
         params.SetValue(QStringLiteral("SpravkaProcessId"), double(WireSpravkaProcessID));
         params.SetValue(QStringLiteral("Status"), FlowStatus::InWork.toDouble());
         OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, QStringLiteral("CreateSpravka"),
@@ -332,6 +342,34 @@ bool WireCloseKursRaznToSpravka(TpdFlowDoc *flowDoc, bool &, TObjectID)
     }
     ShowTrayHint(QStringLiteral("Создание справки по документу"), QStringLiteral("Справка создана"), 1);
     return true;
+}
+
+qint64 WireGenerateKursRaznLines(TpdWireKursRaznDoc *doc)
+{
+    TDMSession *session = doc->GetSession();
+    // The balances are counted as FillLines counts them: from the start of
+    // the entry period holding the day after the recalculation date.
+    const TDateTime dayAfter = TDateTime::fromDate(doc->DatAccount().date().addDays(1));
+    TDateTime periodStart;
+    auto periods = MakeOwned(TpdWirePeriodList::CreateByDat(session, dayAfter));
+    if (periods->GetCount() > 0)
+        periodStart = periods->GetItem(0)->DatBeg();
+    return RunCountedScript(doc, TpdWireKursRaznLine::Class(), QStringLiteral("GenerateLines"),
+                            {{QStringLiteral("ReportID"), doc->GetID().toDouble()},
+                             {QStringLiteral("UserName"), CurrentUserName()},
+                             {QStringLiteral("NationalID"), GetCurrencyId().toDouble()},
+                             {QStringLiteral("Period"), periodStart.value()}});
+}
+
+void WireDeleteKursRaznLines(TpdWireKursRaznDoc *doc)
+{
+    TDMSession *session = doc->GetSession();
+    TSQLParams params;
+    QVariantList names;
+    QVariantList values;
+    WireBindScriptValues({{QStringLiteral("DocID"), doc->GetID().toDouble()}}, params, names, values);
+    OpenClassSQLFile(session, &TpdWireKursRaznDoc::Class(), nullptr, values, names, QStringLiteral("DeleteLines"),
+                     &params);
 }
 
 bool WireCloseKursRaznToWire(TpdFlowDoc *flowDoc, bool &, TObjectID)

@@ -38,6 +38,10 @@ public:
     // dictionary.
     void TransferBalances();
 
+    // The lines in memory let go: the next use reads them from the
+    // database, where the document's scripts write and delete them.
+    void ForgetLines() { DropLines(); }
+
     const TPDClass *LineClass() override;
     // Refused while the document has entries.
     void Delete() override;
@@ -130,6 +134,18 @@ bool WireCloseRateDifToWire(TpdFlowDoc *doc, bool &abort, TObjectID processInID)
 // scripts "CreateSpravka" and "CreateWire" (the close procedure
 // "CloseKursRaznToSpravka"); the document's status stays.
 bool WireCloseKursRaznToSpravka(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
+
+class TSQLParams;
+// Named values for a script file: bound as parameters and given to the
+// script by name.
+void WireBindScriptValues(const QVariantMap &vars, TSQLParams &params, QVariantList &names, QVariantList &values);
+
+// The lines FillLines would make, written in the database by the document
+// table's script "GenerateLines" under the current user; the document's line
+// list in memory is left as it is. Returns how many were written.
+qint64 WireGenerateKursRaznLines(TpdWireKursRaznDoc *doc);
+// Every line of the document deleted in the database by "DeleteLines".
+void WireDeleteKursRaznLines(TpdWireKursRaznDoc *doc);
 
 void RegisterWireKursRazn();
 void UnregisterWireKursRazn();
