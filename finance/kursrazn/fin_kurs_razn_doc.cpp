@@ -322,8 +322,10 @@ QString TpdFinKursRaznDocList::FilterCondition(TDMSession *session, const QStrin
     const TDateTime end = GetDateWPeriodEnd();
     const TDateTime from = begin.value() > 0 ? begin : TDateTime::fromDate(QDate(1000, 1, 1));
     const TDateTime to = end.value() > 0 ? end : TDateTime::fromDate(QDate(3000, 1, 1));
-    return QStringLiteral(" dat between '") + session->DateToStrSession(from) + QStringLiteral("' and '") +
-           session->DateToStrSession(to) + QStringLiteral("' and ") + filter;
+    const QString period = QStringLiteral(" dat between '") + session->DateToStrSession(from) +
+                           QStringLiteral("' and '") + session->DateToStrSession(to) + QLatin1Char('\'');
+    // No filter of the caller leaves the working period alone, not a dangling "and".
+    return filter.trimmed().isEmpty() ? period : period + QStringLiteral(" and ") + filter;
 }
 
 TpdFinKursRaznDocList *TpdFinKursRaznDocList::CreateByFilter(TDMSession *session, const QString &filter)

@@ -204,6 +204,8 @@ TEST_F(KursRaznDocTest, DocumentsOfTheWorkingPeriod)
     SetDateWPeriod(TDateTime(), TDateTime());
     EXPECT_EQ(TpdFinKursRaznDocList::FilterCondition(session, QStringLiteral("num = 1")),
               QStringLiteral(" dat between '01.01.1000' and '01.01.3000' and num = 1"));
+    EXPECT_EQ(TpdFinKursRaznDocList::FilterCondition(session, QString()),
+              QStringLiteral(" dat between '01.01.1000' and '01.01.3000'"));
     SetDateWPeriod(Day(2026, 4, 1), Day(2026, 4, 30));
     TFWPtr<TpdFinKursRaznDoc> inside = NewDoc({revalued});
     inside->Save();
@@ -214,6 +216,8 @@ TEST_F(KursRaznDocTest, DocumentsOfTheWorkingPeriod)
     auto list = MakeOwned(TpdFinKursRaznDocList::CreateByFilter(session, QStringLiteral("1 = 1")));
     ASSERT_EQ(list->GetCount(), 1);
     EXPECT_EQ(list->Item(0)->GetID(), inside->GetID());
+    auto unfiltered = MakeOwned(TpdFinKursRaznDocList::CreateByFilter(session, QString()));
+    EXPECT_EQ(unfiltered->GetCount(), 1);
 }
 
 // Posting the differences: a primary document per organisation (an
