@@ -310,3 +310,43 @@ TEST_F(InvoiceCardFields, ThePickedBooksHaveTheirNodes)
         EXPECT_EQ(FindTreeFormClass(node), book.form);
     }
 }
+
+// A closed invoice opened read-only for editing keeps only its registration,
+// balance articles, analytics and recipient editable.
+TEST_F(InvoiceCardFields, AClosedInvoiceKeepsItsRegistrationEditable)
+{
+    TFWPtr<TpdFinAccountBy> account = Invoice<TpdFinAccountBy>(AccountInProcess, Day(2026, 3, 5), Day(2026, 3, 6));
+    account->SetProcessStatusID(TObjectID::fromInt(4));
+    account->Save();
+    session->Commit();
+    TParamsFlowEdit params;
+    params.EditObject = account.get();
+    params.EditMode = emEdit;
+    params.ReadOnly = true;
+    params.Session = session;
+    RunWithModal<TFormAccountDlg, int>(
+        [&](TFormAccountDlg *card) {
+            const auto readOnly = [card](const char *name) {
+                QWidget *edit = card->findChild<QWidget *>(QString::fromLatin1(name));
+                return edit ? edit->property("readOnly").toBool() : false;
+            };
+            for (const char *kept : {"edNumReg", "edDatWire"})
+                EXPECT_FALSE(readOnly(kept)) << kept;
+            for (const char *locked : {"edRem", "edBlankNum", "edBlankSeries"})
+                EXPECT_TRUE(readOnly(locked)) << locked;
+            for (const char *kept : {"edFinBalance", "edFinBalanceKt", "edFinAnalytics", "edOrgTo", "FinArticleName"})
+                EXPECT_TRUE(card->KeepControlEditable(QString::fromLatin1(kept))) << kept;
+            for (const char *locked : {"edOrgFrom", "edMol", "edPdr", "edContract", "Kol"})
+                EXPECT_FALSE(card->KeepControlEditable(QString::fromLatin1(locked))) << locked;
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        },
+        [&] { return ExecuteEditDialog(TFormAccountDlg::Class(), &params); });
+    // An invoice in work keeps nothing aside: all of it is editable anyway.
+    account->SetProcessStatusID(TObjectID::fromInt(1));
+    account->Save();
+    session->Commit();
+    RunCard<TFormAccountDlg>(account.get(), emEdit, [&](TFormAccountDlg *card) {
+        EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edFinBalance")));
+    });
+}
