@@ -106,7 +106,9 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     wire->addRow(QStringLiteral("Дата"), datWire);
     head->addRow(m_wire);
 
-    AddHeadRow(QStringLiteral("Подраздение"), PickEdit(PanelHead(), "edPdr", PdrBook, "PdrId", "PdrName"));
+    TqrbDBButtonEdit *department = PickEdit(PanelHead(), "edPdr", PdrBook, "PdrId", "PdrName");
+    department->OnExit() = [this](QObject *) { FilterPersons(); };
+    AddHeadRow(QStringLiteral("Подраздение"), department);
     // The person comes from the invoice's department; the glyph opens the person.
     m_person = PickEdit(PanelHead(), "edMol", PersonBook, "MolId", "MolName");
     m_person->SetSelectFieldRefresh(QStringLiteral("MolName;PdrName"));
@@ -223,6 +225,28 @@ bool TFormAccountDlg::KeepControlEditable(const QString &controlName) const
     return kept.contains(controlName);
 }
 
+// A card opened read-only still offers its edit action: a closed invoice's
+// registration is corrected in it.
+class TFormAccountDlg::TBehaviour : public TFormFlowCxDocNumDatDlg::TBehaviour
+{
+public:
+    using TFormFlowCxDocNumDatDlg::TBehaviour::TBehaviour;
+    bool AllowEditReadOnly() const override { return true; }
+};
+
+std::unique_ptr<TListBehaviour> TFormAccountDlg::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+void TFormAccountDlg::FilterPersons()
+{
+    TpdFinAccount *account = Account();
+    const bool byDepartment = account && !account->PdrId().isNull();
+    m_person->SelectPDListNum = byDepartment ? PersonsOfDepartmentList : 0;
+    m_person->SelectPDListValue = byDepartment ? IDToStr(account->PdrId()) : QString();
+}
+
 TpdFinAccount *TFormAccountDlg::Account() const
 {
     return dynamic_cast<TpdFinAccount *>(GetDocument());
@@ -251,6 +275,7 @@ void TFormAccountDlg::OpenEditing()
     if (mode == emAdd && account->Dat().value() <= 0)
         account->SetDat(GetDateWork());
     m_wire->setVisible(IsAccountant());
+    FilterPersons();
     m_contract->SelectFilter = ContractFilter();
     SetupContractLookup(m_contract, QVariant::fromValue(account->OrgFromId()));
     BuildLineColumns();

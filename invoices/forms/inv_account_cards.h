@@ -36,6 +36,8 @@ public:
     static constexpr int AnalyticsBook = 12039;
     static constexpr int PdrBook = 6002;
     static constexpr int PersonBook = 6003;
+    // The persons' list of one department.
+    static constexpr int PersonsOfDepartmentList = 11;
     static constexpr int ArticleBook = 12015;
     static constexpr int WorksBook = 12063;
     static constexpr int ServicesBook = 12084;
@@ -76,6 +78,11 @@ public:
     bool KeepControlEditable(const QString &controlName) const override;
 
 protected:
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+    // The persons the person's picker lists: those of the invoice's
+    // department when it has one.
+    void FilterPersons();
     // The line columns of the card's kind.
     virtual void BuildLineColumns();
     // The quantities as ",0.##", prices and sums in the pattern given.

@@ -201,6 +201,10 @@ TEST_F(InvoiceCardFields, TheHeadShowsBalanceArticlesDepartmentAndPerson)
         EXPECT_EQ(shown("edFinBalanceKt"), QStringLiteral("51"));
         EXPECT_EQ(shown("edMol"), QStringLiteral("Иванов"));
         EXPECT_EQ(shown("edPdr"), QStringLiteral("Склад"));
+        // The person is picked among the department's.
+        EXPECT_EQ(card->PersonEdit()->SelectTreeNum, 6003);
+        EXPECT_EQ(card->PersonEdit()->SelectPDListNum, 11);
+        EXPECT_EQ(card->PersonEdit()->SelectPDListValue, QStringLiteral("53"));
         // Number, date, currency and rate stand together at the top.
         QGroupBox *document = card->DocumentGroup();
         ASSERT_NE(document, nullptr);
@@ -338,6 +342,8 @@ TEST_F(InvoiceCardFields, AClosedInvoiceKeepsItsRegistrationEditable)
                 EXPECT_TRUE(card->KeepControlEditable(QString::fromLatin1(kept))) << kept;
             for (const char *locked : {"edOrgFrom", "edMol", "edPdr", "edContract", "Kol"})
                 EXPECT_FALSE(card->KeepControlEditable(QString::fromLatin1(locked))) << locked;
+            // Its edit action stays offered.
+            EXPECT_TRUE(card->ListController().Behaviour().AllowEditReadOnly());
             dialogs.answers = {mrNo};
             card->done(erCancelled);
         },
