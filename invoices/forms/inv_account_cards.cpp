@@ -142,6 +142,7 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
         m_insertSource =
             rows && !dataset->IsEmpty() ? dynamic_cast<TpdFinAccountLine *>(rows->GetCurrentObject()) : nullptr;
     };
+    lines->AfterInsert = [this](TDataSet *) { LineInserted(); };
     lines->OnNewRecord = [this](TDataSet *dataset) {
         auto *rows = dynamic_cast<TPDListDataset *>(dataset);
         auto *line = rows ? dynamic_cast<TpdFinAccountLine *>(rows->GetCurrentObject()) : nullptr;
@@ -429,9 +430,8 @@ void TFormAccountDlgBy::BuildLineColumns()
     PickColumn("FinRaboty.Name", WorksBook, "FinRabotyID");
 }
 
-void TFormAccountDlgBy::NewLine(TpdFinAccountLine *line, TpdFinAccountLine *source)
+void TFormAccountDlgBy::LineInserted()
 {
-    TFormAccountDlg::NewLine(line, source);
     // The work is what a new line is entered by.
     TGridView *grid = Grid();
     const int work = grid->FindColumn(QStringLiteral("FinRaboty.Name"));
@@ -448,6 +448,11 @@ TFormAccountSaleDlg::TFormAccountSaleDlg(QWidget *owner) : TFormAccountDlg(owner
     // The proforma the invoice is billed by, among the recipient's.
     m_proforma = PickEdit(PanelHead(), "edProforma", ProformaBook, "ProformaID", "ProformaName");
     m_proforma->SelectPDListNum = 2;
+    // The recipient may have changed since the card opened.
+    m_proforma->OnEnter() = [this](QObject *) {
+        if (TpdFinAccount *account = Account())
+            m_proforma->SelectPDListValue = IDToStr(account->OrgToId());
+    };
     m_proforma->OnExit() = [this](QObject *) { Guarded([this] { ProformaLeft(); }); };
     AddHeadRow(QStringLiteral("Проформа"), m_proforma);
 }

@@ -89,6 +89,8 @@ protected:
     void SetColumnFormats(const QString &sums);
     // A line just inserted; source is the line that was current, if any.
     virtual void NewLine(TpdFinAccountLine *line, TpdFinAccountLine *source);
+    // The inserted line is shown.
+    virtual void LineInserted() {}
     // The lines changed: the totals follow.
     void LinesChanged();
     // A head edit that shows a referenced field and picks its record from a
@@ -124,7 +126,7 @@ public:
 
 protected:
     void BuildLineColumns() override;
-    void NewLine(TpdFinAccountLine *line, TpdFinAccountLine *source) override;
+    void LineInserted() override;
 };
 
 // "Счет клиенту": an issued invoice; the date of the invoice is required.

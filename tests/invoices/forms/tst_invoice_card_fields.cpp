@@ -254,6 +254,13 @@ TEST_F(InvoiceCardFields, LeavingTheProformaPickerFillsAnEmptyInvoice)
     RunCard<TFormAccountSaleDlg>(account.get(), emEdit, [&](TFormAccountSaleDlg *card) {
         EXPECT_EQ(card->ProformaEdit()->SelectPDListValue, IDToStr(counterparty));
         EXPECT_EQ(card->ProformaEdit()->SelectTreeNum, 12062);
+        EXPECT_EQ(card->ProformaEdit()->SelectPDListNum, 2);
+        // Another recipient: the picker lists that one's proformas.
+        const TObjectID third = MakeOwned(NewOrg(QStringLiteral("Третья"), QStringLiteral("T3")))->GetID();
+        card->Account()->SetOrgToId(third);
+        card->ProformaEdit()->OnEnter()(card->ProformaEdit());
+        EXPECT_EQ(card->ProformaEdit()->SelectPDListValue, IDToStr(third));
+        card->Account()->SetOrgToId(counterparty);
         static_cast<TpdFinAccountSale *>(card->Account())->SetProformaId(proforma->GetID());
         card->ProformaLeft();
         TpdFlowLineDatNumList *lines = card->Account()->GetLines();
@@ -281,6 +288,10 @@ TEST_F(InvoiceCardFields, TheCardsLineColumnsNameTheirBooks)
         EXPECT_FALSE(grid->Column(grid->FindColumn(QStringLiteral("FinUslugi.EdIz.NameShort"))).Visible);
         EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("Kol"))).Format, QStringLiteral(",0.##"));
         EXPECT_EQ(grid->Column(grid->FindColumn(QStringLiteral("Psum"))).Format, QStringLiteral(",0.######"));
+        // A new line is entered by its work.
+        card->ListController().Dataset()->Insert();
+        EXPECT_EQ(grid->Table()->currentIndex().column(), work);
+        card->ListController().Dataset()->Cancel();
     });
     TFWPtr<TpdFinAccountSale> issued = Invoice<TpdFinAccountSale>(AccountOutProcess, Day(2026, 3, 5), Day(2026, 3, 6));
     RunCard<TFormAccountSaleDlg>(issued.get(), emEdit, [&](TFormAccountSaleDlg *card) {
