@@ -7,6 +7,11 @@
 
 #include "document/flow_dm_doc.h"
 #include "document/flow_pd_doc_cur.h"
+#include "accounts/fin_balance_article.h"
+#include "orgs/fin_analytics.h"
+#include "services/fin_raboty.h"
+#include "staff/ref_employes.h"
+#include "staff/ref_pdr.h"
 
 class TpdContract;
 class TPutDoc;
@@ -45,6 +50,16 @@ class TpdFinAccount : public TpdFlowDocCur
     Q_PROPERTY(QString FinAccountTypeName READ FinAccountTypeName)
     Q_PROPERTY(QString OrgCommonName READ GetOrgCommonName)
     Q_PROPERTY(TObjectID OrgFilter READ GetOrgFilter)
+    Q_PROPERTY(TpdBalanceArticle *FinBalance READ FinBalance)
+    Q_PROPERTY(TpdBalanceArticle *FinBalanceKt READ FinBalanceKt)
+    Q_PROPERTY(TpdEmployes *Mol READ Mol)
+    Q_PROPERTY(TpdPdr *Pdr READ Pdr)
+    Q_PROPERTY(TpdFinAnalytics *FinAnalytics READ FinAnalytics)
+    Q_PROPERTY(QString FinBalanceKod READ FinBalanceKod)
+    Q_PROPERTY(QString FinBalanceKtKod READ FinBalanceKtKod)
+    Q_PROPERTY(QString FinAnalyticsName READ FinAnalyticsName)
+    Q_PROPERTY(QString MolName READ MolName)
+    Q_PROPERTY(QString PdrName READ PdrName)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.3$"); }
@@ -101,6 +116,18 @@ public:
     void SetMolId(TObjectID value);
     TObjectID PdrId() const { return m_pdrId; }
     void SetPdrId(TObjectID value) { SetIDValue(m_pdrId, value); }
+    // The referenced records the card shows by their codes and names.
+    TpdBalanceArticle *FinBalance() { return GetRefObject(m_finBalance, m_finBalanceID); }
+    TpdBalanceArticle *FinBalanceKt() { return GetRefObject(m_finBalanceKt, m_finBalanceKtID); }
+    TpdEmployes *Mol() { return GetRefObject(m_mol, m_molId); }
+    TpdPdr *Pdr() { return GetRefObject(m_pdr, m_pdrId); }
+    TpdFinAnalytics *FinAnalytics() { return GetRefObject(m_finAnalytics, m_finAnalyticsID); }
+    // Their codes and names as a card's head shows them (empty without one).
+    QString FinBalanceKod() { return m_finBalanceID.isNull() ? QString() : FinBalance()->Kod(); }
+    QString FinBalanceKtKod() { return m_finBalanceKtID.isNull() ? QString() : FinBalanceKt()->Kod(); }
+    QString FinAnalyticsName() { return m_finAnalyticsID.isNull() ? QString() : FinAnalytics()->Name(); }
+    QString MolName() { return m_molId.isNull() ? QString() : Mol()->Name(); }
+    QString PdrName() { return m_pdrId.isNull() ? QString() : Pdr()->Name(); }
 
     const TPDClass *LineClass() override;
     // "_" + supplier + "_" + date + "_№" + number.
@@ -176,6 +203,11 @@ private:
     TObjectID m_finAnalyticsID;
     TObjectID m_molId;
     TObjectID m_pdrId;
+    TpdBalanceArticle *m_finBalance = nullptr;
+    TpdBalanceArticle *m_finBalanceKt = nullptr;
+    TpdEmployes *m_mol = nullptr;
+    TpdPdr *m_pdr = nullptr;
+    TpdFinAnalytics *m_finAnalytics = nullptr;
 };
 
 // The invoice variant whose lines are TpdFinAccountByLine.
@@ -280,6 +312,9 @@ class TpdFinAccountLine : public TpdFlowLineDatNum
     Q_PROPERTY(double PriceInCur READ PriceInCur WRITE SetPriceInCur)
     Q_PROPERTY(double PriceInNDE READ PriceInNDE WRITE SetPriceInNDE)
     Q_PROPERTY(double SumWithNDSInCur READ SumWithNDSInCur WRITE SetSumWithNDSInCur)
+    Q_PROPERTY(TpdBalanceArticle *FinBalance READ FinBalance)
+    Q_PROPERTY(TpdRaboty *FinRaboty READ FinRaboty)
+    Q_PROPERTY(TpdFinUslugi *FinUslugi READ FinUslugi)
 
 public:
     // The sum fields by the code RecalcOnChange is given when one changes.
@@ -335,6 +370,10 @@ public:
     void SetFinRabotyId(TObjectID value) { SetIDValue(m_finRabotyId, value); }
     TObjectID FinUslugiId() const { return m_finUslugiId; }
     void SetFinUslugiId(TObjectID value) { SetIDValue(m_finUslugiId, value); }
+    // The referenced records the card's columns show.
+    TpdBalanceArticle *FinBalance() { return GetRefObject(m_finBalance, m_finBalanceID); }
+    TpdRaboty *FinRaboty() { return GetRefObject(m_finRaboty, m_finRabotyId); }
+    TpdFinUslugi *FinUslugi() { return GetRefObject(m_finUslugi, m_finUslugiId); }
 
     const TPDClass *DocClass() override { return &TpdFinAccount::Class(); }
 
@@ -376,6 +415,9 @@ private:
     TObjectID m_finBalanceID;
     TObjectID m_finRabotyId;
     TObjectID m_finUslugiId;
+    TpdBalanceArticle *m_finBalance = nullptr;
+    TpdRaboty *m_finRaboty = nullptr;
+    TpdFinUslugi *m_finUslugi = nullptr;
 };
 
 class TpdFinAccountByLine : public TpdFinAccountLine

@@ -9,6 +9,9 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
+#include "list/list_grid_fields.h"
+#include "procedures/inv_proforma_procs.h"
+#include "proformas/inv_proforma.h"
 #include "grid/grid_view.h"
 #include "invoicestore/fin_account_store.h"
 #include "orgs/fin_analytics.h"
@@ -20,8 +23,12 @@
 
 #include <QAction>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRegularExpression>
+
+#include <utility>
 
 namespace {
 
@@ -42,6 +49,7 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     setWindowTitle(QStringLiteral("Счет поставщика"));
     auto *head = static_cast<QFormLayout *>(PanelHead()->layout());
     TDataSet *data = DatasetHead();
+    LayDocumentGroup();
 
     m_blank = new QGroupBox(QStringLiteral("Бланк"), PanelHead());
     auto *blank = new QFormLayout(m_blank);
@@ -50,15 +58,14 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     head->addRow(m_blank);
 
     const auto orgEdit = [&](const char *name, const char *idField, const char *nameField, bool supplier) {
-        auto *edit = new TqrbcxDBButtonEdit(PanelHead());
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->SelectTreeNum = OrgBook;
-        edit->SetSelectFieldID(QString::fromLatin1(idField));
-        edit->SetSelectFieldRefresh(QString::fromLatin1(nameField));
-        edit->SetDataSource(data);
-        edit->SetDataField(QString::fromLatin1(nameField));
+        TqrbDBButtonEdit *edit = PickEdit(PanelHead(), name, OrgBook, idField, nameField);
         edit->OnExit() = [this, edit, supplier](QObject *) {
-            Guarded([this, edit, supplier] { OrgTyped(supplier, edit->text()); });
+            Guarded([this, edit, supplier] {
+                OrgTyped(supplier, edit->text());
+                // Picked or typed, the supplier's contracts follow it.
+                if (supplier)
+                    RefreshContractFilter();
+            });
         };
         // The second button opens the organisation's own dialog.
         QAction *card = edit->AddButton(QStringLiteral("Карточка организации"));
@@ -77,7 +84,6 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     AddHeadRow(QStringLiteral("Поставщик"), m_supplier);
     m_recipient = orgEdit("edOrgTo", "OrgToID", "OrgToName", false);
     AddHeadRow(QStringLiteral("Получатель"), m_recipient);
-
     m_contract = new TqrbDBLookupEdit(PanelHead());
     m_contract->setObjectName(QStringLiteral("edContract"));
     m_contract->SetDataSource(data);
@@ -87,6 +93,11 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
 
     m_wire = new QGroupBox(QStringLiteral("Проведен"), PanelHead());
     auto *wire = new QFormLayout(m_wire);
+    wire->addRow(QStringLiteral("Д-т"), PickEdit(m_wire, "edFinBalance", BalanceBook, "FinBalanceID", "FinBalanceKod"));
+    wire->addRow(QStringLiteral("К-т"),
+                 PickEdit(m_wire, "edFinBalanceKt", BalanceBook, "FinBalanceKtID", "FinBalanceKtKod"));
+    wire->addRow(QStringLiteral("Доп. аналитика"),
+                 PickEdit(m_wire, "edFinAnalytics", AnalyticsBook, "FinAnalyticsID", "FinAnalyticsName"));
     wire->addRow(QStringLiteral("№"), HeadEdit(m_wire, data, "edNumReg", QStringLiteral("NumReg")));
     auto *datWire = new TqrbcxDBDateEdit(m_wire);
     datWire->setObjectName(QStringLiteral("edDatWire"));
@@ -95,26 +106,146 @@ TFormAccountDlg::TFormAccountDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     wire->addRow(QStringLiteral("Дата"), datWire);
     head->addRow(m_wire);
 
-    AddHeadRow(QStringLiteral("Сумма"), HeadEdit(PanelHead(), data, "edPsum", QStringLiteral("Psum"), true));
-    AddHeadRow(QStringLiteral("НДС"), HeadEdit(PanelHead(), data, "edPsumNds", QStringLiteral("PsumNds"), true));
-    m_total = HeadEdit(PanelHead(), data, "edPsumWithNds", QStringLiteral("PsumWithNds"), true);
-    AddHeadRow(QStringLiteral("с НДС"), m_total);
+    TqrbDBButtonEdit *department = PickEdit(PanelHead(), "edPdr", PdrBook, "PdrId", "PdrName");
+    department->OnExit() = [this](QObject *) { FilterPersons(); };
+    AddHeadRow(QStringLiteral("Подраздение"), department);
+    // The person comes from the invoice's department; the glyph opens the person.
+    m_person = PickEdit(PanelHead(), "edMol", PersonBook, "MolId", "MolName");
+    m_person->SetSelectFieldRefresh(QStringLiteral("MolName;PdrName"));
+    AddHeadRow(QStringLiteral("МОЛ"), m_person);
+    QAction *person = m_person->AddButton(QStringLiteral("Карточка сотрудника"));
+    connect(person, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            TpdFinAccount *account = Account();
+            if (account && !account->MolId().isNull())
+                EditObjectByDialogName(GetSession(), PersonBook, QStringLiteral("TFormEmployesDlg"), account->MolId());
+            ShowHead();
+        });
+    });
+
+    const auto total = [&](const char *caption, const char *name, const char *field) {
+        TqrbDBEdit *edit = HeadEdit(PanelHead(), data, name, QString::fromLatin1(field), true);
+        edit->setAlignment(Qt::AlignRight);
+        AddHeadRow(QString::fromUtf8(caption), edit);
+        return edit;
+    };
+    total("Сумма", "edPsum", "Psum");
+    total("НДС", "edPsumNds", "PsumNds");
+    m_total = total("с НДС", "edPsumWithNds", "PsumWithNds");
 
     // The totals follow every posted or deleted line.
     TDataSet *lines = ListController().Dataset();
     lines->AfterPost = [this](TDataSet *) { LinesChanged(); };
     lines->AfterDelete = [this](TDataSet *) { LinesChanged(); };
-    // A new line takes the financial article of the invoice's analytics.
+    lines->BeforeInsert = [this](TDataSet *dataset) {
+        auto *rows = dynamic_cast<TPDListDataset *>(dataset);
+        m_insertSource =
+            rows && !dataset->IsEmpty() ? dynamic_cast<TpdFinAccountLine *>(rows->GetCurrentObject()) : nullptr;
+    };
+    lines->AfterInsert = [this](TDataSet *) { LineInserted(); };
     lines->OnNewRecord = [this](TDataSet *dataset) {
-        TpdFinAccount *account = Account();
         auto *rows = dynamic_cast<TPDListDataset *>(dataset);
         auto *line = rows ? dynamic_cast<TpdFinAccountLine *>(rows->GetCurrentObject()) : nullptr;
-        if (!account || !line || account->FinAnalyticsID().isNull())
-            return;
-        TFWPtr<TpdFinAnalytics> analytics(
-            TPDObject::CreateById<TpdFinAnalytics>(GetSession(), account->FinAnalyticsID()));
-        line->SetFinArticleID(analytics->FinArticleID());
+        TpdFinAccountLine *source = std::exchange(m_insertSource, nullptr);
+        if (line && Account())
+            NewLine(line, source == line ? nullptr : source);
     };
+}
+
+void TFormAccountDlg::LayDocumentGroup()
+{
+    // Number, date, currency and rate sit together at the top.
+    auto *head = static_cast<QFormLayout *>(PanelHead()->layout());
+    m_document = new QGroupBox(QStringLiteral("Документ"), PanelHead());
+    m_document->setObjectName(QStringLiteral("gbDocument"));
+    auto *grid = new QGridLayout(m_document);
+    const std::pair<const char *, QWidget *> parts[] = {
+        {"№", NumberEdit()}, {"Дата", DateEdit()}, {"Валюта", CurrencyEdit()}, {"Курс", CourseEdit()}};
+    int column = 0;
+    for (const auto &[caption, editor] : parts) {
+        if (!editor)
+            continue;
+        const QFormLayout::TakeRowResult row = head->takeRow(editor);
+        if (row.labelItem) {
+            delete row.labelItem->widget();
+            delete row.labelItem;
+        }
+        delete row.fieldItem;
+        auto *label = new QLabel(QString::fromUtf8(caption), m_document);
+        label->setBuddy(editor);
+        grid->addWidget(label, 0, column++);
+        grid->addWidget(editor, 0, column++);
+    }
+    head->insertRow(0, m_document);
+}
+
+TqrbDBButtonEdit *TFormAccountDlg::PickEdit(QWidget *parent, const char *name, int book, const char *idField,
+                                            const char *field)
+{
+    auto *edit = new TqrbcxDBButtonEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SelectTreeNum = book;
+    edit->SetSelectFieldID(QString::fromLatin1(idField));
+    edit->SetSelectFieldRefresh(QString::fromLatin1(field));
+    edit->SetDataSource(DatasetHead());
+    edit->SetDataField(QString::fromLatin1(field));
+    return edit;
+}
+
+void TFormAccountDlg::PickColumn(const char *field, int book, const char *targetField,
+                                 const std::function<QVariant()> &filter)
+{
+    const QString name = QString::fromLatin1(field);
+    // The columns are laid out again on each opening; their buttons once.
+    if (m_columnButtons.contains(name))
+        return;
+    const int column = Grid()->FindColumn(name);
+    if (column < 0)
+        return;
+    m_columnButtons << name;
+    PickOnGridButton(this, column, book, QString::fromLatin1(targetField), name, filter);
+}
+
+void TFormAccountDlg::NewLine(TpdFinAccountLine *line, TpdFinAccountLine *)
+{
+    // A new line takes the financial article of the invoice's analytics.
+    TpdFinAccount *account = Account();
+    if (TpdFinAnalytics *analytics = account->FinAnalytics(); analytics && !account->FinAnalyticsID().isNull())
+        line->SetFinArticleID(analytics->FinArticleID());
+}
+
+bool TFormAccountDlg::KeepControlEditable(const QString &controlName) const
+{
+    TpdFinAccount *account = Account();
+    if (!account || GetEditMode() != emEdit || account->ProcessStatusID() == FlowStatus::InWork)
+        return false;
+    static const QStringList kept = {QStringLiteral("edFinBalance"),   QStringLiteral("edFinBalanceKt"),
+                                     QStringLiteral("edNumReg"),       QStringLiteral("edDatWire"),
+                                     QStringLiteral("edFinAnalytics"), QStringLiteral("edOrgTo"),
+                                     QStringLiteral("FinArticleName")};
+    return kept.contains(controlName);
+}
+
+// A card opened read-only still offers its edit action: a closed invoice's
+// registration is corrected in it.
+class TFormAccountDlg::TBehaviour : public TFormFlowCxDocNumDatDlg::TBehaviour
+{
+public:
+    using TFormFlowCxDocNumDatDlg::TBehaviour::TBehaviour;
+    bool AllowEditReadOnly() const override { return true; }
+};
+
+std::unique_ptr<TListBehaviour> TFormAccountDlg::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
+void TFormAccountDlg::FilterPersons()
+{
+    TpdFinAccount *account = Account();
+    const bool byDepartment = account && !account->PdrId().isNull();
+    m_person->SelectPDListNum = byDepartment ? PersonsOfDepartmentList : 0;
+    m_person->SelectPDListValue = byDepartment ? IDToStr(account->PdrId()) : QString();
 }
 
 TpdFinAccount *TFormAccountDlg::Account() const
@@ -142,9 +273,12 @@ void TFormAccountDlg::OpenEditing()
         else
             account->SetOrgToId(ownId);
     }
+    if (mode == emAdd && account->Dat().value() <= 0)
+        account->SetDat(GetDateWork());
     m_wire->setVisible(IsAccountant());
-    SetupContractLookup(m_contract, QVariant::fromValue(account->OrgFromId()));
+    FilterPersons();
     m_contract->SelectFilter = ContractFilter();
+    SetupContractLookup(m_contract, QVariant::fromValue(account->OrgFromId()));
     BuildLineColumns();
     ShowHead();
 }
@@ -155,15 +289,44 @@ void TFormAccountDlg::BuildLineColumns()
         Grid(), [this](const QString &caption, const QString &field) { return AddDesignedColumn(caption, field); },
         {QStringLiteral("Описание услуги"), QStringLiteral("В валюте документа"), QStringLiteral("Аналитика")},
         {{"Услуга", "JobName", 0, false},
+         {"Ед.изм.", "FinUslugi.EdIz.NameShort", 0, true},
          {"Кол-во", "Kol", 0, false},
-         {"Цена", "PriceInCur", 1, true},
+         {"Цена", "PriceInCur", 1, false},
          {"Сумма", "Psum", 1, false},
          {"% НДС", "RateNds", 1, false},
          {"Сумма НДС", "PsumNds", 1, false},
          {"Сумма с НДС", "SumWithNDSInCur", 1, false},
-         {"Сумма учётная НДЕ", "PSumUch", 1, false}});
-    // The accounting sum is an issued invoice's.
-    Grid()->SetColumnVisible(Grid()->FindColumn(QStringLiteral("PSumUch")), IsClientInvoice());
+         {"Сумма учётная НДЕ", "PSumUch", 1, false},
+         {"Статья", "FinArticleName", 2, false},
+         {"Дт.", "FinBalance.Kod", 2, false}});
+    SetColumnFormats(QStringLiteral(",0.######"));
+    TGridView *grid = Grid();
+    // The accounting sum is an issued invoice's; the articles an accountant's.
+    grid->SetColumnVisible(grid->FindColumn(QStringLiteral("PSumUch")), IsClientInvoice());
+    grid->SetColumnVisible(grid->FindColumn(QStringLiteral("FinArticleName")), IsAccountant());
+    PickColumn("FinArticleName", ArticleBook, "finarticleid", [this]() -> QVariant {
+        TpdFinAccount *current = Account();
+        if (!current || current->FinAnalyticsID().isNull() || !current->FinAnalytics())
+            return QVariant();
+        return QVariant::fromValue(current->FinAnalytics()->FinArticleID());
+    });
+    PickColumn("FinBalance.Kod", BalanceBook, "FinBalanceID");
+}
+
+void TFormAccountDlg::SetColumnFormats(const QString &sums)
+{
+    TGridView *grid = Grid();
+    const auto format = [grid](const char *field, const QString &pattern) {
+        const int index = grid->FindColumn(QString::fromLatin1(field));
+        if (index < 0)
+            return;
+        TGridColumn column = grid->Column(index);
+        column.Format = pattern;
+        grid->UpdateColumn(index, column);
+    };
+    format("Kol", QStringLiteral(",0.##"));
+    for (const char *field : {"PriceInCur", "Psum", "PsumNds", "SumWithNDSInCur", "PSumUch"})
+        format(field, sums);
 }
 
 void TFormAccountDlg::LinesChanged()
@@ -189,17 +352,24 @@ void TFormAccountDlg::OrgTyped(bool supplier, const QString &name)
     const TObjectID current = supplier ? account->OrgFromId() : account->OrgToId();
     if (typed == (supplier ? account->OrgFromName() : account->OrgToName()))
         return;
-    const TObjectID id = ResolveReferenceID(GetSession(), OrgBook, 0, typed, current, QVariant(), false);
+    const TObjectID id = ResolveReferenceID(GetSession(), OrgBook, OrgNameList, typed, current, QVariant(), false);
     if (id == current)
         return;
-    if (supplier) {
+    if (supplier)
         account->SetOrgFromId(id);
-        m_contract->SelectFilter = ContractFilter();
-        SetupContractLookup(m_contract, QVariant::fromValue(id));
-    } else {
+    else
         account->SetOrgToId(id);
-    }
     ShowHead();
+}
+
+void TFormAccountDlg::RefreshContractFilter()
+{
+    TpdFinAccount *account = Account();
+    const QString filter = ContractFilter();
+    if (!account || filter == m_contract->SelectFilter)
+        return;
+    m_contract->SelectFilter = filter;
+    SetupContractLookup(m_contract, QVariant::fromValue(account->OrgFromId()));
 }
 
 void TFormAccountDlg::CheckWireDate()
@@ -248,10 +418,26 @@ TFormAccountDlgBy::TFormAccountDlgBy(QWidget *owner) : TFormAccountDlg(owner)
 void TFormAccountDlgBy::BuildLineColumns()
 {
     TFormAccountDlg::BuildLineColumns();
+    LayCardLineColumns(
+        Grid(), [this](const QString &caption, const QString &field) { return AddDesignedColumn(caption, field); },
+        {QStringLiteral("Описание услуги"), QStringLiteral("В валюте документа"), QStringLiteral("Аналитика")},
+        {{"Описание", "JobName", 0, false},
+         {"Название", "FinRaboty.Name", 0, false},
+         {"Ед. изм.", "FinRaboty.EDIZ.NameShort", 0, true},
+         {"Цена", "PriceInCur", 1, true}});
     TGridView *grid = Grid();
-    TGridColumn job = grid->Column(grid->FindColumn(QStringLiteral("JobName")));
-    job.Caption = QStringLiteral("Описание");
-    grid->UpdateColumn(grid->FindColumn(QStringLiteral("JobName")), job);
+    grid->SetColumnVisible(grid->FindColumn(QStringLiteral("FinUslugi.EdIz.NameShort")), false);
+    PickColumn("FinRaboty.Name", WorksBook, "FinRabotyID");
+}
+
+void TFormAccountDlgBy::LineInserted()
+{
+    // The work is what a new line is entered by.
+    TGridView *grid = Grid();
+    const int work = grid->FindColumn(QStringLiteral("FinRaboty.Name"));
+    const QModelIndex current = grid->Table()->currentIndex();
+    if (work >= 0 && current.isValid())
+        grid->Table()->setCurrentIndex(current.siblingAtColumn(work));
 }
 
 // --- "Счет клиенту" ---
@@ -259,6 +445,16 @@ void TFormAccountDlgBy::BuildLineColumns()
 TFormAccountSaleDlg::TFormAccountSaleDlg(QWidget *owner) : TFormAccountDlg(owner)
 {
     setWindowTitle(QStringLiteral("Счет клиенту"));
+    // The proforma the invoice is billed by, among the recipient's.
+    m_proforma = PickEdit(PanelHead(), "edProforma", ProformaBook, "ProformaID", "ProformaName");
+    m_proforma->SelectPDListNum = 2;
+    // The recipient may have changed since the card opened.
+    m_proforma->OnEnter() = [this](QObject *) {
+        if (TpdFinAccount *account = Account())
+            m_proforma->SelectPDListValue = IDToStr(account->OrgToId());
+    };
+    m_proforma->OnExit() = [this](QObject *) { Guarded([this] { ProformaLeft(); }); };
+    AddHeadRow(QStringLiteral("Проформа"), m_proforma);
 }
 
 QString TFormAccountSaleDlg::GetRevision()
@@ -266,6 +462,28 @@ QString TFormAccountSaleDlg::GetRevision()
     QString text = TFormAccountDlg::GetRevision() + QStringLiteral("$Revision:1.3$");
     text.remove(QRegularExpression(QStringLiteral("Revision:"), QRegularExpression::CaseInsensitiveOption));
     return text.remove(QLatin1Char('$'));
+}
+
+void TFormAccountSaleDlg::OpenEditing()
+{
+    TFormAccountDlg::OpenEditing();
+    if (TpdFinAccount *account = Account())
+        m_proforma->SelectPDListValue = IDToStr(account->OrgToId());
+}
+
+void TFormAccountSaleDlg::ProformaLeft()
+{
+    auto *account = dynamic_cast<TpdFinAccountSale *>(Account());
+    if (!account || GetEditMode() == emView)
+        return;
+    m_proforma->SelectPDListValue = IDToStr(account->OrgToId());
+    if (account->ProformaId().isNull() || account->GetLines()->GetCount() > 0)
+        return;
+    TFWPtr<TpdFinProforma> proforma(TPDObject::CreateById<TpdFinProforma>(GetSession(), account->ProformaId()));
+    FillFromProforma(account, proforma.get(), account->GetID());
+    account->RecalcTotals();
+    ListController().Refresh();
+    ShowHead();
 }
 
 void TFormAccountSaleDlg::CheckWireDate()
@@ -277,11 +495,27 @@ void TFormAccountSaleDlg::CheckWireDate()
 void TFormAccountSaleDlg::BuildLineColumns()
 {
     TFormAccountDlg::BuildLineColumns();
-    TGridView *grid = Grid();
-    const int sum = grid->FindColumn(QStringLiteral("Psum"));
-    TGridColumn column = grid->Column(sum);
-    column.ReadOnly = true;
-    grid->UpdateColumn(sum, column);
+    LayCardLineColumns(
+        Grid(), [this](const QString &caption, const QString &field) { return AddDesignedColumn(caption, field); },
+        {QStringLiteral("Описание услуги"), QStringLiteral("В валюте документа"), QStringLiteral("Аналитика")},
+        {{"Название", "FinUslugi.Name", 0, false}, {"Сумма", "Psum", 1, true}});
+    SetColumnFormats(QStringLiteral(",0.##"));
+    PickColumn("FinUslugi.Name", ServicesBook, "FinUslugiID");
+}
+
+void TFormAccountSaleDlg::NewLine(TpdFinAccountLine *line, TpdFinAccountLine *source)
+{
+    TFormAccountDlg::NewLine(line, source);
+    if (source)
+        line->AssignProperties(source, source->metaObject());
+    auto *account = dynamic_cast<TpdFinAccountSale *>(Account());
+    QString job;
+    if (account && !account->ProformaId().isNull()) {
+        TFWPtr<TpdFinProforma> proforma(TPDObject::CreateById<TpdFinProforma>(GetSession(), account->ProformaId()));
+        if (proforma->GetLines()->GetCount() > 0)
+            job = static_cast<TpdFinProformaLine *>(proforma->GetLines()->Item(0))->UslugaInfo();
+    }
+    line->SetJobName(job);
 }
 
 void RegisterAccountCards()

@@ -27,7 +27,9 @@ void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &
         TGridColumn column = grid->Column(index);
         column.Caption = QString::fromUtf8(c.caption);
         column.Band = c.band;
+        // A worked-out column is neither typed into nor stopped at.
         column.ReadOnly = c.readOnly;
+        column.Focusable = !c.readOnly;
         grid->UpdateColumn(index, column);
     }
 }

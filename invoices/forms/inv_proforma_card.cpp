@@ -6,6 +6,8 @@
 #include "db/db_dialect.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
+#include "form_base.h"
+#include "select_builders.h"
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "grid/grid_view.h"
@@ -31,6 +33,33 @@ TqrbDBButtonEdit *PickEdit(QWidget *parent, TDataSet *head, const char *name, in
     edit->SetDataField(field);
     return edit;
 }
+
+// The employees keep their names with their people: the drop-down reads
+// both, with the employees' table under the alias its filter names.
+class TEmployeeLookupEdit : public TqrbDBLookupEdit
+{
+public:
+    using TqrbDBLookupEdit::TqrbDBLookupEdit;
+
+    void showPopup() override
+    {
+        if (ListIsPlaceholder() && isEnabled()) {
+            const bool loaded = Guarded([this] {
+                TDMSession *session = RequireSession(FormSessionOf(this));
+                const QString where =
+                    SelectFilter.trimmed().isEmpty() ? QString() : QStringLiteral(" where ") + SelectFilter;
+                SetListSource(OpenSelect(session, QStringLiteral("select a.id ID, a.tabnum Kod, p.name Name from "
+                                                                 "employes a left join people p on p.id = "
+                                                                 "a.people_id") +
+                                                      where + QStringLiteral(" order by 3")),
+                              false);
+            });
+            if (!loaded)
+                return;
+        }
+        TqrbDBLookupEdit::showPopup();
+    }
+};
 
 } // namespace
 
@@ -97,7 +126,7 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     AddHeadRow(QStringLiteral("Тип цены"), PickEdit(panel, data, "edTypeCost", 12033, QStringLiteral("TypeCostId"),
                                                     QStringLiteral("TypeCost.Name")));
     // The employees of the book still employed at the working date.
-    m_employee = new TqrbDBLookupEdit(panel);
+    m_employee = new TEmployeeLookupEdit(panel);
     m_employee->setObjectName(QStringLiteral("edEmployee"));
     m_employee->SetDataSource(data);
     m_employee->SetDataFieldID(QStringLiteral("EmployeeId"));
@@ -190,7 +219,7 @@ void TFormFinProformaDlg::OrgTyped(bool payer, const QString &name)
     const TObjectID current = payer ? proforma->OrgPlatId() : proforma->OrgId();
     if (!current.isNull() && typed == (payer ? proforma->OrgPlat() : proforma->Org())->Name())
         return;
-    const TObjectID id = ResolveReferenceID(GetSession(), OrgBook, 0, typed, current, QVariant(), false);
+    const TObjectID id = ResolveReferenceID(GetSession(), OrgBook, OrgNameList, typed, current, QVariant(), false);
     if (id == current)
         return;
     if (payer) {

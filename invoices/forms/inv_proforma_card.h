@@ -21,6 +21,8 @@ public:
     static QString GetPackageName() { return QStringLiteral("fin_ent_.bpl"); }
     static QString GetRevision() { return TFormFlowCxDocNumDatDlg::GetRevision() + QStringLiteral("$Revision:1.5$"); }
     static constexpr int OrgBook = 6001;
+    // The organisations' list that finds them by the start of their names.
+    static constexpr int OrgNameList = 9;
     static constexpr int PeopleBook = 6038;
     static constexpr int BankAccBook = 6046;
 

@@ -5,6 +5,7 @@
 #include "invoices_schema.h"
 #include "model/flow_process.h"
 #include "moneydoc/fin_money_doc_tree.h"
+#include "nsi/ref_nsi_books.h"
 #include "print/fin_doc_print.h"
 #include "db/db_sqltext.h"
 #include "shell_session.h"
@@ -28,6 +29,14 @@ constexpr TNodeSeed Nodes[] = {
     {12018, "Счета-фактуры", "TFormAccount"}, {12062, "Проформа", "TFormFinProforma"},
     {12083, "Типы цен", "TFormFinTypeCost"},  {12080, "Расценки за услуги", "TFormFinUslugiCost"},
     {12043, "Счета", "TFormAccountReport"},   {12064, "Печать исполнительного счета", "TFormRepFinAccount"},
+};
+
+// The books the rate list and the issued invoice's lines pick from by their
+// numbers: the price types, and the rendered services under the number the
+// invoice card names them by.
+constexpr TNodeSeed PickedBooks[] = {
+    {12033, "Типы цен", "TFormFinTypeCost"},
+    {12084, "Оказанные услуги", "TFormFinUslugi"},
 };
 
 struct TProcessSeed
@@ -76,6 +85,10 @@ QString InvoicesSeedSQL()
     for (const TNodeSeed &node : Nodes)
         sql += TreeNodeInsertSQL(-node.num, FinanceFolderID, QString::fromUtf8(node.name), QString::fromLatin1(Library),
                                  QString::fromLatin1(node.form), node.num, node.num % 1000);
+    for (const TNodeSeed &node : PickedBooks)
+        sql +=
+            TreeNodeInsertSQL(-node.num, ReferenceBooksFolderID, QString::fromUtf8(node.name),
+                              QString::fromLatin1(Library), QString::fromLatin1(node.form), node.num, node.num % 1000);
     // Debt control books the invoices' records under the task of their processes.
     sql += QStringLiteral("INSERT INTO task (task_id, kod, name) VALUES (%1, '12018', 'Счета');\n").arg(InvoicesTaskID);
     for (const TProcessSeed &p : Processes) {
