@@ -36,6 +36,8 @@
 #include "statements/bank_statement.h"
 #include "txt/fw_codepage.h"
 
+#include <functional>
+#include <optional>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -121,20 +123,20 @@ protected:
         SetFlowUI(&flowUI);
         SetTrayHintHandler(
             [this](const QString &title, const QString &text, int) { hints << title + QStringLiteral(": ") + text; });
-        // Stand-ins of the export procedures, once for the whole program.
-        TFlowExportFactory *exports = TFlowExportFactory::Instance();
-        if (exports->IndexOf(QStringLiteral("ExportBankToMoneyDoc2In")) < 0)
-            exports->RegisterProc(QStringLiteral("ExportBankToMoneyDoc2In"), &ExportIn);
-        if (exports->IndexOf(QStringLiteral("ExportBankToMoneyDoc2Out")) < 0)
-            exports->RegisterProc(QStringLiteral("ExportBankToMoneyDoc2Out"), &ExportOut);
-        if (TFlowCloseFactory::Instance()->IndexOf(QStringLiteral("CloseToWire")) < 0)
-            TFlowCloseFactory::Instance()->RegisterProc(QStringLiteral("CloseToWire"), &CloseToWire);
+        // Stand-ins of the export and entry procedures in place of the modules'
+        // own for this test; TearDown gives the real ones back.
+        StandIn(TFlowExportFactory::Instance(), QStringLiteral("ExportBankToMoneyDoc2In"), &ExportIn);
+        StandIn(TFlowExportFactory::Instance(), QStringLiteral("ExportBankToMoneyDoc2Out"), &ExportOut);
+        StandIn(TFlowCloseFactory::Instance(), QStringLiteral("CloseToWire"), &CloseToWire);
         accPrior = NewAccount(own, QStringLiteral("3012000055501"), BYN, ownBank);
         session->Commit();
     }
 
     void TearDown() override
     {
+        for (auto it = restores.rbegin(); it != restores.rend(); ++it)
+            (*it)();
+        restores.clear();
         TFormBankMoneyDoc::SetOpenFileHook(nullptr);
         journals.clear();
         SetTrayHintHandler(nullptr);
@@ -148,6 +150,26 @@ protected:
         rsSetRegistryFolder(QString());
         BankTest::TearDown();
     }
+
+    // Puts proc under name in the registry, keeping what was there to give
+    // back when the test ends.
+    template<class R>
+    void StandIn(R *registry, const QString &name, typename R::TProc proc)
+    {
+        const int index = registry->IndexOf(name);
+        const std::optional<TFlowItem> kept =
+            index < 0 ? std::nullopt : std::optional<TFlowItem>(*registry->Item(index));
+        registry->Unregister(name);
+        registry->RegisterProc(name, proc);
+        restores.push_back([registry, name, kept] {
+            registry->Unregister(name);
+            if (kept)
+                registry->RegisterProc(name, reinterpret_cast<typename R::TProc>(kept->Proc), kept->Caption,
+                                       kept->PDClass, kept->Revision);
+        });
+    }
+
+    std::vector<std::function<void()>> restores;
 
     // A stored statement of the journal's process with one debit line.
     TObjectID Statement(TDateTime dat, TObjectID account, const QString &num, double debit,
