@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(BsoPackTree, NodeOpensTheTree)
     TFormTreeNode *node = FormServices()->FindTreeNodeByNum(51017);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Form(), QStringLiteral("TFormBsoRepNumMovement"));
+    EXPECT_EQ(FindFormClass(node->Form()), &TFormBsoRepNumMovement::Class()) << "the shell opens the node by it";
     EXPECT_NE(FindReportForm(QStringLiteral("TFormRepInvoice")), nullptr) << "the invoice is still opened by class";
     auto form = Open<TFormBsoRepNumMovement>();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Перемещения БСО"));
@@ -202,8 +204,12 @@ TEST_F(BsoPackTree, DeletingAPackAsksAndKeepsSplitOnes)
     QTreeWidgetItem *held = Node(form->Grid, QStringLiteral("160-199"));
     ASSERT_NE(held, nullptr);
     form->Grid->setCurrentItem(held);
+    // Ctrl+D in the tree asks; No keeps the pack.
+    form->activateWindow();
+    form->Grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     dialogs.answers = {mrNo};
-    form->aDel->trigger();
+    QTest::keyClick(form->Grid, Qt::Key_D, Qt::ControlModifier);
     EXPECT_EQ(dialogs.questions, QStringList{question});
     EXPECT_NE(Node(form->Grid, QStringLiteral("160-199")), nullptr);
     EXPECT_NE(Stored(160, 199), nullptr);
