@@ -18,6 +18,7 @@
 #include "report_forms/bso_book_reports.h"
 #include "report_forms/bso_movement_reports.h"
 #include "report_forms/bso_number_reports.h"
+#include "report_forms/bso_pack_tree_report.h"
 #include "report_forms/bso_pattern_reports.h"
 #include "report_forms/bso_woff_reports.h"
 #include "report_forms/bso_presence_reports.h"
@@ -47,6 +48,7 @@ void RegisterBlanksModule()
     RegisterBsoBookReports();
     RegisterBsoWOffReports();
     RegisterBsoNumberReports();
+    RegisterBsoPackTreeReport();
 }
 
 void UnregisterBlanksForms()
@@ -64,4 +66,5 @@ void UnregisterBlanksForms()
     UnregisterBsoBookReports();
     UnregisterBsoWOffReports();
     UnregisterBsoNumberReports();
+    UnregisterBsoPackTreeReport();
 }

@@ -16,6 +16,23 @@ double BsoNumberOfText(const QString &text)
     return number;
 }
 
+QGroupBox *AddBsoNumberEditors(TFormBaseReportBase *form, QLineEdit *&kodAvia, QLineEdit *&number)
+{
+    auto *group = new QGroupBox(QStringLiteral("Бланк"));
+    auto *layout = new QFormLayout(group);
+    kodAvia = new QLineEdit(group);
+    kodAvia->setObjectName(QStringLiteral("edKodAvia"));
+    kodAvia->setInputMask(QStringLiteral("999"));
+    number = new QLineEdit(group);
+    number->setObjectName(QStringLiteral("edNum"));
+    number->setInputMask(QStringLiteral("9999999999"));
+    layout->addRow(QStringLiteral("Код А/к"), kodAvia);
+    layout->addRow(QStringLiteral("№ БСО"), number);
+    for (QLineEdit *edit : {kodAvia, number})
+        QObject::connect(edit, &QLineEdit::textChanged, form, [form] { form->InvalidateData(); });
+    return group;
+}
+
 namespace {
 
 // The typed text without the blanks of the mask.
@@ -29,19 +46,7 @@ QString Typed(const QLineEdit *edit)
 TFormRepNum::TFormRepNum(QWidget *owner) : TFormBsoReport(owner)
 {
     setWindowTitle(QStringLiteral("Движение бланка"));
-    auto *group = new QGroupBox(QStringLiteral("Бланк"));
-    Picks()->AddWidget(group);
-    auto *layout = new QFormLayout(group);
-    edKodAvia = new QLineEdit(group);
-    edKodAvia->setObjectName(QStringLiteral("edKodAvia"));
-    edKodAvia->setInputMask(QStringLiteral("999"));
-    edNum = new QLineEdit(group);
-    edNum->setObjectName(QStringLiteral("edNum"));
-    edNum->setInputMask(QStringLiteral("9999999999"));
-    layout->addRow(QStringLiteral("Код А/к"), edKodAvia);
-    layout->addRow(QStringLiteral("№ БСО"), edNum);
-    for (QLineEdit *edit : {edKodAvia, edNum})
-        connect(edit, &QLineEdit::textChanged, this, [this] { InvalidateData(); });
+    Picks()->AddWidget(AddBsoNumberEditors(this, edKodAvia, edNum));
     rsPropSaver->SetProperties(rsPropSaver->Properties()
                                << QStringLiteral("edKodAvia.text") << QStringLiteral("edNum.text"));
 }

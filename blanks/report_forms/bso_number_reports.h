@@ -5,6 +5,7 @@
 
 #include "report_forms/bso_report_shared.h"
 
+class QGroupBox;
 class QLineEdit;
 
 constexpr int BsoKindNumberHistory = 1;
@@ -12,6 +13,10 @@ constexpr int BsoKindNumberHistory = 1;
 // The number of a blank's number text; a text that is no number raises
 // "'<text>' не является числом".
 double BsoNumberOfText(const QString &text);
+
+// "Бланк": "Код А/к" edKodAvia (mask "999") and "№ БСО" edNum (mask
+// "9999999999"); every change of either marks the form's data stale.
+QGroupBox *AddBsoNumberEditors(TFormBaseReportBase *form, QLineEdit *&kodAvia, QLineEdit *&number);
 
 class TFormRepNum : public TFormBsoReport
 {

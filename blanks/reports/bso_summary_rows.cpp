@@ -1,5 +1,7 @@
 #include "reports/bso_summary_rows.h"
 
+// The packs' inline reference accessors need the whole document class.
+#include "docs/bso_doc.h"
 #include "nsi/ref_nsi.h"
 #include "settings/bso_settings.h"
 #include "sql/sql_session.h"
