@@ -185,4 +185,11 @@ TEST_F(WireKursRaznForms, TheJournalListsTheDocumentsAndHidesTheEntryCommands)
     EXPECT_EQ(Column(journal, QStringLiteral("Num")), QStringList{"7"});
     for (const char *name : {"btMakeEntries", "btDeleteEntries"})
         EXPECT_FALSE(journal->Action(QString::fromLatin1(name))->isVisible()) << name;
+
+    // Opened from its task-tree node, as the user opens it: the node's
+    // processes bound the list through this table's own process column.
+    TFormWireKursRaznDoc *fromNode = Journal<TFormWireKursRaznDoc>();
+    ASSERT_TRUE(fromNode->ListController().GridDataSet()->Active());
+    EXPECT_EQ(Column(fromNode, QStringLiteral("Num")), QStringList{"7"});
+    EXPECT_EQ(errors, QStringList());
 }
