@@ -2,7 +2,7 @@
 // the grouping list, the script variables and the pivot layout, the
 // settings file, and the shipped script run on a small set of entries.
 
-#include "entries_fixture.h"
+#include "turnover_fixture.h"
 
 #include "filter/filter_object.h"
 #include "form_registry.h"
@@ -24,12 +24,12 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 
-class WireJournalOrderInt : public EntriesTest
+class WireJournalOrderInt : public TurnoverTest
 {
 protected:
     void SetUp() override
     {
-        EntriesTest::SetUp();
+        TurnoverTest::SetUp();
         SetUserDialogs(&dialogs);
         savedFolder = FormFolder;
         FormFolder = folder.path();
@@ -54,7 +54,7 @@ protected:
         SetTrayHintHandler(nullptr);
         FormFolder = savedFolder;
         SetUserDialogs(nullptr);
-        EntriesTest::TearDown();
+        TurnoverTest::TearDown();
     }
 
     std::unique_ptr<TWireReportJournalOrderInt> NewForm()
@@ -292,23 +292,12 @@ TEST_F(WireJournalOrderInt, SettingsFile)
 TEST_F(WireJournalOrderInt, ShippedScriptSumsTheEntries)
 {
     NewPeriod(Day(2026, 1, 1));
-    const auto write = [&](TObjectID dt, TObjectID kt, double nde, TObjectID ad1, TObjectID ak1, const char *dat,
-                           const char *owner) {
-        Direct(QStringLiteral("insert into wire (wire_id, Dat, DEBET_ID, CREDIT_ID, currency_id, psum_cur, psum_nde, "
-                              "ad1, ak1, owner, Overview) values (%1, '%2', %3, %4, %5, %6, %7, %8, %9, '%10', 'x')")
-                   .arg(++lastWireId)
-                   .arg(QString::fromLatin1(dat), IDToStr(dt), IDToStr(kt), IDToStr(eur))
-                   .arg(nde / 2)
-                   .arg(nde)
-                   .arg(IdOrNull(ad1), IdOrNull(ak1),
-                        QString::fromLatin1(owner).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    };
-    write(acc60, acc62, 500, v1, TObjectID(), "2025-12-10", "ANNA"); // before the entry period
-    write(acc60, acc62, 100, v1, TObjectID(), "2026-02-10", "ANNA");
-    write(acc60, acc62, 30, v1, TObjectID(), "2026-03-05", "ANNA");
-    write(acc62, acc60, 12, TObjectID(), v1, "2026-03-07", "ANNA");
-    write(acc60, acc62, 7, v2, TObjectID(), "2026-03-08", "O'Neil");
-    write(acc60, acc60, 5, v2, v2, "2026-03-08", "ANNA");
+    WriteEntry(acc60, acc62, 500, v1, TObjectID(), "2025-12-10", "ANNA"); // before the entry period
+    WriteEntry(acc60, acc62, 100, v1, TObjectID(), "2026-02-10", "ANNA");
+    WriteEntry(acc60, acc62, 30, v1, TObjectID(), "2026-03-05", "ANNA");
+    WriteEntry(acc62, acc60, 12, TObjectID(), v1, "2026-03-07", "ANNA");
+    WriteEntry(acc60, acc62, 7, v2, TObjectID(), "2026-03-08", "O'Neil");
+    WriteEntry(acc60, acc60, 5, v2, v2, "2026-03-08", "ANNA");
     session->Commit();
 
     struct TRun
@@ -347,20 +336,9 @@ TEST_F(WireJournalOrderInt, ShippedScriptSumsTheEntries)
         form->WithoutSpravkaTick()->setChecked(false);
         form->GroupingList()->item(0)->setCheckState(run.groupFirst ? Qt::Checked : Qt::Unchecked);
         form->GroupingList()->item(1)->setCheckState(Qt::Unchecked);
-        QFile file(SourceFolder() +
-                   QStringLiteral("/data/Reports/Wire/TWireReportJournalOrderInt/TWireReportJournalOrderInt.sqlib"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        TScript script;
-        script.SetText(QString::fromUtf8(file.readAll()));
-        form->AddScriptVariables(script);
-        ASSERT_TRUE(script.Compile()) << script.ErrorMsg().toStdString();
-        script.Execute();
-        auto query = session->CreateQuery();
-        try {
-            session->ExecuteSQL(query.get(), script.ResultText(), &form->Run().ScriptParams, nullptr);
-        } catch (const std::exception &error) {
-            FAIL() << error.what() << "\n" << script.ResultText().toStdString();
-        }
+        const auto query =
+            RunShippedScript(form.get(), QStringLiteral("Wire"), QStringLiteral("TWireReportJournalOrderInt"));
+        ASSERT_TRUE(query);
         QStringList rows;
         for (query->First(); !query->Eof(); query->Next()) {
             const QVariant dat = query->RawValue(QStringLiteral("DAT"));
