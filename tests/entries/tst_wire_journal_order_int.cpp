@@ -7,6 +7,7 @@
 #include "filter/filter_object.h"
 #include "form_registry.h"
 #include "fw_dm.h"
+#include "script/korvel_bin.h"
 #include "report/report_run.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
@@ -351,5 +352,65 @@ TEST_F(WireJournalOrderInt, ShippedScriptSumsTheEntries)
                         .arg(query->RawValue(QStringLiteral("PSUM_NDE")).toDouble());
         }
         EXPECT_EQ(rows, run.rows);
+    }
+}
+
+// The runner finds the definition by its code, from disk and from the packed
+// store of the program, runs it with the form's settings and sums the rows in
+// the pivot by the fields the form laid out.
+TEST_F(WireJournalOrderInt, TheRunnerRunsTheDefinitionIntoThePivot)
+{
+    NewPeriod(Day(2026, 1, 1));
+    WriteEntry(acc60, acc62, 100, v1, TObjectID(), "2026-02-10", "ANNA");
+    WriteEntry(acc60, acc62, 30, v1, TObjectID(), "2026-03-05", "ANNA");
+    WriteEntry(acc62, acc60, 12, TObjectID(), v1, "2026-03-07", "ANNA");
+    session->Commit();
+    QTemporaryDir reports;
+    // In disk mode the entry period is read through the shared query files beside the reports.
+    CopyTree(SourceFolder() + QStringLiteral("/data/korvel/SQL"), reports.filePath(QStringLiteral("SQL")));
+    CopyTree(SourceFolder() + QStringLiteral("/data/Reports"), reports.path());
+    const bool packed = PackedMode;
+    const QString saved = ReportsFolder;
+    const auto restore = qScopeGuard([&] {
+        PackedMode = packed;
+        ReportsFolder = saved;
+    });
+    for (const bool fromPack : {false, true}) {
+        SCOPED_TRACE(fromPack ? "packed" : "disk");
+        if (fromPack) {
+            for (const char *container : {"korvel.bin", "Reports.bin"})
+                KorvelBin().LoadFromFile(QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin/") +
+                                         QLatin1String(container));
+        }
+        PackedMode = fromPack;
+        ReportsFolder = fromPack ? saved : reports.path();
+        std::unique_ptr<TFormBaseReportPatternInt> runner(
+            TFormBaseReportPatternInt::Create(nullptr, session, QStringLiteral("WIRE_JOURNAL_ORDER"),
+                                              QStringLiteral("T"), &TWireReportJournalOrderInt::Class()));
+        auto *form = dynamic_cast<TWireReportJournalOrderInt *>(runner.get());
+        ASSERT_NE(form, nullptr);
+        form->SetPeriod(Day(2026, 3, 1), Day(2026, 3, 31));
+        form->ApplyAccountKod(QStringLiteral("60"));
+        form->GroupingList()->item(1)->setCheckState(Qt::Unchecked);
+        form->InitReport();
+        form->ActRefresh();
+        ASSERT_EQ(form->Run().MainDatasets.size(), 1u);
+        ASSERT_NE(form->PivotPage, nullptr);
+        form->PivotPage->Refresh();
+        TPivotModel *pivot = form->PivotPage->Model();
+        EXPECT_EQ(
+            pivot->FieldValues(QStringLiteral("ftype")),
+            QStringList({"1. Сальдо на начало", "2. Дебетовый оборот", "3. Кредитовый оборот", "4. Сальдо на конец"}));
+        QStringList rowFields;
+        for (const TPivotField &field : pivot->AreaFields(TPivotArea::Row))
+            rowFields << field.FieldName;
+        EXPECT_EQ(rowFields, QStringList({"analiticname_1", "analitickod_1"}));
+        double closing = 0;
+        for (const QString &key : pivot->ColumnKeys())
+            if (key.startsWith(QStringLiteral("4. ")))
+                closing += pivot->Sum({QStringLiteral("Альфа")}, key, 0);
+        EXPECT_DOUBLE_EQ(closing, 118);
+        EXPECT_DOUBLE_EQ(pivot->Sum({QStringLiteral("Альфа")}, QString(), 0), 100 + 30 + 12 + 118)
+            << pivot->ColumnKeys().join(QLatin1Char(';')).toStdString();
     }
 }
