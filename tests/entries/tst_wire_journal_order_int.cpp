@@ -7,6 +7,8 @@
 #include "filter/filter_object.h"
 #include "form_registry.h"
 #include "fw_dm.h"
+#include "print/print_engine.h"
+#include "report/flow_report_print_page.h"
 #include "script/korvel_bin.h"
 #include "report/report_run.h"
 #include "script/script_engine.h"
@@ -410,6 +412,17 @@ TEST_F(WireJournalOrderInt, TheRunnerRunsTheDefinitionIntoThePivot)
             if (key.startsWith(QStringLiteral("4. ")))
                 closing += pivot->Sum({QStringLiteral("Альфа")}, key, 0);
         EXPECT_DOUBLE_EQ(closing, 118);
+
+        // The printed form over the same rows.
+        ASSERT_TRUE(form->PrintPage->LoadTemplate(true));
+        form->PrintPage->Prepare();
+        const TPreparedReport &printed = form->PrintPage->Report();
+        ASSERT_GE(printed.PageCount(), 1);
+        const QString text = printed.PageText(0);
+        EXPECT_TRUE(printed.warnings.isEmpty()) << printed.warnings.join(QLatin1Char('\n')).toStdString();
+        for (const char *line : {"Журнал-ордер", "с 01.03.2026 по 31.03.2026", "3. Кредитовый оборот",
+                                 "Итого 4. Сальдо на конец", "118,00"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
         EXPECT_DOUBLE_EQ(pivot->Sum({QStringLiteral("Альфа")}, QString(), 0), 100 + 30 + 12 + 118)
             << pivot->ColumnKeys().join(QLatin1Char(';')).toStdString();
     }
