@@ -6,6 +6,7 @@
 
 #include "filter/filter_object.h"
 #include "form_registry.h"
+#include "form_services.h"
 #include "fw_dm.h"
 #include "print/print_engine.h"
 #include "report/flow_report_print_page.h"
@@ -426,4 +427,35 @@ TEST_F(WireJournalOrderInt, TheRunnerRunsTheDefinitionIntoThePivot)
         EXPECT_DOUBLE_EQ(pivot->Sum({QStringLiteral("Альфа")}, QString(), 0), 100 + 30 + 12 + 118)
             << pivot->ColumnKeys().join(QLatin1Char(';')).toStdString();
     }
+}
+
+// A form folder in which no folder can be made: the form is not made, and a
+// form that cannot write its settings stays open.
+TEST_F(WireJournalOrderInt, AFolderThatCannotBeMadeStopsTheSettingsFile)
+{
+    auto form = NewForm();
+    form->show();
+    QFile blocker(folder.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FormFolder = blocker.fileName();
+    QStringList shown;
+    SetFormMessageHook([&](const QString &text) { shown << text; });
+    const auto unhook = qScopeGuard([] { SetFormMessageHook(nullptr); });
+    try {
+        NewForm();
+        ADD_FAILURE() << "a folder that cannot be made must raise";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Невозможно создать директорию ") + blocker.fileName() + QStringLiteral("/Form"));
+    }
+    EXPECT_EQ(shown.value(0), QStringLiteral("Не задана директория ") + blocker.fileName());
+    FormFolder = blocker.fileName();
+    QStringList errors;
+    SetExceptionHandler([&](const QString &message) { errors << message; });
+    form->done(0);
+    SetExceptionHandler(nullptr);
+    EXPECT_TRUE(form->isVisible()) << "the form stays open";
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Невозможно создать директорию ") + blocker.fileName() +
+                                  QStringLiteral("/Form")});
 }
