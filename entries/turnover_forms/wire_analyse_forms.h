@@ -49,7 +49,7 @@ public:
 
     // The exit of the account edit: the rows rebuilt for the account's books,
     // the filters emptied; an unknown code empties the edit.
-    void ApplyAccountKod(const QString &kod);
+    virtual void ApplyAccountKod(const QString &kod);
     TObjectID AccountId() const { return m_accountId; }
     // The buttons of an analytic row: 0 picks by the row's text, 1 opens the
     // chosen values.
@@ -73,11 +73,13 @@ protected:
     QWidget *SettingsPanel() const { return m_panel; }
     void Stale() { DataStale = true; }
     void AddTextVariable(TScript &script, const QString &name, const QString &value);
+    // The analytic book of a position of the chosen account, and its name.
+    TObjectID Book(int position) const { return m_books.at(position - 1); }
+    QString BookName(int position) const;
 
 private:
     void RebuildRows();
     void ShowRowText(int position);
-    QString BookName(int position) const;
 
     QWidget *m_panel;
     QDateEdit *m_datBeg;

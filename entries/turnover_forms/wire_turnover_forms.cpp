@@ -6,6 +6,7 @@
 #include "shell_session.h"
 #include "turnover_forms/wire_analyse_forms.h"
 #include "turnover_forms/wire_journal_order_form.h"
+#include "turnover_forms/wire_journal_order_int.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ const TReportNode ReportNodes[] = {
     {TFormRepWireAnalyse::Class(), TFormRepWireAnalyse::GetTreeID(), "Анализ счета"},
     {TFormRepWireAnalyseDat::Class(), TFormRepWireAnalyseDat::GetTreeID(), "Анализ счета по датам"},
     {TFormRepWireCard::Class(), TFormRepWireCard::GetTreeID(), "Карточка счета"},
+    {TWireReportJournalOrderInt::Class(), TWireReportJournalOrderInt::GetTreeID(), "Журнал-ордер"},
 };
 
 // The report nodes of a new database, in the entries folder.

@@ -3,7 +3,7 @@
 // variables of the scripts and of the printed form, and the shipped scripts
 // run on a small set of entries.
 
-#include "entries_fixture.h"
+#include "turnover_fixture.h"
 
 #include "editors/qrb_reference_edits.h"
 #include "filter/filter_object.h"
@@ -22,12 +22,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
-class WireAnalyseForms : public EntriesTest
+class WireAnalyseForms : public TurnoverTest
 {
 protected:
     void SetUp() override
     {
-        EntriesTest::SetUp();
+        TurnoverTest::SetUp();
         SetUserDialogs(&dialogs);
         book1 = NewWire(QStringLiteral("Контрагенты"))->GetID();
         book3 = NewWire(QStringLiteral("Склады"))->GetID();
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         SetUserDialogs(nullptr);
-        EntriesTest::TearDown();
+        TurnoverTest::TearDown();
     }
 
     template<class F>
@@ -189,21 +189,10 @@ TEST_F(WireAnalyseForms, ScriptAndPrintVariables)
 // turnovers by correspondent, filtered by the chosen values and the owner.
 TEST_F(WireAnalyseForms, ShippedScriptsSumTheEntries)
 {
-    const auto write = [&](TObjectID dt, TObjectID kt, double nde, TObjectID ad1, TObjectID ak1, const char *dat,
-                           const char *owner) {
-        Direct(QStringLiteral("insert into wire (wire_id, Dat, DEBET_ID, CREDIT_ID, currency_id, psum_cur, psum_nde, "
-                              "ad1, ak1, owner, Overview) values (%1, '%2', %3, %4, %5, %6, %7, %8, %9, '%10', 'x')")
-                   .arg(++lastWireId)
-                   .arg(QString::fromLatin1(dat), IDToStr(dt), IDToStr(kt), IDToStr(eur))
-                   .arg(nde / 2)
-                   .arg(nde)
-                   .arg(IdOrNull(ad1), IdOrNull(ak1),
-                        QString::fromLatin1(owner).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    };
-    write(acc60, acc62, 100, v1, TObjectID(), "2026-02-10", "ANNA");
-    write(acc60, acc62, 30, v1, TObjectID(), "2026-03-05", "ANNA");
-    write(acc62, acc60, 12, TObjectID(), v1, "2026-03-07", "ANNA");
-    write(acc60, acc62, 7, v2, TObjectID(), "2026-03-08", "O'Neil");
+    WriteEntry(acc60, acc62, 100, v1, TObjectID(), "2026-02-10", "ANNA");
+    WriteEntry(acc60, acc62, 30, v1, TObjectID(), "2026-03-05", "ANNA");
+    WriteEntry(acc62, acc60, 12, TObjectID(), v1, "2026-03-07", "ANNA");
+    WriteEntry(acc60, acc62, 7, v2, TObjectID(), "2026-03-08", "O'Neil");
     session->Commit();
 
     struct TRun
@@ -239,20 +228,8 @@ TEST_F(WireAnalyseForms, ShippedScriptsSumTheEntries)
         form->OwnerEdit()->setText(QString::fromUtf8(run.owner));
         if (run.filter)
             form->Filter(1)->AddPicked(v2.toDouble());
-        QFile file(SourceFolder() + QStringLiteral("/data/Reports/Wire/") + name + QLatin1Char('/') + name +
-                   QStringLiteral(".sqlib"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        TScript script;
-        script.SetText(QString::fromUtf8(file.readAll()));
-        form->AddScriptVariables(script);
-        ASSERT_TRUE(script.Compile()) << script.ErrorMsg().toStdString();
-        script.Execute();
-        auto query = session->CreateQuery();
-        try {
-            session->ExecuteSQL(query.get(), script.ResultText(), &form->Run().ScriptParams, nullptr);
-        } catch (const std::exception &error) {
-            FAIL() << error.what() << "\n" << script.ResultText().toStdString();
-        }
+        const auto query = RunShippedScript(form.get(), QStringLiteral("Wire"), name);
+        ASSERT_TRUE(query);
         QStringList rows;
         for (query->First(); !query->Eof(); query->Next())
             rows << QStringLiteral("%1|%2|%3|%4|%5")
