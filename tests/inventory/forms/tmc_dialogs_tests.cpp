@@ -10,6 +10,7 @@
 #include "dialogs/tmc_doc_seed.h"
 #include "doc/tmc_doc.h"
 #include "form_registry.h"
+#include "fw_services.h"
 #include "journal/flow_print.h"
 #include "modal_run.h"
 #include "nsi/ref_nsi.h"
@@ -138,6 +139,7 @@ protected:
             copy->SetOrgId(supplier);
             copy->SetMolTgtId(keeper);
             copy->SetPdrTgtId(store);
+            EXPECT_FALSE(card->MolTgtEdit()->property("ReadOnly").toBool()) << "no line fixes the head";
             pickers->answers = {IDValue(nail)};
             card->ListController().Behaviour().InsertRecord(false);
             TpdTmcDocDetail *line = card->CurrentLine();
@@ -372,5 +374,48 @@ TEST_F(TmcDialogs, AWriteOffPicksLotsClosesReopensAndPrintsTheAct)
     saved->Open();
     session->Commit();
     EXPECT_EQ(saved->ProcessStatusID(), FlowStatus::InWork);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TmcDialogs, AReceiptWhoseLotMovedOnKeepsItsHeadAndLine)
+{
+    const TObjectID receipt = Receipt();
+    const TObjectID lot = LotOf(keeper, nail);
+    TFWPtr<TpdTmcDocOut> move = Made<TpdTmcDocOut>(TmcMoveProcessKod);
+    Run<TFormTmcDocMoveDlg>(move.get(), emAdd, [&](TFormTmcDocMoveDlg *card) {
+        TpdTmcDoc *copy = card->TmcDoc();
+        copy->SetMolSrcId(keeper);
+        copy->SetPdrSrcId(store);
+        copy->SetMolTgtId(worker);
+        copy->SetPdrTgtId(shop);
+        pickers->answers = {QVariantList{Chosen(lot, nail, 2, 5)}};
+        card->ListController().Behaviour().InsertRecord(false);
+        card->MarkModified();
+    });
+    TFWPtr<TpdTmcDoc> doc(TPDObject::CreateById<TpdTmcDoc>(session, receipt));
+    doc->Open();
+    session->Commit();
+    session->ClearCaches();
+    doc.reset(TPDObject::CreateById<TpdTmcDoc>(session, receipt));
+
+    Run<TFormTmcDocInDlg>(doc.get(), emEdit, [&](TFormTmcDocInDlg *card) {
+        for (QWidget *control :
+             {static_cast<QWidget *>(card->MolTgtEdit()), static_cast<QWidget *>(card->PdrTgtEdit())})
+            EXPECT_TRUE(control->property("ReadOnly").toBool()) << control->objectName().toStdString();
+        ASSERT_NE(card->CurrentLine(), nullptr);
+        const QString refusal = RefusalOf([&] { card->ListController().Behaviour().DeleteRecords(); });
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("По линии ")) &&
+                    refusal.endsWith(QStringLiteral(" существуют обороты !")))
+            << refusal.toStdString();
+        EXPECT_EQ(card->TmcDoc()->GetLines()->GetCount(), 1) << "the used line stays";
+        ASSERT_EQ(card->CurrentLine()->IsFixed(), 1);
+        QStringList shown;
+        SetShowMsgHandler([&shown](const QString &text) { shown << text; });
+        const auto restore = qScopeGuard([] { SetShowMsgHandler(nullptr); });
+        card->ListController().Behaviour().EditRecord();
+        EXPECT_EQ(shown, QStringList{QStringLiteral("По линии ") + card->CurrentLine()->TmcFullName() +
+                                     QStringLiteral(" было движение")});
+        EXPECT_FALSE(card->ListController().Dataset()->IsEditing());
+    });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
