@@ -794,6 +794,51 @@ void TFormTmcDocWOffDlg::AfterLinePost(TpdTmcDocDetail *line)
     }
 }
 
+TFormTmcDocInDlgRedirect::TFormTmcDocInDlgRedirect(QWidget *owner) : TFormTmcDocInOrgDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Внешний приход"));
+}
+
+TFormTmcDocInDlgRedirectByr::TFormTmcDocInDlgRedirectByr(QWidget *owner) : TFormTmcDocInDlgRedirect(owner)
+{
+    setWindowTitle(QStringLiteral("Поступление ТМС обратный расчет РБ"));
+}
+
+TFormTmcDocInMoveDlg::TFormTmcDocInMoveDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
+{
+    for (const char *field : {"PSumNDS", "RateNDS", "BalanceArticle.Kod"})
+        ShowColumn(QString::fromLatin1(field), false);
+}
+
+TFormTmcDocMoveWearDlg::TFormTmcDocMoveWearDlg(QWidget *owner) : TFormTmcDocMoveDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Подотчет"));
+    AddDesignedColumn(QStringLiteral("Износ"), QStringLiteral("PWear"));
+}
+
+TFormTmcDocOutOrgDlg::TFormTmcDocOutOrgDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Выбытие на организацию"));
+    SetGroupCaption(QStringLiteral("gbOrg"), QStringLiteral("Получатель"));
+    HideGroup(QStringLiteral("gbTgt"));
+    SetColumnCaption(QStringLiteral("BalanceArticle.Kod"), QStringLiteral("К-т"));
+}
+
+TFormTmcDocRecalcDlg::TFormTmcDocRecalcDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Переоценка ТМЦ"));
+    for (const char *group : {"gbOrg", "gbTgt", "gbContract", "gbWritten"})
+        HideGroup(QString::fromLatin1(group));
+    SetColumnCaption(QStringLiteral("PCost"), QStringLiteral("Цена старая"));
+    SetColumnCaption(QStringLiteral("Psum"), QStringLiteral("Сумма старая"));
+    for (const char *field : {"PCost", "Psum"}) {
+        const int index = Grid()->FindColumn(QString::fromLatin1(field));
+        TGridColumn value = Grid()->Column(index);
+        value.ReadOnly = true;
+        Grid()->UpdateColumn(index, value);
+    }
+}
+
 void RegisterTmcDocDialogs()
 {
     if (FindDocDialogForm(QStringLiteral("TFormTmcDocInOrgDlg"), true))
@@ -801,4 +846,10 @@ void RegisterTmcDocDialogs()
     RegisterDocDialogForm(TFormTmcDocInOrgDlg::Class(), QStringLiteral("Тмс - поступление от организации"));
     RegisterDocDialogForm(TFormTmcDocMoveDlg::Class(), QStringLiteral("Тмс - премещение"));
     RegisterDocDialogForm(TFormTmcDocWOffDlg::Class(), QStringLiteral("Тмс - списание"));
+    RegisterDocDialogForm(TFormTmcDocInDlgRedirect::Class(), QStringLiteral("Внешний приход"));
+    RegisterDocDialogForm(TFormTmcDocInDlgRedirectByr::Class(), QStringLiteral("Внешний приход для РБ"));
+    RegisterDocDialogForm(TFormTmcDocInMoveDlg::Class(), QStringLiteral("Тмс - приход от премещения"));
+    RegisterDocDialogForm(TFormTmcDocMoveWearDlg::Class(), QStringLiteral("Тмс - в подотчет"));
+    RegisterDocDialogForm(TFormTmcDocOutOrgDlg::Class(), QStringLiteral("Тмс - выбытие на организацию"));
+    RegisterDocDialogForm(TFormTmcDocRecalcDlg::Class(), QStringLiteral("Тмс - переоценка"));
 }

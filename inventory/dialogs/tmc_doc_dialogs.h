@@ -11,6 +11,7 @@
 
 #include "journal/flow_card_db.h"
 
+#include "doc/tmc_doc.h"
 #include "fw_types.h"
 #include "inventory_schema.h"
 
@@ -190,6 +191,81 @@ protected:
 
 private:
     QCheckBox *m_rounding = nullptr;
+};
+
+// "Внешний приход": new lines computed from their total with VAT inside.
+class TFormTmcDocInDlgRedirect : public TFormTmcDocInOrgDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormTmcDocInDlgRedirect, TFormTmcDocInOrgDlg)
+
+public:
+    explicit TFormTmcDocInDlgRedirect(QWidget *owner = nullptr);
+
+protected:
+    int NewLineRedirect() const override { return trFromTotal; }
+};
+
+// The external receipt whose new lines take price and VAT from their sum.
+class TFormTmcDocInDlgRedirectByr : public TFormTmcDocInDlgRedirect
+{
+    Q_OBJECT
+    FORM_CLASS(TFormTmcDocInDlgRedirectByr, TFormTmcDocInDlgRedirect)
+
+public:
+    explicit TFormTmcDocInDlgRedirectByr(QWidget *owner = nullptr);
+
+protected:
+    int NewLineRedirect() const override { return trFromSum; }
+};
+
+// The receiving half of a move: no VAT and no line article.
+class TFormTmcDocInMoveDlg : public TFormTmcDocInDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormTmcDocInMoveDlg, TFormTmcDocInDlg)
+
+public:
+    explicit TFormTmcDocInMoveDlg(QWidget *owner = nullptr);
+};
+
+// "Подотчет": a move of goods given for use, with their wear.
+class TFormTmcDocMoveWearDlg : public TFormTmcDocMoveDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormTmcDocMoveWearDlg, TFormTmcDocMoveDlg)
+
+public:
+    explicit TFormTmcDocMoveWearDlg(QWidget *owner = nullptr);
+};
+
+// "Выбытие на организацию": lots of the source holder leave to an organisation.
+class TFormTmcDocOutOrgDlg : public TFormTmcDocInDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormTmcDocOutOrgDlg, TFormTmcDocInDlg)
+
+public:
+    explicit TFormTmcDocOutOrgDlg(QWidget *owner = nullptr);
+
+protected:
+    bool DefaultsToSource() const override { return true; }
+    bool PicksLots() const override { return true; }
+};
+
+// "Переоценка ТМЦ": lots of the source holder with their old price and sum.
+// A line keeps no new price, so the dialog offers no new-price columns.
+class TFormTmcDocRecalcDlg : public TFormTmcDocInDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormTmcDocRecalcDlg, TFormTmcDocInDlg)
+
+public:
+    explicit TFormTmcDocRecalcDlg(QWidget *owner = nullptr);
+
+protected:
+    bool DefaultsToSource() const override { return true; }
+    bool PicksLots() const override { return true; }
 };
 
 // The dialogs in the document-dialog registry; safe to call again.

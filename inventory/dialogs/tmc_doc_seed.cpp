@@ -45,7 +45,7 @@ constexpr TProcessSeed Processes[] = {
      "CreateTmcInOrg", "Поступление ТМС", "TFormRepTmcDocIn"},
     {-1301002, -1301013, TmcMoveProcessKod, "Перемещение ТМЦ", "TpdTmcDocOut", "TFormTmcDocMoveDlg", "CreateTmcMove",
      "Списание ТМС", "TFormRepTmcDocOut"},
-    {-1301003, -1301015, TmcInMoveProcessKod, "Приход от перемещения", "TpdTmcDoc", "TFormTmcDocInOrgDlg",
+    {-1301003, -1301015, TmcInMoveProcessKod, "Приход от перемещения", "TpdTmcDoc", "TFormTmcDocInMoveDlg",
      "CreateTmcRest", "Поступление ТМС", "TFormRepTmcDocIn"},
     {-1301004, -1301012, TmcWOffProcessKod, "Списание ТМЦ", "TpdTmcDocOut", "TFormTmcDocWOffDlg", "CreateTmcWoff",
      "Списание ТМС", "TFormRepTmcDocOut"},

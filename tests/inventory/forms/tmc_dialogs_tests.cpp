@@ -221,6 +221,12 @@ TEST_F(TmcDialogs, TheKindsAreDocumentDialogsWithTheirCaptions)
         {"TFormTmcDocInOrgDlg", "Поступление ТМЦ от организации", "Тмс - поступление от организации"},
         {"TFormTmcDocMoveDlg", "Перемещение ТМЦ", "Тмс - премещение"},
         {"TFormTmcDocWOffDlg", "Списание ТМЦ", "Тмс - списание"},
+        {"TFormTmcDocInDlgRedirect", "Внешний приход", "Внешний приход"},
+        {"TFormTmcDocInDlgRedirectByr", "Поступление ТМС обратный расчет РБ", "Внешний приход для РБ"},
+        {"TFormTmcDocInMoveDlg", "Поступление ТМЦ", "Тмс - приход от премещения"},
+        {"TFormTmcDocMoveWearDlg", "Подотчет", "Тмс - в подотчет"},
+        {"TFormTmcDocOutOrgDlg", "Выбытие на организацию", "Тмс - выбытие на организацию"},
+        {"TFormTmcDocRecalcDlg", "Переоценка ТМЦ", "Тмс - переоценка"},
     };
     for (const auto &card : cards) {
         SCOPED_TRACE(card.name);
@@ -417,5 +423,50 @@ TEST_F(TmcDialogs, AReceiptWhoseLotMovedOnKeepsItsHeadAndLine)
                                      QStringLiteral(" было движение")});
         EXPECT_FALSE(card->ListController().Dataset()->IsEditing());
     });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TmcDialogs, EachKindAddsItsOwnLines)
+{
+    Receipt();
+    const TObjectID lot = LotOf(keeper, nail);
+    const struct
+    {
+        const char *form;
+        bool picksLots;
+        int redirect;
+    } kinds[] = {
+        {"TFormTmcDocInOrgDlg", false, trDirect},          {"TFormTmcDocInDlgRedirect", false, trFromTotal},
+        {"TFormTmcDocInDlgRedirectByr", false, trFromSum}, {"TFormTmcDocOutOrgDlg", true, trDirect},
+        {"TFormTmcDocRecalcDlg", true, trDirect},          {"TFormTmcDocMoveWearDlg", true, trDirect},
+    };
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.form);
+        TFWPtr<TpdTmcDoc> doc = Made(TmcInOrgProcessKod);
+        doc->FlowProcessIn()->SetForm(QString::fromLatin1(kind.form));
+        doc->SetDat(GetDateWork());
+        doc->SetMolSrcId(keeper);
+        doc->SetPdrSrcId(store);
+        doc->SetMolTgtId(worker);
+        doc->SetPdrTgtId(shop);
+        pickers->asked.clear();
+        pickers->answers = {kind.picksLots ? QVariant(QVariantList{Chosen(lot, nail, 1, 5)}) : IDValue(screw)};
+        Run<TFormTmcDocInDlg>(doc.get(), emEdit, [&](TFormTmcDocInDlg *card) {
+            card->ListController().Behaviour().InsertRecord(false);
+            TpdTmcDocDetail *line = card->CurrentLine();
+            ASSERT_NE(line, nullptr);
+            ASSERT_EQ(pickers->asked.size(), 1);
+            EXPECT_EQ(pickers->asked.first().startsWith(QStringLiteral("ID;TmcID;SelKol")), kind.picksLots)
+                << pickers->asked.first().toStdString();
+            EXPECT_EQ(line->TmcId(), kind.picksLots ? nail : screw);
+            EXPECT_EQ(line->OborotId(), kind.picksLots ? lot : TObjectID());
+            EXPECT_EQ(line->Redirect(), kind.redirect);
+            if (line->TmcId() == screw) {
+                line->SetKol(1);
+                card->ListController().Dataset()->Post();
+            }
+            card->MarkModified();
+        });
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
