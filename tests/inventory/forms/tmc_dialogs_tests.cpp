@@ -22,6 +22,7 @@
 #include "shell_session.h"
 #include "source_folder.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -313,6 +314,11 @@ TEST_F(TmcDialogs, AMovePicksLotsAndItsCloseReceivesThemAtTheTarget)
         copy->SetMolTgtId(worker);
         copy->SetPdrTgtId(shop);
         EXPECT_TRUE(card->Group(QStringLiteral("gbOrg"))->isHidden());
+        auto *xmov = card->findChild<QCheckBox *>(QStringLiteral("cbXmov"));
+        ASSERT_NE(xmov, nullptr);
+        EXPECT_FALSE(xmov->isVisible());
+        card->ToggleMarkedExecute();
+        EXPECT_TRUE(xmov->isVisible() && card->XBox()->isVisible()) << "a move shows both marks";
         pickers->answers = {QVariantList{Chosen(lot, nail, 4, 5)}};
         card->ListController().Behaviour().InsertRecord(false);
         ASSERT_FALSE(pickers->asked.isEmpty());
@@ -359,6 +365,12 @@ TEST_F(TmcDialogs, AWriteOffPicksLotsClosesReopensAndPrintsTheAct)
         copy->SetPdrSrcId(store);
         EXPECT_TRUE(card->Group(QStringLiteral("gbTgt"))->isHidden());
         EXPECT_FALSE(card->RoundingBox()->isVisible()) << "accountants only";
+        EXPECT_EQ(copy->DatReg(), copy->Dat()) << "a write-off is registered on its date";
+        EXPECT_EQ(copy->CurrencyId(), GetCurrencyId());
+        EXPECT_FALSE(card->Group(QStringLiteral("gbAccounting"))->isVisible()) << "accountants only";
+        EXPECT_FALSE(card->XBox()->isVisible());
+        card->findChild<QAction *>(QStringLiteral("aX"))->trigger();
+        EXPECT_TRUE(card->XBox()->isVisible()) << "Ctrl+Alt+P shows the hidden mark";
         pickers->answers = {QVariantList{Chosen(lot, nail, 3, 5)}};
         card->ListController().Behaviour().InsertRecord(false);
         TpdTmcDocDetail *line = card->CurrentLine();
@@ -468,5 +480,27 @@ TEST_F(TmcDialogs, EachKindAddsItsOwnLines)
             card->MarkModified();
         });
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(TmcDialogs, TheNumberIsUniqueForTheRegistrationDate)
+{
+    const TObjectID first = Receipt();
+    TFWPtr<TpdTmcDoc> saved(TPDObject::CreateById<TpdTmcDoc>(session, first));
+    TFWPtr<TpdTmcDoc> doc = Made(TmcInOrgProcessKod);
+    Run<TFormTmcDocInDlg>(doc.get(), emAdd, [&](TFormTmcDocInDlg *card) {
+        TpdTmcDoc *copy = card->TmcDoc();
+        ASSERT_EQ(copy->DatReg(), saved->DatReg());
+        const double own = copy->Num();
+        copy->SetNum(saved->Num());
+        card->MarkModified();
+        errors.clear();
+        card->OkButton()->click();
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_TRUE(errors.join('\n').contains(QStringLiteral("Номер документа должен быть уникален")))
+            << errors.join('\n').toStdString();
+        errors.clear();
+        copy->SetNum(own);
+    });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
