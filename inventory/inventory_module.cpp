@@ -2,6 +2,8 @@
 
 #include "books/tmc_books.h"
 #include "cardfile/tmc_cardfile_forms.h"
+#include "dialogs/tmc_doc_dialogs.h"
+#include "dialogs/tmc_doc_seed.h"
 #include "doc/tmc_doc.h"
 #include "forms/tmc_book_forms.h"
 #include "forms/tmc_card_forms.h"
@@ -20,6 +22,8 @@ void RegisterInventoryModule()
     RegisterTmcCardForms();
     RegisterTmcCardfileForms();
     RegisterTmcJournal();
+    RegisterTmcDocDialogs();
+    RegisterTmcDocSeed();
     RegisterTmcReports();
     RegisterTmcDocReports();
     RegisterInventoryProcs();
