@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -310,8 +311,14 @@ void TFormBankDocDlg::BuildControls()
     m_description->SetDataField(QStringLiteral("Description"));
     purposeLayout->addWidget(m_description);
     connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
-        // At the maximum length the focus moves on.
-        if (m_description->hasFocus() && m_description->toPlainText().size() >= m_descriptionLength)
+        // Text past the maximum is cut; at the maximum the focus moves on.
+        const QString text = m_description->toPlainText();
+        if (text.size() > m_descriptionLength) {
+            m_description->setPlainText(text.left(m_descriptionLength));
+            m_description->moveCursor(QTextCursor::End);
+            return;
+        }
+        if (m_description->hasFocus() && text.size() == m_descriptionLength)
             focusNextChild();
     });
     m_extraPage = formPage(m_purposePage);

@@ -487,3 +487,47 @@ TEST_F(BankDocDialogs, TheRegisterGathersRequestsOfItsAccountAndLetsThemGo)
                                              "уже существует")});
     });
 }
+
+// The employee's request for cash: the recipient hidden, the employee's
+// identity document shown, the purpose limited by its own setting; Ctrl+S
+// saves and commits without closing.
+TEST_F(BankDocDialogs, TheRequestForCashShowsTheEmployeeAndSavesWithCtrlS)
+{
+    SetConstStr(QStringLiteral("DescriptionLenghtRequest"), QStringLiteral("10"));
+    auto request = MakeOwned(New<TpdBankPdDocCur>());
+    request->SetFlowProcessInID(Process("BANK_PP_CUR"));
+    request->SetProcessStatusID(FlowStatus::InWork);
+    request->SetCurrencyId(BYN);
+    request->SetPerevodZaShet(1);
+    request->SetNum(QStringLiteral("5"));
+    request->Save();
+    session->Commit();
+    TParamsFlowEdit params;
+    params.EditObject = request.get();
+    params.EditMode = emEdit;
+    params.Session = session;
+    RunWithModal<TFormBankDocRequestDlg, int>(
+        [&](TFormBankDocRequestDlg *card) {
+            EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Заявление")));
+            EXPECT_FALSE(card->RecipientGroup()->isVisibleTo(card));
+            EXPECT_EQ(card->Pages()->indexOf(card->RecipientParams()), -1);
+            EXPECT_TRUE(card->EmployeeGroup()->isVisibleTo(card));
+            EXPECT_EQ(card->PurposePages()->tabText(0), QStringLiteral("Назначение операции"));
+            EXPECT_EQ(card->DescriptionEdit()->toolTip(),
+                      QStringLiteral("Назначение операции (макс. размер 10 символов)"));
+            card->DescriptionEdit()->setPlainText(QStringLiteral("Командировка в Гродно"));
+            EXPECT_EQ(card->DescriptionEdit()->toPlainText(), QStringLiteral("Командиров")) << "cut at the maximum";
+            card->Document()->SetSumma(300);
+            dialogs.messages.clear();
+            card->SaveExecute();
+            EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Информация: Документ сохранен.")});
+            EXPECT_DOUBLE_EQ(
+                Scalar(QStringLiteral("select summa from bank_pd_doc where pd_doc_id = ") + IDToStr(request->GetID()))
+                    .toDouble(),
+                300)
+                << "committed";
+            dialogs.answers = {mrNo};
+            card->done(2);
+        },
+        [&] { return ExecuteEditDialog(TFormBankDocRequestDlg::Class(), &params); });
+}
