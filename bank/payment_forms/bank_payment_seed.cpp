@@ -53,6 +53,10 @@ QString BankPaymentSeedSQL()
                              "TFormBankDocDlgTr") +
            JournalProcessSQL(ReestrProcessID, 46002, "BANK_REESTR", "Реестр платёжных требований", "TpdBankReestr",
                              "TFormBankReestrDlg") +
+           // Offered on their nodes: the node's choice skips automatic processes only.
+           QStringLiteral("UPDATE flow_process_in SET is_auto = 0 WHERE (%1 OR id = %2) AND is_auto IS NULL;\n")
+               .arg(all)
+               .arg(ReestrProcessID) +
            PaymentEntrySQL(orders, 1, fekClose, "CreateMoneyBankLine", "Создание линии выписки") +
            PaymentEntrySQL(orders, 2, fekOpen, "DeleteMoneyBankLine", "Удаление линий выписки") +
            PrintEntrySeedSQL(all, QStringLiteral("Платежное поручение"), QStringLiteral("TFormBankRepPP"),
