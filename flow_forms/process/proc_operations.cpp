@@ -551,7 +551,7 @@ TpdProcessIn *TProcOperationsDoc::GetProcessIn(TpdFlowDoc *doc)
             id = DefaultProcessInID;
         } else {
             const QString condition = QStringLiteral(" tree_id in ( ") + AncestorIds(TreeNode) + QStringLiteral(" )") +
-                                      QStringLiteral(" and is_auto<>1");
+                                      QStringLiteral(" and coalesce(is_auto, 0)<>1");
             if (!ChooseProcessIn(id, QString(), 0, Session, TreeNode, condition))
                 throw TFlowCancelException();
         }

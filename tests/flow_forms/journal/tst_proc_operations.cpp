@@ -177,6 +177,16 @@ TEST_P(ProcOperationsTest, AddConfirmedAndClosed)
     EXPECT_EQ(QueryInt(QStringLiteral("select status from test_op_doc")), 2);
 }
 
+// A process whose automatic mark was never set is one the user adds by hand.
+TEST_P(ProcOperationsTest, AProcessWithoutTheAutomaticMarkIsOffered)
+{
+    Direct(QStringLiteral("update flow_process_in set is_auto = null"));
+    auto op = Controller(pkAdd);
+    dialogs.answers = {mrYes};
+    EXPECT_TRUE(RunWithCard(op.get(), Confirm));
+    EXPECT_EQ(QueryInt(QStringLiteral("select status from test_op_doc")), 2);
+}
+
 TEST_P(ProcOperationsTest, CancelledCardOrChoiceLeavesNothing)
 {
     auto cancelled = Controller(pkAdd);
