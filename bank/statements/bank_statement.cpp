@@ -566,29 +566,27 @@ void TdmBankMoneyDoc::SelectPrev(TObjectID docId, TObjectID bankAccId, TDateTime
     // The statement this one follows: an earlier date, or the same date with
     // a smaller identifier, the latest of them. Another statement of the
     // account on the same day must not make the statement its own predecessor.
-    TSQLParams params;
-    params.SetValue(QStringLiteral("BankAccID"), IdValue(bankAccId));
-    params.SetValue(QStringLiteral("Dat"), date.toQDateTime());
-    params.SetValue(QStringLiteral("ID"), IdValue(docId));
-    RunSQLParams(GetSelectAllSQL() +
-                     QStringLiteral(" where bank_acc_id = :BankAccID and fin_money_bank_doc_id <> :ID and "
-                                    "(dat < :Dat or (dat = :Dat and fin_money_bank_doc_id < :ID)) "
-                                    "order by dat desc, fin_money_bank_doc_id desc"),
-                 QString(), &params, nullptr);
+    SelectNeighbour(false, docId, bankAccId, date);
 }
 
 void TdmBankMoneyDoc::SelectLater(TObjectID docId, TObjectID bankAccId, TDateTime date)
 {
     // The statement that follows this one: a later date, or the same date
     // with a larger identifier, the earliest of them.
+    SelectNeighbour(true, docId, bankAccId, date);
+}
+
+void TdmBankMoneyDoc::SelectNeighbour(bool later, TObjectID docId, TObjectID bankAccId, TDateTime date)
+{
     TSQLParams params;
     params.SetValue(QStringLiteral("BankAccID"), IdValue(bankAccId));
     params.SetValue(QStringLiteral("Dat"), date.toQDateTime());
     params.SetValue(QStringLiteral("ID"), IdValue(docId));
-    RunSQLParams(GetSelectAllSQL() +
-                     QStringLiteral(" where bank_acc_id = :BankAccID and fin_money_bank_doc_id <> :ID and "
-                                    "(dat > :Dat or (dat = :Dat and fin_money_bank_doc_id > :ID)) "
-                                    "order by dat, fin_money_bank_doc_id"),
+    const QString beyond = later ? QStringLiteral(">") : QStringLiteral("<");
+    const QString order = later ? QString() : QStringLiteral(" desc");
+    RunSQLParams(GetSelectAllSQL() + QStringLiteral(" where bank_acc_id = :BankAccID and (dat ") + beyond +
+                     QStringLiteral(" :Dat or (dat = :Dat and fin_money_bank_doc_id ") + beyond +
+                     QStringLiteral(" :ID)) order by dat") + order + QStringLiteral(", fin_money_bank_doc_id") + order,
                  QString(), &params, nullptr);
 }
 

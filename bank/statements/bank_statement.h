@@ -471,6 +471,11 @@ public:
 protected:
     explicit TdmBankMoneyDoc(TDMSession *session) : TdmFlowDocCur3(session) {}
     void DeclareColumns() override;
+
+private:
+    // The nearest other statement of the account on one side of this one in
+    // (date, identifier) order.
+    void SelectNeighbour(bool later, TObjectID docId, TObjectID bankAccId, TDateTime date);
 };
 
 class TdmBankMoneyDocAuto : public TdmBankMoneyDoc

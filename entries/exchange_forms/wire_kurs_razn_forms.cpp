@@ -158,21 +158,7 @@ public:
             return TFormFlowcxDoc::TBehaviour::CreateNumberedList();
         TDMSession *session = List().Session();
         return TPDList::CreateByFilter<TpdFinKursRaznDocList>(
-            session, TpdFinKursRaznDocList::FilterCondition(session, WhereCondition() + NodeProcesses()),
-            &TpdWireKursRaznDoc::Class());
-    }
-
-private:
-    // The node's processes: this table names its process column
-    // "flow_proces_in_id", which the journals' shared tree condition does not
-    // know, so the journal puts the condition itself.
-    QString NodeProcesses()
-    {
-        const TFormTreeNode *node = Owner().ListNode();
-        if (!node || !node->ConditionID().isNull() || !node->FilterName().isEmpty())
-            return QString();
-        return QStringLiteral(" and flow_proces_in_id in (select ID from FLOW_PROCESS_IN where tree_id = ") +
-               IDToStr(node->ID()) + QLatin1Char(')');
+            session, TpdFinKursRaznDocList::FilterCondition(session, WhereCondition()), &TpdWireKursRaznDoc::Class());
     }
 };
 

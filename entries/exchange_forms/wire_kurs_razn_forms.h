@@ -94,8 +94,8 @@ protected:
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     // The entries of these documents come from closing them only.
     void FormShow() override;
-    // The node's processes are put by the list itself (see its behaviour).
-    bool FilterByTreeProcesses() override { return false; }
+    // This table names its process column apart.
+    QString ProcessColumn() const override { return QStringLiteral("flow_proces_in_id"); }
 };
 
 // The choice of "Все" or "Список" over a frame, in a group of its own.

@@ -644,8 +644,9 @@ QString TFormFlowcxDoc::TBehaviour::TreeCondition()
     const bool filtered = !node->FilterName().isEmpty();
     const TObjectID condition = node->ConditionID();
     if (Owner().FilterByTreeProcesses() && condition.isNull() && !clone && !filtered)
-        result += QStringLiteral(" and FLOW_PROCESS_IN_ID in (select ID from FLOW_PROCESS_IN where tree_id = ") +
-                  IDToStr(node->ID()) + QStringLiteral(")");
+        result += QStringLiteral(" and ") + Owner().ProcessColumn() +
+                  QStringLiteral(" in (select ID from FLOW_PROCESS_IN where tree_id = ") + IDToStr(node->ID()) +
+                  QStringLiteral(")");
     if (!condition.isNull())
         result += QStringLiteral(" and condition_id=") + IDToStr(condition);
     if (clone || filtered) {

@@ -80,6 +80,9 @@ public:
     virtual int GetDialogMode() { return 0; }
     virtual TObjectID GetDefaultProcessInID() { return TObjectID(); }
     virtual bool FilterByTreeProcesses() { return true; }
+    // The documents' column naming their process, as the node's process
+    // condition names it.
+    virtual QString ProcessColumn() const { return QStringLiteral("FLOW_PROCESS_IN_ID"); }
 
     const TBookmarkClass &GetBookmarkFormClass() const override;
 
