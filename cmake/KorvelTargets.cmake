@@ -39,6 +39,13 @@ function(korvel_use_qt target)
     endif()
 endfunction()
 
+# The test programs' own units go without debug information (a fifth of what
+# they cost to compile) and without optimisation (a third of the rest): their
+# time goes into the libraries they drive, which keep both.
+function(korvel_test_compile_options target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -g0 -O0)
+endfunction()
+
 # Tests of one folder: every tst_*.cpp of the folder and of its subfolders
 # (which mirror the library's) goes into one executable named after the folder,
 # registered with CTest test by test. The fixtures stay at the folder's root,
@@ -50,9 +57,7 @@ function(korvel_tests folder)
     add_executable(${target} ${srcs})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
-    # The test programs' own units go without debug information, a fifth of
-    # what they cost to compile; the libraries they test keep theirs.
-    target_compile_options(${target} PRIVATE -Wall -Wextra -g0)
+    korvel_test_compile_options(${target})
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE test_main_gui)
         korvel_use_qt(${target} GUI)
