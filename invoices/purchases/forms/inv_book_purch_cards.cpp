@@ -1,0 +1,196 @@
+#include "purchases/forms/inv_book_purch_cards.h"
+
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "form_registry.h"
+#include "forms/inv_card_parts.h"
+#include "fw_errors.h"
+#include "fw_user_dialogs.h"
+#include "list/list_controller.h"
+#include "purchases/forms/inv_purchases_journals.h"
+#include "purchases/inv_book_purch_fill.h"
+#include "record_dataset.h"
+#include "shell_session.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The users a book is filled from are records of the base reference book;
+// the first filter text of the picked one names the source.
+constexpr int BookUsersBook = 1000;
+
+template<class E>
+E *BookFieldEdit(QWidget *parent, TDataSet *head, const char *name, const char *field)
+{
+    auto *edit = new E(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SetDataSource(head);
+    edit->SetDataField(QString::fromLatin1(field));
+    return edit;
+}
+
+} // namespace
+
+TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Книга покупок"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    TDataSet *data = DatasetHead();
+    QWidget *panel = PanelHead();
+    AddHeadRow(QStringLiteral("Из"), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edNumAll", "NumAll"));
+    auto *kind = BookFieldEdit<TqrbcxDBPickEdit>(panel, data, "edTypeBook", "TypeBook.Name");
+    kind->addItems(TpdFinEntBookPurchasesDoc::TypeBookNames());
+    AddHeadRow(QStringLiteral("Тип книги покупок"), kind);
+    AddHeadRow(QStringLiteral("Покупки за "), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edMonth", "FMonth"));
+    AddHeadRow(QStringLiteral("месяц"), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edYear", "FYear"));
+    AddHeadRow(QStringLiteral("Примечание"), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edInfo", "Info"));
+    AddHeadRow(QStringLiteral("Пользователь"), CardPickEdit(panel, data, "edShema", BookUsersBook,
+                                                            QStringLiteral("ShemaID"), QStringLiteral("Shema.Name")));
+    m_fill = new QPushButton(QStringLiteral("Сформировать"), panel);
+    m_fill->setObjectName(QStringLiteral("btFill"));
+    connect(m_fill, &QPushButton::clicked, this, [this] { Guarded([this] { Fill(); }); });
+    AddHeadRow(QString(), m_fill);
+}
+
+QString TFormFinEntBookPurchasesDlg::GetRevision()
+{
+    return CleanRevision(TFormFlowCxDocNumDatDlg::GetRevision() + QStringLiteral("$Revision:1.5$"));
+}
+
+TpdFinEntBookPurchasesDoc *TFormFinEntBookPurchasesDlg::Book() const
+{
+    return dynamic_cast<TpdFinEntBookPurchasesDoc *>(GetDocument());
+}
+
+QWidget *TFormFinEntBookPurchasesDlg::UserEdit() const
+{
+    return findChild<QWidget *>(QStringLiteral("edShema"));
+}
+
+QWidget *TFormFinEntBookPurchasesDlg::MonthEdit() const
+{
+    return findChild<QWidget *>(QStringLiteral("edMonth"));
+}
+
+QWidget *TFormFinEntBookPurchasesDlg::YearEdit() const
+{
+    return findChild<QWidget *>(QStringLiteral("edYear"));
+}
+
+void TFormFinEntBookPurchasesDlg::OpenEditing()
+{
+    TFormFlowCxDocNumDatDlg::OpenEditing();
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (book && GetEditMode() == emAdd) {
+        book->SetDat(GetDateWork());
+        ShowHead();
+    }
+    UpdatePeriodLock();
+}
+
+void TFormFinEntBookPurchasesDlg::UpdatePeriodLock()
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    const bool locked = !book || book->GetLines()->GetCount() > 0;
+    for (QWidget *edit : {UserEdit(), MonthEdit(), YearEdit()})
+        SetControlReadOnly(locked, edit);
+}
+
+void TFormFinEntBookPurchasesDlg::Fill()
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (!book)
+        return;
+    FillBookFromSource(book);
+    RefreshLines(false);
+    UpdatePeriodLock();
+}
+
+void TFormFinEntBookPurchasesDlg::DeleteLine()
+{
+    TPDObject *line = ListController().CurrentObject();
+    if (!line || AskUser(QStringLiteral("Подтверждение"), QStringLiteral("Удалить документ?"), TMsgKind::Confirmation,
+                         mbYes | mbNo) != mrYes)
+        return;
+    line->Delete();
+    GetSession()->Commit();
+    RefreshLines(false);
+    UpdatePeriodLock();
+}
+
+// --- "Покупка" ---
+
+TFormFinEntBookPurchasesLineDlg::TFormFinEntBookPurchasesLineDlg(QWidget *owner) : TFormBaseDB(owner)
+{
+    setWindowTitle(QStringLiteral("Покупка"));
+    TDataSet *data = DatasetHead();
+    QWidget *area = ClientArea();
+    auto *layout = new QVBoxLayout(area);
+    auto *top = new QFormLayout;
+    layout->addLayout(top);
+    m_kodOper = new QComboBox(area);
+    m_kodOper->setObjectName(QStringLiteral("edKodOper"));
+    m_kodOper->addItems(TpdFinEntBookPurchasesDocLine::KodOperNames());
+    connect(m_kodOper, &QComboBox::activated, this, [this](int index) {
+        if (auto *line = dynamic_cast<TpdFinEntBookPurchasesDocLine *>(WorkingCopy()))
+            line->KodOper()->SetValueIndex(index);
+    });
+    top->addRow(QStringLiteral("Код вида операции"), m_kodOper);
+    const auto group = [&](const QString &caption) {
+        auto *box = new QGroupBox(caption, area);
+        layout->addWidget(box);
+        return new QFormLayout(box);
+    };
+    QFormLayout *doc = group(QStringLiteral("Реквизиты документа, на основании которого осуществляется вычет сумм с "
+                                            "НДС, дата совершения покупок"));
+    doc->addRow(QStringLiteral("Дата совершения покупок"),
+                BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edBuyDat", "BuyDat"));
+    doc->addRow(QStringLiteral("Дата документа"), BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edDocDat", "DocDat"));
+    doc->addRow(QStringLiteral("Номер документа"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edDocNum", "DocNum"));
+    QFormLayout *custom = group(QStringLiteral("Реквизиты таможенной декларации на товары, выпущенные в соответствии "
+                                               "с  заявленной таможенной процедурой"));
+    custom->addRow(QStringLiteral("Дата выпуска товаров"),
+                   BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edCustomDat", "CustomDat"));
+    custom->addRow(QStringLiteral("Регистрационный номер выпуска товаров"),
+                   BookFieldEdit<TqrbcxDBEdit>(area, data, "edCustomNum", "CustomNum"));
+    QFormLayout *paid = group(QStringLiteral("Дата и номер документа, подтверждающего уплату НДС"));
+    paid->addRow(QStringLiteral("Дата"), BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsDat", "NdsDat"));
+    paid->addRow(QStringLiteral("Номер"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edNdsNum", "NdsNum"));
+    paid->addRow(QStringLiteral("Дата уплаты НДС"),
+                 BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsPayDat", "NdsPayDat"));
+    auto *rest = new QFormLayout;
+    layout->addLayout(rest);
+    rest->addRow(QStringLiteral("Наименование продавца"),
+                 BookFieldEdit<TqrbcxDBEdit>(area, data, "edSalerName", "SalerName"));
+    rest->addRow(QStringLiteral("УНП продавца"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edSalerUnn", "SalerUnn"));
+    rest->addRow(QStringLiteral("Всего покупок, включая НДС"),
+                 BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumAll", "PsumAll"));
+    rest->addRow(QStringLiteral("Сумма НДС 20%"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds20", "PsumNds20"));
+    rest->addRow(QStringLiteral("Сумма НДС 10%"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds10", "PsumNds10"));
+    auto *retail = BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNdsRetail", "PsumNdsRetail");
+    retail->setToolTip(QStringLiteral("Сумма НДС, предъявленная при приобретении товара по розничным ценам"));
+    rest->addRow(QStringLiteral("Сумма НДС, по розничным ценам"), retail);
+}
+
+void TFormFinEntBookPurchasesLineDlg::OpenEditing()
+{
+    TFormBaseDB::OpenEditing();
+    auto *line = dynamic_cast<TpdFinEntBookPurchasesDocLine *>(WorkingCopy());
+    if (!line)
+        return;
+    setWindowTitle(QStringLiteral("Покупка ") + line->SchemaName());
+    m_kodOper->setCurrentIndex(line->KodOper()->ValueIndex());
+}
+
+void RegisterBookPurchasesCards()
+{
+    if (!FindDocDialogForm(TFormFinEntBookPurchasesDlg::Class().ClassName(), true))
+        RegisterDocDialogForm(TFormFinEntBookPurchasesDlg::Class(), QString());
+    if (!FindFormClass(TFormFinEntBookPurchasesLineDlg::Class().ClassName()))
+        RegisterFormClass(TFormFinEntBookPurchasesLineDlg::Class(), QStringLiteral("Покупка"));
+}
