@@ -1,5 +1,7 @@
 #include "purchases/inv_book_purch_xml.h"
 
+#include "purchases/inv_book_purch_parse.h"
+
 #include "findoc/fin_findoc.h"
 #include "fw_ptr.h"
 #include "model/flow_process.h"
@@ -43,36 +45,6 @@ TBookProcessPicker &ProcessPicker()
 QString DateText(TDateTime value)
 {
     return value.date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// An empty date for a text that is not yyyy-mm-dd.
-TDateTime DateOf(const QString &text)
-{
-    const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? TDateTime::fromDate(date) : TDateTime();
-}
-
-// The element name without a prefix: the reader goes by names, whatever
-// prefix a file gives the root.
-QString LocalName(const TXmlNode &node)
-{
-    const QString name = node.name();
-    const int colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 ? name : name.mid(colon + 1);
-}
-
-TXmlNode Child(const TXmlNode &parent, const QString &name)
-{
-    for (const TXmlNode &child : parent.children())
-        if (child.isElement() && LocalName(child) == name)
-            return child;
-    return {};
-}
-
-QString ChildText(const TXmlNode &parent, const QString &name)
-{
-    const TXmlNode child = Child(parent, name);
-    return child.isNull() ? QString() : child.text();
 }
 
 // --- writing ---
@@ -161,79 +133,23 @@ QString BossName(TDMSession *session)
     return boss && boss->HasID() ? boss->Name() : QString();
 }
 
-// --- reading ---
-
-struct TBookHeader
+void FillLine(TpdFinEntBookPurchasesDocLine *line, const TBookPurchasesRow &row)
 {
-    QString unp;
-    int month = 0;
-    int year = 0;
-    QString num;
-    int numAll = 0;
-    QString kind;
-    QList<TXmlNode> rows;
-};
-
-QString RequiredText(const TXmlNode &root, const QString &name)
-{
-    const TXmlNode node = Child(root, name);
-    if (node.isNull())
-        throw Exception(QStringLiteral("В файле нет элемента ") + name);
-    return node.text();
-}
-
-int IntegerOf(const QString &text, const QString &name)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw Exception(QStringLiteral("Значение ") + name + QStringLiteral(" не является целым числом: ") + text);
-    return value;
-}
-
-// Everything the reader needs, checked before anything is stored.
-TBookHeader ReadHeader(const TXmlNode &root)
-{
-    TBookHeader header;
-    header.unp = root.attribute(QStringLiteral("UNP"));
-    for (const char *name : {"period", "year"})
-        if (!root.hasAttribute(QString::fromLatin1(name)))
-            throw Exception(QStringLiteral("В файле нет атрибута ") + QString::fromLatin1(name));
-    header.month = IntegerOf(root.attribute(QStringLiteral("period")), QStringLiteral("period"));
-    header.year = IntegerOf(root.attribute(QStringLiteral("year")), QStringLiteral("year"));
-    if (header.year < 1 || header.year > 9999)
-        throw Exception(QStringLiteral("Некорректный год: ") + QString::number(header.year));
-    header.num = RequiredText(root, Head + QStringLiteral("f002"));
-    const QString f003 = Head + QStringLiteral("f003");
-    header.numAll = IntegerOf(RequiredText(root, f003), f003);
-    header.kind = RequiredText(root, Head + QStringLiteral("f004"));
-    const TXmlNode table = Child(root, Table);
-    if (!table.isNull())
-        for (const TXmlNode &child : table.children())
-            if (child.isElement() && LocalName(child) == Row)
-                header.rows << child;
-    return header;
-}
-
-void FillLine(TpdFinEntBookPurchasesDocLine *line, const TXmlNode &row)
-{
-    const QString kod = ChildText(row, Row + QStringLiteral("c2")).trimmed();
-    const int index = TpdFinEntBookPurchasesDocLine::KodOperNames().indexOf(kod);
-    line->KodOper()->SetValueIndex(kod.isEmpty() || index < 0 ? 0 : index);
-    line->SetBuyDat(DateOf(ChildText(row, Row + QStringLiteral("c3"))));
-    line->SetDocDat(DateOf(ChildText(row, Row + QStringLiteral("c4_1"))));
-    line->SetDocNum(ChildText(row, Row + QStringLiteral("c4_2")));
-    line->SetCustomDat(DateOf(ChildText(row, Row + QStringLiteral("c5"))));
-    line->SetCustomNum(ChildText(row, Row + QStringLiteral("c6")));
-    line->SetNdsDat(DateOf(ChildText(row, Row + QStringLiteral("c7_1"))));
-    line->SetNdsNum(ChildText(row, Row + QStringLiteral("c7_2")));
-    line->SetNdsPayDat(DateOf(ChildText(row, Row + QStringLiteral("c7_3"))));
-    line->SetSalerName(ChildText(row, Row + QStringLiteral("c8")));
-    line->SetSalerUnn(ChildText(row, Row + QStringLiteral("c9")));
-    line->SetPsumAll(XmlTextToFloat(ChildText(row, Row + QStringLiteral("c10"))));
-    line->SetPsumNds20(XmlTextToFloat(ChildText(row, Row + QStringLiteral("c11"))));
-    line->SetPsumNds10(XmlTextToFloat(ChildText(row, Row + QStringLiteral("c12"))));
-    line->SetPsumNdsRetail(XmlTextToFloat(ChildText(row, Row + QStringLiteral("c13"))));
+    line->KodOper()->SetValueIndex(row.kodOper);
+    line->SetBuyDat(row.buyDat);
+    line->SetDocDat(row.docDat);
+    line->SetDocNum(row.docNum);
+    line->SetCustomDat(row.customDat);
+    line->SetCustomNum(row.customNum);
+    line->SetNdsDat(row.ndsDat);
+    line->SetNdsNum(row.ndsNum);
+    line->SetNdsPayDat(row.ndsPayDat);
+    line->SetSalerName(row.salerName);
+    line->SetSalerUnn(row.salerUnn);
+    line->SetPsumAll(row.psumAll);
+    line->SetPsumNds20(row.psumNds20);
+    line->SetPsumNds10(row.psumNds10);
+    line->SetPsumNdsRetail(row.psumNdsRetail);
 }
 
 TObjectID ConditionOf(TDMSession *session, int node, int conditionKind)
@@ -377,31 +293,22 @@ void ReadBookPurchasesXml(TDMSession *session, const QString &fileName, bool &su
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Не удалось открыть файл ") + fileName + QStringLiteral(": ") +
                         file.errorString());
-    const TXmlNode document = XmlLoadFromData(file.readAll());
-    const TXmlNode root = document.isNull() ? TXmlNode() : document.documentElement();
-    const QString rootName = root.isNull() ? QString() : LocalName(root);
-    if (rootName == QLatin1String("error")) {
-        TXmlNode first;
-        for (const TXmlNode &child : root.children())
-            if (child.isElement()) {
-                first = child;
-                break;
-            }
-        ShowTrayHint(QStringLiteral("Ошибка"), first.isNull() ? QString() : first.attribute(QStringLiteral("text")),
-                     ErrorIcon);
+    const TBookPurchasesFile parsed = ParseBookPurchasesXml(file.readAll());
+    if (parsed.kind == TBookPurchasesFile::ErrorAnswer) {
+        ShowTrayHint(QStringLiteral("Ошибка"), parsed.errorText, ErrorIcon);
         return;
     }
-    if (rootName != Root) {
+    if (parsed.kind != TBookPurchasesFile::Book) {
         ShowTrayHint(QStringLiteral("Ошибка"), QStringLiteral("Формат файла не распознан"), ErrorIcon);
         return;
     }
     const QString own = OwnOrg(session)->GetParamValue(QStringLiteral("UNN"));
-    const QString unp = root.attribute(QStringLiteral("UNP"));
-    if (unp != own)
+    if (parsed.unp != own)
         throw Exception(QStringLiteral("Ошибка обработки УНП не совпадают!\r\nТекущий УНП ") + own +
-                        QStringLiteral(" в файле ") + unp);
-    const TBookHeader header = ReadHeader(root);
-    if (header.month < 1 || header.month > 12)
+                        QStringLiteral(" в файле ") + parsed.unp);
+    if (!parsed.headerError.isEmpty())
+        throw Exception(parsed.headerError);
+    if (parsed.month < 1 || parsed.month > 12)
         throw Exception(QStringLiteral("Некорректный месяц"));
 
     TWaitWindow wait;
@@ -410,24 +317,22 @@ void ReadBookPurchasesXml(TDMSession *session, const QString &fileName, bool &su
         static_cast<TpdFinEntBookPurchasesDoc *>(TpdFinEntBookPurchasesDoc::Class().Create(session)));
     book->SetProcessStatusID(FlowStatus::Imported);
     book->SetFlowProcessInID(BookProcess(session));
-    book->SetDat(TDateTime::fromDate(QDate(header.year, header.month, 1)));
-    bool numOk = false;
-    const double num = header.num.toDouble(&numOk);
-    book->SetNum(numOk ? num : 0);
-    book->SetNumStr(header.num);
-    book->SetNumAll(header.numAll);
-    book->TypeBook()->SetValueIndex(header.kind == QLatin1String("OTD") ? 0 : 1);
+    book->SetDat(TDateTime::fromDate(QDate(parsed.year, parsed.month, 1)));
+    book->SetNum(parsed.num);
+    book->SetNumStr(parsed.numText);
+    book->SetNumAll(parsed.numAll);
+    book->TypeBook()->SetValueIndex(parsed.consolidated ? 1 : 0);
     book->SetConditionID(ConditionOf(session, BookNode, 4));
     book->Save();
     const QString user = session->ParamValue(QStringLiteral("USER NAME"));
-    const int count = int(header.rows.size());
+    const int count = int(parsed.rows.size());
     const QString caption = QStringLiteral("Импорт книги покупок. Всего ") + QString::number(count);
     try {
         for (int i = 0; i < count; ++i) {
             bool cancel = false;
             session->DoProgress(caption, i, quint16(i * 100 / count), cancel);
             auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
-            FillLine(line, header.rows.at(i));
+            FillLine(line, parsed.rows.at(i));
             line->SetSchemaName(user);
             line->SetDocId(book->GetID());
             line->Save();

@@ -14,6 +14,10 @@
 #include "purchases/forms/inv_purchases_journals.h"
 #include "purchases/inv_book_purch_xml.h"
 #include "scripted_dialogs.h"
+#include "staff/ref_employes.h"
+#include "staff/ref_pdr.h"
+#include "staff/ref_people.h"
+#include "staff/ref_posts.h"
 #include "form_registry.h"
 #include "modal_run.h"
 #include "print/print_prepared.h"
@@ -274,4 +278,116 @@ TEST_F(PurchasesForms, TheBookJournalWritesTheCurrentBookAndReadsAFileKeepingThe
     journal->LoadFromXml();
     EXPECT_EQ(journal->ListController().Dataset()->RecordCount(), before + 1);
     TFormFinEntBookPurchases::SetFileDialog(nullptr);
+}
+
+// Each kind is created in its seeded process, closed and re-opened there.
+TEST_F(PurchasesForms, EachKindClosesAndReopensInItsSeededProcess)
+{
+    std::vector<TFWPtr<TpdFlowDocDatNum>> docs;
+    docs.emplace_back(New<TpdFinDoverDoc>());
+    docs.back()->SetFlowProcessInID(TObjectID::fromInt(DoverProcess));
+    docs.emplace_back(New<TpdFinKomandirovkaDoc>());
+    docs.back()->SetFlowProcessInID(TObjectID::fromInt(TripProcess));
+    docs.emplace_back(New<TpdFinEntBookPurchasesDoc>());
+    docs.back()->SetFlowProcessInID(TObjectID::fromInt(-1206501));
+    for (auto &doc : docs) {
+        doc->SetProcessStatusID(FlowStatus::InWork);
+        doc->SetDat(Day(2026, 3, 3));
+        doc->SetNum(doc->GetNextNumber());
+        EXPECT_GT(doc->Num(), 0) << doc->ClassName().toStdString();
+        doc->Save();
+        ASSERT_TRUE(doc->Close()) << doc->ClassName().toStdString();
+        doc->Save();
+        doc->Open();
+        doc->Save();
+        EXPECT_EQ(doc->ProcessStatusID(), FlowStatus::InWork) << doc->ClassName().toStdString();
+    }
+    session->Commit();
+}
+
+TEST_F(PurchasesForms, ATripCardPresetsTheOnlyStaffAndTakesTheEmployeesPost)
+{
+    auto query = session->CreateQuery();
+    const auto count = [&](const char *table) {
+        session->ExecuteSQL(query.get(), QStringLiteral("select count(*) from ") + QString::fromLatin1(table), nullptr,
+                            nullptr);
+        return query->RawValue(0).toInt();
+    };
+    TFWPtr<TpdPdr> pdr = MakeOwned(New<TpdPdr>());
+    pdr->SetName(QStringLiteral("Отдел снабжения"));
+    pdr->Save();
+    TFWPtr<TpdPost> post = MakeOwned(New<TpdPost>());
+    post->SetName(QStringLiteral("Экспедитор"));
+    post->Save();
+    TFWPtr<TpdPeople> person = MakeOwned(New<TpdPeople>());
+    person->SetName(QStringLiteral("Сидоров Сидор"));
+    person->SetDocType(QStringLiteral("Паспорт"));
+    person->SetPassport(QStringLiteral("МР7777777"));
+    person->Save();
+    TFWPtr<TpdMol> mol = MakeOwned(New<TpdMol>());
+    mol->SetTabNum(QStringLiteral("71"));
+    mol->SetPeopleID(person->GetID());
+    mol->SetPdrID(pdr->GetID());
+    mol->SetPostID(post->GetID());
+    mol->Save();
+    session->Commit();
+    const bool single = count("pdr") == 1 && count("post") == 1;
+    SetDateWork(Day(2026, 3, 2));
+    TFWPtr<TpdFinKomandirovkaDoc> trip = MakeOwned(New<TpdFinKomandirovkaDoc>());
+    trip->SetFlowProcessInID(TObjectID::fromInt(TripProcess));
+    RunCard<TFormFinKomandirovkaDocDlg>(trip.get(), emAdd, [&](TFormFinKomandirovkaDocDlg *card) {
+        TpdFinKomandirovkaDoc *edited = card->Trip();
+        ASSERT_NE(edited, nullptr);
+        if (single) {
+            EXPECT_EQ(edited->PdrId(), pdr->GetID());
+            EXPECT_EQ(edited->PostId(), post->GetID());
+        }
+        edited->SetPostId(TObjectID());
+        edited->SetMolId(mol->GetID());
+        card->EmployeeLeft();
+        EXPECT_EQ(edited->PostId(), post->GetID());
+        EXPECT_EQ(edited->PdrId(), pdr->GetID());
+        EXPECT_TRUE(edited->InfoDoc().startsWith(QStringLiteral("Паспорт №МР7777777, выдан ")));
+        // With an employee the post stays: Delete clears it only without one.
+        card->ClearPost();
+        EXPECT_EQ(edited->PostId(), post->GetID());
+        edited->SetMolId(TObjectID());
+        card->ClearPost();
+        EXPECT_TRUE(edited->PostId().isNull());
+    });
+    // A copy has no employee, a new number and the working date.
+    trip->SetMolId(mol->GetID());
+    trip->SetNum(3);
+    RunCard<TFormFinKomandirovkaDocDlg>(trip.get(), emCopy, [&](TFormFinKomandirovkaDocDlg *card) {
+        TpdFinKomandirovkaDoc *edited = card->Trip();
+        ASSERT_NE(edited, nullptr);
+        EXPECT_TRUE(edited->MolId().isNull());
+        EXPECT_TRUE(edited->InfoDoc().isEmpty());
+        EXPECT_EQ(edited->Dat().value(), Day(2026, 3, 2).value());
+    });
+}
+
+TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHasLines)
+{
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
+    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
+    book->SetProcessStatusID(FlowStatus::InWork);
+    book->SetDat(Day(2026, 3, 1));
+    book->Save();
+    session->Commit();
+    RunCard<TFormFinEntBookPurchasesDlg>(book.get(), emEdit, [&](TFormFinEntBookPurchasesDlg *card) {
+        EXPECT_FALSE(card->MonthEdit()->property("readOnly").toBool());
+        try {
+            card->Fill();
+            ADD_FAILURE() << "filled without a user";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Укажите пользователя!"));
+        }
+        auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(card->Book()->GetLines()->Append());
+        line->SetDocId(card->Book()->GetID());
+        line->Save();
+        card->UpdatePeriodLock();
+        EXPECT_TRUE(card->MonthEdit()->property("readOnly").toBool());
+        EXPECT_TRUE(card->YearEdit()->property("readOnly").toBool());
+    });
 }
