@@ -5,6 +5,7 @@
 #include "form_registry.h"
 #include "forms/inv_card_parts.h"
 #include "fw_errors.h"
+#include "fw_ptr.h"
 #include "fw_user_dialogs.h"
 #include "list/list_controller.h"
 #include "purchases/forms/inv_purchases_journals.h"
@@ -113,12 +114,68 @@ void TFormFinEntBookPurchasesDlg::Fill()
 
 void TFormFinEntBookPurchasesDlg::DeleteLine()
 {
-    TPDObject *line = ListController().CurrentObject();
-    if (!line || AskUser(QStringLiteral("Подтверждение"), QStringLiteral("Удалить документ?"), TMsgKind::Confirmation,
-                         mbYes | mbNo) != mrYes)
+    TpdFinEntBookPurchasesDoc *book = Book();
+    TPDObject *current = ListController().CurrentObject();
+    if (!book || !current ||
+        AskUser(QStringLiteral("Подтверждение"), QStringLiteral("Удалить документ?"), TMsgKind::Confirmation,
+                mbYes | mbNo) != mrYes)
         return;
-    line->Delete();
+    const TObjectID id = current->GetID();
+    // The book's own list drops the line and deletes it from the storage.
+    TpdFlowLineDatNumList *lines = book->GetLines();
+    if (lines->LocateByID(false, id)) {
+        lines->DeleteCurrent();
+        lines->SaveAll();
+    } else {
+        TFWPtr<TpdFinEntBookPurchasesDocLine> loaded(
+            TPDObject::CreateById<TpdFinEntBookPurchasesDocLine>(GetSession(), id));
+        loaded->Delete();
+    }
     GetSession()->Commit();
+    RefreshLines(false);
+    UpdatePeriodLock();
+}
+
+class TFormFinEntBookPurchasesDlg::TBookBehaviour : public TFormFlowCxDocNumDatDlg::TBehaviour
+{
+public:
+    using TFormFlowCxDocNumDatDlg::TBehaviour::TBehaviour;
+
+    void EditRecord() override { Book().RunLineOperation(TLineOperation::Edit); }
+    void InsertRecord(bool copy) override
+    {
+        Book().RunLineOperation(copy ? TLineOperation::Copy : TLineOperation::Insert);
+    }
+    void DeleteRecords() override { Book().DeleteLine(); }
+
+private:
+    TFormFinEntBookPurchasesDlg &Book() { return static_cast<TFormFinEntBookPurchasesDlg &>(Owner()); }
+};
+
+std::unique_ptr<TListBehaviour> TFormFinEntBookPurchasesDlg::CreateBehaviour()
+{
+    return std::make_unique<TBookBehaviour>(this);
+}
+
+void TFormFinEntBookPurchasesDlg::RunLineOperation(TLineOperation operation)
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (!book)
+        return;
+    if (!book->HasID())
+        book->Save();
+    TOperationsDlg *operations = ListOperations(m_operations, this, TFormFinEntBookPurchasesLineDlg::Class());
+    const TObjectID docID = book->GetID();
+    operations->OnCreateObject = [docID](TPDObject *object) {
+        if (auto *line = dynamic_cast<TpdFlowLineDatNum *>(object))
+            line->SetDocId(docID);
+    };
+    switch (operation) {
+    case TLineOperation::Edit: operations->EditRecord(); break;
+    case TLineOperation::Insert: operations->AddRecord(); break;
+    case TLineOperation::Copy: operations->CopyRecord(); break;
+    case TLineOperation::View: operations->ViewRecord(); break;
+    }
     RefreshLines(false);
     UpdatePeriodLock();
 }

@@ -5,7 +5,10 @@
 // ("Покупка").
 
 #include "form_base_db.h"
+#include "form_operations.h"
 #include "journal/flow_card.h"
+
+#include <memory>
 
 class QComboBox;
 class QPushButton;
@@ -34,8 +37,24 @@ public:
     QWidget *YearEdit() const;
     QPushButton *FillButton() const { return m_fill; }
 
+    // The lines are edited, added, copied and viewed in the line dialog; the
+    // lines are read again afterwards.
+    enum class TLineOperation
+    {
+        Edit,
+        Insert,
+        Copy,
+        View
+    };
+    void RunLineOperation(TLineOperation operation);
+
+protected:
+    class TBookBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
 private:
     QPushButton *m_fill = nullptr;
+    std::unique_ptr<TOperationsDlg> m_operations;
 };
 
 class TFormFinEntBookPurchasesLineDlg : public TFormBaseDB

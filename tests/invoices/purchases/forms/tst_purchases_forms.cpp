@@ -25,6 +25,7 @@
 #include "trips/forms/inv_trip_forms.h"
 #include "trips/inv_komandirovka.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 
 namespace {
@@ -389,5 +390,50 @@ TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHas
         card->UpdatePeriodLock();
         EXPECT_TRUE(card->MonthEdit()->property("readOnly").toBool());
         EXPECT_TRUE(card->YearEdit()->property("readOnly").toBool());
+    });
+}
+
+TEST_F(PurchasesForms, TheBookDialogEditsItsLinesInThePurchaseDialogAndDeletesAfterAsking)
+{
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
+    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
+    book->SetProcessStatusID(FlowStatus::InWork);
+    book->SetDat(Day(2026, 3, 1));
+    auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
+    line->SetSchemaName(QStringLiteral("BRANCH1"));
+    line->KodOper()->SetValueIndex(2);
+    line->SetDocNum(QStringLiteral("ТН-1"));
+    book->Save();
+    session->Commit();
+    const auto lines = [this, &book] {
+        auto query = session->CreateQuery();
+        session->ExecuteSQL(query.get(),
+                            QStringLiteral("select count(*) from fin_book_purch_line where doc_id = ") +
+                                IDToStr(book->GetID()),
+                            nullptr, nullptr);
+        return query->RawValue(0).toInt();
+    };
+    RunCard<TFormFinEntBookPurchasesDlg>(book.get(), emEdit, [&](TFormFinEntBookPurchasesDlg *card) {
+        QString caption;
+        int code = -1;
+        RunWithModal<TFormFinEntBookPurchasesLineDlg, bool>(
+            [&](TFormFinEntBookPurchasesLineDlg *dialog) {
+                caption = dialog->windowTitle();
+                code = dialog->KodOperBox()->currentIndex();
+                dialog->done(erCancelled);
+            },
+            [&] {
+                card->RunLineOperation(TFormFinEntBookPurchasesDlg::TLineOperation::View);
+                return true;
+            });
+        EXPECT_TRUE(caption.startsWith(QStringLiteral("Покупка BRANCH1"))) << caption.toStdString();
+        EXPECT_EQ(code, 2);
+        dialogs.answers = {mrNo};
+        card->DeleteLine();
+        EXPECT_EQ(lines(), 1) << "No keeps the line";
+        dialogs.answers = {mrYes};
+        card->DeleteLine();
+        EXPECT_EQ(lines(), 0);
+        EXPECT_FALSE(card->MonthEdit()->property("readOnly").toBool()) << "no lines: the period is open again";
     });
 }
