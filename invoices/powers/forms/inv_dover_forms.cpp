@@ -88,6 +88,7 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     m_bankAcc->SetDataSource(data);
     m_bankAcc->SetDataFieldID(QStringLiteral("BankAccId"));
     m_bankAcc->DataFieldName = QStringLiteral("BankAcc.BankAcc");
+    m_bankAcc->SelectFieldList = QStringLiteral("Name");
     AddHeadRow(QStringLiteral("Р/c"), m_bankAcc);
     AddHeadRow(QStringLiteral("ФИО"), CardPickEdit(panel, data, "edMol", EmployeeBook, QStringLiteral("MolId"),
                                                    QStringLiteral("Mol.People.Name")));

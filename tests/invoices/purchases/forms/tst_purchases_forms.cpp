@@ -5,6 +5,7 @@
 
 #include "invoice_forms_fixture.h"
 
+#include "editors/qrb_reference_edits.h"
 #include "fw_words.h"
 #include "journal/flow_print_services.h"
 #include "powers/forms/inv_dover_forms.h"
@@ -435,5 +436,56 @@ TEST_F(PurchasesForms, TheBookDialogEditsItsLinesInThePurchaseDialogAndDeletesAf
         card->DeleteLine();
         EXPECT_EQ(lines(), 0);
         EXPECT_FALSE(card->MonthEdit()->property("readOnly").toBool()) << "no lines: the period is open again";
+    });
+}
+
+TEST_F(PurchasesForms, ThePayerOffersOnlyItsAccountsWithTheirCurrencies)
+{
+    for (const auto &[org, number] : {std::pair{own, "3012000000001"}, std::pair{counterparty, "3012000000777"}}) {
+        TFWPtr<TpdOrgBankAcc> account = MakeOwned(New<TpdOrgBankAcc>());
+        account->SetOrgId(org);
+        account->SetBankAcc(QString::fromLatin1(number));
+        account->SetCurrencyId(BYN);
+        account->Save();
+    }
+    session->Commit();
+    SetOrg(session, MakeOwned(TPDObject::CreateById<TpdOrg>(session, own)).get());
+    const auto items = [](QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            if (!box->itemText(i).trimmed().isEmpty())
+                texts << box->itemText(i).trimmed();
+        return texts;
+    };
+    TFWPtr<TpdFinDoverDoc> dover = MakeOwned(New<TpdFinDoverDoc>());
+    dover->SetFlowProcessInID(TObjectID::fromInt(DoverProcess));
+    RunCard<TFormFinDoverDocDlg>(dover.get(), emAdd, [&](TFormFinDoverDocDlg *card) {
+        EXPECT_EQ(items(card->BankAccEdit()), QStringList{QStringLiteral("3012000000001 BYN")});
+        card->Dover()->SetOrgPlatId(counterparty);
+        card->PayerChanged();
+        EXPECT_EQ(card->BankAccFilter(), QStringLiteral("a.org_id = ") + IDToStr(counterparty));
+        EXPECT_EQ(items(card->BankAccEdit()), QStringList{QStringLiteral("3012000000777 BYN")});
+    });
+}
+
+TEST_F(PurchasesForms, ATripNumberMustBeUniqueInItsSequence)
+{
+    TFWPtr<TpdFinKomandirovkaDoc> first = MakeOwned(New<TpdFinKomandirovkaDoc>());
+    first->SetFlowProcessInID(TObjectID::fromInt(TripProcess));
+    first->SetProcessStatusID(FlowStatus::InWork);
+    first->SetDat(Day(2026, 3, 1));
+    first->SetNum(9);
+    first->Save();
+    session->Commit();
+    TFWPtr<TpdFinKomandirovkaDoc> second = MakeOwned(New<TpdFinKomandirovkaDoc>());
+    second->SetFlowProcessInID(TObjectID::fromInt(TripProcess));
+    RunCard<TFormFinKomandirovkaDocDlg>(second.get(), emAdd, [&](TFormFinKomandirovkaDocDlg *card) {
+        card->Trip()->SetNum(9);
+        try {
+            card->ApplyChanges();
+            ADD_FAILURE() << "a second number 9 was saved";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Номер документа должен быть уникален"));
+        }
     });
 }
