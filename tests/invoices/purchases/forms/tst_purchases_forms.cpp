@@ -6,6 +6,7 @@
 #include "invoice_forms_fixture.h"
 
 #include "editors/qrb_reference_edits.h"
+#include "form_small_dialogs.h"
 #include "fw_words.h"
 #include "journal/flow_print_services.h"
 #include "powers/forms/inv_dover_forms.h"
@@ -488,4 +489,40 @@ TEST_F(PurchasesForms, ATripNumberMustBeUniqueInItsSequence)
             EXPECT_EQ(e.message(), QStringLiteral("Номер документа должен быть уникален"));
         }
     });
+}
+
+TEST_F(PurchasesForms, TheGoodsOfALineComeFromEarlierDescriptionsOrANewOneTyped)
+{
+    TFWPtr<TpdFinDoverDoc> dover = MakeOwned(New<TpdFinDoverDoc>());
+    dover->SetFlowProcessInID(TObjectID::fromInt(DoverProcess));
+    dover->SetProcessStatusID(FlowStatus::InWork);
+    dover->SetDat(Day(2026, 3, 1));
+    auto *line = static_cast<TpdFinDoverLine *>(dover->GetLines()->Append());
+    line->SetNameTmc(QStringLiteral("Бумага"));
+    line->SetKol(1);
+    dover->Save();
+    session->Commit();
+    RunCard<TFormFinDoverDocDlg>(dover.get(), emEdit, [&](TFormFinDoverDocDlg *card) {
+        EXPECT_EQ(card->Descriptions(), QStringList{QStringLiteral("Бумага")});
+        // A cancelled prompt changes nothing.
+        RunWithModal<TFormBaseParameter, bool>([](TFormBaseParameter *prompt) { prompt->done(erCancelled); },
+                                               [&] {
+                                                   card->NewDescription();
+                                                   return true;
+                                               });
+        EXPECT_EQ(card->Descriptions().size(), 1);
+        RunWithModal<TFormBaseParameter, bool>(
+            [](TFormBaseParameter *prompt) {
+                prompt->edParam->setText(QStringLiteral("  Картридж "));
+                prompt->btnOkClick();
+            },
+            [&] {
+                card->NewDescription();
+                return true;
+            });
+        EXPECT_TRUE(card->Descriptions().contains(QStringLiteral("Картридж")));
+    });
+    auto query = session->CreateQuery();
+    session->ExecuteSQL(query.get(), QStringLiteral("select name_tmc from fin_dover_line"), nullptr, nullptr);
+    EXPECT_EQ(query->RawValue(0).toString(), QStringLiteral("Картридж"));
 }
