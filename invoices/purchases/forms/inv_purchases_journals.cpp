@@ -1,6 +1,7 @@
 #include "purchases/forms/inv_purchases_journals.h"
 
 #include "form_registry.h"
+#include "grid/grid_view.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "list/list_controller.h"
@@ -155,22 +156,45 @@ TFormFinKomandirovkaDoc::TFormFinKomandirovkaDoc(QWidget *owner) : TFormFlowDocN
     setWindowTitle(QStringLiteral("Командировочные удостоверения"));
     ListController().SetObjectClass(&TpdFinKomandirovkaDoc::Class());
     ListController().SetListClass(&TpdFinKomandirovkaDocList::Class());
-    for (const auto &[caption, field] :
-         std::initializer_list<std::pair<const char *, const char *>>{{"№", "Num"},
-                                                                      {"Дата", "Dat"},
-                                                                      {"Подразделение", "Pdr.Name"},
-                                                                      {"Должность", "Post.Name"},
-                                                                      {"Сотрудник", "Mol.People.Name"},
-                                                                      {"в город", "City.Name"},
-                                                                      {"с", "DatBeg"},
-                                                                      {"по", "DatEnd"},
-                                                                      {"№ приказа", "PrikazNum"},
-                                                                      {"Дата приказа", "PrikazDat"},
-                                                                      {"Бизнес-процесс", "FlowProcessName"},
-                                                                      {"ID", "ID"},
-                                                                      {"Изменен", "ChangeTime"},
-                                                                      {"Владелец", "Owner"}})
-        AddDesignedColumn(QString::fromUtf8(caption), QString::fromLatin1(field));
+    struct TBandColumn
+    {
+        const char *caption;
+        const char *field;
+        int band;
+        bool visible;
+    };
+    const TBandColumn columns[] = {
+        {"№", "Num", 0, true},
+        {"Дата", "Dat", 0, true},
+        {"Состояние", "ProcessStatusName", 0, true},
+        {"Подразделение", "Pdr.Name", 1, true},
+        {"Должность", "Post.Name", 1, false},
+        {"Сотрудник", "Mol.People.Name", 1, true},
+        {"в город", "City.Name", 1, true},
+        {"с", "DatBeg", 1, true},
+        {"по", "DatEnd", 1, true},
+        {"№", "PrikazNum", 2, true},
+        {"Дата", "PrikazDat", 2, true},
+        {"Состояние", "Condition.Name", 3, false},
+        {"Бизнес-процесс", "FlowProcessName", 3, true},
+        {"ID", "ID", 3, true},
+        {"Изменен", "ChangeTime", 3, true},
+        {"Владелец", "Owner", 3, true},
+    };
+    QList<TGridBand> bands;
+    for (const char *band : {"Командировочное удостоверение", "Командируется", "Приказ", "Прочее"})
+        bands << TGridBand{QString::fromUtf8(band)};
+    Grid()->SetBands(bands);
+    for (const TBandColumn &c : columns) {
+        const int index = AddDesignedColumn(QString::fromUtf8(c.caption), QString::fromLatin1(c.field));
+        TGridColumn column = Grid()->Column(index);
+        column.Caption = QString::fromUtf8(c.caption);
+        column.Band = c.band;
+        column.Visible = c.visible;
+        Grid()->UpdateColumn(index, column);
+    }
+    // The newest numbers first.
+    Grid()->SortBy(Grid()->FindColumn(QStringLiteral("Num")), Qt::DescendingOrder);
     if (QAction *copy = ListAction(TListAction::Copy))
         copy->setVisible(true);
 }

@@ -8,6 +8,7 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_small_dialogs.h"
 #include "fw_words.h"
+#include "grid/grid_view.h"
 #include "journal/flow_print_services.h"
 #include "powers/forms/inv_dover_forms.h"
 #include "powers/inv_dover.h"
@@ -27,6 +28,7 @@
 #include "trips/forms/inv_trip_forms.h"
 #include "trips/inv_komandirovka.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -525,4 +527,36 @@ TEST_F(PurchasesForms, TheGoodsOfALineComeFromEarlierDescriptionsOrANewOneTyped)
     auto query = session->CreateQuery();
     session->ExecuteSQL(query.get(), QStringLiteral("select name_tmc from fin_dover_line"), nullptr, nullptr);
     EXPECT_EQ(query->RawValue(0).toString(), QStringLiteral("Картридж"));
+}
+
+TEST_F(PurchasesForms, TheJournalsListTheirDocumentsAndTheTripJournalItsBands)
+{
+    TFWPtr<TpdFinKomandirovkaDoc> trip = MakeOwned(New<TpdFinKomandirovkaDoc>());
+    trip->SetFlowProcessInID(TObjectID::fromInt(TripProcess));
+    trip->SetProcessStatusID(FlowStatus::InWork);
+    trip->SetDat(Day(2026, 3, 4));
+    trip->SetNum(2);
+    trip->Save();
+    TFWPtr<TpdFinDoverDoc> dover = MakeOwned(New<TpdFinDoverDoc>());
+    dover->SetFlowProcessInID(TObjectID::fromInt(DoverProcess));
+    dover->SetProcessStatusID(FlowStatus::InWork);
+    dover->SetDat(Day(2026, 3, 4));
+    dover->SetNum(3);
+    dover->Save();
+    session->Commit();
+    auto *trips = Journal<TFormFinKomandirovkaDoc>();
+    EXPECT_EQ(trips->windowTitle(), QStringLiteral("Командировочные удостоверения"));
+    EXPECT_TRUE(trips->ListController().LocateID(IDToStr(trip->GetID())));
+    QStringList bands;
+    for (const TGridBand &band : trips->Grid()->Bands())
+        bands << band.Caption;
+    EXPECT_EQ(bands, (QStringList{"Командировочное удостоверение", "Командируется", "Приказ", "Прочее"}));
+    const int post = trips->Grid()->FindColumn(QStringLiteral("Post.Name"));
+    ASSERT_GE(post, 0);
+    EXPECT_FALSE(trips->Grid()->Column(post).Visible);
+    QAction *copy = trips->ListAction(TFormBaseCxGrid::TListAction::Copy);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isVisible());
+    auto *powers = Journal<TFormFinDoverDoc>();
+    EXPECT_TRUE(powers->ListController().LocateID(IDToStr(dover->GetID())));
 }
