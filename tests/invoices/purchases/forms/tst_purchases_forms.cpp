@@ -560,3 +560,26 @@ TEST_F(PurchasesForms, TheJournalsListTheirDocumentsAndTheTripJournalItsBands)
     auto *powers = Journal<TFormFinDoverDoc>();
     EXPECT_TRUE(powers->ListController().LocateID(IDToStr(dover->GetID())));
 }
+
+TEST_F(PurchasesForms, PrintingFromTheTripCardSavesFirstAndPrintsTheCertificate)
+{
+    SetDateWork(Day(2026, 3, 2));
+    TFWPtr<TpdFinKomandirovkaDoc> trip = MakeOwned(New<TpdFinKomandirovkaDoc>());
+    trip->SetFlowProcessInID(TObjectID::fromInt(TripProcess));
+    RunCard<TFormFinKomandirovkaDocDlg>(trip.get(), emAdd, [&](TFormFinKomandirovkaDocDlg *card) {
+        card->Trip()->SetInfoKom(QStringLiteral("Переговоры"));
+        QString page;
+        RunWithModal<TFormRepFinKomandirovka, bool>(
+            [&](TFormRepFinKomandirovka *form) {
+                if (form->Preview()->Report().PageCount() > 0)
+                    page = form->Preview()->Report().PageText(0);
+                form->close();
+            },
+            [&] {
+                card->PrintTrip();
+                return true;
+            });
+        EXPECT_TRUE(page.contains(QStringLiteral("Переговоры"))) << page;
+        EXPECT_TRUE(card->Trip()->GetModified()) << "the card's modified mark is kept";
+    });
+}
