@@ -37,3 +37,14 @@ void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &
 // identifier property it sets and the field it shows.
 TqrbDBButtonEdit *CardPickEdit(QWidget *parent, TDataSet *head, const char *name, int book, const QString &idField,
                                const QString &field);
+
+// A data-aware editor of class E over a head field.
+template<class E>
+E *CardFieldEdit(QWidget *parent, TDataSet *head, const char *name, const char *field)
+{
+    auto *edit = new E(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SetDataSource(head);
+    edit->SetDataField(QString::fromLatin1(field));
+    return edit;
+}

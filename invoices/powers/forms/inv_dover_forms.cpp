@@ -26,16 +26,6 @@
 
 namespace {
 
-template<class E>
-E *DoverFieldEdit(QWidget *parent, TDataSet *head, const char *name, const char *field)
-{
-    auto *edit = new E(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetDataSource(head);
-    edit->SetDataField(QString::fromLatin1(field));
-    return edit;
-}
-
 // The payer's accounts, each with its currency's code.
 class TDoverBankAccEdit : public TqrbDBLookupEdit
 {
@@ -79,7 +69,7 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     setWindowTitle(QStringLiteral("Доверенность"));
     TDataSet *data = DatasetHead();
     QWidget *panel = PanelHead();
-    AddHeadRow(QStringLiteral("Действ. по"), DoverFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
+    AddHeadRow(QStringLiteral("Действ. по"), CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
     m_payer =
         CardPickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
     AddHeadRow(QStringLiteral("Плательщик"), m_payer);
@@ -92,15 +82,14 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     AddHeadRow(QStringLiteral("Р/c"), m_bankAcc);
     AddHeadRow(QStringLiteral("ФИО"), CardPickEdit(panel, data, "edMol", EmployeeBook, QStringLiteral("MolId"),
                                                    QStringLiteral("Mol.People.Name")));
-    auto *post = DoverFieldEdit<TqrbcxDBEdit>(panel, data, "edPost", "Mol.PostName");
+    auto *post = CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPost", "Mol.PostName");
     post->setReadOnly(true);
     AddHeadRow(QStringLiteral("Должность"), post);
-    AddHeadRow(QStringLiteral("Тип"), DoverFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportSerie", "PasportSerie"));
-    AddHeadRow(QStringLiteral("№"), DoverFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportNum", "PasportNum"));
-    AddHeadRow(QStringLiteral("Кем выдан"),
-               DoverFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportVydan", "PasportVydan"));
+    AddHeadRow(QStringLiteral("Тип"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportSerie", "PasportSerie"));
+    AddHeadRow(QStringLiteral("№"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportNum", "PasportNum"));
+    AddHeadRow(QStringLiteral("Кем выдан"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportVydan", "PasportVydan"));
     AddHeadRow(QStringLiteral("Дата выдачи"),
-               DoverFieldEdit<TqrbcxDBDateEdit>(panel, data, "edPasportDatVyd", "PasportDatVyd"));
+               CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edPasportDatVyd", "PasportDatVyd"));
     m_supplier =
         CardPickEdit(panel, data, "edOrg", OrgBook, QStringLiteral("OrgKontrId"), QStringLiteral("OrgKontr.Name"));
     m_supplier->setToolTip(QStringLiteral("Введите шаблон для поиска (название или УНП)"));
@@ -117,7 +106,7 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
         });
     });
     AddHeadRow(QStringLiteral("Поставщик"), m_supplier);
-    AddHeadRow(QStringLiteral("ТМЦ по ..."), DoverFieldEdit<TqrbcxDBEdit>(panel, data, "edNameDoc", "NameDoc"));
+    AddHeadRow(QStringLiteral("ТМЦ по ..."), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edNameDoc", "NameDoc"));
     auto *describe = new QAction(QStringLiteral("Введите новое значение"), this);
     describe->setObjectName(QStringLiteral("aNewDescription"));
     connect(describe, &QAction::triggered, this, [this] { Guarded([this] { NewDescription(); }); });

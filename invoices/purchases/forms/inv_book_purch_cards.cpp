@@ -25,16 +25,6 @@ namespace {
 // the first filter text of the picked one names the source.
 constexpr int BookUsersBook = 1000;
 
-template<class E>
-E *BookFieldEdit(QWidget *parent, TDataSet *head, const char *name, const char *field)
-{
-    auto *edit = new E(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetDataSource(head);
-    edit->SetDataField(QString::fromLatin1(field));
-    return edit;
-}
-
 } // namespace
 
 TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(owner)
@@ -43,13 +33,13 @@ TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TForm
     setWindowState(windowState() | Qt::WindowMaximized);
     TDataSet *data = DatasetHead();
     QWidget *panel = PanelHead();
-    AddHeadRow(QStringLiteral("Из"), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edNumAll", "NumAll"));
-    auto *kind = BookFieldEdit<TqrbcxDBPickEdit>(panel, data, "edTypeBook", "TypeBook.Name");
+    AddHeadRow(QStringLiteral("Из"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edNumAll", "NumAll"));
+    auto *kind = CardFieldEdit<TqrbcxDBPickEdit>(panel, data, "edTypeBook", "TypeBook.Name");
     kind->addItems(TpdFinEntBookPurchasesDoc::TypeBookNames());
     AddHeadRow(QStringLiteral("Тип книги покупок"), kind);
-    AddHeadRow(QStringLiteral("Покупки за "), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edMonth", "FMonth"));
-    AddHeadRow(QStringLiteral("месяц"), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edYear", "FYear"));
-    AddHeadRow(QStringLiteral("Примечание"), BookFieldEdit<TqrbcxDBEdit>(panel, data, "edInfo", "Info"));
+    AddHeadRow(QStringLiteral("Покупки за "), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edMonth", "FMonth"));
+    AddHeadRow(QStringLiteral("месяц"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edYear", "FYear"));
+    AddHeadRow(QStringLiteral("Примечание"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edInfo", "Info"));
     AddHeadRow(QStringLiteral("Пользователь"), CardPickEdit(panel, data, "edShema", BookUsersBook,
                                                             QStringLiteral("ShemaID"), QStringLiteral("Shema.Name")));
     m_fill = new QPushButton(QStringLiteral("Сформировать"), panel);
@@ -206,30 +196,30 @@ TFormFinEntBookPurchasesLineDlg::TFormFinEntBookPurchasesLineDlg(QWidget *owner)
     QFormLayout *doc = group(QStringLiteral("Реквизиты документа, на основании которого осуществляется вычет сумм с "
                                             "НДС, дата совершения покупок"));
     doc->addRow(QStringLiteral("Дата совершения покупок"),
-                BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edBuyDat", "BuyDat"));
-    doc->addRow(QStringLiteral("Дата документа"), BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edDocDat", "DocDat"));
-    doc->addRow(QStringLiteral("Номер документа"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edDocNum", "DocNum"));
+                CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edBuyDat", "BuyDat"));
+    doc->addRow(QStringLiteral("Дата документа"), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edDocDat", "DocDat"));
+    doc->addRow(QStringLiteral("Номер документа"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edDocNum", "DocNum"));
     QFormLayout *custom = group(QStringLiteral("Реквизиты таможенной декларации на товары, выпущенные в соответствии "
                                                "с  заявленной таможенной процедурой"));
     custom->addRow(QStringLiteral("Дата выпуска товаров"),
-                   BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edCustomDat", "CustomDat"));
+                   CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edCustomDat", "CustomDat"));
     custom->addRow(QStringLiteral("Регистрационный номер выпуска товаров"),
-                   BookFieldEdit<TqrbcxDBEdit>(area, data, "edCustomNum", "CustomNum"));
+                   CardFieldEdit<TqrbcxDBEdit>(area, data, "edCustomNum", "CustomNum"));
     QFormLayout *paid = group(QStringLiteral("Дата и номер документа, подтверждающего уплату НДС"));
-    paid->addRow(QStringLiteral("Дата"), BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsDat", "NdsDat"));
-    paid->addRow(QStringLiteral("Номер"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edNdsNum", "NdsNum"));
+    paid->addRow(QStringLiteral("Дата"), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsDat", "NdsDat"));
+    paid->addRow(QStringLiteral("Номер"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edNdsNum", "NdsNum"));
     paid->addRow(QStringLiteral("Дата уплаты НДС"),
-                 BookFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsPayDat", "NdsPayDat"));
+                 CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsPayDat", "NdsPayDat"));
     auto *rest = new QFormLayout;
     layout->addLayout(rest);
     rest->addRow(QStringLiteral("Наименование продавца"),
-                 BookFieldEdit<TqrbcxDBEdit>(area, data, "edSalerName", "SalerName"));
-    rest->addRow(QStringLiteral("УНП продавца"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edSalerUnn", "SalerUnn"));
+                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edSalerName", "SalerName"));
+    rest->addRow(QStringLiteral("УНП продавца"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edSalerUnn", "SalerUnn"));
     rest->addRow(QStringLiteral("Всего покупок, включая НДС"),
-                 BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumAll", "PsumAll"));
-    rest->addRow(QStringLiteral("Сумма НДС 20%"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds20", "PsumNds20"));
-    rest->addRow(QStringLiteral("Сумма НДС 10%"), BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds10", "PsumNds10"));
-    auto *retail = BookFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNdsRetail", "PsumNdsRetail");
+                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumAll", "PsumAll"));
+    rest->addRow(QStringLiteral("Сумма НДС 20%"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds20", "PsumNds20"));
+    rest->addRow(QStringLiteral("Сумма НДС 10%"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds10", "PsumNds10"));
+    auto *retail = CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNdsRetail", "PsumNdsRetail");
     retail->setToolTip(QStringLiteral("Сумма НДС, предъявленная при приобретении товара по розничным ценам"));
     rest->addRow(QStringLiteral("Сумма НДС, по розничным ценам"), retail);
 }

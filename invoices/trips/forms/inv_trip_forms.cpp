@@ -46,16 +46,6 @@ constexpr TTripPick TripPicks[] = {
     {"edCity", "Город", 6028, "CityId", "City.Name", 2},
 };
 
-template<class E>
-E *TripFieldEdit(QWidget *parent, TDataSet *head, const char *name, const char *field)
-{
-    auto *edit = new E(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetDataSource(head);
-    edit->SetDataField(QString::fromLatin1(field));
-    return edit;
-}
-
 int CountOf(TDMSession *session, const QString &table)
 {
     const std::unique_ptr<TSQLQuery> query = session->CreateQuery();
@@ -83,8 +73,8 @@ TFormFinKomandirovkaDocDlg::TFormFinKomandirovkaDocDlg(QWidget *owner) : TFormBa
     auto *layout = new QVBoxLayout(ClientArea());
     layout->addLayout(form);
     QWidget *area = ClientArea();
-    form->addRow(QStringLiteral("№"), TripFieldEdit<TqrbcxDBEdit>(area, data, "edNum", "Num"));
-    form->addRow(QStringLiteral("Дата "), TripFieldEdit<TqrbcxDBDateEdit>(area, data, "edDat", "Dat"));
+    form->addRow(QStringLiteral("№"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edNum", "Num"));
+    form->addRow(QStringLiteral("Дата "), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edDat", "Dat"));
     for (const TTripPick &pick : TripPicks) {
         TqrbDBButtonEdit *edit = CardPickEdit(area, data, pick.name, pick.book, QString::fromLatin1(pick.idField),
                                               QString::fromLatin1(pick.field));
@@ -99,20 +89,20 @@ TFormFinKomandirovkaDocDlg::TFormFinKomandirovkaDocDlg(QWidget *owner) : TFormBa
         form->addRow(QString::fromUtf8(pick.caption), edit);
     }
     form->addRow(QStringLiteral("Время командировки      с"),
-                 TripFieldEdit<TqrbcxDBDateEdit>(area, data, "edDatBeg", "DatBeg"));
+                 CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edDatBeg", "DatBeg"));
     m_days = new QLineEdit(area);
     m_days->setObjectName(QStringLiteral("edtDays"));
     m_days->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_days));
     connect(m_days, &QLineEdit::textEdited, this,
             [this](const QString &text) { Guarded([this, text] { DaysChanged(text); }); });
     form->addRow(QStringLiteral("на"), m_days);
-    form->addRow(QStringLiteral("дней          по"), TripFieldEdit<TqrbcxDBDateEdit>(area, data, "edDatEnd", "DatEnd"));
+    form->addRow(QStringLiteral("дней          по"), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edDatEnd", "DatEnd"));
     form->addRow(QStringLiteral("Основание                Приказ №"),
-                 TripFieldEdit<TqrbcxDBEdit>(area, data, "edPrikazNum", "PrikazNum"));
-    form->addRow(QStringLiteral("Дата "), TripFieldEdit<TqrbcxDBDateEdit>(area, data, "edPrikazDat", "PrikazDat"));
+                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edPrikazNum", "PrikazNum"));
+    form->addRow(QStringLiteral("Дата "), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edPrikazDat", "PrikazDat"));
     form->addRow(QStringLiteral("Удостоверение личности"),
-                 TripFieldEdit<TqrbcxDBEdit>(area, data, "edInfoDoc", "InfoDoc"));
-    form->addRow(QStringLiteral("Цель командировки"), TripFieldEdit<TqrbcxDBEdit>(area, data, "edInfoKom", "InfoKom"));
+                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edInfoDoc", "InfoDoc"));
+    form->addRow(QStringLiteral("Цель командировки"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edInfoKom", "InfoKom"));
     m_print = new QPushButton(QStringLiteral("Печать"), ButtonPanel());
     m_print->setObjectName(QStringLiteral("btPrint"));
     if (ButtonPanel()->layout())
