@@ -569,3 +569,31 @@ TEST_F(BookPurchasesXml, FillingCopiesTheSourceUsersPurchasesOfTheMonth)
             .toInt(),
         0);
 }
+
+// The namespace is a setting; a file whose root has a prefix of its own is
+// read by the names.
+TEST_F(BookPurchasesXml, TheNamespaceIsASettingAndAPrefixedRootIsRead)
+{
+    SetConstValue(QString::fromLatin1(BookPurchasesNamespaceConst), QStringLiteral("urn:test:book"));
+    EXPECT_EQ(BookPurchasesNamespace(), QStringLiteral("urn:test:book"));
+    auto book = Book({{1, 12, 2, 0, 0}});
+    auto list = ListOf({book->GetID()});
+    bool done = false;
+    WriteBookPurchasesXml(session, Path(QStringLiteral("ns")), list.get(), done, false);
+    EXPECT_EQ(ReadBpAware(Path(QStringLiteral("ns.xml"))).rootNamespace, QStringLiteral("urn:test:book"));
+    SetConstValue(QString::fromLatin1(BookPurchasesNamespaceConst), QString());
+    EXPECT_EQ(BookPurchasesNamespace(), QString::fromLatin1(BookPurchasesDefaultNamespace));
+
+    WriteFile(QStringLiteral("prefixed.xml"),
+              QStringLiteral("<t:BookPurchasesReportPayers xmlns:t=\"urn:x\" UNP=\"190000001\" period=\"4\" "
+                             "year=\"2010\">%1<BookPurchasesReportPayers_v1_t001>%2</BookPurchasesReportPayers_v1_t001>"
+                             "</t:BookPurchasesReportPayers>")
+                  .arg(Header(), RowText(Cell("c2", QStringLiteral("5"))))
+                  .toUtf8());
+    bool success = false;
+    const TObjectID id = Read(QStringLiteral("prefixed.xml"), &success);
+    ASSERT_TRUE(success);
+    auto read = MakeOwned(TPDObject::CreateById<TpdFinEntBookPurchasesDoc>(session, id));
+    ASSERT_EQ(read->GetLines()->GetCount(), 1);
+    EXPECT_EQ(static_cast<TpdFinEntBookPurchasesDocLine *>(read->GetLines()->GetItem(0))->KodOper()->ValueIndex(), 5);
+}
