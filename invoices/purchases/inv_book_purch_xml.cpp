@@ -340,8 +340,8 @@ void ReadBookPurchasesXml(TDMSession *session, const QString &fileName, bool &su
     } catch (const std::exception &error) {
         throw Exception(QStringLiteral("Ошибка обработки  \r\n") + QString::fromUtf8(error.what()));
     }
-    success = true;
     transaction.Commit();
+    success = true;
     ShowTrayHint(QStringLiteral("Korvel3"), QStringLiteral("Книга покупок успешно загружена"), InfoIcon);
 }
 
