@@ -11,6 +11,7 @@
 #include "procedures/inv_proforma_procs.h"
 #include "procedures/inv_tmc_procs.h"
 #include "proformas/inv_proforma.h"
+#include "purchases/inv_purchases_module.h"
 #include "print/inv_print_forms.h"
 #include "rates/inv_uslugi_cost.h"
 #include "seed/inv_seed.h"
@@ -35,4 +36,5 @@ void RegisterInvoicesModule()
     RegisterServiceRateForms();
     RegisterInvoicePrintForms();
     RegisterInvoicesSeed();
+    RegisterPurchasesPowersTrips();
 }

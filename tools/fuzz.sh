@@ -23,7 +23,8 @@ install_missing clang-14 libclang-rt-14-dev
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DKORVEL_FUZZ=ON >/dev/null
-targets=(fuzz_script fuzz_readers fuzz_statements fuzz_fiscal_reply fuzz_receipt_xml fuzz_bank_statements)
+targets=(fuzz_script fuzz_readers fuzz_statements fuzz_fiscal_reply fuzz_receipt_xml fuzz_bank_statements
+    fuzz_book_purchases)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 per=$((seconds / ${#targets[@]}))

@@ -3,6 +3,8 @@
 #include "db/db_schema.h"
 #include "finance_schema.h"
 
+#include <QDate>
+
 const QStringList &TpdFinEntBookPurchasesDoc::TypeBookNames()
 {
     static const QStringList names{QStringLiteral("Отдельная"), QStringLiteral("Сводная")};
@@ -14,6 +16,41 @@ TPickObject *TpdFinEntBookPurchasesDoc::TypeBook()
     if (!m_typeBook)
         m_typeBook = TPickObject::CreateWithNames(this, TypeBookNames());
     return m_typeBook;
+}
+
+int TpdFinEntBookPurchasesDoc::YearOrToday() const
+{
+    return Dat().isEmpty() ? QDate::currentDate().year() : Dat().date().year();
+}
+
+int TpdFinEntBookPurchasesDoc::FYear() const
+{
+    return Dat().isEmpty() ? 0 : Dat().date().year();
+}
+
+int TpdFinEntBookPurchasesDoc::FMonth() const
+{
+    return Dat().isEmpty() ? 0 : Dat().date().month();
+}
+
+void TpdFinEntBookPurchasesDoc::SetFMonth(int value)
+{
+    if (!IsIdle() || value == FMonth())
+        return;
+    if (value < 1 || value > 12)
+        throw Exception(QStringLiteral("Некорректный месяц"));
+    SetDat(TDateTime::fromDate(QDate(YearOrToday(), value, 1)));
+}
+
+void TpdFinEntBookPurchasesDoc::SetFYear(int value)
+{
+    if (!IsIdle() || value == FYear())
+        return;
+    const int month = Dat().isEmpty() ? QDate::currentDate().month() : Dat().date().month();
+    const QDate first(value, month, 1);
+    if (!first.isValid())
+        throw Exception(QStringLiteral("Некорректный год"));
+    SetDat(TDateTime::fromDate(first));
 }
 
 const TPDClass *TpdFinEntBookPurchasesDoc::LineClass()
@@ -122,8 +159,8 @@ CREATE INDEX fin_book_purch_line_doc ON fin_book_purch_line (doc_id);
 
 void RegisterPurchasesBook()
 {
-    RegisterPDClass(TpdFinEntBookPurchasesDoc::Class(), QString());
-    RegisterPDClass(TpdFinEntBookPurchasesDocLine::Class(), QString());
+    RegisterPDClass(TpdFinEntBookPurchasesDoc::Class(), QStringLiteral("Книга покупок"));
+    RegisterPDClass(TpdFinEntBookPurchasesDocLine::Class(), QStringLiteral("Линия книги покупок"));
     TSQLObjectFactory *factory = TSQLObjectFactory::Instance();
     factory->RegisterClasses(TpdFinEntBookPurchasesDoc::Class(), TdmFinEntBookPurchasesDoc::Class());
     factory->RegisterClasses(TpdFinEntBookPurchasesDocLine::Class(), TdmFinEntBookPurchasesDocLine::Class());

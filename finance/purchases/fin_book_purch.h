@@ -7,6 +7,7 @@
 
 #include "document/flow_dm_doc.h"
 #include "document/flow_pd_doc_numdat.h"
+#include "nsi/ref_nsi.h"
 
 class TpdFinEntBookPurchasesDoc : public TpdFlowDocDatNum
 {
@@ -16,9 +17,13 @@ class TpdFinEntBookPurchasesDoc : public TpdFlowDocDatNum
     Q_PROPERTY(QString Info READ Info WRITE SetInfo)
     Q_PROPERTY(TPickObject *TypeBook READ TypeBook)
     Q_PROPERTY(TObjectID ShemaID READ ShemaID WRITE SetShemaID)
+    Q_PROPERTY(TpdFormBaseNsi *Shema READ Shema)
+    Q_PROPERTY(int FYear READ FYear WRITE SetFYear)
+    Q_PROPERTY(int FMonth READ FMonth WRITE SetFMonth)
 
 public:
-    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.1$"); }
+    static QString GetClassCaption() { return QStringLiteral("Книга покупок"); }
     // The kinds of book by their stored index: "Отдельная", "Сводная".
     static const QStringList &TypeBookNames();
 
@@ -27,8 +32,17 @@ public:
     QString Info() const { return m_info; }
     void SetInfo(const QString &value) { SetStringValue(m_info, value); }
     TPickObject *TypeBook();
-    TObjectID ShemaID() const { return m_shemaID; }
-    void SetShemaID(TObjectID value) { SetIDValue(m_shemaID, value); }
+    TObjectID ShemaID() const { return ObjectIDDef(m_shema, m_shemaID); }
+    void SetShemaID(TObjectID value) { SetRefIDValue(SyncRefID(m_shemaID, m_shema), m_shema, value); }
+    // The source database user: its first filter text names the source.
+    TpdFormBaseNsi *Shema() { return GetRefObject(m_shema, m_shemaID); }
+    // A book covers a calendar month: Dat is always its first day. A new
+    // month outside 1..12 raises "Некорректный месяц"; the year keeps the
+    // month.
+    int FYear() const;
+    void SetFYear(int value);
+    int FMonth() const;
+    void SetFMonth(int value);
 
     const TPDClass *LineClass() override;
 
@@ -36,10 +50,23 @@ protected:
     TpdFinEntBookPurchasesDoc() = default;
 
 private:
+    // The year of Dat, else the current one.
+    int YearOrToday() const;
+
     int m_numAll = 0;
     QString m_info;
     TPickObject *m_typeBook = nullptr;
     TObjectID m_shemaID;
+    TpdFormBaseNsi *m_shema = nullptr;
+};
+
+class TpdFinEntBookPurchasesDocList : public TTypedPDList<TpdFinEntBookPurchasesDoc>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdFinEntBookPurchasesDocList, TPDList)
+
+protected:
+    TpdFinEntBookPurchasesDocList() = default;
 };
 
 class TpdFinEntBookPurchasesDocLine : public TpdFlowLineDatNum
@@ -64,6 +91,8 @@ class TpdFinEntBookPurchasesDocLine : public TpdFlowLineDatNum
     Q_PROPERTY(QString SchemaName READ SchemaName WRITE SetSchemaName)
 
 public:
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.2$"); }
+    static QString GetClassCaption() { return QStringLiteral("Линия книги покупок"); }
     // The operation codes by their stored index: none, then "1" to "5".
     static const QStringList &KodOperNames();
 

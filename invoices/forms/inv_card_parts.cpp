@@ -1,5 +1,6 @@
 #include "forms/inv_card_parts.h"
 
+#include "editors/qrb_reference_edits.h"
 #include "grid/grid_view.h"
 #include "nsi/ref_nsi.h"
 
@@ -32,4 +33,17 @@ void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &
         column.Focusable = !c.readOnly;
         grid->UpdateColumn(index, column);
     }
+}
+
+TqrbDBButtonEdit *CardPickEdit(QWidget *parent, TDataSet *head, const char *name, int book, const QString &idField,
+                               const QString &field)
+{
+    auto *edit = new TqrbcxDBButtonEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SelectTreeNum = book;
+    edit->SetSelectFieldID(idField);
+    edit->SetSelectFieldRefresh(field);
+    edit->SetDataSource(head);
+    edit->SetDataField(field);
+    return edit;
 }

@@ -11,7 +11,10 @@
 #include <functional>
 #include <initializer_list>
 
+class QWidget;
+class TDataSet;
 class TGridView;
+class TqrbDBButtonEdit;
 
 // The main contracts of the organisation as either party; none (" 0<>0 ")
 // without an organisation.
@@ -29,3 +32,19 @@ struct TCardLineColumn
 // field; the new column's index) when missing.
 void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &, const QString &)> &addColumn,
                         const QStringList &bands, std::initializer_list<TCardLineColumn> columns);
+
+// A picker of a reference book over a head field: the book's number, the
+// identifier property it sets and the field it shows.
+TqrbDBButtonEdit *CardPickEdit(QWidget *parent, TDataSet *head, const char *name, int book, const QString &idField,
+                               const QString &field);
+
+// A data-aware editor of class E over a head field.
+template<class E>
+E *CardFieldEdit(QWidget *parent, TDataSet *head, const char *name, const char *field)
+{
+    auto *edit = new E(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->SetDataSource(head);
+    edit->SetDataField(QString::fromLatin1(field));
+    return edit;
+}

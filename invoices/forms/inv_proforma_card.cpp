@@ -21,19 +21,6 @@
 
 namespace {
 
-TqrbDBButtonEdit *PickEdit(QWidget *parent, TDataSet *head, const char *name, int book, const QString &idField,
-                           const QString &field)
-{
-    auto *edit = new TqrbcxDBButtonEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SelectTreeNum = book;
-    edit->SetSelectFieldID(idField);
-    edit->SetSelectFieldRefresh(field);
-    edit->SetDataSource(head);
-    edit->SetDataField(field);
-    return edit;
-}
-
 // The employees keep their names with their people: the drop-down reads
 // both, with the employees' table under the alias its filter names.
 class TEmployeeLookupEdit : public TqrbDBLookupEdit
@@ -82,11 +69,12 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     datEnd->SetDataField(QStringLiteral("DatEnd"));
     AddHeadRow(QStringLiteral("Оплатить до"), datEnd);
 
-    m_org = PickEdit(panel, data, "edOrg", OrgBook, QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
+    m_org = CardPickEdit(panel, data, "edOrg", OrgBook, QStringLiteral("OrgId"), QStringLiteral("Org.Name"));
     m_org->setPlaceholderText(QStringLiteral("Введите шаблон для поиска"));
     m_org->SetSelectFieldRefresh(QStringLiteral("1"));
     AddHeadRow(QStringLiteral("Организация"), m_org);
-    m_payer = PickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
+    m_payer =
+        CardPickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
     m_payer->SetSelectFieldRefresh(QStringLiteral("OrgPlat.Name;BankAccOut.BankAcc"));
     AddHeadRow(QStringLiteral("Плательщик"), m_payer);
     for (const auto &[edit, payer] : {std::pair{m_org, false}, std::pair{m_payer, true}}) {
@@ -107,8 +95,8 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *owner) : TFormFlowCxDocNumDatD
         });
     }
     AddHeadRow(QStringLiteral("Клиент"),
-               PickEdit(panel, data, "edPeopleClient", PeopleBook, QStringLiteral("PeopleClientID"),
-                        QStringLiteral("PeopleClient.Name")));
+               CardPickEdit(panel, data, "edPeopleClient", PeopleBook, QStringLiteral("PeopleClientID"),
+                            QStringLiteral("PeopleClient.Name")));
 
     m_contract = new TqrbDBLookupEdit(panel);
     m_contract->setObjectName(QStringLiteral("edContract"));
@@ -118,13 +106,13 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     AddHeadRow(QStringLiteral("Договор"), m_contract);
 
     AddHeadRow(QStringLiteral("Собственный р/с"),
-               PickEdit(panel, data, "edBankAccIn", BankAccBook, QStringLiteral("BankAccInID"),
-                        QStringLiteral("BankAccIn.BankAcc")));
-    auto *payerAccount = PickEdit(panel, data, "edBankAccOut", BankAccBook, QStringLiteral("BankAccOutID"),
-                                  QStringLiteral("BankAccOutBankAcc"));
+               CardPickEdit(panel, data, "edBankAccIn", BankAccBook, QStringLiteral("BankAccInID"),
+                            QStringLiteral("BankAccIn.BankAcc")));
+    auto *payerAccount = CardPickEdit(panel, data, "edBankAccOut", BankAccBook, QStringLiteral("BankAccOutID"),
+                                      QStringLiteral("BankAccOutBankAcc"));
     AddHeadRow(QStringLiteral("Р/с плательщика"), payerAccount);
-    AddHeadRow(QStringLiteral("Тип цены"), PickEdit(panel, data, "edTypeCost", 12033, QStringLiteral("TypeCostId"),
-                                                    QStringLiteral("TypeCost.Name")));
+    AddHeadRow(QStringLiteral("Тип цены"), CardPickEdit(panel, data, "edTypeCost", 12033, QStringLiteral("TypeCostId"),
+                                                        QStringLiteral("TypeCost.Name")));
     // The employees of the book still employed at the working date.
     m_employee = new TEmployeeLookupEdit(panel);
     m_employee->setObjectName(QStringLiteral("edEmployee"));

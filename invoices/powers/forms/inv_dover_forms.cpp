@@ -1,0 +1,268 @@
+#include "powers/forms/inv_dover_forms.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "form_base.h"
+#include "forms/inv_card_parts.h"
+#include "form_registry.h"
+#include "form_small_dialogs.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "fw_words.h"
+#include "list/list_controller.h"
+#include "powers/inv_dover.h"
+#include "print/print_engine.h"
+#include "purchases/forms/inv_purchases_journals.h"
+#include "reference_pickers.h"
+#include "select_builders.h"
+#include "shell_session.h"
+#include "sql/sql_files.h"
+#include "sql/sql_query.h"
+
+#include <QAction>
+
+#include <cmath>
+
+namespace {
+
+// The payer's accounts, each with its currency's code.
+class TDoverBankAccEdit : public TqrbDBLookupEdit
+{
+public:
+    using TqrbDBLookupEdit::TqrbDBLookupEdit;
+
+    void Refill()
+    {
+        TDMSession *session = RequireSession(FormSessionOf(this));
+        SetListSource(OpenSelect(session, QStringLiteral("select a.bank_acc_id ID, a.bank_acc||' '||(select kod from "
+                                                         "currency where currency_id=a.currency_id) Name from "
+                                                         "org_bank_acc a where ") +
+                                              SelectFilter + QStringLiteral(" order by 2")),
+                      false);
+    }
+
+    void showPopup() override
+    {
+        if (ListIsPlaceholder() && isEnabled() && !Guarded([this] { Refill(); }))
+            return;
+        TqrbDBLookupEdit::showPopup();
+    }
+};
+
+TObjectID IdOf(TPDObject *object)
+{
+    return object ? object->GetID() : TObjectID();
+}
+
+} // namespace
+
+int DoverValidDays(const QString &constant)
+{
+    bool ok = false;
+    const int days = constant.trimmed().toInt(&ok);
+    return ok ? days : TFormFinDoverDocDlg::DefaultValidDays;
+}
+
+TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Доверенность"));
+    TDataSet *data = DatasetHead();
+    QWidget *panel = PanelHead();
+    AddHeadRow(QStringLiteral("Действ. по"), CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
+    m_payer =
+        CardPickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
+    AddHeadRow(QStringLiteral("Плательщик"), m_payer);
+    m_bankAcc = new TDoverBankAccEdit(panel);
+    m_bankAcc->setObjectName(QStringLiteral("edBankAcc"));
+    m_bankAcc->SetDataSource(data);
+    m_bankAcc->SetDataFieldID(QStringLiteral("BankAccId"));
+    m_bankAcc->DataFieldName = QStringLiteral("BankAcc.BankAcc");
+    m_bankAcc->SelectFieldList = QStringLiteral("Name");
+    AddHeadRow(QStringLiteral("Р/c"), m_bankAcc);
+    AddHeadRow(QStringLiteral("ФИО"), CardPickEdit(panel, data, "edMol", EmployeeBook, QStringLiteral("MolId"),
+                                                   QStringLiteral("Mol.People.Name")));
+    auto *post = CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPost", "Mol.PostName");
+    post->setReadOnly(true);
+    AddHeadRow(QStringLiteral("Должность"), post);
+    AddHeadRow(QStringLiteral("Тип"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportSerie", "PasportSerie"));
+    AddHeadRow(QStringLiteral("№"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportNum", "PasportNum"));
+    AddHeadRow(QStringLiteral("Кем выдан"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportVydan", "PasportVydan"));
+    AddHeadRow(QStringLiteral("Дата выдачи"),
+               CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edPasportDatVyd", "PasportDatVyd"));
+    m_supplier =
+        CardPickEdit(panel, data, "edOrg", OrgBook, QStringLiteral("OrgKontrId"), QStringLiteral("OrgKontr.Name"));
+    m_supplier->setToolTip(QStringLiteral("Введите шаблон для поиска (название или УНП)"));
+    m_supplier->OnExit() = [this](QObject *) { Guarded([this] { SupplierTyped(m_supplier->text()); }); };
+    QAction *card = m_supplier->AddButton(QStringLiteral("Карточка организации"));
+    connect(card, &QAction::triggered, this, [this] {
+        Guarded([this] {
+            TpdFinDoverDoc *dover = Dover();
+            if (dover && !dover->OrgKontrId().isNull())
+                EditObjectByDialogName(GetSession(), OrgBook, QStringLiteral("TFormOrgDlg"), dover->OrgKontrId());
+            if (dover)
+                dover->SetModified(true);
+            ShowHead();
+        });
+    });
+    AddHeadRow(QStringLiteral("Поставщик"), m_supplier);
+    AddHeadRow(QStringLiteral("ТМЦ по ..."), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edNameDoc", "NameDoc"));
+    auto *describe = new QAction(QStringLiteral("Введите новое значение"), this);
+    describe->setObjectName(QStringLiteral("aNewDescription"));
+    connect(describe, &QAction::triggered, this, [this] { Guarded([this] { NewDescription(); }); });
+    addAction(describe);
+    m_payer->OnExit() = [this](QObject *) { Guarded([this] { PayerChanged(); }); };
+}
+
+QString TFormFinDoverDocDlg::GetRevision()
+{
+    return CleanRevision(TFormFlowCxDocNumDatDlg::GetRevision() + QStringLiteral("$Revision:1.6$"));
+}
+
+TpdFinDoverDoc *TFormFinDoverDocDlg::Dover() const
+{
+    return dynamic_cast<TpdFinDoverDoc *>(GetDocument());
+}
+
+QString TFormFinDoverDocDlg::BankAccFilter() const
+{
+    TpdFinDoverDoc *dover = Dover();
+    const TObjectID payer = dover ? dover->OrgPlatId() : TObjectID();
+    return QStringLiteral("a.org_id = ") + (payer.isNull() ? QStringLiteral("0") : IDToStr(payer));
+}
+
+void TFormFinDoverDocDlg::OpenEditing()
+{
+    m_bankAcc->SelectFilter = BankAccFilter();
+    TFormFlowCxDocNumDatDlg::OpenEditing();
+    TpdFinDoverDoc *dover = Dover();
+    if (!dover)
+        return;
+    const int mode = GetEditMode();
+    if (mode == emAdd || mode == emCopy) {
+        const TDateTime work = GetDateWork();
+        dover->SetDat(work);
+        dover->SetDatEnd(
+            TDateTime(std::floor(work.value()) + DoverValidDays(GetConstStr(QStringLiteral("FIN_DOVER_INC_DATEND")))));
+        const TObjectID own = IdOf(GetOrg(GetSession()));
+        dover->SetOrgPotrebId(own);
+        dover->SetOrgPlatId(own);
+        dover->Save();
+    }
+    PayerChanged();
+    m_descriptions.clear();
+    const std::unique_ptr<TSQLQuery> query = GetSession()->CreateQuery();
+    OpenClassSQLFile(GetSession(), &TpdFinDoverDoc::Class(), query.get(), QVariant(), QVariant(),
+                     QStringLiteral("CreateInfoDocList"));
+    for (query->First(); !query->Eof(); query->Next())
+        m_descriptions << query->Field(0)->AsString();
+    query->Close();
+    ShowHead();
+}
+
+void TFormFinDoverDocDlg::PayerChanged()
+{
+    m_bankAcc->SelectFilter = BankAccFilter();
+    static_cast<TDoverBankAccEdit *>(m_bankAcc)->Refill();
+    ShowHead();
+}
+
+void TFormFinDoverDocDlg::SupplierTyped(const QString &name)
+{
+    TpdFinDoverDoc *dover = Dover();
+    const QString typed = name.trimmed();
+    if (!dover || GetEditMode() == emView || typed.isEmpty())
+        return;
+    const TObjectID current = dover->OrgKontrId();
+    if (!current.isNull() && typed == dover->OrgKontr()->Name())
+        return;
+    const TObjectID id = ResolveReferenceID(GetSession(), OrgBook, OrgNameList, typed, current, QVariant(), false);
+    if (id == current)
+        return;
+    dover->SetOrgKontrId(id);
+    dover->SetModified(true);
+    ShowHead();
+}
+
+void TFormFinDoverDocDlg::NewDescription()
+{
+    auto *line = dynamic_cast<TpdFinDoverLine *>(ListController().CurrentObject());
+    if (!line)
+        return;
+    QString text;
+    if (InputParameter(QStringLiteral("Введите новое значение"), text, false, false) != 1)
+        return;
+    line->SetNameTmc(text);
+    if (!m_descriptions.contains(line->NameTmc()))
+        m_descriptions << line->NameTmc();
+    line->SetDocId(Dover()->GetID());
+    line->Save();
+    const TObjectID id = line->GetID();
+    RefreshLines(false);
+    ListController().LocateID(IDToStr(id));
+}
+
+// --- "Печать доверенности" ---
+
+TFormRepFinDover::TFormRepFinDover(QWidget *owner) : TFormInvoicePrintBase(owner)
+{
+    setWindowTitle(QStringLiteral("Печать доверенности"));
+    DeclareDetails({"frDBDataSetDetail"});
+}
+
+const TPDClass *TFormRepFinDover::GetPDObjectClass() const
+{
+    return &TpdFinDoverDoc::Class();
+}
+
+const TPDListClass *TFormRepFinDover::GetPDListClass() const
+{
+    return &TpdFinDoverDocList::Class();
+}
+
+void TFormRepFinDover::ShowDetails(TPDObject *doc)
+{
+    auto *dover = dynamic_cast<TpdFinDoverDoc *>(doc);
+    ShowList(QStringLiteral("frDBDataSetDetail"), dover ? dover->GetLines() : nullptr, false);
+}
+
+bool TFormRepFinDover::GetTemplateVariable(const QString &name, QVariant &value)
+{
+    const QString prefix = name.left(7).toUpper();
+    auto *dover = dynamic_cast<TpdFinDoverDoc *>(CurrentDocument());
+    TObjectID org;
+    if (prefix == QLatin1String("ORGPOTR"))
+        org = dover ? dover->OrgPotrebId() : TObjectID();
+    else if (prefix == QLatin1String("ORGPLAT"))
+        org = dover ? dover->OrgPlatId() : TObjectID();
+    else if (prefix == QLatin1String("ORGKONT"))
+        org = dover ? dover->OrgKontrId() : TObjectID();
+    else
+        return false;
+    if (org.isNull()) {
+        value = QString();
+        return true;
+    }
+    TFWPtr<TpdOrg> found(TPDObject::CreateById<TpdOrg>(GetSession(), org));
+    value = found->GetParamValue(name.mid(8));
+    return true;
+}
+
+bool TFormRepFinDover::ReportUserFunction(const TPrintFunctionCall &call, QVariant &value)
+{
+    if (call.name.compare(QLatin1String("SUMPROPIS"), Qt::CaseInsensitive) != 0)
+        return TFormInvoicePrintBase::ReportUserFunction(call, value);
+    const double amount = call.Evaluate(0).toDouble();
+    value = IntegerToWords(false, TObjectID::fromInt(qint64(std::trunc(amount)))).trimmed();
+    return true;
+}
+
+void RegisterDoverForms()
+{
+    if (!FindDocDialogForm(TFormFinDoverDocDlg::Class().ClassName(), true))
+        RegisterDocDialogForm(TFormFinDoverDocDlg::Class(), QString());
+    if (!FindReportForm(TFormRepFinDover::Class().ClassName()))
+        RegisterFlowReportForm(TFormRepFinDover::Class(), QString());
+    if (!FindFormClass(TFormRepFinDover::Class().ClassName()))
+        RegisterFormClass(TFormRepFinDover::Class(), QStringLiteral("Печать доверенности"));
+}

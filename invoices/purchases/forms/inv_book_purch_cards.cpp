@@ -1,0 +1,243 @@
+#include "purchases/forms/inv_book_purch_cards.h"
+
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "form_registry.h"
+#include "forms/inv_card_parts.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
+#include "fw_user_dialogs.h"
+#include "list/list_controller.h"
+#include "purchases/forms/inv_purchases_journals.h"
+#include "purchases/inv_book_purch_fill.h"
+#include "record_dataset.h"
+#include "shell_session.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The users a book is filled from are records of the base reference book;
+// the first filter text of the picked one names the source.
+constexpr int BookUsersBook = 1000;
+
+} // namespace
+
+TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Книга покупок"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    TDataSet *data = DatasetHead();
+    QWidget *panel = PanelHead();
+    AddHeadRow(QStringLiteral("Из"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edNumAll", "NumAll"));
+    auto *kind = CardFieldEdit<TqrbcxDBPickEdit>(panel, data, "edTypeBook", "TypeBook.Name");
+    kind->addItems(TpdFinEntBookPurchasesDoc::TypeBookNames());
+    AddHeadRow(QStringLiteral("Тип книги покупок"), kind);
+    AddHeadRow(QStringLiteral("Покупки за "), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edMonth", "FMonth"));
+    AddHeadRow(QStringLiteral("месяц"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edYear", "FYear"));
+    AddHeadRow(QStringLiteral("Примечание"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edInfo", "Info"));
+    AddHeadRow(QStringLiteral("Пользователь"), CardPickEdit(panel, data, "edShema", BookUsersBook,
+                                                            QStringLiteral("ShemaID"), QStringLiteral("Shema.Name")));
+    m_fill = new QPushButton(QStringLiteral("Сформировать"), panel);
+    m_fill->setObjectName(QStringLiteral("btFill"));
+    connect(m_fill, &QPushButton::clicked, this, [this] { Guarded([this] { Fill(); }); });
+    AddHeadRow(QString(), m_fill);
+}
+
+QString TFormFinEntBookPurchasesDlg::GetRevision()
+{
+    return CleanRevision(TFormFlowCxDocNumDatDlg::GetRevision() + QStringLiteral("$Revision:1.5$"));
+}
+
+TpdFinEntBookPurchasesDoc *TFormFinEntBookPurchasesDlg::Book() const
+{
+    return dynamic_cast<TpdFinEntBookPurchasesDoc *>(GetDocument());
+}
+
+QWidget *TFormFinEntBookPurchasesDlg::UserEdit() const
+{
+    return findChild<QWidget *>(QStringLiteral("edShema"));
+}
+
+QWidget *TFormFinEntBookPurchasesDlg::MonthEdit() const
+{
+    return findChild<QWidget *>(QStringLiteral("edMonth"));
+}
+
+QWidget *TFormFinEntBookPurchasesDlg::YearEdit() const
+{
+    return findChild<QWidget *>(QStringLiteral("edYear"));
+}
+
+void TFormFinEntBookPurchasesDlg::OpenEditing()
+{
+    TFormFlowCxDocNumDatDlg::OpenEditing();
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (book && GetEditMode() == emAdd) {
+        book->SetDat(GetDateWork());
+        ShowHead();
+    }
+    UpdatePeriodLock();
+}
+
+void TFormFinEntBookPurchasesDlg::UpdatePeriodLock()
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    const bool locked = !book || book->GetLines()->GetCount() > 0;
+    for (QWidget *edit : {UserEdit(), MonthEdit(), YearEdit()})
+        SetControlReadOnly(locked, edit);
+}
+
+void TFormFinEntBookPurchasesDlg::Fill()
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (!book)
+        return;
+    FillBookFromSource(book);
+    RefreshLines(false);
+    UpdatePeriodLock();
+}
+
+void TFormFinEntBookPurchasesDlg::DeleteLine()
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    TPDObject *current = ListController().CurrentObject();
+    if (!book || !current ||
+        AskUser(QStringLiteral("Подтверждение"), QStringLiteral("Удалить документ?"), TMsgKind::Confirmation,
+                mbYes | mbNo) != mrYes)
+        return;
+    const TObjectID id = current->GetID();
+    // The book's own list drops the line and deletes it from the storage.
+    TpdFlowLineDatNumList *lines = book->GetLines();
+    if (lines->LocateByID(false, id)) {
+        lines->DeleteCurrent();
+        lines->SaveAll();
+    } else {
+        TFWPtr<TpdFinEntBookPurchasesDocLine> loaded(
+            TPDObject::CreateById<TpdFinEntBookPurchasesDocLine>(GetSession(), id));
+        loaded->Delete();
+    }
+    GetSession()->Commit();
+    RefreshLines(false);
+    UpdatePeriodLock();
+}
+
+class TFormFinEntBookPurchasesDlg::TBookBehaviour : public TFormFlowCxDocNumDatDlg::TBehaviour
+{
+public:
+    using TFormFlowCxDocNumDatDlg::TBehaviour::TBehaviour;
+
+    void EditRecord() override { Book().RunLineOperation(TLineOperation::Edit); }
+    void InsertRecord(bool copy) override
+    {
+        Book().RunLineOperation(copy ? TLineOperation::Copy : TLineOperation::Insert);
+    }
+    void DeleteRecords() override { Book().DeleteLine(); }
+
+private:
+    TFormFinEntBookPurchasesDlg &Book() { return static_cast<TFormFinEntBookPurchasesDlg &>(Owner()); }
+};
+
+std::unique_ptr<TListBehaviour> TFormFinEntBookPurchasesDlg::CreateBehaviour()
+{
+    return std::make_unique<TBookBehaviour>(this);
+}
+
+void TFormFinEntBookPurchasesDlg::RunLineOperation(TLineOperation operation)
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (!book)
+        return;
+    if (!book->HasID())
+        book->Save();
+    TOperationsDlg *operations = ListOperations(m_operations, this, TFormFinEntBookPurchasesLineDlg::Class());
+    const TObjectID docID = book->GetID();
+    operations->OnCreateObject = [docID](TPDObject *object) {
+        if (auto *line = dynamic_cast<TpdFlowLineDatNum *>(object))
+            line->SetDocId(docID);
+    };
+    switch (operation) {
+    case TLineOperation::Edit: operations->EditRecord(); break;
+    case TLineOperation::Insert: operations->AddRecord(); break;
+    case TLineOperation::Copy: operations->CopyRecord(); break;
+    case TLineOperation::View: operations->ViewRecord(); break;
+    }
+    RefreshLines(false);
+    UpdatePeriodLock();
+}
+
+// --- "Покупка" ---
+
+TFormFinEntBookPurchasesLineDlg::TFormFinEntBookPurchasesLineDlg(QWidget *owner) : TFormBaseDB(owner)
+{
+    setWindowTitle(QStringLiteral("Покупка"));
+    TDataSet *data = DatasetHead();
+    QWidget *area = ClientArea();
+    auto *layout = new QVBoxLayout(area);
+    auto *top = new QFormLayout;
+    layout->addLayout(top);
+    m_kodOper = new QComboBox(area);
+    m_kodOper->setObjectName(QStringLiteral("edKodOper"));
+    m_kodOper->addItems(TpdFinEntBookPurchasesDocLine::KodOperNames());
+    connect(m_kodOper, &QComboBox::activated, this, [this](int index) {
+        if (auto *line = dynamic_cast<TpdFinEntBookPurchasesDocLine *>(WorkingCopy()))
+            line->KodOper()->SetValueIndex(index);
+    });
+    top->addRow(QStringLiteral("Код вида операции"), m_kodOper);
+    const auto group = [&](const QString &caption) {
+        auto *box = new QGroupBox(caption, area);
+        layout->addWidget(box);
+        return new QFormLayout(box);
+    };
+    QFormLayout *doc = group(QStringLiteral("Реквизиты документа, на основании которого осуществляется вычет сумм с "
+                                            "НДС, дата совершения покупок"));
+    doc->addRow(QStringLiteral("Дата совершения покупок"),
+                CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edBuyDat", "BuyDat"));
+    doc->addRow(QStringLiteral("Дата документа"), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edDocDat", "DocDat"));
+    doc->addRow(QStringLiteral("Номер документа"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edDocNum", "DocNum"));
+    QFormLayout *custom = group(QStringLiteral("Реквизиты таможенной декларации на товары, выпущенные в соответствии "
+                                               "с  заявленной таможенной процедурой"));
+    custom->addRow(QStringLiteral("Дата выпуска товаров"),
+                   CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edCustomDat", "CustomDat"));
+    custom->addRow(QStringLiteral("Регистрационный номер выпуска товаров"),
+                   CardFieldEdit<TqrbcxDBEdit>(area, data, "edCustomNum", "CustomNum"));
+    QFormLayout *paid = group(QStringLiteral("Дата и номер документа, подтверждающего уплату НДС"));
+    paid->addRow(QStringLiteral("Дата"), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsDat", "NdsDat"));
+    paid->addRow(QStringLiteral("Номер"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edNdsNum", "NdsNum"));
+    paid->addRow(QStringLiteral("Дата уплаты НДС"),
+                 CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edNdsPayDat", "NdsPayDat"));
+    auto *rest = new QFormLayout;
+    layout->addLayout(rest);
+    rest->addRow(QStringLiteral("Наименование продавца"),
+                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edSalerName", "SalerName"));
+    rest->addRow(QStringLiteral("УНП продавца"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edSalerUnn", "SalerUnn"));
+    rest->addRow(QStringLiteral("Всего покупок, включая НДС"),
+                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumAll", "PsumAll"));
+    rest->addRow(QStringLiteral("Сумма НДС 20%"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds20", "PsumNds20"));
+    rest->addRow(QStringLiteral("Сумма НДС 10%"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds10", "PsumNds10"));
+    auto *retail = CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNdsRetail", "PsumNdsRetail");
+    retail->setToolTip(QStringLiteral("Сумма НДС, предъявленная при приобретении товара по розничным ценам"));
+    rest->addRow(QStringLiteral("Сумма НДС, по розничным ценам"), retail);
+}
+
+void TFormFinEntBookPurchasesLineDlg::OpenEditing()
+{
+    TFormBaseDB::OpenEditing();
+    auto *line = dynamic_cast<TpdFinEntBookPurchasesDocLine *>(WorkingCopy());
+    if (!line)
+        return;
+    setWindowTitle(QStringLiteral("Покупка ") + line->SchemaName());
+    m_kodOper->setCurrentIndex(line->KodOper()->ValueIndex());
+}
+
+void RegisterBookPurchasesCards()
+{
+    if (!FindDocDialogForm(TFormFinEntBookPurchasesDlg::Class().ClassName(), true))
+        RegisterDocDialogForm(TFormFinEntBookPurchasesDlg::Class(), QString());
+    if (!FindFormClass(TFormFinEntBookPurchasesLineDlg::Class().ClassName()))
+        RegisterFormClass(TFormFinEntBookPurchasesLineDlg::Class(), QStringLiteral("Покупка"));
+}
