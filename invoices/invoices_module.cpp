@@ -13,6 +13,7 @@
 #include "proformas/inv_proforma.h"
 #include "print/inv_print_forms.h"
 #include "rates/inv_uslugi_cost.h"
+#include "salary/inv_salary_module.h"
 #include "seed/inv_seed.h"
 
 void RegisterInvoicesModule()
@@ -35,4 +36,5 @@ void RegisterInvoicesModule()
     RegisterServiceRateForms();
     RegisterInvoicePrintForms();
     RegisterInvoicesSeed();
+    RegisterSalaryAndMoney();
 }
