@@ -47,7 +47,7 @@ TFWPtr<TpdFinMoneyDoc2> NewMoneyDocOfProcess(TDMSession *session, TObjectID proc
 void NetLine(TpdFinMoneyDoc2 *source, TpdFinMoneyLine2Org *sourceLine, double rest, double &budget)
 {
     TDMSession *session = source->GetSession();
-    const TObjectID recordId = sourceLine->MoneyControlId();
+    const TObjectID recordId = sourceLine->StoredMoneyControlId();
     const bool owedToUs = rest > 0;
     TFWPtr<TpdFinMoneyDoc2> doc =
         NewMoneyDocOfProcess(session, owedToUs ? GetFinMoneyDocIn(session) : GetFinMoneyDocOut(session));
@@ -114,9 +114,9 @@ bool CloseMoneyDoc2Vz(TpdFlowDoc *flowDoc, bool &, TObjectID)
     double positive = 0;
     double negative = 0;
     for (TpdFinMoneyLine2Org *line : source->MoneyLines()) {
-        if (line->MoneyControlId().isNull())
+        if (line->StoredMoneyControlId().isNull())
             continue;
-        const double rest = FreshRecord(session, line->MoneyControlId())->PsumOst();
+        const double rest = FreshRecord(session, line->StoredMoneyControlId())->PsumOst();
         lines << line;
         rests << rest;
         (rest > 0 ? positive : negative) += std::fabs(rest);
@@ -153,9 +153,9 @@ void OpenMoneyDoc2Vz(TpdFlowDoc *flowDoc, bool &, TObjectID)
         child->Delete();
     }
     for (TpdFinMoneyLine2Org *line : source->MoneyLines()) {
-        if (line->MoneyControlId().isNull())
+        if (line->StoredMoneyControlId().isNull())
             continue;
-        TFWPtr<TpdMoneyControl> record = FreshRecord(session, line->MoneyControlId());
+        TFWPtr<TpdMoneyControl> record = FreshRecord(session, line->StoredMoneyControlId());
         record->SetArticleID(line->FinArticleID());
         record->Save();
     }
