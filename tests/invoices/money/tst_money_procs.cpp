@@ -5,6 +5,7 @@
 
 #include "invoices_fixture.h"
 
+#include "proc_registration.h"
 #include "scripted_dialogs.h"
 #include "findoc/fin_findoc.h"
 #include "money/fin_money_control.h"
@@ -60,6 +61,29 @@ protected:
         return TObjectID::fromInt(id);
     }
 
+    // A netting document of article A in work with one line per debt (article
+    // B), each line's rest that of its debt.
+    TFWPtr<TpdFinMoneyDoc2> NettingSource(std::initializer_list<TObjectID> debts)
+    {
+        auto source = MakeOwned(New<TpdFinMoneyDoc2>());
+        source->SetFlowProcessInID(netting);
+        source->SetProcessStatusID(FlowStatus::InWork);
+        source->SetDat(Day(2026, 3, 10));
+        source->SetCurrencyId(BYN);
+        source->SetOrgId(counterparty);
+        source->SetOrgSobstvID(own);
+        source->SetFinArticleID(articleA);
+        source->Save();
+        for (const TObjectID debt : debts) {
+            auto *line = static_cast<TpdFinMoneyLine2Org *>(source->GetLines()->Append());
+            line->SetMoneyControlId(debt);
+            line->SetFinArticleID(articleB);
+            line->SetPSumOst(TFWPtr<TpdMoneyControl>(TPDObject::CreateById<TpdMoneyControl>(session, debt))->PsumOst());
+        }
+        source->Save();
+        return source;
+    }
+
     // "in/out" sums of the lines of the documents made from the source, in order.
     QStringList Children(TObjectID source)
     {
@@ -93,15 +117,7 @@ protected:
 
 TEST_F(MoneyProcsTest, RegistrationsCarryCaptionClassAndRevision)
 {
-    struct Case
-    {
-        TFlowProcFactory *factory;
-        const char *name;
-        const char *caption;
-        const TPDClass *pdClass;
-        const char *revision;
-    };
-    const Case cases[] = {
+    ExpectRegistrations({
         {TFlowCloseFactory::Instance(), "CreateMoneyDoc2Vz", "Взаимозачет", &TpdFinMoneyDoc2::Class(),
          "$Revision:1.5$"},
         {TFlowOpenFactory::Instance(), "CreateMoneyDoc2Vz", "Взаимозачет", &TpdFinMoneyDoc2::Class(), "$Revision:1.2$"},
@@ -109,14 +125,7 @@ TEST_F(MoneyProcsTest, RegistrationsCarryCaptionClassAndRevision)
          "$Revision:1.2$"},
         {TFlowCloseFactory::Instance(), "CloseFinDocReestr", "Закрытие работы финансовых документов",
          &TpdFinDocReestr::Class(), "$Revision:1.0$"},
-    };
-    for (const Case &c : cases) {
-        const int index = c.factory->IndexOf(QString::fromLatin1(c.name));
-        ASSERT_GE(index, 0) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->Caption, QString::fromUtf8(c.caption)) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->PDClass, c.pdClass) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->Revision, QString::fromLatin1(c.revision)) << c.name;
-    }
+    });
 }
 
 // Rests +100, -30 and -50: as much is netted on either side (80), one
@@ -124,22 +133,7 @@ TEST_F(MoneyProcsTest, RegistrationsCarryCaptionClassAndRevision)
 TEST_F(MoneyProcsTest, NettingMakesOneDocumentPerLineWithinTheBudgetsAndOpenUndoesIt)
 {
     const TObjectID debts[] = {Debt(100), Debt(-30), Debt(-50)};
-    auto source = MakeOwned(New<TpdFinMoneyDoc2>());
-    source->SetFlowProcessInID(netting);
-    source->SetProcessStatusID(FlowStatus::InWork);
-    source->SetDat(Day(2026, 3, 10));
-    source->SetCurrencyId(BYN);
-    source->SetOrgId(counterparty);
-    source->SetOrgSobstvID(own);
-    source->SetFinArticleID(articleA);
-    source->Save();
-    for (const TObjectID debt : debts) {
-        auto *line = static_cast<TpdFinMoneyLine2Org *>(source->GetLines()->Append());
-        line->SetMoneyControlId(debt);
-        line->SetFinArticleID(articleB);
-        line->SetPSumOst(TPDObject::CreateById<TpdMoneyControl>(line, debt)->PsumOst());
-    }
-    source->Save();
+    auto source = NettingSource({debts[0], debts[1], debts[2]});
 
     ASSERT_TRUE(source->Close());
     source->Save();
@@ -181,19 +175,7 @@ TEST_F(MoneyProcsTest, NettingMakesOneDocumentPerLineWithinTheBudgetsAndOpenUndo
 
 TEST_F(MoneyProcsTest, NothingToNetOnOneSideMakesNoDocument)
 {
-    auto source = MakeOwned(New<TpdFinMoneyDoc2>());
-    source->SetFlowProcessInID(netting);
-    source->SetProcessStatusID(FlowStatus::InWork);
-    source->SetDat(Day(2026, 3, 10));
-    source->SetCurrencyId(BYN);
-    source->SetOrgId(counterparty);
-    source->Save();
-    for (const TObjectID debt : {Debt(100), Debt(40)}) {
-        auto *line = static_cast<TpdFinMoneyLine2Org *>(source->GetLines()->Append());
-        line->SetMoneyControlId(debt);
-        line->SetPSumOst(TPDObject::CreateById<TpdMoneyControl>(line, debt)->PsumOst());
-    }
-    source->Save();
+    auto source = NettingSource({Debt(100), Debt(40)});
     ASSERT_TRUE(source->Close());
     EXPECT_TRUE(Children(source->GetID()).isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "salary_fixture.h"
 
 #include "money/fin_money_control.h"
+#include "money/proc_registration.h"
 
 #include <cmath>
 
@@ -48,26 +49,11 @@ TEST_F(SalaryTest, PeriodTextsAndParsing)
 
 TEST_F(SalaryTest, RegistrationsCarryCaptionClassAndRevision)
 {
-    struct Case
-    {
-        TFlowProcFactory *factory;
-        const char *name;
-        const char *caption;
-        const TPDClass *pdClass;
-        const char *revision;
-    };
-    const Case cases[] = {
+    ExpectRegistrations({
         {TFlowCloseFactory::Instance(), "CloseFinSalary", "Начисление ЗП", &TpdFinSalary::Class(), "$Revision:1.5$"},
         {TFlowOpenFactory::Instance(), "OpenFinSalary", "Задолженность по начислению з/п", &TpdFinSalary::Class(),
          "$Revision:1.2$"},
-    };
-    for (const Case &c : cases) {
-        const int index = c.factory->IndexOf(QString::fromLatin1(c.name));
-        ASSERT_GE(index, 0) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->Caption, QString::fromUtf8(c.caption)) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->PDClass, c.pdClass) << c.name;
-        EXPECT_EQ(c.factory->Item(index)->Revision, QString::fromLatin1(c.revision)) << c.name;
-    }
+    });
 }
 
 TEST_F(SalaryTest, RateRecordsOfAnEmployeeAgreeOnSalaryAndCurrency)
