@@ -544,14 +544,14 @@ TDateTime LastSalaryMonth(TDMSession *session, TpdEmployesSalary *rate, TDateTim
 
 } // namespace
 
-void GenerateMonthlySalary(TDMSession *session, TpdFinSalaryList *shown, TObjectID treeId)
+void GenerateMonthlySalary(TDMSession *session, TPDList *shown, TObjectID treeId)
 {
     const TDateTime work = GetDateWork();
     const TDateTime month = SalaryMonthStart(work);
     if (shown) {
         for (int i = 0; i < shown->GetCount(); ++i) {
-            TpdFinSalary *doc = shown->Item(i);
-            if (doc->ProcessStatusID() != FlowStatus::InWork)
+            auto *doc = dynamic_cast<TpdFinSalary *>(shown->GetItem(i));
+            if (!doc || doc->ProcessStatusID() != FlowStatus::InWork)
                 continue;
             doc->Calculate();
             if (DayOf(work) > DayOf(doc->DatEnd()))

@@ -428,7 +428,7 @@ bool CreateMonthSalaryDoc(TDMSession *session, TpdEmployesSalary *rate, TObjectI
 // document per month from the month after his last one up to the working
 // month. Raises "Бизнес операция для ЗП не найдена." without a process on
 // the journal's task-tree node (its identifier).
-void GenerateMonthlySalary(TDMSession *session, TpdFinSalaryList *shown, TObjectID treeId);
+void GenerateMonthlySalary(TDMSession *session, TPDList *shown, TObjectID treeId);
 
 // The classes, mappers, named queries' users and procedures of salary.
 void RegisterSalary();

@@ -2,6 +2,7 @@
 
 #include "money/inv_money_procs.h"
 #include "salary/inv_salary.h"
+#include "salary/inv_salary_forms.h"
 #include "salary/inv_salary_procs.h"
 #include "salary/inv_salary_schema.h"
 #include "salary/inv_salary_seed.h"
@@ -16,5 +17,6 @@ void RegisterSalaryAndMoney()
     RegisterSalary();
     RegisterSalaryProcs();
     RegisterMoneyProcs();
+    RegisterSalaryForms();
     RegisterSalarySeed();
 }

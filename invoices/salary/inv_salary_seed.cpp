@@ -30,6 +30,8 @@ QString SalarySeedSQL()
     QString sql = TreeNodeInsertSQL(-SalaryJournalNode, FinanceFolderID, QStringLiteral("Начисление з/п"),
                                     QStringLiteral("invoices"), QStringLiteral("TFormFinSalaryNew"), SalaryJournalNode,
                                     SalaryJournalNode % 1000);
+    sql += TreeNodeInsertSQL(-12087, FinanceFolderID, QStringLiteral("Сотрудники для зарплаты"),
+                             QStringLiteral("invoices"), QStringLiteral("TFormFinEmployesSalary"), 12087, 87);
     // The accrued salary is a debt booked under the task of its process.
     sql +=
         QStringLiteral("INSERT INTO task (task_id, kod, name) VALUES (%1, '12088', 'Зарплата');\n").arg(SalaryTaskID);

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a new database gives salary: the task-tree node of the accrual
-// journal and its business process "Начисление з/п" (numbering, debt-control
-// task, close and open entries).
+// What a new database gives salary: the task-tree nodes of the rate
+// records and of the accrual journal, and the journal's business process
+// "Начисление з/п" (numbering, debt-control task, close and open entries).
 
 #include <QString>
 

@@ -1,0 +1,177 @@
+// The salary windows offscreen on a new database: the nodes and the process
+// a new database gives them, the rate list's checks before a post, the
+// accrual card's period, validation and saving with its debt record, and
+// "Рассчитать" of the journal.
+
+#include "invoice_forms_fixture.h"
+
+#include "dataset/pd_list_dataset.h"
+#include "form_registry.h"
+#include "salary/inv_salary.h"
+#include "salary/inv_salary_forms.h"
+#include "salary/inv_salary_seed.h"
+#include "scripted_dialogs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class SalaryForms : public InvoiceFormsTest
+{
+protected:
+    void SetUp() override
+    {
+        InvoiceFormsTest::SetUp();
+        SetUserDialogs(&dialogs);
+        SetOrg(session, MakeOwned(TPDObject::CreateById<TpdOrg>(session, own)).get());
+        auto person = MakeOwned(New<TpdEmployes>());
+        person->SetTabNum(QStringLiteral("501"));
+        person->SetDatIn(Day(2026, 1, 1));
+        person->Save();
+        employee = person->GetID();
+        auto rate = MakeOwned(New<TpdEmployesSalary>());
+        rate->SetEmployesId(employee);
+        rate->SetOrgId(own);
+        rate->SetCurrencyId(BYN);
+        rate->SetMinSalary(2800);
+        rate->SetPercent(10);
+        rate->Save();
+        session->Commit();
+        SetDateWork(Day(2026, 3, 10));
+    }
+
+    void TearDown() override
+    {
+        SetUserDialogs(nullptr);
+        InvoiceFormsTest::TearDown();
+    }
+
+    TObjectID SalaryProcess()
+    {
+        return TObjectID::fromInt(CountOf(QStringLiteral("select id from flow_process_in where kod = '%1'")
+                                              .arg(QString::fromLatin1(SalaryProcessKod))));
+    }
+
+    void RunCard(TPDObject *doc, int mode, const std::function<void(TFormFinSalatyNewDlg *)> &act)
+    {
+        RunDocCard<TFormFinSalatyNewDlg>(doc, mode, act, [this](TFormFinSalatyNewDlg *card) {
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        });
+    }
+
+    ScriptedDialogs dialogs;
+    TObjectID employee;
+};
+
+} // namespace
+
+TEST_F(SalaryForms, ANewDatabaseGivesTheNodesTheirFormsAndTheProcessItsCardAndEntries)
+{
+    using Node = std::pair<int, const TFormClass *>;
+    for (const auto &[num, formClass] :
+         {Node{12087, &TFormFinEmployesSalary::Class()}, Node{12088, &TFormFinSalaryNew::Class()}}) {
+        TFormTreeNode *node = tree.FindByNum(num);
+        ASSERT_NE(node, nullptr) << num;
+        EXPECT_EQ(FindTreeFormClass(node), formClass) << num;
+    }
+    const TObjectID process = SalaryProcess();
+    ASSERT_FALSE(process.isNull());
+    auto definition = MakeOwned(TPDObject::CreateById<TpdProcessIn>(session, process));
+    EXPECT_EQ(definition->PDSClass(), QStringLiteral("TpdFinSalary"));
+    EXPECT_EQ(FindDocDialogForm(definition->Form()), &TFormFinSalatyNewDlg::Class());
+    EXPECT_FALSE(definition->TaskID().isNull()) << "the debt record needs the process's task";
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from flow_process_out where process_in_id = %1 and "
+                                     "proc_export in ('CloseFinSalary', 'OpenFinSalary')")
+                          .arg(IDToStr(process))),
+              2);
+}
+
+TEST_F(SalaryForms, ARateRecordIsCheckedBeforeItIsPosted)
+{
+    auto rate = MakeOwned(New<TpdEmployesSalary>());
+    rate->SetEmployesId(employee);
+    rate->SetCurrencyId(BYN);
+    EXPECT_EQ(Refusal([&] { TFormFinEmployesSalary::CheckBeforePost(rate.get()); }),
+              QStringLiteral("Строка не заполнена"))
+        << "no organisation: refused before the conflict check";
+    rate->SetOrgId(own);
+    rate->SetMinSalary(3000);
+    EXPECT_EQ(Refusal([&] { TFormFinEmployesSalary::CheckBeforePost(rate.get()); }),
+              QStringLiteral("Оклад и валюта для одного и того же сотрудника не может различаться, а статья не может "
+                             "совпадать для одинаковых организаций."));
+    rate->SetMinSalary(2800);
+    EXPECT_TRUE(Refusal([&] { TFormFinEmployesSalary::CheckBeforePost(rate.get()); }).isEmpty())
+        << "the same salary and currency; no article is no shared article";
+
+    auto *list = Open<TFormFinEmployesSalary>();
+    EXPECT_EQ(VisibleCaptions(list->Grid()),
+              (QStringList{QStringLiteral("Сотрудник (Ф.И.О.)"), QStringLiteral("Принят"), QStringLiteral("Уволен"),
+                           QStringLiteral("Организация (собств)"), QStringLiteral("% от выручки"),
+                           QStringLiteral("Оклад"), QStringLiteral("Вал "), QStringLiteral("Фин статья ")}));
+    EXPECT_EQ(Column(list, QStringLiteral("Org.Name")), QStringList{QStringLiteral("СВОЯ")});
+}
+
+TEST_F(SalaryForms, TheCardSavesTheMonthOfItsPeriodWithTheDebtRecord)
+{
+    auto doc = MakeOwned(New<TpdFinSalary>());
+    doc->SetFlowProcessInID(SalaryProcess());
+    RunCard(doc.get(), emAdd, [&](TFormFinSalatyNewDlg *card) {
+        TpdFinSalary *salary = card->Salary();
+        ASSERT_NE(salary, nullptr);
+        EXPECT_EQ(salary->Dat(), Day(2026, 3, 10));
+        EXPECT_EQ(salary->OrgSobstvId(), own);
+        EXPECT_EQ(card->PeriodEdit()->text(), QStringLiteral("03.2026"));
+        EXPECT_TRUE(card->CalcButton()->isVisibleTo(card));
+        EXPECT_EQ(Refusal([&] { card->ValidateInput(); }), QStringLiteral("Документ не заполнен."));
+
+        salary->SetOrgId(own);
+        salary->SetEmployesId(employee);
+        card->PeriodEdit()->setText(QStringLiteral("13.2026"));
+        EXPECT_TRUE(Refusal([&] { card->ApplyChanges(); }).startsWith(QStringLiteral("Неверно указан период")));
+        EXPECT_EQ(CountOf(QStringLiteral("select count(*) from money_control")), 0);
+        EXPECT_EQ(salary->Dat(), Day(2026, 3, 10)) << "the dates stay as opened";
+
+        card->PeriodEdit()->setText(QStringLiteral("02.2026"));
+        card->CalculateExecute();
+        EXPECT_DOUBLE_EQ(salary->DayWork(), 28) << "February has ended by the working date";
+        EXPECT_TRUE(Refusal([&] { card->ApplyChanges(); }).isEmpty());
+    });
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_salary where dat = '2026-02-01' and "
+                                     "dat_end = '2026-02-28'")),
+              1);
+    EXPECT_EQ(CountOf(QStringLiteral("select cast(m.psum_account as integer) from fin_salary s join money_control m "
+                                     "on m.money_control_id = s.money_control_id")),
+              2800);
+
+    // A second card for the same month is refused.
+    auto second = MakeOwned(New<TpdFinSalary>());
+    second->SetFlowProcessInID(SalaryProcess());
+    RunCard(second.get(), emAdd, [&](TFormFinSalatyNewDlg *card) {
+        card->Salary()->SetOrgId(own);
+        card->Salary()->SetEmployesId(employee);
+        card->PeriodEdit()->setText(QStringLiteral("02.2026"));
+        EXPECT_EQ(Refusal([&] { card->ApplyChanges(); }),
+                  QStringLiteral("Документ на данный период и сотрудника уже заведен."));
+    });
+}
+
+TEST_F(SalaryForms, TheJournalsCalculateFillsTheMonthsUpToTheWorkingMonth)
+{
+    auto january = MakeOwned(New<TpdFinSalary>());
+    january->SetFlowProcessInID(SalaryProcess());
+    january->SetProcessStatusID(FlowStatus::InWork);
+    january->SetDat(Day(2026, 1, 1));
+    january->SetDatEnd(Day(2026, 1, 31));
+    january->SetOrgId(own);
+    january->SetEmployesId(employee);
+    january->Save();
+    session->Commit();
+    auto *journal = Journal<TFormFinSalaryNew>();
+    journal->CalculateExecute();
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_salary")), 3);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_salary where status = 2")), 1)
+        << "February is closed; January lies outside the working period the journal shows";
+    EXPECT_EQ(CountOf(QStringLiteral("select status from fin_salary where dat = '2026-03-01'")), 1);
+}
