@@ -3,6 +3,7 @@
 #include "money/inv_money_procs.h"
 #include "salary/inv_salary.h"
 #include "salary/inv_salary_forms.h"
+#include "salary/inv_salary_print.h"
 #include "salary/inv_salary_procs.h"
 #include "salary/inv_salary_schema.h"
 #include "salary/inv_salary_seed.h"
@@ -18,5 +19,6 @@ void RegisterSalaryAndMoney()
     RegisterSalaryProcs();
     RegisterMoneyProcs();
     RegisterSalaryForms();
+    RegisterSalaryPrintForms();
     RegisterSalarySeed();
 }

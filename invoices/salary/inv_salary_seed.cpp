@@ -7,6 +7,7 @@
 #include "model/flow_process.h"
 #include "moneydoc/fin_money_doc_tree.h"
 #include "nsi/ref_nsi_books.h"
+#include "print/fin_doc_print.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ QString SalarySeedSQL()
                .arg(SalaryProcessID);
     sql += EntrySQL(fekClose, QStringLiteral("CloseFinSalary"));
     sql += EntrySQL(fekOpen, QStringLiteral("OpenFinSalary"));
+    sql +=
+        PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(SalaryProcessID), QStringLiteral("Начисление з/п"),
+                          QStringLiteral("TFormRepFinSalary"), QStringLiteral("TFormRepFinSalary.frf"));
     return sql;
 }
 

@@ -9,6 +9,10 @@
 #include "form_registry.h"
 #include "salary/inv_salary.h"
 #include "salary/inv_salary_forms.h"
+#include "salary/inv_salary_print.h"
+#include "journal/flow_print_services.h"
+#include "modal_run.h"
+#include "print/print_preview.h"
 #include "salary/inv_salary_seed.h"
 #include "scripted_dialogs.h"
 
@@ -174,4 +178,39 @@ TEST_F(SalaryForms, TheJournalsCalculateFillsTheMonthsUpToTheWorkingMonth)
     EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_salary where status = 2")), 1)
         << "February is closed; January lies outside the working period the journal shows";
     EXPECT_EQ(CountOf(QStringLiteral("select status from fin_salary where dat = '2026-03-01'")), 1);
+}
+
+TEST_F(SalaryForms, TheAccrualPrintsFromItsPrintEntry)
+{
+    SetDateWork(Day(2026, 4, 2));
+    auto doc = MakeOwned(New<TpdFinSalary>());
+    doc->SetFlowProcessInID(SalaryProcess());
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->SetNum(4);
+    doc->SetDat(Day(2026, 3, 1));
+    doc->SetDatEnd(Day(2026, 3, 31));
+    doc->SetOrgId(own);
+    doc->SetEmployesId(employee);
+    doc->Save();
+    auto *bonus = static_cast<TpdFinSalaryLine *>(doc->GetLines()->Append());
+    bonus->SetInfo(QStringLiteral("Премия за квартал"));
+    bonus->SetPsum(150);
+    doc->Calculate();
+    doc->Save();
+    session->Commit();
+    QString page;
+    RunWithModal<TFormRepFinSalary, bool>(
+        [&](TFormRepFinSalary *form) {
+            if (form->Preview()->Report().PageCount() > 0)
+                page = form->Preview()->Report().PageText(0);
+            form->close();
+        },
+        [&] {
+            PrintFlowDocByEntries(doc.get(), false, false, QVariant(), TObjectID(), 0);
+            return true;
+        });
+    for (const QString &expected :
+         {QStringLiteral("Начисление з/п № 4 от 01.03.2026"), QStringLiteral("таб. № 501"),
+          QStringLiteral("Премия за квартал"), QStringLiteral("800,00"), QStringLiteral("950,00")})
+        EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
 }
