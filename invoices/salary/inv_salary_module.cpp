@@ -1,6 +1,7 @@
 #include "salary/inv_salary_module.h"
 
 #include "money/inv_money_procs.h"
+#include "money/inv_money_reports.h"
 #include "salary/inv_salary.h"
 #include "salary/inv_salary_forms.h"
 #include "salary/inv_salary_print.h"
@@ -18,6 +19,7 @@ void RegisterSalaryAndMoney()
     RegisterSalary();
     RegisterSalaryProcs();
     RegisterMoneyProcs();
+    RegisterMoneyReports();
     RegisterSalaryForms();
     RegisterSalaryPrintForms();
     RegisterSalarySeed();

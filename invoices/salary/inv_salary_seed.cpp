@@ -33,6 +33,11 @@ QString SalarySeedSQL()
                                     SalaryJournalNode % 1000);
     sql += TreeNodeInsertSQL(-12087, FinanceFolderID, QStringLiteral("Сотрудники для зарплаты"),
                              QStringLiteral("invoices"), QStringLiteral("TFormFinEmployesSalary"), 12087, 87);
+    // The money reports: a money document printed for a cashier, the rests.
+    sql += TreeNodeInsertSQL(-12075, FinanceFolderID, QStringLiteral("Печать доверенности"), QStringLiteral("invoices"),
+                             QStringLiteral("TFormRepFinMoneyDoc"), 12075, 75);
+    sql += TreeNodeInsertSQL(-51085, FinanceFolderID, QStringLiteral("Остатки в кассе"), QStringLiteral("invoices"),
+                             QStringLiteral("TFormFinRepMoneyRest"), 51085, 85);
     // The accrued salary is a debt booked under the task of its process.
     sql +=
         QStringLiteral("INSERT INTO task (task_id, kod, name) VALUES (%1, '12088', 'Зарплата');\n").arg(SalaryTaskID);

@@ -7,6 +7,9 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
+#include "money/inv_money_reports.h"
+#include "reports/fin_money_rest.h"
+#include "reports/fin_rep_mcosv_form.h"
 #include "salary/inv_salary.h"
 #include "salary/inv_salary_forms.h"
 #include "salary/inv_salary_print.h"
@@ -212,5 +215,93 @@ TEST_F(SalaryForms, TheAccrualPrintsFromItsPrintEntry)
     for (const QString &expected :
          {QStringLiteral("Начисление з/п № 4 от 01.03.2026"), QStringLiteral("таб. № 501"),
           QStringLiteral("Премия за квартал"), QStringLiteral("800,00"), QStringLiteral("950,00")})
+        EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
+}
+
+TEST_F(SalaryForms, TheMoneyReportsStandOnTheirNodes)
+{
+    using Node = std::pair<int, const char *>;
+    for (const auto &[num, form] : {Node{12075, "TFormRepFinMoneyDoc"}, Node{51085, "TFormFinRepMoneyRest"}}) {
+        TFormTreeNode *node = FormServices()->FindTreeNodeByNum(num);
+        ASSERT_NE(node, nullptr) << num;
+        EXPECT_EQ(node->Form(), QString::fromLatin1(form));
+        EXPECT_NE(FindReportForm(QString::fromLatin1(form)), nullptr) << form;
+    }
+    EXPECT_EQ(TFormRepFinMoneyDoc().GetVisiblePages(), TFormBaseReport::PageTemplateBit);
+    EXPECT_EQ(TFormFinRepMoneyRest().GetVisiblePages(), TFormBaseReport::PageGridBit);
+}
+
+// The rests at the report's date: the documents posted up to it, in work
+// and offsets left out, grouped by the holder.
+TEST_F(SalaryForms, TheCashRestReportStartsAtTheWorkingDateAndGroupsByHolder)
+{
+    int id = 9300;
+    const auto doc = [&](const char *wire, int status, int typeOpl, double sum) {
+        Direct(
+            QStringLiteral("insert into fin_money_doc (money_doc_id, status, dat, dat_wire, org_sobstv_id, "
+                           "currency_id, type_opl, psum, psum_doc) values (%1, %2, '%3', '%3', %4, -933, %5, %6, %6)")
+                .arg(++id)
+                .arg(status)
+                .arg(QString::fromLatin1(wire))
+                .arg(IDToStr(own))
+                .arg(typeOpl)
+                .arg(sum));
+    };
+    doc("2026-03-02", 2, 0, 100);
+    doc("2026-03-05", 2, 0, -30);
+    doc("2026-03-06", 1, 0, 1000); // in work
+    doc("2026-03-07", 2, 2, 500);  // an offset
+    doc("2026-03-20", 2, 0, 7);    // after the date
+    session->Commit();
+    auto form = std::make_unique<TFormFinRepMoneyRest>();
+    form->SetSessions(session);
+    form->show();
+    EXPECT_EQ(ReportDateOf(form->DateEdit()), Day(2026, 3, 10));
+    EXPECT_TRUE(form->CheckSettings());
+    form->BuildReportList();
+    // "holder:sum" of every row, sorted as the list sorts them (" ИТОГО" first).
+    const auto rows = [&] {
+        QStringList result;
+        for (int i = 0; i < form->ReportList->GetCount(); ++i) {
+            auto *row = static_cast<TpdFinRepMoneyRest *>(form->ReportList->GetItem(i));
+            result << (row->Org().contains(QStringLiteral("ИТОГО")) ? QStringLiteral("total")
+                                                                    : QStringLiteral("holder")) +
+                          QLatin1Char(':') + QString::number(row->PSum());
+        }
+        return result;
+    };
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("total:70"), QStringLiteral("holder:70")}));
+    SetReportDate(form->DateEdit(), Day(2026, 3, 31));
+    form->BuildReportList();
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("total:77"), QStringLiteral("holder:77")}));
+    TGridView *grid = form->Grid();
+    const int org = grid->FindColumn(QStringLiteral("Org"));
+    EXPECT_FALSE(grid->Column(org).Visible) << "the holder is the group, not a column";
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Остатки в кассе"));
+}
+
+TEST_F(SalaryForms, TheMoneyDocumentPrintsForTheCashier)
+{
+    Direct(QStringLiteral("insert into fin_money_doc (money_doc_id, status, dat, dat_wire, num, org_sobstv_id, "
+                          "currency_id, course, psum, psum_doc, employes) values (9401, 2, '2026-03-04', "
+                          "'2026-03-05', 31, %1, -933, 1, 123.4, 123.4, 'Петров П.П.')")
+               .arg(IDToStr(own)));
+    session->Commit();
+    QString page;
+    RunWithModal<TFormRepFinMoneyDoc, bool>(
+        [&](TFormRepFinMoneyDoc *form) {
+            if (form->Preview()->Report().PageCount() > 0)
+                page = form->Preview()->Report().PageText(0);
+            form->close();
+        },
+        [&] {
+            TFormInvoicePrintBase::ExecuteReport(TFormRepFinMoneyDoc::Class(), session, QStringLiteral("9401"), true,
+                                                 nullptr, QStringLiteral("TFormRepFinMoneyDoc.frf"), 1, QVariant(),
+                                                 QString(), QString(), QString(), QString());
+            return true;
+        });
+    for (const QString &expected :
+         {QStringLiteral("Денежный документ № 31 от 04.03.2026"), QStringLiteral("Дата проведения: 05.03.2026"),
+          QStringLiteral("123,40"), QStringLiteral("BYN"), QStringLiteral("Петров П.П.")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
 }
