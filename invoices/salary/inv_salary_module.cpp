@@ -1,5 +1,6 @@
 #include "salary/inv_salary_module.h"
 
+#include "money/inv_money_dialogs.h"
 #include "money/inv_money_procs.h"
 #include "money/inv_money_reports.h"
 #include "salary/inv_salary.h"
@@ -20,6 +21,7 @@ void RegisterSalaryAndMoney()
     RegisterSalaryProcs();
     RegisterMoneyProcs();
     RegisterMoneyReports();
+    RegisterMoneyDialogs();
     RegisterSalaryForms();
     RegisterSalaryPrintForms();
     RegisterSalarySeed();

@@ -9,6 +9,7 @@
 #include "scripted_dialogs.h"
 #include "findoc/fin_findoc.h"
 #include "money/fin_money_control.h"
+#include "money/inv_money_single.h"
 #include "moneydoc/fin_money_line.h"
 #include "settings/fin_settings.h"
 #include "shell_session.h"
@@ -237,4 +238,67 @@ TEST_F(MoneyProcsTest, ARegisterAsksBeforeClearingTheQueueAndReclosesItsPeriod)
                            QStringLiteral("Повторное закрытие счетов -  документов.|2|100"), QStringLiteral("|0|0")}));
     EXPECT_TRUE(static_cast<bool>(session->OnProgress)) << "the display is given back";
     session->OnProgress = nullptr;
+}
+
+// A one-line money document rebuilds its line from the head on each save.
+TEST_F(MoneyProcsTest, AOneLineDocumentKeepsOneLineBuiltFromItsHead)
+{
+    Exec(QStringLiteral("insert into money_control (money_control_id, org_id, org_sobstv_id, currency_id, "
+                        "psum_account, type_dk, type_opl) values (8890, %1, %2, -840, -100, 1, 1)")
+             .arg(IDToStr(counterparty), IDToStr(own)));
+    auto doc = MakeOwned(New<TpdFinMoneyDoc2>());
+    doc->SetFlowProcessInID(incoming);
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->SetDat(Day(2026, 3, 10));
+    doc->SetCurrencyId(BYN);
+    doc->SetOrgId(counterparty);
+    doc->SetOrgSobstvID(own);
+    doc->SetTypeOpl(0);
+    doc->SetFinArticleID(articleA);
+    doc->SetPsum(50);
+    doc->Save();
+    auto *first = static_cast<TpdFinMoneyLine2Org *>(doc->GetLines()->Append());
+    first->SetLoading(true);
+    first->SetMoneyControlId(TObjectID::fromInt(8890));
+    first->SetLoading(false);
+    doc->Save();
+    for (int save = 0; save < 2; ++save) {
+        RebuildSingleMoneyLine(doc.get());
+        doc->Save();
+    }
+    EXPECT_EQ(Value(QStringLiteral("select count(*) || ':' || max(cast(psum_in as integer)) || ':' || "
+                                   "max(money_control_id) || ':' || max(fin_article_id) from fin_money_doc_contract "
+                                   "where money_doc_id = ") +
+                    IDToStr(doc->GetID()))
+                  .toString(),
+              QStringLiteral("1:50:8890:") + IDToStr(articleA));
+    EXPECT_EQ(Value(QStringLiteral("select info || ':' || type_opl from money_control where money_control_id = 8890"))
+                  .toString(),
+              QStringLiteral("50/1:0"))
+        << "the debt in another currency keeps the sum and rate; it takes the payment kind";
+    EXPECT_DOUBLE_EQ(doc->PsumDoc(), 50);
+    EXPECT_FALSE(CashRestBelowZero(doc.get()));
+}
+
+TEST_F(MoneyProcsTest, ACashRestBelowZeroAtFiveDecimalsIsReported)
+{
+    struct Case
+    {
+        double psum;
+        int typeOpl;
+        bool below;
+    };
+    for (const Case c : {Case{0.01, 0, true}, Case{0.000004, 0, false}, Case{0.01, 1, false}}) {
+        auto doc = MakeOwned(New<TpdFinMoneyDoc2Out>());
+        doc->SetFlowProcessInID(outgoing);
+        doc->SetDat(Day(2026, 3, 10));
+        doc->SetCurrencyId(BYN);
+        doc->SetOrgSobstvID(own);
+        doc->SetTypeOpl(c.typeOpl);
+        doc->SetLoading(true);
+        doc->SetPsum(c.psum);
+        doc->SetLoading(false);
+        doc->UpdatePsumDoc();
+        EXPECT_EQ(CashRestBelowZero(doc.get()), c.below) << c.psum << " " << c.typeOpl;
+    }
 }

@@ -7,7 +7,10 @@
 
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
+#include "money/inv_money_dialogs.h"
 #include "money/inv_money_reports.h"
+#include "money/fin_money_control.h"
+#include "moneydoc/fin_money_doc.h"
 #include "reports/fin_money_rest.h"
 #include "reports/fin_rep_mcosv_form.h"
 #include "salary/inv_salary.h"
@@ -304,4 +307,61 @@ TEST_F(SalaryForms, TheMoneyDocumentPrintsForTheCashier)
          {QStringLiteral("Денежный документ № 31 от 04.03.2026"), QStringLiteral("Дата проведения: 05.03.2026"),
           QStringLiteral("123,40"), QStringLiteral("BYN"), QStringLiteral("Петров П.П.")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
+}
+
+TEST_F(SalaryForms, TheOneLineMoneyDocumentDialogAsksAboutANegativeCashRest)
+{
+    const auto lines = [&](TObjectID id) {
+        return CountOf(QStringLiteral("select count(*) from fin_money_doc_contract where money_doc_id = ") +
+                       IDToStr(id));
+    };
+    auto doc = MakeOwned(New<TpdFinMoneyDoc2Out>());
+    doc->SetCurrencyId(BYN);
+    RunDocCard<TFormFinMoneyDocDlg>(
+        doc.get(), emAdd,
+        [&](TFormFinMoneyDocDlg *dlg) {
+            TpdFinMoneyDoc2 *edited = dlg->Document();
+            ASSERT_NE(edited, nullptr);
+            EXPECT_EQ(edited->OrgSobstvID(), own);
+            EXPECT_EQ(edited->Dat(), Day(2026, 3, 10));
+            edited->SetOrgId(counterparty);
+            edited->SetTypeOpl(0);
+            edited->SetPsum(25);
+            dialogs.answers = {mrYes};
+            EXPECT_FALSE(dlg->ApplyChanges()) << "Yes returns to editing";
+            EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral(
+                                             "Внимание: Остаток в кассе отрицательный!\rВернуться к редактированю?")});
+            EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_money_doc_contract")), 0);
+            dialogs.answers = {mrNo};
+            EXPECT_TRUE(dlg->ApplyChanges());
+            dialogs.answers = {mrNo};
+            EXPECT_TRUE(dlg->ApplyChanges());
+            EXPECT_EQ(lines(edited->GetID()), 1) << "saved twice, one line";
+            EXPECT_EQ(CountOf(QStringLiteral("select cast(psum_out as integer) from fin_money_doc_contract where "
+                                             "money_doc_id = ") +
+                              IDToStr(edited->GetID())),
+                      25);
+        },
+        [&](TFormFinMoneyDocDlg *dlg) {
+            dialogs.answers = {mrNo};
+            dlg->done(erCancelled);
+        });
+}
+
+TEST_F(SalaryForms, ADebtCorrectionIsForTheOwnOrganisation)
+{
+    EXPECT_EQ(FindDocDialogForm(QStringLiteral("TFormFinMoneyControlDlg")), &TFormFinMoneyControlDlg::Class());
+    EXPECT_EQ(FindDocDialogForm(QStringLiteral("TFormFinMoneyDocDlg")), &TFormFinMoneyDocDlg::Class());
+    auto record = MakeOwned(New<TpdMoneyControl>());
+    RunDocCard<TFormFinMoneyControlDlg>(
+        record.get(), emAdd,
+        [&](TFormFinMoneyControlDlg *dlg) {
+            EXPECT_TRUE(dlg->windowTitle().contains(QStringLiteral("Корректировка задолженности")));
+            ASSERT_NE(dlg->Record(), nullptr);
+            EXPECT_EQ(dlg->Record()->OrgSobstvID(), own);
+        },
+        [&](TFormFinMoneyControlDlg *dlg) {
+            dialogs.answers = {mrNo};
+            dlg->done(erCancelled);
+        });
 }
