@@ -7,6 +7,7 @@
 #include "money/fin_money_control.h"
 #include "moneydoc/fin_money_doc.h"
 #include "moneydoc/fin_money_line.h"
+#include "money/inv_money_single.h"
 #include "settings/fin_settings.h"
 #include "shell_session.h"
 
@@ -65,18 +66,7 @@ void NetLine(TpdFinMoneyDoc2 *source, TpdFinMoneyLine2Org *sourceLine, double re
     doc->SetDistrib(QStringLiteral("T"));
     doc->Save();
 
-    auto *line = static_cast<TpdFinMoneyLine2Org *>(doc->GetLines()->Append());
-    line->SetDocId(doc->GetID());
-    line->SetCurrencyId(doc->CurrencyId());
-    line->SetOrgId(doc->OrgId());
-    line->SetTypeOpl(doc->TypeOpl());
-    line->SetLoading(true);
-    line->SetCurrencyId(doc->CurrencyId());
-    line->SetCourse(source->Course());
-    line->SetMoneyControlId(recordId);
-    line->SetLoading(false);
-    line->SetFinArticleID(source->FinArticleID());
-    line->FillSumFromMoneyControl();
+    TpdFinMoneyLine2Org *line = AppendHeadLine(doc.get(), source->Course(), recordId, source->FinArticleID());
     const double amount = std::min(std::fabs(rest), budget);
     if (owedToUs)
         line->SetPsumOut(amount);

@@ -7,6 +7,24 @@
 
 #include <cmath>
 
+TpdFinMoneyLine2Org *AppendHeadLine(TpdFinMoneyDoc2 *doc, double course, TObjectID debt, TObjectID article)
+{
+    auto *line = static_cast<TpdFinMoneyLine2Org *>(doc->GetLines()->Append());
+    line->SetDocId(doc->GetID());
+    line->SetCurrencyId(doc->CurrencyId());
+    line->SetOrgId(doc->OrgId());
+    line->SetTypeOpl(doc->TypeOpl());
+    // Loading: the rate and the debt are taken as given, nothing follows them.
+    line->SetLoading(true);
+    line->SetCurrencyId(doc->CurrencyId());
+    line->SetCourse(course);
+    line->SetMoneyControlId(debt);
+    line->SetLoading(false);
+    line->SetFinArticleID(article);
+    line->FillSumFromMoneyControl();
+    return line;
+}
+
 void RebuildSingleMoneyLine(TpdFinMoneyDoc2 *doc)
 {
     if (!doc->HasID())
@@ -18,18 +36,7 @@ void RebuildSingleMoneyLine(TpdFinMoneyDoc2 *doc)
             debt = old->StoredMoneyControlId();
     }
     lines->DeleteAllAndSave();
-    auto *line = static_cast<TpdFinMoneyLine2Org *>(lines->Append());
-    line->SetDocId(doc->GetID());
-    line->SetCurrencyId(doc->CurrencyId());
-    line->SetOrgId(doc->OrgId());
-    line->SetTypeOpl(doc->TypeOpl());
-    line->SetLoading(true);
-    line->SetCurrencyId(doc->CurrencyId());
-    line->SetCourse(doc->Course());
-    line->SetMoneyControlId(debt);
-    line->SetLoading(false);
-    line->SetFinArticleID(doc->FinArticleID());
-    line->FillSumFromMoneyControl();
+    TpdFinMoneyLine2Org *line = AppendHeadLine(doc, doc->Course(), debt, doc->FinArticleID());
     if (doc->GetDirection() == 1)
         line->SetPsumIn(doc->Psum());
     else
