@@ -139,6 +139,11 @@ void TFormFinEmployesSalary::ShowFreezes()
 
 // --- "Начисление з/п" ---
 
+void TFinSalaryBookmark::FillTabNames(QStringList &names)
+{
+    names << QStringLiteral("В обработке") << QStringLiteral("Обработан") << QStringLiteral("Все");
+}
+
 TFormFinSalaryNew::TFormFinSalaryNew(QWidget *owner) : TFormFlowDocCur(owner)
 {
     setWindowTitle(QStringLiteral("Начисление з/п"));

@@ -41,6 +41,19 @@ private:
     TObjectID m_insertOrg;
 };
 
+// The accrual journal's tabs: documents in work or queued for export,
+// processed ones ("Обработан") and all.
+class TFinSalaryBookmark : public TFlowDocBookmark
+{
+    BOOKMARK_CLASS(TFinSalaryBookmark)
+
+public:
+    TFinSalaryBookmark() = default;
+    void FillTabNames(QStringList &names) override;
+    // No document belongs to a particular tab.
+    int GetTabOfObject(TPDObject *) override { return 0; }
+};
+
 class TFormFinSalaryNew : public TFormFlowDocCur
 {
     Q_OBJECT
@@ -55,6 +68,7 @@ public:
     // "Рассчитать": the monthly generation over the documents shown, a
     // commit when the list commits by itself, then a refresh.
     void CalculateExecute();
+    const TBookmarkClass &GetBookmarkFormClass() const override { return TFinSalaryBookmark::Class(); }
 };
 
 // The accrual card: the employee, organisation and month ("MM.20YY") of the

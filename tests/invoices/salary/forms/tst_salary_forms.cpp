@@ -365,3 +365,21 @@ TEST_F(SalaryForms, ADebtCorrectionIsForTheOwnOrganisation)
             dlg->done(erCancelled);
         });
 }
+
+TEST_F(SalaryForms, TheJournalsTabsSplitTheDocumentsInWorkOrQueuedFromTheProcessedOnes)
+{
+    auto *journal = Journal<TFormFinSalaryNew>();
+    EXPECT_EQ(&journal->GetBookmarkFormClass(), &TFinSalaryBookmark::Class());
+    TFinSalaryBookmark tabs;
+    QStringList names;
+    tabs.FillTabNames(names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("В обработке"), QStringLiteral("Обработан"), QStringLiteral("Все")}));
+    EXPECT_EQ(tabs.GetAllTabIndex(), 2);
+    const QString expected[] = {QStringLiteral(" and (status = 1 or status = 5)"),
+                                QStringLiteral(" and (status <> 1 and status <> 5)"), QString()};
+    for (int tab = 0; tab < 3; ++tab) {
+        tabs.CurrentTab = tab;
+        EXPECT_EQ(tabs.GetTabCondition(), expected[tab]) << tab;
+    }
+    EXPECT_EQ(tabs.GetTabOfObject(nullptr), 0);
+}
