@@ -16,6 +16,7 @@
 #include "sql/sql_session.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -24,6 +25,12 @@
 #include <QToolBar>
 
 namespace {
+
+TSalaryPaySheet &PaySheet()
+{
+    static TSalaryPaySheet sheet;
+    return sheet;
+}
 
 // The own organisations only, in the organisations' book.
 const QString OwnOrgCondition = QStringLiteral(" org_id in (select org_id from main_org)");
@@ -139,6 +146,11 @@ void TFormFinEmployesSalary::ShowFreezes()
 
 // --- "Начисление з/п" ---
 
+void SetSalaryPaySheet(TSalaryPaySheet sheet)
+{
+    PaySheet() = std::move(sheet);
+}
+
 void TFinSalaryBookmark::FillTabNames(QStringList &names)
 {
     names << QStringLiteral("В обработке") << QStringLiteral("Обработан") << QStringLiteral("Все");
@@ -169,6 +181,39 @@ TFormFinSalaryNew::TFormFinSalaryNew(QWidget *owner) : TFormFlowDocCur(owner)
     QAction *calculate = ToolButtonsPanel()->addAction(QStringLiteral("Рассчитать"));
     calculate->setObjectName(QStringLiteral("btNew"));
     connect(calculate, &QAction::triggered, this, [this] { Guarded([this] { CalculateExecute(); }); });
+    m_pay = MainMenu()->addAction(QStringLiteral("Разноска платежей"));
+    m_pay->setObjectName(QStringLiteral("btPay"));
+    m_pay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
+    connect(m_pay, &QAction::triggered, this, [this] { Guarded([this] { PayExecute(); }); });
+}
+
+void TFormFinSalaryNew::FormShow()
+{
+    TFormFlowDocCur::FormShow();
+    m_pay->setVisible(static_cast<bool>(PaySheet()));
+}
+
+void TFormFinSalaryNew::PayExecute()
+{
+    auto *current = dynamic_cast<TpdFinSalary *>(ListController().CurrentObject());
+    if (!current || !current->HasID() || !PaySheet())
+        return;
+    const TObjectID id = current->GetID();
+    TDMSession *session = GetSession();
+    const TPDClass *docClass = FindPDClass(current->FlowProcessIn()->PDSClass());
+    if (!docClass || !docClass->InheritsFrom(TpdFinSalary::Class()))
+        docClass = &TpdFinSalary::Class();
+    auto *salary = static_cast<TpdFinSalary *>(docClass->CreateById(session, id));
+    TFWPtr<TpdFinMoneyDocPaySalary> item(TpdFinMoneyDocPaySalary::CreateFor(session, salary));
+    const bool paid = PaySheet()(session, item.get());
+    if (ListController().AutoCommit()) {
+        if (paid)
+            session->Commit();
+        else
+            session->Rollback();
+    }
+    ListController().Refresh();
+    ListController().LocateID(IDToStr(id));
 }
 
 void TFormFinSalaryNew::CalculateExecute()

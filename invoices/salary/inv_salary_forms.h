@@ -54,6 +54,15 @@ public:
     int GetTabOfObject(TPDObject *) override { return 0; }
 };
 
+class TpdFinMoneyDocPaySalary;
+
+// The settlement sheet that pays an accrual out ("Оплата ЗП"): it edits the
+// payable item in the session and answers whether OK was pressed. The cash
+// desk installs it when it starts; without one the journal offers no
+// payment.
+using TSalaryPaySheet = std::function<bool(TDMSession *session, TpdFinMoneyDocPaySalary *item)>;
+void SetSalaryPaySheet(TSalaryPaySheet sheet);
+
 class TFormFinSalaryNew : public TFormFlowDocCur
 {
     Q_OBJECT
@@ -69,6 +78,17 @@ public:
     // commit when the list commits by itself, then a refresh.
     void CalculateExecute();
     const TBookmarkClass &GetBookmarkFormClass() const override { return TFinSalaryBookmark::Class(); }
+    // "Разноска платежей": the current accrual reloaded as its process's
+    // class, paid in the settlement sheet, committed after OK (rolled back
+    // otherwise) when the list commits by itself, then shown again.
+    void PayExecute();
+    QAction *PayAction() const { return m_pay; }
+
+protected:
+    void FormShow() override;
+
+private:
+    QAction *m_pay = nullptr;
 };
 
 // The accrual card: the employee, organisation and month ("MM.20YY") of the

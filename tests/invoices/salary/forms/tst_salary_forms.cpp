@@ -383,3 +383,41 @@ TEST_F(SalaryForms, TheJournalsTabsSplitTheDocumentsInWorkOrQueuedFromTheProcess
     }
     EXPECT_EQ(tabs.GetTabOfObject(nullptr), 0);
 }
+
+// The journal pays the current accrual through the settlement sheet the cash
+// desk installs; without one it offers no payment.
+TEST_F(SalaryForms, PaymentsGoThroughTheInstalledSettlementSheet)
+{
+    auto doc = MakeOwned(New<TpdFinSalary>());
+    doc->SetFlowProcessInID(SalaryProcess());
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->SetDat(Day(2026, 3, 1));
+    doc->SetDatEnd(Day(2026, 3, 31));
+    doc->SetOrgId(own);
+    doc->SetOrgSobstvId(own);
+    doc->SetEmployesId(employee);
+    doc->Save();
+    doc->Calculate();
+    doc->PutOnBalance();
+    doc->Save();
+    session->Commit();
+
+    auto *plain = Journal<TFormFinSalaryNew>();
+    EXPECT_FALSE(plain->PayAction()->isVisible());
+
+    QStringList paid;
+    SetSalaryPaySheet([&](TDMSession *, TpdFinMoneyDocPaySalary *item) {
+        paid << IDToStr(item->GetID()) + QLatin1Char(':') + IDToStr(item->GetMoneyControl()->GetID()) +
+                    QLatin1Char(':') + QString::number(item->GetDirection());
+        return true;
+    });
+    const auto uninstall = qScopeGuard([] { SetSalaryPaySheet(nullptr); });
+    auto *journal = Journal<TFormFinSalaryNew>();
+    EXPECT_TRUE(journal->PayAction()->isVisible());
+    EXPECT_EQ(journal->PayAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F3));
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(doc->GetID())));
+    journal->PayExecute();
+    EXPECT_EQ(paid, QStringList{IDToStr(doc->GetID()) + QLatin1Char(':') + IDToStr(doc->MoneyControlID()) +
+                                QStringLiteral(":2")});
+    EXPECT_EQ(journal->ListController().CurrentID().toString(), IDToStr(doc->GetID()));
+}
