@@ -14,6 +14,7 @@
 #include "purchases/inv_purchases_module.h"
 #include "print/inv_print_forms.h"
 #include "rates/inv_uslugi_cost.h"
+#include "salary/inv_salary_module.h"
 #include "seed/inv_seed.h"
 
 void RegisterInvoicesModule()
@@ -37,4 +38,5 @@ void RegisterInvoicesModule()
     RegisterInvoicePrintForms();
     RegisterInvoicesSeed();
     RegisterPurchasesPowersTrips();
+    RegisterSalaryAndMoney();
 }

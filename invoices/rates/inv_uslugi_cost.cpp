@@ -3,6 +3,7 @@
 #include "db/db_schema.h"
 #include "invoices_schema.h"
 #include "nsi/ref_nsi.h"
+#include "sql/sql_session.h"
 
 // --- TpdFinUslugiCostList ---
 
