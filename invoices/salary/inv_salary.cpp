@@ -21,7 +21,7 @@
 namespace {
 
 // Debt kind of the accrued salary: the organisation owes the employee.
-constexpr int Creditor = 2;
+constexpr int SalaryDebtKind = 2;
 
 const QString NoRateMessage = QStringLiteral("Не найдена запись в справочнике \"Сотрудники для зарплаты\"");
 
@@ -282,7 +282,7 @@ void TpdFinSalary::PutOnBalance()
     values.Info = SalaryPeriodText(Dat(), true);
     values.OrgSobstvID = OrgId();
     values.RequireTask = true;
-    SetMoneyControlID(TpdMoneyControl::SaveMoneyControlOfDocument(Creditor, nullptr, this, values));
+    SetMoneyControlID(TpdMoneyControl::SaveMoneyControlOfDocument(SalaryDebtKind, nullptr, this, values));
 }
 
 void TpdFinSalary::Delete()
