@@ -120,8 +120,9 @@ protected:
     void SetConstant(const QString &kod, const QString &value)
     {
         static int id = 9800;
-        Direct(QStringLiteral("insert into constants (id, Kod, Indication, fvalue, is_encoded) values (%1, '%2', 0, "
-                              "'%3', 0)")
+        // A new database may name the constant already: the test's value replaces it.
+        Direct(QStringLiteral("update or insert into constants (id, Kod, Indication, fvalue, is_encoded) values (%1, "
+                              "'%2', 0, '%3', 0) matching (Kod)")
                    .arg(++id)
                    .arg(kod, value));
     }
