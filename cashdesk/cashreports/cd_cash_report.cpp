@@ -720,6 +720,7 @@ TObjectID TFormFinCheckReportDlg::CreateCashOperationCheck(TObjectID processId, 
         TpdFinCheckLine *line = check->AddLine();
         line->SetDat(report->Dat());
         line->SetPsum(std::fabs(amount));
+        line->SetPsumPay(std::fabs(amount));
         line->Save();
     }
     check->Save();

@@ -11,6 +11,7 @@
 #include "editors/qrb_reference_edits.h"
 #include "session/shell_state.h"
 #include "checkcards/cd_check_cards.h"
+#include "checkcards/cd_check_short_dlg.h"
 #include "fw_services.h"
 #include "nsi/ref_nsi.h"
 #include "scripted_dialogs.h"
@@ -587,4 +588,65 @@ TEST_F(CashReportTest, CorrectionOfTheRestsByTheAdministrator)
     ASSERT_FALSE(report->ConditionID().isNull());
     EXPECT_EQ(report->Condition()->Code(), QStringLiteral("FR_CORRECT"));
     EXPECT_EQ(LogRows(id, QStringLiteral("Корректировка пересчет USD -5")), 1);
+}
+
+// A cashier's whole shift: a new report, the shift opened on the register,
+// a sale, the X report, the cash collected through the one-line card from
+// the shift's own figures, and the Z report that closes the shift.
+TEST_F(CashReportTest, AWholeShiftOnTheLoopbackRegister)
+{
+    SetConstant(QStringLiteral("SCS_CHECK_MONEY_REST"), QStringLiteral("True"));
+    auto payout = MakeOwned(New<TpdFlowType>());
+    payout->SetName(QStringLiteral("Выдача"));
+    payout->SetShortName(QStringLiteral("-"));
+    payout->SetKod(7);
+    payout->Save();
+    session->Commit();
+    Direct(QStringLiteral("update flow_process_in set form = 'TFormFinCheckShortDlg', flow_type_id = %1 where id = %2")
+               .arg(IDToStr(payout->GetID()), IDToStr(collectionProcess)));
+    session->Commit();
+    LoadSessionConstants(session);
+    ScriptZ(true);
+    auto report = MakeOwned(New<TpdFinCheckReport>());
+    report->SetFlowProcessInID(reportProcess);
+    TObjectID id;
+    dialogs.answers = {mrYes, mrYes};
+    RunCard(report.get(), emAdd, [&](TFormFinCheckReportDlg *card) {
+        card->ShowText = [this](const QString &caption, const QString &) { texts << caption; };
+        card->btOpenShiftClick();
+        id = card->Report()->GetID();
+        // The register printed the opening document and a zero operation
+        // was booked; the shift counts as opened from its first check.
+        EXPECT_TRUE(server.Commands().contains(8));
+        EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"), QStringLiteral("psumm = 0")), 1);
+        CheckOfReport(id, true);
+        card->RefreshExecute();
+        card->btCheckPrintXClick();
+        EXPECT_TRUE(card->Report()->FrDat().isEmpty());
+        RunWithModal<TFormFinCheckShortDlg, int>(
+            [&](TFormFinCheckShortDlg *receipt) {
+                EXPECT_DOUBLE_EQ(receipt->Check()->PSumLine(), 100);
+                receipt->PrintButton()->click();
+            },
+            [&] {
+                card->edOperItemClick(TFormFinCheckReportDlg::grMoney, 0);
+                return 0;
+            });
+        EXPECT_DOUBLE_EQ(Rest(TFormBaseSalesRegister::NationalRestCode), 0);
+        card->btCheckPrintClick();
+        EXPECT_FALSE(card->ZButton()->isEnabled());
+        card->OkButton()->click();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_GE(dialogs.questions.size(), 2) << dialogs.questions.join('\n').toStdString();
+    EXPECT_EQ(dialogs.questions.at(0), QStringLiteral("Вопрос: Сформировать Процесс INC по данным СКС?\r\n"
+                                                      "Валюта BYN сумма 100"));
+    EXPECT_EQ(dialogs.questions.at(1), QStringLiteral("Вопрос: Будет закрыта смена. Вы уверены?"));
+    // The rests before the X and before the Z report.
+    EXPECT_EQ(texts, QStringList(2, QStringLiteral("Остатки наличных денежных средств")));
+    auto stored = Stored(id);
+    EXPECT_FALSE(stored->FrDat().isEmpty());
+    EXPECT_EQ(stored->ZNum(), 1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_report_id = %1").arg(IDToStr(id))), 2);
+    EXPECT_TRUE(server.Commands().contains(17));
 }
