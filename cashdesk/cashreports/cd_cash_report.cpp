@@ -128,6 +128,17 @@ TObjectID CurrencyOfCode(TDMSession *session, const QString &code)
     throw Exception(QStringLiteral("Не найдена валюта с кодом ") + code);
 }
 
+// The process of an identifier; null when there is none.
+TpdProcessIn *FindProcess(TDMSession *session, TObjectID id)
+{
+    if (id.isNull())
+        return nullptr;
+    auto process = MakeOwned(TFWObject::Create<TpdProcessIn>(session));
+    // A row that is not there leaves the object without an identifier.
+    process->Load(id);
+    return process->GetID().isNull() ? nullptr : process.release();
+}
+
 TObjectID ConstProcessId(const QString &code)
 {
     return ConstTextToId(GetConstStr(code).trimmed());
@@ -593,8 +604,8 @@ int TFormFinCheckReportDlg::FillProcessItems(int group, const QString &constPref
         const TObjectID id = ConstTextToId(text);
         if (id.isNull() || id.toInt() == 0)
             return n - 1;
-        TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(GetSession(), id));
-        if (!process->HasID()) {
+        TFWPtr<TpdProcessIn> process(FindProcess(GetSession(), id));
+        if (!process) {
             FormMessage(MessageCaption, QStringLiteral("Процесс ") + text + QStringLiteral(" не найден!"));
             return n - 1;
         }
@@ -754,9 +765,9 @@ void TFormFinCheckReportDlg::edOperItemClick(int group, int index)
         if (ShiftClosed())
             return;
         const TObjectID processId = data.value<TObjectID>();
-        TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(GetSession(), processId));
-        if (!process->HasID())
-            throw Exception(QStringLiteral("Не найден бизнес-процесс с кодом ") + IDToStr(processId));
+        TFWPtr<TpdProcessIn> process(FindProcess(GetSession(), processId));
+        if (!process)
+            throw Exception(QStringLiteral("Не найден бизнес-процесс с кодом ") + OperData(group, index).toString());
         const bool byRests = !process->FlowTypeId().isNull() && process->FlowType()->ShortName() == ByRestsFlowType;
         if (!byRests) {
             CreateCashOperationCheck(processId);
@@ -883,6 +894,8 @@ void TFormFinCheckReportDlg::CloseShift(bool admin)
         return;
     TpdFinCheckReport *report = Report();
     TDMSession *session = GetSession();
+    // Whatever fails on the way is rolled back as the guard goes.
+    TTransactionGuard transaction(session);
     try {
         QString messages;
         report->RunChecks(2, messages);
@@ -939,15 +952,13 @@ void TFormFinCheckReportDlg::CloseShift(bool admin)
         if (AskYes(QStringLiteral("Будет закрыта смена. Вы уверены?"))) {
             FiscalReportFrint(1);
         }
+        transaction.Commit();
         RefreshExecute();
     } catch (const EAbort &) {
-        session->Rollback();
         throw;
     } catch (const Exception &error) {
-        session->Rollback();
         throw Exception(QStringLiteral("Ошибка печати!\r\n") + error.message());
     } catch (const std::exception &error) {
-        session->Rollback();
         throw Exception(QStringLiteral("Ошибка печати!\r\n") + QString::fromUtf8(error.what()));
     }
 }

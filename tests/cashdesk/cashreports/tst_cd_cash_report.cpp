@@ -11,6 +11,7 @@
 #include "editors/qrb_reference_edits.h"
 #include "session/shell_state.h"
 #include "checkcards/cd_check_cards.h"
+#include "checkcards/cd_check_dlg.h"
 #include "checkcards/cd_check_short_dlg.h"
 #include "fw_services.h"
 #include "nsi/ref_nsi.h"
@@ -649,4 +650,175 @@ TEST_F(CashReportTest, AWholeShiftOnTheLoopbackRegister)
     EXPECT_EQ(stored->ZNum(), 1);
     EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_report_id = %1").arg(IDToStr(id))), 2);
     EXPECT_TRUE(server.Commands().contains(17));
+}
+
+// The annulment warns of the tickets a check sold and asks; cancelling the
+// reason stops it; a closed shift refuses after the reason; a check with a
+// continuing one annuls both.
+TEST_F(CashReportTest, AnnulmentWarnsOfTicketsAndStopsWithoutAReason)
+{
+    JoinGroup(GroupFrPowerUsers);
+    const TObjectID id = OpenedReport();
+    const TObjectID check = CheckOfReport(id, true);
+    Direct(QStringLiteral("update fin_check_line set sale_table = 'SCS_SALE', sale_id = 77 where fin_check_id = %1")
+               .arg(IDToStr(check)));
+    const TObjectID child = CheckOfReport(id, true);
+    Direct(QStringLiteral("update fin_check set parent_id = %1 where fin_check_id = %2")
+               .arg(IDToStr(check), IDToStr(child)));
+    const auto annul = [this](TFormFinCheckReportDlg *card) {
+        try {
+            card->pmCancelClick();
+        } catch (const Exception &error) {
+            return error.message();
+        }
+        return QString();
+    };
+    int asked = 0;
+    const auto reason = [&asked](bool given) {
+        return [&asked, given](const QString &, QString &value) {
+            ++asked;
+            value = QStringLiteral("ошибка");
+            return given;
+        };
+    };
+    dialogs.answers = {mrNo, mrYes, mrYes};
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        ASSERT_EQ(card->CurrentCheckId(), check);
+        card->AskText = reason(true);
+        EXPECT_EQ(annul(card), QString());
+        EXPECT_EQ(asked, 0);
+        card->AskText = reason(false);
+        EXPECT_EQ(annul(card), QStringLiteral("Отмена"));
+        card->AskText = reason(true);
+        EXPECT_EQ(annul(card), QString());
+    });
+    ASSERT_EQ(dialogs.questions.size(), 3);
+    EXPECT_EQ(dialogs.questions.first(),
+              QStringLiteral("Вопрос: Предупреждение!\r\nБилет 1 М0 будет перемещен в напечатанные со статусом "
+                             "напечатан\r\nБилет 2 М1 будет перемещен в напечатанные со статусом напечатан"));
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"),
+                   QStringLiteral("ftype >= 10 and fin_check_id in (%1, %2)").arg(IDToStr(check), IDToStr(child))),
+              2);
+
+    Direct(QStringLiteral("update fin_check_report set fr_dat = '2026-03-14 20:00:00' where fin_check_report_id = %1")
+               .arg(IDToStr(id)));
+    Direct(QStringLiteral("update fiscal_operations set ftype = ftype - 10 where ftype >= 10"));
+    dialogs.answers = {mrYes};
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        card->AskText = reason(true);
+        EXPECT_EQ(annul(card), QStringLiteral("Аннулирование невозможно. Смена закрыта"));
+    });
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"), QStringLiteral("ftype >= 10")), 0);
+}
+
+// A service sale opens the check's full card for a check of this report;
+// a cancelled card leaves no check.
+TEST_F(CashReportTest, ServiceSaleOpensTheFullCardForTheReport)
+{
+    const TObjectID id = OpenedReport();
+    TObjectID shownReport;
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        RunWithModal<TFormFinCheckDlg, int>(
+            [&](TFormFinCheckDlg *sale) {
+                shownReport = sale->Check()->FinCheckReportId();
+                dialogs.answers = {mrNo};
+                sale->reject();
+            },
+            [&] {
+                card->edOperItemClick(TFormFinCheckReportDlg::grServices, 0);
+                return 0;
+            });
+    });
+    EXPECT_EQ(shownReport, id);
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_report_id = %1").arg(IDToStr(id))), 0);
+}
+
+// Edit opens a printed check, or any check of a closed report, read-only;
+// an unprinted check is deleted after the question.
+TEST_F(CashReportTest, GridActionsFollowThePrintedStateAndTheShift)
+{
+    const TObjectID id = OpenedReport();
+    const TObjectID printed = CheckOfReport(id, true);
+    const TObjectID draft = CheckOfReport(id, false);
+    QList<int> kinds;
+    const auto record = [&kinds](TFormFinCheckReportDlg *card) {
+        card->RunCheckOperation = [&kinds](TProcOperCheck &operation) {
+            kinds << operation.Kind;
+            return true;
+        };
+    };
+    dialogs.answers = {mrYes, mrYes};
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        record(card);
+        card->ListController().LocateID(IDToStr(printed));
+        card->EditExecute();
+        card->ListController().LocateID(IDToStr(draft));
+        card->EditExecute();
+        card->aFormExecute();
+        card->DeleteExecute();
+    });
+    EXPECT_EQ(kinds, (QList<int>{pkView, pkEdit, pkView}));
+    // The check asks again about its lines as it goes.
+    ASSERT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions.first(), QStringLiteral("Вопрос: Удалить документ?"));
+    EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_id = %1").arg(IDToStr(draft))), 0);
+
+    kinds.clear();
+    Direct(QStringLiteral("update fin_check_report set fr_dat = '2026-03-14 20:00:00' where fin_check_report_id = %1")
+               .arg(IDToStr(id)));
+    Direct(QStringLiteral("delete from fiscal_operations"));
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        record(card);
+        card->EditExecute();
+    });
+    EXPECT_EQ(kinds, QList<int>{pkView});
+}
+
+// The side bar ends its money operations at a process that does not exist,
+// and offers the report's print forms that are not hidden.
+TEST_F(CashReportTest, SideBarStopsAtAMissingProcessAndSkipsHiddenPrintForms)
+{
+    SetConstant(QStringLiteral("FIN_CHECK_OPER2"), QStringLiteral("999999"));
+    SetConstant(QStringLiteral("FIN_CHECK_OPER3"), IDToStr(outProcess));
+    for (const auto &[name, disable] : {std::pair{"Отчет кассира", 0}, {"Скрытый", 1}})
+        Direct(QStringLiteral("insert into flow_process_out (id, process_in_id, name, proc_export, type_object, "
+                              "disable) values (%1, %2, '%3', 'TFormFinCheckReportPrint', 8, %4)")
+                   .arg(9900 + disable)
+                   .arg(IDToStr(reportProcess), QString::fromUtf8(name))
+                   .arg(disable));
+    session->Commit();
+    LoadSessionConstants(session);
+    const TObjectID id = OpenedReport();
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        EXPECT_EQ(card->OperCaptions(TFormFinCheckReportDlg::grMoney), QStringList{QStringLiteral("Процесс INC")});
+        EXPECT_EQ(card->OperCaptions(TFormFinCheckReportDlg::grPrint), QStringList{QStringLiteral("Отчет кассира")});
+    });
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Сообщение: Процесс 999999 не найден!")});
+}
+
+// The administrator's Z report only shows the rests that are not zero and
+// collects nothing; "Исключить из отчета" takes a check out of the report.
+TEST_F(CashReportTest, AdministratorsZReportShowsTheRestsAndACheckLeavesTheReport)
+{
+    SetConstant(QStringLiteral("SCS_CHECK_MONEY_REST"), QStringLiteral("True"));
+    session->Commit();
+    LoadSessionConstants(session);
+    const TObjectID id = OpenedReport();
+    const TObjectID check = CheckOfReport(id, true);
+    SetRest(Usd, 5);
+    dialogs.answers = {mrNo, mrYes};
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        card->ShowText = [](const QString &, const QString &) {};
+        card->pmPrintZReportAdminClick();
+        card->pmUloadFromReportClick();
+    });
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().endsWith(QStringLiteral("Валюта USD сумма 5\r\nСформировать инкассацию?")));
+    EXPECT_EQ(dialogs.questions, (QStringList{QStringLiteral("Вопрос: Будет закрыта смена. Вы уверены?"),
+                                              QStringLiteral("Вопрос: Предупреждение! Квитанция будет исклчена из "
+                                                             "очтета!")}));
+    EXPECT_TRUE(Stored(id)->FrDat().isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_report_id = %1").arg(IDToStr(id))), 0);
+    EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_id = %1").arg(IDToStr(check))), 1);
 }
