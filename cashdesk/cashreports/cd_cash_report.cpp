@@ -472,6 +472,29 @@ class TFormFinCheckReportDlg::TChecksBehaviour : public TFormFlowCxDocNumDatDlg:
 public:
     using TBehaviour::TBehaviour;
     const TPDClass *RowClass() const override { return &TpdFinCheck::Class(); }
+    // The card's detail levels are its settings folder's files named by the
+    // level: "1.sql", "2.sql", ...
+    QString DetailSQLFileName(int level) const override
+    {
+        return Owner().SettingsFiles().SettingsDir() + QLatin1Char('\\') + QString::number(level) +
+               QStringLiteral(".sql");
+    }
+    // The levels follow the checks with the same report.
+    void LoadList() override
+    {
+        TBehaviour::LoadList();
+        TpdFlowDocDatNum *doc = Owner().GetDocument();
+        const QList<TSQLQuery *> &levels = List().DetailQueries();
+        if (!doc || levels.isEmpty())
+            return;
+        QStringList values;
+        List().AddSQLParams(values);
+        TSQLParams params;
+        params.SetValue(QStringLiteral("DocID"), QVariant::fromValue(doc->GetID()));
+        for (int k = 0; k < levels.size(); ++k)
+            OpenSQLFileByPath(List().Session(), RowClass(), levels.at(k), &values, QVariant::fromValue(nullptr),
+                              QStringLiteral("Filter"), DetailSQLFileName(k + 1), &params);
+    }
 };
 
 std::unique_ptr<TListBehaviour> TFormFinCheckReportDlg::CreateBehaviour()

@@ -14,6 +14,8 @@
 #include "checkcards/cd_check_dlg.h"
 #include "checkcards/cd_check_short_dlg.h"
 #include "fw_services.h"
+#include "sql/sql_query.h"
+#include "journal/flow_print.h"
 #include "nsi/ref_nsi.h"
 #include "scripted_dialogs.h"
 #include "shell_users.h"
@@ -750,6 +752,11 @@ TEST_F(CashReportTest, GridActionsFollowThePrintedStateAndTheShift)
     };
     dialogs.answers = {mrYes, mrYes};
     RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        // The checks' lines are the grid's detail level.
+        ASSERT_EQ(card->ListController().DetailQueries().size(), 1);
+        TSQLQuery *lines = card->ListController().DetailQueries().first();
+        ASSERT_TRUE(lines->Active());
+        EXPECT_EQ(lines->RecordCount(), 4);
         record(card);
         card->ListController().LocateID(IDToStr(printed));
         card->EditExecute();
@@ -790,10 +797,19 @@ TEST_F(CashReportTest, SideBarStopsAtAMissingProcessAndSkipsHiddenPrintForms)
     session->Commit();
     LoadSessionConstants(session);
     const TObjectID id = OpenedReport();
+    QList<TObjectID> printed;
+    TFlowPrintServices services;
+    services.PrintFlowDoc = [&printed](TpdFlowDoc *doc, bool, bool, const QVariant &, TObjectID entry, int) {
+        printed << doc->GetID() << entry;
+    };
+    SetFlowPrintServices(services);
     RunStored(id, [&](TFormFinCheckReportDlg *card) {
         EXPECT_EQ(card->OperCaptions(TFormFinCheckReportDlg::grMoney), QStringList{QStringLiteral("Процесс INC")});
         EXPECT_EQ(card->OperCaptions(TFormFinCheckReportDlg::grPrint), QStringList{QStringLiteral("Отчет кассира")});
+        card->edOperItemClick(TFormFinCheckReportDlg::grPrint, 0);
     });
+    SetFlowPrintServices({});
+    EXPECT_EQ(printed, (QList<TObjectID>{id, TObjectID::fromInt(9900)}));
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Сообщение: Процесс 999999 не найден!")});
 }
 
