@@ -280,7 +280,7 @@ TEST_F(CashReportTest, NewReportTakesTheRegisterAndASecondOpenOneIsRefused)
 }
 
 // A closed report locks its head and shift commands; an opened shift locks
-// the date and number and cannot be opened again.
+// the date and number and cannot be opened again; a viewed one offers none.
 TEST_F(CashReportTest, LocksOfAnOpenedAndOfAClosedShift)
 {
     const TObjectID id = OpenedReport();
@@ -290,6 +290,19 @@ TEST_F(CashReportTest, LocksOfAnOpenedAndOfAClosedShift)
         EXPECT_TRUE(card->DateEdit()->ReadOnly());
         EXPECT_FALSE(card->Export1SAction()->isVisible());
     });
+    // Viewed, the report offers no shift command; "Экспорт в 1С" needs the
+    // edit mode and the constant.
+    auto viewed = Stored(id);
+    RunCard(viewed.get(), emView, [&](TFormFinCheckReportDlg *card) {
+        for (QWidget *button : {static_cast<QWidget *>(card->XButton()), static_cast<QWidget *>(card->ZButton()),
+                                static_cast<QWidget *>(card->CloseFrButton())})
+            EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_FALSE(card->CancelAction()->isEnabled());
+    });
+    SetConstant(QStringLiteral("AUTO_LOAD_PRINT_CHECK"), QStringLiteral("True"));
+    session->Commit();
+    LoadSessionConstants(session);
+    RunStored(id, [&](TFormFinCheckReportDlg *card) { EXPECT_TRUE(card->Export1SAction()->isVisible()); });
     Direct(QStringLiteral("update fin_check_report set fr_dat = '2026-03-14 20:00:00' where fin_check_report_id = %1")
                .arg(IDToStr(id)));
     RunStored(id, [&](TFormFinCheckReportDlg *card) {
