@@ -67,7 +67,6 @@ const QString TicketTable = QStringLiteral("SCS_SALE");
 const QString EmergencyCode = QStringLiteral("-801");
 const QString CorrectCode = QStringLiteral("FR_CORRECT");
 const QString CorrectName = QStringLiteral("Корректировка");
-constexpr int ReportTree = 12017;
 constexpr int CorrectIcon = 29;
 // The flow type's short name of a money operation counted from the rests.
 const QString ByRestsFlowType = QStringLiteral("-");
@@ -170,23 +169,6 @@ void GiveCashPayType(TpdFinCheck *check)
     check->TypePay()->SetLoading(true);
     check->TypePay()->SetTypeKassaCheck(1);
     check->TypePay()->SetLoading(false);
-}
-
-TObjectID CorrectConditionId(TDMSession *session)
-{
-    TFWPtr<TpdCondition> condition(TFWObject::Create<TpdCondition>(session));
-    if (condition->LoadByFilterValues(QStringLiteral("TreeNum;Code"), {ReportTree, CorrectCode}))
-        return condition->GetID();
-    condition.reset(TFWObject::Create<TpdCondition>(session));
-    condition->SetName(CorrectName);
-    condition->SetTreeNum(ReportTree);
-    condition->SetCode(CorrectCode);
-    condition->SetIconIndex(CorrectIcon);
-    condition->SetIsAuto(1);
-    condition->SetIsBlocked(1);
-    condition->SetIsCanDel(1);
-    condition->Save();
-    return condition->GetID();
 }
 
 QString OperatorName(TDMSession *session)
@@ -1194,7 +1176,7 @@ void TFormFinCheckReportDlg::CorrectRests()
             operation->SetFiscalRestID(restRows->Item(0)->GetID());
         operation->Save();
 
-        report->SetConditionID(CorrectConditionId(session));
+        report->SetConditionID(CashReportConditionId(session, CorrectCode, CorrectName, CorrectIcon));
         report->WriteDocLog(LogChange,
                             QStringLiteral("Корректировка ") + reason + QStringLiteral(" ") + rest.code +
                                 QStringLiteral(" ") + Amount(operation->PSumm()),
