@@ -657,6 +657,8 @@ QVariant TFormFinCheckReportDlg::OperData(int group, int index) const
 
 void TFormFinCheckReportDlg::FormShow()
 {
+    // A shift's checks want the whole screen.
+    setWindowState(windowState() | Qt::WindowMaximized);
     TFormFlowCxDocNumDatDlg::FormShow();
     if (Report())
         ApplyLocks();

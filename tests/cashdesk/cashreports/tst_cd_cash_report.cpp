@@ -246,6 +246,7 @@ TEST_F(CashReportTest, NewReportTakesTheRegisterAndASecondOpenOneIsRefused)
         EXPECT_EQ(shown->MolId(), mol->GetID());
         EXPECT_EQ(shown->Dat().toQDateTime().date(), QDate(2026, 3, 14));
         EXPECT_TRUE(card->FiscalGroup()->isVisibleTo(card));
+        EXPECT_TRUE(card->windowState() & Qt::WindowMaximized);
         EXPECT_TRUE(card->OpenShiftButton()->isEnabled());
         EXPECT_EQ(card->OperCaptions(TFormFinCheckReportDlg::grMoney),
                   (QStringList{QStringLiteral("Процесс INC"), QStringLiteral("Процесс IN")}));
