@@ -852,3 +852,39 @@ TEST_F(CashReportTest, AdministratorsZReportShowsTheRestsAndACheckLeavesTheRepor
     EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_report_id = %1").arg(IDToStr(id))), 0);
     EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_id = %1").arg(IDToStr(check))), 1);
 }
+
+// On a closed report only an administrator books an operation without a
+// check; the fiscal administrator sees the emergency close in fiscal mode.
+TEST_F(CashReportTest, ClosedReportOperationsWithoutCheckAreTheAdministrators)
+{
+    SetConstant(QStringLiteral("FIN_CHECK_OPER_NOT_CHECK1"), IDToStr(outProcess));
+    // A cashier of no group.
+    Direct(QStringLiteral("insert into user_groups (group_id, name, ftype) values (940, 'KASSIR', '0')"));
+    session->Commit();
+    SetSessionUser(TPDObject::CreateById<TpdUserGroup>(session, TObjectID::fromInt(940)));
+    ASSERT_FALSE(IsAdministrator());
+    LoadSessionConstants(session);
+    const TObjectID id = OpenedReport();
+    Direct(QStringLiteral("update fin_check_report set fr_dat = '2026-03-14 20:00:00' where fin_check_report_id = %1")
+               .arg(IDToStr(id)));
+    const auto book = [&] {
+        RunStored(id, [&](TFormFinCheckReportDlg *card) {
+            EXPECT_EQ(card->OperCaptions(TFormFinCheckReportDlg::grNoCheck),
+                      QStringList{QStringLiteral("Процесс OUT")});
+            EXPECT_FALSE(card->CloseFrButton()->isVisibleTo(card));
+            ConfirmChecksAndBook(card, 1);
+            card->edOperItemClick(TFormFinCheckReportDlg::grNoCheck, 0);
+        });
+    };
+    book();
+    EXPECT_TRUE(made.isEmpty());
+    JoinGroup(GroupAdministrators);
+    book();
+    EXPECT_EQ(made, QList<TObjectID>{outProcess});
+
+    JoinGroup(GroupFrAdministrators);
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        EXPECT_TRUE(card->CloseFrButton()->isVisibleTo(card));
+        EXPECT_FALSE(card->CloseFrButton()->isEnabled()) << "the shift is closed";
+    });
+}
