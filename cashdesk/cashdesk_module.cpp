@@ -1,6 +1,7 @@
 #include "cashdesk_module.h"
 
 #include "cashdesk_schema.h"
+#include "cashreports/cd_cash_report.h"
 #include "checkcards/cd_check_cards.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
@@ -17,4 +18,5 @@ void RegisterCashdeskModule()
     RegisterCheckCards();
     RegisterFinPayDlg();
     RegisterFinPayList();
+    RegisterCashReports();
 }

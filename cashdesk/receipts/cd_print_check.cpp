@@ -106,19 +106,7 @@ TpdFinCheckReportList *ReportsOfDay(TDMSession *session, TpdFinCheck *check, con
 
 TObjectID AutoConditionId(TDMSession *session)
 {
-    TFWPtr<TpdCondition> condition(TFWObject::Create<TpdCondition>(session));
-    if (condition->LoadByFilterValues(QStringLiteral("TreeNum;Code"), {ReportConditionTree, AutoConditionCode}))
-        return condition->GetID();
-    condition.reset(TFWObject::Create<TpdCondition>(session));
-    condition->SetName(QStringLiteral("Авто"));
-    condition->SetTreeNum(ReportConditionTree);
-    condition->SetCode(AutoConditionCode);
-    condition->SetIconIndex(AutoConditionIcon);
-    condition->SetIsAuto(1);
-    condition->SetIsBlocked(1);
-    condition->SetIsCanDel(1);
-    condition->Save();
-    return condition->GetID();
+    return CashReportConditionId(session, AutoConditionCode, QStringLiteral("Авто"), AutoConditionIcon);
 }
 
 // A cash report for the register, opened now.
@@ -313,6 +301,23 @@ void TPrintCheck::PrintCheckCopy(TDMSession *session, TObjectID checkId)
             window->CloseCheck(true, check->Psum(), TObjectID(), checkId);
         }
     });
+}
+
+TObjectID CashReportConditionId(TDMSession *session, const QString &code, const QString &name, int icon)
+{
+    TFWPtr<TpdCondition> condition(TFWObject::Create<TpdCondition>(session));
+    if (condition->LoadByFilterValues(QStringLiteral("TreeNum;Code"), {ReportConditionTree, code}))
+        return condition->GetID();
+    condition.reset(TFWObject::Create<TpdCondition>(session));
+    condition->SetName(name);
+    condition->SetTreeNum(ReportConditionTree);
+    condition->SetCode(code);
+    condition->SetIconIndex(icon);
+    condition->SetIsAuto(1);
+    condition->SetIsBlocked(1);
+    condition->SetIsCanDel(1);
+    condition->Save();
+    return condition->GetID();
 }
 
 void TPrintCheck::OpenShift(TDMSession *session, TpdFinCheckReport *report)

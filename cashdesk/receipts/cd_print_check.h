@@ -24,6 +24,10 @@ class TpdFinCheck;
 class TpdFinCheckLine;
 class TpdFinCheckReport;
 
+// The automatic, blocked and deletable condition of cash reports with the
+// code, made with the name and icon the first time it is asked for.
+TObjectID CashReportConditionId(TDMSession *session, const QString &code, const QString &name, int icon);
+
 class TPrintCheck
 {
 public:

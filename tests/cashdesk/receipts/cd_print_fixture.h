@@ -119,9 +119,11 @@ protected:
 
     void SetConstant(const QString &kod, const QString &value)
     {
-        static int id = 9800;
-        Direct(QStringLiteral("insert into constants (id, Kod, Indication, fvalue, is_encoded) values (%1, '%2', 0, "
-                              "'%3', 0)")
+        // Away from the identifiers the program hands out.
+        static int id = 1900000;
+        // A new database may name the constant already: the test's value replaces it.
+        Direct(QStringLiteral("update or insert into constants (id, Kod, Indication, fvalue, is_encoded) values (%1, "
+                              "'%2', 0, '%3', 0) matching (Kod)")
                    .arg(++id)
                    .arg(kod, value));
     }
