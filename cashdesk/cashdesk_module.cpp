@@ -4,6 +4,7 @@
 #include "checkcards/cd_check_cards.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
+#include "orders/cd_fin_order_print.h"
 #include "payments/cd_fin_pay_dlg.h"
 #include "payments/cd_fin_pay_list.h"
 #include "receipts/cd_receipts_module.h"
@@ -17,4 +18,5 @@ void RegisterCashdeskModule()
     RegisterCheckCards();
     RegisterFinPayDlg();
     RegisterFinPayList();
+    RegisterFinOrderForms();
 }
