@@ -308,8 +308,11 @@ void TFormFinOrderDlg::OrgTyped(const QString &name)
     if (!current.isNull() && typed == order->Org()->Name())
         return;
     const TObjectID id = ResolveReferenceID(GetSession(), OrgBook, OrgNameList, typed, current, QVariant(), false);
-    if (id != current)
-        order->SetOrgID(id);
+    if (id == current) {
+        ShowHead();
+        return;
+    }
+    order->SetOrgID(id);
     HeadChanged();
 }
 
@@ -324,8 +327,11 @@ void TFormFinOrderDlg::EmployeeTyped(const QString &name)
         return;
     const TObjectID id = ResolveReferenceID(GetSession(), PeopleBook, PeopleOrgList,
                                             QVariantList{typed, IDToStr(order->OrgID())}, current, QVariant(), false);
-    if (id != current)
-        order->SetEmployesID(id);
+    if (id == current) {
+        ShowHead();
+        return;
+    }
+    order->SetEmployesID(id);
     HeadChanged();
 }
 
@@ -340,8 +346,10 @@ void TFormFinOrderDlg::MemberTyped(const QString &name)
         return;
     const TObjectID id = ResolveReferenceID(GetSession(), EmployesBook, EmployesPdrList,
                                             QVariantList{typed, IDToStr(order->PdrId())}, current, QVariant(), false);
-    if (id == current)
+    if (id == current) {
+        ShowHead();
         return;
+    }
     order->SetMemberID(id);
     HeadChanged();
     PdrChanged();

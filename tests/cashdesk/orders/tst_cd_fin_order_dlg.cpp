@@ -164,3 +164,22 @@ TEST_F(OrderCardTest, ATypedReceivingEmployeeIsFoundInTheDepartment)
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+
+// A typed organisation name is found in the organisations' book; leaving
+// the field then locks the private client's fields. A name found nowhere
+// leaves the order as it was.
+TEST_F(OrderCardTest, ATypedOrganisationIsFoundAndLocksThePrivateClient)
+{
+    auto order = Loaded(NewOrder(10));
+    RunCard(order.get(), emEdit, [&](TFormFinOrderDlg *card) {
+        card->OrgTyped(QStringLiteral("Нет такой"));
+        EXPECT_TRUE(card->Order()->OrgID().isNull());
+        EXPECT_FALSE(card->Order()->GetModified());
+        card->OrgTyped(QStringLiteral("ООО Ромашка"));
+        EXPECT_EQ(card->Order()->OrgID(), orgId);
+        EXPECT_TRUE(card->Order()->GetModified());
+        card->OrgExit();
+        EXPECT_TRUE(card->ClientNameEdit()->ReadOnly());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
