@@ -5,6 +5,7 @@
 #include "checkcards/cd_check_cards.h"
 #include "forms/cd_fiscal_operation_dlg.h"
 #include "forms/cd_register_params.h"
+#include "orders/cd_fin_order_print.h"
 #include "payments/cd_fin_pay_dlg.h"
 #include "payments/cd_fin_pay_list.h"
 #include "receipts/cd_receipts_module.h"
@@ -19,4 +20,5 @@ void RegisterCashdeskModule()
     RegisterFinPayDlg();
     RegisterFinPayList();
     RegisterCashReports();
+    RegisterFinOrderForms();
 }

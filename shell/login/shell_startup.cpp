@@ -261,6 +261,7 @@ void TShellStartup::SplashStep(const QString &text)
 bool TShellStartup::FormCreate()
 {
     m_settings = ReadShellSettings();
+    SetWorkstationPdrId(m_settings.pdr);
     SetInterfaceLanguage(m_settings.locale);
     Localize(m_window);
     if (LangResourceExists()) {

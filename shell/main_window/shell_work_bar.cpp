@@ -216,6 +216,7 @@ void TShellStartup::DepartmentChosen(const QString &name)
     if (id.isNull() || id == m_settings.pdr)
         return;
     m_settings.pdr = id;
+    SetWorkstationPdrId(id);
     TIniFile ini(ProgramFilePath(QStringLiteral("Settings.ini")));
     ini.WriteString(QStringLiteral("Main"), QStringLiteral("Pdr"), IDToStr(id));
     ini.UpdateFile();

@@ -137,6 +137,12 @@ TObjectID GetMolId();
 TPDObject *GetPdr(TDMSession *session);
 void SetPdr(TDMSession *session, const TPDObject *pdr);
 TObjectID GetPdrId();
+// The workstation's own department: "Pdr" of section "Main" in
+// "Settings.ini" as the start-up read it and the department bar changed it
+// (null before a start-up). Unlike the user's constant PDR it belongs to the
+// computer.
+TObjectID GetWorkstationPdrId();
+void SetWorkstationPdrId(TObjectID id);
 TPDObject *GetOrgTree(TDMSession *session);
 void SetOrgTree(TDMSession *session, const TPDObject *orgTree);
 TPDObject *GetBoss(TDMSession *session);

@@ -553,6 +553,26 @@ TObjectID GetPdrId()
     return GetConstId(QStringLiteral("PDR"));
 }
 
+namespace {
+
+TObjectID &WorkstationPdr()
+{
+    static TObjectID id;
+    return id;
+}
+
+} // namespace
+
+TObjectID GetWorkstationPdrId()
+{
+    return WorkstationPdr();
+}
+
+void SetWorkstationPdrId(TObjectID id)
+{
+    WorkstationPdr() = id;
+}
+
 TObjectID GetOrgId()
 {
     return GetConstId(QStringLiteral("ORG"));

@@ -703,6 +703,8 @@ TEST_F(StartupRoadTest, ChoosingAnotherDepartmentWritesItToTheSettingsOnce)
     EXPECT_TRUE(shown) << "the listed departments with the workstation's one chosen";
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Касса"), QStringLiteral("Склад")}));
     EXPECT_EQ(startup->WorkstationDepartment(), TObjectID::fromInt(12));
+    // The forms read the choice through the session's accessor.
+    EXPECT_EQ(GetWorkstationPdrId(), TObjectID::fromInt(12));
     EXPECT_EQ(TIniFile(ini).ReadString(QStringLiteral("Main"), QStringLiteral("Pdr")), QStringLiteral("12"));
     EXPECT_EQ(ReadShellSettings().pdr, TObjectID::fromInt(12));
 }
