@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
@@ -47,6 +48,9 @@ constexpr int BookFoundations = 12014;
 constexpr int BookCorrAccounts = 46007;
 constexpr int BookGeneric = 1000;
 constexpr int BookEmployees = 6004;
+constexpr int BookContracts = 12003;
+// The contracts of one counterparty.
+constexpr int ContractsOfOrgList = 2;
 
 const char *const DuplicateNumberText =
     "Документ с этим номером в этом нумераторе за контрольный период уже существует";
@@ -75,6 +79,50 @@ QList<TObjectID> PickedIds(const QVariant &value)
             ids << id;
     }
     return ids;
+}
+
+// One column of a card's line grid; the button column is picked into.
+struct TLineColumn
+{
+    const char *caption;
+    const char *field;
+    TGridColumnKind kind = TGridColumnKind::Text;
+    bool readOnly = false;
+};
+
+// The frame's one band with its columns; a press of the button of
+// buttonField runs pick. A new row is given to prepare, and a stored row
+// tells the card its document changed.
+void SetUpLineFrame(TFrameBaseGrid *frame, std::initializer_list<TLineColumn> columns, const QString &buttonField,
+                    const std::function<void()> &pick, const std::function<void()> &prepare)
+{
+    TGridView *grid = frame->Grid();
+    if (grid->BandCount() == 0)
+        grid->AddBand(TGridBand());
+    for (const TLineColumn &c : columns) {
+        TGridColumn column;
+        column.Caption = QString::fromUtf8(c.caption);
+        column.FieldName = QString::fromLatin1(c.field);
+        column.Kind = c.kind;
+        column.ReadOnly = c.readOnly;
+        grid->AddColumn(column);
+    }
+    QObject::connect(grid, &TGridView::columnButtonClicked, frame, [grid, buttonField, pick](int column, int) {
+        if (grid->Column(column).FieldName == buttonField)
+            Guarded(pick);
+    });
+    TPDListDataset *data = frame->Dataset();
+    data->OnNewRecord = [prepare, inherited = data->OnNewRecord](TDataSet *dataSet) {
+        if (inherited)
+            inherited(dataSet);
+        prepare();
+    };
+    data->AfterPost = [frame, inherited = data->AfterPost](TDataSet *dataSet) {
+        if (inherited)
+            inherited(dataSet);
+        if (frame->ParentRefresh)
+            frame->ParentRefresh(frame);
+    };
 }
 
 } // namespace
@@ -117,23 +165,19 @@ QString BankNsiCodeNameExpression(TDMSession *session)
 TFrameDocCurDetails::TFrameDocCurDetails(QWidget *owner) : TFrameBaseGrid(owner)
 {
     setObjectName(QStringLiteral("FrameDocCurDetails"));
-    if (Grid()->BandCount() == 0)
-        Grid()->AddBand(TGridBand());
-    const struct
-    {
-        const char *caption;
-        const char *field;
-    } columns[] = {{"Номер", "PsNumber"},
-                   {"Дата", "PsDate"},
-                   {"Код товара, услуг", "GoodsCode"},
-                   {"Частная сумма в вал.", "Amount"},
-                   {"Код платежа", "PaymentCode"}};
-    for (const auto &c : columns) {
-        TGridColumn column;
-        column.Caption = QString::fromUtf8(c.caption);
-        column.FieldName = QString::fromLatin1(c.field);
-        Grid()->AddColumn(column);
-    }
+    // A new line belongs to the shown order.
+    SetUpLineFrame(
+        this,
+        {{"Номер", "PsNumber", TGridColumnKind::Button},
+         {"Дата", "PsDate"},
+         {"Код товара, услуг", "GoodsCode"},
+         {"Частная сумма в вал.", "Amount"},
+         {"Код платежа", "PaymentCode"}},
+        QStringLiteral("PsNumber"), [this] { PickPassportNumber(); },
+        [this] {
+            if (auto *line = dynamic_cast<TpdBankPdDocCurDetails *>(Dataset()->GetCurrentObject()); line && m_order)
+                line->SetPdDocId(m_order->GetID());
+        });
 }
 
 void TFrameDocCurDetails::ShowOrder(TpdBankPdDocCur *order)
@@ -157,8 +201,76 @@ void TFrameDocCurDetails::PickPassportNumber()
     if (ids.isEmpty())
         return;
     TFWPtr<TpdFormBaseNsi> record(TPDObject::CreateById<TpdFormBaseNsi>(session, ids.first()));
+    // Written through the row's edit, so that a line being typed stays.
+    if (!Dataset()->IsEditing())
+        Dataset()->Edit();
     line->SetPsNumber(record->Name());
-    Dataset()->Refresh();
+    Dataset()->Post();
+}
+
+// --- contract links ---
+
+TFrameBankDocContracts::TFrameBankDocContracts(QWidget *owner) : TFrameBaseGrid(owner)
+{
+    setObjectName(QStringLiteral("FrameBankDocContracts"));
+    // A new row is a link of the shown document, its VAT rounded as the
+    // document's currency rounds.
+    SetUpLineFrame(
+        this,
+        {{"Договор", "ContractName", TGridColumnKind::Button, true},
+         {"Фин. статья", "FinArticleName", TGridColumnKind::Text, true},
+         {"Сумма", "PsumCur", TGridColumnKind::Currency},
+         {"НДС, %", "PercentNds", TGridColumnKind::Number},
+         {"Сумма НДС", "PsumNds", TGridColumnKind::Currency}},
+        QStringLiteral("ContractName"), [this] { PickContract(); },
+        [this] {
+            TpdBankDocAndFinContract *link = CurrentLink();
+            if (!link || !m_doc)
+                return;
+            link->SetPdDocId(m_doc->GetID());
+            if (!m_doc->CurrencyId().isNull())
+                link->SetRndTo(m_doc->Currency()->RoundTo());
+        });
+}
+
+TFrameBankDocContracts::~TFrameBankDocContracts()
+{
+    // The list belongs to the card, which may free it first.
+    Dataset()->SetPDList(nullptr);
+}
+
+void TFrameBankDocContracts::ShowLinks(TpdBankPdDoc *doc, TpdBankDocAndFinContractList *links)
+{
+    m_doc = doc;
+    Dataset()->SetPDList(nullptr);
+    if (!doc || !links)
+        return;
+    const int rndTo = doc->CurrencyId().isNull() ? 0 : doc->Currency()->RoundTo();
+    for (int i = 0; i < links->GetCount(); ++i)
+        links->Item(i)->SetRndTo(rndTo);
+    Dataset()->SetPDList(links);
+    if (!Dataset()->Active())
+        Dataset()->Open();
+}
+
+TpdBankDocAndFinContract *TFrameBankDocContracts::CurrentLink() const
+{
+    return Dataset()->Active() ? dynamic_cast<TpdBankDocAndFinContract *>(Dataset()->GetCurrentObject()) : nullptr;
+}
+
+void TFrameBankDocContracts::PickContract()
+{
+    TpdBankDocAndFinContract *link = CurrentLink();
+    if (!link || !m_doc || IsReadOnly())
+        return;
+    const QList<TObjectID> ids = BankPickIds(m_doc->GetSession(), BookContracts, ContractsOfOrgList,
+                                             IdVariant(m_doc->OrgId()), IdVariant(link->ContractId()));
+    if (ids.isEmpty())
+        return;
+    if (!Dataset()->IsEditing())
+        Dataset()->Edit();
+    link->SetContractId(ids.first());
+    Dataset()->Post();
 }
 
 // --- the national order ---
@@ -168,10 +280,15 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *owner) : TdlgBaseDetailsDB(owner)
     setObjectName(QStringLiteral("FormBankDocDlg"));
     setWindowTitle(Caption());
     BuildControls();
+    connect(this, &QDialog::finished, this, [this](int result) { Guarded([&] { GiveNumberBack(result); }); });
+    // Cancel first ends an edit of a link row.
+    disconnect(CancelButton(), &QPushButton::clicked, this, nullptr);
+    connect(CancelButton(), &QPushButton::clicked, this, [this] { Guarded([this] { CancelExecute(); }); });
 }
 
 TFormBankDocDlg::~TFormBankDocDlg()
 {
+    m_contractsFrame->ShowLinks(nullptr, nullptr);
     delete m_contracts;
 }
 
@@ -299,6 +416,12 @@ void TFormBankDocDlg::BuildControls()
     m_purposePage = new QWidget(m_purposePages);
     auto *purposeLayout = new QVBoxLayout(m_purposePage);
     m_purposePages->addTab(m_purposePage, QStringLiteral("Назначение платежа"));
+    connect(m_purposePages, &QTabWidget::currentChanged, this, [this](int index) {
+        // Back on the purpose, the sum is typed next.
+        if (index == 0 && GetEditMode() != emView)
+            if (auto *sum = findChild<QWidget *>(QStringLiteral("edSumma")))
+                sum->setFocus();
+    });
     auto *plat = formPage(m_purposePage);
     plat->setObjectName(QStringLiteral("pnPlat"));
     purposeLayout->addWidget(plat);
@@ -342,6 +465,11 @@ void TFormBankDocDlg::BuildControls()
     static_cast<QFormLayout *>(m_extraPage->layout())->addRow(QStringLiteral("Комментарии"), m_descriptionAdd);
     AddEdit(m_extraPage, QStringLiteral("edMol"), QStringLiteral("Добавил"), QStringLiteral("Mol.Name"), true);
 
+    m_contractsFrame = new TFrameBankDocContracts(m_purposePages);
+    m_purposePages->addTab(m_contractsFrame, QStringLiteral("Договоры"));
+    m_contractsFrame->SetHandler(QStringLiteral("aDelete"), [this] { DeleteContractExecute(); });
+    m_contractsFrame->ParentRefresh = [this](QObject *) { LinesChanged(); };
+
     AddBankPrintButton(ButtonPanel(), [this] { PrintExecute(); });
     auto *save = new QAction(this);
     save->setObjectName(QStringLiteral("aSave"));
@@ -356,6 +484,15 @@ void TFormBankDocDlg::BuildControls()
     onButton(payerName, &TFormBankDocDlg::PayerPicked);
     onButton(srcAcc, &TFormBankDocDlg::PayerAccountPicked);
     onButton(orgName, &TFormBankDocDlg::RecipientPicked);
+    // The second button opens the recipient's own card.
+    connect(orgName->AddButton(QStringLiteral("Карточка организации")), &QAction::triggered, this, [this] {
+        Guarded([this] {
+            TpdBankPdDoc *doc = Document();
+            if (doc && !doc->OrgId().isNull())
+                EditObjectByDialogName(Session(), BookOrgs, QStringLiteral("TFormOrgDlg"), doc->OrgId());
+            ShowHead();
+        });
+    });
     onButton(tgtAcc, &TFormBankDocDlg::RecipientAccountPicked);
     onButton(transfer, &TFormBankDocDlg::CommissionAccountPicked);
     onButton(foundation, &TFormBankDocDlg::FoundationPicked);
@@ -436,8 +573,11 @@ void TFormBankDocDlg::OpenEditing()
         }
         doc->SetPerevodZaShet(1);
     }
+    m_contractsFrame->ShowLinks(nullptr, nullptr);
     delete m_contracts;
     m_contracts = TpdBankDocAndFinContractList::CreateByPdDoc(Session(), doc->GetID());
+    m_contractsFrame->ShowLinks(doc, m_contracts);
+    TFrameBaseGrid::SetFrameGridReadOnly(m_contractsFrame, IsReadOnly());
     ShowHead();
 }
 
@@ -527,8 +667,7 @@ void TFormBankDocDlg::RecipientPicked()
     TpdBankPdDoc *doc = Document();
     if (!doc || IsReadOnly())
         return;
-    const double filter = GetUserOrConstStr(QStringLiteral("TFormBankDocDlg_OrgID")).toDouble();
-    const QList<TObjectID> ids = BankPickIds(Session(), BookOrgs, 1, filter, IdVariant(doc->OrgId()));
+    const QList<TObjectID> ids = BankPickIds(Session(), BookOrgs, 1, RecipientPickerFilter(), IdVariant(doc->OrgId()));
     if (ids.isEmpty())
         return;
     SetRecipient(ids.first());
@@ -668,29 +807,79 @@ bool TFormBankDocDlg::ValidateInput()
 bool TFormBankDocDlg::ApplyChanges()
 {
     if (m_contracts) {
+        TPDListDataset *rows = m_contractsFrame->Dataset();
+        if (rows->Active() && rows->IsEditing())
+            rows->Post();
+        const TObjectID current = m_contractsFrame->CurrentID();
         // A link without a contract is dropped.
+        rows->DisableControls();
+        auto enable = qScopeGuard([rows] { rows->EnableControls(); });
         for (int i = m_contracts->GetCount() - 1; i >= 0; --i) {
             TpdBankDocAndFinContract *link = m_contracts->Item(i);
             if (link->ContractId().isNull()) {
                 link->Delete();
-                m_contracts->Remove(link);
+                link->Free();
             }
         }
+        if (rows->Active())
+            rows->Refresh();
+        m_contractsFrame->LocateID(current);
     }
     return TdlgBaseDetailsDB::ApplyChanges();
 }
 
 void TFormBankDocDlg::DeleteContractExecute()
 {
-    if (!m_contracts || m_contracts->GetCount() == 0 || IsReadOnly())
+    if (IsReadOnly() || !m_contractsFrame->CurrentLink())
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить договор?"), TMsgKind::Confirmation, mbYes | mbNo) !=
         mrYes)
         return;
-    TpdBankDocAndFinContract *link = m_contracts->Item(m_contracts->GetCount() - 1);
-    link->Delete();
-    m_contracts->Remove(link);
+    TPDListDataset *rows = m_contractsFrame->Dataset();
+    // A row being typed is dropped as it stands; a stored one goes from the database.
+    if (rows->IsEditing() && rows->State() == TDataSetState::Insert)
+        rows->Cancel();
+    else {
+        if (rows->IsEditing())
+            rows->Cancel();
+        rows->Delete();
+    }
+    LinesChanged();
+}
+
+void TFormBankDocDlg::LinesChanged()
+{
+    // The lines are stored with the document: it counts as changed, so that
+    // OK keeps them and Cancel takes them back.
+    if (TpdBankPdDoc *doc = Document())
+        doc->SetModified(true);
     MarkModified();
+}
+
+void TFormBankDocDlg::CancelExecute()
+{
+    TPDListDataset *rows = m_contractsFrame->Dataset();
+    if (rows->Active() && rows->IsEditing()) {
+        rows->Cancel();
+        return;
+    }
+    done(erCancelled);
+}
+
+void TFormBankDocDlg::GiveNumberBack(int result)
+{
+    const int mode = GetEditMode();
+    TpdBankPdDoc *doc = Document();
+    if (result == erSaved || (mode != emAdd && mode != emCopy) || !doc || doc->FlowProcessInID().isNull())
+        return;
+    // Another give-back of the same number (the process's own) finds the
+    // sequence moved on and changes nothing.
+    doc->ReleaseNumber();
+}
+
+QVariant TFormBankDocDlg::RecipientPickerFilter() const
+{
+    return GetUserOrConstStr(QStringLiteral("TFormBankDocDlg_OrgID")).toDouble();
 }
 
 void TFormBankDocDlg::SaveExecute()
@@ -814,6 +1003,7 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
                        QStringLiteral("BaseNsiRgCodeID"), "BANK_DOC_RG_CODE");
 
     m_details = new TFrameDocCurDetails(PurposePages());
+    m_details->ParentRefresh = [this](QObject *) { LinesChanged(); };
     PurposePages()->addTab(m_details, QStringLiteral("Паспорт сделки"));
 }
 
@@ -845,6 +1035,11 @@ void TFormBankDocCurrDlg::OpenEditing()
         edit->FillItems(rows.get(), DatasetHead());
     }
     ShowHead();
+}
+
+QVariant TFormBankDocCurrDlg::RecipientPickerFilter() const
+{
+    return GetUserOrConstStr(QStringLiteral("TFormBankDocCurrDlg_OrgID"));
 }
 
 void TFormBankDocCurrDlg::FormShow()
@@ -933,6 +1128,7 @@ TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *owner) : TFormBankDocDlg
     RecipientGroup()->hide();
     Pages()->removeTab(Pages()->indexOf(RecipientParamsPage()));
     PurposePages()->setTabText(0, QStringLiteral("Назначение операции"));
+    PurposePages()->removeTab(PurposePages()->indexOf(ContractsFrame()));
     for (QWidget *panel : {findChild<QWidget *>(QStringLiteral("pnPlat")), ExtraPage()})
         panel->hide();
     m_employee = new QGroupBox(QStringLiteral("Фамилия сотрудника"), PayerPage());

@@ -1,0 +1,326 @@
+// The payment cards' pickers and contract links offscreen: what each picker
+// is asked and where its answer goes, the picker filters the settings give,
+// the grid of contract links with its question and dropped empty rows, and
+// the number a cancelled new card gives back.
+
+#include "bank_card_fixture.h"
+
+#include "contracts/fin_contract.h"
+#include "dataset/pd_list_dataset.h"
+#include "grid/grid_view.h"
+#include "payment_forms/bank_doc_dlg.h"
+
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+
+namespace {
+
+class BankDocPickers : public BankDocDialogs
+{
+protected:
+    void SetUp() override
+    {
+        BankDocDialogs::SetUp();
+        pickers.listForm = QStringLiteral("TFormBankPdDocPT");
+        SetReferenceFormServices(&pickers);
+    }
+
+    void TearDown() override
+    {
+        SetReferenceFormServices(nullptr);
+        BankDocDialogs::TearDown();
+    }
+
+    // A payment order in work in the process, to the supplier of the kind.
+    TObjectID OrderInWork(const char *process, TObjectID org, TObjectID account, TObjectID currency)
+    {
+        auto order = NationalOrder();
+        order->SetFlowProcessInID(Process(process));
+        order->SetProcessStatusID(FlowStatus::InWork);
+        order->SetPerevodZaShet(1);
+        order->SetOrgId(org);
+        order->SetBankTgtId(account);
+        order->SetCurrencyId(currency);
+        order->Save();
+        session->Commit();
+        return order->GetID();
+    }
+
+    TObjectID NewContract(const QString &num)
+    {
+        auto contract = MakeOwned(New<TpdContract>());
+        contract->InitNew();
+        contract->SetOrgKontrID(orgBy);
+        contract->SetNumContract(num);
+        contract->SetDat(Day(2026, 1, 1));
+        contract->Save();
+        return contract->GetID();
+    }
+
+    void Link(TObjectID doc, TObjectID contract, double sum)
+    {
+        auto link = MakeOwned(New<TpdBankDocAndFinContract>());
+        link->SetPdDocId(doc);
+        link->SetContractId(contract);
+        link->SetPsumCur(sum);
+        link->Save();
+    }
+
+    // How many links of the document point to the contract (any contract when null).
+    int Links(TObjectID doc, TObjectID contract = TObjectID())
+    {
+        QString sql =
+            QStringLiteral("select count(*) from bank_doc_and_fin_contract where pd_doc_id = ") + IDToStr(doc);
+        if (!contract.isNull())
+            sql += QStringLiteral(" and contract_id = ") + IDToStr(contract);
+        return Scalar(sql).toInt();
+    }
+
+    // A number as a picker's filter holds an identifier.
+    static QString IdText(TObjectID id) { return QVariant(id.toDouble()).toString(); }
+
+    TScriptedPickers pickers;
+};
+
+} // namespace
+
+// Each picker of the card: the book, list and filter it opens with, and
+// the field its answer fills.
+TEST_F(BankDocPickers, ThePickersOfTheCardFillTheirFields)
+{
+    const TObjectID order = OrderInWork("BANK_PP", orgBy, accBy, BYN);
+    auto edit = Controller(pkEdit, Process("BANK_PP"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocDlg>(edit.get(), [&](TFormBankDocDlg *card) {
+        TpdBankPdDoc *doc = card->Document();
+        pickers.picks = {accOwnUsd.toDouble()};
+        card->CommissionAccountPicked();
+        EXPECT_EQ(pickers.asked.value(0), QStringLiteral("6046 1 %1 0").arg(IdText(own))) << "the payer's accounts";
+        EXPECT_EQ(doc->AccTransferId(), accOwnUsd);
+
+        pickers.picks = {QStringLiteral("Договор поставки № 5")};
+        card->FoundationPicked();
+        EXPECT_TRUE(pickers.asked.value(1).startsWith(QStringLiteral("12014 ")))
+            << pickers.asked.value(1).toStdString();
+        EXPECT_EQ(doc->Foundation(), QStringLiteral("Договор поставки № 5")) << "the chosen record's name";
+
+        // A cancelled picker changes nothing.
+        pickers.picks.clear();
+        card->CommissionAccountPicked();
+        card->FoundationPicked();
+        EXPECT_EQ(doc->AccTransferId(), accOwnUsd);
+        EXPECT_EQ(doc->Foundation(), QStringLiteral("Договор поставки № 5"));
+        EXPECT_TRUE(card->IsModified());
+    });
+}
+
+// The correspondent account of the recipient's bank, picked and typed: both
+// ask only about the recipient bank's accounts, and the typed text reaches
+// the book as a value.
+TEST_F(BankDocPickers, TheCorrespondentAccountIsPickedAndTypedForTheRecipientsBank)
+{
+    const TObjectID order = OrderInWork("BANK_PP_CUR", orgDe, accDe, EUR);
+    auto edit = Controller(pkEdit, Process("BANK_PP_CUR"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocCurrDlg>(edit.get(), [&](TFormBankDocCurrDlg *card) {
+        TpdBankPdDocCur *doc = card->Order();
+        pickers.picks = {corrAcc.toDouble()};
+        card->CorrAccountPicked();
+        EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("46007 2 %1 0").arg(IdText(bankDe))});
+        EXPECT_EQ(doc->BankAccCorrID(), corrAcc);
+
+        doc->SetBankAccCorrID(TObjectID());
+        pickers.found = {corrAcc};
+        const QString typed = QStringLiteral("3600' or 1=1 --");
+        card->CorrAccountTyped(typed);
+        EXPECT_EQ(pickers.searched, QStringList{QStringLiteral("46007 1 %1|%2").arg(typed, IdText(bankDe))});
+        EXPECT_EQ(doc->BankAccCorrID(), corrAcc);
+
+        // The account's own text is not looked up again.
+        card->CorrAccountTyped(QStringLiteral("3600 1234 5678"));
+        EXPECT_EQ(pickers.searched.size(), 1);
+    });
+}
+
+// The passport number of a transaction-passport line comes from the generic
+// book's entries of its kind, by the grid's button.
+TEST_F(BankDocPickers, APassportNumberIsPickedFromTheBankDetailsEntries)
+{
+    Direct(QStringLiteral("insert into base_nsi (base_nsi_id, kod, name, table_name) values "
+                          "(-71, '1', 'ПС 26050001/0001/0000/1/1', 'BANK_DETAILS')"));
+    const TObjectID order = OrderInWork("BANK_PP_CUR", orgDe, accDe, EUR);
+    auto edit = Controller(pkEdit, Process("BANK_PP_CUR"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocCurrDlg>(edit.get(), [&](TFormBankDocCurrDlg *card) {
+        TFrameDocCurDetails *frame = card->DetailsFrame();
+        frame->InsertExecute();
+        ASSERT_EQ(card->Order()->DetailList()->GetCount(), 1);
+        int numberColumn = -1;
+        for (int i = 0; i < frame->Grid()->ColumnCount(); ++i)
+            if (frame->Grid()->Column(i).FieldName == QLatin1String("PsNumber"))
+                numberColumn = i;
+        ASSERT_GE(numberColumn, 0);
+        EXPECT_EQ(frame->Grid()->Column(numberColumn).Kind, TGridColumnKind::Button);
+        pickers.picks = {-71.0};
+        emit frame->Grid()->columnButtonClicked(numberColumn, 0);
+        EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("1000 0 BANK_DETAILS 0")});
+        EXPECT_EQ(card->Order()->DetailList()->Item(0)->PsNumber(), QStringLiteral("ПС 26050001/0001/0000/1/1"));
+        dialogs.answers = {mrYes};
+        card->btnOkClick();
+    });
+    EXPECT_EQ(Scalar(QStringLiteral("select ps_number from bank_pd_doc_details where pd_doc_id = ") + IDToStr(order))
+                  .toString(),
+              QStringLiteral("ПС 26050001/0001/0000/1/1"))
+        << "the line is stored with its order";
+}
+
+// The organisation pickers get the filter value of the card's settings: a
+// number for the national card's payer and recipient, the text for the
+// currency card's recipient.
+TEST_F(BankDocPickers, TheOrganisationPickersTakeTheirFilterFromTheSettings)
+{
+    const struct
+    {
+        const char *process;
+        const char *setting;
+        const char *value;
+        bool payer;
+        const char *filter;
+    } cases[] = {
+        {"BANK_PP", "TFormBankDocDlg_OrgID", "15", false, "15"},
+        {"BANK_PP", "TFormBankDocDlg_OrgID", "", false, "0"},
+        {"BANK_PP", "TFormBankDocDlg_OrgCurrentID", "7", true, "7"},
+        {"BANK_PP_CUR", "TFormBankDocCurrDlg_OrgID", "DE;RU", false, "DE;RU"},
+        {"BANK_PP_CUR", "TFormBankDocCurrDlg_OrgID", "", false, ""},
+    };
+    const TObjectID national = OrderInWork("BANK_PP", orgBy, accBy, BYN);
+    const TObjectID currency = OrderInWork("BANK_PP_CUR", orgDe, accDe, EUR);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + "=" + c.value);
+        SetConstStr(QString::fromLatin1(c.setting), QString::fromLatin1(c.value));
+        pickers.asked.clear();
+        pickers.picks = {orgRu.toDouble()};
+        const bool isCurrency = QByteArray(c.process) == "BANK_PP_CUR";
+        auto edit = Controller(pkEdit, Process(c.process), isCurrency ? currency : national);
+        dialogs.answers = {mrNo};
+        RunCard<TFormBankDocDlg>(edit.get(), [&](TFormBankDocDlg *card) {
+            if (c.payer) {
+                card->PayerPicked();
+                EXPECT_EQ(card->Document()->OrgCurrentId(), orgRu);
+                EXPECT_EQ(card->Document()->BankSrcId(), accRu) << "the new payer's only account";
+            } else {
+                card->RecipientPicked();
+                EXPECT_EQ(card->Document()->OrgId(), orgRu);
+            }
+            EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("6001 1 %1 0").arg(QString::fromLatin1(c.filter))});
+        });
+        SetConstStr(QString::fromLatin1(c.setting), QString());
+    }
+}
+
+// The grid of contract links: the question deletes the chosen link, not the
+// last; a new row belongs to the document and takes the picked contract of
+// the recipient; a row left without a contract is dropped when the card is
+// saved.
+TEST_F(BankDocPickers, TheContractGridDeletesTheChosenLinkAndDropsEmptyRows)
+{
+    const TObjectID order = OrderInWork("BANK_PP", orgBy, accBy, BYN);
+    const TObjectID first = NewContract(QStringLiteral("1"));
+    const TObjectID second = NewContract(QStringLiteral("2"));
+    const TObjectID third = NewContract(QStringLiteral("3"));
+    Link(order, first, 100);
+    Link(order, second, 200);
+    session->Commit();
+    auto edit = Controller(pkEdit, Process("BANK_PP"), order);
+    RunCard<TFormBankDocDlg>(edit.get(), [&](TFormBankDocDlg *card) {
+        TFrameBankDocContracts *frame = card->ContractsFrame();
+        EXPECT_NE(card->PurposePages()->indexOf(frame), -1);
+        QStringList captions;
+        for (int i = 0; i < frame->Grid()->ColumnCount(); ++i)
+            if (frame->Grid()->Column(i).Kind != TGridColumnKind::RowNumber)
+                captions << frame->Grid()->Column(i).Caption;
+        EXPECT_EQ(captions,
+                  (QStringList{QStringLiteral("Договор"), QStringLiteral("Фин. статья"), QStringLiteral("Сумма"),
+                               QStringLiteral("НДС, %"), QStringLiteral("Сумма НДС")}));
+        ASSERT_EQ(frame->Dataset()->RecordCount(), 2);
+        const auto select = [&](TObjectID contract) {
+            for (int i = 0; i < card->Contracts()->GetCount(); ++i)
+                if (card->Contracts()->Item(i)->ContractId() == contract)
+                    ASSERT_TRUE(frame->LocateID(card->Contracts()->Item(i)->GetID()));
+        };
+        select(first);
+        dialogs.answers = {mrNo};
+        EXPECT_TRUE(frame->RunHandler(QStringLiteral("aDelete")));
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 2) << "No keeps the link";
+        dialogs.answers = {mrYes};
+        frame->RunHandler(QStringLiteral("aDelete"));
+        EXPECT_TRUE(dialogs.questions.contains(QStringLiteral("Вопрос: Удалить договор?")));
+        ASSERT_EQ(card->Contracts()->GetCount(), 1);
+        EXPECT_EQ(card->Contracts()->Item(0)->ContractId(), second) << "the chosen link went, not the last";
+        EXPECT_TRUE(card->IsModified());
+
+        // A new row asks for its contract at once.
+        pickers.picks = {third.toDouble()};
+        frame->InsertExecute();
+        TpdBankDocAndFinContract *added = frame->CurrentLink();
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->PdDocId(), order);
+        EXPECT_EQ(pickers.asked, QStringList{QStringLiteral("12003 2 %1 0").arg(IdText(orgBy))})
+            << "the recipient's contracts";
+        EXPECT_EQ(added->ContractId(), third);
+        frame->Dataset()->Edit();
+        added->SetPercentNds(20);
+        added->SetPsumCur(300);
+        frame->Dataset()->Post();
+        EXPECT_DOUBLE_EQ(added->PsumNds(), 50) << "rounded as the currency rounds";
+
+        // A row whose picker was cancelled is left without a contract.
+        pickers.picks.clear();
+        frame->InsertExecute();
+        ASSERT_EQ(frame->Dataset()->RecordCount(), 3);
+        frame->Dataset()->Post();
+        dialogs.answers = {mrYes};
+        card->btnOkClick();
+    });
+    EXPECT_EQ(Links(order), 2);
+    EXPECT_EQ(Links(order, second), 1);
+    EXPECT_EQ(Links(order, third), 1);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select count(*) from bank_doc_and_fin_contract where contract_id is null")).toInt(), 0);
+}
+
+// A new card closed without saving gives its number back itself; Cancel
+// while a link row is typed only drops that row.
+TEST_F(BankDocPickers, ACancelledNewCardGivesItsNumberBack)
+{
+    auto doc = MakeOwned(New<TpdBankPdDocCur>());
+    doc->SetFlowProcessInID(Process("BANK_PP"));
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    session->Commit();
+    TParamsFlowEdit params;
+    params.EditObject = doc.get();
+    params.EditMode = emAdd;
+    params.Session = session;
+    QString number;
+    bool stayedOpen = false;
+    const int result = RunWithModal<TFormBankDocDlg, int>(
+        [&](TFormBankDocDlg *card) {
+            number = card->Document()->Num();
+            card->ContractsFrame()->InsertExecute();
+            card->CancelButton()->click();
+            stayedOpen = card->isVisible();
+            EXPECT_FALSE(card->ContractsFrame()->Dataset()->IsEditing());
+            EXPECT_EQ(card->ContractsFrame()->Dataset()->RecordCount(), 0) << "the typed row is dropped";
+            dialogs.answers = {mrNo};
+            card->CancelButton()->click();
+        },
+        [&] { return ExecuteEditDialog(TFormBankDocDlg::Class(), &params); });
+    EXPECT_NE(result, erSaved);
+    EXPECT_TRUE(stayedOpen) << "the first Cancel only ended the row's edit";
+    ASSERT_FALSE(number.isEmpty());
+    session->Rollback();
+    auto next = MakeOwned(New<TpdBankPdDocCur>());
+    next->SetFlowProcessInID(Process("BANK_PP"));
+    EXPECT_EQ(QString::number(next->GetNextNumber(), 'g', 15), number) << "the number was given back";
+}
