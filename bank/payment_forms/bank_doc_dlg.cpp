@@ -337,6 +337,13 @@ void TFormBankDocDlg::BuildControls()
     express->setText(QStringLiteral("Срочный"));
     express->SetDataSource(DatasetHead());
     express->SetDataField(QStringLiteral("Express"));
+    // The field holds "T" or "F", not a truth value.
+    express->Core().ShowValue = [express](TField *field) {
+        express->setChecked(field && field->AsString() == QLatin1String("T"));
+    };
+    express->Core().TakeValue = [express] {
+        return QVariant(express->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
+    };
     m_express = express;
     static_cast<QFormLayout *>(head->layout())->addRow(QString(), express);
     AddButtonEdit(head, QStringLiteral("edCurrency"), QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"));
@@ -359,8 +366,8 @@ void TFormBankDocDlg::BuildControls()
     auto *srcAcc = AddButtonEdit(payer, QStringLiteral("edpSrcOrgAccount"), QStringLiteral("Расчетный счет"),
                                  QStringLiteral("BankSrc.BankAcc"));
     srcAcc->setToolTip(QStringLiteral("Введите шаблон номера для поиска"));
-    AddButtonEdit(payer, QStringLiteral("edSrcBankName"), QStringLiteral("Банк"), QStringLiteral("BankSrc.Bank.Name"))
-        ->SetReadOnly(true);
+    auto *srcBank = AddButtonEdit(payer, QStringLiteral("edSrcBankName"), QStringLiteral("Банк"),
+                                  QStringLiteral("BankSrc.Bank.Name"));
     AddEdit(payer, QStringLiteral("edSrcBankCity"), QStringLiteral("В городе"),
             QStringLiteral("BankSrc.Bank.City.Name"), true);
     AddEdit(payer, QStringLiteral("edSrcBankKod"), QStringLiteral("Код банка"), QStringLiteral("BankSrc.Bank.Kod"),
@@ -377,9 +384,8 @@ void TFormBankDocDlg::BuildControls()
     AddEdit(m_recipientGroup, QStringLiteral("edOrgUNN"), QStringLiteral("УНП"), QStringLiteral("Org.UNN"), true);
     auto *tgtAcc = AddButtonEdit(m_recipientGroup, QStringLiteral("edpTgtOrgAccount"), QStringLiteral("Расчетный счет"),
                                  QStringLiteral("BankTgt.BankAcc"));
-    AddButtonEdit(m_recipientGroup, QStringLiteral("edTgtBankName"), QStringLiteral("Банк"),
-                  QStringLiteral("BankTgt.Bank.Name"))
-        ->SetReadOnly(true);
+    auto *tgtBank = AddButtonEdit(m_recipientGroup, QStringLiteral("edTgtBankName"), QStringLiteral("Банк"),
+                                  QStringLiteral("BankTgt.Bank.Name"));
 
     m_ndsGroup = new QGroupBox(QStringLiteral("НДС"), m_payerPage);
     m_ndsGroup->setObjectName(QStringLiteral("gbNds"));
@@ -496,6 +502,8 @@ void TFormBankDocDlg::BuildControls()
     onButton(tgtAcc, &TFormBankDocDlg::RecipientAccountPicked);
     onButton(transfer, &TFormBankDocDlg::CommissionAccountPicked);
     onButton(foundation, &TFormBankDocDlg::FoundationPicked);
+    onButton(srcBank, &TFormBankDocDlg::PayerBankExecute);
+    onButton(tgtBank, &TFormBankDocDlg::RecipientBankExecute);
     srcAcc->OnExit() = [this, srcAcc](QObject *) { Guarded([&] { PayerAccountTyped(srcAcc->text()); }); };
     orgName->OnExit() = [this, orgName](QObject *) { Guarded([&] { RecipientTyped(orgName->text()); }); };
     tgtAcc->OnExit() = [this, tgtAcc](QObject *) { Guarded([&] { RecipientAccountTyped(tgtAcc->text()); }); };
@@ -711,6 +719,27 @@ void TFormBankDocDlg::RecipientAccountTyped(const QString &text)
                                          QVariant(), false));
     MarkModified();
     ShowHead();
+}
+
+void TFormBankDocDlg::OpenBankCard(TObjectID bankId)
+{
+    // The bank's card may change what the document shows of it.
+    EditReferenceRecordByID(Session(), BookBanks, bankId);
+    ShowHead();
+}
+
+void TFormBankDocDlg::PayerBankExecute()
+{
+    TpdBankPdDoc *doc = Document();
+    if (doc && !doc->BankSrcId().isNull())
+        OpenBankCard(doc->BankSrc()->BankId());
+}
+
+void TFormBankDocDlg::RecipientBankExecute()
+{
+    TpdBankPdDoc *doc = Document();
+    if (doc && !doc->BankTgtId().isNull())
+        OpenBankCard(doc->BankTgt()->BankId());
 }
 
 void TFormBankDocDlg::CommissionAccountPicked()
@@ -929,8 +958,16 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
     auto *currency = new QWidget(payer);
     new QFormLayout(currency);
     payer->layout()->addWidget(currency);
-    AddEdit(currency, QStringLiteral("edDocLangName"), QStringLiteral("Язык"), QStringLiteral("DocLangName"));
-    AddEdit(currency, QStringLiteral("edDocTypeName"), QStringLiteral("Тип"), QStringLiteral("DocTypeName"));
+    const auto pickEdit = [&](const QString &name, const QString &caption, const QString &field) {
+        auto *edit = new TqrbcxDBPickEdit(currency);
+        edit->setObjectName(name);
+        edit->SetDataSource(DatasetHead());
+        edit->SetDataField(field);
+        static_cast<QFormLayout *>(currency->layout())->addRow(caption, edit);
+        return edit;
+    };
+    m_language = pickEdit(QStringLiteral("edDocLangName"), QStringLiteral("Язык"), QStringLiteral("DocLangName"));
+    m_docType = pickEdit(QStringLiteral("edDocTypeName"), QStringLiteral("Тип"), QStringLiteral("DocTypeName"));
     m_dispatch = new QComboBox(currency);
     m_dispatch->setObjectName(QStringLiteral("cbVidPlat"));
     m_dispatch->addItems({QStringLiteral("почта"), QStringLiteral("телеграф"), QStringLiteral("электронно")});
@@ -959,8 +996,17 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
     for (QAction *button : corrAcc->Buttons())
         connect(button, &QAction::triggered, this, [this] { Guarded([this] { CorrAccountPicked(); }); });
     corrAcc->OnExit() = [this, corrAcc](QObject *) { Guarded([&] { CorrAccountTyped(corrAcc->text()); }); };
-    AddEdit(corr, QStringLiteral("edCorrBankName"), QStringLiteral("Корреспондент банка получателя"),
-            QStringLiteral("BankAccCorr.BankCorr.NameEng"), true);
+    auto *corrBank =
+        AddButtonEdit(corr, QStringLiteral("edCorrBankName"), QStringLiteral("Корреспондент банка получателя"),
+                      QStringLiteral("BankAccCorr.BankCorr.NameEng"));
+    for (QAction *button : corrBank->Buttons())
+        connect(button, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                TpdBankPdDocCur *order = Order();
+                if (order && !order->BankAccCorrID().isNull())
+                    OpenBankCard(order->BankAccCorr()->BankCorrID());
+            });
+        });
 
     auto *konv = new QGroupBox(QStringLiteral("Конверсия"), payer);
     konv->setObjectName(QStringLiteral("gbKonv"));
@@ -1023,6 +1069,10 @@ void TFormBankDocCurrDlg::OpenEditing()
         return;
     if (GetEditMode() == emAdd)
         order->SetVidPlat(3);
+    m_language->clear();
+    m_language->addItems(TpdBankPdDocCur::DocLangNames());
+    m_docType->clear();
+    m_docType->addItems(TpdBankPdDocCur::DocTypeNames());
     m_dispatch->setCurrentIndex(int(order->VidPlat()) - 1);
     m_details->ShowOrder(order);
     for (TqrbDBNsiEdit *edit : {m_paymentCode, m_rgCode}) {

@@ -113,6 +113,9 @@ public:
     void RecipientAccountTyped(const QString &text);
     void CommissionAccountPicked();
     void FoundationPicked();
+    // "Банк" of the payer and of the recipient: the bank's card.
+    void PayerBankExecute();
+    void RecipientBankExecute();
     // "Удалить" of the contract links: asks "Удалить договор?" and deletes
     // the selected link.
     void DeleteContractExecute();
@@ -150,6 +153,8 @@ protected:
     // A contract link or passport line stored, added or deleted marks the
     // document changed.
     void LinesChanged();
+    // The card of the bank, then the head shown again.
+    void OpenBankCard(TObjectID bankId);
     // Runs before the base opening of the document.
     virtual void BeforeOpenDocument() {}
     void FormShow() override;
@@ -213,6 +218,8 @@ public:
     TFrameDocCurDetails *DetailsFrame() const { return m_details; }
     TqrbDBNsiEdit *PaymentCodeEdit() const { return m_paymentCode; }
     TqrbDBNsiEdit *RgCodeEdit() const { return m_rgCode; }
+    TqrbDBPickEdit *LanguageEdit() const { return m_language; }
+    TqrbDBPickEdit *DocTypeEdit() const { return m_docType; }
 
 protected:
     QString DescriptionLengthSetting() const override { return QStringLiteral("DescriptionLenghtCur"); }
@@ -226,6 +233,8 @@ private:
     TFrameDocCurDetails *m_details = nullptr;
     TqrbDBNsiEdit *m_paymentCode = nullptr;
     TqrbDBNsiEdit *m_rgCode = nullptr;
+    TqrbDBPickEdit *m_language = nullptr;
+    TqrbDBPickEdit *m_docType = nullptr;
 };
 
 class TFormBankDocDlgTr : public TFormBankDocDlg

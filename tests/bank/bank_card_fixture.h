@@ -205,8 +205,11 @@ public:
     {
         return std::make_unique<Finder>(this, params.TreeNode ? params.TreeNode->Num() : 0);
     }
-    const TPDClass *GetPDObjectClass(const TFormClass &) override { return nullptr; }
-    void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
+    const TPDClass *GetPDObjectClass(const TFormClass &) override { return bookClass; }
+    void EditInListForm(const TFormClass &, TFormTreeNode *node, TPDObject *object) override
+    {
+        edited << QStringLiteral("%1 %2").arg(node ? node->Num() : 0).arg(IDToStr(object->GetID()));
+    }
     int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 2; }
     void MarkDialogModified(QWidget *) override {}
     bool Confirm(const QString &) override { return true; }
@@ -215,6 +218,9 @@ public:
     QList<TObjectID> found;
     QStringList asked;
     QStringList searched;
+    // The records opened in their list forms, and the class they are loaded as.
+    QStringList edited;
+    const TPDClass *bookClass = nullptr;
     QString listForm;
     std::vector<std::unique_ptr<TestNode>> nodes;
 

@@ -8,8 +8,11 @@
 #include "contracts/fin_contract.h"
 #include "dataset/pd_list_dataset.h"
 #include "grid/grid_view.h"
+#include "editors/qrb_edits.h"
 #include "payment_forms/bank_doc_dlg.h"
+#include "bank/ref_banks.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -323,4 +326,51 @@ TEST_F(BankDocPickers, ACancelledNewCardGivesItsNumberBack)
     auto next = MakeOwned(New<TpdBankPdDocCur>());
     next->SetFlowProcessInID(Process("BANK_PP"));
     EXPECT_EQ(QString::number(next->GetNextNumber(), 'g', 15), number) << "the number was given back";
+}
+
+// The urgent check shows and writes "T" and "F"; the bank buttons open the
+// banks' cards.
+TEST_F(BankDocPickers, TheUrgentCheckWritesTAndFAndTheBankButtonsOpenTheBanks)
+{
+    const TObjectID order = OrderInWork("BANK_PP", orgBy, accBy, BYN);
+    Direct(QStringLiteral("update bank_pd_doc set express = 'F' where pd_doc_id = ") + IDToStr(order));
+    pickers.bookClass = &TpdBanks::Class();
+    auto edit = Controller(pkEdit, Process("BANK_PP"), order);
+    dialogs.answers = {mrYes};
+    RunCard<TFormBankDocDlg>(edit.get(), [&](TFormBankDocDlg *card) {
+        auto *express = qobject_cast<QCheckBox *>(card->ExpressEdit());
+        ASSERT_NE(express, nullptr);
+        EXPECT_FALSE(express->isChecked()) << "\"F\" is not urgent";
+        express->click();
+        EXPECT_EQ(card->Document()->Express(), QStringLiteral("T"));
+
+        card->PayerBankExecute();
+        card->RecipientBankExecute();
+        EXPECT_EQ(pickers.edited,
+                  (QStringList{QStringLiteral("6021 ") + IDToStr(ownBank), QStringLiteral("6021 ") + IDToStr(bankBy)}));
+        card->btnOkClick();
+    });
+    EXPECT_EQ(Scalar(QStringLiteral("select express from bank_pd_doc where pd_doc_id = ") + IDToStr(order)).toString(),
+              QStringLiteral("T"));
+    auto view = Controller(pkView, Process("BANK_PP"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocDlg>(view.get(), [&](TFormBankDocDlg *card) {
+        EXPECT_TRUE(qobject_cast<QCheckBox *>(card->ExpressEdit())->isChecked());
+    });
+}
+
+// The currency card's language and type are chosen from their lists.
+TEST_F(BankDocPickers, TheCurrencyCardOffersTheLanguagesAndTypes)
+{
+    const TObjectID order = OrderInWork("BANK_PP_CUR", orgDe, accDe, EUR);
+    auto edit = Controller(pkEdit, Process("BANK_PP_CUR"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocCurrDlg>(edit.get(), [&](TFormBankDocCurrDlg *card) {
+        QStringList languages;
+        for (int i = 0; i < card->LanguageEdit()->count(); ++i)
+            languages << card->LanguageEdit()->itemText(i);
+        EXPECT_EQ(languages, TpdBankPdDocCur::DocLangNames());
+        EXPECT_EQ(card->DocTypeEdit()->count(), TpdBankPdDocCur::DocTypeNames().size());
+        EXPECT_EQ(card->LanguageEdit()->currentText(), card->Order()->DocLangName());
+    });
 }
