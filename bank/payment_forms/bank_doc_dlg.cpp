@@ -49,6 +49,7 @@ constexpr int BookCorrAccounts = 46007;
 constexpr int BookGeneric = 1000;
 constexpr int BookEmployees = 6004;
 constexpr int BookContracts = 12003;
+constexpr int BookCurrencies = 6009;
 // The contracts of one counterparty.
 constexpr int ContractsOfOrgList = 2;
 
@@ -122,6 +123,23 @@ void SetUpLineFrame(TFrameBaseGrid *frame, std::initializer_list<TLineColumn> co
             inherited(dataSet);
         if (frame->ParentRefresh)
             frame->ParentRefresh(frame);
+    };
+}
+
+// The head holds the document's own values only: an editor of a value
+// reached through a reference ("Org.Name") reads it from the document.
+void ShowThroughReference(TqrbDBEdit *edit, const QString &path, const std::function<TPDObject *()> &document)
+{
+    if (!path.contains(QLatin1Char('.')))
+        return;
+    edit->Core().ShowValue = [edit, path, document, show = edit->Core().ShowValue](TField *field) {
+        if (field || !document() || !document()->HasID()) {
+            show(field);
+            return;
+        }
+        const QVariant value = GetPropValueByPath(document(), path);
+        edit->setText(value.typeId() == qMetaTypeId<TDateTime>() ? DateToStr(value.value<TDateTime>())
+                                                                 : value.toString());
     };
 }
 
@@ -305,6 +323,7 @@ TqrbDBEdit *TFormBankDocDlg::AddEdit(QWidget *page, const QString &name, const Q
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
     edit->SetReadOnly(readOnly);
+    ShowThroughReference(edit, field, [this] { return WorkingCopy(); });
     static_cast<QFormLayout *>(page->layout())->addRow(caption, edit);
     return edit;
 }
@@ -316,6 +335,7 @@ TqrbDBButtonEdit *TFormBankDocDlg::AddButtonEdit(QWidget *page, const QString &n
     edit->setObjectName(name);
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
+    ShowThroughReference(edit, field, [this] { return WorkingCopy(); });
     static_cast<QFormLayout *>(page->layout())->addRow(caption, edit);
     return edit;
 }
@@ -346,7 +366,15 @@ void TFormBankDocDlg::BuildControls()
     };
     m_express = express;
     static_cast<QFormLayout *>(head->layout())->addRow(QString(), express);
-    AddButtonEdit(head, QStringLiteral("edCurrency"), QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"));
+    auto *currency =
+        AddButtonEdit(head, QStringLiteral("edCurrency"), QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"));
+    for (QAction *button : currency->Buttons())
+        connect(button, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                if (TpdBankPdDoc *doc = Document())
+                    PickCurrency(doc->CurrencyId(), [doc](TObjectID id) { doc->SetCurrencyId(id); });
+            });
+        });
 
     m_pages = new QTabWidget(ClientArea());
     m_pages->setObjectName(QStringLiteral("pgcMain"));
@@ -721,6 +749,18 @@ void TFormBankDocDlg::RecipientAccountTyped(const QString &text)
     ShowHead();
 }
 
+void TFormBankDocDlg::PickCurrency(TObjectID current, const std::function<void(TObjectID)> &set)
+{
+    if (IsReadOnly())
+        return;
+    const QList<TObjectID> ids = BankPickIds(Session(), BookCurrencies, 0, QVariant(), IdVariant(current));
+    if (ids.isEmpty())
+        return;
+    set(ids.first());
+    MarkModified();
+    ShowHead();
+}
+
 void TFormBankDocDlg::OpenBankCard(TObjectID bankId)
 {
     // The bank's card may change what the document shows of it.
@@ -1012,7 +1052,15 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
     konv->setObjectName(QStringLiteral("gbKonv"));
     new QFormLayout(konv);
     payer->layout()->addWidget(konv);
-    AddButtonEdit(konv, QStringLiteral("edCurrencyKonv"), QStringLiteral("Валюта"), QStringLiteral("CurrencyKonv.Kod"));
+    auto *konvCurrency = AddButtonEdit(konv, QStringLiteral("edCurrencyKonv"), QStringLiteral("Валюта"),
+                                       QStringLiteral("CurrencyKonv.Kod"));
+    for (QAction *button : konvCurrency->Buttons())
+        connect(button, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                if (TpdBankPdDocCur *order = Order())
+                    PickCurrency(order->CurrencyKonvID(), [order](TObjectID id) { order->SetCurrencyKonvID(id); });
+            });
+        });
     AddEdit(konv, QStringLiteral("edKursKonv"), QStringLiteral("Курс"), QStringLiteral("KursKonv"));
     AddEdit(konv, QStringLiteral("edPSumKonv"), QStringLiteral("Сумма"), QStringLiteral("PSumKonv"));
 

@@ -153,6 +153,8 @@ protected:
     // A contract link or passport line stored, added or deleted marks the
     // document changed.
     void LinesChanged();
+    // A currency from its book, given to set.
+    void PickCurrency(TObjectID current, const std::function<void(TObjectID)> &set);
     // The card of the bank, then the head shown again.
     void OpenBankCard(TObjectID bankId);
     // Runs before the base opening of the document.

@@ -9,6 +9,7 @@
 #include "dataset/pd_list_dataset.h"
 #include "grid/grid_view.h"
 #include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
 #include "payment_forms/bank_doc_dlg.h"
 #include "bank/ref_banks.h"
 
@@ -372,5 +373,44 @@ TEST_F(BankDocPickers, TheCurrencyCardOffersTheLanguagesAndTypes)
         EXPECT_EQ(languages, TpdBankPdDocCur::DocLangNames());
         EXPECT_EQ(card->DocTypeEdit()->count(), TpdBankPdDocCur::DocTypeNames().size());
         EXPECT_EQ(card->LanguageEdit()->currentText(), card->Order()->DocLangName());
+    });
+}
+
+// The currency and the conversion currency are picked from the currencies.
+TEST_F(BankDocPickers, TheCurrenciesArePickedFromTheirBook)
+{
+    const TObjectID order = OrderInWork("BANK_PP_CUR", orgDe, accDe, EUR);
+    auto edit = Controller(pkEdit, Process("BANK_PP_CUR"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocCurrDlg>(edit.get(), [&](TFormBankDocCurrDlg *card) {
+        const struct
+        {
+            const char *edit;
+            TObjectID picked;
+        } cases[] = {{"edCurrency", USD}, {"edCurrencyKonv", rub}};
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.edit);
+            auto *currency = card->findChild<TqrbDBButtonEdit *>(QString::fromLatin1(c.edit));
+            ASSERT_NE(currency, nullptr);
+            pickers.asked.clear();
+            pickers.picks = {c.picked.toDouble()};
+            currency->Buttons().first()->trigger();
+            ASSERT_EQ(pickers.asked.size(), 1);
+            EXPECT_TRUE(pickers.asked.first().startsWith(QStringLiteral("6009 ")))
+                << pickers.asked.first().toStdString();
+            EXPECT_EQ(currency->text(), c.picked == USD ? QStringLiteral("USD") : QStringLiteral("RUB"));
+        }
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(card->Order()->CurrencyId(), USD);
+        EXPECT_EQ(card->Order()->CurrencyKonvID(), rub);
+        // The values reached through references are shown with the document's own.
+        const auto text = [&](const char *name) {
+            return card->findChild<TqrbDBEdit *>(QString::fromLatin1(name))->text();
+        };
+        EXPECT_EQ(text("edpOrgName").toUpper(), QStringLiteral("LIEFERANT")) << "names are typed in capitals";
+        EXPECT_EQ(text("edpTgtOrgAccount"), QStringLiteral("DE89 3704 0044 0532 0130 00"));
+        EXPECT_EQ(text("edTgtBankName"), QStringLiteral("Дойче Банк"));
+        EXPECT_EQ(text("edTgtBankSwift"), QStringLiteral("DEUT DEFF"));
+        EXPECT_EQ(text("edpSrcOrgAccount"), QStringLiteral("BY20 BPSB 3012 0000 1234/933"));
     });
 }
