@@ -1235,9 +1235,8 @@ TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *owner) : TFormBankDocDlg
     PayerPage()->layout()->addWidget(m_employee);
     auto *employee = AddButtonEdit(m_employee, QStringLiteral("edMolCur"), QStringLiteral("Сотрудник"),
                                    QStringLiteral("MolCur.Name"));
-    employee->SelectTreeNum = BookEmployees;
-    employee->SetSelectFieldID(QStringLiteral("MolCurId"));
-    employee->SetSelectFieldRefresh(QStringLiteral("1"));
+    for (QAction *button : employee->Buttons())
+        connect(button, &QAction::triggered, this, [this] { Guarded([this] { EmployeePicked(); }); });
     AddEdit(m_employee, QStringLiteral("edDocIssue"), QStringLiteral("Кем выдан"),
             QStringLiteral("MolCur.People.DocIssue"), true);
     AddEdit(m_employee, QStringLiteral("edDocType"), QStringLiteral("Тип"), QStringLiteral("MolCur.People.DocType"),
@@ -1249,6 +1248,21 @@ TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *owner) : TFormBankDocDlg
     AddEdit(m_employee, QStringLiteral("edInfo6"), QStringLiteral("На"), QStringLiteral("Info6"));
     static_cast<QFormLayout *>(m_employee->layout())->addRow(new QLabel(QStringLiteral("листах"), m_employee));
     AddEdit(m_employee, QStringLiteral("edInfo5"), QStringLiteral("Приложение"), QStringLiteral("Info5"));
+}
+
+void TFormBankDocRequestDlg::EmployeePicked()
+{
+    auto *request = dynamic_cast<TpdBankPdDocCur *>(Document());
+    if (!request || IsReadOnly())
+        return;
+    const QList<TObjectID> ids = BankPickIds(Session(), BookEmployees, 0, QVariant(), IdVariant(request->MolCurId()));
+    if (ids.isEmpty())
+        return;
+    // Set on the document, not through a refresh of the head: the card
+    // must still know the document changed when OK is pressed.
+    request->SetMolCurId(ids.first());
+    MarkModified();
+    ShowHead();
 }
 
 void RegisterBankDocDialogs()

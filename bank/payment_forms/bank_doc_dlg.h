@@ -267,6 +267,8 @@ public:
     static QString Caption() { return QStringLiteral("Заявление"); }
 
     QGroupBox *EmployeeGroup() const { return m_employee; }
+    // "Фамилия сотрудника": an employee into MolCurId.
+    void EmployeePicked();
 
 protected:
     QString DescriptionLengthSetting() const override { return QStringLiteral("DescriptionLenghtRequest"); }

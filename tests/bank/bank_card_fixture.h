@@ -156,6 +156,20 @@ protected:
         return Scalar(QStringLiteral("select status from bank_pd_doc where pd_doc_id = ") + IDToStr(doc)).toInt();
     }
 
+    // A request for cash in work, in national currency, committed.
+    TFWPtr<TpdBankPdDocCur> StoredRequest(const QString &num)
+    {
+        auto request = MakeOwned(New<TpdBankPdDocCur>());
+        request->SetFlowProcessInID(Process("BANK_PP_CUR"));
+        request->SetProcessStatusID(FlowStatus::InWork);
+        request->SetCurrencyId(BYN);
+        request->SetPerevodZaShet(1);
+        request->SetNum(num);
+        request->Save();
+        session->Commit();
+        return request;
+    }
+
     QList<TObjectID> printed;
     IListServices *previousServices = nullptr;
     std::unique_ptr<TAllProcesses> allProcesses;

@@ -301,14 +301,7 @@ TEST_F(BankDocDialogs, TheRegisterGathersRequestsOfItsAccountAndLetsThemGo)
 TEST_F(BankDocDialogs, TheRequestForCashShowsTheEmployeeAndSavesWithCtrlS)
 {
     SetConstStr(QStringLiteral("DescriptionLenghtRequest"), QStringLiteral("10"));
-    auto request = MakeOwned(New<TpdBankPdDocCur>());
-    request->SetFlowProcessInID(Process("BANK_PP_CUR"));
-    request->SetProcessStatusID(FlowStatus::InWork);
-    request->SetCurrencyId(BYN);
-    request->SetPerevodZaShet(1);
-    request->SetNum(QStringLiteral("5"));
-    request->Save();
-    session->Commit();
+    auto request = StoredRequest(QStringLiteral("5"));
     TParamsFlowEdit params;
     params.EditObject = request.get();
     params.EditMode = emEdit;

@@ -414,3 +414,33 @@ TEST_F(BankDocPickers, TheCurrenciesArePickedFromTheirBook)
         EXPECT_EQ(text("edpSrcOrgAccount"), QStringLiteral("BY20 BPSB 3012 0000 1234/933"));
     });
 }
+
+// The employee of a request for cash is picked from the employees and shown
+// with his identity document; OK keeps him.
+TEST_F(BankDocPickers, TheRequestForCashTakesThePickedEmployee)
+{
+    auto request = StoredRequest(QStringLiteral("6"));
+    TParamsFlowEdit params;
+    params.EditObject = request.get();
+    params.EditMode = emEdit;
+    params.Session = session;
+    const int result = RunWithModal<TFormBankDocRequestDlg, int>(
+        [&](TFormBankDocRequestDlg *card) {
+            auto *employee = card->findChild<TqrbDBButtonEdit *>(QStringLiteral("edMolCur"));
+            ASSERT_NE(employee, nullptr);
+            pickers.picks = {mol.toDouble()};
+            employee->Buttons().first()->trigger();
+            EXPECT_TRUE(pickers.asked.value(0).startsWith(QStringLiteral("6004 ")))
+                << pickers.asked.value(0).toStdString();
+            EXPECT_EQ(dynamic_cast<TpdBankPdDocCur *>(card->Document())->MolCurId(), mol);
+            EXPECT_EQ(card->findChild<TqrbDBEdit *>(QStringLiteral("edPassport"))->text(), QStringLiteral("MP1234567"));
+            card->btnOkClick();
+        },
+        [&] { return ExecuteEditDialog(TFormBankDocRequestDlg::Class(), &params); });
+    EXPECT_EQ(result, erSaved) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+    session->Commit();
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select mol_cur_id from bank_pd_doc where pd_doc_id = ") + IDToStr(request->GetID()))
+            .toLongLong(),
+        mol.toInt());
+}
