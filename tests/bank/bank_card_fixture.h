@@ -224,7 +224,11 @@ public:
     {
         edited << QStringLiteral("%1 %2").arg(node ? node->Num() : 0).arg(IDToStr(object->GetID()));
     }
-    int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 2; }
+    int ExecuteEditDialog(const TFormClass &form, TPDObject *object, int, const QVariant &) override
+    {
+        edited << form.ClassName() + QLatin1Char(' ') + IDToStr(object->GetID());
+        return 2;
+    }
     void MarkDialogModified(QWidget *) override {}
     bool Confirm(const QString &) override { return true; }
 
@@ -232,7 +236,7 @@ public:
     QList<TObjectID> found;
     QStringList asked;
     QStringList searched;
-    // The records opened in their list forms, and the class they are loaded as.
+    // The records opened in their list forms or dialogs, and the class they are loaded as.
     QStringList edited;
     const TPDClass *bookClass = nullptr;
     QString listForm;

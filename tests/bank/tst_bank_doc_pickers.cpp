@@ -444,3 +444,26 @@ TEST_F(BankDocPickers, TheRequestForCashTakesThePickedEmployee)
             .toLongLong(),
         mol.toInt());
 }
+
+// The recipient's second button opens the organisation's own card; back on
+// the purpose page, the sum takes the focus.
+TEST_F(BankDocPickers, TheRecipientsCardOpensAndThePurposePageFocusesTheSum)
+{
+    const TObjectID order = OrderInWork("BANK_PP", orgBy, accBy, BYN);
+    pickers.bookClass = &TpdOrg::Class();
+    auto edit = Controller(pkEdit, Process("BANK_PP"), order);
+    dialogs.answers = {mrNo};
+    RunCard<TFormBankDocDlg>(edit.get(), [&](TFormBankDocDlg *card) {
+        auto *recipient = card->findChild<TqrbDBButtonEdit *>(QStringLiteral("edpOrgName"));
+        ASSERT_EQ(recipient->Buttons().size(), 2);
+        pickers.asked.clear();
+        recipient->Buttons().at(1)->trigger();
+        EXPECT_TRUE(pickers.asked.isEmpty()) << "the card, not the picker";
+        EXPECT_EQ(pickers.edited, QStringList{QStringLiteral("TFormOrgDlg ") + IDToStr(orgBy)});
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('\n')).toStdString();
+
+        card->PurposePages()->setCurrentIndex(1);
+        card->PurposePages()->setCurrentIndex(0);
+        EXPECT_EQ(card->focusWidget(), card->findChild<QWidget *>(QStringLiteral("edSumma")));
+    });
+}
