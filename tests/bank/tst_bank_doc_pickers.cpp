@@ -467,3 +467,24 @@ TEST_F(BankDocPickers, TheRecipientsCardOpensAndThePurposePageFocusesTheSum)
         EXPECT_EQ(card->focusWidget(), card->findChild<QWidget *>(QStringLiteral("edSumma")));
     });
 }
+
+// A card opened for viewing neither deletes nor adds contract links.
+TEST_F(BankDocPickers, AViewedCardKeepsItsContractLinks)
+{
+    const TObjectID order = OrderInWork("BANK_PP", orgBy, accBy, BYN);
+    Link(order, NewContract(QStringLiteral("1")), 100);
+    session->Commit();
+    auto view = Controller(pkView, Process("BANK_PP"), order);
+    RunCard<TFormBankDocDlg>(view.get(), [&](TFormBankDocDlg *card) {
+        TFrameBankDocContracts *frame = card->ContractsFrame();
+        ASSERT_EQ(frame->Dataset()->RecordCount(), 1);
+        dialogs.questions.clear();
+        dialogs.answers = {mrYes};
+        frame->RunHandler(QStringLiteral("aDelete"));
+        card->DeleteContractExecute();
+        frame->InsertExecute();
+        EXPECT_TRUE(dialogs.questions.isEmpty());
+        EXPECT_EQ(frame->Dataset()->RecordCount(), 1);
+    });
+    EXPECT_EQ(Links(order), 1);
+}
