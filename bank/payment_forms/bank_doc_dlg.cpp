@@ -939,7 +939,8 @@ void TFormBankDocDlg::GiveNumberBack(int result)
 {
     const int mode = GetEditMode();
     TpdBankPdDoc *doc = Document();
-    if (result == erSaved || (mode != emAdd && mode != emCopy) || !doc || doc->FlowProcessInID().isNull())
+    if (result == erSaved || m_committed || (mode != emAdd && mode != emCopy) || !doc ||
+        doc->FlowProcessInID().isNull())
         return;
     // Another give-back of the same number (the process's own) finds the
     // sequence moved on and changes nothing.
@@ -958,6 +959,10 @@ void TFormBankDocDlg::SaveExecute()
         return;
     doc->Save();
     Session()->Commit();
+    // The committed document keeps its number whatever closes the card.
+    m_committed = true;
+    if (TParamsEdit *params = EditParams())
+        params->DialogSaved = true;
     DatasetHead()->Edit();
     ShowHead();
     FormMessage(QStringLiteral("Информация"), QStringLiteral("Документ сохранен."));

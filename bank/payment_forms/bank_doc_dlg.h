@@ -198,6 +198,8 @@ private:
     TFrameBankDocContracts *m_contractsFrame = nullptr;
     int m_descriptionLength = 2000;
     bool m_fillingParams = false;
+    // Ctrl+S committed the document.
+    bool m_committed = false;
 };
 
 class TFormBankDocCurrDlg : public TFormBankDocDlg

@@ -81,6 +81,22 @@ protected:
         return Scalar(sql).toInt();
     }
 
+    // A new payment order's card opened by itself, with no process
+    // controller around it; the card's result.
+    int RunNewCard(const std::function<void(TFormBankDocDlg *)> &act)
+    {
+        auto doc = MakeOwned(New<TpdBankPdDocCur>());
+        doc->SetFlowProcessInID(Process("BANK_PP"));
+        doc->SetProcessStatusID(FlowStatus::InWork);
+        session->Commit();
+        TParamsFlowEdit params;
+        params.EditObject = doc.get();
+        params.EditMode = emAdd;
+        params.Session = session;
+        return RunWithModal<TFormBankDocDlg, int>(act,
+                                                  [&] { return ExecuteEditDialog(TFormBankDocDlg::Class(), &params); });
+    }
+
     // A number as a picker's filter holds an identifier.
     static QString IdText(TObjectID id) { return QVariant(id.toDouble()).toString(); }
 
@@ -298,28 +314,18 @@ TEST_F(BankDocPickers, TheContractGridDeletesTheChosenLinkAndDropsEmptyRows)
 // while a link row is typed only drops that row.
 TEST_F(BankDocPickers, ACancelledNewCardGivesItsNumberBack)
 {
-    auto doc = MakeOwned(New<TpdBankPdDocCur>());
-    doc->SetFlowProcessInID(Process("BANK_PP"));
-    doc->SetProcessStatusID(FlowStatus::InWork);
-    session->Commit();
-    TParamsFlowEdit params;
-    params.EditObject = doc.get();
-    params.EditMode = emAdd;
-    params.Session = session;
     QString number;
     bool stayedOpen = false;
-    const int result = RunWithModal<TFormBankDocDlg, int>(
-        [&](TFormBankDocDlg *card) {
-            number = card->Document()->Num();
-            card->ContractsFrame()->InsertExecute();
-            card->CancelButton()->click();
-            stayedOpen = card->isVisible();
-            EXPECT_FALSE(card->ContractsFrame()->Dataset()->IsEditing());
-            EXPECT_EQ(card->ContractsFrame()->Dataset()->RecordCount(), 0) << "the typed row is dropped";
-            dialogs.answers = {mrNo};
-            card->CancelButton()->click();
-        },
-        [&] { return ExecuteEditDialog(TFormBankDocDlg::Class(), &params); });
+    const int result = RunNewCard([&](TFormBankDocDlg *card) {
+        number = card->Document()->Num();
+        card->ContractsFrame()->InsertExecute();
+        card->CancelButton()->click();
+        stayedOpen = card->isVisible();
+        EXPECT_FALSE(card->ContractsFrame()->Dataset()->IsEditing());
+        EXPECT_EQ(card->ContractsFrame()->Dataset()->RecordCount(), 0) << "the typed row is dropped";
+        dialogs.answers = {mrNo};
+        card->CancelButton()->click();
+    });
     EXPECT_NE(result, erSaved);
     EXPECT_TRUE(stayedOpen) << "the first Cancel only ended the row's edit";
     ASSERT_FALSE(number.isEmpty());
@@ -487,4 +493,23 @@ TEST_F(BankDocPickers, AViewedCardKeepsItsContractLinks)
         EXPECT_EQ(frame->Dataset()->RecordCount(), 1);
     });
     EXPECT_EQ(Links(order), 1);
+}
+
+// A new card saved with Ctrl+S keeps its number when it is then cancelled:
+// the committed document holds it, and the caller hears that the card saved.
+TEST_F(BankDocPickers, ANewCardSavedWithCtrlSKeepsItsNumberOnCancel)
+{
+    QString number;
+    const int result = RunNewCard([&](TFormBankDocDlg *card) {
+        number = card->Document()->Num();
+        card->SaveExecute();
+        dialogs.answers = {mrNo};
+        card->CancelButton()->click();
+    });
+    EXPECT_EQ(result, erCancelledAfterSave);
+    ASSERT_FALSE(number.isEmpty());
+    auto next = MakeOwned(New<TpdBankPdDocCur>());
+    next->SetFlowProcessInID(Process("BANK_PP"));
+    EXPECT_EQ(QString::number(next->GetNextNumber(), 'g', 15), QString::number(number.toInt() + 1))
+        << "the committed number is not handed out again";
 }
