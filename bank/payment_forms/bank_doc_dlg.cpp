@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
@@ -47,6 +48,10 @@ constexpr int BookFoundations = 12014;
 constexpr int BookCorrAccounts = 46007;
 constexpr int BookGeneric = 1000;
 constexpr int BookEmployees = 6004;
+constexpr int BookContracts = 12003;
+constexpr int BookCurrencies = 6009;
+// The contracts of one counterparty.
+constexpr int ContractsOfOrgList = 2;
 
 const char *const DuplicateNumberText =
     "Документ с этим номером в этом нумераторе за контрольный период уже существует";
@@ -75,6 +80,67 @@ QList<TObjectID> PickedIds(const QVariant &value)
             ids << id;
     }
     return ids;
+}
+
+// One column of a card's line grid; the button column is picked into.
+struct TLineColumn
+{
+    const char *caption;
+    const char *field;
+    TGridColumnKind kind = TGridColumnKind::Text;
+    bool readOnly = false;
+};
+
+// The frame's one band with its columns; a press of the button of
+// buttonField runs pick. A new row is given to prepare, and a stored row
+// tells the card its document changed.
+void SetUpLineFrame(TFrameBaseGrid *frame, std::initializer_list<TLineColumn> columns, const QString &buttonField,
+                    const std::function<void()> &pick, const std::function<void()> &prepare)
+{
+    TGridView *grid = frame->Grid();
+    if (grid->BandCount() == 0)
+        grid->AddBand(TGridBand());
+    for (const TLineColumn &c : columns) {
+        TGridColumn column;
+        column.Caption = QString::fromUtf8(c.caption);
+        column.FieldName = QString::fromLatin1(c.field);
+        column.Kind = c.kind;
+        column.ReadOnly = c.readOnly;
+        grid->AddColumn(column);
+    }
+    QObject::connect(grid, &TGridView::columnButtonClicked, frame, [grid, buttonField, pick](int column, int) {
+        if (grid->Column(column).FieldName == buttonField)
+            Guarded(pick);
+    });
+    TPDListDataset *data = frame->Dataset();
+    data->OnNewRecord = [prepare, inherited = data->OnNewRecord](TDataSet *dataSet) {
+        if (inherited)
+            inherited(dataSet);
+        prepare();
+    };
+    data->AfterPost = [frame, inherited = data->AfterPost](TDataSet *dataSet) {
+        if (inherited)
+            inherited(dataSet);
+        if (frame->ParentRefresh)
+            frame->ParentRefresh(frame);
+    };
+}
+
+// The head holds the document's own values only: an editor of a value
+// reached through a reference ("Org.Name") reads it from the document.
+void ShowThroughReference(TqrbDBEdit *edit, const QString &path, const std::function<TPDObject *()> &document)
+{
+    if (!path.contains(QLatin1Char('.')))
+        return;
+    edit->Core().ShowValue = [edit, path, document, show = edit->Core().ShowValue](TField *field) {
+        if (field || !document() || !document()->HasID()) {
+            show(field);
+            return;
+        }
+        const QVariant value = GetPropValueByPath(document(), path);
+        edit->setText(value.typeId() == qMetaTypeId<TDateTime>() ? DateToStr(value.value<TDateTime>())
+                                                                 : value.toString());
+    };
 }
 
 } // namespace
@@ -117,23 +183,19 @@ QString BankNsiCodeNameExpression(TDMSession *session)
 TFrameDocCurDetails::TFrameDocCurDetails(QWidget *owner) : TFrameBaseGrid(owner)
 {
     setObjectName(QStringLiteral("FrameDocCurDetails"));
-    if (Grid()->BandCount() == 0)
-        Grid()->AddBand(TGridBand());
-    const struct
-    {
-        const char *caption;
-        const char *field;
-    } columns[] = {{"Номер", "PsNumber"},
-                   {"Дата", "PsDate"},
-                   {"Код товара, услуг", "GoodsCode"},
-                   {"Частная сумма в вал.", "Amount"},
-                   {"Код платежа", "PaymentCode"}};
-    for (const auto &c : columns) {
-        TGridColumn column;
-        column.Caption = QString::fromUtf8(c.caption);
-        column.FieldName = QString::fromLatin1(c.field);
-        Grid()->AddColumn(column);
-    }
+    // A new line belongs to the shown order.
+    SetUpLineFrame(
+        this,
+        {{"Номер", "PsNumber", TGridColumnKind::Button},
+         {"Дата", "PsDate"},
+         {"Код товара, услуг", "GoodsCode"},
+         {"Частная сумма в вал.", "Amount"},
+         {"Код платежа", "PaymentCode"}},
+        QStringLiteral("PsNumber"), [this] { PickPassportNumber(); },
+        [this] {
+            if (auto *line = dynamic_cast<TpdBankPdDocCurDetails *>(Dataset()->GetCurrentObject()); line && m_order)
+                line->SetPdDocId(m_order->GetID());
+        });
 }
 
 void TFrameDocCurDetails::ShowOrder(TpdBankPdDocCur *order)
@@ -157,8 +219,76 @@ void TFrameDocCurDetails::PickPassportNumber()
     if (ids.isEmpty())
         return;
     TFWPtr<TpdFormBaseNsi> record(TPDObject::CreateById<TpdFormBaseNsi>(session, ids.first()));
+    // Written through the row's edit, so that a line being typed stays.
+    if (!Dataset()->IsEditing())
+        Dataset()->Edit();
     line->SetPsNumber(record->Name());
-    Dataset()->Refresh();
+    Dataset()->Post();
+}
+
+// --- contract links ---
+
+TFrameBankDocContracts::TFrameBankDocContracts(QWidget *owner) : TFrameBaseGrid(owner)
+{
+    setObjectName(QStringLiteral("FrameBankDocContracts"));
+    // A new row is a link of the shown document, its VAT rounded as the
+    // document's currency rounds.
+    SetUpLineFrame(
+        this,
+        {{"Договор", "ContractName", TGridColumnKind::Button, true},
+         {"Фин. статья", "FinArticleName", TGridColumnKind::Text, true},
+         {"Сумма", "PsumCur", TGridColumnKind::Currency},
+         {"НДС, %", "PercentNds", TGridColumnKind::Number},
+         {"Сумма НДС", "PsumNds", TGridColumnKind::Currency}},
+        QStringLiteral("ContractName"), [this] { PickContract(); },
+        [this] {
+            TpdBankDocAndFinContract *link = CurrentLink();
+            if (!link || !m_doc)
+                return;
+            link->SetPdDocId(m_doc->GetID());
+            if (!m_doc->CurrencyId().isNull())
+                link->SetRndTo(m_doc->Currency()->RoundTo());
+        });
+}
+
+TFrameBankDocContracts::~TFrameBankDocContracts()
+{
+    // The list belongs to the card, which may free it first.
+    Dataset()->SetPDList(nullptr);
+}
+
+void TFrameBankDocContracts::ShowLinks(TpdBankPdDoc *doc, TpdBankDocAndFinContractList *links)
+{
+    m_doc = doc;
+    Dataset()->SetPDList(nullptr);
+    if (!doc || !links)
+        return;
+    const int rndTo = doc->CurrencyId().isNull() ? 0 : doc->Currency()->RoundTo();
+    for (int i = 0; i < links->GetCount(); ++i)
+        links->Item(i)->SetRndTo(rndTo);
+    Dataset()->SetPDList(links);
+    if (!Dataset()->Active())
+        Dataset()->Open();
+}
+
+TpdBankDocAndFinContract *TFrameBankDocContracts::CurrentLink() const
+{
+    return Dataset()->Active() ? dynamic_cast<TpdBankDocAndFinContract *>(Dataset()->GetCurrentObject()) : nullptr;
+}
+
+void TFrameBankDocContracts::PickContract()
+{
+    TpdBankDocAndFinContract *link = CurrentLink();
+    if (!link || !m_doc || IsReadOnly())
+        return;
+    const QList<TObjectID> ids = BankPickIds(m_doc->GetSession(), BookContracts, ContractsOfOrgList,
+                                             IdVariant(m_doc->OrgId()), IdVariant(link->ContractId()));
+    if (ids.isEmpty())
+        return;
+    if (!Dataset()->IsEditing())
+        Dataset()->Edit();
+    link->SetContractId(ids.first());
+    Dataset()->Post();
 }
 
 // --- the national order ---
@@ -168,10 +298,15 @@ TFormBankDocDlg::TFormBankDocDlg(QWidget *owner) : TdlgBaseDetailsDB(owner)
     setObjectName(QStringLiteral("FormBankDocDlg"));
     setWindowTitle(Caption());
     BuildControls();
+    connect(this, &QDialog::finished, this, [this](int result) { Guarded([&] { GiveNumberBack(result); }); });
+    // Cancel first ends an edit of a link row.
+    disconnect(CancelButton(), &QPushButton::clicked, this, nullptr);
+    connect(CancelButton(), &QPushButton::clicked, this, [this] { Guarded([this] { CancelExecute(); }); });
 }
 
 TFormBankDocDlg::~TFormBankDocDlg()
 {
+    m_contractsFrame->ShowLinks(nullptr, nullptr);
     delete m_contracts;
 }
 
@@ -188,6 +323,7 @@ TqrbDBEdit *TFormBankDocDlg::AddEdit(QWidget *page, const QString &name, const Q
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
     edit->SetReadOnly(readOnly);
+    ShowThroughReference(edit, field, [this] { return WorkingCopy(); });
     static_cast<QFormLayout *>(page->layout())->addRow(caption, edit);
     return edit;
 }
@@ -199,6 +335,7 @@ TqrbDBButtonEdit *TFormBankDocDlg::AddButtonEdit(QWidget *page, const QString &n
     edit->setObjectName(name);
     edit->SetDataSource(DatasetHead());
     edit->SetDataField(field);
+    ShowThroughReference(edit, field, [this] { return WorkingCopy(); });
     static_cast<QFormLayout *>(page->layout())->addRow(caption, edit);
     return edit;
 }
@@ -220,9 +357,24 @@ void TFormBankDocDlg::BuildControls()
     express->setText(QStringLiteral("Срочный"));
     express->SetDataSource(DatasetHead());
     express->SetDataField(QStringLiteral("Express"));
+    // The field holds "T" or "F", not a truth value.
+    express->Core().ShowValue = [express](TField *field) {
+        express->setChecked(field && field->AsString() == QLatin1String("T"));
+    };
+    express->Core().TakeValue = [express] {
+        return QVariant(express->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
+    };
     m_express = express;
     static_cast<QFormLayout *>(head->layout())->addRow(QString(), express);
-    AddButtonEdit(head, QStringLiteral("edCurrency"), QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"));
+    auto *currency =
+        AddButtonEdit(head, QStringLiteral("edCurrency"), QStringLiteral("Валюта"), QStringLiteral("Currency.Kod"));
+    for (QAction *button : currency->Buttons())
+        connect(button, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                if (TpdBankPdDoc *doc = Document())
+                    PickCurrency(doc->CurrencyId(), [doc](TObjectID id) { doc->SetCurrencyId(id); });
+            });
+        });
 
     m_pages = new QTabWidget(ClientArea());
     m_pages->setObjectName(QStringLiteral("pgcMain"));
@@ -242,8 +394,8 @@ void TFormBankDocDlg::BuildControls()
     auto *srcAcc = AddButtonEdit(payer, QStringLiteral("edpSrcOrgAccount"), QStringLiteral("Расчетный счет"),
                                  QStringLiteral("BankSrc.BankAcc"));
     srcAcc->setToolTip(QStringLiteral("Введите шаблон номера для поиска"));
-    AddButtonEdit(payer, QStringLiteral("edSrcBankName"), QStringLiteral("Банк"), QStringLiteral("BankSrc.Bank.Name"))
-        ->SetReadOnly(true);
+    auto *srcBank = AddButtonEdit(payer, QStringLiteral("edSrcBankName"), QStringLiteral("Банк"),
+                                  QStringLiteral("BankSrc.Bank.Name"));
     AddEdit(payer, QStringLiteral("edSrcBankCity"), QStringLiteral("В городе"),
             QStringLiteral("BankSrc.Bank.City.Name"), true);
     AddEdit(payer, QStringLiteral("edSrcBankKod"), QStringLiteral("Код банка"), QStringLiteral("BankSrc.Bank.Kod"),
@@ -260,9 +412,8 @@ void TFormBankDocDlg::BuildControls()
     AddEdit(m_recipientGroup, QStringLiteral("edOrgUNN"), QStringLiteral("УНП"), QStringLiteral("Org.UNN"), true);
     auto *tgtAcc = AddButtonEdit(m_recipientGroup, QStringLiteral("edpTgtOrgAccount"), QStringLiteral("Расчетный счет"),
                                  QStringLiteral("BankTgt.BankAcc"));
-    AddButtonEdit(m_recipientGroup, QStringLiteral("edTgtBankName"), QStringLiteral("Банк"),
-                  QStringLiteral("BankTgt.Bank.Name"))
-        ->SetReadOnly(true);
+    auto *tgtBank = AddButtonEdit(m_recipientGroup, QStringLiteral("edTgtBankName"), QStringLiteral("Банк"),
+                                  QStringLiteral("BankTgt.Bank.Name"));
 
     m_ndsGroup = new QGroupBox(QStringLiteral("НДС"), m_payerPage);
     m_ndsGroup->setObjectName(QStringLiteral("gbNds"));
@@ -299,6 +450,12 @@ void TFormBankDocDlg::BuildControls()
     m_purposePage = new QWidget(m_purposePages);
     auto *purposeLayout = new QVBoxLayout(m_purposePage);
     m_purposePages->addTab(m_purposePage, QStringLiteral("Назначение платежа"));
+    connect(m_purposePages, &QTabWidget::currentChanged, this, [this](int index) {
+        // Back on the purpose, the sum is typed next.
+        if (index == 0 && GetEditMode() != emView)
+            if (auto *sum = findChild<QWidget *>(QStringLiteral("edSumma")))
+                sum->setFocus();
+    });
     auto *plat = formPage(m_purposePage);
     plat->setObjectName(QStringLiteral("pnPlat"));
     purposeLayout->addWidget(plat);
@@ -342,6 +499,11 @@ void TFormBankDocDlg::BuildControls()
     static_cast<QFormLayout *>(m_extraPage->layout())->addRow(QStringLiteral("Комментарии"), m_descriptionAdd);
     AddEdit(m_extraPage, QStringLiteral("edMol"), QStringLiteral("Добавил"), QStringLiteral("Mol.Name"), true);
 
+    m_contractsFrame = new TFrameBankDocContracts(m_purposePages);
+    m_purposePages->addTab(m_contractsFrame, QStringLiteral("Договоры"));
+    m_contractsFrame->SetHandler(QStringLiteral("aDelete"), [this] { DeleteContractExecute(); });
+    m_contractsFrame->ParentRefresh = [this](QObject *) { LinesChanged(); };
+
     AddBankPrintButton(ButtonPanel(), [this] { PrintExecute(); });
     auto *save = new QAction(this);
     save->setObjectName(QStringLiteral("aSave"));
@@ -356,9 +518,20 @@ void TFormBankDocDlg::BuildControls()
     onButton(payerName, &TFormBankDocDlg::PayerPicked);
     onButton(srcAcc, &TFormBankDocDlg::PayerAccountPicked);
     onButton(orgName, &TFormBankDocDlg::RecipientPicked);
+    // The second button opens the recipient's own card.
+    connect(orgName->AddButton(QStringLiteral("Карточка организации")), &QAction::triggered, this, [this] {
+        Guarded([this] {
+            TpdBankPdDoc *doc = Document();
+            if (doc && !doc->OrgId().isNull())
+                EditObjectByDialogName(Session(), BookOrgs, QStringLiteral("TFormOrgDlg"), doc->OrgId());
+            ShowHead();
+        });
+    });
     onButton(tgtAcc, &TFormBankDocDlg::RecipientAccountPicked);
     onButton(transfer, &TFormBankDocDlg::CommissionAccountPicked);
     onButton(foundation, &TFormBankDocDlg::FoundationPicked);
+    onButton(srcBank, &TFormBankDocDlg::PayerBankExecute);
+    onButton(tgtBank, &TFormBankDocDlg::RecipientBankExecute);
     srcAcc->OnExit() = [this, srcAcc](QObject *) { Guarded([&] { PayerAccountTyped(srcAcc->text()); }); };
     orgName->OnExit() = [this, orgName](QObject *) { Guarded([&] { RecipientTyped(orgName->text()); }); };
     tgtAcc->OnExit() = [this, tgtAcc](QObject *) { Guarded([&] { RecipientAccountTyped(tgtAcc->text()); }); };
@@ -436,8 +609,11 @@ void TFormBankDocDlg::OpenEditing()
         }
         doc->SetPerevodZaShet(1);
     }
+    m_contractsFrame->ShowLinks(nullptr, nullptr);
     delete m_contracts;
     m_contracts = TpdBankDocAndFinContractList::CreateByPdDoc(Session(), doc->GetID());
+    m_contractsFrame->ShowLinks(doc, m_contracts);
+    TFrameBaseGrid::SetFrameGridReadOnly(m_contractsFrame, IsReadOnly());
     ShowHead();
 }
 
@@ -527,8 +703,7 @@ void TFormBankDocDlg::RecipientPicked()
     TpdBankPdDoc *doc = Document();
     if (!doc || IsReadOnly())
         return;
-    const double filter = GetUserOrConstStr(QStringLiteral("TFormBankDocDlg_OrgID")).toDouble();
-    const QList<TObjectID> ids = BankPickIds(Session(), BookOrgs, 1, filter, IdVariant(doc->OrgId()));
+    const QList<TObjectID> ids = BankPickIds(Session(), BookOrgs, 1, RecipientPickerFilter(), IdVariant(doc->OrgId()));
     if (ids.isEmpty())
         return;
     SetRecipient(ids.first());
@@ -572,6 +747,39 @@ void TFormBankDocDlg::RecipientAccountTyped(const QString &text)
                                          QVariant(), false));
     MarkModified();
     ShowHead();
+}
+
+void TFormBankDocDlg::PickCurrency(TObjectID current, const std::function<void(TObjectID)> &set)
+{
+    if (IsReadOnly())
+        return;
+    const QList<TObjectID> ids = BankPickIds(Session(), BookCurrencies, 0, QVariant(), IdVariant(current));
+    if (ids.isEmpty())
+        return;
+    set(ids.first());
+    MarkModified();
+    ShowHead();
+}
+
+void TFormBankDocDlg::OpenBankCard(TObjectID bankId)
+{
+    // The bank's card may change what the document shows of it.
+    EditReferenceRecordByID(Session(), BookBanks, bankId);
+    ShowHead();
+}
+
+void TFormBankDocDlg::PayerBankExecute()
+{
+    TpdBankPdDoc *doc = Document();
+    if (doc && !doc->BankSrcId().isNull())
+        OpenBankCard(doc->BankSrc()->BankId());
+}
+
+void TFormBankDocDlg::RecipientBankExecute()
+{
+    TpdBankPdDoc *doc = Document();
+    if (doc && !doc->BankTgtId().isNull())
+        OpenBankCard(doc->BankTgt()->BankId());
 }
 
 void TFormBankDocDlg::CommissionAccountPicked()
@@ -668,29 +876,80 @@ bool TFormBankDocDlg::ValidateInput()
 bool TFormBankDocDlg::ApplyChanges()
 {
     if (m_contracts) {
+        TPDListDataset *rows = m_contractsFrame->Dataset();
+        if (rows->Active() && rows->IsEditing())
+            rows->Post();
+        const TObjectID current = m_contractsFrame->CurrentID();
         // A link without a contract is dropped.
+        rows->DisableControls();
+        auto enable = qScopeGuard([rows] { rows->EnableControls(); });
         for (int i = m_contracts->GetCount() - 1; i >= 0; --i) {
             TpdBankDocAndFinContract *link = m_contracts->Item(i);
             if (link->ContractId().isNull()) {
                 link->Delete();
-                m_contracts->Remove(link);
+                link->Free();
             }
         }
+        if (rows->Active())
+            rows->Refresh();
+        m_contractsFrame->LocateID(current);
     }
     return TdlgBaseDetailsDB::ApplyChanges();
 }
 
 void TFormBankDocDlg::DeleteContractExecute()
 {
-    if (!m_contracts || m_contracts->GetCount() == 0 || IsReadOnly())
+    if (IsReadOnly() || !m_contractsFrame->CurrentLink())
         return;
     if (FormAsk(QStringLiteral("Вопрос"), QStringLiteral("Удалить договор?"), TMsgKind::Confirmation, mbYes | mbNo) !=
         mrYes)
         return;
-    TpdBankDocAndFinContract *link = m_contracts->Item(m_contracts->GetCount() - 1);
-    link->Delete();
-    m_contracts->Remove(link);
+    TPDListDataset *rows = m_contractsFrame->Dataset();
+    // A row being typed is dropped as it stands; a stored one goes from the database.
+    if (rows->IsEditing() && rows->State() == TDataSetState::Insert)
+        rows->Cancel();
+    else {
+        if (rows->IsEditing())
+            rows->Cancel();
+        rows->Delete();
+    }
+    LinesChanged();
+}
+
+void TFormBankDocDlg::LinesChanged()
+{
+    // The lines are stored with the document: it counts as changed, so that
+    // OK keeps them and Cancel takes them back.
+    if (TpdBankPdDoc *doc = Document())
+        doc->SetModified(true);
     MarkModified();
+}
+
+void TFormBankDocDlg::CancelExecute()
+{
+    TPDListDataset *rows = m_contractsFrame->Dataset();
+    if (rows->Active() && rows->IsEditing()) {
+        rows->Cancel();
+        return;
+    }
+    done(erCancelled);
+}
+
+void TFormBankDocDlg::GiveNumberBack(int result)
+{
+    const int mode = GetEditMode();
+    TpdBankPdDoc *doc = Document();
+    if (result == erSaved || m_committed || (mode != emAdd && mode != emCopy) || !doc ||
+        doc->FlowProcessInID().isNull())
+        return;
+    // Another give-back of the same number (the process's own) finds the
+    // sequence moved on and changes nothing.
+    doc->ReleaseNumber();
+}
+
+QVariant TFormBankDocDlg::RecipientPickerFilter() const
+{
+    return GetUserOrConstStr(QStringLiteral("TFormBankDocDlg_OrgID")).toDouble();
 }
 
 void TFormBankDocDlg::SaveExecute()
@@ -700,6 +959,10 @@ void TFormBankDocDlg::SaveExecute()
         return;
     doc->Save();
     Session()->Commit();
+    // The committed document keeps its number whatever closes the card.
+    m_committed = true;
+    if (TParamsEdit *params = EditParams())
+        params->DialogSaved = true;
     DatasetHead()->Edit();
     ShowHead();
     FormMessage(QStringLiteral("Информация"), QStringLiteral("Документ сохранен."));
@@ -740,8 +1003,16 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
     auto *currency = new QWidget(payer);
     new QFormLayout(currency);
     payer->layout()->addWidget(currency);
-    AddEdit(currency, QStringLiteral("edDocLangName"), QStringLiteral("Язык"), QStringLiteral("DocLangName"));
-    AddEdit(currency, QStringLiteral("edDocTypeName"), QStringLiteral("Тип"), QStringLiteral("DocTypeName"));
+    const auto pickEdit = [&](const QString &name, const QString &caption, const QString &field) {
+        auto *edit = new TqrbcxDBPickEdit(currency);
+        edit->setObjectName(name);
+        edit->SetDataSource(DatasetHead());
+        edit->SetDataField(field);
+        static_cast<QFormLayout *>(currency->layout())->addRow(caption, edit);
+        return edit;
+    };
+    m_language = pickEdit(QStringLiteral("edDocLangName"), QStringLiteral("Язык"), QStringLiteral("DocLangName"));
+    m_docType = pickEdit(QStringLiteral("edDocTypeName"), QStringLiteral("Тип"), QStringLiteral("DocTypeName"));
     m_dispatch = new QComboBox(currency);
     m_dispatch->setObjectName(QStringLiteral("cbVidPlat"));
     m_dispatch->addItems({QStringLiteral("почта"), QStringLiteral("телеграф"), QStringLiteral("электронно")});
@@ -770,14 +1041,31 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
     for (QAction *button : corrAcc->Buttons())
         connect(button, &QAction::triggered, this, [this] { Guarded([this] { CorrAccountPicked(); }); });
     corrAcc->OnExit() = [this, corrAcc](QObject *) { Guarded([&] { CorrAccountTyped(corrAcc->text()); }); };
-    AddEdit(corr, QStringLiteral("edCorrBankName"), QStringLiteral("Корреспондент банка получателя"),
-            QStringLiteral("BankAccCorr.BankCorr.NameEng"), true);
+    auto *corrBank =
+        AddButtonEdit(corr, QStringLiteral("edCorrBankName"), QStringLiteral("Корреспондент банка получателя"),
+                      QStringLiteral("BankAccCorr.BankCorr.NameEng"));
+    for (QAction *button : corrBank->Buttons())
+        connect(button, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                TpdBankPdDocCur *order = Order();
+                if (order && !order->BankAccCorrID().isNull())
+                    OpenBankCard(order->BankAccCorr()->BankCorrID());
+            });
+        });
 
     auto *konv = new QGroupBox(QStringLiteral("Конверсия"), payer);
     konv->setObjectName(QStringLiteral("gbKonv"));
     new QFormLayout(konv);
     payer->layout()->addWidget(konv);
-    AddButtonEdit(konv, QStringLiteral("edCurrencyKonv"), QStringLiteral("Валюта"), QStringLiteral("CurrencyKonv.Kod"));
+    auto *konvCurrency = AddButtonEdit(konv, QStringLiteral("edCurrencyKonv"), QStringLiteral("Валюта"),
+                                       QStringLiteral("CurrencyKonv.Kod"));
+    for (QAction *button : konvCurrency->Buttons())
+        connect(button, &QAction::triggered, this, [this] {
+            Guarded([this] {
+                if (TpdBankPdDocCur *order = Order())
+                    PickCurrency(order->CurrencyKonvID(), [order](TObjectID id) { order->SetCurrencyKonvID(id); });
+            });
+        });
     AddEdit(konv, QStringLiteral("edKursKonv"), QStringLiteral("Курс"), QStringLiteral("KursKonv"));
     AddEdit(konv, QStringLiteral("edPSumKonv"), QStringLiteral("Сумма"), QStringLiteral("PSumKonv"));
 
@@ -814,6 +1102,7 @@ TFormBankDocCurrDlg::TFormBankDocCurrDlg(QWidget *owner) : TFormBankDocDlg(owner
                        QStringLiteral("BaseNsiRgCodeID"), "BANK_DOC_RG_CODE");
 
     m_details = new TFrameDocCurDetails(PurposePages());
+    m_details->ParentRefresh = [this](QObject *) { LinesChanged(); };
     PurposePages()->addTab(m_details, QStringLiteral("Паспорт сделки"));
 }
 
@@ -833,6 +1122,10 @@ void TFormBankDocCurrDlg::OpenEditing()
         return;
     if (GetEditMode() == emAdd)
         order->SetVidPlat(3);
+    m_language->clear();
+    m_language->addItems(TpdBankPdDocCur::DocLangNames());
+    m_docType->clear();
+    m_docType->addItems(TpdBankPdDocCur::DocTypeNames());
     m_dispatch->setCurrentIndex(int(order->VidPlat()) - 1);
     m_details->ShowOrder(order);
     for (TqrbDBNsiEdit *edit : {m_paymentCode, m_rgCode}) {
@@ -845,6 +1138,11 @@ void TFormBankDocCurrDlg::OpenEditing()
         edit->FillItems(rows.get(), DatasetHead());
     }
     ShowHead();
+}
+
+QVariant TFormBankDocCurrDlg::RecipientPickerFilter() const
+{
+    return GetUserOrConstStr(QStringLiteral("TFormBankDocCurrDlg_OrgID"));
 }
 
 void TFormBankDocCurrDlg::FormShow()
@@ -933,6 +1231,7 @@ TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *owner) : TFormBankDocDlg
     RecipientGroup()->hide();
     Pages()->removeTab(Pages()->indexOf(RecipientParamsPage()));
     PurposePages()->setTabText(0, QStringLiteral("Назначение операции"));
+    PurposePages()->removeTab(PurposePages()->indexOf(ContractsFrame()));
     for (QWidget *panel : {findChild<QWidget *>(QStringLiteral("pnPlat")), ExtraPage()})
         panel->hide();
     m_employee = new QGroupBox(QStringLiteral("Фамилия сотрудника"), PayerPage());
@@ -941,9 +1240,8 @@ TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *owner) : TFormBankDocDlg
     PayerPage()->layout()->addWidget(m_employee);
     auto *employee = AddButtonEdit(m_employee, QStringLiteral("edMolCur"), QStringLiteral("Сотрудник"),
                                    QStringLiteral("MolCur.Name"));
-    employee->SelectTreeNum = BookEmployees;
-    employee->SetSelectFieldID(QStringLiteral("MolCurId"));
-    employee->SetSelectFieldRefresh(QStringLiteral("1"));
+    for (QAction *button : employee->Buttons())
+        connect(button, &QAction::triggered, this, [this] { Guarded([this] { EmployeePicked(); }); });
     AddEdit(m_employee, QStringLiteral("edDocIssue"), QStringLiteral("Кем выдан"),
             QStringLiteral("MolCur.People.DocIssue"), true);
     AddEdit(m_employee, QStringLiteral("edDocType"), QStringLiteral("Тип"), QStringLiteral("MolCur.People.DocType"),
@@ -955,6 +1253,21 @@ TFormBankDocRequestDlg::TFormBankDocRequestDlg(QWidget *owner) : TFormBankDocDlg
     AddEdit(m_employee, QStringLiteral("edInfo6"), QStringLiteral("На"), QStringLiteral("Info6"));
     static_cast<QFormLayout *>(m_employee->layout())->addRow(new QLabel(QStringLiteral("листах"), m_employee));
     AddEdit(m_employee, QStringLiteral("edInfo5"), QStringLiteral("Приложение"), QStringLiteral("Info5"));
+}
+
+void TFormBankDocRequestDlg::EmployeePicked()
+{
+    auto *request = dynamic_cast<TpdBankPdDocCur *>(Document());
+    if (!request || IsReadOnly())
+        return;
+    const QList<TObjectID> ids = BankPickIds(Session(), BookEmployees, 0, QVariant(), IdVariant(request->MolCurId()));
+    if (ids.isEmpty())
+        return;
+    // Set on the document, not through a refresh of the head: the card
+    // must still know the document changed when OK is pressed.
+    request->SetMolCurId(ids.first());
+    MarkModified();
+    ShowHead();
 }
 
 void RegisterBankDocDialogs()

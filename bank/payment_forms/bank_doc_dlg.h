@@ -21,6 +21,7 @@ class TDMSession;
 class TpdBankPdDoc;
 class TpdBankPdDocCur;
 class TpdBankPdDocCurDetails;
+class TpdBankDocAndFinContract;
 class TpdBankDocAndFinContractList;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
@@ -43,6 +44,28 @@ public:
 
 private:
     TpdBankPdDocCur *m_order = nullptr;
+};
+
+// The contracts a payment document pays: one row per link with the part of
+// the sum and its VAT. A new row belongs to the shown document; a row keeps
+// no contract until one is picked for it.
+class TFrameBankDocContracts : public TFrameBaseGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameBankDocContracts(QWidget *owner = nullptr);
+    ~TFrameBankDocContracts() override;
+
+    // The links of doc, shown and edited in place (null: none).
+    void ShowLinks(TpdBankPdDoc *doc, TpdBankDocAndFinContractList *links);
+    // The link of the current row (null when there is none).
+    TpdBankDocAndFinContract *CurrentLink() const;
+    // "Договор": a contract of the recipient (book 12003, list 2) into the current row.
+    void PickContract();
+
+private:
+    TpdBankPdDoc *m_doc = nullptr;
 };
 
 class TFormBankDocDlg : public TdlgBaseDetailsDB
@@ -90,8 +113,14 @@ public:
     void RecipientAccountTyped(const QString &text);
     void CommissionAccountPicked();
     void FoundationPicked();
-    // "Удалить" of the contract links: asks "Удалить договор?".
+    // "Банк" of the payer and of the recipient: the bank's card.
+    void PayerBankExecute();
+    void RecipientBankExecute();
+    // "Удалить" of the contract links: asks "Удалить договор?" and deletes
+    // the selected link.
     void DeleteContractExecute();
+    // "Отмена": an edited link row only drops its edit; otherwise the card closes.
+    void CancelExecute();
     // Ctrl+S: saved and committed without closing.
     void SaveExecute();
     // "Печать", F9.
@@ -110,6 +139,7 @@ public:
     QWidget *ExpressEdit() const { return m_express; }
     TqrbDBPickEdit *PerevodEdit() const { return m_perevod; }
     TpdBankDocAndFinContractList *Contracts() const { return m_contracts; }
+    TFrameBankDocContracts *ContractsFrame() const { return m_contractsFrame; }
     // The maximum lengths of the purpose and comment memos.
     int DescriptionLength() const { return m_descriptionLength; }
 
@@ -118,6 +148,15 @@ protected:
     virtual QString DescriptionLengthSetting() const { return QStringLiteral("DescriptionLenght"); }
     virtual QString DescriptionAddLengthSetting() const { return QStringLiteral("DescriptionAddLenght"); }
     virtual QString PurposeHintStart() const { return QStringLiteral("Назначение платежа (макс. размер "); }
+    // The filter value the recipient's picker gets: the number the setting holds.
+    virtual QVariant RecipientPickerFilter() const;
+    // A contract link or passport line stored, added or deleted marks the
+    // document changed.
+    void LinesChanged();
+    // A currency from its book, given to set.
+    void PickCurrency(TObjectID current, const std::function<void(TObjectID)> &set);
+    // The card of the bank, then the head shown again.
+    void OpenBankCard(TObjectID bankId);
     // Runs before the base opening of the document.
     virtual void BeforeOpenDocument() {}
     void FormShow() override;
@@ -138,6 +177,8 @@ private:
     void ApplyLengthLimits();
     void FillParams(QTableWidget *table, TObjectID orgId, bool editable);
     void RecipientParamEdited(int row, int column);
+    // A new or copied document closed without saving gives its number back.
+    void GiveNumberBack(int result);
 
     QTabWidget *m_pages = nullptr;
     QTabWidget *m_purposePages = nullptr;
@@ -154,8 +195,11 @@ private:
     QTableWidget *m_payerParams = nullptr;
     QTableWidget *m_recipientParams = nullptr;
     TpdBankDocAndFinContractList *m_contracts = nullptr;
+    TFrameBankDocContracts *m_contractsFrame = nullptr;
     int m_descriptionLength = 2000;
     bool m_fillingParams = false;
+    // Ctrl+S committed the document.
+    bool m_committed = false;
 };
 
 class TFormBankDocCurrDlg : public TFormBankDocDlg
@@ -178,10 +222,14 @@ public:
     TFrameDocCurDetails *DetailsFrame() const { return m_details; }
     TqrbDBNsiEdit *PaymentCodeEdit() const { return m_paymentCode; }
     TqrbDBNsiEdit *RgCodeEdit() const { return m_rgCode; }
+    TqrbDBPickEdit *LanguageEdit() const { return m_language; }
+    TqrbDBPickEdit *DocTypeEdit() const { return m_docType; }
 
 protected:
     QString DescriptionLengthSetting() const override { return QStringLiteral("DescriptionLenghtCur"); }
     QString DescriptionAddLengthSetting() const override { return QStringLiteral("DescriptionAddLenghtCur"); }
+    // The text the setting of the currency card holds.
+    QVariant RecipientPickerFilter() const override;
     void FormShow() override;
 
 private:
@@ -189,6 +237,8 @@ private:
     TFrameDocCurDetails *m_details = nullptr;
     TqrbDBNsiEdit *m_paymentCode = nullptr;
     TqrbDBNsiEdit *m_rgCode = nullptr;
+    TqrbDBPickEdit *m_language = nullptr;
+    TqrbDBPickEdit *m_docType = nullptr;
 };
 
 class TFormBankDocDlgTr : public TFormBankDocDlg
@@ -219,6 +269,8 @@ public:
     static QString Caption() { return QStringLiteral("Заявление"); }
 
     QGroupBox *EmployeeGroup() const { return m_employee; }
+    // "Фамилия сотрудника": an employee into MolCurId.
+    void EmployeePicked();
 
 protected:
     QString DescriptionLengthSetting() const override { return QStringLiteral("DescriptionLenghtRequest"); }
