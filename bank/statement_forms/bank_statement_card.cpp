@@ -8,6 +8,7 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
+#include "shell_session.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -71,23 +72,61 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
     connect(m_recalc, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcExecute(); }); });
     AddHeadRow(QString(), m_recalc);
 
+    const auto button = [this, panel](const char *name, const QString &caption, const QString &hint, bool debit) {
+        auto *btn = new QPushButton(caption, panel);
+        btn->setObjectName(QString::fromLatin1(name));
+        btn->setToolTip(hint);
+        connect(btn, &QPushButton::clicked, this,
+                [this, debit] { Guarded([this, debit] { CourseDiffExecute(debit); }); });
+        return btn;
+    };
+    m_courseDiffDt =
+        button("btCourseDiffDb", QStringLiteral("Переоценка Дт."), QStringLiteral("Добавить переоценку дебет"), true);
+    m_courseDiffKt =
+        button("btCourseDiffCr", QStringLiteral("Переоценка Кт."), QStringLiteral("Добавить переоценку кредит"), false);
+    AddHeadRow(QString(), m_courseDiffDt);
+    AddHeadRow(QString(), m_courseDiffKt);
+
     struct TColumn
     {
         const char *caption, *field;
+        bool visible;
     };
     const TColumn columns[] = {
-        {"Номер", "Num"},       {"Организация", "Org.Name"},   {"Счет", "BankAccOrg.BankAcc"}, {"Дебет", "PsumObDt"},
-        {"Кредит", "PsumObKt"}, {"Назначение платежа", "Rem"}, {"Код exp", "KodExp"},
+        {"Код банка", "BankKodOrg", true},
+        {"Расчетный счет", "BankAccOrg.BankAcc", true},
+        {"Организация", "Org.Name", true},
+        {"Документ", "Num", true},
+        {"Дебет", "PsumObDt", true},
+        {"В НДЕ", "PsumObDtNde", true},
+        {"Кредит", "PsumObKt", true},
+        {"В НДЕ", "PsumObKtNde", true},
+        {"Сч.", "FinBalance.Kod", true},
+        {"Назначение", "Rem", true},
+        {"", "FinAnalitica.ShortName", true},
+        {"", "DocDat", true},
+        {"", "DocName", true},
+        {"%", "SummaBankPercent", true},
+        {"", "DocFoundation", true},
+        {"Аналитика 1", "An1.Name", true},
+        {"Аналитика 2", "An2.Name", true},
+        {"Аналитика 3", "An3.Name", false},
+        {"Аналитика 4", "An4.Name", false},
+        {"Аналитика 5", "An5.Name", false},
+        {"Код exp", "KodExp", true},
+        {"Сумма док.", "PsumDoc", true},
     };
     for (const TColumn &c : columns) {
         const int index = AddDesignedColumn(QString::fromUtf8(c.caption), QString::fromLatin1(c.field));
         TGridColumn column = Grid()->Column(index);
+        column.Visible = c.visible;
         if (QByteArray(c.field).startsWith("Psum")) {
             column.Kind = TGridColumnKind::Number;
-            column.Format = QStringLiteral(",0.00");
+            column.Format = QStringLiteral(",0.######");
         }
         Grid()->UpdateColumn(index, column);
     }
+    BuildLineCommands();
 }
 
 TpdBankMoneyDoc *TFormBankMoneyDocDlg::Statement() const
@@ -107,6 +146,35 @@ void TFormBankMoneyDocDlg::OpenEditing()
     ShowHead();
 }
 
+void TFormBankMoneyDocDlg::FormShow()
+{
+    TFormFlowCxDocCurDlg::FormShow();
+    const int purpose = Grid()->FindColumn(QStringLiteral("Rem"));
+    if (purpose >= 0)
+        Grid()->SetPreviewColumn(purpose);
+    // Accountants see the analytics, the others the export code and article.
+    const bool accountant = IsAccountant();
+    for (const char *field : {"An1.Name", "An2.Name"})
+        if (const int index = Grid()->FindColumn(QString::fromLatin1(field)); index >= 0)
+            Grid()->SetColumnVisible(index, accountant);
+    for (const char *field : {"KodExp", "FinAnalitica.ShortName"})
+        if (const int index = Grid()->FindColumn(QString::fromLatin1(field)); index >= 0)
+            Grid()->SetColumnVisible(index, !accountant);
+    if (GetEditMode() == emCopy)
+        DateEdit()->setFocus();
+    const bool editable = GetEditMode() != emView;
+    for (QPushButton *button : {m_recalc, m_courseDiffDt, m_courseDiffKt})
+        button->setEnabled(editable);
+    InstallLineLookups();
+    SetAfterScroll([this, previous = AfterScroll()](TDataSet *lines) {
+        if (previous)
+            previous(lines);
+        InstallLineLookups();
+        UpdateLineControls();
+    });
+    UpdateLineControls();
+}
+
 void TFormBankMoneyDocDlg::RecalcExecute()
 {
     TpdBankMoneyDoc *statement = Statement();
@@ -114,6 +182,7 @@ void TFormBankMoneyDocDlg::RecalcExecute()
         return;
     statement->RecalcOstIn();
     statement->FillDatPrev();
+    statement->RecalcTotals();
     ShowHead();
 }
 

@@ -11,7 +11,9 @@
 
 class QPushButton;
 class TpdBankMoneyDoc;
+class TpdBankMoneyLine;
 class TqrbDBButtonEdit;
+class TqrbDBEdit;
 
 class TFormBankMoneyDocDlg : public TFormFlowCxDocCurDlg
 {
@@ -33,15 +35,81 @@ public:
     // "Пересчитать".
     void RecalcExecute();
 
+    // The head is locked once the statement has lines.
+    bool LockHeadWhenLinesExist() override { return true; }
+    // A statement that is not in work keeps its accounting fields editable,
+    // and the account while it has none.
+    bool KeepControlEditable(const QString &controlName) const override;
+
     TqrbDBButtonEdit *AccountEdit() const { return m_account; }
     QPushButton *RecalcButton() const { return m_recalc; }
+    QPushButton *CourseDiffButton(bool debit) const { return debit ? m_courseDiffDt : m_courseDiffKt; }
+    // The line the grid's cursor is on (null without lines).
+    TpdBankMoneyLine *CurrentLine() const;
+
+    // --- the card's commands (bank_statement_card_lines.cpp) ---
+    // "Загрузить платежки": the free lines chosen from book No. 6148 loaded,
+    // their payment orders to status 6; a line that fails is skipped. The
+    // session is committed and the card refreshed also in view mode.
+    void InsertExportedExecute();
+    // "Отменить загрузку": the lines of payment documents taken out again.
+    void DeleteExportedExecute();
+    // "Загрузить все линии" (administrators).
+    void AddAllLinesExecute();
+    // "Удалить незагруженные" (administrators): free lines whose payment
+    // document is gone are deleted.
+    void DeleteUnknownLinesExecute();
+    // "Положить в картотеку": what the balance cannot cover of the current
+    // outgoing line stays free as a new line for a later statement.
+    void KartotekaExecute();
+    // "Разбить линию": the current line split in two at the amount given.
+    void SplitLineExecute();
+    // "Экспортировать" / "Отменить экспорт" for the selected lines, a commit
+    // after each.
+    void ExportLinesExecute(bool undo);
+    // "Добавить в настройку счетов": the current line's counterparty, account,
+    // currency and balance account as a bank-service setting.
+    void AddBankServExecute();
+    // "Переоценка Дт." / "Переоценка Кт.": a revaluation line on 91.111 or 91.411.
+    void CourseDiffExecute(bool debit);
+
+    // --- typed look-ups ---
+    // The counterparty account typed in the current line.
+    void LineAccountTyped(const QString &text);
+    // The counterparty typed in the current line.
+    void LineOrgTyped(const QString &text);
+    // The balance account's code typed in the current line ("," read as ".").
+    void BalanceCodeTyped(const QString &text);
+    // The statement's account typed in the head: one of the own organisation.
+    void HeadAccountTyped(const QString &text);
+    // The grid hint and which analytics of the current line may be entered.
+    void UpdateLineControls();
+
+    // The balance-account codes of the revaluation lines.
+    static QString CourseDiffDebitKod() { return QStringLiteral("91.111"); }
+    static QString CourseDiffCreditKod() { return QStringLiteral("91.411"); }
 
 protected:
     TFormBankMoneyDocDlg(QWidget *owner, bool imported);
+    void FormShow() override;
 
 private:
+    // The menu, the buttons and the grid's look of the line commands.
+    void BuildLineCommands();
+    // The statement's lines shown again after a command changed them.
+    void RefreshCard();
+    // After each load of the lines: the typed texts of a line's account,
+    // counterparty and balance code go to their look-ups, and exported
+    // lines are painted silver.
+    void InstallLineLookups();
+    // The current line after an amount dialog: head balances recomputed.
+    void AfterAmountDialog();
+    bool RowExported(int sourceRow) const;
+
     TqrbDBButtonEdit *m_account = nullptr;
     QPushButton *m_recalc = nullptr;
+    QPushButton *m_courseDiffDt = nullptr;
+    QPushButton *m_courseDiffKt = nullptr;
 };
 
 // The imported statement: its date is the end of the period ("По"), the
@@ -54,6 +122,30 @@ class TFormBankMoneyDocAutoDlg : public TFormBankMoneyDocDlg
 
 public:
     explicit TFormBankMoneyDocAutoDlg(QWidget *owner = nullptr);
+};
+
+// "Проведено": the amount of a statement line that the card-file and split
+// commands keep on the line (its credit amount, the debit one for an
+// incoming line).
+class TFormBankSummaKartoteka : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TFormBankSummaKartoteka, TFormBaseDB)
+
+public:
+    explicit TFormBankSummaKartoteka(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("bank_.bpl"); }
+    void OpenEditing() override;
+    // OK accepts the amount also when it is left as proposed.
+    bool IsModified() const override { return m_confirmed || TFormBaseDB::IsModified(); }
+    TqrbDBEdit *AmountEdit() const { return m_amount; }
+
+protected:
+    void FormShow() override;
+
+private:
+    TqrbDBEdit *m_amount = nullptr;
+    bool m_confirmed = false;
 };
 
 // Both cards in the document-dialog registry; safe to call again.

@@ -1,0 +1,597 @@
+// The statement card's line commands: loading the free lines of payment
+// documents, the card file and splitting, export, bank-service settings and
+// revaluation lines, and the typed look-ups of the lines.
+
+#include "statement_forms/bank_statement_card.h"
+
+#include "docs/bank_pd_doc.h"
+#include "bank/ref_banks.h"
+#include "payment_forms/bank_doc_dlg.h"
+#include "statements/bank_statement.h"
+
+#include "editors/qrb_edits.h"
+#include "form_dialogs.h"
+#include "fw_errors.h"
+#include "dataset/pd_list_dataset.h"
+#include "fw_ptr.h"
+#include "grid/grid_view.h"
+#include "list/list_controller.h"
+#include "list/list_services.h"
+#include "orgs/fin_bank_serv.h"
+#include "script/shared_data.h"
+#include "shell_session.h"
+#include "sql/sql_file_list.h"
+#include "sql/sql_files.h"
+#include "sql/sql_session.h"
+#include "form_registry.h"
+#include "reference_pickers.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// Named, not anonymous: the library is built in unity batches.
+namespace BankStatementCardLines {
+
+constexpr int FreeLinesBook = 6148;
+constexpr int StatementAccountsBook = 6046;
+constexpr int BanksBook = 6021;
+constexpr int OrgBook = 6001;
+constexpr int InfoHint = 1;
+constexpr int WarningHint = 2;
+const QString BankServTitle = QStringLiteral("Добавление");
+// The colour of exported lines on the first tab.
+const QColor ExportedRowColor = QColor(0xC0, 0xC0, 0xC0);
+
+TpdWireBalanceArticle *BalanceByKod(TDMSession *session, const QString &kod)
+{
+    return static_cast<TpdWireBalanceArticle *>(TpdWireBalanceArticle::Class().CreateByKeyValue(session, kod));
+}
+
+// The accounts whose number holds the text (upper-cased and bound, never
+// glued into the query), at a bank of the code and of the organisation
+// when given.
+TpdOrgBankAccList *AccountsLike(TDMSession *session, const QString &text, const QString &bankKod, TObjectID orgId)
+{
+    return ListBySQLFile<TpdOrgBankAccList>(session, TpdOrgBankAcc::Class(), QStringLiteral("CreateLikeBankAcc"),
+                                            {{QStringLiteral("BankAcc"), text.toUpper()},
+                                             {QStringLiteral("BankKod"), bankKod},
+                                             {QStringLiteral("OrgID"), orgId.isNull() ? 0.0 : orgId.toDouble()}},
+                                            true);
+}
+
+// An account picked from book No. 6046 filtered by text, bank code and
+// organisation; null when cancelled.
+TObjectID PickAccount(TDMSession *session, const QString &text, const QString &bankKod, TObjectID orgId)
+{
+    const QList<TObjectID> ids =
+        BankPickIds(session, StatementAccountsBook, 6, QVariantList{text, bankKod, IDToStr(orgId)});
+    return ids.isEmpty() ? TObjectID() : ids.first();
+}
+
+} // namespace BankStatementCardLines
+
+void TFormBankMoneyDocDlg::BuildLineCommands()
+{
+    using namespace BankStatementCardLines;
+    QMenu *menu = MainMenu();
+    if (!menu)
+        return;
+    const auto add = [this](QMenu *into, const char *name, const QString &caption, std::function<void()> handler) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [handler = std::move(handler)] { Guarded(handler); });
+        into->addAction(action);
+        m_actions.insert(action->objectName(), action);
+        return action;
+    };
+    menu->addSeparator();
+    QAction *load =
+        add(menu, "aInsertExported", QStringLiteral("Загрузить платежки"), [this] { InsertExportedExecute(); });
+    load->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    load->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(load);
+    add(menu, "aDeleteExported", QStringLiteral("Отменить загрузку"), [this] { DeleteExportedExecute(); });
+    add(menu, "pmKartoteka", QStringLiteral("Положить в картотеку"), [this] { KartotekaExecute(); });
+    add(menu, "pmSplitLine", QStringLiteral("Разбить линию"), [this] { SplitLineExecute(); });
+    add(menu, "pmRunExportToMoneyDoc", QStringLiteral("Экспортировать"), [this] { ExportLinesExecute(false); });
+    add(menu, "pmRunUnExportToMoneyDoc", QStringLiteral("Отменить экспорт"), [this] { ExportLinesExecute(true); });
+    menu->addSeparator();
+    add(menu, "pmBankServ", QStringLiteral("Добавить в настройку счетов"), [this] { AddBankServExecute(); });
+    QMenu *admin = menu->findChild<QMenu *>(QStringLiteral("btAdmin"));
+    if (!admin) {
+        admin = menu->addMenu(QStringLiteral("Администратор"));
+        admin->setObjectName(QStringLiteral("btStatementAdmin"));
+        admin->menuAction()->setVisible(ListServices().IsAdministrator());
+    }
+    add(admin, "pmAddAllLines", QStringLiteral("Загрузить все линии"), [this] { AddAllLinesExecute(); });
+    add(admin, "DelUnknownLines", QStringLiteral("Удалить незагруженные"), [this] { DeleteUnknownLinesExecute(); });
+}
+
+void TFormBankMoneyDocDlg::InstallLineLookups()
+{
+    using namespace BankStatementCardLines;
+    // Exported lines in silver on the first tab (the list sets its own
+    // colours whenever it shows a dataset).
+    Grid()->SetRowColors([this](int row) -> QPair<QColor, QColor> {
+        if (DetailTabs() && DetailTabs()->currentIndex() > 0)
+            return {};
+        return {RowExported(row) ? ExportedRowColor : QColor(), QColor()};
+    });
+    TDataSet *lines = ListController().Dataset();
+    if (!lines || !lines->Active())
+        return;
+    // A typed text is looked up instead of being written into the referenced
+    // record; the bank code is only picked.
+    const std::pair<const char *, std::function<void(const QString &)>> lookups[] = {
+        {"BankAccOrg.BankAcc", [this](const QString &text) { LineAccountTyped(text); }},
+        {"Org.Name", [this](const QString &text) { LineOrgTyped(text); }},
+        {"FinBalance.Kod", [this](const QString &text) { BalanceCodeTyped(text); }},
+        {"BankKodOrg", nullptr},
+    };
+    for (const auto &[name, lookup] : lookups) {
+        TField *field = lines->FindField(QString::fromLatin1(name));
+        if (!field || field->OnValidate)
+            continue;
+        field->OnValidate = [lookup = lookup](TField *, const QVariant &value) {
+            if (lookup)
+                lookup(value.toString());
+            Abort();
+        };
+    }
+}
+
+bool TFormBankMoneyDocDlg::RowExported(int sourceRow) const
+{
+    TDataSet *lines = ListController().GridDataSet();
+    if (!lines || !lines->Active())
+        return false;
+    const TField *field = lines->FindField(QStringLiteral("IsExported"));
+    return field && lines->ValueAt(sourceRow, field).toInt() == 1;
+}
+
+TpdBankMoneyLine *TFormBankMoneyDocDlg::CurrentLine() const
+{
+    TDataSet *lines = ListController().Dataset();
+    if (!lines || !lines->Active() || lines->IsEmpty())
+        return nullptr;
+    return dynamic_cast<TpdBankMoneyLine *>(ListController().Dataset()->GetCurrentObject());
+}
+
+void TFormBankMoneyDocDlg::RefreshCard()
+{
+    ListController().Dataset()->Close();
+    ListController().LoadList();
+    InstallLineLookups();
+    ShowHead();
+    UpdateLineControls();
+}
+
+void TFormBankMoneyDocDlg::InsertExportedExecute()
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement)
+        return;
+    TDMSession *session = GetSession();
+    if (GetEditMode() != emView) {
+        const QList<TObjectID> ids =
+            BankPickIds(session, FreeLinesBook, 1,
+                        QVariantList{IDToStr(statement->CurrencyId()), statement->Dat().toQDateTime(),
+                                     IDToStr(statement->BalArtId()), IDToStr(statement->BankAccId())},
+                        QVariant(), true);
+        if (!ids.isEmpty()) {
+            ListController().Dataset()->Close();
+            TFWPtr<TpdBankMoneyLineList> loaded(
+                TPDList::CreateFromDM<TpdBankMoneyLineList>(session, nullptr, &TpdBankMoneyLine::Class()));
+            for (const TObjectID id : ids) {
+                // A line that cannot be loaded is left for another time.
+                try {
+                    TFWPtr<TpdBankMoneyLine> line(TPDObject::CreateById<TpdBankMoneyLine>(session, id));
+                    if (!line->HasID())
+                        continue;
+                    line->RecalcNde();
+                    line->Save();
+                    if (!line->ParentID().isNull()) {
+                        TFWPtr<TpdBankPdDoc> order(TPDObject::CreateById<TpdBankPdDoc>(session, line->ParentID()));
+                        order->SetProcessStatusID(BankDocStatus::Matched);
+                        order->Save();
+                    }
+                    loaded->AppendObject(line.get());
+                } catch (const EAbort &) {
+                    throw;
+                } catch (const Exception &) {
+                    continue;
+                }
+            }
+            AttachLinesToStatement(statement, loaded.get());
+            MarkModified();
+        }
+    }
+    session->Commit();
+    RefreshCard();
+}
+
+void TFormBankMoneyDocDlg::DeleteExportedExecute()
+{
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement)
+        return;
+    ListController().Dataset()->Close();
+    DetachPaymentLines(statement->BankLines());
+    statement->RecalcTotals();
+    GetSession()->Commit();
+    RefreshCard();
+}
+
+void TFormBankMoneyDocDlg::AddAllLinesExecute()
+{
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement)
+        return;
+    if (GetEditMode() != emView) {
+        ListController().Dataset()->Close();
+        AttachAllFreeLines(statement);
+        MarkModified();
+    }
+    GetSession()->Commit();
+    RefreshCard();
+}
+
+void TFormBankMoneyDocDlg::DeleteUnknownLinesExecute()
+{
+    TDMSession *session = GetSession();
+    std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdBankMoneyLine::Class(), query.get(), QVariantList(), QVariantList(),
+                     QStringLiteral("DeleteUnknownLines"));
+}
+
+void TFormBankMoneyDocDlg::AfterAmountDialog()
+{
+    if (TpdBankMoneyDoc *statement = Statement())
+        statement->RecalcOstIn();
+    ShowHead();
+}
+
+void TFormBankMoneyDocDlg::KartotekaExecute()
+{
+    TpdBankMoneyDoc *statement = Statement();
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!statement || !line)
+        return;
+    ListController().Dataset()->Close();
+    const double whole = line->PsumDoc();
+    // The funds before the line; the line keeps what they cover.
+    const double available = statement->PsumOstOut() + line->PsumObKt();
+    if (!(-statement->PsumOstOut() >= line->PsumObKt()))
+        line->SetPsumObKt(available);
+    TParamsEdit params;
+    params.EditObject = line;
+    params.EditMode = emEdit;
+    if (ExecuteEditDialog(TFormBankSummaKartoteka::Class(), &params) == erSaved) {
+        if (whole > line->PsumObKt()) {
+            // The rest waits free for a later statement.
+            TFWPtr<TpdBankMoneyLine> rest(TFWObject::Create<TpdBankMoneyLine>(GetSession()));
+            rest->Assign(line);
+            rest->SetDocId(TObjectID());
+            rest->SetPsumObKt(whole - line->PsumObKt());
+            rest->SetPsumDoc(whole);
+            rest->Save();
+        }
+        statement->RecalcTotals();
+        AfterAmountDialog();
+    }
+    line->SetPsumDoc(whole);
+    MarkModified();
+    RefreshCard();
+}
+
+void TFormBankMoneyDocDlg::SplitLineExecute()
+{
+    TpdBankMoneyDoc *statement = Statement();
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!statement || !line)
+        return;
+    const double whole = line->PsumDoc();
+    const bool debit = line->PsumObDt() > 0;
+    const double before = debit ? line->PsumObDt() : line->PsumObKt();
+    ListController().Dataset()->Close();
+    TParamsEdit params;
+    params.EditObject = line;
+    params.EditMode = emEdit;
+    if (ExecuteEditDialog(TFormBankSummaKartoteka::Class(), &params) == erSaved) {
+        line->SetPsumDoc(whole);
+        const double kept = debit ? line->PsumObDt() : line->PsumObKt();
+        if (kept < before) {
+            auto *rest = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
+            rest->Assign(line);
+            rest->SetDocId(statement->GetID());
+            if (debit)
+                rest->SetPsumObDt(before - kept);
+            else
+                rest->SetPsumObKt(before - kept);
+            rest->SetPsumDoc(whole);
+            rest->Save();
+        }
+        statement->RecalcTotals();
+        AfterAmountDialog();
+        MarkModified();
+    }
+    RefreshCard();
+}
+
+void TFormBankMoneyDocDlg::ExportLinesExecute(bool undo)
+{
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement || !CurrentLine())
+        return;
+    TDMSession *session = GetSession();
+    const QVariant current = ListController().CurrentID();
+    QList<TpdBankMoneyLine *> chosen;
+    ListController().ForEachSelected(
+        QVariant(), true,
+        [&chosen](TPDObject *object, const QVariant &) {
+            if (auto *line = dynamic_cast<TpdBankMoneyLine *>(object))
+                chosen << line;
+        },
+        false);
+    ListController().Dataset()->Close();
+    for (TpdBankMoneyLine *line : chosen) {
+        TTransactionGuard work(session);
+        if (undo)
+            line->UndoExport();
+        else
+            line->RunExports();
+        work.Commit();
+    }
+    RefreshCard();
+    ListController().LocateID(current);
+}
+
+void TFormBankMoneyDocDlg::AddBankServExecute()
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!line)
+        return;
+    if (line->CurrencyID().isNull()) {
+        ShowTrayHint(BankServTitle, QStringLiteral("Валюта не заполнена"), WarningHint);
+        return;
+    }
+    if (line->OrgId().isNull()) {
+        ShowTrayHint(BankServTitle, QStringLiteral("Организация не заполнена"), WarningHint);
+        return;
+    }
+    if (line->BankAccOrgId().isNull()) {
+        ShowTrayHint(BankServTitle, QStringLiteral("Счет не заполнен"), WarningHint);
+        return;
+    }
+    if (line->FinBalanceId().isNull()) {
+        ShowTrayHint(BankServTitle, QStringLiteral("Бух. счет не заполнен"), WarningHint);
+        return;
+    }
+    TDMSession *session = GetSession();
+    TFWPtr<TPDList> found(ListBySQLFile<TPDList>(session, TpdBankServ::Class(), QStringLiteral("CreateForAdd"),
+                                                 {{QStringLiteral("LineID"), IDToStr(line->GetID())}}, true));
+    if (found->GetCount() > 0) {
+        ShowTrayHint(BankServTitle, QStringLiteral("Такая настройка уже существует"), WarningHint);
+        return;
+    }
+    TFWPtr<TpdBankServ> setting(TFWObject::Create<TpdBankServ>(session));
+    setting->SetOrgID(line->OrgId());
+    setting->SetBankAccId(line->BankAccOrgId());
+    setting->SetCurrencyID(line->CurrencyID());
+    setting->SetBalanceArticleId(line->FinBalanceId());
+    setting->Save();
+    MarkModified();
+    ShowTrayHint(BankServTitle, QStringLiteral("Настройка добавлена"), InfoHint);
+}
+
+void TFormBankMoneyDocDlg::CourseDiffExecute(bool debit)
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement || GetEditMode() == emView)
+        return;
+    ListController().Dataset()->Close();
+    auto *line = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
+    line->SetDocId(statement->GetID());
+    line->SetBankAccId(statement->BankAccId());
+    line->SetCurrencyID(statement->CurrencyId());
+    line->SetRem(QStringLiteral("Переоценка"));
+    TFWPtr<TpdWireBalanceArticle> account(
+        BalanceByKod(GetSession(), debit ? CourseDiffDebitKod() : CourseDiffCreditKod()));
+    if (account->HasID())
+        line->SetFinBalanceId(account->GetID());
+    line->Save();
+    const QString id = IDToStr(line->GetID());
+    MarkModified();
+    RefreshCard();
+    if (ListController().LocateID(id)) {
+        ListController().Dataset()->Edit();
+        const int column = Grid()->FindColumn(debit ? QStringLiteral("PsumObDtNde") : QStringLiteral("PsumObKtNde"));
+        TGridTable *table = Grid()->Table();
+        if (column >= 0 && table->currentIndex().isValid())
+            table->setCurrentIndex(table->currentIndex().siblingAtColumn(column));
+    }
+}
+
+void TFormBankMoneyDocDlg::BalanceCodeTyped(const QString &text)
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!line)
+        return;
+    TFWPtr<TpdWireBalanceArticle> account(
+        BalanceByKod(GetSession(), QString(text).replace(QLatin1Char(','), QLatin1Char('.'))));
+    if (account->HasID())
+        line->SetFinBalanceId(account->GetID());
+    UpdateLineControls();
+}
+
+void TFormBankMoneyDocDlg::LineAccountTyped(const QString &text)
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!line)
+        return;
+    TDMSession *session = GetSession();
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        line->SetBankAccOrgId(TObjectID());
+    } else {
+        TFWPtr<TpdOrgBankAccList> found(AccountsLike(session, typed, line->BankKodOrg(), line->OrgId()));
+        if (found->GetCount() == 1) {
+            line->SetBankAccOrgId(found->Item(0)->GetID());
+        } else if (found->GetCount() > 1) {
+            if (const TObjectID picked = PickAccount(session, typed, line->BankKodOrg(), line->OrgId());
+                !picked.isNull())
+                line->SetBankAccOrgId(picked);
+        } else if (FormAsk(QStringLiteral("Вопрос"),
+                           QStringLiteral("Счет ") + typed + QStringLiteral(" не найден. Добавить?"),
+                           TMsgKind::Confirmation, mbYes | mbNo) == mrYes) {
+            const QList<TObjectID> banks = BankPickIds(session, BanksBook, 0, line->BankKodOrg());
+            // A cancelled bank pick ends the command without a word.
+            if (banks.isEmpty())
+                throw EAbort();
+            TFWPtr<TpdOrgBankAcc> account(TFWObject::Create<TpdOrgBankAcc>(session));
+            account->SetBankAcc(typed);
+            account->SetBankId(banks.first());
+            if (!line->OrgId().isNull())
+                account->SetOrgId(line->OrgId());
+            account->SetCurrencyId(line->CurrencyID().isNull() ? (Statement() ? Statement()->CurrencyId() : TObjectID())
+                                                               : line->CurrencyID());
+            account->Save();
+            line->SetBankAccOrgId(account->GetID());
+            if (account->Bank())
+                line->SetBankKodOrg(account->Bank()->Kod());
+        } else if (const TObjectID picked = PickAccount(session, QString(), line->BankKodOrg(), line->OrgId());
+                   !picked.isNull()) {
+            line->SetBankAccOrgId(picked);
+        }
+    }
+    MarkModified();
+    UpdateLineControls();
+}
+
+void TFormBankMoneyDocDlg::LineOrgTyped(const QString &text)
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!line)
+        return;
+    TDMSession *session = GetSession();
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        line->SetOrgId(TObjectID());
+        MarkModified();
+        return;
+    }
+    TFWPtr<TPDList> found(ListBySQLFile<TPDList>(session, TpdOrg::Class(), QStringLiteral("CreateLikeName"),
+                                                 {{QStringLiteral("aName"), typed.toUpper()}}));
+    if (found->GetCount() == 1) {
+        line->SetOrgId(found->GetItem(0)->GetID());
+    } else if (found->GetCount() > 1) {
+        const QList<TObjectID> ids = BankPickIds(session, OrgBook, 9, typed);
+        if (!ids.isEmpty())
+            line->SetOrgId(ids.first());
+    } else if (FormAsk(QStringLiteral("Вопрос"),
+                       QStringLiteral("Организация ") + typed + QStringLiteral(" не найдена. Добавить?"),
+                       TMsgKind::Confirmation, mbYes | mbNo) == mrYes &&
+               (GetEditMode() != emView || ListServices().IsTreeNodeAdmin(TreeNode()))) {
+        TFWPtr<TpdOrg> org(TFWObject::Create<TpdOrg>(session));
+        org->SetName(typed);
+        org->Save();
+        if (TpdOrgBankAcc *account = line->BankAccOrg(); account && account->OrgId().isNull()) {
+            account->SetOrgId(org->GetID());
+            account->Save();
+        }
+        if (const TFormClass *card = FindFormClass(QStringLiteral("TFormOrgDlg")))
+            ReferenceFormServices().ExecuteEditDialog(*card, org.get(), emEdit, QVariant());
+        line->SetOrgId(org->GetID());
+    }
+    MarkModified();
+    UpdateLineControls();
+}
+
+void TFormBankMoneyDocDlg::HeadAccountTyped(const QString &text)
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement)
+        return;
+    TDMSession *session = GetSession();
+    const QString typed = text.trimmed();
+    const TObjectID own = IDFromValue(GetConstStr(QStringLiteral("ORG")));
+    TFWPtr<TpdOrgBankAccList> found(AccountsLike(session, typed, QString(), own));
+    if (found->GetCount() == 1)
+        statement->SetBankAccId(found->Item(0)->GetID());
+    else if (const TObjectID picked = PickAccount(session, found->GetCount() > 1 ? typed : QString(), QString(), own);
+             !picked.isNull())
+        statement->SetBankAccId(picked);
+    MarkModified();
+    ShowHead();
+}
+
+void TFormBankMoneyDocDlg::UpdateLineControls()
+{
+    TpdBankMoneyLine *line = CurrentLine();
+    Grid()->setToolTip(line ? line->Rem() : QString());
+    for (int slot = 1; slot <= TpdBankMoneyLine::AnalyticSlots; ++slot) {
+        const int index = Grid()->FindColumn(QStringLiteral("An%1.Name").arg(slot));
+        if (index < 0)
+            continue;
+        bool editable = false;
+        if (line && line->An(slot)) {
+            // An entry that stands for the counterparty itself stays fixed.
+            editable = line->An(slot)->IdIn() != line->OrgId();
+        }
+        TGridColumn column = Grid()->Column(index);
+        if (column.ReadOnly != !editable) {
+            column.ReadOnly = !editable;
+            Grid()->UpdateColumn(index, column);
+        }
+    }
+}
+
+bool TFormBankMoneyDocDlg::KeepControlEditable(const QString &controlName) const
+{
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement || statement->ProcessStatusID() == FlowStatus::InWork)
+        return TFormFlowCxDocCurDlg::KeepControlEditable(controlName);
+    static const QStringList kept{QStringLiteral("edArticle"), QStringLiteral("edPsumdescription")};
+    if (kept.contains(controlName))
+        return true;
+    return controlName == QLatin1String("edBankAcc") && statement->BankAccId().isNull();
+}
+
+// --- the amount dialog ---
+
+TFormBankSummaKartoteka::TFormBankSummaKartoteka(QWidget *owner) : TFormBaseDB(owner)
+{
+    setWindowTitle(QStringLiteral("Проведено"));
+    m_amount = new TqrbcxDBEdit(ClientArea());
+    m_amount->setObjectName(QStringLiteral("edSumma"));
+    m_amount->setProperty("floatField", true);
+    m_amount->SetDataSource(DatasetHead());
+    m_amount->SetDataField(QStringLiteral("PsumObKt"));
+    auto *layout = new QVBoxLayout(ClientArea());
+    layout->addWidget(m_amount);
+    connect(OkButton(), &QPushButton::pressed, this, [this] { m_confirmed = GetEditMode() != emView; });
+}
+
+void TFormBankSummaKartoteka::OpenEditing()
+{
+    // An incoming line has its amount on the debit side.
+    if (auto *line = dynamic_cast<TpdBankMoneyLine *>(EditParams() ? EditParams()->EditObject : nullptr))
+        m_amount->SetDataField(line->PsumObKt() == 0 ? QStringLiteral("PsumObDt") : QStringLiteral("PsumObKt"));
+    TFormBaseDB::OpenEditing();
+}
+
+void TFormBankSummaKartoteka::FormShow()
+{
+    TFormBaseDB::FormShow();
+    m_amount->setFocus();
+}

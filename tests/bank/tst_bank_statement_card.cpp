@@ -1,0 +1,415 @@
+// The statement card's line commands on the offscreen platform: the free
+// lines of payment orders loaded and taken back, the card file and the split
+// of a line with the amount dialog, the bank-service settings with their
+// balloons, the revaluation lines, the administrators' clean-up of free
+// lines and the silver rows of exported lines.
+
+#include "statement_fixture.h"
+
+#include "reference_pickers.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+// The reference books answer from a script, one answer a pick (an empty one
+// cancels), and tell what they were asked: list number, filter and whether
+// several could be chosen.
+class TScriptedBooks : public IReferenceFormServices
+{
+public:
+    // The nodes of the task tree as the log-in read it.
+    TFormTreeNode *FindTreeNode(int num, const QString &) override { return FormServices()->FindTreeNodeByNum(num); }
+    bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
+    {
+        asked << QStringLiteral("%1 %2 %3 %4")
+                     .arg(params.TreeNode ? params.TreeNode->Num() : 0)
+                     .arg(params.ListNumber)
+                     .arg(params.FilterValue.toStringList().join(QLatin1Char('|')))
+                     .arg(params.MultiSelect);
+        if (picks.isEmpty())
+            return false;
+        const QVariantList pick = picks.takeFirst();
+        if (pick.isEmpty())
+            return false;
+        params.KeyValue = params.MultiSelect ? QVariant(pick) : pick.first();
+        return true;
+    }
+    std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override
+    {
+        return nullptr;
+    }
+    const TPDClass *GetPDObjectClass(const TFormClass &) override { return nullptr; }
+    void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
+    int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 1; }
+    void MarkDialogModified(QWidget *) override {}
+    bool Confirm(const QString &) override { return true; }
+
+    QList<QVariantList> picks;
+    QStringList asked;
+};
+
+class StatementCard : public StatementJournal
+{
+protected:
+    void SetUp() override
+    {
+        StatementJournal::SetUp();
+        SetReferenceFormServices(&books);
+    }
+    void TearDown() override
+    {
+        SetReferenceFormServices(nullptr);
+        StatementJournal::TearDown();
+    }
+
+    // A free line a closed payment order left on the own account.
+    TObjectID FreeLine(const QString &num, double credit, TObjectID parent)
+    {
+        auto line = MakeOwned(New<TpdBankMoneyLine>());
+        line->SetNum(num);
+        line->SetBankAccId(accOwnByn);
+        line->SetCurrencyID(BYN);
+        line->SetDocDat(Day(2026, 3, 9));
+        line->SetPsumObKt(credit);
+        line->SetParentID(parent);
+        line->Save();
+        session->Commit();
+        return line->GetID();
+    }
+
+    TObjectID Order(const QString &num)
+    {
+        auto order = NationalOrder();
+        order->SetNum(num);
+        order->Save();
+        session->Commit();
+        return order->GetID();
+    }
+
+    QVariant LineColumn(const QString &column, TObjectID id)
+    {
+        return Scalar(QStringLiteral("select %1 from fin_money_bank_line where fin_money_bank_line_id = %2")
+                          .arg(column, IDToStr(id)));
+    }
+
+    // The statement of the process with the lines given as (debit, credit), its
+    // opening balance and the turnovers of its lines.
+    TFWPtr<TpdBankMoneyDoc> StatementWith(double opening, std::initializer_list<std::pair<double, double>> sums)
+    {
+        auto statement = MakeOwned(New<TpdBankMoneyDoc>());
+        statement->SetDat(Day(2026, 3, 10));
+        statement->SetBankAccId(accOwnByn);
+        statement->SetNumStr(QStringLiteral("K-1"));
+        statement->SetFlowProcessInID(TObjectID::fromInt(StatementProcess));
+        statement->SetProcessStatusID(FlowStatus::InWork);
+        int n = 0;
+        for (const auto &[debit, credit] : sums) {
+            auto *line = static_cast<TpdBankMoneyLine *>(statement->BankLines()->Append());
+            line->SetNum(QStringLiteral("L%1").arg(++n));
+            line->SetCurrencyID(BYN);
+            if (debit > 0)
+                line->SetPsumObDt(debit);
+            else
+                line->SetPsumObKt(credit);
+            line->SetPsumDoc(debit > 0 ? debit : credit);
+        }
+        statement->SetPsumOstIn(opening);
+        statement->RecalcTotals();
+        statement->Save();
+        session->Commit();
+        return statement;
+    }
+
+    // The amount dialog of a command: the amount typed (none: left as
+    // proposed) and OK pressed; what the dialog proposed is given back.
+    QString RunAmountDialog(TFormBankMoneyDocDlg *card, const std::function<void()> &command,
+                            const QString &amount = QString())
+    {
+        QString proposed;
+        RunWithModal<TFormBankSummaKartoteka, int>(
+            [&](TFormBankSummaKartoteka *dialog) {
+                EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Проведено")));
+                proposed = dialog->AmountEdit()->text();
+                if (!amount.isNull()) {
+                    dialog->AmountEdit()->setText(amount);
+                    dialog->AmountEdit()->Core().UserChanged();
+                    dialog->AmountEdit()->Core().Commit();
+                }
+                dialog->OkButton()->click();
+            },
+            [&] {
+                command();
+                return 0;
+            });
+        Q_UNUSED(card);
+        return proposed;
+    }
+
+    static QAction *Command(TFormBankMoneyDocDlg *card, const char *name)
+    {
+        auto *action = card->findChild<QAction *>(QString::fromLatin1(name));
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+
+    static QList<double> Sums(TpdBankMoneyDoc *statement, bool debit)
+    {
+        QList<double> sums;
+        for (int i = 0; i < statement->BankLines()->GetCount(); ++i) {
+            TpdBankMoneyLine *line = statement->BankLines()->Item(i);
+            sums << (debit ? line->PsumObDt() : line->PsumObKt());
+        }
+        std::sort(sums.begin(), sums.end());
+        return sums;
+    }
+
+    TScriptedBooks books;
+};
+
+} // namespace
+
+TEST_F(StatementCard, TheMenuHoldsTheCommandsInTheirOrder)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        QStringList captions;
+        for (QAction *action : card->MainMenu()->actions())
+            if (!action->isSeparator() && !action->objectName().isEmpty() &&
+                card->findChild<QAction *>(action->objectName()) == action)
+                captions << action->text();
+        const QStringList expected{QStringLiteral("Загрузить платежки"),
+                                   QStringLiteral("Отменить загрузку"),
+                                   QStringLiteral("Положить в картотеку"),
+                                   QStringLiteral("Разбить линию"),
+                                   QStringLiteral("Экспортировать"),
+                                   QStringLiteral("Отменить экспорт"),
+                                   QStringLiteral("Добавить в настройку счетов")};
+        const int first = captions.indexOf(expected.first());
+        ASSERT_GE(first, 0) << captions.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(captions.mid(first, expected.size()), expected);
+        EXPECT_EQ(Command(card, "aInsertExported")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+        for (const char *admin : {"pmAddAllLines", "DelUnknownLines"})
+            EXPECT_NE(card->findChild<QAction *>(QString::fromLatin1(admin)), nullptr) << admin;
+        EXPECT_TRUE(card->CourseDiffButton(true)->isEnabled());
+        EXPECT_EQ(card->CourseDiffButton(true)->text(), QStringLiteral("Переоценка Дт."));
+        EXPECT_EQ(card->CourseDiffButton(false)->toolTip(), QStringLiteral("Добавить переоценку кредит"));
+    });
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emView, [&](TFormBankMoneyDocDlg *card) {
+        EXPECT_FALSE(card->RecalcButton()->isEnabled());
+        EXPECT_FALSE(card->CourseDiffButton(true)->isEnabled());
+        EXPECT_FALSE(card->CourseDiffButton(false)->isEnabled());
+    });
+}
+
+// The chosen free lines come into the statement and their orders are
+// matched; a line that cannot be loaded is skipped; taking the load back
+// frees them again. In view mode nothing is chosen, but the commit happens.
+TEST_F(StatementCard, FreeLinesOfPaymentOrdersAreLoadedAndTakenBack)
+{
+    const TObjectID order = Order(QStringLiteral("31"));
+    const TObjectID line = FreeLine(QStringLiteral("31"), 40, order);
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}});
+    const TObjectID id = statement->GetID();
+    books.picks = {{line.toDouble(), 987654321.0}};
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        Command(card, "aInsertExported")->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(books.asked.size(), 1);
+        EXPECT_TRUE(books.asked.first().startsWith(QStringLiteral("6148 1 ") + IDToStr(BYN) + QLatin1Char('|')))
+            << books.asked.first().toStdString();
+        EXPECT_TRUE(books.asked.first().endsWith(QLatin1Char('|') + IDToStr(accOwnByn) + QStringLiteral(" 1")))
+            << books.asked.first().toStdString();
+        EXPECT_EQ(card->Statement()->BankLines()->GetCount(), 2);
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 2);
+        // Committed at once.
+        EXPECT_EQ(IDFromValue(LineColumn(QStringLiteral("fin_money_bank_doc_id"), line)), id);
+        EXPECT_EQ(Scalar(QStringLiteral("select status from bank_pd_doc where pd_doc_id = ") + IDToStr(order)).toInt(),
+                  6);
+
+        Command(card, "aDeleteExported")->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(card->Statement()->BankLines()->GetCount(), 1) << "the typed line stays";
+        EXPECT_TRUE(LineColumn(QStringLiteral("fin_money_bank_doc_id"), line).isNull());
+    });
+
+    books.asked.clear();
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emView, [&](TFormBankMoneyDocDlg *card) {
+        Command(card, "aInsertExported")->trigger();
+        Command(card, "pmAddAllLines")->trigger();
+        EXPECT_TRUE(books.asked.isEmpty());
+        EXPECT_EQ(card->Statement()->BankLines()->GetCount(), 1);
+    });
+    EXPECT_TRUE(LineColumn(QStringLiteral("fin_money_bank_doc_id"), line).isNull());
+
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        Command(card, "pmAddAllLines")->trigger();
+        EXPECT_EQ(card->Statement()->BankLines()->GetCount(), 2);
+    });
+    EXPECT_EQ(IDFromValue(LineColumn(QStringLiteral("fin_money_bank_doc_id"), line)), id);
+}
+
+// "Удалить незагруженные": only free lines whose document is gone.
+TEST_F(StatementCard, TheCleanUpDeletesOnlyFreeLinesWhoseDocumentIsGone)
+{
+    const TObjectID order = Order(QStringLiteral("32"));
+    const TObjectID kept = FreeLine(QStringLiteral("kept"), 10, order);
+    const TObjectID orphan = FreeLine(QStringLiteral("orphan"), 10, TObjectID::fromInt(-424242));
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        Command(card, "DelUnknownLines")->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    });
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("fin_money_bank_line_id = ") + IDToStr(kept)),
+              1);
+    EXPECT_EQ(
+        Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("fin_money_bank_line_id = ") + IDToStr(orphan)), 0);
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("num = 'L1'")), 1) << "a statement's line";
+}
+
+// The card file: the balance covers 50 of an 80 payment; accepted as
+// proposed, the other 30 wait in a free line; an amount not below the
+// document's makes no remainder.
+TEST_F(StatementCard, TheCardFileKeepsWhatTheBalanceCannotCover)
+{
+    // The previous statement closes with 50.
+    const TObjectID previous = Statement(Day(2026, 3, 9), accOwnByn, QStringLiteral("K-0"), 50);
+    Direct(QStringLiteral("update fin_money_bank_doc set psum_ost_in = 0, psum_ob_dt = 50, psum_ob_kt = 0 where "
+                          "fin_money_bank_doc_id = ") +
+           IDToStr(previous));
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(50, {{0, 80}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        const QString proposed = RunAmountDialog(card, [&] { Command(card, "pmKartoteka")->trigger(); });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(proposed.startsWith(QStringLiteral("50"))) << proposed.toStdString();
+        TpdBankMoneyLine *line = card->Statement()->BankLines()->Item(0);
+        EXPECT_DOUBLE_EQ(line->PsumObKt(), 50);
+        EXPECT_DOUBLE_EQ(line->PsumDoc(), 80);
+        EXPECT_DOUBLE_EQ(card->Statement()->PsumOstOut(), 0);
+    });
+    TFWPtr<TpdBankMoneyLineList> free(TPDList::CreateByFilter<TpdBankMoneyLineList>(
+        session, QStringLiteral("fin_money_bank_doc_id is null"), &TpdBankMoneyLine::Class()));
+    ASSERT_EQ(free->GetCount(), 1);
+    EXPECT_DOUBLE_EQ(free->Item(0)->PsumObKt(), 30);
+    EXPECT_DOUBLE_EQ(free->Item(0)->PsumDoc(), 80);
+
+    // The balance covers it all: the whole balance is proposed; 80 typed,
+    // not below the document's amount, leaves nothing over.
+    TFWPtr<TpdBankMoneyDoc> covered = StatementWith(500, {{0, 80}});
+    RunCard<TFormBankMoneyDocDlg>(covered.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        const QString proposed = RunAmountDialog(
+            card, [&] { Command(card, "pmKartoteka")->trigger(); }, QStringLiteral("80"));
+        EXPECT_TRUE(proposed.startsWith(QStringLiteral("500"))) << proposed.toStdString();
+        EXPECT_DOUBLE_EQ(card->Statement()->BankLines()->Item(0)->PsumObKt(), 80);
+    });
+    free.reset(TPDList::CreateByFilter<TpdBankMoneyLineList>(session, QStringLiteral("fin_money_bank_doc_id is null"),
+                                                             &TpdBankMoneyLine::Class()));
+    EXPECT_EQ(free->GetCount(), 1) << "no second remainder";
+}
+
+// A split line keeps the amount given and a new line takes the rest; both
+// keep the document's amount. Left unchanged, nothing is split.
+TEST_F(StatementCard, ASplitLineGivesTheRestToANewLine)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{100, 0}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        RunAmountDialog(card, [&] { Command(card, "pmSplitLine")->trigger(); });
+        EXPECT_EQ(card->Statement()->BankLines()->GetCount(), 1) << "unchanged: no split";
+
+        const QString proposed = RunAmountDialog(
+            card, [&] { Command(card, "pmSplitLine")->trigger(); }, QStringLiteral("60"));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(proposed.startsWith(QStringLiteral("100"))) << "the debit side: " << proposed.toStdString();
+        TpdBankMoneyDoc *edited = card->Statement();
+        ASSERT_EQ(edited->BankLines()->GetCount(), 2);
+        EXPECT_EQ(Sums(edited, true), (QList<double>{40, 60}));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_DOUBLE_EQ(edited->BankLines()->Item(i)->PsumDoc(), 100);
+        EXPECT_DOUBLE_EQ(edited->PsumObDt(), 100);
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 2);
+    });
+}
+
+// The settings of the bank services: every missing part is named, a new
+// setting is added once.
+TEST_F(StatementCard, ALineBecomesABankServiceSettingOnce)
+{
+    const TObjectID ledger = NewLedger(QStringLiteral("60.1"));
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 25}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        TpdBankMoneyLine *line = card->Statement()->BankLines()->Item(0);
+        QAction *add = Command(card, "pmBankServ");
+        line->SetCurrencyID(TObjectID());
+        add->trigger();
+        line->SetCurrencyID(BYN);
+        add->trigger();
+        line->SetOrgId(orgBy);
+        add->trigger();
+        line->SetBankAccOrgId(accBy);
+        add->trigger();
+        line->SetFinBalanceId(ledger);
+        line->Save();
+        add->trigger();
+        add->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    });
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("Добавление: Валюта не заполнена"),
+                                  QStringLiteral("Добавление: Организация не заполнена"),
+                                  QStringLiteral("Добавление: Счет не заполнен"),
+                                  QStringLiteral("Добавление: Бух. счет не заполнен"),
+                                  QStringLiteral("Добавление: Настройка добавлена"),
+                                  QStringLiteral("Добавление: Такая настройка уже существует")}));
+    session->Commit();
+    EXPECT_EQ(Rows(QStringLiteral("bank_service"),
+                   QStringLiteral("org_id = %1 and bank_acc_id = %2 and currency_id = %3 and balance_article_id = %4")
+                       .arg(IDToStr(orgBy), IDToStr(accBy), IDToStr(BYN), IDToStr(ledger))),
+              1);
+}
+
+// A revaluation line on 91.111 or 91.411 with the statement's account and
+// currency, the cursor on it.
+TEST_F(StatementCard, RevaluationLinesGoToTheirAccounts)
+{
+    const TObjectID debit = NewLedger(TFormBankMoneyDocDlg::CourseDiffDebitKod());
+    const TObjectID credit = NewLedger(TFormBankMoneyDocDlg::CourseDiffCreditKod());
+    session->Commit();
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        for (const bool side : {true, false}) {
+            card->CourseDiffButton(side)->click();
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            TpdBankMoneyLine *line = card->CurrentLine();
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->Rem(), QStringLiteral("Переоценка"));
+            EXPECT_EQ(line->FinBalanceId(), side ? debit : credit);
+            EXPECT_EQ(line->BankAccId(), accOwnByn);
+            EXPECT_EQ(line->CurrencyID(), BYN);
+            EXPECT_TRUE(line->HasID());
+        }
+        EXPECT_EQ(card->Statement()->BankLines()->GetCount(), 3);
+    });
+}
+
+// Exported lines are painted silver.
+TEST_F(StatementCard, ExportedLinesAreSilver)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}, {20, 0}});
+    statement->BankLines()->Item(1)->SetIsExported(1);
+    statement->Save();
+    session->Commit();
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emView, [&](TFormBankMoneyDocDlg *card) {
+        TDataSet *lines = card->ListController().GridDataSet();
+        ASSERT_EQ(lines->RecordCount(), 2);
+        const TField *exported = lines->FindField(QStringLiteral("IsExported"));
+        ASSERT_NE(exported, nullptr);
+        const auto &colors = card->Grid()->RowColorsHook();
+        ASSERT_TRUE(bool(colors));
+        for (int row = 0; row < 2; ++row) {
+            const bool silver = lines->ValueAt(row, exported).toInt() == 1;
+            EXPECT_EQ(colors(row).first, silver ? QColor(192, 192, 192) : QColor()) << row;
+        }
+    });
+}
