@@ -8,6 +8,8 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
+#include "list/list_grid_fields.h"
+#include "dataset/pd_list_dataset.h"
 #include "shell_session.h"
 
 #include <QFormLayout>
@@ -116,6 +118,11 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
         {"Код exp", "KodExp", true},
         {"Сумма док.", "PsumDoc", true},
     };
+    QStringList paths;
+    for (const TColumn &c : columns)
+        if (QByteArray(c.field).contains('.'))
+            paths << QString::fromLatin1(c.field);
+    DeclareListFields(ListController().Dataset(), &TpdBankMoneyLine::staticMetaObject, paths);
     for (const TColumn &c : columns) {
         const int index = AddDesignedColumn(QString::fromUtf8(c.caption), QString::fromLatin1(c.field));
         TGridColumn column = Grid()->Column(index);

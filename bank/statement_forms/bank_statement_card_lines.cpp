@@ -133,7 +133,11 @@ void TFormBankMoneyDocDlg::InstallLineLookups()
     };
     for (const auto &[name, lookup] : lookups) {
         TField *field = lines->FindField(QString::fromLatin1(name));
-        if (!field || field->OnValidate)
+        if (!field)
+            continue;
+        // Shown from the referenced records, yet typed into.
+        field->SetReadOnly(false);
+        if (field->OnValidate)
             continue;
         field->OnValidate = [lookup = lookup](TField *, const QVariant &value) {
             if (lookup)

@@ -413,3 +413,136 @@ TEST_F(StatementCard, ExportedLinesAreSilver)
         }
     });
 }
+
+// "Экспортировать" makes the money document of the current line, committed
+// at once; "Отменить экспорт" takes it back; the cursor stays on the line.
+TEST_F(StatementCard, TheCurrentLineIsExportedAndTakenBack)
+{
+    TFWPtr<TpdProcessIn> target(
+        NewProcess(QStringLiteral("RAZN_OUT"), 12085, QStringLiteral("TpdFinMoneyDoc2Bank"), QString()));
+    TFWPtr<TpdProcessIn> process(TPDObject::CreateById<TpdProcessIn>(session, TObjectID::fromInt(StatementProcess)));
+    AddEntry(process.get(), fekExport, QStringLiteral("ExportBankToMoneyDoc2Out"))
+        ->SetKodNextProcess(QStringLiteral("RAZN_OUT"));
+    process->Save();
+    SetMol(session, TFWPtr<TPDObject>(TPDObject::CreateById<TpdEmployes>(session, mol)).get());
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{5, 0}, {0, 120}});
+    TpdBankMoneyLine *paid = statement->BankLines()->Item(1);
+    paid->SetKodExp(QStringLiteral("6010;"));
+    paid->SetBankAccOrgId(accBy);
+    statement->Save();
+    session->Commit();
+    const QString paidId = IDToStr(paid->GetID());
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        ASSERT_TRUE(card->ListController().LocateID(paidId));
+        Command(card, "pmRunExportToMoneyDoc")->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("fin_money_doc"), QStringLiteral("status = 5")), 1) << "committed";
+        EXPECT_EQ(LineColumn(QStringLiteral("is_exported"), paid->GetID()).toInt(), 1);
+        EXPECT_EQ(card->ListController().CurrentID().toString(), paidId);
+
+        Command(card, "pmRunUnExportToMoneyDoc")->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("fin_money_doc")), 0);
+        EXPECT_EQ(LineColumn(QStringLiteral("is_exported"), paid->GetID()).toInt(), 0);
+        EXPECT_EQ(card->ListController().CurrentID().toString(), paidId);
+    });
+}
+
+// The counterparty account typed in a line: found, or added after the
+// question with its bank picked; a cancelled bank pick ends silently.
+TEST_F(StatementCard, ATypedCounterpartyAccountIsFoundOrAdded)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        TpdBankMoneyLine *line = card->CurrentLine();
+        ASSERT_NE(line, nullptr);
+        card->LineAccountTyped(QStringLiteral("pjcb 3012 0000 0001"));
+        EXPECT_EQ(line->BankAccOrgId(), accBy);
+
+        // Typed into the grid's cell, the text goes to the look-up.
+        TDataSet *lines = card->ListController().Dataset();
+        lines->Edit();
+        // The look-up decides; the text itself is never written into the account.
+        EXPECT_THROW(lines->FieldByName(QStringLiteral("BankAccOrg.BankAcc"))->SetAsString(QString()), EAbort);
+        EXPECT_TRUE(line->BankAccOrgId().isNull()) << "an empty text clears the account";
+        lines->Cancel();
+
+        dialogs.answers = {mrYes};
+        books.picks = {{}};
+        EXPECT_THROW(card->LineAccountTyped(QStringLiteral("BY00 NEW 1")), EAbort) << "a silent end";
+        EXPECT_EQ(dialogs.questions.last(), QStringLiteral("Вопрос: Счет BY00 NEW 1 не найден. Добавить?"));
+        EXPECT_TRUE(line->BankAccOrgId().isNull()) << "the bank pick cancelled";
+        EXPECT_EQ(Rows(QStringLiteral("org_bank_acc"), QStringLiteral("bank_acc = 'BY00 NEW 1'")), 0);
+
+        line->SetOrgId(orgBy);
+        dialogs.answers = {mrYes};
+        books.picks = {{bankBy.toDouble()}};
+        card->LineAccountTyped(QStringLiteral("BY00 NEW 1"));
+        ASSERT_FALSE(line->BankAccOrgId().isNull());
+        EXPECT_EQ(line->BankAccOrg()->BankAcc(), QStringLiteral("BY00 NEW 1"));
+        EXPECT_EQ(line->BankAccOrg()->BankId(), bankBy);
+        EXPECT_EQ(line->BankKodOrg(), QStringLiteral("153001749")) << "the bank's code follows";
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The counterparty typed in a line: one found is taken; a missing one is
+// added after the question.
+TEST_F(StatementCard, ATypedCounterpartyIsFoundOrAdded)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        TpdBankMoneyLine *line = card->CurrentLine();
+        ASSERT_NE(line, nullptr);
+        card->LineOrgTyped(QStringLiteral("поставщ"));
+        EXPECT_EQ(line->OrgId(), orgBy);
+
+        dialogs.answers = {mrNo};
+        card->LineOrgTyped(QStringLiteral("Новая фирма"));
+        EXPECT_EQ(dialogs.questions.last(), QStringLiteral("Вопрос: Организация Новая фирма не найдена. Добавить?"));
+        EXPECT_EQ(line->OrgId(), orgBy) << "No adds nothing";
+
+        dialogs.answers = {mrYes};
+        card->LineOrgTyped(QStringLiteral("Новая фирма"));
+        ASSERT_NE(line->OrgId(), orgBy);
+        EXPECT_EQ(line->Org()->Name().toUpper(), QStringLiteral("НОВАЯ ФИРМА"));
+        EXPECT_TRUE(line->Org()->HasID());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A balance-account code typed with a comma finds the one written with a
+// point; an unknown code changes nothing.
+TEST_F(StatementCard, ATypedBalanceCodeReadsACommaAsAPoint)
+{
+    const TObjectID ledger = NewLedger(QStringLiteral("51.2"));
+    session->Commit();
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        TpdBankMoneyLine *line = card->CurrentLine();
+        ASSERT_NE(line, nullptr);
+        card->BalanceCodeTyped(QStringLiteral("51,2"));
+        EXPECT_EQ(line->FinBalanceId(), ledger);
+        card->BalanceCodeTyped(QStringLiteral("99.99"));
+        EXPECT_EQ(line->FinBalanceId(), ledger);
+    });
+}
+
+// The head is locked once the statement has lines, except the account while
+// it has none.
+TEST_F(StatementCard, TheHeadIsLockedWhileLinesExist)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        EXPECT_TRUE(card->LockHeadWhenLinesExist());
+        EXPECT_TRUE(card->HeadReadOnly());
+        EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edBankAcc")));
+    });
+    statement->SetProcessStatusID(FlowStatus::Closed);
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emView, [&](TFormBankMoneyDocDlg *card) {
+        EXPECT_TRUE(card->KeepControlEditable(QStringLiteral("edArticle")));
+        EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edBankAcc"))) << "it has an account";
+        card->Statement()->SetBankAccId(TObjectID());
+        EXPECT_TRUE(card->KeepControlEditable(QStringLiteral("edBankAcc")));
+    });
+}
