@@ -59,6 +59,12 @@ public:
     // "Удалить незагруженные" (administrators): free lines whose payment
     // document is gone are deleted.
     void DeleteUnknownLinesExecute();
+    // "Загрузить из файла": lines read by the import setting of the line
+    // class from a spreadsheet or DBF file; those of the statement's
+    // currency dated up to the statement are kept, with their counterparty
+    // found by name or made, and attached.
+    void LoadFromFileExecute();
+    static QString NoImportSettingMessage() { return QStringLiteral("Не заполнен справочник загрузки из Excel 6061"); }
     // "Положить в картотеку": what the balance cannot cover of the current
     // outgoing line stays free as a new line for a later statement.
     void KartotekaExecute();

@@ -7,7 +7,9 @@
 #include "docs/bank_pd_doc.h"
 #include "bank/ref_banks.h"
 #include "payment_forms/bank_doc_dlg.h"
+#include "statement_forms/bank_statement_journal.h"
 #include "statements/bank_statement.h"
+#include "nsi/ref_excel_import.h"
 
 #include "editors/qrb_edits.h"
 #include "form_dialogs.h"
@@ -94,6 +96,7 @@ void TFormBankMoneyDocDlg::BuildLineCommands()
     load->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(load);
     add(menu, "aDeleteExported", QStringLiteral("Отменить загрузку"), [this] { DeleteExportedExecute(); });
+    add(menu, "btLoadFromFile", QStringLiteral("Загрузить из файла"), [this] { LoadFromFileExecute(); });
     add(menu, "pmKartoteka", QStringLiteral("Положить в картотеку"), [this] { KartotekaExecute(); });
     add(menu, "pmSplitLine", QStringLiteral("Разбить линию"), [this] { SplitLineExecute(); });
     add(menu, "pmRunExportToMoneyDoc", QStringLiteral("Экспортировать"), [this] { ExportLinesExecute(false); });
@@ -250,6 +253,79 @@ void TFormBankMoneyDocDlg::DeleteUnknownLinesExecute()
     std::unique_ptr<TSQLQuery> query = session->CreateQuery();
     OpenClassSQLFile(session, &TpdBankMoneyLine::Class(), query.get(), QVariantList(), QVariantList(),
                      QStringLiteral("DeleteUnknownLines"));
+}
+
+void TFormBankMoneyDocDlg::LoadFromFileExecute()
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement)
+        return;
+    TDMSession *session = GetSession();
+    const QString lineClass = TpdBankMoneyLine::Class().ClassName();
+    TFWPtr<TPDList> settings(
+        TPDList::CreateByFilterValues(session, {lineClass}, QStringLiteral("PdName"), &TpdExcelImport::Class()));
+    if (settings->GetCount() == 0)
+        throw Exception(NoImportSettingMessage());
+    TObjectID settingId = settings->GetItem(0)->GetID();
+    if (settings->GetCount() > 1) {
+        const QList<TObjectID> ids = BankPickIds(session, TpdExcelImport::GetTreeNodeID(), 0, lineClass);
+        if (ids.isEmpty())
+            return;
+        settingId = ids.first();
+    }
+    TFWPtr<TpdExcelImport> setting(TPDObject::CreateById<TpdExcelImport>(session, settingId));
+    const QString file =
+        AskStatementOpenFile(this, QStringLiteral("Загрузить из файла"),
+                             setting->IsDbf() == 1 ? QStringLiteral("*.dbf") : QStringLiteral("*.xls"));
+    if (file.isEmpty())
+        return;
+    ListController().Dataset()->Close();
+    TFWPtr<TpdBankMoneyLineList> lines(
+        TPDList::CreateFromDM<TpdBankMoneyLineList>(session, nullptr, &TpdBankMoneyLine::Class()));
+    if (setting->IsDbf() == 1)
+        setting->ImportDbfFile(file, lines.get());
+    else
+        setting->ImportExcelFile(file, lines.get());
+    const QString currency = statement->Currency() ? statement->Currency()->Kod() : QString();
+    const QDate last = statement->Dat().toQDateTime().date();
+    for (int i = lines->GetCount() - 1; i >= 0; --i) {
+        TpdBankMoneyLine *line = lines->Item(i);
+        QDate dated = QDate::fromString(line->TmpDat().trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (!dated.isValid())
+            dated = QDate::fromString(line->TmpDat().trimmed(), Qt::ISODate);
+        if (line->TmpCurrKod().trimmed() != currency || !dated.isValid() || dated > last) {
+            // The import stored it: a line of another currency or a later day goes again.
+            line->Delete();
+            line->Free();
+            continue;
+        }
+        TFWPtr<TPDList> orgs(
+            TPDList::CreateByFilterValues(session, {line->TmpOrgName()}, QStringLiteral("Name"), &TpdOrg::Class()));
+        TObjectID orgId = orgs->GetCount() > 0 ? orgs->GetItem(0)->GetID() : TObjectID();
+        if (orgId.isNull()) {
+            TFWPtr<TpdOrg> org(TFWObject::Create<TpdOrg>(session));
+            org->SetName(line->TmpOrgName());
+            org->Save();
+            orgId = org->GetID();
+        }
+        line->SetOrgId(orgId);
+        if (line->BankAccOrgId().isNull()) {
+            TFWPtr<TpdOrgBankAcc> account(TFWObject::Create<TpdOrgBankAcc>(session));
+            account->SetOrgId(orgId);
+            account->SetCurrencyId(statement->CurrencyId());
+            account->SetBankAcc(line->BankAccOrgName());
+            account->Save();
+        }
+        TFWPtr<TpdWireBalanceArticle> balance(BalanceByKod(session, line->TmpKorAccoun().trimmed()));
+        if (balance->HasID())
+            line->SetFinBalanceId(balance->GetID());
+    }
+    AttachLinesToStatement(statement, lines.get());
+    statement->RecalcTotals();
+    statement->Save();
+    MarkModified();
+    RefreshCard();
 }
 
 void TFormBankMoneyDocDlg::AfterAmountDialog()

@@ -6,6 +6,8 @@
 
 #include "statement_fixture.h"
 
+#include "dbf/dbf_table.h"
+#include "nsi/ref_excel_import.h"
 #include "reference_pickers.h"
 
 #include <QAction>
@@ -180,13 +182,10 @@ TEST_F(StatementCard, TheMenuHoldsTheCommandsInTheirOrder)
             if (!action->isSeparator() && !action->objectName().isEmpty() &&
                 card->findChild<QAction *>(action->objectName()) == action)
                 captions << action->text();
-        const QStringList expected{QStringLiteral("Загрузить платежки"),
-                                   QStringLiteral("Отменить загрузку"),
-                                   QStringLiteral("Положить в картотеку"),
-                                   QStringLiteral("Разбить линию"),
-                                   QStringLiteral("Экспортировать"),
-                                   QStringLiteral("Отменить экспорт"),
-                                   QStringLiteral("Добавить в настройку счетов")};
+        const QStringList expected{QStringLiteral("Загрузить платежки"), QStringLiteral("Отменить загрузку"),
+                                   QStringLiteral("Загрузить из файла"), QStringLiteral("Положить в картотеку"),
+                                   QStringLiteral("Разбить линию"),      QStringLiteral("Экспортировать"),
+                                   QStringLiteral("Отменить экспорт"),   QStringLiteral("Добавить в настройку счетов")};
         const int first = captions.indexOf(expected.first());
         ASSERT_GE(first, 0) << captions.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(captions.mid(first, expected.size()), expected);
@@ -545,4 +544,98 @@ TEST_F(StatementCard, TheHeadIsLockedWhileLinesExist)
         card->Statement()->SetBankAccId(TObjectID());
         EXPECT_TRUE(card->KeepControlEditable(QStringLiteral("edBankAcc")));
     });
+}
+
+// "Загрузить из файла": without an import setting of the line class the
+// user is told; with one, the lines of the statement's currency dated up to
+// the statement come in with their counterparties, found by name or made.
+TEST_F(StatementCard, LinesAreLoadedFromAFileByTheImportSetting)
+{
+    const TObjectID ledger = NewLedger(QStringLiteral("60.1"));
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 5}});
+    QStringList asked;
+    const QString path = dir.filePath(QStringLiteral("lines.dbf"));
+    TFormBankMoneyDoc::SetOpenFileHook([&](const QString &caption, const QString &filter) {
+        asked << caption + QLatin1Char(' ') + filter;
+        return path;
+    });
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit,
+                                  [&](TFormBankMoneyDocDlg *card) { Command(card, "btLoadFromFile")->trigger(); });
+    EXPECT_EQ(errors, QStringList{TFormBankMoneyDocDlg::NoImportSettingMessage()});
+    EXPECT_TRUE(asked.isEmpty());
+    errors.clear();
+
+    auto setting = MakeOwned(New<TpdExcelImport>());
+    setting->SetName(QStringLiteral("Линии из ДБФ"));
+    setting->SetPdName(QStringLiteral("TpdBankMoneyLine"));
+    setting->SetIsDbf(1);
+    const QStringList props{QStringLiteral("Num"),           QStringLiteral("PsumObKt"),
+                            QStringLiteral("TmpCURR_KOD"),   QStringLiteral("TmpORG_NAME"),
+                            QStringLiteral("TmpDAT"),        QStringLiteral("TmpKOR_ACCOUN"),
+                            QStringLiteral("BankAccOrgName")};
+    const QStringList columns{QStringLiteral("NUM"), QStringLiteral("SUMKT"), QStringLiteral("CURR"),
+                              QStringLiteral("ORG"), QStringLiteral("DAT"),   QStringLiteral("KOR"),
+                              QStringLiteral("ACC")};
+    setting->Save();
+    for (int i = 0; i < props.size(); ++i) {
+        auto line = MakeOwned(New<TpdExcelImportLine>());
+        line->SetExcelImportId(setting->GetID());
+        line->SetPropName(props[i]);
+        line->SetNameColumn(columns[i]);
+        line->SetNumColumn(i + 1);
+        line->Save();
+    }
+    session->Commit();
+
+    const QString supplier = TFWPtr<TpdOrg>(TPDObject::CreateById<TpdOrg>(session, orgBy))->Name();
+    {
+        QVector<TDbfField> fields;
+        for (const QString &column : columns)
+            fields << TDbfField{column, column == QLatin1String("SUMKT") ? 'N' : 'C',
+                                column == QLatin1String("SUMKT") ? 12 : 40, column == QLatin1String("SUMKT") ? 2 : 0};
+        TDbfWriter writer(path, fields);
+        const QList<QVariantList> rows{
+            {QStringLiteral("F1"), 70, QStringLiteral("BYN"), supplier, QStringLiteral("05.03.2026"),
+             QStringLiteral("60.1"), QStringLiteral("BY86 PJCB 3012 0000 0001")},
+            {QStringLiteral("F2"), 30, QStringLiteral("USD"), supplier, QStringLiteral("05.03.2026"), QString(),
+             QString()},
+            {QStringLiteral("F3"), 20, QStringLiteral("BYN"), supplier, QStringLiteral("20.03.2026"), QString(),
+             QString()},
+            {QStringLiteral("F4"), 10, QStringLiteral("BYN"), QStringLiteral("Новый клиент"),
+             QStringLiteral("01.03.2026"), QString(), QStringLiteral("BY00 NEW 9")},
+        };
+        for (const QVariantList &row : rows) {
+            writer.AppendRecord();
+            for (int i = 0; i < row.size(); ++i)
+                writer.SetValue(i, row[i]);
+        }
+        writer.Finish();
+    }
+
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        Command(card, "btLoadFromFile")->trigger();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        TpdBankMoneyLineList *lines = card->Statement()->BankLines();
+        QStringList nums;
+        for (int i = 0; i < lines->GetCount(); ++i)
+            nums << lines->Item(i)->Num();
+        nums.sort();
+        EXPECT_EQ(nums, (QStringList{QStringLiteral("F1"), QStringLiteral("F4"), QStringLiteral("L1")}));
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 3);
+        for (int i = 0; i < lines->GetCount(); ++i) {
+            TpdBankMoneyLine *line = lines->Item(i);
+            if (line->Num() == QLatin1String("F1")) {
+                EXPECT_EQ(line->OrgId(), orgBy) << "found by its name";
+                EXPECT_EQ(line->FinBalanceId(), ledger);
+                EXPECT_DOUBLE_EQ(line->PsumObKt(), 70);
+            } else if (line->Num() == QLatin1String("F4")) {
+                ASSERT_NE(line->Org(), nullptr);
+                EXPECT_EQ(line->Org()->Name().toUpper(), QStringLiteral("НОВЫЙ КЛИЕНТ")) << "made by its name";
+            }
+        }
+    });
+    session->Commit();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Загрузить из файла *.dbf")});
+    EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("num in ('F2', 'F3')")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("org_bank_acc"), QStringLiteral("bank_acc = 'BY00 NEW 9'")), 1);
 }
