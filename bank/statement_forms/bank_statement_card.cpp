@@ -13,6 +13,7 @@
 #include "shell_session.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -73,6 +74,35 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
     m_recalc->setObjectName(QStringLiteral("btRecalc"));
     connect(m_recalc, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcExecute(); }); });
     AddHeadRow(QString(), m_recalc);
+    // Leaving the account or a date recalculates; Up and Down step a date by a day.
+    const auto recalcOnExit = [this](TqrbDBEdit *edit) {
+        edit->OnExit() = [this, previous = edit->OnExit()](QObject *sender) {
+            if (previous)
+                previous(sender);
+            Guarded([this] { RecalcExecute(); });
+        };
+    };
+    // A typed account is looked up among the own organisation's accounts
+    // (in place of the editor's own writing of the text: the head shows the
+    // account's number from the account record, which the text must not change).
+    m_account->OnExit() = [this](QObject *) {
+        Guarded([this] {
+            TpdBankMoneyDoc *statement = Statement();
+            const QString typed = m_account->text().trimmed();
+            if (statement && GetEditMode() != emView && !typed.isEmpty() &&
+                (!statement->BankAcc() || typed != statement->BankAcc()->BankAcc()))
+                HeadAccountTyped(typed);
+        });
+    };
+    recalcOnExit(m_account);
+    recalcOnExit(DateEdit());
+    DateEdit()->setProperty("statementDate", false);
+    DateEdit()->installEventFilter(this);
+    if (auto *from = findChild<TqrbDBEdit *>(QStringLiteral("edDatFrom"))) {
+        recalcOnExit(from);
+        from->setProperty("statementDate", true);
+        from->installEventFilter(this);
+    }
 
     const auto button = [this, panel](const char *name, const QString &caption, const QString &hint, bool debit) {
         auto *btn = new QPushButton(caption, panel);
@@ -153,6 +183,35 @@ void TFormBankMoneyDocDlg::OpenEditing()
     ShowHead();
 }
 
+void TFormBankMoneyDocDlg::StepDate(bool from, int days)
+{
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement || GetEditMode() == emView)
+        return;
+    const TDateTime current = from ? statement->DatFrom() : statement->Dat();
+    const QDate day = current.isEmpty() ? QDate::currentDate() : current.toQDateTime().date();
+    const TDateTime next = TDateTime::fromDate(day.addDays(days));
+    if (from)
+        statement->SetDatFrom(next);
+    else
+        statement->SetDat(next);
+    MarkModified();
+    ShowHead();
+}
+
+bool TFormBankMoneyDocDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->property("statementDate").isValid()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const bool from = watched->property("statementDate").toBool();
+            Guarded([this, from, key] { StepDate(from, key == Qt::Key_Up ? 1 : -1); });
+            return true;
+        }
+    }
+    return TFormFlowCxDocCurDlg::eventFilter(watched, event);
+}
+
 void TFormBankMoneyDocDlg::FormShow()
 {
     TFormFlowCxDocCurDlg::FormShow();
@@ -185,7 +244,7 @@ void TFormBankMoneyDocDlg::FormShow()
 void TFormBankMoneyDocDlg::RecalcExecute()
 {
     TpdBankMoneyDoc *statement = Statement();
-    if (!statement || GetEditMode() == emView)
+    if (!statement || GetEditMode() == emView || statement->Dat().isEmpty() || statement->BankAccId().isNull())
         return;
     statement->RecalcOstIn();
     statement->FillDatPrev();

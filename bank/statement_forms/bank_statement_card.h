@@ -95,9 +95,14 @@ public:
     static QString CourseDiffDebitKod() { return QStringLiteral("91.111"); }
     static QString CourseDiffCreditKod() { return QStringLiteral("91.411"); }
 
+    // Up / Down in a date field: the statement's date (or the period's
+    // start) a day later or earlier.
+    void StepDate(bool from, int days);
+
 protected:
     TFormBankMoneyDocDlg(QWidget *owner, bool imported);
     void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The menu, the buttons and the grid's look of the line commands.

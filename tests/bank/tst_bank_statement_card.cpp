@@ -11,6 +11,7 @@
 #include "reference_pickers.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -638,4 +639,44 @@ TEST_F(StatementCard, LinesAreLoadedFromAFileByTheImportSetting)
     EXPECT_EQ(asked, QStringList{QStringLiteral("Загрузить из файла *.dbf")});
     EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("num in ('F2', 'F3')")), 0);
     EXPECT_EQ(Rows(QStringLiteral("org_bank_acc"), QStringLiteral("bank_acc = 'BY00 NEW 9'")), 1);
+}
+
+// The head: a typed account found among the own organisation's, Up and Down
+// step the date, and "Пересчитать" needs a date and an account.
+TEST_F(StatementCard, TheHeadAccountIsLookedUpAndTheDateSteps)
+{
+    auto statement = MakeOwned(New<TpdBankMoneyDoc>());
+    statement->SetFlowProcessInID(TObjectID::fromInt(StatementProcess));
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emAdd, [&](TFormBankMoneyDocDlg *card) {
+        TpdBankMoneyDoc *edited = card->Statement();
+        ASSERT_NE(edited, nullptr);
+        edited->SetDat(Day(2026, 3, 11));
+        edited->SetPsumOstIn(77);
+        card->RecalcButton()->click();
+        EXPECT_DOUBLE_EQ(edited->PsumOstIn(), 77) << "no account: nothing recalculated";
+
+        card->HeadAccountTyped(QStringLiteral("1234/933"));
+        EXPECT_EQ(edited->BankAccId(), accOwnByn) << "the only own account with the text";
+        EXPECT_TRUE(books.asked.isEmpty());
+
+        // Typed into the editor and left, the text goes to the look-up.
+        books.picks = {{accOwnUsd.toDouble()}};
+        card->AccountEdit()->setText(QStringLiteral("BPSB"));
+        card->AccountEdit()->OnExit()(card->AccountEdit());
+        ASSERT_EQ(books.asked.size(), 1) << "several own accounts hold the text";
+        EXPECT_EQ(books.asked.first(), QStringLiteral("6046 6 BPSB||") + IDToStr(own) + QStringLiteral(" 0"));
+        EXPECT_EQ(edited->BankAccId(), accOwnUsd);
+
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(card->DateEdit(), &up);
+        EXPECT_EQ(edited->Dat().toQDateTime().date(), QDate(2026, 3, 12));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(card->DateEdit(), &down);
+        QApplication::sendEvent(card->DateEdit(), &down);
+        EXPECT_EQ(edited->Dat().toQDateTime().date(), QDate(2026, 3, 10));
+
+        card->RecalcButton()->click();
+        EXPECT_DOUBLE_EQ(edited->PsumOstIn(), 0) << "no previous statement of the account";
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
