@@ -88,6 +88,12 @@ public:
     void BalanceCodeTyped(const QString &text);
     // The statement's account typed in the head: one of the own organisation.
     void HeadAccountTyped(const QString &text);
+    // The button of a line column (by its field): the bank code from book
+    // No. 6021, the counterparty account from No. 6046 (the line's bank code
+    // and counterparty), the counterparty from No. 6001, the balance account
+    // from No. 12002, the article from No. 12015, analytic N from No. 1249 of
+    // the balance account's kind N.
+    void ColumnButtonClick(const QString &field);
     // The grid hint and which analytics of the current line may be entered.
     void UpdateLineControls();
 
@@ -107,6 +113,8 @@ protected:
 private:
     // The menu, the buttons and the grid's look of the line commands.
     void BuildLineCommands();
+    // The buttons of the line columns that pick their values.
+    void BuildColumnPickers();
     // The statement's lines shown again after a command changed them.
     void RefreshCard();
     // After each load of the lines: the typed texts of a line's account,

@@ -25,6 +25,7 @@
 #include "sql/sql_file_list.h"
 #include "sql/sql_files.h"
 #include "sql/sql_session.h"
+#include "form_ref_grid.h"
 #include "form_registry.h"
 #include "reference_pickers.h"
 
@@ -41,6 +42,8 @@ constexpr int FreeLinesBook = 6148;
 constexpr int StatementAccountsBook = 6046;
 constexpr int BanksBook = 6021;
 constexpr int OrgBook = 6001;
+constexpr int ArticleBook = 12015;
+constexpr int AnalyticsBook = 1249;
 constexpr int InfoHint = 1;
 constexpr int WarningHint = 2;
 const QString BankServTitle = QStringLiteral("Добавление");
@@ -111,6 +114,7 @@ void TFormBankMoneyDocDlg::BuildLineCommands()
     }
     add(admin, "pmAddAllLines", QStringLiteral("Загрузить все линии"), [this] { AddAllLinesExecute(); });
     add(admin, "DelUnknownLines", QStringLiteral("Удалить незагруженные"), [this] { DeleteUnknownLinesExecute(); });
+    BuildColumnPickers();
 }
 
 void TFormBankMoneyDocDlg::InstallLineLookups()
@@ -148,6 +152,79 @@ void TFormBankMoneyDocDlg::InstallLineLookups()
             Abort();
         };
     }
+}
+
+void TFormBankMoneyDocDlg::BuildColumnPickers()
+{
+    const QStringList fields{QStringLiteral("BankKodOrg"),
+                             QStringLiteral("BankAccOrg.BankAcc"),
+                             QStringLiteral("Org.Name"),
+                             QStringLiteral("FinBalance.Kod"),
+                             QStringLiteral("FinAnalitica.ShortName"),
+                             QStringLiteral("An1.Name"),
+                             QStringLiteral("An2.Name"),
+                             QStringLiteral("An3.Name"),
+                             QStringLiteral("An4.Name"),
+                             QStringLiteral("An5.Name")};
+    for (const QString &field : fields)
+        if (const int column = Grid()->FindColumn(field); column >= 0)
+            SetGridColumnKind(Grid(), column, TGridColumnKind::Button);
+    connect(Grid(), &TGridView::columnButtonClicked, this, [this](int column, int) {
+        const QString field = Grid()->Column(column).FieldName;
+        Guarded([this, field] { ColumnButtonClick(field); });
+    });
+}
+
+void TFormBankMoneyDocDlg::ColumnButtonClick(const QString &field)
+{
+    using namespace BankStatementCardLines;
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!line || GetEditMode() == emView)
+        return;
+    TDMSession *session = GetSession();
+    const auto pick = [session](int book, const QVariant &filter) {
+        const QList<TObjectID> ids = BankPickIds(session, book, 0, filter);
+        return ids.isEmpty() ? TObjectID() : ids.first();
+    };
+    TObjectID picked;
+    if (field == QLatin1String("BankKodOrg")) {
+        if ((picked = pick(BanksBook, line->BankKodOrg())).isNull())
+            return;
+        TFWPtr<TpdBanks> bank(TPDObject::CreateById<TpdBanks>(session, picked));
+        line->SetBankKodOrg(bank->Kod());
+    } else if (field == QLatin1String("BankAccOrg.BankAcc")) {
+        if ((picked = PickAccount(session, QString(), line->BankKodOrg(), line->OrgId())).isNull())
+            return;
+        line->SetBankAccOrgId(picked);
+    } else if (field == QLatin1String("Org.Name")) {
+        if ((picked = pick(OrgBook, QVariant())).isNull())
+            return;
+        line->SetOrgId(picked);
+    } else if (field == QLatin1String("FinBalance.Kod")) {
+        if ((picked = pick(TpdBalanceArticle::GetTreeNodeID(), QVariant())).isNull())
+            return;
+        line->SetFinBalanceId(picked);
+    } else if (field == QLatin1String("FinAnalitica.ShortName")) {
+        if ((picked = pick(ArticleBook, QVariant())).isNull())
+            return;
+        line->SetFinAnaliticaId(picked);
+    } else if (field.startsWith(QLatin1String("An")) && field.endsWith(QLatin1String(".Name"))) {
+        const int slot = field.mid(2, 1).toInt();
+        TpdWireBalanceArticle *balance = line->FinBalance();
+        const TObjectID kinds[] = {balance ? balance->An1ID() : TObjectID(), balance ? balance->An2ID() : TObjectID(),
+                                   balance ? balance->An3ID() : TObjectID(), balance ? balance->An4ID() : TObjectID(),
+                                   balance ? balance->An5ID() : TObjectID()};
+        if (slot < 1 || slot > TpdBankMoneyLine::AnalyticSlots ||
+            (picked = pick(AnalyticsBook, IDToStr(kinds[slot - 1]))).isNull())
+            return;
+        line->SetAnID(slot, picked);
+    } else {
+        return;
+    }
+    MarkModified();
+    const QVariant current = ListController().CurrentID();
+    RefreshCard();
+    ListController().LocateID(current);
 }
 
 bool TFormBankMoneyDocDlg::RowExported(int sourceRow) const

@@ -17,14 +17,36 @@
 
 namespace {
 
+// A reference book's node, opened with some list form of the module: the
+// script answers for every book whatever its form.
+class TestBookNode : public TFormTreeNode
+{
+public:
+    explicit TestBookNode(int num) : m_num(num) {}
+    TObjectID ID() const override { return TObjectID::fromInt(-m_num); }
+    int Num() const override { return m_num; }
+    QString Form() const override { return QStringLiteral("TFormBankMoneyLine"); }
+    QString Dll() const override { return QString(); }
+    QString HelpURL() const override { return QString(); }
+    QString FilterName() const override { return QString(); }
+    void SetFilterName(const QString &) override {}
+    TFormTreeNode *Parent() const override { return nullptr; }
+
+private:
+    int m_num;
+};
+
 // The reference books answer from a script, one answer a pick (an empty one
 // cancels), and tell what they were asked: list number, filter and whether
 // several could be chosen.
 class TScriptedBooks : public IReferenceFormServices
 {
 public:
-    // The nodes of the task tree as the log-in read it.
-    TFormTreeNode *FindTreeNode(int num, const QString &) override { return FormServices()->FindTreeNodeByNum(num); }
+    TFormTreeNode *FindTreeNode(int num, const QString &) override
+    {
+        nodes.push_back(std::make_unique<TestBookNode>(num));
+        return nodes.back().get();
+    }
     bool SelectRecordEx(const TFormClass &, TSelectParams &params) override
     {
         asked << QStringLiteral("%1 %2 %3 %4")
@@ -52,6 +74,7 @@ public:
 
     QList<QVariantList> picks;
     QStringList asked;
+    std::vector<std::unique_ptr<TestBookNode>> nodes;
 };
 
 class StatementCard : public StatementJournal
@@ -679,4 +702,37 @@ TEST_F(StatementCard, TheHeadAccountIsLookedUpAndTheDateSteps)
         EXPECT_DOUBLE_EQ(edited->PsumOstIn(), 0) << "no previous statement of the account";
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The buttons of the line columns pick into the current line.
+TEST_F(StatementCard, TheColumnButtonsPickIntoTheLine)
+{
+    const TObjectID ledger = NewLedger(QStringLiteral("62.1"));
+    session->Commit();
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        const auto click = [card](const char *field) {
+            const int column = card->Grid()->FindColumn(QString::fromLatin1(field));
+            ASSERT_GE(column, 0) << field;
+            EXPECT_EQ(card->Grid()->Column(column).Kind, TGridColumnKind::Button) << field;
+            emit card->Grid()->columnButtonClicked(column, 0);
+        };
+        books.picks = {{bankBy.toDouble()}, {orgRu.toDouble()}, {ledger.toDouble()}, {}};
+        click("BankKodOrg");
+        click("Org.Name");
+        click("FinBalance.Kod");
+        click("BankAccOrg.BankAcc");
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        TpdBankMoneyLine *line = card->CurrentLine();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->BankKodOrg(), QStringLiteral("153001749"));
+        EXPECT_EQ(line->OrgId(), orgRu);
+        EXPECT_EQ(line->FinBalanceId(), ledger);
+        EXPECT_TRUE(line->BankAccOrgId().isNull()) << "the account pick cancelled";
+        ASSERT_EQ(books.asked.size(), 4);
+        EXPECT_TRUE(books.asked[0].startsWith(QStringLiteral("6021 "))) << books.asked[0].toStdString();
+        EXPECT_TRUE(books.asked[1].startsWith(QStringLiteral("6001 "))) << books.asked[1].toStdString();
+        EXPECT_TRUE(books.asked[2].startsWith(QStringLiteral("12002 "))) << books.asked[2].toStdString();
+        EXPECT_EQ(books.asked[3], QStringLiteral("6046 6 |153001749|") + IDToStr(orgRu) + QStringLiteral(" 0"));
+    });
 }
