@@ -701,7 +701,7 @@ void TFormBankMoneyDocDlg::UpdateLineControls()
         if (index < 0)
             continue;
         bool editable = false;
-        if (line && line->An(slot)) {
+        if (line && !line->AnID(slot).isNull()) {
             // An entry that stands for the counterparty itself stays fixed.
             editable = line->An(slot)->IdIn() != line->OrgId();
         }

@@ -736,3 +736,40 @@ TEST_F(StatementCard, TheColumnButtonsPickIntoTheLine)
         EXPECT_EQ(books.asked[3], QStringLiteral("6046 6 |153001749|") + IDToStr(orgRu) + QStringLiteral(" 0"));
     });
 }
+
+// The grid hint is the current line's purpose; an analytic may be entered
+// only when the line has it and it is not the counterparty's own entry.
+TEST_F(StatementCard, TheAnalyticsOfTheCounterpartyItselfStayFixed)
+{
+    const auto entry = [this](const QString &name, TObjectID idIn) {
+        auto nsi = MakeOwned(New<TpdWireNsi>());
+        nsi->SetKod(name);
+        nsi->SetName(name);
+        nsi->SetTableName(QStringLiteral("ORG"));
+        nsi->SetIdIn(idIn);
+        nsi->Save();
+        return nsi->GetID();
+    };
+    const TObjectID itself = entry(QStringLiteral("Поставщик"), orgBy);
+    const TObjectID other = entry(QStringLiteral("Другая"), orgRu);
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    TpdBankMoneyLine *line = statement->BankLines()->Item(0);
+    line->SetOrgId(orgBy);
+    line->SetRem(QStringLiteral("Оплата по счету 9"));
+    statement->Save();
+    session->Commit();
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        TpdBankMoneyLine *current = card->CurrentLine();
+        ASSERT_NE(current, nullptr);
+        current->SetAnID(1, itself);
+        current->SetAnID(2, other);
+        card->UpdateLineControls();
+        EXPECT_EQ(card->Grid()->toolTip(), QStringLiteral("Оплата по счету 9"));
+        const auto readOnly = [card](const char *field) {
+            return card->Grid()->Column(card->Grid()->FindColumn(QString::fromLatin1(field))).ReadOnly;
+        };
+        EXPECT_TRUE(readOnly("An1.Name")) << "the counterparty's own entry";
+        EXPECT_FALSE(readOnly("An2.Name"));
+        EXPECT_TRUE(readOnly("An3.Name")) << "no analytic";
+    });
+}
