@@ -44,6 +44,7 @@ constexpr int BanksBook = 6021;
 constexpr int OrgBook = 6001;
 constexpr int ArticleBook = 12015;
 constexpr int AnalyticsBook = 1249;
+constexpr int FoundationBook = 12014;
 constexpr int InfoHint = 1;
 constexpr int WarningHint = 2;
 const QString BankServTitle = QStringLiteral("Добавление");
@@ -161,6 +162,7 @@ void TFormBankMoneyDocDlg::BuildColumnPickers()
                              QStringLiteral("Org.Name"),
                              QStringLiteral("FinBalance.Kod"),
                              QStringLiteral("FinAnalitica.ShortName"),
+                             QStringLiteral("DocFoundation"),
                              QStringLiteral("An1.Name"),
                              QStringLiteral("An2.Name"),
                              QStringLiteral("An3.Name"),
@@ -208,6 +210,14 @@ void TFormBankMoneyDocDlg::ColumnButtonClick(const QString &field)
         if ((picked = pick(ArticleBook, QVariant())).isNull())
             return;
         line->SetFinAnaliticaId(picked);
+    } else if (field == QLatin1String("DocFoundation")) {
+        // The basis is the name of the chosen record, kept as text.
+        TSelectParams params;
+        params.Session = session;
+        params.KeyField = QStringLiteral("name");
+        if (!SelectFromReferenceBook(FoundationBook, params) || params.KeyValue.toString().isEmpty())
+            return;
+        line->SetDocFoundation(params.KeyValue.toString());
     } else if (field.startsWith(QLatin1String("An")) && field.endsWith(QLatin1String(".Name"))) {
         const int slot = field.mid(2, 1).toInt();
         TpdWireBalanceArticle *balance = line->FinBalance();

@@ -717,11 +717,13 @@ TEST_F(StatementCard, TheColumnButtonsPickIntoTheLine)
             EXPECT_EQ(card->Grid()->Column(column).Kind, TGridColumnKind::Button) << field;
             emit card->Grid()->columnButtonClicked(column, 0);
         };
-        books.picks = {{bankBy.toDouble()}, {orgRu.toDouble()}, {ledger.toDouble()}, {}};
+        books.picks = {
+            {bankBy.toDouble()}, {orgRu.toDouble()}, {ledger.toDouble()}, {}, {QStringLiteral("Договор 12")}};
         click("BankKodOrg");
         click("Org.Name");
         click("FinBalance.Kod");
         click("BankAccOrg.BankAcc");
+        click("DocFoundation");
         EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
         TpdBankMoneyLine *line = card->CurrentLine();
         ASSERT_NE(line, nullptr);
@@ -729,7 +731,8 @@ TEST_F(StatementCard, TheColumnButtonsPickIntoTheLine)
         EXPECT_EQ(line->OrgId(), orgRu);
         EXPECT_EQ(line->FinBalanceId(), ledger);
         EXPECT_TRUE(line->BankAccOrgId().isNull()) << "the account pick cancelled";
-        ASSERT_EQ(books.asked.size(), 4);
+        EXPECT_EQ(line->DocFoundation(), QStringLiteral("Договор 12")) << "the basis's name";
+        ASSERT_EQ(books.asked.size(), 5);
         EXPECT_TRUE(books.asked[0].startsWith(QStringLiteral("6021 "))) << books.asked[0].toStdString();
         EXPECT_TRUE(books.asked[1].startsWith(QStringLiteral("6001 "))) << books.asked[1].toStdString();
         EXPECT_TRUE(books.asked[2].startsWith(QStringLiteral("12002 "))) << books.asked[2].toStdString();
