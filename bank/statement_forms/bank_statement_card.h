@@ -94,6 +94,10 @@ public:
     // from No. 12002, the article from No. 12015, analytic N from No. 1249 of
     // the balance account's kind N.
     void ColumnButtonClick(const QString &field);
+    // The organisation card (F3 in the lines): the line's counterparty, or a
+    // new organisation that becomes it; in view mode for the node's
+    // administrators only.
+    void OrgCardExecute();
     // The grid hint and which analytics of the current line may be entered.
     void UpdateLineControls();
 

@@ -10,6 +10,7 @@
 #include "statement_forms/bank_statement_journal.h"
 #include "statements/bank_statement.h"
 #include "nsi/ref_excel_import.h"
+#include "org/ref_org_dlg.h"
 
 #include "editors/qrb_edits.h"
 #include "form_dialogs.h"
@@ -116,6 +117,12 @@ void TFormBankMoneyDocDlg::BuildLineCommands()
     add(admin, "pmAddAllLines", QStringLiteral("Загрузить все линии"), [this] { AddAllLinesExecute(); });
     add(admin, "DelUnknownLines", QStringLiteral("Удалить незагруженные"), [this] { DeleteUnknownLinesExecute(); });
     BuildColumnPickers();
+    auto *orgCard = new QAction(QStringLiteral("Карточка организации"), this);
+    orgCard->setObjectName(QStringLiteral("aOrgCard"));
+    orgCard->setShortcut(QKeySequence(Qt::Key_F3));
+    orgCard->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(orgCard, &QAction::triggered, this, [this] { Guarded([this] { OrgCardExecute(); }); });
+    Grid()->addAction(orgCard);
 }
 
 void TFormBankMoneyDocDlg::InstallLineLookups()
@@ -175,6 +182,24 @@ void TFormBankMoneyDocDlg::BuildColumnPickers()
         const QString field = Grid()->Column(column).FieldName;
         Guarded([this, field] { ColumnButtonClick(field); });
     });
+}
+
+void TFormBankMoneyDocDlg::OrgCardExecute()
+{
+    TpdBankMoneyLine *line = CurrentLine();
+    if (!line || (GetEditMode() == emView && !ListServices().IsTreeNodeAdmin(TreeNode())))
+        return;
+    TDMSession *session = GetSession();
+    const bool exists = !line->OrgId().isNull();
+    TFWPtr<TpdOrg> org(exists ? TPDObject::CreateById<TpdOrg>(session, line->OrgId())
+                              : TFWObject::Create<TpdOrg>(session));
+    org->Save();
+    ReferenceFormServices().ExecuteEditDialog(TFormOrgDlg::Class(), org.get(), exists ? emEdit : emAdd, QVariant());
+    line->SetOrgId(org->GetID());
+    MarkModified();
+    const QVariant current = ListController().CurrentID();
+    RefreshCard();
+    ListController().LocateID(current);
 }
 
 void TFormBankMoneyDocDlg::ColumnButtonClick(const QString &field)
@@ -675,8 +700,7 @@ void TFormBankMoneyDocDlg::LineOrgTyped(const QString &text)
             account->SetOrgId(org->GetID());
             account->Save();
         }
-        if (const TFormClass *card = FindFormClass(QStringLiteral("TFormOrgDlg")))
-            ReferenceFormServices().ExecuteEditDialog(*card, org.get(), emEdit, QVariant());
+        ReferenceFormServices().ExecuteEditDialog(TFormOrgDlg::Class(), org.get(), emEdit, QVariant());
         line->SetOrgId(org->GetID());
     }
     MarkModified();

@@ -68,12 +68,17 @@ public:
     }
     const TPDClass *GetPDObjectClass(const TFormClass &) override { return nullptr; }
     void EditInListForm(const TFormClass &, TFormTreeNode *, TPDObject *) override {}
-    int ExecuteEditDialog(const TFormClass &, TPDObject *, int, const QVariant &) override { return 1; }
+    int ExecuteEditDialog(const TFormClass &dialog, TPDObject *object, int mode, const QVariant &) override
+    {
+        edited << QStringLiteral("%1 %2 %3").arg(dialog.ClassName(), IDToStr(object->GetID())).arg(mode);
+        return 1;
+    }
     void MarkDialogModified(QWidget *) override {}
     bool Confirm(const QString &) override { return true; }
 
     QList<QVariantList> picks;
     QStringList asked;
+    QStringList edited;
     std::vector<std::unique_ptr<TestBookNode>> nodes;
 };
 
@@ -530,6 +535,9 @@ TEST_F(StatementCard, ATypedCounterpartyIsFoundOrAdded)
         ASSERT_NE(line->OrgId(), orgBy);
         EXPECT_EQ(line->Org()->Name().toUpper(), QStringLiteral("НОВАЯ ФИРМА"));
         EXPECT_TRUE(line->Org()->HasID());
+        EXPECT_EQ(books.edited,
+                  QStringList{QStringLiteral("TFormOrgDlg ") + IDToStr(line->OrgId()) + QStringLiteral(" 1")})
+            << "the new organisation in its card";
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -774,5 +782,21 @@ TEST_F(StatementCard, TheAnalyticsOfTheCounterpartyItselfStayFixed)
         EXPECT_TRUE(readOnly("An1.Name")) << "the counterparty's own entry";
         EXPECT_FALSE(readOnly("An2.Name"));
         EXPECT_TRUE(readOnly("An3.Name")) << "no analytic";
+    });
+}
+
+// The organisation card opens on the line's counterparty; in view mode only
+// for the node's administrators.
+TEST_F(StatementCard, TheOrganisationCardOpensOnTheCounterparty)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    statement->BankLines()->Item(0)->SetOrgId(orgRu);
+    statement->Save();
+    session->Commit();
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        card->OrgCardExecute();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(books.edited, QStringList{QStringLiteral("TFormOrgDlg ") + IDToStr(orgRu) + QStringLiteral(" 1")});
+        EXPECT_EQ(card->CurrentLine()->OrgId(), orgRu);
     });
 }
