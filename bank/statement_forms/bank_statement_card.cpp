@@ -232,6 +232,36 @@ void TFormBankMoneyDocDlg::FormShow()
     for (QPushButton *button : {m_recalc, m_courseDiffDt, m_courseDiffKt})
         button->setEnabled(editable);
     InstallLineLookups();
+    // A posted or deleted line changes the turnovers; a new one takes the
+    // statement's account and currency.
+    TDataSet *lines = ListController().Dataset();
+    const auto totals = [this](TDataSet::TDataSetNotify previous) {
+        return [this, previous](TDataSet *dataSet) {
+            if (previous)
+                previous(dataSet);
+            if (TpdBankMoneyDoc *statement = Statement()) {
+                statement->RecalcTotals();
+                ShowHead();
+            }
+        };
+    };
+    lines->AfterPost = totals(lines->AfterPost);
+    lines->AfterDelete = totals(lines->AfterDelete);
+    lines->AfterInsert = [this, previous = lines->AfterInsert](TDataSet *dataSet) {
+        if (previous)
+            previous(dataSet);
+        TpdBankMoneyDoc *statement = Statement();
+        if (auto *line = dynamic_cast<TpdBankMoneyLine *>(ListController().Dataset()->GetCurrentObject());
+            line && statement) {
+            line->SetBankAccId(statement->BankAccId());
+            line->SetCurrencyID(statement->CurrencyId());
+        }
+    };
+    lines->BeforeEdit = [this, previous = lines->BeforeEdit](TDataSet *dataSet) {
+        if (previous)
+            previous(dataSet);
+        UpdateLineControls();
+    };
     SetAfterScroll([this, previous = AfterScroll()](TDataSet *lines) {
         if (previous)
             previous(lines);

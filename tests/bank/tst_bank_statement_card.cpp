@@ -6,6 +6,7 @@
 
 #include "statement_fixture.h"
 
+#include "dataset/pd_list_dataset.h"
 #include "dbf/dbf_table.h"
 #include "nsi/ref_excel_import.h"
 #include "reference_pickers.h"
@@ -799,4 +800,30 @@ TEST_F(StatementCard, TheOrganisationCardOpensOnTheCounterparty)
         EXPECT_EQ(books.edited, QStringList{QStringLiteral("TFormOrgDlg ") + IDToStr(orgRu) + QStringLiteral(" 1")});
         EXPECT_EQ(card->CurrentLine()->OrgId(), orgRu);
     });
+}
+
+// A new line takes the statement's account and currency; a posted or
+// deleted line changes the turnovers at once.
+TEST_F(StatementCard, LinesInsertedPostedAndDeletedKeepTheTurnovers)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        TPDListDataset *lines = card->ListController().Dataset();
+        card->InsertExecute();
+        auto *line = dynamic_cast<TpdBankMoneyLine *>(lines->GetCurrentObject());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->BankAccId(), accOwnByn);
+        EXPECT_EQ(line->CurrencyID(), BYN);
+        lines->FieldByName(QStringLiteral("PsumObDt"))->SetAsFloat(40);
+        lines->Post();
+        EXPECT_DOUBLE_EQ(card->Statement()->PsumObDt(), 40);
+        EXPECT_DOUBLE_EQ(card->Statement()->PsumObKt(), 15);
+        dialogs.answers = {mrYes};
+        card->DeleteExecute();
+        ASSERT_EQ(card->Statement()->BankLines()->GetCount(), 1);
+        TpdBankMoneyLine *left = card->Statement()->BankLines()->Item(0);
+        EXPECT_DOUBLE_EQ(card->Statement()->PsumObDt(), left->PsumObDt());
+        EXPECT_DOUBLE_EQ(card->Statement()->PsumObKt(), left->PsumObKt());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
