@@ -23,7 +23,7 @@ class TFormBankMoneyDocDlg : public TFormFlowCxDocCurDlg
 public:
     explicit TFormBankMoneyDocDlg(QWidget *owner = nullptr);
     static QString GetPackageName() { return QStringLiteral("bank_.bpl"); }
-    static QString GetRevision() { return TFormFlowCxDocCurDlg::GetRevision() + QStringLiteral("$Revision:1.0$"); }
+    static QString GetRevision() { return TFormFlowCxDocCurDlg::GetRevision() + QStringLiteral("$Revision:1.7$"); }
     static constexpr int BankAccBook = 6046;
 
     TpdBankMoneyDoc *Statement() const;
@@ -145,6 +145,7 @@ class TFormBankMoneyDocAutoDlg : public TFormBankMoneyDocDlg
 
 public:
     explicit TFormBankMoneyDocAutoDlg(QWidget *owner = nullptr);
+    static QString GetRevision() { return TFormBankMoneyDocDlg::GetRevision() + QStringLiteral("$Revision:1.2$"); }
 };
 
 // "Проведено": the amount of a statement line that the card-file and split

@@ -205,6 +205,8 @@ protected:
 
 TEST_F(StatementCard, TheMenuHoldsTheCommandsInTheirOrder)
 {
+    EXPECT_TRUE(TFormBankMoneyDocDlg::GetRevision().endsWith(QStringLiteral("$Revision:1.7$")));
+    EXPECT_TRUE(TFormBankMoneyDocAutoDlg::GetRevision().endsWith(QStringLiteral("$Revision:1.7$$Revision:1.2$")));
     TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}});
     RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
         QStringList captions;
