@@ -288,6 +288,7 @@ TEST_F(StatementCard, TheCleanUpDeletesOnlyFreeLinesWhoseDocumentIsGone)
     const TObjectID order = Order(QStringLiteral("32"));
     const TObjectID kept = FreeLine(QStringLiteral("kept"), 10, order);
     const TObjectID orphan = FreeLine(QStringLiteral("orphan"), 10, TObjectID::fromInt(-424242));
+    const TObjectID waiting = FreeLine(QStringLiteral("waiting"), 10, TObjectID());
     TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{10, 0}});
     RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
         Command(card, "DelUnknownLines")->trigger();
@@ -298,6 +299,9 @@ TEST_F(StatementCard, TheCleanUpDeletesOnlyFreeLinesWhoseDocumentIsGone)
               1);
     EXPECT_EQ(
         Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("fin_money_bank_line_id = ") + IDToStr(orphan)), 0);
+    EXPECT_EQ(
+        Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("fin_money_bank_line_id = ") + IDToStr(waiting)), 1)
+        << "a card-file line without a document";
     EXPECT_EQ(Rows(QStringLiteral("fin_money_bank_line"), QStringLiteral("num = 'L1'")), 1) << "a statement's line";
 }
 
