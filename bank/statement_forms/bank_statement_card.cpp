@@ -8,8 +8,12 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
+#include "list/list_grid_fields.h"
+#include "dataset/pd_list_dataset.h"
+#include "shell_session.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -70,24 +74,96 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
     m_recalc->setObjectName(QStringLiteral("btRecalc"));
     connect(m_recalc, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcExecute(); }); });
     AddHeadRow(QString(), m_recalc);
+    // Leaving the account or a date recalculates; Up and Down step a date by a day.
+    const auto recalcOnExit = [this](TqrbDBEdit *edit) {
+        edit->OnExit() = [this, previous = edit->OnExit()](QObject *sender) {
+            if (previous)
+                previous(sender);
+            Guarded([this] { RecalcExecute(); });
+        };
+    };
+    // A typed account is looked up among the own organisation's accounts
+    // (in place of the editor's own writing of the text: the head shows the
+    // account's number from the account record, which the text must not change).
+    m_account->OnExit() = [this](QObject *) {
+        Guarded([this] {
+            TpdBankMoneyDoc *statement = Statement();
+            const QString typed = m_account->text().trimmed();
+            if (statement && GetEditMode() != emView && !typed.isEmpty() &&
+                (!statement->BankAcc() || typed != statement->BankAcc()->BankAcc()))
+                HeadAccountTyped(typed);
+        });
+    };
+    recalcOnExit(m_account);
+    recalcOnExit(DateEdit());
+    DateEdit()->setProperty("statementDate", false);
+    DateEdit()->installEventFilter(this);
+    if (auto *from = findChild<TqrbDBEdit *>(QStringLiteral("edDatFrom"))) {
+        recalcOnExit(from);
+        from->setProperty("statementDate", true);
+        from->installEventFilter(this);
+    }
+
+    const auto button = [this, panel](const char *name, const QString &caption, const QString &hint, bool debit) {
+        auto *btn = new QPushButton(caption, panel);
+        btn->setObjectName(QString::fromLatin1(name));
+        btn->setToolTip(hint);
+        connect(btn, &QPushButton::clicked, this,
+                [this, debit] { Guarded([this, debit] { CourseDiffExecute(debit); }); });
+        return btn;
+    };
+    m_courseDiffDt =
+        button("btCourseDiffDb", QStringLiteral("Переоценка Дт."), QStringLiteral("Добавить переоценку дебет"), true);
+    m_courseDiffKt =
+        button("btCourseDiffCr", QStringLiteral("Переоценка Кт."), QStringLiteral("Добавить переоценку кредит"), false);
+    AddHeadRow(QString(), m_courseDiffDt);
+    AddHeadRow(QString(), m_courseDiffKt);
 
     struct TColumn
     {
         const char *caption, *field;
+        bool visible;
     };
     const TColumn columns[] = {
-        {"Номер", "Num"},       {"Организация", "Org.Name"},   {"Счет", "BankAccOrg.BankAcc"}, {"Дебет", "PsumObDt"},
-        {"Кредит", "PsumObKt"}, {"Назначение платежа", "Rem"}, {"Код exp", "KodExp"},
+        {"Код банка", "BankKodOrg", true},
+        {"Расчетный счет", "BankAccOrg.BankAcc", true},
+        {"Организация", "Org.Name", true},
+        {"Документ", "Num", true},
+        {"Дебет", "PsumObDt", true},
+        {"В НДЕ", "PsumObDtNde", true},
+        {"Кредит", "PsumObKt", true},
+        {"В НДЕ", "PsumObKtNde", true},
+        {"Сч.", "FinBalance.Kod", true},
+        {"Назначение", "Rem", true},
+        {"", "FinAnalitica.ShortName", true},
+        {"", "DocDat", true},
+        {"", "DocName", true},
+        {"%", "SummaBankPercent", true},
+        {"", "DocFoundation", true},
+        {"Аналитика 1", "An1.Name", true},
+        {"Аналитика 2", "An2.Name", true},
+        {"Аналитика 3", "An3.Name", false},
+        {"Аналитика 4", "An4.Name", false},
+        {"Аналитика 5", "An5.Name", false},
+        {"Код exp", "KodExp", true},
+        {"Сумма док.", "PsumDoc", true},
     };
+    QStringList paths;
+    for (const TColumn &c : columns)
+        if (QByteArray(c.field).contains('.'))
+            paths << QString::fromLatin1(c.field);
+    DeclareListFields(ListController().Dataset(), &TpdBankMoneyLine::staticMetaObject, paths);
     for (const TColumn &c : columns) {
         const int index = AddDesignedColumn(QString::fromUtf8(c.caption), QString::fromLatin1(c.field));
         TGridColumn column = Grid()->Column(index);
+        column.Visible = c.visible;
         if (QByteArray(c.field).startsWith("Psum")) {
             column.Kind = TGridColumnKind::Number;
-            column.Format = QStringLiteral(",0.00");
+            column.Format = QStringLiteral(",0.######");
         }
         Grid()->UpdateColumn(index, column);
     }
+    BuildLineCommands();
 }
 
 TpdBankMoneyDoc *TFormBankMoneyDocDlg::Statement() const
@@ -107,13 +183,102 @@ void TFormBankMoneyDocDlg::OpenEditing()
     ShowHead();
 }
 
-void TFormBankMoneyDocDlg::RecalcExecute()
+void TFormBankMoneyDocDlg::StepDate(bool from, int days)
 {
     TpdBankMoneyDoc *statement = Statement();
     if (!statement || GetEditMode() == emView)
         return;
+    const TDateTime current = from ? statement->DatFrom() : statement->Dat();
+    const QDate day = current.isEmpty() ? QDate::currentDate() : current.toQDateTime().date();
+    const TDateTime next = TDateTime::fromDate(day.addDays(days));
+    if (from)
+        statement->SetDatFrom(next);
+    else
+        statement->SetDat(next);
+    MarkModified();
+    ShowHead();
+}
+
+bool TFormBankMoneyDocDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->property("statementDate").isValid()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const bool from = watched->property("statementDate").toBool();
+            Guarded([this, from, key] { StepDate(from, key == Qt::Key_Up ? 1 : -1); });
+            return true;
+        }
+    }
+    return TFormFlowCxDocCurDlg::eventFilter(watched, event);
+}
+
+void TFormBankMoneyDocDlg::FormShow()
+{
+    TFormFlowCxDocCurDlg::FormShow();
+    const int purpose = Grid()->FindColumn(QStringLiteral("Rem"));
+    if (purpose >= 0)
+        Grid()->SetPreviewColumn(purpose);
+    // Accountants see the analytics, the others the export code and article.
+    const bool accountant = IsAccountant();
+    for (const char *field : {"An1.Name", "An2.Name"})
+        if (const int index = Grid()->FindColumn(QString::fromLatin1(field)); index >= 0)
+            Grid()->SetColumnVisible(index, accountant);
+    for (const char *field : {"KodExp", "FinAnalitica.ShortName"})
+        if (const int index = Grid()->FindColumn(QString::fromLatin1(field)); index >= 0)
+            Grid()->SetColumnVisible(index, !accountant);
+    if (GetEditMode() == emCopy)
+        DateEdit()->setFocus();
+    const bool editable = GetEditMode() != emView;
+    for (QPushButton *button : {m_recalc, m_courseDiffDt, m_courseDiffKt})
+        button->setEnabled(editable);
+    InstallLineLookups();
+    // A posted or deleted line changes the turnovers; a new one takes the
+    // statement's account and currency.
+    TDataSet *lines = ListController().Dataset();
+    const auto totals = [this](TDataSet::TDataSetNotify previous) {
+        return [this, previous](TDataSet *dataSet) {
+            if (previous)
+                previous(dataSet);
+            if (TpdBankMoneyDoc *statement = Statement()) {
+                statement->RecalcTotals();
+                ShowHead();
+            }
+        };
+    };
+    lines->AfterPost = totals(lines->AfterPost);
+    lines->AfterDelete = totals(lines->AfterDelete);
+    lines->AfterInsert = [this, previous = lines->AfterInsert](TDataSet *dataSet) {
+        if (previous)
+            previous(dataSet);
+        TpdBankMoneyDoc *statement = Statement();
+        if (auto *line = dynamic_cast<TpdBankMoneyLine *>(ListController().Dataset()->GetCurrentObject());
+            line && statement) {
+            line->SetBankAccId(statement->BankAccId());
+            line->SetCurrencyID(statement->CurrencyId());
+        }
+    };
+    lines->BeforeEdit = [this, previous = lines->BeforeEdit](TDataSet *dataSet) {
+        if (previous)
+            previous(dataSet);
+        UpdateLineControls();
+    };
+    SetAfterScroll([this, previous = AfterScroll()](TDataSet *lines) {
+        if (previous)
+            previous(lines);
+        InstallLineLookups();
+        UpdateLineControls();
+    });
+    UpdateLineControls();
+}
+
+void TFormBankMoneyDocDlg::RecalcExecute()
+{
+    TpdBankMoneyDoc *statement = Statement();
+    if (!statement || GetEditMode() == emView || statement->Dat().isEmpty() || statement->BankAccId().isNull())
+        return;
     statement->RecalcOstIn();
     statement->FillDatPrev();
+    statement->RecalcTotals();
     ShowHead();
 }
 

@@ -47,13 +47,6 @@ TFormBankMoneyDoc::TOpenFileHook &OpenFileHook()
     return hook;
 }
 
-QString AskOpenFile(QWidget *owner, const QString &caption, const QString &filter)
-{
-    if (OpenFileHook())
-        return OpenFileHook()(caption, filter);
-    return QFileDialog::getOpenFileName(owner, caption, QString(), filter);
-}
-
 // The window side of the statement readers: the process picked among the
 // node's processes of the class, the progress on the session's hook, the
 // notices in the tray.
@@ -335,6 +328,13 @@ TFormBankMoneyDoc::~TFormBankMoneyDoc()
     }
 }
 
+QString AskStatementOpenFile(QWidget *owner, const QString &caption, const QString &filter)
+{
+    if (BankStatementJournal::OpenFileHook())
+        return BankStatementJournal::OpenFileHook()(caption, filter);
+    return QFileDialog::getOpenFileName(owner, caption, QString(), filter);
+}
+
 void TFormBankMoneyDoc::SetOpenFileHook(TOpenFileHook hook)
 {
     BankStatementJournal::OpenFileHook() = std::move(hook);
@@ -400,7 +400,8 @@ void TFormBankMoneyDoc::ImportExecute(TImportKind kind)
 {
     using namespace BankStatementJournal;
     const TImportCommand &command = ImportCommand(kind);
-    const QString file = AskOpenFile(this, QString::fromUtf8(command.caption), QString::fromUtf8(command.filter));
+    const QString file =
+        AskStatementOpenFile(this, QString::fromUtf8(command.caption), QString::fromUtf8(command.filter));
     if (file.isEmpty())
         return;
     const TPDClass &templClass = kind == ikIdea ? TpdBankMoneyDocAuto::Class() : TpdBankMoneyDoc::Class();

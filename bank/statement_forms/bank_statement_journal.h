@@ -53,8 +53,8 @@ public:
     static QString GetRevision() { return TFormFlowcxDoc2::GetRevision() + QStringLiteral("$Revision:1.11$"); }
     static QString Caption() { return QStringLiteral("Выписка банка"); }
 
-    // The open dialog of the import commands (caption, filter); an empty
-    // answer is a cancel. Tests script it.
+    // The open dialog of the import commands and of the card's file load
+    // (caption, filter); an empty answer is a cancel. Tests script it.
     using TOpenFileHook = std::function<QString(const QString &caption, const QString &filter)>;
     static void SetOpenFileHook(TOpenFileHook hook);
 
@@ -102,6 +102,10 @@ private:
     // Off while the list itself is read again.
     bool m_detailsOnScroll = true;
 };
+
+// The open dialog of the statement forms (the journal's hook when set); an
+// empty answer is a cancel.
+QString AskStatementOpenFile(QWidget *owner, const QString &caption, const QString &filter);
 
 // The journal in the form registry and the window side of the statement
 // import; safe to call again.
