@@ -6,6 +6,7 @@
 #include "forms/cd_register_params.h"
 #include "payments/cd_fin_pay_dlg.h"
 #include "payments/cd_fin_pay_list.h"
+#include "paysheet/cd_doc_pay_dlg.h"
 #include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
@@ -17,4 +18,5 @@ void RegisterCashdeskModule()
     RegisterCheckCards();
     RegisterFinPayDlg();
     RegisterFinPayList();
+    RegisterFinDocPayDlg();
 }
