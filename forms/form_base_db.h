@@ -73,7 +73,7 @@ public:
     // False: in edit and view modes the modified flag is cleared after opening.
     virtual bool KeepsModifiedOnOpen() const { return false; }
     // True: the dialog shows and changes the caller's object itself, not a
-    // working copy (a dialog that stores its rows as they are posted); the
+    // working copy (a dialog that stores its rows as they are posted). The
     // object goes back to its owner when the dialog is done with it.
     virtual bool EditsObjectItself() const { return false; }
     virtual void OpenEditing();
