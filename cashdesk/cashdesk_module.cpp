@@ -8,6 +8,7 @@
 #include "orders/cd_fin_order_print.h"
 #include "payments/cd_fin_pay_dlg.h"
 #include "payments/cd_fin_pay_list.h"
+#include "paysheet/cd_doc_pay_dlg.h"
 #include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
@@ -21,4 +22,5 @@ void RegisterCashdeskModule()
     RegisterFinPayList();
     RegisterCashReports();
     RegisterFinOrderForms();
+    RegisterFinDocPayDlg();
 }

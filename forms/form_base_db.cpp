@@ -176,12 +176,25 @@ TFormBaseDB::~TFormBaseDB()
     Guarded([this] { m_datasetHead->Close(); });
     delete m_datasetHead;
     m_datasetHead = nullptr;
+    ReleaseEditedObject();
     if (m_list) {
         TPDList *list = m_list;
         m_list = nullptr;
         m_workingCopy = nullptr;
         list->Free();
     }
+}
+
+void TFormBaseDB::ReleaseEditedObject()
+{
+    if (!m_editsInPlace)
+        return;
+    m_editsInPlace = false;
+    if (m_workingCopy) {
+        m_workingCopy->OnChange = nullptr;
+        m_workingCopy->SetParent(m_editedOwner);
+    }
+    m_editedOwner = nullptr;
 }
 
 TFormBaseDB *TFormBaseDB::CreateWithParams(const TFormClass &formClass, TParamsBase *params, const QString &key,
@@ -208,6 +221,7 @@ void TFormBaseDB::InitWithParams(TParamsBase *params, const QString &key)
     if (auto *edit = dynamic_cast<TParamsEdit *>(params); edit && edit->EditObject) {
         TPDObject *object = edit->EditObject;
         m_datasetHead->Close();
+        ReleaseEditedObject();
         if (m_list) {
             m_list->Free();
             m_list = nullptr;
@@ -215,8 +229,16 @@ void TFormBaseDB::InitWithParams(TParamsBase *params, const QString &key)
         }
         m_list = TPDList::CreateFromDM<TPDList>(GetSession(), nullptr, &object->GetClass());
         m_datasetHead->SetList(m_list);
-        m_workingCopy = object->GetClass().Create(m_list);
-        m_workingCopy->CopyFrom(object, false, false);
+        if (EditsObjectItself()) {
+            // The list shows the object; the object stays the caller's.
+            m_editsInPlace = true;
+            m_editedOwner = object->Parent();
+            object->SetParent(m_list);
+            m_workingCopy = object;
+        } else {
+            m_workingCopy = object->GetClass().Create(m_list);
+            m_workingCopy->CopyFrom(object, false, false);
+        }
         m_workingCopy->OnChange = [this](TFWObject *) { MarkModified(); };
     }
     if (params)
@@ -226,6 +248,7 @@ void TFormBaseDB::InitWithParams(TParamsBase *params, const QString &key)
 void TFormBaseDB::ShowListRecord(TDMSession *session, const TPDClass &objectClass, TObjectID id)
 {
     m_datasetHead->Close();
+    ReleaseEditedObject();
     if (!m_list) {
         m_list = TPDList::CreateFromDM<TPDList>(session, nullptr, &objectClass);
         m_datasetHead->SetList(m_list);
@@ -343,21 +366,14 @@ void TFormBaseDB::FormShow()
         m_bottomPanel->hide();
     if (TParamsEdit *edit = EditParams()) {
         switch (edit->EditMode) {
-        case emAdd:
-            setWindowTitle(windowTitle() + sfmAddCaption);
-            break;
-        case emEdit:
-            setWindowTitle(windowTitle() + sfmEditCaption);
-            break;
+        case emAdd: setWindowTitle(windowTitle() + sfmAddCaption); break;
+        case emEdit: setWindowTitle(windowTitle() + sfmEditCaption); break;
         case emView:
             setWindowTitle(windowTitle() + sfmViewCaption);
             SetReadOnly(true);
             break;
-        case emCopy:
-            setWindowTitle(windowTitle() + sfmCopyCaption);
-            break;
-        default:
-            break;
+        case emCopy: setWindowTitle(windowTitle() + sfmCopyCaption); break;
+        default: break;
         }
         if (edit->ReadOnly)
             SetReadOnly(true);
@@ -432,7 +448,7 @@ bool TFormBaseDB::ApplyChanges()
             m_datasetHead->Post();
         else if (m_workingCopy)
             m_workingCopy->Save();
-        if (edit && edit->EditObject && m_workingCopy)
+        if (edit && edit->EditObject && m_workingCopy && edit->EditObject != m_workingCopy)
             edit->EditObject->CopyFrom(m_workingCopy, false, false);
     } catch (const EAbort &) {
         throw;
@@ -614,8 +630,8 @@ bool TFormBaseDB::HandleKey(QWidget *focus, QKeyEvent *event)
     }
     const QString typed = event->text();
     const QChar separator = DecimalSeparator();
-    if (typed.size() == 1 && (typed == QLatin1String(".") || typed == QLatin1String(",")) && typed.at(0) != separator
-        && IsFloatControl(focus)) {
+    if (typed.size() == 1 && (typed == QLatin1String(".") || typed == QLatin1String(",")) && typed.at(0) != separator &&
+        IsFloatControl(focus)) {
         const int key = separator == QLatin1Char(',') ? Qt::Key_Comma : Qt::Key_Period;
         QKeyEvent replaced(QEvent::KeyPress, key, event->modifiers(), QString(separator));
         QCoreApplication::sendEvent(focus, &replaced);

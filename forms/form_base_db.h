@@ -72,6 +72,10 @@ public:
     virtual bool RefusesCloseWhenModified() const { return false; }
     // False: in edit and view modes the modified flag is cleared after opening.
     virtual bool KeepsModifiedOnOpen() const { return false; }
+    // True: the dialog shows and changes the caller's object itself, not a
+    // working copy (a dialog that stores its rows as they are posted). The
+    // object goes back to its owner when the dialog is done with it.
+    virtual bool EditsObjectItself() const { return false; }
     virtual void OpenEditing();
     virtual void AfterOpenEditing() {}
     // The records whose value matches, for the list of that number: what a
@@ -144,12 +148,18 @@ private:
     // The OK work; true when the dialog closes, with the result it closes with.
     bool PressOk(int &result);
     bool HandleKey(QWidget *focus, QKeyEvent *event);
+    // Gives an object edited in place back to its owner, without the change
+    // event the dialog bound.
+    void ReleaseEditedObject();
 
     bool m_readOnly = false;
     bool m_closing = false;
     TParamsBase *m_params = nullptr;
     TPDList *m_list = nullptr;
     TPDObject *m_workingCopy = nullptr;
+    // The owner of an object edited in place.
+    TFWObject *m_editedOwner = nullptr;
+    bool m_editsInPlace = false;
     TRecordDataset *m_datasetHead = nullptr;
     QWidget *m_client = nullptr;
     QFrame *m_bottomPanel = nullptr;

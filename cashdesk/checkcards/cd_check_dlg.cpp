@@ -27,6 +27,7 @@
 #include "txt/fw_codepage.h"
 
 #include <QAction>
+#include <QStyle>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,7 @@ constexpr int OrgListByName = 9;
 constexpr int ClientBook = 6038;
 constexpr int ClientList = 2;
 constexpr int ReasonBook = 12014;
+constexpr int EmployeeBook = 6039;
 // The payment type a new check starts with.
 const QString CashTypeShortName = QStringLiteral("CA");
 
@@ -218,6 +220,17 @@ TFormFinCheckDlg::TFormFinCheckDlg(QWidget *owner) : TFormFlowCxDocCurDlg(owner)
     });
     personRows->addRow(QStringLiteral("Номер паспорта"), passport);
     head->addRow(person);
+
+    // Who drew the check up: an employee picked from the staff book.
+    m_employee = new QLineEdit(PanelHead());
+    m_employee->setObjectName(QStringLiteral("edEmployee"));
+    m_employee->setToolTip(QStringLiteral("Оформил сотрудник"));
+    m_employee->setReadOnly(true);
+    QAction *pickEmployee =
+        m_employee->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
+    pickEmployee->setObjectName(QStringLiteral("actPickEmployee"));
+    connect(pickEmployee, &QAction::triggered, this, [this] { Guarded([this] { PickEmployee(); }); });
+    head->addRow(QString(), m_employee);
 
     auto *buttons = new QHBoxLayout;
     m_check = new QPushButton(QStringLiteral("Пробить Чек"), PanelHead());
@@ -695,6 +708,24 @@ void TFormFinCheckDlg::ShowPayer()
         return;
     m_org->setText(check->OrgId().isNull() ? QString() : check->Org()->Name());
     m_client->setText(check->PeopleClientId().isNull() ? QString() : check->PeopleClient()->Name());
+    m_employee->setText(check->EmployeeId().isNull() ? QString() : check->Employee()->Name());
+}
+
+void TFormFinCheckDlg::PickEmployee()
+{
+    TpdFinCheck *check = Check();
+    if (!check)
+        return;
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyValue = IDToStr(check->EmployeeId());
+    if (!SelectFromReferenceBook(EmployeeBook, params))
+        return;
+    const QVariant picked =
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList().value(0) : params.KeyValue;
+    check->SetEmployeeId(IDFromValue(picked));
+    MarkModified();
+    ShowPayer();
 }
 
 void TFormFinCheckDlg::OrgTyped(const QString &text)

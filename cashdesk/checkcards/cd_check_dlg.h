@@ -88,6 +88,9 @@ public:
     TqrbDBEdit *CommissionEdit() const { return m_commission; }
     TqrbDBEdit *CrossCourseEdit() const { return m_crossCourse; }
     QLineEdit *OrgEdit() const { return m_org; }
+    // Who drew the check up (EmployeeId), picked from the staff book.
+    QLineEdit *EmployeeEdit() const { return m_employee; }
+    void PickEmployee();
     QLineEdit *ClientEdit() const { return m_client; }
     QLabel *CostLabel() const { return m_cost; }
     QLabel *TotalLabel() const { return m_total; }
@@ -118,6 +121,7 @@ private:
     TqrbDBEdit *m_commission = nullptr;
     TqrbDBEdit *m_crossCourse = nullptr;
     QLineEdit *m_org = nullptr;
+    QLineEdit *m_employee = nullptr;
     QLineEdit *m_client = nullptr;
     QLabel *m_cost = nullptr;
     QLabel *m_total = nullptr;

@@ -563,7 +563,12 @@ public:
     virtual void SetPSumMoneyOpl(double value);
     virtual double GetPsumSNdsCurr();
     virtual void SetPsumSNdsCurr(double value);
-    virtual QString GetMoneyDocInfo() { return QString(); }
+    // The remark a paying money document of the item takes.
+    virtual QString GetMoneyDocInfo(TpdFinMoneyDoc2 *doc)
+    {
+        Q_UNUSED(doc);
+        return QString();
+    }
     virtual bool UseMoneyDocIn();
     virtual int GetDirection();
 

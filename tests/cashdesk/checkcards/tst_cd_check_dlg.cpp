@@ -16,7 +16,10 @@
 #include "org/ref_org.h"
 #include "rates/ref_currency.h"
 #include "script/script_value.h"
+#include "flow_pickers.h"
 #include "scripted_dialogs.h"
+#include "staff/ref_employes.h"
+#include "staff/ref_people.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -329,4 +332,48 @@ TEST_F(CheckCardTest, PayerOrganisationTypedByName)
         EXPECT_EQ(card->OrgEdit()->text().toUpper(), QStringLiteral("РОМАШКА"));
     });
     EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Внимание: Организация Лютик не найдена")});
+}
+
+TEST_F(CheckCardTest, EmployeeWhoDrewTheCheckUpIsShownAndPickedFromTheStaffBook)
+{
+    const auto newEmployee = [&](const QString &name) {
+        auto person = MakeOwned(New<TpdPeople>());
+        person->SetName(name);
+        person->Save();
+        auto employee = MakeOwned(New<TpdEmployes>());
+        employee->SetPeopleID(person->GetID());
+        employee->Save();
+        return employee->GetID();
+    };
+    const TObjectID first = newEmployee(QStringLiteral("Петрова"));
+    const TObjectID second = newEmployee(QStringLiteral("Сидоров"));
+    const TObjectID id = NewCheck(saleProcess);
+    auto check = Loaded(id);
+    check->SetEmployeeId(first);
+    check->Save();
+    session->Commit();
+    FlowPickers books;
+    // Any registered list form stands for the staff book.
+    books.node.form = QStringLiteral("TFormFinPay");
+    IReferenceFormServices *previous = &ReferenceFormServices();
+    SetReferenceFormServices(&books);
+    RunCard(check.get(), emView, [&](TFormFinCheckDlg *card) {
+        QLineEdit *edit = card->EmployeeEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->objectName(), QStringLiteral("edEmployee"));
+        EXPECT_EQ(edit->toolTip(), QStringLiteral("Оформил сотрудник"));
+        EXPECT_EQ(edit->text(), QStringLiteral("Петрова"));
+    });
+    RunCard(check.get(), emEdit, [&](TFormFinCheckDlg *card) {
+        books.answers[6039] = second.toDouble();
+        card->PickEmployee();
+        EXPECT_EQ(card->Check()->EmployeeId(), second);
+        EXPECT_EQ(card->EmployeeEdit()->text(), QStringLiteral("Сидоров"));
+        books.answers.clear();
+        card->PickEmployee();
+        EXPECT_EQ(card->Check()->EmployeeId(), second) << "no pick keeps the employee";
+    });
+    SetReferenceFormServices(previous);
+    ASSERT_FALSE(books.asked.isEmpty());
+    EXPECT_TRUE(books.asked.first().startsWith(QStringLiteral("6039"))) << books.asked.first().toStdString();
 }
