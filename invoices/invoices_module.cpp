@@ -14,6 +14,7 @@
 #include "print/inv_print_forms.h"
 #include "rates/inv_uslugi_cost.h"
 #include "seed/inv_seed.h"
+#include "works/inv_works_module.h"
 
 void RegisterInvoicesModule()
 {
@@ -35,4 +36,5 @@ void RegisterInvoicesModule()
     RegisterServiceRateForms();
     RegisterInvoicePrintForms();
     RegisterInvoicesSeed();
+    RegisterWorksAndContracts();
 }

@@ -1,5 +1,6 @@
 #include "procedures/inv_tmc_procs.h"
 
+#include "document/flow_pd_doc.h"
 #include "fw_pdlist.h"
 #include "model/flow_registry.h"
 #include "money/fin_money_control.h"
