@@ -10,6 +10,8 @@
 #include "sql/sql_session.h"
 #include "works/inv_works.h"
 
+#include <QDate>
+
 // --- discount references of a work ---
 
 TObjectID TpdFinEntDiscountRef::FinEntRabotyId() const
@@ -73,8 +75,11 @@ TDateTime UserConstDate(const char *code)
 // The sum with VAT of the organisation's work invoices of the period.
 double PeriodTurnover(TDMSession *session, TObjectID orgId, TDateTime from, TDateTime to)
 {
+    // The empty date lies before any date the database holds: the period
+    // then starts at the first one.
+    const TDateTime first = TDateTime::fromDate(QDate(1, 1, 1));
     TSQLParams params;
-    params.SetValue(QStringLiteral("DatBeg"), QVariant::fromValue(from));
+    params.SetValue(QStringLiteral("DatBeg"), QVariant::fromValue(from < first ? first : from));
     params.SetValue(QStringLiteral("DatEnd"), QVariant::fromValue(to));
     params.SetValue(QStringLiteral("OrgID"), IDValue(orgId));
     const QString file = ResolveSQLFile(
@@ -106,8 +111,9 @@ void TpdFinEntOrgDiscount::CheckDiscount()
         IsActive()->SetValueIndex(own == level ? 1 : own > level ? 2 : 3);
     }
     SetPsumMonth(turnover);
-    SetDatBeg(from);
-    SetDatEnd(to);
+    // The empty date cannot be stored: such a bound is kept as no date.
+    SetDatBeg(from.value() <= EmptyDateValue ? TDateTime() : from);
+    SetDatEnd(to.value() <= EmptyDateValue ? TDateTime() : to);
     SaveKeepingModified();
 }
 

@@ -136,6 +136,7 @@ constexpr TWorkNodeSeed WorkNodes[] = {
     {18001, ReferenceBooksFolderID, "Работы (услуги)", "TFormFinEntRaboty"},
     {19100, ReferenceBooksFolderID, "Тип цены", "TFormFinEntTypeCost"},
     {18003, FinanceFolderID, "Прайс - лист", "TFormFinEntPrice"},
+    {18009, FinanceFolderID, "Скидки", "TFormFinEntOrgDiscount"},
     {18005, FinanceFolderID, "Прейскурант цен", "TFormFinEntPriceDoc"},
     {18015, FinanceFolderID, "Печатная форма прейскуранта", "TFormFinEntPriceDocReport"},
 };

@@ -5,6 +5,7 @@
 
 #include "works_fixture.h"
 
+#include "discounts/inv_discount_forms.h"
 #include "form_registry.h"
 #include "journal/flow_print_services.h"
 #include "modal_run.h"
@@ -24,7 +25,8 @@ TEST_F(PriceLists, ANewDatabaseGivesTheNodesTheirFormsAndThePriceListItsProcess)
     for (const auto &[num, formClass] :
          {Node{18000, &TFormFinEntTypeRaboty::Class()}, Node{18001, &TFormFinEntRaboty::Class()},
           Node{19100, &TFormFinEntTypeCost::Class()}, Node{18003, &TFormFinEntPrice::Class()},
-          Node{18005, &TFormFinEntPriceDoc::Class()}, Node{18015, &TFormFinEntPriceDocReport::Class()}}) {
+          Node{18005, &TFormFinEntPriceDoc::Class()}, Node{18015, &TFormFinEntPriceDocReport::Class()},
+          Node{18009, &TFormFinEntOrgDiscount::Class()}}) {
         TFormTreeNode *node = tree.FindByNum(num);
         ASSERT_NE(node, nullptr) << num;
         EXPECT_EQ(FindTreeFormClass(node), formClass) << num;
