@@ -1,5 +1,6 @@
 #include "works/inv_works_module.h"
 
+#include "contracts/inv_contracts.h"
 #include "db/db_schema.h"
 #include "discounts/inv_discounts.h"
 #include "finance_schema.h"
@@ -171,4 +172,5 @@ void RegisterWorksAndContracts()
     RegisterSchemaScript(QStringLiteral("invoices.works.seed"), InvoicesDataOrder + 10, WorksSeedSQL());
     RegisterWorkForms();
     RegisterPriceForms();
+    RegisterContracts();
 }
