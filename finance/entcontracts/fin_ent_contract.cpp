@@ -111,6 +111,16 @@ TpdFinEntContract *TpdFinEntContract::ParentContract()
     return GetRefObject(m_parentContract, m_parentContractId);
 }
 
+void TpdFinEntContract::SetContractId(TObjectID value)
+{
+    // The object just saved as the pair stays loaded.
+    if (m_contract && m_contract->GetID() == value) {
+        SetIDValue(m_contractId, value);
+        return;
+    }
+    SetRefIDValue(m_contractId, m_contract, value);
+}
+
 TpdContract *TpdFinEntContract::Contract()
 {
     return GetRefObject(m_contract, m_contractId);

@@ -106,8 +106,9 @@ public:
     void SetDocOsnDatBeg(TDateTime value) { SetDateTimeValue(m_docOsnDatBeg, value); }
     TDateTime DocOsnDatEnd() const { return m_docOsnDatEnd; }
     void SetDocOsnDatEnd(TDateTime value) { SetDateTimeValue(m_docOsnDatEnd, value); }
-    TObjectID ContractId() const { return ObjectIDDef(m_contract, m_contractId); }
-    void SetContractId(TObjectID value) { SetRefIDValue(SyncRefID(m_contractId, m_contract), m_contract, value); }
+    // The stored pairing: a finance contract not saved yet is not paired.
+    TObjectID ContractId() const { return m_contractId; }
+    void SetContractId(TObjectID value);
     // The paired finance contract; a new one while none is paired.
     TpdContract *Contract();
     TObjectID ParentContractId() const { return ObjectIDDef(m_parentContract, m_parentContractId); }

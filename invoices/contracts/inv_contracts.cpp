@@ -1,6 +1,7 @@
 #include "contracts/inv_contracts.h"
 
 #include "contracts/fin_contract.h"
+#include "contracts/inv_contract_forms.h"
 #include "db/db_schema.h"
 #include "db/db_sqltext.h"
 #include "entcontracts/fin_ent_contract.h"
@@ -109,5 +110,6 @@ void RegisterContracts()
         RegisterFlowReportForm(TFormFinEntContractReport::Class(), QStringLiteral("Печатная форма договора"));
     if (!FindFormClass(TFormFinEntContractReport::Class().ClassName()))
         RegisterFormClass(TFormFinEntContractReport::Class(), QStringLiteral("Печатная форма договора"));
+    RegisterServiceContractForms();
     RegisterSchemaScript(QStringLiteral("invoices.contracts.seed"), InvoicesDataOrder + 11, ContractsSeedSQL());
 }

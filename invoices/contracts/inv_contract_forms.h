@@ -1,0 +1,83 @@
+#pragma once
+
+// The service contract's dialogs: "Договор" (the pages of the registration,
+// the finance contract's terms and the print details) and its card
+// "Карточка договора" with the checks of its OK.
+
+#include "form_base_db.h"
+
+class QPushButton;
+class QTabWidget;
+class TpdFinEntContract;
+class TqrbDBButtonEdit;
+class TqrbDBEdit;
+class TqrbDBPickEdit;
+
+// Opens an attached file with the desktop's handler of its kind: only an
+// existing regular file, as a local-file address (never a command line).
+// Raises "Файл не найден: <path>" otherwise.
+void OpenAttachment(const QString &path);
+
+class TFormFinEntContractNewDlg : public TFormBaseDB
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinEntContractNewDlg, TFormBaseDB)
+
+public:
+    explicit TFormFinEntContractNewDlg(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("fin_ent_.bpl"); }
+
+    TpdFinEntContract *Contract() const;
+    // The finance contract stored as a record of its own (outside view
+    // mode); a new contract numbered and stored at once.
+    void OpenEditing() override;
+    // In add and copy modes the finance contract stays closed from the
+    // registration date; a negative payment term needs an advance.
+    bool ApplyChanges() override;
+    // A typed counterparty name: one match is taken, several are picked
+    // from, none is offered to be added.
+    void OrgTyped(const QString &text);
+    // "Открыть файл".
+    void OpenFileClick();
+    // "Печать": saved first outside view mode (asking whether to print a
+    // contract that cannot be saved), then printed by its process.
+    void PrintClick();
+
+    QTabWidget *Pages() const { return m_pages; }
+    TqrbDBButtonEdit *OrgEdit() const { return m_org; }
+    QPushButton *PrintButton() const { return m_print; }
+
+protected:
+    // A labelled row of a page.
+    QWidget *AddRow(QWidget *page, const QString &caption, QWidget *editor);
+    TqrbDBEdit *AddEdit(QWidget *page, const QString &caption, const QString &field);
+    QWidget *AddDate(QWidget *page, const QString &caption, const QString &field);
+    TqrbDBButtonEdit *AddPicker(QWidget *page, const QString &caption, const QString &field, int book,
+                                const QString &idField);
+    QWidget *Page(const QString &caption) const;
+
+    QTabWidget *m_pages = nullptr;
+    TqrbDBButtonEdit *m_org = nullptr;
+    TqrbDBPickEdit *m_reason = nullptr;
+    QPushButton *m_print = nullptr;
+};
+
+class TFormFinEntContractDlg : public TFormFinEntContractNewDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinEntContractDlg, TFormFinEntContractNewDlg)
+
+public:
+    explicit TFormFinEntContractDlg(QWidget *owner = nullptr);
+    static QString GetRevision() { return TFormBaseDB::GetRevision() + QStringLiteral("$Revision:1.4$"); }
+
+    // A new contract: the working date, the next number, the counterparty
+    // handed by the opener and the department of the newest contract.
+    void OpenEditing() override;
+    // The number made unique, the dates, the basis and the contact checked.
+    bool ValidateInput() override;
+    // The basis document's fields editable only with a basis other than the charter.
+    void ApplyReasonRules();
+};
+
+void RegisterServiceContractForms();

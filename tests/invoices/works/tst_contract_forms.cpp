@@ -1,0 +1,130 @@
+// The contract dialogs offscreen: the card's OK checks in their order with
+// the number pick, the dialog's advance check, viewing that writes nothing,
+// and the attachment opened only as an existing file.
+
+#include "works_fixture.h"
+
+#include "contracts/inv_contract_forms.h"
+#include "entcontracts/fin_ent_contract.h"
+#include "fw_user_dialogs.h"
+#include "process/proc_operations.h"
+#include "scripted_dialogs.h"
+
+#include <QTemporaryFile>
+
+namespace {
+
+class ContractForms : public WorksTest
+{
+protected:
+    void SetUp() override
+    {
+        WorksTest::SetUp();
+        SetUserDialogs(&dialogs);
+    }
+
+    void TearDown() override
+    {
+        SetUserDialogs(nullptr);
+        WorksTest::TearDown();
+    }
+
+    // A stored contract of the contracts' process with the number.
+    TFWPtr<TpdFinEntContract> Stored(double num)
+    {
+        TFWPtr<TpdFinEntContract> contract = MakeOwned(New<TpdFinEntContract>());
+        contract->SetFlowProcessInID(TObjectID::fromInt(-1800401));
+        contract->SetProcessStatusID(TObjectID::fromInt(1));
+        contract->SetNum(num);
+        contract->SetDatReg(Day(2026, 3, 1));
+        contract->SetDatBeg(Day(2026, 3, 1));
+        contract->SetOrgId(counterparty);
+        contract->Save();
+        session->Commit();
+        return contract;
+    }
+
+    ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(ContractForms, TheCardChecksItsFieldsInOrderAndPicksAFreeNumber)
+{
+    TFWPtr<TpdFinEntContract> taken = Stored(1);
+    TFWPtr<TpdFinEntContract> contract = Stored(1);
+    QStringList refusals;
+    double picked = 0;
+    RunDocCard<TFormFinEntContractDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractDlg *card) {
+            TpdFinEntContract *edited = card->Contract();
+            ASSERT_NE(edited, nullptr);
+            dialogs.answers = {mrYes};
+            // The registration after the start.
+            edited->SetDatReg(Day(2026, 3, 5));
+            refusals << Refusal([&] { card->ValidateInput(); });
+            picked = edited->Num();
+            edited->SetDatReg(TDateTime());
+            refusals << Refusal([&] { card->ValidateInput(); });
+            edited->SetDatReg(Day(2026, 3, 1));
+            edited->ReasonContract()->SetValueIndex(1);
+            refusals << Refusal([&] { card->ValidateInput(); });
+            edited->SetDocOsnNum(QStringLiteral("4"));
+            refusals << Refusal([&] { card->ValidateInput(); });
+            edited->SetDocOsnDat(Day(2026, 1, 1));
+            refusals << Refusal([&] { card->ValidateInput(); });
+            edited->SetDocOsnDatBeg(Day(2026, 1, 1));
+            refusals << Refusal([&] { card->ValidateInput(); });
+            edited->SetInfoContact(QStringLiteral("тел. 123"));
+            refusals << Refusal([&] { card->ValidateInput(); });
+            card->close();
+        },
+        [](TFormFinEntContractDlg *card) { card->close(); });
+    EXPECT_EQ(refusals, (QStringList{"Дата регистрации должна быть меньше начальной даты!",
+                                     "Не указана дата регистрации!", "Не указан Документ №!",
+                                     "Не указана дата основания!", "Не указана дата начала действия основания!",
+                                     "Не указаны данные для контакта!", QString()}));
+    // Asked once; the rest are the closing dialog's own questions.
+    EXPECT_EQ(dialogs.questions.value(0),
+              QStringLiteral("Подтверждение: Номер документа не уникален. Подобрать следующий?"));
+    EXPECT_EQ(dialogs.questions.filter(QStringLiteral("не уникален")).size(), 1);
+    EXPECT_NE(picked, 1);
+}
+
+TEST_F(ContractForms, TheDialogRefusesANegativePaymentTermWithoutAdvance)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(5);
+    QString refusal;
+    RunDocCard<TFormFinEntContractNewDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractNewDlg *card) {
+            EXPECT_FALSE(card->Contract()->ContractId().isNull());
+            card->Contract()->Contract()->SetDayPay(-1);
+            refusal = Refusal([&] { card->ApplyChanges(); });
+            card->close();
+        },
+        [](TFormFinEntContractNewDlg *card) { card->close(); });
+    EXPECT_EQ(refusal, QStringLiteral("Не заполнен авансовый платеж"));
+}
+
+TEST_F(ContractForms, ViewingAContractWritesNothing)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(6);
+    const int before = CountOf(QStringLiteral("select count(*) from fin_contract"));
+    ASSERT_EQ(CountOf(QStringLiteral("select count(*) from fin_ent_contract where contract_id is not null")), 0);
+    RunDocCard<TFormFinEntContractNewDlg>(
+        contract.get(), emView, [](TFormFinEntContractNewDlg *card) { card->close(); },
+        [](TFormFinEntContractNewDlg *card) { card->close(); });
+    session->Commit();
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_contract")), before);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_ent_contract where contract_id is not null")), 0);
+}
+
+TEST_F(ContractForms, AnAttachmentOpensOnlyAsAnExistingFile)
+{
+    for (const QString &path :
+         {QString(), QStringLiteral("/nonexistent/file.rtf"), QDir::tempPath(), QStringLiteral("calc.exe & del *")})
+        EXPECT_TRUE(Refusal([&] { OpenAttachment(path); }).startsWith(QStringLiteral("Файл не найден: ")))
+            << path.toStdString();
+}
