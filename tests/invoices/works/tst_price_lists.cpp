@@ -6,12 +6,16 @@
 #include "works_fixture.h"
 
 #include "discounts/inv_discount_forms.h"
+#include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
 #include "journal/flow_print_services.h"
 #include "modal_run.h"
 #include "prices/inv_price_forms.h"
 #include "print/print_preview.h"
 #include "works/inv_work_forms.h"
+
+#include <QFormLayout>
+#include <QLabel>
 
 namespace {
 
@@ -203,4 +207,34 @@ TEST_F(PriceLists, ThePriceListPrintsItsLinesByCode)
                                     QStringLiteral("120,00"), QStringLiteral("Хранение")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
     EXPECT_LT(page.indexOf(QStringLiteral("A1")), page.indexOf(QStringLiteral("B2"))) << page.toStdString();
+}
+
+TEST_F(PriceLists, TheCardShowsTheOrderNumberAndTheLinesOfWorks)
+{
+    const TObjectID a = Work(QStringLiteral("A"), QStringLiteral("Оформление"), Unit(QStringLiteral("час")));
+    TFWPtr<TpdFinEntPriceDoc> doc = PriceList(Day(2026, 3, 1), {{a, 100, 20}});
+    QStringList captions;
+    bool processShown = true;
+    bool kodPicks = false;
+    QString numberLabel;
+    RunDocCard<TFormFinEntPriceDocDlg>(
+        doc.get(), emEdit,
+        [&](TFormFinEntPriceDocDlg *card) {
+            captions = VisibleCaptions(card->Grid());
+            processShown = card->ProcessEdit() && card->ProcessEdit()->isVisible();
+            const int kod = card->Grid()->FindColumn(QStringLiteral("FinEntRaboty.Kod"));
+            kodPicks = kod >= 0 && card->Grid()->Column(kod).Kind == TGridColumnKind::Button;
+            auto *layout = qobject_cast<QFormLayout *>(card->NumberEdit()->parentWidget()->layout());
+            if (auto *label = layout ? qobject_cast<QLabel *>(layout->labelForField(card->NumberEdit())) : nullptr)
+                numberLabel = label->text();
+            EXPECT_EQ(card->PdrEdit()->SelectTreeNum, 6002);
+            card->close();
+        },
+        [](TFormFinEntPriceDocDlg *card) { card->close(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(processShown);
+    EXPECT_TRUE(kodPicks);
+    EXPECT_EQ(numberLabel, QStringLiteral("Приказ №"));
+    for (const char *caption : {"Код", "Работа", "Тип работы", "Ед изм", "Цена", "% НДС", "Сумма НДС", "Цена с НДС"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
 }
