@@ -3,7 +3,9 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "entcontracts/fin_ent_contract.h"
+#include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
+#include "grid/grid_view.h"
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
@@ -14,6 +16,7 @@
 #include "sql/sql_params.h"
 #include "txt/fw_codepage.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -353,8 +356,169 @@ bool TFormFinEntContractDlg::ValidateInput()
     return TFormFinEntContractNewDlg::ValidateInput();
 }
 
+// --- the price lines ---
+
+namespace {
+
+TGridColumn LineColumn(const QString &caption, const QString &field, bool readOnly = false)
+{
+    TGridColumn column;
+    column.Caption = caption;
+    column.FieldName = field;
+    column.ReadOnly = readOnly;
+    return column;
+}
+
+} // namespace
+
+TFrameFinEntAgrementPricing::TFrameFinEntAgrementPricing(QWidget *owner) : TFrameBasecxGrid(owner)
+{
+    Grid()->AddColumn(LineColumn(QStringLiteral("Название"), QStringLiteral("Name")));
+    Grid()->AddColumn(LineColumn(QStringLiteral("Ед."), QStringLiteral("Ediz.NameShort"), true));
+    Grid()->AddColumn(LineColumn(QStringLiteral("Вал."), QStringLiteral("Currency.Kod"), true));
+    Grid()->AddColumn(LineColumn(QStringLiteral("Цена"), QStringLiteral("Price")));
+    Grid()->AddColumn(LineColumn(QStringLiteral("Кол-во"), QStringLiteral("Quantity")));
+    Grid()->AddColumn(LineColumn(QStringLiteral("Сумма"), QStringLiteral("Psum")));
+    SetHandler(QStringLiteral("aInsert"), [this] { Guarded([this] { aInsertExecute(); }); });
+}
+
+TFrameFinEntAgrementPricing::~TFrameFinEntAgrementPricing()
+{
+    // The grid lets go of the lines before they go.
+    SetList(nullptr);
+}
+
+const TPDClass *TFrameFinEntAgrementPricing::GetPDObjectClass() const
+{
+    return &TpdFinEntAgreementPricing::Class();
+}
+
+void TFrameFinEntAgrementPricing::ShowContract(TpdFinEntContract *contract, const QString &filter)
+{
+    m_contract = contract;
+    m_filter = filter;
+    SetList(nullptr);
+    m_lines.reset(contract ? TpdFinEntAgreementPricingList::CreateByFinEntContractId(Session(), *GetPDObjectClass(),
+                                                                                     contract->GetID(), filter)
+                           : nullptr);
+    SetList(m_lines.get());
+}
+
+int TFrameFinEntAgrementPricing::LineCount() const
+{
+    return m_lines ? m_lines->GetCount() : 0;
+}
+
+TPDObject *TFrameFinEntAgrementPricing::AppendLine()
+{
+    if (!m_contract || !m_lines)
+        return nullptr;
+    auto *line = static_cast<TpdFinEntAgreementPricing *>(m_lines->Append());
+    line->SetFinEntContractId(m_contract->GetID());
+    TpdContract *finance = m_contract->Contract();
+    line->SetDateFrom(finance->DatBeg());
+    line->SetDateTo(finance->DatEnd());
+    line->SetCurrencyId(finance->CurrencyID());
+    line->Save();
+    m_contract->SetModified(true);
+    return line;
+}
+
+void TFrameFinEntAgrementPricing::aInsertExecute()
+{
+    if (IsReadOnly() || !AppendLine())
+        return;
+    SetList(m_lines.get());
+}
+
+TFrameFinEntAgrementPricingUslugi::TFrameFinEntAgrementPricingUslugi(QWidget *owner)
+    : TFrameFinEntAgrementPricing(owner)
+{
+    Grid()->AddColumn(LineColumn(QStringLiteral("Услуга"), QStringLiteral("FinUslugiId"), true));
+}
+
+const TPDClass *TFrameFinEntAgrementPricingUslugi::GetPDObjectClass() const
+{
+    return &TpdFinEntAgreementPricingUslugi::Class();
+}
+
+void TFrameFinEntAgrementPricingUslugi::AppendServices(const QList<TObjectID> &services)
+{
+    for (TObjectID service : services) {
+        auto *line = static_cast<TpdFinEntAgreementPricingUslugi *>(AppendLine());
+        if (!line)
+            return;
+        line->SetFinUslugiId(service);
+        line->Save();
+    }
+    SetList(m_lines.get());
+}
+
+// --- "Спецификация" ---
+
+TFormFinEntContractNewDlgUslugi::TFormFinEntContractNewDlgUslugi(QWidget *owner) : TFormFinEntContractNewDlg(owner)
+{
+    setWindowTitle(QStringLiteral("Спецификация"));
+    auto *page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("Спецификация"));
+    auto *layout = new QVBoxLayout(page);
+    m_lines = TFrameBasecxGrid::Create<TFrameFinEntAgrementPricingUslugi>(page);
+    m_lines->setObjectName(QStringLiteral("FrameFinEntAgrementPricingUslugi"));
+    layout->addWidget(m_lines);
+    auto *addList = new QAction(QStringLiteral("Добавить списком"), this);
+    addList->setObjectName(QStringLiteral("aAddList"));
+    addList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    connect(addList, &QAction::triggered, this, [this] { Guarded([this] { AddListClick(); }); });
+    addAction(addList);
+    auto *marked = new QAction(QStringLiteral("Показать отмеченные"), this);
+    marked->setObjectName(QStringLiteral("aX"));
+    marked->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    connect(marked, &QAction::triggered, this, [this] { Guarded([this] { ToggleMarkedClick(); }); });
+    addAction(marked);
+    m_pages->addTab(page, QStringLiteral("Спецификация"));
+}
+
+QString TFormFinEntContractNewDlgUslugi::LineFilter() const
+{
+    return m_showMarked ? QStringLiteral(" ") : TpdFinEntAgreementPricingList::UnmarkedFilter();
+}
+
+void TFormFinEntContractNewDlgUslugi::OpenEditing()
+{
+    TFormFinEntContractNewDlg::OpenEditing();
+    m_lines->SetSession(GetSession());
+    m_lines->SetReadOnly(GetEditMode() == emView);
+    m_lines->ShowContract(Contract(), LineFilter());
+}
+
+void TFormFinEntContractNewDlgUslugi::ToggleMarkedClick()
+{
+    m_showMarked = !m_showMarked;
+    m_lines->ShowContract(Contract(), LineFilter());
+}
+
+void TFormFinEntContractNewDlgUslugi::AddListClick()
+{
+    if (GetEditMode() == emView || !Contract())
+        return;
+    TSelectParams params;
+    params.Session = GetSession();
+    params.KeyField = QStringLiteral("ID");
+    params.MultiSelect = true;
+    if (!SelectFromReferenceBook(12034, params))
+        return;
+    const QVariantList picked =
+        params.KeyValue.typeId() == QMetaType::QVariantList ? params.KeyValue.toList() : QVariantList{params.KeyValue};
+    QList<TObjectID> services;
+    for (const QVariant &id : picked)
+        services << IDFromValue(id);
+    m_lines->AppendServices(services);
+}
+
 void RegisterServiceContractForms()
 {
+    if (!FindDocDialogForm(TFormFinEntContractNewDlgUslugi::Class().ClassName(), true))
+        RegisterDocDialogForm(TFormFinEntContractNewDlgUslugi::Class(), QStringLiteral("Договор"));
     if (!FindDocDialogForm(TFormFinEntContractNewDlg::Class().ClassName(), true))
         RegisterDocDialogForm(TFormFinEntContractNewDlg::Class(), QStringLiteral("Договор"));
     if (!FindDocDialogForm(TFormFinEntContractDlg::Class().ClassName(), true))

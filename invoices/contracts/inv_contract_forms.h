@@ -5,10 +5,13 @@
 // "Карточка договора" with the checks of its OK.
 
 #include "form_base_db.h"
+#include "frames/frame_base_cx_grid.h"
+#include "fw_ptr.h"
 
 class QPushButton;
 class QTabWidget;
 class TpdFinEntContract;
+class TpdFinEntAgreementPricingList;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
 class TqrbDBPickEdit;
@@ -78,6 +81,64 @@ public:
     bool ValidateInput() override;
     // The basis document's fields editable only with a basis other than the charter.
     void ApplyReasonRules();
+};
+
+// The price lines of a contract: a new line takes the contract, its period
+// and currency; each post and delete marks the contract modified.
+class TFrameFinEntAgrementPricing : public TFrameBasecxGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinEntAgrementPricing(QWidget *owner = nullptr);
+    ~TFrameFinEntAgrementPricing() override;
+    const TPDClass *GetPDObjectClass() const override;
+
+    // Shows the contract's lines under the extra condition (not owned contract).
+    void ShowContract(TpdFinEntContract *contract, const QString &filter);
+    int LineCount() const;
+    // A new line of the contract, saved.
+    TPDObject *AppendLine();
+    void aInsertExecute();
+
+protected:
+    TpdFinEntContract *m_contract = nullptr;
+    QString m_filter;
+    TFWPtr<TpdFinEntAgreementPricingList> m_lines;
+};
+
+// The lines of services: the service picked from book 12034 brings its unit.
+class TFrameFinEntAgrementPricingUslugi : public TFrameFinEntAgrementPricing
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinEntAgrementPricingUslugi(QWidget *owner = nullptr);
+    const TPDClass *GetPDObjectClass() const override;
+    // "Добавить списком": one saved line for each service given.
+    void AppendServices(const QList<TObjectID> &services);
+};
+
+// "Спецификация": the contract with its service lines.
+class TFormFinEntContractNewDlgUslugi : public TFormFinEntContractNewDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinEntContractNewDlgUslugi, TFormFinEntContractNewDlg)
+
+public:
+    explicit TFormFinEntContractNewDlgUslugi(QWidget *owner = nullptr);
+
+    void OpenEditing() override;
+    // "Добавить списком" (Ctrl+Ins): services picked from their book.
+    void AddListClick();
+    // aX (Ctrl+Alt+P): the lines marked X shown or left out.
+    void ToggleMarkedClick();
+    QString LineFilter() const;
+    TFrameFinEntAgrementPricingUslugi *Lines() const { return m_lines; }
+
+private:
+    TFrameFinEntAgrementPricingUslugi *m_lines = nullptr;
+    bool m_showMarked = false;
 };
 
 void RegisterServiceContractForms();

@@ -9,6 +9,9 @@
 #include "fw_user_dialogs.h"
 #include "process/proc_operations.h"
 #include "scripted_dialogs.h"
+#include "services/fin_raboty.h"
+
+#include <QAction>
 
 #include <QTemporaryFile>
 
@@ -127,4 +130,43 @@ TEST_F(ContractForms, AnAttachmentOpensOnlyAsAnExistingFile)
          {QString(), QStringLiteral("/nonexistent/file.rtf"), QDir::tempPath(), QStringLiteral("calc.exe & del *")})
         EXPECT_TRUE(Refusal([&] { OpenAttachment(path); }).startsWith(QStringLiteral("Файл не найден: ")))
             << path.toStdString();
+}
+
+TEST_F(ContractForms, TheSpecificationAddsServiceLinesAndHidesMarkedOnes)
+{
+    auto service = MakeOwned(New<TpdFinUslugi>());
+    service->SetKod(QStringLiteral("S1"));
+    service->SetName(QStringLiteral("Поддержка"));
+    service->SetEdIzId(Unit(QStringLiteral("час")));
+    service->Save();
+    TFWPtr<TpdFinEntContract> contract = Stored(8);
+    contract->SetDatEnd(Day(2026, 6, 30));
+    contract->Save();
+    auto marked = MakeOwned(New<TpdFinEntAgreementPricingUslugi>());
+    marked->SetFinEntContractId(contract->GetID());
+    marked->SetX(1);
+    marked->Save();
+    session->Commit();
+    int shownBefore = -1;
+    int shownMarked = -1;
+    RunDocCard<TFormFinEntContractNewDlgUslugi>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractNewDlgUslugi *card) {
+            EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Спецификация")));
+            shownBefore = card->Lines()->LineCount();
+            card->Lines()->AppendServices({service->GetID()});
+            card->findChild<QAction *>(QStringLiteral("aX"))->trigger();
+            shownMarked = card->Lines()->LineCount();
+            // The new line has the service's unit, in the dialog's transaction.
+            EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_agreement_pricing where fin_uslugi_id = ") +
+                              IDToStr(service->GetID()) + QStringLiteral(" and ediz_id = ") +
+                              IDToStr(service->EdIzId()) + QStringLiteral(" and fin_ent_contract_id = ") +
+                              IDToStr(contract->GetID())),
+                      1);
+            card->close();
+        },
+        [](TFormFinEntContractNewDlgUslugi *card) { card->close(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(shownBefore, 0);
+    EXPECT_EQ(shownMarked, 2);
 }
