@@ -454,22 +454,24 @@ void TFrameFinEntAgrementPricingUslugi::AppendServices(const QList<TObjectID> &s
     SetList(m_lines.get());
 }
 
-// --- "Спецификация" ---
+// --- the specification ---
 
-TFormFinEntContractNewDlgUslugi::TFormFinEntContractNewDlgUslugi(QWidget *owner) : TFormFinEntContractNewDlg(owner)
+TFormFinEntContractAgreementPricingDlg::TFormFinEntContractAgreementPricingDlg(QWidget *owner)
+    : TFormFinEntContractAgreementPricingDlg(owner, [](QWidget *page) -> TFrameFinEntAgrementPricing * {
+          return TFrameBasecxGrid::Create<TFrameFinEntAgrementPricing>(page);
+      })
+{}
+
+TFormFinEntContractAgreementPricingDlg::TFormFinEntContractAgreementPricingDlg(QWidget *owner,
+                                                                               const TFrameMaker &makeFrame)
+    : TFormFinEntContractNewDlg(owner)
 {
-    setWindowTitle(QStringLiteral("Спецификация"));
     auto *page = new QWidget(m_pages);
     page->setObjectName(QStringLiteral("Спецификация"));
     auto *layout = new QVBoxLayout(page);
-    m_lines = TFrameBasecxGrid::Create<TFrameFinEntAgrementPricingUslugi>(page);
-    m_lines->setObjectName(QStringLiteral("FrameFinEntAgrementPricingUslugi"));
+    m_lines = makeFrame(page);
+    m_lines->setObjectName(QStringLiteral("FrameFinEntAgrementPricing"));
     layout->addWidget(m_lines);
-    auto *addList = new QAction(QStringLiteral("Добавить списком"), this);
-    addList->setObjectName(QStringLiteral("aAddList"));
-    addList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-    connect(addList, &QAction::triggered, this, [this] { Guarded([this] { AddListClick(); }); });
-    addAction(addList);
     auto *marked = new QAction(QStringLiteral("Показать отмеченные"), this);
     marked->setObjectName(QStringLiteral("aX"));
     marked->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
@@ -478,12 +480,12 @@ TFormFinEntContractNewDlgUslugi::TFormFinEntContractNewDlgUslugi(QWidget *owner)
     m_pages->addTab(page, QStringLiteral("Спецификация"));
 }
 
-QString TFormFinEntContractNewDlgUslugi::LineFilter() const
+QString TFormFinEntContractAgreementPricingDlg::LineFilter() const
 {
     return m_showMarked ? QStringLiteral(" ") : TpdFinEntAgreementPricingList::UnmarkedFilter();
 }
 
-void TFormFinEntContractNewDlgUslugi::OpenEditing()
+void TFormFinEntContractAgreementPricingDlg::OpenEditing()
 {
     TFormFinEntContractNewDlg::OpenEditing();
     m_lines->SetSession(GetSession());
@@ -491,10 +493,28 @@ void TFormFinEntContractNewDlgUslugi::OpenEditing()
     m_lines->ShowContract(Contract(), LineFilter());
 }
 
-void TFormFinEntContractNewDlgUslugi::ToggleMarkedClick()
+void TFormFinEntContractAgreementPricingDlg::ToggleMarkedClick()
 {
     m_showMarked = !m_showMarked;
     m_lines->ShowContract(Contract(), LineFilter());
+}
+
+TFormFinEntContractNewDlgUslugi::TFormFinEntContractNewDlgUslugi(QWidget *owner)
+    : TFormFinEntContractAgreementPricingDlg(owner, [](QWidget *page) -> TFrameFinEntAgrementPricing * {
+          return TFrameBasecxGrid::Create<TFrameFinEntAgrementPricingUslugi>(page);
+      })
+{
+    setWindowTitle(QStringLiteral("Спецификация"));
+    auto *addList = new QAction(QStringLiteral("Добавить списком"), this);
+    addList->setObjectName(QStringLiteral("aAddList"));
+    addList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    connect(addList, &QAction::triggered, this, [this] { Guarded([this] { AddListClick(); }); });
+    addAction(addList);
+}
+
+TFrameFinEntAgrementPricingUslugi *TFormFinEntContractNewDlgUslugi::Lines() const
+{
+    return static_cast<TFrameFinEntAgrementPricingUslugi *>(m_lines);
 }
 
 void TFormFinEntContractNewDlgUslugi::AddListClick()
@@ -512,11 +532,13 @@ void TFormFinEntContractNewDlgUslugi::AddListClick()
     QList<TObjectID> services;
     for (const QVariant &id : picked)
         services << IDFromValue(id);
-    m_lines->AppendServices(services);
+    Lines()->AppendServices(services);
 }
 
 void RegisterServiceContractForms()
 {
+    if (!FindDocDialogForm(TFormFinEntContractAgreementPricingDlg::Class().ClassName(), true))
+        RegisterDocDialogForm(TFormFinEntContractAgreementPricingDlg::Class(), QStringLiteral("Договор"));
     if (!FindDocDialogForm(TFormFinEntContractNewDlgUslugi::Class().ClassName(), true))
         RegisterDocDialogForm(TFormFinEntContractNewDlgUslugi::Class(), QStringLiteral("Договор"));
     if (!FindDocDialogForm(TFormFinEntContractNewDlg::Class().ClassName(), true))

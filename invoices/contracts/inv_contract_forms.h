@@ -8,6 +8,8 @@
 #include "frames/frame_base_cx_grid.h"
 #include "fw_ptr.h"
 
+#include <functional>
+
 class QPushButton;
 class QTabWidget;
 class TpdFinEntContract;
@@ -119,26 +121,43 @@ public:
     void AppendServices(const QList<TObjectID> &services);
 };
 
-// "Спецификация": the contract with its service lines.
-class TFormFinEntContractNewDlgUslugi : public TFormFinEntContractNewDlg
+// "Договор" with its specification of goods.
+class TFormFinEntContractAgreementPricingDlg : public TFormFinEntContractNewDlg
 {
     Q_OBJECT
-    FORM_CLASS(TFormFinEntContractNewDlgUslugi, TFormFinEntContractNewDlg)
+    FORM_CLASS(TFormFinEntContractAgreementPricingDlg, TFormFinEntContractNewDlg)
+
+public:
+    explicit TFormFinEntContractAgreementPricingDlg(QWidget *owner = nullptr);
+
+    void OpenEditing() override;
+    // aX (Ctrl+Alt+P): the lines marked X shown or left out.
+    void ToggleMarkedClick();
+    QString LineFilter() const;
+    TFrameFinEntAgrementPricing *LinesFrame() const { return m_lines; }
+
+protected:
+    using TFrameMaker = std::function<TFrameFinEntAgrementPricing *(QWidget *page)>;
+    TFormFinEntContractAgreementPricingDlg(QWidget *owner, const TFrameMaker &makeFrame);
+
+    TFrameFinEntAgrementPricing *m_lines = nullptr;
+
+private:
+    bool m_showMarked = false;
+};
+
+// "Спецификация": the contract with its service lines.
+class TFormFinEntContractNewDlgUslugi : public TFormFinEntContractAgreementPricingDlg
+{
+    Q_OBJECT
+    FORM_CLASS(TFormFinEntContractNewDlgUslugi, TFormFinEntContractAgreementPricingDlg)
 
 public:
     explicit TFormFinEntContractNewDlgUslugi(QWidget *owner = nullptr);
 
-    void OpenEditing() override;
     // "Добавить списком" (Ctrl+Ins): services picked from their book.
     void AddListClick();
-    // aX (Ctrl+Alt+P): the lines marked X shown or left out.
-    void ToggleMarkedClick();
-    QString LineFilter() const;
-    TFrameFinEntAgrementPricingUslugi *Lines() const { return m_lines; }
-
-private:
-    TFrameFinEntAgrementPricingUslugi *m_lines = nullptr;
-    bool m_showMarked = false;
+    TFrameFinEntAgrementPricingUslugi *Lines() const;
 };
 
 void RegisterServiceContractForms();

@@ -170,3 +170,25 @@ TEST_F(ContractForms, TheSpecificationAddsServiceLinesAndHidesMarkedOnes)
     EXPECT_EQ(shownBefore, 0);
     EXPECT_EQ(shownMarked, 2);
 }
+
+TEST_F(ContractForms, TheGoodsSpecificationAddsALineOfTheContractsCurrency)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(9);
+    int lines = -1;
+    RunDocCard<TFormFinEntContractAgreementPricingDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractAgreementPricingDlg *card) {
+            card->Contract()->Contract()->SetCurrencyID(BYN);
+            card->LinesFrame()->RunAction(QStringLiteral("aInsert"));
+            lines = card->LinesFrame()->LineCount();
+            EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_agreement_pricing where currency_id = -933 "
+                                             "and fin_ent_contract_id = ") +
+                              IDToStr(contract->GetID())),
+                      1);
+            EXPECT_TRUE(card->Contract()->Modified());
+            card->close();
+        },
+        [](TFormFinEntContractAgreementPricingDlg *card) { card->close(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines, 1);
+}
