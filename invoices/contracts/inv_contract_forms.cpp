@@ -11,6 +11,7 @@
 #include "fw_ptr.h"
 #include "journal/flow_print.h"
 #include "org/ref_org.h"
+#include "org/ref_org_frames.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "sql/sql_params.h"
@@ -91,6 +92,14 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner) : TFormBase
     open->setObjectName(QStringLiteral("btOpenFile"));
     connect(open, &QPushButton::clicked, this, [this] { Guarded([this] { OpenFileClick(); }); });
     AddRow(registration, QString(), open);
+
+    auto *params = new QWidget(m_pages);
+    params->setObjectName(QStringLiteral("Реквизиты контрагента"));
+    auto *paramsLayout = new QVBoxLayout(params);
+    m_orgParams = new TFrameOrgParams(params);
+    m_orgParams->SetReadOnly(true);
+    paramsLayout->addWidget(m_orgParams);
+    m_pages->insertTab(1, params, QStringLiteral("Реквизиты контрагента"));
 
     QWidget *terms = Page(QStringLiteral("Справочная информация"));
     AddEdit(terms, QStringLiteral("Наименование"), QStringLiteral("Contract.Name"));
@@ -194,6 +203,14 @@ void TFormFinEntContractNewDlg::OpenEditing()
         contract->SetNum(contract->GetNextNumber());
         contract->Save();
     }
+    ShowOrgParams();
+}
+
+void TFormFinEntContractNewDlg::ShowOrgParams()
+{
+    TpdFinEntContract *contract = Contract();
+    const TObjectID org = contract ? contract->OrgId() : TObjectID();
+    m_orgParams->SetList(org.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), org), true);
 }
 
 void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
@@ -237,6 +254,7 @@ void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
     contract->Contract()->SetOrgKontrID(id);
     contract->SetModified(true);
     m_org->setText(contract->OrgId().isNull() ? QString() : contract->Org()->Name());
+    ShowOrgParams();
 }
 
 void TFormFinEntContractNewDlg::OpenFileClick()

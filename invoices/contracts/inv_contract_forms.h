@@ -17,6 +17,7 @@ class TpdFinEntAgreementPricingList;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
 class TqrbDBPickEdit;
+class TFrameOrgParams;
 
 // Opens an attached file with the desktop's handler of its kind: only an
 // existing regular file, as a local-file address (never a command line).
@@ -48,6 +49,10 @@ public:
     // contract that cannot be saved), then printed by its process.
     void PrintClick();
 
+    // "Реквизиты контрагента": the counterparty's parameter values shown again.
+    void ShowOrgParams();
+    TFrameOrgParams *OrgParams() const { return m_orgParams; }
+
     QTabWidget *Pages() const { return m_pages; }
     TqrbDBButtonEdit *OrgEdit() const { return m_org; }
     QPushButton *PrintButton() const { return m_print; }
@@ -62,6 +67,7 @@ protected:
     QWidget *Page(const QString &caption) const;
 
     QTabWidget *m_pages = nullptr;
+    TFrameOrgParams *m_orgParams = nullptr;
     TqrbDBButtonEdit *m_org = nullptr;
     TqrbDBPickEdit *m_reason = nullptr;
     QPushButton *m_print = nullptr;

@@ -7,6 +7,7 @@
 #include "contracts/inv_contract_forms.h"
 #include "entcontracts/fin_ent_contract.h"
 #include "fw_user_dialogs.h"
+#include "org/ref_org_frames.h"
 #include "process/proc_operations.h"
 #include "scripted_dialogs.h"
 #include "services/fin_raboty.h"
@@ -97,11 +98,15 @@ TEST_F(ContractForms, TheCardChecksItsFieldsInOrderAndPicksAFreeNumber)
 
 TEST_F(ContractForms, TheDialogRefusesANegativePaymentTermWithoutAdvance)
 {
+    OrgParam(counterparty, QStringLiteral("UNN"), QStringLiteral("190000001"));
     TFWPtr<TpdFinEntContract> contract = Stored(5);
     QString refusal;
+    int params = -1;
     RunDocCard<TFormFinEntContractNewDlg>(
         contract.get(), emEdit,
         [&](TFormFinEntContractNewDlg *card) {
+            // The counterparty's parameters are shown on their page.
+            params = card->OrgParams()->List() ? card->OrgParams()->List()->GetCount() : 0;
             EXPECT_FALSE(card->Contract()->ContractId().isNull());
             card->Contract()->Contract()->SetDayPay(-1);
             refusal = Refusal([&] { card->ApplyChanges(); });
@@ -109,6 +114,7 @@ TEST_F(ContractForms, TheDialogRefusesANegativePaymentTermWithoutAdvance)
         },
         [](TFormFinEntContractNewDlg *card) { card->close(); });
     EXPECT_EQ(refusal, QStringLiteral("Не заполнен авансовый платеж"));
+    EXPECT_EQ(params, 1);
 }
 
 TEST_F(ContractForms, ViewingAContractWritesNothing)
