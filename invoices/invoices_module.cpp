@@ -16,6 +16,7 @@
 #include "rates/inv_uslugi_cost.h"
 #include "salary/inv_salary_module.h"
 #include "seed/inv_seed.h"
+#include "works/inv_works_module.h"
 
 void RegisterInvoicesModule()
 {
@@ -39,4 +40,5 @@ void RegisterInvoicesModule()
     RegisterInvoicesSeed();
     RegisterPurchasesPowersTrips();
     RegisterSalaryAndMoney();
+    RegisterWorksAndContracts();
 }

@@ -1,10 +1,17 @@
 #include "entcontracts/fin_ent_contract.h"
 
+#include "bank/ref_banks.h"
 #include "db/db_schema.h"
 #include "finance_schema.h"
+#include "fw_errors.h"
+#include "fw_ptr.h"
 #include "moneydoc/fin_money_doc_tree.h"
 #include "nsi/ref_nsi.h"
+#include "services/fin_raboty.h"
 #include "shell_session.h"
+#include "sql/sql_params.h"
+
+#include <cmath>
 
 // --- classes ---
 
@@ -16,9 +23,280 @@ const QStringList &TpdFinEntContract::ReasonContractNames()
 
 TPickObject *TpdFinEntContract::ReasonContract()
 {
-    if (!m_reasonContract)
+    if (!m_reasonContract) {
         m_reasonContract = TPickObject::CreateWithNames(this, ReasonContractNames());
+        m_reasonContract->OnSetName = [this](int, int) { ReasonContractChanged(); };
+    }
     return m_reasonContract;
+}
+
+void TpdFinEntContract::ReasonContractChanged()
+{
+    if (!IsIdle() || ReasonContract()->ValueIndex() != 0)
+        return;
+    SetDocOsnNum(QString());
+    SetDocOsnDat(TDateTime());
+    SetDocOsnDatBeg(TDateTime());
+    SetDocOsnDatEnd(TDateTime());
+}
+
+namespace {
+
+TDateTime DayOf(TDateTime value)
+{
+    return TDateTime(std::floor(value.value()));
+}
+
+QString ShortDate(TDateTime value)
+{
+    return value.isEmpty() ? QString() : value.date().toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString NumberText(double value)
+{
+    return QString::number(value, 'f', 0);
+}
+
+} // namespace
+
+void TpdFinEntContract::SetDatBeg(TDateTime value)
+{
+    if (!SetDateTimeValue(m_datBeg, DayOf(value)) || !IsIdle())
+        return;
+    if (m_datEnd.value() < m_datBeg.value())
+        SetDatEnd(m_datBeg);
+    Contract()->SetDatBeg(m_datBeg);
+}
+
+void TpdFinEntContract::SetDatEnd(TDateTime value)
+{
+    if (SetDateTimeValue(m_datEnd, DayOf(value)) && IsIdle())
+        Contract()->SetDatEnd(m_datEnd);
+}
+
+void TpdFinEntContract::SetOrgId(TObjectID value)
+{
+    if (!SetRefIDValue(SyncRefID(m_orgId, m_org), m_org, value) || !IsIdle() || value.isNull())
+        return;
+    TFWPtr<TpdOrgBankAccList> accounts(TpdOrgBankAccList::CreateByOrgCurrency(GetSession(), value, GetCurrencyId()));
+    if (accounts->GetCount() == 1)
+        SetBankAccId(accounts->Item(0)->GetID());
+}
+
+void TpdFinEntContract::SetParentContractId(TObjectID value)
+{
+    if (!SetRefIDValue(SyncRefID(m_parentContractId, m_parentContract), m_parentContract, value) || !IsIdle() ||
+        value.isNull())
+        return;
+    TpdFinEntContract *main = ParentContract();
+    SetOrgId(main->OrgId());
+    if (!main->ContractId().isNull()) {
+        Contract()->SetOrgKontrID(main->Contract()->OrgKontrID());
+        Contract()->SetOrgID(main->Contract()->OrgID());
+    }
+    Contract()->SetParentId(main->ContractId());
+    SetBankAccId(main->BankAccId());
+    SetPersonalInfo(main->PersonalInfo());
+    ReasonContract()->SetValueIndex(main->ReasonContract()->ValueIndex());
+    SetDirector(main->Director());
+    SetDocOsnNum(main->DocOsnNum());
+    SetDocOsnDat(main->DocOsnDat());
+    SetDocOsnDatBeg(main->DocOsnDatBeg());
+    SetDocOsnDatEnd(main->DocOsnDatEnd());
+    SetInfoContact(main->InfoContact());
+}
+
+TpdFinEntContract *TpdFinEntContract::ParentContract()
+{
+    return GetRefObject(m_parentContract, m_parentContractId);
+}
+
+void TpdFinEntContract::SetContractId(TObjectID value)
+{
+    // The object just saved as the pair stays loaded.
+    if (m_contract && m_contract->GetID() == value) {
+        SetIDValue(m_contractId, value);
+        return;
+    }
+    SetRefIDValue(m_contractId, m_contract, value);
+}
+
+TpdContract *TpdFinEntContract::Contract()
+{
+    return GetRefObject(m_contract, m_contractId);
+}
+
+TpdOrgBankAcc *TpdFinEntContract::CurrentBankAcc()
+{
+    if (!m_currentBankAccRead) {
+        m_currentBankAccRead = true;
+        TPDObject *own = GetOrg(GetSession());
+        if (own && own->HasID())
+            m_currentBankAcc = TpdOrgBankAcc::CreateByOrgCurrency(GetSession(), own->GetID(), GetCurrencyId());
+        if (m_currentBankAcc)
+            m_currentBankAcc->SetParent(this);
+    }
+    return m_currentBankAcc;
+}
+
+QString TpdFinEntContract::FormatBankAccInfo(TpdOrgBankAcc *account)
+{
+    if (!account || !account->HasID())
+        return QString();
+    TpdBanks *bank = account->BankId().isNull() ? nullptr : account->Bank();
+    const QString city = bank && !bank->CityId().isNull() ? bank->City()->Name() : QString();
+    return QStringLiteral("р/с №") + account->BankAcc() + QStringLiteral(", в ") + (bank ? bank->Name() : QString()) +
+           QStringLiteral(", в городе ") + city + QStringLiteral(" код ") + (bank ? bank->Kod() : QString()) +
+           QStringLiteral(", ") + (bank ? bank->Adress() : QString());
+}
+
+QString TpdFinEntContract::BankAccInfo()
+{
+    return BankAccId().isNull() ? QString() : FormatBankAccInfo(BankAcc());
+}
+
+QString TpdFinEntContract::CurrentBankAccInfo()
+{
+    return FormatBankAccInfo(CurrentBankAcc());
+}
+
+QString TpdFinEntContract::NumFull()
+{
+    const QString pdr = PdrId().isNull() ? QString() : QString::number(Pdr()->Num());
+    return QStringLiteral("(") + pdr + QStringLiteral(")-") + QString::number(m_datReg.date().year()) +
+           QStringLiteral("-") + NumberText(m_num);
+}
+
+QString TpdFinEntContract::NumContract() const
+{
+    return NumberText(m_num) + QStringLiteral("/") + QString::number(m_datReg.date().month());
+}
+
+QString TpdFinEntContract::DatNum() const
+{
+    return QStringLiteral("№ ") + NumberText(m_num) + QStringLiteral(" от ") + ShortDate(m_datReg);
+}
+
+QString TpdFinEntContract::ReasonContractStr()
+{
+    const int index = ReasonContract()->ValueIndex();
+    QString text = ReasonContractNames().value(index);
+    if (index != 0)
+        text +=
+            QStringLiteral(" №") + m_docOsnNum + QStringLiteral(" от ") + ShortDate(m_docOsnDat) + QStringLiteral("г.");
+    if (!m_docOsnDatBeg.isEmpty()) {
+        text += QStringLiteral(" действует с ") + ShortDate(m_docOsnDatBeg);
+        if (!m_docOsnDatEnd.isEmpty())
+            text += QStringLiteral(" по ") + ShortDate(m_docOsnDatEnd);
+        text += QStringLiteral("г.");
+    }
+    return text;
+}
+
+QString TpdFinEntContract::GetPrintKind()
+{
+    return ContractTypeID().isNull() ? QString() : ContractType()->Kod();
+}
+
+void TpdFinEntContract::TakePdrFromLastContract()
+{
+    TFWPtr<TpdFinEntContract> last(TFWObject::Create<TpdFinEntContract>(GetSession()));
+    if (last->LoadLastOther(GetID()))
+        SetPdrId(last->PdrId());
+}
+
+bool TpdFinEntContract::Close()
+{
+    Contract()->SetDatClose(TDateTime());
+    if (!ContractId().isNull())
+        Contract()->Save();
+    return inherited::Close();
+}
+
+void TpdFinEntContract::CopyFrom(TPDObject *source)
+{
+    inherited::CopyFrom(source);
+    SetNum(GetNextNumber());
+    SetProcessStatusID(FlowStatus::InWork);
+    SetContractId(TObjectID());
+    auto *from = dynamic_cast<TpdFinEntContract *>(source);
+    if (!from)
+        return;
+    if (!from->ContractId().isNull()) {
+        TpdContract *copy = Contract();
+        copy->Assign(from->Contract());
+        copy->SetName(QStringLiteral("Копия ") + copy->Name());
+        copy->Save();
+        SetContractId(copy->GetID());
+    }
+    if (!HasID())
+        Save();
+    TFWPtr<TpdFinEntAgreementPricingList> lines(TpdFinEntAgreementPricingList::CreateByFinEntContractId(
+        GetSession(), TpdFinEntAgreementPricingUslugi::Class(), from->GetID(), QString()));
+    for (int i = 0; i < lines->GetCount(); ++i) {
+        TpdFinEntAgreementPricing *line = lines->Item(i);
+        line->SetID(TObjectID());
+        line->SetFinEntContractId(GetID());
+        line->Save();
+    }
+}
+
+void TpdFinEntContract::Delete()
+{
+    const TObjectID contractId = ContractId();
+    if (!contractId.isNull()) {
+        TFWPtr<TpdContract> contract(TPDObject::CreateById<TpdContract>(GetSession(), contractId));
+        SetContractId(TObjectID());
+        SaveKeepingModified();
+        // A finance contract other records still refer to stays, paired again.
+        try {
+            TSaveScope scope(GetSession());
+            contract->Delete();
+            scope.Done();
+        } catch (const Exception &) {
+            SetContractId(contractId);
+        }
+    }
+    TFWPtr<TpdFinEntAgreementPricingList> lines(TpdFinEntAgreementPricingList::CreateByFinEntContractId(
+        GetSession(), TpdFinEntAgreementPricingUslugi::Class(), GetID(), QString()));
+    lines->DeleteAllAndSave();
+    inherited::Delete();
+}
+
+// --- price lines ---
+
+void TpdFinEntAgreementPricing::SetQuantity(double value)
+{
+    if (SetFloatValue(m_quantity, value) && IsIdle())
+        SetPsum(m_quantity * m_price);
+}
+
+void TpdFinEntAgreementPricing::SetPrice(double value)
+{
+    if (SetFloatValue(m_price, value) && IsIdle())
+        SetPsum(m_quantity * m_price);
+}
+
+void TpdFinEntAgreementPricingUslugi::SetFinUslugiId(TObjectID value)
+{
+    if (!SetIDValue(m_finUslugiId, value) || !IsIdle() || value.isNull())
+        return;
+    TFWPtr<TpdFinUslugi> service(TPDObject::CreateById<TpdFinUslugi>(GetSession(), value));
+    SetEdizId(service->EdIzId());
+}
+
+TpdFinEntAgreementPricingList *TpdFinEntAgreementPricingList::CreateByFinEntContractId(TFWObject *owner,
+                                                                                       const TPDClass &lineClass,
+                                                                                       TObjectID contractId,
+                                                                                       const QString &filter)
+{
+    // The contract is bound; the filter is one of the program's own texts.
+    TSQLParams params;
+    params.SetValue(QStringLiteral("FinEntContractId"), IDValue(contractId));
+    return TPDList::CreateBySQLFile<TpdFinEntAgreementPricingList>(
+        owner, &lineClass, QVariantList{IDValue(contractId), filter},
+        QVariantList{QStringLiteral("FinEntContractId"), QStringLiteral("aFilter")},
+        QStringLiteral("CreateByFinEntContractId"), &params);
 }
 
 bool TpdFinEntContract::LoadLastOther(TObjectID id)

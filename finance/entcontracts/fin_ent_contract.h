@@ -4,9 +4,12 @@
 // fields their mappers read and write, the mappers, and the contract
 // finders (valid in the working period, the other contracts newest first).
 
+#include "bank/ref_bank_acc.h"
+#include "contracts/fin_contract.h"
 #include "document/flow_dm_doc.h"
 #include "document/flow_pd_doc.h"
 #include "org/ref_org.h"
+#include "staff/ref_pdr.h"
 
 class TpdFinEntContract : public TpdFlowDoc
 {
@@ -14,6 +17,7 @@ class TpdFinEntContract : public TpdFlowDoc
     FW_PD_CLASS(TpdFinEntContract, TpdFlowDoc)
     Q_PROPERTY(double Num READ Num WRITE SetNum)
     Q_PROPERTY(TObjectID PdrId READ PdrId WRITE SetPdrId)
+    Q_PROPERTY(TpdPdr *Pdr READ Pdr)
     Q_PROPERTY(TObjectID OrgId READ OrgId WRITE SetOrgId)
     Q_PROPERTY(TpdOrg *Org READ Org)
     Q_PROPERTY(QString MailAddressFact READ MailAddressFact WRITE SetMailAddressFact)
@@ -24,7 +28,11 @@ class TpdFinEntContract : public TpdFlowDoc
     Q_PROPERTY(TDateTime DatBeg READ DatBeg WRITE SetDatBeg)
     Q_PROPERTY(TDateTime DatEnd READ DatEnd WRITE SetDatEnd)
     Q_PROPERTY(TDateTime DatReg READ DatReg WRITE SetDatReg)
+    Q_PROPERTY(TpdOrgBankAcc *CurrentBankAcc READ CurrentBankAcc)
+    Q_PROPERTY(QString CurrentBankAccInfo READ CurrentBankAccInfo)
     Q_PROPERTY(TObjectID BankAccId READ BankAccId WRITE SetBankAccId)
+    Q_PROPERTY(TpdOrgBankAcc *BankAcc READ BankAcc)
+    Q_PROPERTY(QString BankAccInfo READ BankAccInfo)
     Q_PROPERTY(QString PersonalInfo READ PersonalInfo WRITE SetPersonalInfo)
     Q_PROPERTY(TPickObject *ReasonContract READ ReasonContract)
     Q_PROPERTY(QString DocOsnNum READ DocOsnNum WRITE SetDocOsnNum)
@@ -32,23 +40,33 @@ class TpdFinEntContract : public TpdFlowDoc
     Q_PROPERTY(TDateTime DocOsnDatBeg READ DocOsnDatBeg WRITE SetDocOsnDatBeg)
     Q_PROPERTY(TDateTime DocOsnDatEnd READ DocOsnDatEnd WRITE SetDocOsnDatEnd)
     Q_PROPERTY(TObjectID ContractId READ ContractId WRITE SetContractId)
+    Q_PROPERTY(TpdContract *Contract READ Contract)
     Q_PROPERTY(TObjectID ParentContractId READ ParentContractId WRITE SetParentContractId)
+    Q_PROPERTY(TpdFinEntContract *ParentContract READ ParentContract)
+    Q_PROPERTY(QString NumFull READ NumFull)
+    Q_PROPERTY(QString NumContract READ NumContract)
+    Q_PROPERTY(QString ReasonContractStr READ ReasonContractStr)
+    Q_PROPERTY(QString DatNum READ DatNum)
     Q_PROPERTY(QString Director READ Director WRITE SetDirector)
+    Q_PROPERTY(TpdFormBaseNsi *ContractType READ ContractType)
     Q_PROPERTY(TObjectID ContractTypeID READ ContractTypeID WRITE SetContractTypeID)
     Q_PROPERTY(QString Attachment READ Attachment WRITE SetAttachment)
 
 public:
-    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
+    static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.2$"); }
     static QString GetClassCaption() { return QStringLiteral("Договор на услуги"); }
     // The bases the head acts on, by their stored index.
     static const QStringList &ReasonContractNames();
 
     double Num() const { return m_num; }
     void SetNum(double value) { SetFloatValue(m_num, value); }
-    TObjectID PdrId() const { return m_pdrId; }
-    void SetPdrId(TObjectID value) { SetIDValue(m_pdrId, value); }
+    TObjectID PdrId() const { return ObjectIDDef(m_pdr, m_pdrId); }
+    void SetPdrId(TObjectID value) { SetRefIDValue(SyncRefID(m_pdrId, m_pdr), m_pdr, value); }
+    TpdPdr *Pdr() { return GetRefObject(m_pdr, m_pdrId); }
     TObjectID OrgId() const { return ObjectIDDef(m_org, m_orgId); }
-    void SetOrgId(TObjectID value) { SetRefIDValue(SyncRefID(m_orgId, m_org), m_org, value); }
+    // A new counterparty on an idle contract with exactly one account in the
+    // national currency pays from it.
+    void SetOrgId(TObjectID value);
     TpdOrg *Org() { return GetRefObject(m_org, m_orgId); }
     QString MailAddressFact() const { return m_mailAddressFact; }
     void SetMailAddressFact(const QString &value) { SetStringValue(m_mailAddressFact, value); }
@@ -60,14 +78,23 @@ public:
     void SetName(const QString &value) { SetStringValue(m_name, value); }
     QString Rem() const { return m_rem; }
     void SetRem(const QString &value) { SetStringValue(m_rem, value); }
+    // The period's days without their time; on an idle contract the end is
+    // never before the start and the finance contract takes both.
     TDateTime DatBeg() const { return m_datBeg; }
-    void SetDatBeg(TDateTime value) { SetDateTimeValue(m_datBeg, value); }
+    void SetDatBeg(TDateTime value);
     TDateTime DatEnd() const { return m_datEnd; }
-    void SetDatEnd(TDateTime value) { SetDateTimeValue(m_datEnd, value); }
+    void SetDatEnd(TDateTime value);
     TDateTime DatReg() const { return m_datReg; }
     void SetDatReg(TDateTime value) { SetDateTimeValue(m_datReg, value); }
-    TObjectID BankAccId() const { return m_bankAccId; }
-    void SetBankAccId(TObjectID value) { SetIDValue(m_bankAccId, value); }
+    TObjectID BankAccId() const { return ObjectIDDef(m_bankAcc, m_bankAccId); }
+    void SetBankAccId(TObjectID value) { SetRefIDValue(SyncRefID(m_bankAccId, m_bankAcc), m_bankAcc, value); }
+    TpdOrgBankAcc *BankAcc() { return GetRefObject(m_bankAcc, m_bankAccId); }
+    // The own organisation's first account in the national currency, read once.
+    TpdOrgBankAcc *CurrentBankAcc();
+    QString BankAccInfo();
+    QString CurrentBankAccInfo();
+    // "р/с №…, в <bank>, в городе <city> код <code>, <address>"; empty for none.
+    static QString FormatBankAccInfo(TpdOrgBankAcc *account);
     QString PersonalInfo() const { return m_personalInfo; }
     void SetPersonalInfo(const QString &value) { SetStringValue(m_personalInfo, value); }
     TPickObject *ReasonContract();
@@ -79,20 +106,53 @@ public:
     void SetDocOsnDatBeg(TDateTime value) { SetDateTimeValue(m_docOsnDatBeg, value); }
     TDateTime DocOsnDatEnd() const { return m_docOsnDatEnd; }
     void SetDocOsnDatEnd(TDateTime value) { SetDateTimeValue(m_docOsnDatEnd, value); }
+    // The stored pairing: a finance contract not saved yet is not paired.
     TObjectID ContractId() const { return m_contractId; }
-    void SetContractId(TObjectID value) { SetIDValue(m_contractId, value); }
-    TObjectID ParentContractId() const { return m_parentContractId; }
-    void SetParentContractId(TObjectID value) { SetIDValue(m_parentContractId, value); }
+    void SetContractId(TObjectID value);
+    // The paired finance contract; a new one while none is paired.
+    TpdContract *Contract();
+    TObjectID ParentContractId() const { return ObjectIDDef(m_parentContract, m_parentContractId); }
+    // A main contract on an idle contract hands its counterparty, account,
+    // basis and contact, and makes the finance contract its appendix.
+    void SetParentContractId(TObjectID value);
+    TpdFinEntContract *ParentContract();
+    // "(<department's number>)-<year of registration>-<number>".
+    QString NumFull();
+    // "<number>/<month of registration>".
+    QString NumContract() const;
+    // "№ <number> от <registration date>".
+    QString DatNum() const;
+    // The basis with its document and validity.
+    QString ReasonContractStr();
     QString Director() const { return m_director; }
     void SetDirector(const QString &value) { SetStringValue(m_director, value); }
-    TObjectID ContractTypeID() const { return m_contractTypeID; }
-    void SetContractTypeID(TObjectID value) { SetIDValue(m_contractTypeID, value); }
+    TObjectID ContractTypeID() const { return ObjectIDDef(m_contractType, m_contractTypeID); }
+    void SetContractTypeID(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_contractTypeID, m_contractType), m_contractType, value);
+    }
+    TpdFormBaseNsi *ContractType() { return GetRefObject(m_contractType, m_contractTypeID); }
     QString Attachment() const { return m_attachment; }
     void SetAttachment(const QString &value) { SetStringValue(m_attachment, value); }
 
     double GetNumberValue() override { return m_num; }
+    // The contract type's code: print forms choose their variant by it.
+    QString GetPrintKind() override;
     // Loads the newest contract other than the one given; false when none.
     bool LoadLastOther(TObjectID id);
+    // The department of the newest other contract, when there is one.
+    void TakePdrFromLastContract();
+    // Picking the basis "Устава" on an idle contract clears the basis document.
+    void ReasonContractChanged();
+
+    // The finance contract opened, then the process's close.
+    bool Close() override;
+    // The next number, status 1, a copy of the finance contract named
+    // "Копия …" and copies of the service price lines.
+    void CopyFrom(TPDObject *source) override;
+    // The finance contract deleted when nothing else holds it, the price
+    // lines, then the document (its number given back).
+    void Delete() override;
 
 protected:
     TpdFinEntContract() = default;
@@ -100,6 +160,13 @@ protected:
 private:
     double m_num = 0;
     TObjectID m_pdrId;
+    TpdPdr *m_pdr = nullptr;
+    TpdOrgBankAcc *m_bankAcc = nullptr;
+    TpdOrgBankAcc *m_currentBankAcc = nullptr;
+    bool m_currentBankAccRead = false;
+    TpdContract *m_contract = nullptr;
+    TpdFinEntContract *m_parentContract = nullptr;
+    TpdFormBaseNsi *m_contractType = nullptr;
     TObjectID m_orgId;
     TpdOrg *m_org = nullptr;
     QString m_mailAddressFact;
@@ -137,6 +204,8 @@ protected:
     TpdFinEntContractList() = default;
 };
 
+class TpdFinEntAgreementPricingList;
+
 class TpdFinEntAgreementPricing : public TPDObject
 {
     Q_GADGET
@@ -157,8 +226,9 @@ class TpdFinEntAgreementPricing : public TPDObject
     Q_PROPERTY(QString Name READ Name WRITE SetName)
 
 public:
+    // Quantity and price on an idle line give its sum.
     double Quantity() const { return m_quantity; }
-    void SetQuantity(double value) { SetFloatValue(m_quantity, value); }
+    void SetQuantity(double value);
     double FixedPrice() const { return m_fixedPrice; }
     void SetFixedPrice(double value) { SetFloatValue(m_fixedPrice, value); }
     TDateTime DateFrom() const { return m_dateFrom; }
@@ -178,7 +248,7 @@ public:
     double Discount() const { return m_discount; }
     void SetDiscount(double value) { SetFloatValue(m_discount, value); }
     double Price() const { return m_price; }
-    void SetPrice(double value) { SetFloatValue(m_price, value); }
+    void SetPrice(double value);
     double Psum() const { return m_psum; }
     void SetPsum(double value) { SetFloatValue(m_psum, value); }
     int X() const { return m_x; }
@@ -215,13 +285,30 @@ class TpdFinEntAgreementPricingUslugi : public TpdFinEntAgreementPricing
 
 public:
     TObjectID FinUslugiId() const { return m_finUslugiId; }
-    void SetFinUslugiId(TObjectID value) { SetIDValue(m_finUslugiId, value); }
+    // A service on an idle line brings its unit.
+    void SetFinUslugiId(TObjectID value);
 
 protected:
     TpdFinEntAgreementPricingUslugi() = default;
 
 private:
     TObjectID m_finUslugiId;
+};
+
+class TpdFinEntAgreementPricingList : public TTypedPDList<TpdFinEntAgreementPricing>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdFinEntAgreementPricingList, TPDList)
+
+public:
+    // " and ( x = 0 or x is null ) ": the lines not marked X only.
+    static QString UnmarkedFilter() { return QStringLiteral(" and ( x = 0 or x is null ) "); }
+    // The lines of lineClass of the contract under the extra condition.
+    static TpdFinEntAgreementPricingList *CreateByFinEntContractId(TFWObject *owner, const TPDClass &lineClass,
+                                                                   TObjectID contractId, const QString &filter);
+
+protected:
+    TpdFinEntAgreementPricingList() = default;
 };
 
 class IDMFinEntContract

@@ -146,10 +146,6 @@ void TFormInvoicePrintBase::AddTemplateDatasets(TPrintEngine &engine)
         engine.SetDataset(detail->name, &detail->dataset);
 }
 
-namespace {
-
-// The organisation parameter a variable "ORGSRC_<code>" or "ORGTGT_<code>"
-// names by its text from the eighth character on.
 bool OrgParamVariable(TDMSession *session, const QString &name, TObjectID src, TObjectID tgt, QVariant &value)
 {
     const QString prefix = name.left(6).toUpper();
@@ -164,6 +160,8 @@ bool OrgParamVariable(TDMSession *session, const QString &name, TObjectID src, T
     value = org->GetParamValue(name.mid(7));
     return true;
 }
+
+namespace {
 
 TpdFlowLineDatNumList *LinesOf(TPDObject *doc)
 {

@@ -134,6 +134,11 @@ protected:
     void ShowDetails(TPDObject *doc) override;
 };
 
+// The organisation parameter a variable "ORGSRC_<code>" (of src) or
+// "ORGTGT_<code>" (of tgt) names by its text from the eighth character on;
+// false for any other variable.
+bool OrgParamVariable(TDMSession *session, const QString &name, TObjectID src, TObjectID tgt, QVariant &value);
+
 // The mean VAT rate of an invoice's lines; empty for an invoice without lines.
 QVariant MeanLineRate(TPDObject *account);
 // The lines' descriptions, each followed by ". ".
