@@ -7,6 +7,7 @@
 
 #include "articles/fin_article.h"
 #include "orgs/fin_analytics.h"
+#include "staff/ref_people.h"
 
 namespace {
 
@@ -28,6 +29,20 @@ protected:
         return {analytics->GetID(), article->GetID()};
     }
 
+    // A person called name working in the department.
+    TObjectID NamedMol(const QString &name, TObjectID pdr)
+    {
+        auto person = MakeOwned(TFWObject::Create<TpdPeople>(session));
+        person->SetName(name);
+        person->Save();
+        auto mol = MakeOwned(TFWObject::Create<TpdMol>(session));
+        mol->SetPeopleID(person->GetID());
+        mol->SetPdrID(pdr);
+        mol->Save();
+        session->Commit();
+        return mol->GetID();
+    }
+
     static void Type(TqrbDBButtonEdit *edit, const QString &text)
     {
         edit->setText(text);
@@ -44,6 +59,8 @@ protected:
 
 TEST_F(TmcDialogHead, TypedNamesAreLookedUpOnTheirSide)
 {
+    NamedMol(QStringLiteral("Петров"), store);
+    const TObjectID shopPetrov = NamedMol(QStringLiteral("Петров"), shop);
     TFWPtr<TpdTmcDocOut> move = Made<TpdTmcDocOut>(TmcMoveProcessKod);
     Run<TFormTmcDocMoveDlg>(move.get(), emAdd, [&](TFormTmcDocMoveDlg *card) {
         TpdTmcDoc *copy = card->TmcDoc();
@@ -53,7 +70,10 @@ TEST_F(TmcDialogHead, TypedNamesAreLookedUpOnTheirSide)
         EXPECT_EQ(copy->PdrTgtId(), shop) << "the department typed on the target side";
         EXPECT_EQ(copy->PdrSrcId(), store) << "the other side stays";
         EXPECT_EQ(card->PdrTgtEdit()->text(), QStringLiteral("Цех"));
-        copy->SetMolTgtId(worker);
+        Type(card->MolTgtEdit(), QStringLiteral("Петров"));
+        EXPECT_EQ(copy->MolTgtId(), shopPetrov) << "the namesake of the target's department";
+        EXPECT_EQ(card->MolTgtEdit()->text(), QStringLiteral("Петров"));
+        EXPECT_EQ(copy->MolSrcId(), keeper);
         card->MarkModified();
     });
     TFWPtr<TpdTmcDoc> receipt = Made(TmcInOrgProcessKod);
