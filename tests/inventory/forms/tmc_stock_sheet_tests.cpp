@@ -8,6 +8,8 @@
 #include "editors/qrb_edits.h"
 #include "form_registry.h"
 #include "forms/tmc_stock_sheet.h"
+#include "print/print_engine.h"
+#include "print/print_template.h"
 #include "report/flow_report_forms.h"
 #include "script/script_engine.h"
 #include "script/shared_data.h"
@@ -50,12 +52,49 @@ protected:
         return script.GetVariable(name);
     }
 
+    static QString Shipped(const char *extension)
+    {
+        return SourceFolder() + QStringLiteral("/data/Reports/Tmc/TFormTmcRepVedNalInt/TFormTmcRepVedNalInt.") +
+               QString::fromLatin1(extension);
+    }
+
+    // The shipped script's rows for the form's variables.
+    std::unique_ptr<TSQLQuery> Query(TFormTmcRepVedNalInt *form)
+    {
+        QFile file(Shipped("sqlib"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        TScript script;
+        script.SetText(QString::fromUtf8(file.readAll()));
+        form->AddScriptVariables(script);
+        auto query = session->CreateQuery();
+        if (!script.Compile()) {
+            ADD_FAILURE() << script.ErrorMsg().toStdString();
+            return query;
+        }
+        script.Execute();
+        session->ExecuteSQL(query.get(), script.ResultText(), &form->Run().ScriptParams, nullptr);
+        return query;
+    }
+
+    // The shipped template laid over the rows, as text.
+    QString Rendered(TFormTmcRepVedNalInt *form)
+    {
+        auto query = Query(form);
+        TPrintEngine engine(TPrintTemplate::LoadFromFile(Shipped("fr3")));
+        engine.SetDataset(QStringLiteral("SQLDataset"), query.get());
+        const TPreparedReport report = engine.Prepare();
+        EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join('\n').toStdString();
+        QString text;
+        for (int i = 0; i < report.PageCount(); ++i)
+            text += report.PageText(i) + QLatin1Char('\n');
+        return text;
+    }
+
     // The shipped script run with the form's variables; rows as
     // "holder|item|quantity|sum".
     QStringList Rows(TFormTmcRepVedNalInt *form)
     {
-        QFile file(SourceFolder() +
-                   QStringLiteral("/data/Reports/Tmc/TFormTmcRepVedNalInt/TFormTmcRepVedNalInt.sqlib"));
+        QFile file(Shipped("sqlib"));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         TScript script;
         script.SetText(QString::fromUtf8(file.readAll()));
@@ -216,6 +255,9 @@ TEST_F(TmcStockSheet, TheShippedScriptGivesTheStockAtTheDate)
     EXPECT_EQ(Rows(form.get()),
               (QStringList{QStringLiteral("Склад|Товар Гвоздь|3|30"), QStringLiteral("Склад|Товар Шуруп|4|8"),
                            QStringLiteral("Цех|Товар Гвоздь|2|20")}));
+    const QString text = Rendered(form.get());
+    for (const char *part : {"Ведомость наличия ТМЦ", "Товар Шуруп", "Цех", "Итого", "58,00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
     form->FrameTmcFilter->GetList()->Append()->Load(screw);
     EXPECT_EQ(Rows(form.get()), QStringList{QStringLiteral("Склад|Товар Шуруп|4|8")});
     form->EdArticle->setText(QStringLiteral("x' or '1'='1"));
