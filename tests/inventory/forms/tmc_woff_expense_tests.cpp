@@ -9,6 +9,7 @@
 #include "editors/qrb_edits.h"
 #include "form_registry.h"
 #include "journal/tmc_woff_expense_form.h"
+#include "org/ref_org.h"
 
 #include <QAction>
 #include <QDate>
@@ -122,6 +123,32 @@ TEST_F(TmcWOffExpense, OpensFromItsNodeWithTheLinesOfClosedWriteOffs)
     EXPECT_EQ(form->WriteOffAction()->text(), QStringLiteral("Дата списания"));
     ASSERT_TRUE(form->ListController().LocateID(QStringLiteral("12")));
     EXPECT_DOUBLE_EQ(form->ListController().GridDataSet()->FieldByName(QStringLiteral("PSumMinus"))->AsFloat(), 7);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Beside its own values a line shows the payment and the organisation of
+// the line it was issued from, and when its lot was paid.
+TEST_F(TmcWOffExpense, ALineShowsItsSourcesPaymentAndItsLotsPayment)
+{
+    auto org = MakeOwned(TFWObject::Create<TpdOrg>(session));
+    org->SetName(QStringLiteral("Покупатель 1"));
+    org->Save();
+    session->Commit();
+    Direct(QStringLiteral("update tmc_doc set org_id = %1 where tmc_doc_id = 30").arg(IDToStr(org->GetID())));
+    Direct(QStringLiteral("update tmc_doc_detail set opl = '2026-03-15' where tmc_doc_detail_id = 31"));
+    Direct(QStringLiteral("update tmc_doc_detail set tmc_doc_detail_id_id = 31 where tmc_doc_detail_id = 11"));
+    Direct(QStringLiteral("update tmc_oborot set pay_dat = '2026-03-20' where tmc_oborot_id = 1"));
+    TFormTmcDocDetail *form = Journal<TFormTmcDocDetail>();
+    TDataSet *rows = form->ListController().GridDataSet();
+    const auto day = [rows](const char *field) {
+        return rows->FieldByName(QString::fromLatin1(field))->AsDateTime().date().toString(Qt::ISODate);
+    };
+    ASSERT_TRUE(form->ListController().LocateID(QStringLiteral("11")));
+    EXPECT_EQ(day("SourcePaid"), QStringLiteral("2026-03-15"));
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("SourceBuyer"))->AsString(), org->Name());
+    EXPECT_EQ(day("Oborot.PayDat"), QStringLiteral("2026-03-20"));
+    ASSERT_TRUE(form->ListController().LocateID(QStringLiteral("12")));
+    EXPECT_TRUE(rows->FieldByName(QStringLiteral("SourceBuyer"))->AsString().isEmpty()) << "no source line";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
