@@ -7,8 +7,10 @@
 #include "doc/tmc_doc.h"
 #include "forms/tmc_book_forms.h"
 #include "forms/tmc_card_forms.h"
+#include "forms/tmc_stock_sheet.h"
 #include "inventory_schema.h"
 #include "journal/tmc_journal.h"
+#include "journal/tmc_woff_expense_form.h"
 #include "procedures/tmc_procs.h"
 #include "reports/tmc_doc_reports.h"
 #include "reports/tmc_reports.h"
@@ -22,9 +24,11 @@ void RegisterInventoryModule()
     RegisterTmcCardForms();
     RegisterTmcCardfileForms();
     RegisterTmcJournal();
+    RegisterTmcWOffExpenseForm();
     RegisterTmcDocDialogs();
     RegisterTmcDocSeed();
     RegisterTmcReports();
+    RegisterTmcStockSheet();
     RegisterTmcDocReports();
     RegisterInventoryProcs();
 }

@@ -9,6 +9,7 @@
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "fw_user_dialogs.h"
+#include "fw_variant.h"
 #include "grid/grid_view.h"
 #include "moneycards/fin_money_card_parts.h"
 #include "nsi/ref_nsi.h"
@@ -22,6 +23,7 @@
 #include <QGroupBox>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,6 +35,11 @@ constexpr int BookMol = 6039;
 constexpr int BookLedger = 12002;
 constexpr int BookContract = 12003;
 constexpr int BookFinArticle = 12015;
+constexpr int BookFinAnalytics = 12039;
+// The lists that look typed names up: organisations and departments by
+// name, persons by name within a department.
+constexpr int NameList = 9;
+constexpr int MolNameList = 14;
 constexpr int BookCardFile = 13012;
 constexpr int BookReason = 13013;
 
@@ -157,7 +164,8 @@ QCheckBox *TFormTmcDocInDlg::AddCheck(QWidget *group, const QString &name, const
 void TFormTmcDocInDlg::BuildHead()
 {
     QGroupBox *org = AddGroup(QStringLiteral("gbOrg"), QStringLiteral("Поставщик"));
-    AddBookRow(org, QStringLiteral("edOrg"), QString(), QStringLiteral("Org.Name"), QStringLiteral("OrgId"), BookOrg);
+    m_org = AddBookRow(org, QStringLiteral("edOrg"), QString(), QStringLiteral("Org.Name"), QStringLiteral("OrgId"),
+                       BookOrg);
 
     QGroupBox *src = AddGroup(QStringLiteral("gbSrc"), QStringLiteral("Сдал"));
     m_pdrSrc = AddBookRow(src, QStringLiteral("edPdrSrc"), QStringLiteral("Подразделение"),
@@ -226,6 +234,9 @@ void TFormTmcDocInDlg::BuildHead()
                      << AddBookRow(m_accounting, QStringLiteral("edBalanceArticleKt"), QStringLiteral("К-т"),
                                    QStringLiteral("BalanceArticleKt.Kod"), QStringLiteral("BalanceArticleKtID"),
                                    BookLedger)
+                     << AddBookRow(m_accounting, QStringLiteral("edFinAnalytics"), QStringLiteral("Аналитика"),
+                                   QStringLiteral("FinAnalytics.Name"), QStringLiteral("FinAnalyticsID"),
+                                   BookFinAnalytics)
                      << AddTextRow(m_accounting, QStringLiteral("edDatWire"), QStringLiteral("Дата проводки"),
                                    QStringLiteral("DatWire"));
 
@@ -237,6 +248,57 @@ void TFormTmcDocInDlg::BuildHead()
     m_datReg = AddTextRow(reg, QStringLiteral("edDatReg"), QStringLiteral("Дата"), QStringLiteral("DatReg"));
     m_x = AddCheck(reg, QStringLiteral("cbX"), QStringLiteral("X"), QStringLiteral("X"));
     m_x->setVisible(false);
+
+    for (TqrbDBButtonEdit *edit : {m_org, m_pdrSrc, m_molSrc, m_pdrTgt, m_molTgt})
+        edit->OnExit() = [this, edit](QObject *) { Guarded([this, edit] { ResolveTypedName(edit); }); };
+    // The head's record has no fields of the referenced records: their
+    // names are read from the document, and typed text is looked up, never
+    // written into them.
+    for (TqrbDBButtonEdit *edit : PanelHead()->findChildren<TqrbDBButtonEdit *>()) {
+        if (edit == CurrencyCodeEdit() || !edit->DataField().contains(QLatin1Char('.')))
+            continue;
+        edit->Core().TakeValue = nullptr;
+        edit->Core().ShowValue = [this, edit](TField *field) {
+            edit->setText(field ? field->AsString() : ReferenceName(edit));
+        };
+    }
+}
+
+QString TFormTmcDocInDlg::ReferenceName(TqrbDBButtonEdit *edit)
+{
+    TpdTmcDoc *doc = TmcDoc();
+    if (!doc)
+        return QString();
+    try {
+        if (IDFromValue(GetPropValueByPath(doc, edit->SelectFieldID())).isNull())
+            return QString();
+        return Variant::ToString(GetPropValueByPath(doc, edit->DataField()));
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+void TFormTmcDocInDlg::ResolveTypedName(TqrbDBButtonEdit *edit)
+{
+    TpdTmcDoc *doc = TmcDoc();
+    if (!doc || GetEditMode() == emView || edit->ReadOnly())
+        return;
+    const QString typed = edit->text().trimmed();
+    const QString idField = edit->SelectFieldID();
+    const TObjectID current = IDFromValue(GetPropValueByPath(doc, idField));
+    if (typed.isEmpty() || typed == ReferenceName(edit))
+        return;
+    // A person is looked up within the department of the same side.
+    const bool person = edit == m_molSrc || edit == m_molTgt;
+    const TObjectID pdr = edit == m_molSrc ? doc->PdrSrcId() : doc->PdrTgtId();
+    const QVariant value = person ? QVariant(QVariantList{typed, IDValue(pdr)}) : QVariant(typed);
+    const TObjectID id = ResolveReferenceID(GetSession(), edit->SelectTreeNum, person ? MolNameList : NameList, value,
+                                            current, QVariant(), false);
+    if (id.isNull())
+        return;
+    SetPropValueByPath(doc, idField, IDValue(id));
+    ShowHead();
+    MarkModified();
 }
 
 void TFormTmcDocInDlg::BuildLineColumns()
@@ -262,6 +324,7 @@ void TFormTmcDocInDlg::BuildLineColumns()
     column(QStringLiteral("Ставка НДС"), QStringLiteral("RateNDS"), TGridColumnKind::Number);
     const int total = column(QStringLiteral("Сум. итого"), QStringLiteral("PSumTotal"), TGridColumnKind::Currency);
     column(QStringLiteral("Итого в НДЕ"), QStringLiteral("PSumTotalNde"), TGridColumnKind::Currency, false);
+    column(QStringLiteral("Аналитика"), QStringLiteral("FinArticle.ShortName"), TGridColumnKind::Button, false);
     column(QStringLiteral("Д-т"), QStringLiteral("BalanceArticle.Kod"), TGridColumnKind::Button);
     grid->SetShowFooter(true);
     for (int index : {kol, sum, total})
@@ -566,9 +629,15 @@ void TFormTmcDocInDlg::InsertListExecute()
     CheckHeadFilled();
     static_cast<TBehaviour &>(ListController().Behaviour()).PlainInsert();
     if (TpdTmcDocDetail *line = CurrentLine()) {
-        line->SetFinArticleId(doc->FinAnalyticsID());
+        line->SetFinArticleId(AnalyticsArticle());
         line->SetDocId(doc->GetID());
     }
+}
+
+TObjectID TFormTmcDocInDlg::AnalyticsArticle()
+{
+    TpdTmcDoc *doc = TmcDoc();
+    return doc && !doc->FinAnalyticsID().isNull() ? doc->FinAnalytics()->FinArticleID() : TObjectID();
 }
 
 void TFormTmcDocInDlg::PickStockLots(int listNumber)
@@ -607,7 +676,7 @@ void TFormTmcDocInDlg::PickStockLots(int listNumber)
         line->SetKol(std::fabs(fields.value(2).toDouble()));
         line->SetPCost(fields.value(3).toDouble());
         line->SetPWear(std::round(fields.value(4).toDouble()));
-        line->SetFinArticleId(doc->FinAnalyticsID());
+        line->SetFinArticleId(AnalyticsArticle());
         line->Save();
         last = line->GetID();
         AfterLinePost(line);
@@ -629,33 +698,38 @@ void TFormTmcDocInDlg::LineButtonClicked(int columnIndex)
     TpdTmcDocDetail *line = CurrentLine();
     if (!doc || !line)
         return;
-    const QString field = Grid()->Column(columnIndex).FieldName;
-    if (GetEditMode() == emView && !KeepControlEditable(field))
+    const TGridColumn &column = Grid()->Column(columnIndex);
+    if (GetEditMode() == emView && !KeepControlEditable(column.FieldName))
         return;
-    TObjectID id;
-    if (field == QLatin1String("TmcFullName")) {
-        if ((id = PickId(GetSession(), BookTmc, IDValue(line->TmcId()))).isNull())
-            return;
-        line->SetTmcId(id);
-    } else if (field == QLatin1String("TmcReasonWoffName")) {
-        if ((id = PickId(GetSession(), BookReason, IDValue(line->TmcReasonWoffId()))).isNull())
-            return;
-        line->SetTmcReasonWoffId(id);
-    } else if (field == QLatin1String("FinArticle.ShortName")) {
-        if ((id = PickId(GetSession(), BookFinArticle)).isNull())
-            return;
-        line->SetFinArticleId(id);
-    } else if (field == QLatin1String("BalanceArticle.Kod")) {
-        if ((id = PickId(GetSession(), BookLedger, IDValue(line->BalanceArticleID()))).isNull())
-            return;
-        line->SetBalanceArticleID(id);
-    } else {
+    // The book each button picks from and the line's identifier it fills.
+    struct TPick
+    {
+        const char *shown;
+        int book;
+        const char *idField;
+    };
+    static const TPick picks[] = {
+        {"TmcFullName", BookTmc, "TmcId"},
+        {"TmcReasonWoffName", BookReason, "TmcReasonWoffId"},
+        {"FinArticle.ShortName", BookFinArticle, "FinArticleId"},
+        {"BalanceArticle.Kod", BookLedger, "BalanceArticleID"},
+    };
+    const auto pick = std::find_if(std::begin(picks), std::end(picks),
+                                   [&](const TPick &p) { return column.FieldName == QLatin1String(p.shown); });
+    if (pick == std::end(picks))
         return;
-    }
+    // Only an analytics column the user can tab into picks an article.
+    if (QLatin1String(pick->idField) == QLatin1String("FinArticleId") && !column.Focusable)
+        return;
+    const QString idField = QString::fromLatin1(pick->idField);
+    const TObjectID id = PickId(GetSession(), pick->book, GetPropValueByPath(line, idField));
+    if (id.isNull())
+        return;
+    // Through the line's record, so that leaving the line posts the choice.
     TPDListDataset *lines = ListController().Dataset();
-    if (lines->Active() && !lines->IsEditing())
+    if (!lines->IsEditing())
         lines->Edit();
-    lines->Refresh();
+    lines->FieldByName(idField)->SetAsVariant(IDValue(id));
 }
 
 void TFormTmcDocInDlg::TBehaviour::InsertRecord(bool copy)
@@ -688,6 +762,19 @@ TFormTmcDocInOrgDlg::TFormTmcDocInOrgDlg(QWidget *owner) : TFormTmcDocInDlg(owne
     setWindowTitle(QStringLiteral("Поступление ТМЦ от организации"));
     // Goods come from the organisation: no holder gives them.
     HideGroup(QStringLiteral("gbSrc"));
+    // When each line was paid; it is entered after the receipt is closed too.
+    const int paid = AddDesignedColumn(QStringLiteral("Оплачено"), QStringLiteral("Opl"));
+    TGridColumn column = Grid()->Column(paid);
+    column.Kind = TGridColumnKind::Date;
+    Grid()->UpdateColumn(paid, column);
+}
+
+bool TFormTmcDocInOrgDlg::KeepControlEditable(const QString &controlName) const
+{
+    if (TFormTmcDocInDlg::KeepControlEditable(controlName))
+        return true;
+    TpdTmcDoc *doc = TmcDoc();
+    return doc && doc->ProcessStatusID() != FlowStatus::InWork && controlName == QLatin1String("Opl");
 }
 
 TFormTmcDocMoveDlg::TFormTmcDocMoveDlg(QWidget *owner) : TFormTmcDocInDlg(owner)

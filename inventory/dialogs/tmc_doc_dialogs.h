@@ -67,12 +67,20 @@ public:
     void ToggleMarkedExecute();
     // The national-currency columns only for a foreign currency.
     void ShowCurrencyColumns();
+    // A name typed into a holder's or the organisation's field looked up in
+    // its book; the found record is stored on the same side.
+    void ResolveTypedName(TqrbDBButtonEdit *edit);
+    // The name a head field shows: the referenced record's, empty without one.
+    QString ReferenceName(TqrbDBButtonEdit *edit);
+    // The financial article of the document's analytics, for new lines.
+    TObjectID AnalyticsArticle();
 
     QGroupBox *Group(const QString &name) const;
     TqrbDBButtonEdit *MolSrcEdit() const { return m_molSrc; }
     TqrbDBButtonEdit *MolTgtEdit() const { return m_molTgt; }
     TqrbDBButtonEdit *PdrSrcEdit() const { return m_pdrSrc; }
     TqrbDBButtonEdit *PdrTgtEdit() const { return m_pdrTgt; }
+    TqrbDBButtonEdit *OrgEdit() const { return m_org; }
     QCheckBox *XBox() const { return m_x; }
     // The controls the head lock fixes.
     QList<QWidget *> HeadLockControls() const;
@@ -113,6 +121,7 @@ private:
     void PaintFixedLines();
 
     QGroupBox *m_accounting = nullptr;
+    TqrbDBButtonEdit *m_org = nullptr;
     TqrbDBButtonEdit *m_molSrc = nullptr;
     TqrbDBButtonEdit *m_molTgt = nullptr;
     TqrbDBButtonEdit *m_pdrSrc = nullptr;
@@ -148,6 +157,8 @@ class TFormTmcDocInOrgDlg : public TFormTmcDocInDlg
 
 public:
     explicit TFormTmcDocInOrgDlg(QWidget *owner = nullptr);
+    // The lines' payment stays editable on a closed receipt.
+    bool KeepControlEditable(const QString &controlName) const override;
 };
 
 // "Перемещение ТМЦ": lots of the source holder go to the target holder; the

@@ -521,7 +521,8 @@ void TpdTmcDocDetail::SetPsum(double value)
 {
     if (!SetSignedField(m_psum, value))
         return;
-    if (IsIdle() && m_kol != 0)
+    // Also while a stored line is read: the price is not a column of its own.
+    if (m_kol != 0)
         StorePCost(m_psum / m_kol);
     RecalcSums(tcPsum);
 }

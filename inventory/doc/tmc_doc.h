@@ -11,10 +11,12 @@
 #include "document/flow_pd_doc_cur.h"
 
 #include "accounts/fin_balance_article.h"
+#include "articles/fin_article.h"
 #include "books/tmc_books.h"
 #include "contracts/fin_contract.h"
 #include "doc/tmc_oborot.h"
 #include "money/fin_money_control.h"
+#include "orgs/fin_analytics.h"
 #include "org/ref_org.h"
 #include "staff/ref_employes.h"
 #include "staff/ref_pdr.h"
@@ -72,6 +74,7 @@ class TpdTmcDoc : public TpdFlowDocCur
     Q_PROPERTY(TObjectID BalanceArticleKtID READ BalanceArticleKtID WRITE SetBalanceArticleKtID)
     Q_PROPERTY(TpdBalanceArticle *BalanceArticleKt READ BalanceArticleKt)
     Q_PROPERTY(TObjectID FinAnalyticsID READ FinAnalyticsID WRITE SetFinAnalyticsID)
+    Q_PROPERTY(TpdFinAnalytics *FinAnalytics READ FinAnalytics)
     Q_PROPERTY(QString SubRepSrc READ SubRepSrc WRITE SetSubRepSrc)
     Q_PROPERTY(QString SubRepTgt READ SubRepTgt WRITE SetSubRepTgt)
     Q_PROPERTY(TObjectID DocID READ DocID WRITE SetDocID)
@@ -136,8 +139,12 @@ public:
         SetRefIDValue(SyncRefID(m_articleKtId, m_articleKt), m_articleKt, value);
     }
     TpdBalanceArticle *BalanceArticleKt() { return GetRefObject(m_articleKt, m_articleKtId); }
-    TObjectID FinAnalyticsID() const { return m_finAnalyticsId; }
-    void SetFinAnalyticsID(TObjectID value) { SetIDValue(m_finAnalyticsId, value); }
+    TObjectID FinAnalyticsID() const { return ObjectIDDef(m_finAnalytics, m_finAnalyticsId); }
+    void SetFinAnalyticsID(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_finAnalyticsId, m_finAnalytics), m_finAnalytics, value);
+    }
+    TpdFinAnalytics *FinAnalytics() { return GetRefObject(m_finAnalytics, m_finAnalyticsId); }
     QString SubRepSrc() const { return m_subRepSrc; }
     void SetSubRepSrc(const QString &value) { SetStringValue(m_subRepSrc, value); }
     QString SubRepTgt() const { return m_subRepTgt; }
@@ -265,6 +272,7 @@ private:
     TObjectID m_articleKtId;
     TpdBalanceArticle *m_articleKt = nullptr;
     TObjectID m_finAnalyticsId;
+    TpdFinAnalytics *m_finAnalytics = nullptr;
     QString m_subRepSrc = QStringLiteral("F");
     QString m_subRepTgt = QStringLiteral("F");
     TObjectID m_docId;
@@ -391,6 +399,7 @@ class TpdTmcDocDetail : public TpdFlowLineCur
     Q_PROPERTY(TObjectID TmcReasonWoffId READ TmcReasonWoffId WRITE SetTmcReasonWoffId)
     Q_PROPERTY(TpdTmcReasonWoff *TmcReasonWoff READ TmcReasonWoff)
     Q_PROPERTY(TObjectID FinArticleId READ FinArticleId WRITE SetFinArticleId)
+    Q_PROPERTY(TpdArticle *FinArticle READ FinArticle)
     Q_PROPERTY(TObjectID BalanceArticleID READ BalanceArticleID WRITE SetBalanceArticleID)
     Q_PROPERTY(TpdBalanceArticle *BalanceArticle READ BalanceArticle)
     Q_PROPERTY(TObjectID TmcTechKartDocID READ TmcTechKartDocID WRITE SetTmcTechKartDocID)
@@ -438,8 +447,12 @@ public:
     TObjectID TmcReasonWoffId() const { return ObjectIDDef(m_reason, m_reasonId); }
     void SetTmcReasonWoffId(TObjectID value) { SetRefIDValue(SyncRefID(m_reasonId, m_reason), m_reason, value); }
     TpdTmcReasonWoff *TmcReasonWoff() { return GetRefObject(m_reason, m_reasonId); }
-    TObjectID FinArticleId() const { return m_finArticleId; }
-    void SetFinArticleId(TObjectID value) { SetIDValue(m_finArticleId, value); }
+    TObjectID FinArticleId() const { return ObjectIDDef(m_finArticle, m_finArticleId); }
+    void SetFinArticleId(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_finArticleId, m_finArticle), m_finArticle, value);
+    }
+    TpdArticle *FinArticle() { return GetRefObject(m_finArticle, m_finArticleId); }
     TObjectID BalanceArticleID() const { return ObjectIDDef(m_article, m_articleId); }
     void SetBalanceArticleID(TObjectID value) { SetRefIDValue(SyncRefID(m_articleId, m_article), m_article, value); }
     TpdBalanceArticle *BalanceArticle() { return GetRefObject(m_article, m_articleId); }
@@ -520,6 +533,7 @@ private:
     TObjectID m_reasonId;
     TpdTmcReasonWoff *m_reason = nullptr;
     TObjectID m_finArticleId;
+    TpdArticle *m_finArticle = nullptr;
     TObjectID m_articleId;
     TpdBalanceArticle *m_article = nullptr;
     TObjectID m_cardId;
