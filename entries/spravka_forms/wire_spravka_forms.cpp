@@ -714,6 +714,19 @@ void TWireSpravkaDocDlg1::OpenEditing()
     TpdWireKursRaznDoc *doc = Doc();
     if (!doc)
         return;
+    if (GetEditMode() == emAdd) {
+        // A new carry-over starts on the working date with the next number
+        // of its process's sequence.
+        if (doc->Dat().value() <= 0)
+            doc->SetDat(GetDateWork());
+        if (doc->DatAccount().value() <= 0)
+            doc->SetDatAccount(doc->Dat());
+        if (doc->Num() <= 0)
+            doc->SetNum(doc->GetNextNumber());
+        for (TqrbDBEdit *edit : PanelHead()->findChildren<TqrbDBEdit *>())
+            if (edit->Core().DataSource() && DatasetHead()->Active())
+                edit->Core().Reload();
+    }
     const QString folder = GetGridLayoutFileName(QString::fromLatin1(staticMetaObject.className()));
     m_currencies->ShowDocument(doc, folder + QStringLiteral("/TFrameWireKursRaznCur"));
     m_accounts->ShowDocument(doc, folder + QStringLiteral("/TFrameWireKursRaznAccount"));

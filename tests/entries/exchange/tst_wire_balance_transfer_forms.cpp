@@ -157,3 +157,39 @@ TEST_F(WireBalanceTransferForms, AViewedCarryOverCannotCalculateOrClear)
     });
     EXPECT_EQ(NotActive(alpha), 1);
 }
+
+TEST_F(WireBalanceTransferForms, ANewCarryOverTakesTheWorkingDateAndTheNextNumberAndIsSaved)
+{
+    SetDateWork(Day(2026, 3, 12));
+    TFWPtr<TpdWireKursRaznDoc> doc = MakeOwned(New<TpdWireKursRaznDoc>());
+    doc->SetFlowProcessInID(TObjectID::fromInt(WireTransferProcessID));
+    doc->SetWireNsiId(partners->GetID());
+    TObjectID saved;
+    RunDocCard<TWireSpravkaDocDlg1>(
+        doc.get(), emAdd,
+        [&](TWireSpravkaDocDlg1 *card) {
+            TpdWireKursRaznDoc *edited = card->Doc();
+            ASSERT_NE(edited, nullptr);
+            EXPECT_EQ(edited->Dat().value(), Day(2026, 3, 12).value());
+            EXPECT_EQ(edited->DatAccount().value(), Day(2026, 3, 12).value());
+            EXPECT_GT(edited->Num(), 0);
+            books.answers[12002] = QVariantList{cash->GetID().toDouble()};
+            card->AccountFrame()->aInsertExecute();
+            books.answers[6009] = QVariantList{eur.toDouble()};
+            card->CurrencyFrame()->aInsertExecute();
+            card->CalcButton()->click();
+            EXPECT_EQ(Lines(card), 1);
+            ASSERT_TRUE(card->ApplyChanges());
+            saved = edited->GetID();
+        },
+        [this](TWireSpravkaDocDlg1 *card) {
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        });
+    session->Commit();
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_kurs_razn_doc where fin_kurs_razn_doc_id = ") +
+                      IDToStr(saved)),
+              1);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from wire where doc_in_id = ") + IDToStr(saved)), 1);
+}
