@@ -108,6 +108,8 @@ void AddEntryColumns(TGridView *grid, TDataSet *lines, const TAddColumn &add, bo
     column(QStringLiteral("В валюте"), QStringLiteral("PsummCurr"), sum, TGridColumnKind::Currency, false, sums);
     column(QStringLiteral("В НДЕ"), QStringLiteral("PSumNde"), sum, TGridColumnKind::Currency, false, sums);
     if (statement) {
+        // The description is read under each line as well, three lines of it.
+        grid->SetPreviewColumn(grid->FindColumn(QStringLiteral("Overview")), 3);
         for (int slot = 1; slot <= Slots; ++slot) {
             const int analytics = band(QStringLiteral("Аналитика %1").arg(slot));
             for (bool debit : {true, false}) {

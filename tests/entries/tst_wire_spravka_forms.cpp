@@ -99,6 +99,9 @@ TEST_F(WireSpravkaForms, ANewLineBelongsToTheStatementAndTakesItsDateProcessAndR
         EXPECT_EQ(line->Dat(), statement->Dat());
         EXPECT_EQ(line->FlowProcessInID(), TObjectID::fromInt(WireSpravkaProcessID));
         EXPECT_EQ(line->Overview(), QStringLiteral("Исправление"));
+        // The description is also shown under the row.
+        EXPECT_EQ(card->Grid()->Model()->PreviewColumn(), card->Grid()->FindColumn(QStringLiteral("Overview")));
+        EXPECT_EQ(card->Grid()->Model()->PreviewLines(), 3);
         card->ListController().Dataset()->Cancel();
     });
 }
