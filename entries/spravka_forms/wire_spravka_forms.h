@@ -1,14 +1,19 @@
 #pragma once
 
-// Accounting statements of the entries on screen: their journal and the
+// Accounting statements of the entries on screen: their journal, the
 // statement dialog, whose lines are entries typed in by hand with their
-// accounts, currency, sums and analytics.
+// accounts, currency, sums and analytics, and the balance carry-over, whose
+// entries move the balances of retired analytic values onto their successors.
 
+#include "form_head_db_grid.h"
 #include "journal/flow_card_db.h"
 #include "journal/flow_journal.h"
 
 class TpdWire;
+class TpdWireKursRaznDoc;
 class TpdWireSpravkaDoc;
+class TFrameWireKursRaznAccount;
+class TFrameWireKursRaznCur;
 class QPushButton;
 class TqrbDBButtonEdit;
 
@@ -49,6 +54,9 @@ public:
     // A typed account code: the account of that code, none when nothing
     // matches; then the currency rule.
     void SetAccountCode(TpdWire *line, bool debit, const QString &code);
+    // A typed name of analytic 1 or 2 of a side: the value of that name in
+    // the book of the side's account (several let the user choose).
+    void SetAnalyticName(TpdWire *line, bool debit, int slot, const QString &name);
     // Each analytic empty or a value of a book (not the book itself).
     static bool AnalyticsFilled(TpdWire *line);
     // Which line columns the Tab key reaches, by the current line.
@@ -63,7 +71,7 @@ protected:
 
 private:
     void HookLines();
-    void BuildLineColumns();
+    void HookTypedFields();
     void PickColumn(const QString &field);
 
     TqrbDBButtonEdit *m_mol = nullptr;
@@ -92,6 +100,63 @@ protected:
 private:
     QPushButton *m_load = nullptr;
 };
+
+// The balance carry-over: an exchange-difference document whose entries
+// move the balances of the values of one analytics book that have a
+// successor onto the successor, the values retired.
+class TWireSpravkaDocDlg1 : public TFormBaseGridDetailsDB
+{
+    Q_OBJECT
+    FORM_CLASS(TWireSpravkaDocDlg1, TFormBaseGridDetailsDB)
+
+public:
+    explicit TWireSpravkaDocDlg1(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("wire_.bpl"); }
+
+    TpdWireKursRaznDoc *Doc() const;
+    // The entry the line grid stands on; null when none.
+    TpdWire *CurrentLine() const;
+    void OpenEditing() override;
+    // Every line's analytics filled and both dates set, then the saving.
+    bool ApplyChanges() override;
+
+    // "Рассчитать": the carry-over entries made, shown, the document modified.
+    void BtnCalcClick();
+    // "Очистить": every line deleted through the grid.
+    void BtnClearClick();
+    // The line grid bound to the document's entries again.
+    void ShowLines();
+    // Which line columns the Tab key reaches, by the current line.
+    void UpdateLineColumns();
+    bool ColumnTabbed(const QString &field) const;
+
+    TFrameWireKursRaznCur *CurrencyFrame() const { return m_currencies; }
+    TFrameWireKursRaznAccount *AccountFrame() const { return m_accounts; }
+    QPushButton *CalcButton() const { return m_calc; }
+    QPushButton *ClearButton() const { return m_clear; }
+    TqrbDBButtonEdit *DictionaryEdit() const { return m_dictionary; }
+
+    class TBehaviour;
+
+protected:
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
+
+private:
+    void HookLines();
+    void PickColumn(const QString &field);
+    // The values a line's analytics point at made active again, each saved.
+    void ReactivateAnalytics(TpdWire *line);
+
+    TqrbDBButtonEdit *m_dictionary = nullptr;
+    TFrameWireKursRaznCur *m_currencies = nullptr;
+    TFrameWireKursRaznAccount *m_accounts = nullptr;
+    QPushButton *m_calc = nullptr;
+    QPushButton *m_clear = nullptr;
+};
+
+// The balance carry-overs' process and journal node of a new database.
+constexpr qint64 WireTransferProcessID = -1210803;
+constexpr int WireTransferTreeNum = 12028;
 
 void RegisterWireSpravkaForms();
 void UnregisterWireSpravkaForms();

@@ -15,6 +15,19 @@ public:
     static QString GetPackageName() { return QStringLiteral("wire_.bpl"); }
 };
 
-// The report form and the print entry of the statements' process of a new
-// database.
+// The printed balance carry-over: its head with the analytics book closed,
+// one row per entry with the account, the currency, the value moved from and
+// the one moved to and the sums, and the total in national currency.
+class TFormWireBalanceTransferPrint : public TFormFinDocPrint
+{
+    Q_OBJECT
+    REPORT_FORM_CLASS(TFormWireBalanceTransferPrint, TFormFinDocPrint)
+
+public:
+    explicit TFormWireBalanceTransferPrint(QWidget *owner = nullptr);
+    static QString GetPackageName() { return QStringLiteral("wire_.bpl"); }
+};
+
+// The report forms and the print entries of the statements' and the
+// carry-overs' processes of a new database.
 void RegisterWireSpravkaPrint();

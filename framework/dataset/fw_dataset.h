@@ -132,6 +132,12 @@ public:
     // Before a value is stored (may raise to refuse it), and after.
     TFieldValidate OnValidate;
     TFieldNotify OnChange;
+    // Text typed for the field in a view: when set, it takes the text in
+    // place of the field storing it, so a read-only field (a path into a
+    // referenced record) can be typed into and the text turned into what it
+    // names.
+    using TFieldSetText = std::function<void(TField *field, const QString &text)>;
+    TFieldSetText OnSetText;
 
 private:
     friend class TDataSet;

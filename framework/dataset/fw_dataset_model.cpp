@@ -166,7 +166,7 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const TDataSet *dataSet = DataSet();
-    if (dataSet && dataSet->CanModify() && !field->ReadOnly())
+    if (dataSet && dataSet->CanModify() && (!field->ReadOnly() || field->OnSetText))
         result |= Qt::ItemIsEditable;
     return result;
 }
@@ -194,7 +194,14 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         startedEdit = !dataSet->IsEditing();
         if (startedEdit)
             dataSet->Edit();
-        field->SetAsVariant(value);
+        if (field->OnSetText) {
+            field->OnSetText(field, value.toString());
+            // What the text named may change any field of the row.
+            if (index.row() < m_rowCount)
+                emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+        } else {
+            field->SetAsVariant(value);
+        }
         if (startedEdit && m_autoPost)
             dataSet->Post();
         return true;

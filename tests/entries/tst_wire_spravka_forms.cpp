@@ -1,11 +1,15 @@
 // The statement dialog offscreen: a new line's defaults, the entry currency
-// rule over pairs of accounts, typed account codes, the analytics a line
-// must fill before it is posted and the columns the Tab key reaches.
+// rule over pairs of accounts, account codes and analytic names typed into
+// the line grid, the analytics a line must fill before it is posted and the
+// columns the Tab key reaches.
 
 #include "entries_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
 #include "entries_schema.h"
+#include "flow_pickers.h"
+#include "grid/grid_model.h"
+#include "grid/grid_view.h"
 #include "scripted_dialogs.h"
 #include "spravka_forms/wire_spravka_forms.h"
 
@@ -59,6 +63,24 @@ protected:
         session->Commit();
     }
 
+    // Types the text into the grid's cell of the field on the current line,
+    // as the user does; false when the cell refused it.
+    static bool Type(TWireSpravkaDocDlg *card, const char *field, const QString &text)
+    {
+        TGridModel *model = card->Grid()->Model();
+        const int column = card->Grid()->FindColumn(QString::fromLatin1(field));
+        const int row = card->ListController().Dataset()->CurrentRow();
+        return column >= 0 && model->setData(model->index(row, column), text, Qt::EditRole);
+    }
+
+    static QString Shown(TWireSpravkaDocDlg *card, const char *field)
+    {
+        TGridModel *model = card->Grid()->Model();
+        const int column = card->Grid()->FindColumn(QString::fromLatin1(field));
+        const int row = card->ListController().Dataset()->CurrentRow();
+        return model->data(model->index(row, column), Qt::DisplayRole).toString();
+    }
+
     ScriptedDialogs dialogs;
     TpdWireNsi *partners, *alpha;
     TpdWireBalanceArticle *foreign, *suppliers, *buyers;
@@ -77,6 +99,9 @@ TEST_F(WireSpravkaForms, ANewLineBelongsToTheStatementAndTakesItsDateProcessAndR
         EXPECT_EQ(line->Dat(), statement->Dat());
         EXPECT_EQ(line->FlowProcessInID(), TObjectID::fromInt(WireSpravkaProcessID));
         EXPECT_EQ(line->Overview(), QStringLiteral("Исправление"));
+        // The description is also shown under the row.
+        EXPECT_EQ(card->Grid()->Model()->PreviewColumn(), card->Grid()->FindColumn(QStringLiteral("Overview")));
+        EXPECT_EQ(card->Grid()->Model()->PreviewLines(), 3);
         card->ListController().Dataset()->Cancel();
     });
 }
@@ -235,4 +260,95 @@ TEST_F(WireSpravkaForms, TheCorrectingStatementChecksItsHeadThenReplacesItsLines
         });
     EXPECT_EQ(
         CountOf(QStringLiteral("select count(*) from wire where spravka_doc_id = ") + IDToStr(statement->GetID())), 2);
+}
+
+namespace {
+
+// The analytics book answers typed names from a table and records what it
+// was asked.
+class TypedNames : public FlowPickers
+{
+public:
+    class Finder : public IReferenceFinder
+    {
+    public:
+        explicit Finder(TypedNames *owner) : m_owner(owner) {}
+        QList<TObjectID> FindByValue(int list, const QVariant &value) override
+        {
+            m_owner->lookups
+                << QStringLiteral("list %1: %2").arg(list).arg(value.toStringList().join(QLatin1Char('|')));
+            const QString typed = value.toList().value(0).toString();
+            return m_owner->names.contains(typed) ? QList<TObjectID>{m_owner->names.value(typed)} : QList<TObjectID>{};
+        }
+        TObjectID AddNotFoundValue(const QVariant &, const QVariant &) override { return {}; }
+
+    private:
+        TypedNames *m_owner;
+    };
+
+    std::unique_ptr<IReferenceFinder> CreateFinder(const TFormClass &, const TSelectParams &) override
+    {
+        return std::make_unique<Finder>(this);
+    }
+
+    QHash<QString, TObjectID> names;
+    QStringList lookups;
+};
+
+} // namespace
+
+TEST_F(WireSpravkaForms, CodesAndNamesTypedIntoTheLineGridAreLookedUpAndShown)
+{
+    partners->SetTableName(QStringLiteral("org"));
+    partners->Save();
+    session->Commit();
+    TypedNames books;
+    books.node.form = TFormWireSpravkaDoc::Class().ClassName();
+    books.names.insert(QStringLiteral("Альфа"), alpha->GetID());
+    IReferenceFormServices *previous = &ReferenceFormServices();
+    SetReferenceFormServices(&books);
+    RunDialog([&](TWireSpravkaDocDlg *card) {
+        TDataSet *lines = card->ListController().Dataset();
+        lines->Insert();
+        TpdWire *line = card->CurrentLine();
+        ASSERT_NE(line, nullptr);
+        line->SetCurrencyId(eur);
+        // The account codes are shown from the accounts, never stored as text.
+        ASSERT_TRUE(Type(card, "Dt.Kod", QStringLiteral(" 52 ")));
+        EXPECT_EQ(line->dtID(), foreign->GetID());
+        EXPECT_EQ(line->ad1(), partners->GetID());
+        EXPECT_EQ(line->CurrencyId(), eur) << "one side only: the currency stays";
+        ASSERT_TRUE(Type(card, "Kt.Kod", QStringLiteral("62")));
+        EXPECT_EQ(line->ktID(), buyers->GetID());
+        EXPECT_EQ(line->CurrencyId(), GetCurrencyId()) << "a currency account without earlier entries";
+        EXPECT_EQ(Shown(card, "Dt.Kod"), QStringLiteral("52"));
+        EXPECT_EQ(Shown(card, "Kt.Kod"), QStringLiteral("62"));
+        EXPECT_EQ(foreign->Kod(), QStringLiteral("52"));
+        EXPECT_TRUE(card->ColumnTabbed(QStringLiteral("AnD1.Name")));
+
+        // A typed name is looked up in the book of the debit account.
+        ASSERT_TRUE(Type(card, "AnD1.Name", QStringLiteral("Альфа ")));
+        EXPECT_EQ(line->ad1(), alpha->GetID());
+        EXPECT_EQ(books.lookups,
+                  QStringList{"list 5: Альфа|" + QVariant(partners->GetID().toDouble()).toString() + "|org"});
+        EXPECT_EQ(Shown(card, "AnD1.Name"), QStringLiteral("Альфа"));
+        EXPECT_EQ(Shown(card, "AnD1.Kod"), QStringLiteral("A1"));
+        // A name that matches nothing, or an emptied cell, keeps the value.
+        ASSERT_TRUE(Type(card, "AnD1.Name", QStringLiteral("Нет такой")));
+        EXPECT_EQ(line->ad1(), alpha->GetID());
+        ASSERT_TRUE(Type(card, "AnD1.Name", QString()));
+        EXPECT_EQ(line->ad1(), alpha->GetID());
+
+        // An unknown code leaves the side without an account and the
+        // currency as it was.
+        line->SetCurrencyId(eur);
+        ASSERT_TRUE(Type(card, "Kt.Kod", QStringLiteral("99.9")));
+        EXPECT_TRUE(line->ktID().isNull());
+        EXPECT_EQ(line->CurrencyId(), eur);
+        EXPECT_EQ(Shown(card, "Kt.Kod"), QString());
+        // The shown-only code columns take nothing.
+        EXPECT_FALSE(Type(card, "AnD1.Kod", QStringLiteral("B1")));
+        lines->Cancel();
+    });
+    SetReferenceFormServices(previous);
 }

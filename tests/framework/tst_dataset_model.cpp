@@ -240,3 +240,30 @@ TEST(DataSetModelLifetime, DatasetFreedBeforeTheModel)
     EXPECT_EQ(model.DataSet(), nullptr);
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+TEST_F(DataSetModelTest, TextTypedIntoAFieldWithASetTextHookGoesToTheHookEvenWhenTheFieldIsReadOnly)
+{
+    TField *price = ds.FieldByName(QStringLiteral("Price"));
+    price->SetReadOnly(true);
+    EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 2), QStringLiteral("7")));
+
+    // The hook turns the text into what it names: here the quantity.
+    QStringList typed;
+    price->OnSetText = [&](TField *field, const QString &text) {
+        typed << field->FieldName() + QLatin1Char('=') + text;
+        ds.FieldByName(QStringLiteral("Qty"))->SetAsInteger(text.size());
+    };
+    EXPECT_TRUE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(model.setData(model.index(1, 2), QStringLiteral("дюжина")));
+    EXPECT_EQ(typed, QStringList{"Price=дюжина"});
+    EXPECT_EQ(ds.State(), TDataSetState::Browse);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("6"));
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("25.5"));
+    bool wholeRow = false;
+    for (const QList<QVariant> &signal : changes)
+        wholeRow = wholeRow || (signal.at(0).toModelIndex().column() == 0 &&
+                                signal.at(1).toModelIndex().column() == 2 && signal.at(0).toModelIndex().row() == 1);
+    EXPECT_TRUE(wholeRow);
+}
