@@ -4,7 +4,9 @@
 
 #include "invoice_forms_fixture.h"
 
+#include "articles/fin_article.h"
 #include "articles/fin_article_forms.h"
+#include "contracts/fin_contract.h"
 #include "dataset/pd_list_dataset.h"
 #include "flow_pickers.h"
 #include "form_registry.h"
@@ -322,6 +324,29 @@ TEST_F(SalaryCashForms, TheSalaryCardsNumberSumAndWarnBeforeSaving)
             books.answers[6001] = own.toDouble();
             card->PickEmployee();
             EXPECT_EQ(card->CurrentLine()->OrgID(), own);
+
+            // A contract brings its article into the line.
+            auto article = MakeOwned(New<TpdArticle>());
+            article->SetKod(QStringLiteral("ZP"));
+            article->SetName(QStringLiteral("Зарплата"));
+            article->Save();
+            auto contract = MakeOwned(New<TpdContract>());
+            contract->InitNew();
+            contract->SetOrgKontrID(counterparty);
+            contract->SetNumContract(QStringLiteral("Т-1"));
+            contract->SetFinArticleID(article->GetID());
+            contract->Save();
+            books.filters.clear();
+            books.answers[12003] = contract->GetID().toDouble();
+            card->PickContract();
+            ASSERT_EQ(books.filters.size(), 1);
+            const QVariantList values = books.filters.first().toList();
+            ASSERT_EQ(values.size(), 5);
+            EXPECT_EQ(IDFromValue(values[0]), own) << "the line's organisation";
+            EXPECT_EQ(values[1].toString(), QStringLiteral("Начисление зарплаты"));
+            EXPECT_EQ(values[4].toDouble(), number);
+            EXPECT_EQ(card->CurrentLine()->ContractId(), contract->GetID());
+            EXPECT_EQ(card->CurrentLine()->FinArticleId(), article->GetID());
         },
         [&](TFormSalaryDlgIn *card) {
             dialogs.answers = {mrNo};
@@ -399,6 +424,11 @@ TEST_F(SalaryCashForms, TheRatesListPicksIntoItsRowAndShowsTheEmployeesNonWorkin
     };
     const TObjectID first = employee("701");
     const TObjectID second = employee("702");
+    auto salaryArticle = MakeOwned(New<TpdArticle>());
+    salaryArticle->SetKod(QStringLiteral("ZP"));
+    salaryArticle->SetName(QStringLiteral("Зарплата"));
+    salaryArticle->Save();
+    const TObjectID article = salaryArticle->GetID();
     auto rate = MakeOwned(New<TpdEmployesSalary>());
     rate->SetEmployesId(first);
     rate->SetOrgId(counterparty);
@@ -423,6 +453,7 @@ TEST_F(SalaryCashForms, TheRatesListPicksIntoItsRowAndShowsTheEmployeesNonWorkin
     const Pick picks[] = {
         {"Employes.Name", 6039, second, [&] { return current->EmployesId(); }},
         {"Currency.Kod", 6009, USD, [&] { return current->CurrencyId(); }},
+        {"FinArticle.Name", 12015, article, [&] { return current->FinArticleId(); }},
     };
     for (const Pick &pick : picks) {
         SCOPED_TRACE(pick.column);
