@@ -24,6 +24,9 @@
 #include "salary/inv_salary_frame.h"
 #include "salary/inv_salary_seed.h"
 #include "scripted_dialogs.h"
+#include "journal/flow_print_services.h"
+#include "money/inv_money_reports.h"
+#include "print/print_preview.h"
 #include "modal_run.h"
 #include "report/flow_base_report_pattern.h"
 #include "sql/sql_query.h"
@@ -206,6 +209,13 @@ TEST_F(SalaryCashForms, TheOffsetPicksItsDebtTakesItsCurrencyAndLeavesTheFirstLi
             card->PickDebt();
             EXPECT_EQ(books.asked.size(), asked + 1);
             EXPECT_EQ(edited->CurrencyId(), USD) << "nothing picked, nothing changed";
+
+            // OK writes the offset with its payment kind and the debt's currency.
+            EXPECT_TRUE(card->ApplyChanges());
+            EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_money_doc where type_opl = 2 and "
+                                             "currency_id = -840 and money_doc_id = ") +
+                              IDToStr(edited->GetID())),
+                      1);
         },
         [&](TFormFinMoneyDoc2VzDlg2 *card) {
             dialogs.answers = {mrNo};
@@ -531,4 +541,35 @@ TEST_F(SalaryCashForms, TheSalaryReportShowsTheAccrualsLines)
         });
     EXPECT_EQ(rows, 2);
     EXPECT_DOUBLE_EQ(total, 500);
+}
+
+// The salary cash documents and the offsets print from their processes'
+// print entries as money documents.
+TEST_F(SalaryCashForms, SalaryCashDocumentsAndOffsetsPrintAsMoneyDocuments)
+{
+    const std::pair<const char *, const char *> kinds[] = {{SalaryCashOutKod, "TpdFinKassa"},
+                                                           {MoneyOffsetProcessKod, "TpdFinMoneyDoc2"}};
+    int id = 9700;
+    for (const auto &[kod, pdClass] : kinds) {
+        SCOPED_TRACE(kod);
+        ++id;
+        KassaRow(id, ProcessOf(kod), "2026-03-04", id - 9600, 321.5);
+        session->Commit();
+        const TPDClass *docClass = FindPDClass(QString::fromLatin1(pdClass));
+        ASSERT_NE(docClass, nullptr);
+        TFWPtr<TpdFlowDoc> doc(static_cast<TpdFlowDoc *>(docClass->CreateById(session, TObjectID::fromInt(id))));
+        QString page;
+        RunWithModal<TFormRepFinMoneyDoc, bool>(
+            [&](TFormRepFinMoneyDoc *form) {
+                if (form->Preview()->Report().PageCount() > 0)
+                    page = form->Preview()->Report().PageText(0);
+                form->close();
+            },
+            [&] {
+                PrintFlowDocByEntries(doc.get(), false, false, QVariant(), TObjectID(), 0);
+                return true;
+            });
+        for (const QString &expected : {QStringLiteral("№ %1 от 04.03.2026").arg(id - 9600), QStringLiteral("321,50")})
+            EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
+    }
 }
