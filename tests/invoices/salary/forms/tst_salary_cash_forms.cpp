@@ -9,6 +9,7 @@
 #include "contracts/fin_contract.h"
 #include "dataset/pd_list_dataset.h"
 #include "flow_pickers.h"
+#include "form_head_db_grid.h"
 #include "form_registry.h"
 #include "frames/frame_base_grid.h"
 #include "list/list_controller.h"
@@ -572,4 +573,28 @@ TEST_F(SalaryCashForms, SalaryCashDocumentsAndOffsetsPrintAsMoneyDocuments)
         for (const QString &expected : {QStringLiteral("№ %1 от 04.03.2026").arg(id - 9600), QStringLiteral("321,50")})
             EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
     }
+}
+
+// A new salary document takes the currency of the journal's current one.
+TEST_F(SalaryCashForms, ANewSalaryDocumentTakesTheCurrencyOfTheJournalsCurrentOne)
+{
+    const TObjectID in = ProcessOf(SalaryCashInKod);
+    Direct(QStringLiteral("insert into fin_money_doc (money_doc_id, status, dat, dat_wire, num, flow_process_in_id, "
+                          "currency_id, course, psum) values (9801, 1, '2026-03-02', '2026-03-02', 5, %1, -840, 1, 1)")
+               .arg(IDToStr(in)));
+    session->Commit();
+    TFWPtr<TpdFinKassa> current(TPDObject::CreateById<TpdFinKassa>(session, TObjectID::fromInt(9801)));
+    auto doc = MakeOwned(New<TpdFinKassa>());
+    doc->SetFlowProcessInID(in);
+    TObjectID taken;
+    RunWithModal<TFormSalaryDlgIn, int>(
+        [&](TFormSalaryDlgIn *card) {
+            taken = card->Document() ? card->Document()->CurrencyId() : TObjectID();
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        },
+        [&] {
+            return ShowGridDialogEx(TFormSalaryDlgIn::Class(), doc.get(), QVariant(), emAdd, session, current.get());
+        });
+    EXPECT_EQ(taken, USD);
 }
