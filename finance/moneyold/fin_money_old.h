@@ -698,6 +698,20 @@ protected:
     TpdFinKassa() = default;
 };
 
+class TpdFinKassaList : public TTypedPDList<TpdFinKassa>
+{
+    Q_GADGET
+    FW_PD_LIST_CLASS(TpdFinKassaList, TPDList)
+
+public:
+    // The salary payments of a task-tree node posted in the working period;
+    // the condition goes over the document (alias d, unless "0=0").
+    static TpdFinKassaList *CreateKassaListByNum(TFWObject *owner, const QString &condition, int treeNum);
+
+protected:
+    TpdFinKassaList() = default;
+};
+
 // Cash orders: the cash rest of the source person.
 class TpdKassa : public TpdFinKassa
 {

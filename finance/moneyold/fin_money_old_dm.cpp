@@ -407,6 +407,12 @@ TpdFinMoneyDocList *TpdFinMoneyDocList::CreateOfTreeNode(TFWObject *owner, const
         owner, &itemClass, [&](IDMFinMoneyDocOld *dm) { dm->SelectOfTreeNode(condition, treeNum); });
 }
 
+TpdFinKassaList *TpdFinKassaList::CreateKassaListByNum(TFWObject *owner, const QString &condition, int treeNum)
+{
+    return CreateListFromMapper<IDMFinMoneyDocOld, TpdFinKassaList>(
+        owner, &TpdFinKassa::Class(), [&](IDMFinMoneyDocOld *dm) { dm->SelectOfTreeNode(condition, treeNum); });
+}
+
 TpdFinMoneyDocList *TpdFinMoneyDocList::CreateFiltered(TFWObject *owner, TDateTime dateTo, TDateTime dateFrom)
 {
     return CreateListFromMapper<IDMFinMoneyDocOld, TpdFinMoneyDocList>(

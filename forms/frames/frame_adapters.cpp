@@ -98,7 +98,7 @@ void TFormCxFrameAdapter::DetailPlaced()
     Frame()->AfterPlaced();
 }
 
-TFormFrameAdapter::TFormFrameAdapter(TFormBaseDBGrid *listForm, bool readOnly, const TFrameFactory &frameClass)
+TFormFrameAdapter::TFormFrameAdapter(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass)
     : TFrameAdapterBase(listForm, readOnly, frameClass)
 {}
 

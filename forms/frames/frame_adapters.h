@@ -78,7 +78,8 @@ public:
         return [](QWidget *owner) -> TFrameGridBase * { return new F(owner); };
     }
 
-    TFormFrameAdapter(TFormBaseDBGrid *listForm, bool readOnly, const TFrameFactory &frameClass);
+    // The list form of the DB-grid generation: the DB-grid list or a journal made with it.
+    TFormFrameAdapter(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass);
     ~TFormFrameAdapter() override;
 
     TFrameBaseGrid *Frame() const;

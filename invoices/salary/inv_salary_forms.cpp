@@ -13,6 +13,8 @@
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "salary/inv_salary.h"
+#include "salary/inv_salary_frame.h"
+#include "report/flow_base_report_pattern.h"
 #include "sql/sql_session.h"
 
 #include <QAction>
@@ -185,12 +187,36 @@ TFormFinSalaryNew::TFormFinSalaryNew(QWidget *owner) : TFormFlowDocCur(owner)
     m_pay->setObjectName(QStringLiteral("btPay"));
     m_pay->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
     connect(m_pay, &QAction::triggered, this, [this] { Guarded([this] { PayExecute(); }); });
+    QAction *report = MainMenu()->addAction(QStringLiteral("Отчет по ЗП"));
+    report->setObjectName(QStringLiteral("btShowReportZP"));
+    connect(report, &QAction::triggered, this, [this] { Guarded([this] { ShowReportExecute(); }); });
+}
+
+void TFormFinSalaryNew::ShowReportExecute()
+{
+    auto *current = dynamic_cast<TpdFinSalary *>(ListController().CurrentObject());
+    if (!current || !current->HasID())
+        return;
+    TFormBaseReportPatternInt::ExecuteReport(TFormBaseReportPattern::Class(), GetSession(), IDToStr(current->GetID()),
+                                             true, nullptr, QString::fromLatin1(SalaryReportCode), 0, QVariant(),
+                                             QString(), QString(), QString(), QString());
+}
+
+TFormFinSalaryNew::~TFormFinSalaryNew()
+{
+    // The frame lets the list go before the form does.
+    DetailAdapter = nullptr;
+    m_lines.reset();
 }
 
 void TFormFinSalaryNew::FormShow()
 {
     TFormFlowDocCur::FormShow();
     m_pay->setVisible(static_cast<bool>(PaySheet()));
+    if (!m_lines) {
+        m_lines = TDetailAdapter::Create<TFormFrameSalaryLine>(this);
+        DetailAdapter = m_lines.get();
+    }
 }
 
 void TFormFinSalaryNew::PayExecute()

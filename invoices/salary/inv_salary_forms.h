@@ -55,6 +55,7 @@ public:
 };
 
 class TpdFinMoneyDocPaySalary;
+class TFormFrameSalaryLine;
 
 // The settlement sheet that pays an accrual out ("Оплата ЗП"): it edits the
 // payable item in the session and answers whether OK was pressed. The cash
@@ -63,6 +64,9 @@ class TpdFinMoneyDocPaySalary;
 using TSalaryPaySheet = std::function<bool(TDMSession *session, TpdFinMoneyDocPaySalary *item)>;
 void SetSalaryPaySheet(TSalaryPaySheet sheet);
 
+// The pattern report of one accrual ("Отчет по ЗП").
+inline constexpr char SalaryReportCode[] = "TFormRepFinSalaryAll";
+
 class TFormFinSalaryNew : public TFormFlowDocCur
 {
     Q_OBJECT
@@ -70,6 +74,7 @@ class TFormFinSalaryNew : public TFormFlowDocCur
 
 public:
     explicit TFormFinSalaryNew(QWidget *owner = nullptr);
+    ~TFormFinSalaryNew() override;
     static int GetTreeID() { return 12088; }
     static QString GetPackageName() { return QStringLiteral("fin_ent_.bpl"); }
     static QString GetRevision() { return TFormFlowDocCur::GetRevision() + QStringLiteral("$Revision:1.0$"); }
@@ -83,12 +88,17 @@ public:
     // otherwise) when the list commits by itself, then shown again.
     void PayExecute();
     QAction *PayAction() const { return m_pay; }
+    // "Отчет по ЗП": the salary report of the current accrual (nothing without one).
+    void ShowReportExecute();
+    // The lines of the current document under the grid (null before the first show).
+    TFormFrameSalaryLine *LinesAdapter() const { return m_lines.get(); }
 
 protected:
     void FormShow() override;
 
 private:
     QAction *m_pay = nullptr;
+    std::unique_ptr<TFormFrameSalaryLine> m_lines;
 };
 
 // The accrual card: the employee, organisation and month ("MM.20YY") of the

@@ -1,9 +1,11 @@
 #include "salary/inv_salary_module.h"
 
 #include "money/inv_money_dialogs.h"
+#include "money/inv_money_offset.h"
 #include "money/inv_money_procs.h"
 #include "money/inv_money_reports.h"
 #include "salary/inv_salary.h"
+#include "salary/inv_salary_cash.h"
 #include "salary/inv_salary_forms.h"
 #include "salary/inv_salary_print.h"
 #include "salary/inv_salary_procs.h"
@@ -22,7 +24,9 @@ void RegisterSalaryAndMoney()
     RegisterMoneyProcs();
     RegisterMoneyReports();
     RegisterMoneyDialogs();
+    RegisterMoneyOffsetDialog();
     RegisterSalaryForms();
+    RegisterSalaryCashForms();
     RegisterSalaryPrintForms();
     RegisterSalarySeed();
 }

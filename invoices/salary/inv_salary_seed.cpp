@@ -13,6 +13,8 @@ namespace {
 
 constexpr qint64 SalaryProcessID = -1208801;
 constexpr qint64 SalaryTaskID = -1208801;
+constexpr qint64 SalaryCashInID = -1202301;
+constexpr qint64 SalaryCashOutID = -1202302;
 
 QString EntrySQL(TFlowEntryKind kind, const QString &proc)
 {
@@ -51,6 +53,23 @@ QString SalarySeedSQL()
     sql +=
         PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(SalaryProcessID), QStringLiteral("Начисление з/п"),
                           QStringLiteral("TFormRepFinSalary"), QStringLiteral("TFormRepFinSalary.frf"));
+    // The salary cash documents, printed as money documents.
+    sql += TreeNodeInsertSQL(-SalaryCashJournalNode, FinanceFolderID, QStringLiteral("Зарплата"),
+                             QStringLiteral("invoices"), QStringLiteral("TFormSalary"), SalaryCashJournalNode,
+                             SalaryCashJournalNode % 1000);
+    sql += JournalProcessSQL(SalaryCashInID, SalaryCashJournalNode, SalaryCashInKod, "Начисление зарплаты",
+                             "TpdFinKassa", "TFormSalaryDlgIn");
+    sql += JournalProcessSQL(SalaryCashOutID, SalaryCashJournalNode, SalaryCashOutKod, "Выдача зарплаты", "TpdFinKassa",
+                             "TFormSalaryDlgOut");
+    sql += PrintEntrySeedSQL(QStringLiteral("id in (%1, %2)").arg(SalaryCashInID).arg(SalaryCashOutID),
+                             QStringLiteral("Денежный документ"), QStringLiteral("TFormRepFinMoneyDoc"),
+                             QStringLiteral("TFormRepFinMoneyDoc.frf"));
+    // The offset is a money document of "Денежные операции", printed as one.
+    sql += JournalProcessSQL(MoneyOffsetProcessID, 12085, MoneyOffsetProcessKod, "Взаимозачет", "TpdFinMoneyDoc2",
+                             "TFormFinMoneyDoc2VzDlg2");
+    sql += PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(MoneyOffsetProcessID),
+                             QStringLiteral("Денежный документ"), QStringLiteral("TFormRepFinMoneyDoc"),
+                             QStringLiteral("TFormRepFinMoneyDoc.frf"));
     return sql;
 }
 
