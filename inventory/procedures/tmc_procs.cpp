@@ -193,9 +193,13 @@ void OpenTmcMoveReceipt(TpdFlowDoc *doc, bool &, TObjectID)
     if (!move || !move->HasID())
         return;
     std::vector<TFWPtr<TpdTmcDoc>> receipts = MoveReceipts(move);
-    // Goods the target already issued on cannot be taken back: refused
-    // before anything is changed.
+    // A receipt the target already posted or issued goods from cannot be
+    // taken back: refused before anything is changed.
     for (const TFWPtr<TpdTmcDoc> &receipt : receipts) {
+        // Its entries belong to the accountant: re-opening would leave them.
+        if (receipt->ProcessStatusID() == FlowStatus::Posted)
+            throw Exception(
+                QStringLiteral("Приход от перемещения проведен. Возобновить работу с документом невозможно"));
         TpdFlowLineDatNumList *lines = receipt->GetLines();
         for (int i = 0; i < lines->GetCount(); ++i) {
             auto *line = static_cast<TpdTmcDocDetail *>(lines->GetItem(i));

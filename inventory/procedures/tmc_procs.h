@@ -25,8 +25,9 @@ TObjectID ExportTmcToMoneyDoc2Out(TDMSession *session, const QString &info, TPDO
 // continues stays and the re-opening is refused.
 void OpenTmcDocInDirectCredit(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 // Takes back the receipts a move's close made at the target: their lots
-// unposted and the receipts deleted. A receipt whose goods the target used
-// already refuses the re-opening, and nothing is changed.
+// unposted and the receipts deleted. A receipt posted to the entries or
+// whose goods the target used already refuses the re-opening, and nothing
+// is changed.
 void OpenTmcMoveReceipt(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
 // Registers the procedures; a second call changes nothing.

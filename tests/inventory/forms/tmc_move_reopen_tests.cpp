@@ -127,3 +127,27 @@ TEST_F(TmcMoveReopen, AReceiptWhoseGoodsTheTargetUsedRefusesTheReopening)
     EXPECT_EQ(LotsOf(worker), lots);
     EXPECT_DOUBLE_EQ(Stock(worker, nail), 2);
 }
+
+TEST_F(TmcMoveReopen, AReceiptPostedToTheEntriesRefusesTheReopening)
+{
+    Receipt();
+    const TObjectID id = Move(store, keeper, shop, worker, 4);
+    Close(id);
+    const TObjectID receiptID =
+        IDFromValue(Scalar(QStringLiteral("select tmc_doc_id from tmc_doc where doc_id = ") + IDToStr(id)));
+    TFWPtr<TpdTmcDoc> receipt(TPDObject::CreateById<TpdTmcDoc>(session, receiptID));
+    receipt->SetProcessStatusID(FlowStatus::Posted);
+    receipt->Save();
+    session->Commit();
+    const QString lots = LotsOf(worker);
+
+    TFWPtr<TpdTmcDocOut> move = Load(id);
+    const QString refusal = RefusalOf([&] { move->Open(); });
+    EXPECT_EQ(refusal, QStringLiteral("Приход от перемещения проведен. Возобновить работу с документом невозможно"))
+        << refusal.toStdString();
+    session->Commit();
+    EXPECT_NE(Load(id)->ProcessStatusID(), FlowStatus::InWork);
+    EXPECT_EQ(Receipts(id), IDToStr(receiptID) + QStringLiteral(":6"));
+    EXPECT_EQ(LotsOf(worker), lots);
+    EXPECT_DOUBLE_EQ(Stock(worker, nail), 4);
+}
