@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int JournalNode = 13010;
+constexpr qint64 MoveProcessId = -1301002;
 
 struct TTypeSeed
 {
@@ -43,8 +44,8 @@ struct TProcessSeed
 constexpr TProcessSeed Processes[] = {
     {-1301001, -1301011, TmcInOrgProcessKod, "Поступление ТМЦ от организации", "TpdTmcDoc", "TFormTmcDocInOrgDlg",
      "CreateTmcInOrg", "Поступление ТМС", "TFormRepTmcDocIn"},
-    {-1301002, -1301013, TmcMoveProcessKod, "Перемещение ТМЦ", "TpdTmcDocOut", "TFormTmcDocMoveDlg", "CreateTmcMove",
-     "Списание ТМС", "TFormRepTmcDocOut"},
+    {MoveProcessId, -1301013, TmcMoveProcessKod, "Перемещение ТМЦ", "TpdTmcDocOut", "TFormTmcDocMoveDlg",
+     "CreateTmcMove", "Списание ТМС", "TFormRepTmcDocOut"},
     {-1301003, -1301015, TmcInMoveProcessKod, "Приход от перемещения", "TpdTmcDoc", "TFormTmcDocInMoveDlg",
      "CreateTmcRest", "Поступление ТМС", "TFormRepTmcDocIn"},
     {-1301004, -1301012, TmcWOffProcessKod, "Списание ТМЦ", "TpdTmcDocOut", "TFormTmcDocWOffDlg", "CreateTmcWoff",
@@ -77,16 +78,23 @@ QString TmcDocSeedSQL()
                                  QString::fromLatin1(p.printForm) + QStringLiteral(".frf"));
     }
     // Closing a move makes and closes its receiving half at the target holder.
-    // That half is closed, never imported: re-opening the move cannot take
-    // it back through the engine, so the re-open leaves it alone.
+    // That half is closed, never imported, so the engine's undoing of exports
+    // (which takes back imported documents only) skips it; the move's own
+    // re-open procedure takes it back instead.
     sql += QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, in_ext, "
                           "kod_next_process, not_start_antiexport, Disable) VALUES (%1, %2, %3, 'MoveTmc', %4, 1, %5, "
                           "1, 0);\n")
-               .arg(-1301002 * 100 - int(fekExport))
-               .arg(-1301002)
+               .arg(MoveProcessId * 100 - int(fekExport))
+               .arg(MoveProcessId)
                .arg(Text("Перемещение ТМЦ"))
                .arg(int(fekExport))
                .arg(Text(TmcInMoveProcessKod));
+    sql += QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, Disable) "
+                          "VALUES (%1, %2, %3, 'OpenTmcMoveReceipt', %4, 0);\n")
+               .arg(MoveProcessId * 100 - int(fekOpen))
+               .arg(MoveProcessId)
+               .arg(Text("Отменить приход от перемещения"))
+               .arg(int(fekOpen));
     return sql;
 }
 

@@ -10,7 +10,10 @@
 #include "settings/fin_settings.h"
 #include "shell_session.h"
 
+#include <QSet>
+
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -153,6 +156,70 @@ void OpenTmcDocInDirectCredit(TpdFlowDoc *doc, bool &, TObjectID)
     }
 }
 
+namespace {
+
+// The receipts the move's close made at the target: documents made from
+// the move whose lines were taken from its lines.
+std::vector<TFWPtr<TpdTmcDoc>> MoveReceipts(TpdTmcDocOut *move)
+{
+    QSet<TObjectID> moveLines;
+    TpdFlowLineDatNumList *lines = move->GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        moveLines.insert(lines->GetItem(i)->GetID());
+    std::vector<TFWPtr<TpdTmcDoc>> receipts;
+    QList<TObjectID> made;
+    {
+        TFWPtr<TpdFlowDocList> list(TpdFlowDocList::Create(move->GetSession(), move->GetID(), TpdTmcDoc::Class()));
+        for (int i = 0; i < list->GetCount(); ++i)
+            made << list->GetItem(i)->GetID();
+    }
+    for (TObjectID id : made) {
+        TFWPtr<TpdTmcDoc> receipt(TPDObject::CreateById<TpdTmcDoc>(move->GetSession(), id));
+        TpdFlowLineDatNumList *received = receipt->GetLines();
+        bool fromMove = false;
+        for (int i = 0; i < received->GetCount() && !fromMove; ++i)
+            fromMove = moveLines.contains(static_cast<TpdTmcDocDetail *>(received->GetItem(i))->TmcDocDetailID());
+        if (fromMove)
+            receipts.push_back(std::move(receipt));
+    }
+    return receipts;
+}
+
+} // namespace
+
+void OpenTmcMoveReceipt(TpdFlowDoc *doc, bool &, TObjectID)
+{
+    auto *move = dynamic_cast<TpdTmcDocOut *>(doc);
+    if (!move || !move->HasID())
+        return;
+    std::vector<TFWPtr<TpdTmcDoc>> receipts = MoveReceipts(move);
+    // A receipt the target already posted or issued goods from cannot be
+    // taken back: refused before anything is changed.
+    for (const TFWPtr<TpdTmcDoc> &receipt : receipts) {
+        // Its entries belong to the accountant: re-opening would leave them.
+        if (receipt->ProcessStatusID() == FlowStatus::Posted)
+            throw Exception(
+                QStringLiteral("Приход от перемещения проведен. Возобновить работу с документом невозможно"));
+        TpdFlowLineDatNumList *lines = receipt->GetLines();
+        for (int i = 0; i < lines->GetCount(); ++i) {
+            auto *line = static_cast<TpdTmcDocDetail *>(lines->GetItem(i));
+            if (!line->OborotId().isNull() && receipt->IsLineUsed(line->GetID()))
+                throw Exception(QStringLiteral("По линии ") + line->TmcFullName() +
+                                QStringLiteral(" прихода от перемещения существуют обороты у получателя. "
+                                               "Возобновить работу с документом невозможно"));
+        }
+    }
+    TSaveScope scope(move->GetSession());
+    for (const TFWPtr<TpdTmcDoc> &receipt : receipts) {
+        receipt->Open();
+        // The receipt carries the move's number, never one of its own
+        // process's sequence: there is no number to give back.
+        receipt->SetNum(0);
+        receipt->Delete();
+    }
+    scope.Done();
+}
+
 void RegisterInventoryProcs()
 {
     static bool registered = false;
@@ -176,6 +243,9 @@ void RegisterInventoryProcs()
                           &TpdTmcDocOut::Class(), revision);
     exports->RegisterProc(QStringLiteral("ExportTmcToMoneyDoc2Out"), &ExportTmcToMoneyDoc2Out,
                           QStringLiteral("Оплатить "), &TpdTmcDoc::Class(), revision);
-    TFlowOpenFactory::Instance()->RegisterProc(QStringLiteral("OpenTmcDocInDirectCredit"), &OpenTmcDocInDirectCredit,
-                                               QStringLiteral("Снять с баланса"), &TpdTmcDoc::Class(), revision);
+    TFlowOpenFactory *open = TFlowOpenFactory::Instance();
+    open->RegisterProc(QStringLiteral("OpenTmcDocInDirectCredit"), &OpenTmcDocInDirectCredit,
+                       QStringLiteral("Снять с баланса"), &TpdTmcDoc::Class(), revision);
+    open->RegisterProc(QStringLiteral("OpenTmcMoveReceipt"), &OpenTmcMoveReceipt,
+                       QStringLiteral("Отменить приход от перемещения"), &TpdTmcDocOut::Class(), revision);
 }

@@ -3,7 +3,8 @@
 // The inventory's business-process procedures: the create procedures of the
 // document kinds, the exports into primary documents, into the receiving
 // document of a move and into an outgoing payment, and the re-open
-// procedure that takes a receipt off the debt control.
+// procedures that take a receipt off the debt control and take a move's
+// receipt at the target back.
 
 #include "fw_types.h"
 
@@ -23,6 +24,11 @@ TObjectID ExportTmcToMoneyDoc2Out(TDMSession *session, const QString &info, TPDO
 // Takes the receipt's debt-control record away; a record a payment
 // continues stays and the re-opening is refused.
 void OpenTmcDocInDirectCredit(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
+// Takes back the receipts a move's close made at the target: their lots
+// unposted and the receipts deleted. A receipt posted to the entries or
+// whose goods the target used already refuses the re-opening, and nothing
+// is changed.
+void OpenTmcMoveReceipt(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
 // Registers the procedures; a second call changes nothing.
 void RegisterInventoryProcs();

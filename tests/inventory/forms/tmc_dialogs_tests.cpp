@@ -143,7 +143,7 @@ TEST_F(TmcDialogs, AMovePicksLotsAndItsCloseReceivesThemAtTheTarget)
     saved->Open();
     session->Commit();
     EXPECT_EQ(saved->ProcessStatusID(), FlowStatus::InWork);
-    EXPECT_DOUBLE_EQ(Stock(worker, nail), 4) << "the closed receiving half stays";
+    EXPECT_DOUBLE_EQ(Stock(worker, nail), 0) << "the receiving half is taken back";
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
