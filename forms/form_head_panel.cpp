@@ -58,6 +58,10 @@ bool THeadPanel::SaveHead()
             params->EditObject->Save();
         transaction.Commit();
     }
+    // The card has stored its record: a later Cancel must not read as if
+    // nothing had been saved (the caller would give a committed number back).
+    if (params)
+        params->DialogSaved = true;
     TRecordDataset *head = m_form->DatasetHead();
     head->Close();
     head->Open();

@@ -108,13 +108,40 @@ TPDObject *TRecordDataset::CurrentObject() const
     return Active() ? ObjectAt(CurrentRow()) : nullptr;
 }
 
-QMetaProperty TRecordDataset::PropertyOf(const TField *field) const
+const TRecordDataset::TColumn &TRecordDataset::ColumnOf(const TField *field) const
 {
     for (int i = 0; i < FieldDefs().size(); ++i) {
         if (FieldDefs().at(i).Name.compare(field->FieldName(), Qt::CaseInsensitive) == 0)
-            return m_properties.at(i);
+            return m_columns.at(i);
     }
     throw Exception(QStringLiteral("Поле ") + field->FieldName() + QStringLiteral(" не найдено"));
+}
+
+void TRecordDataset::AddColumn(const QString &name, const QMetaProperty &property, const QMetaProperty &reference)
+{
+    const TFieldType type = FieldTypeOf(property);
+    TFieldDef def;
+    def.Name = name;
+    def.DataType = type;
+    def.Size = type == TFieldType::String ? StringWidth : 0;
+    def.ReadOnly = reference.isValid() || !property.isWritable();
+    AddFieldDef(def);
+    m_columns.append({property, reference});
+}
+
+void TRecordDataset::AddReferenceColumns(const QMetaProperty &reference)
+{
+    const QMetaType type = reference.metaType();
+    const QMetaObject *target = type.flags() & QMetaType::PointerToGadget ? type.metaObject() : nullptr;
+    // Lists are the object's own rows, not a value it refers to.
+    if (!target || !target->inherits(&TFWObject::staticMetaObject) || target->inherits(&TPDList::staticMetaObject))
+        return;
+    const QString prefix = QString::fromLatin1(reference.name()) + QLatin1Char('.');
+    for (int i = 0; i < target->propertyCount(); ++i) {
+        const QMetaProperty p = target->property(i);
+        if (FieldTypeOf(p) != TFieldType::Unknown)
+            AddColumn(prefix + QString::fromLatin1(p.name()), p, reference);
+    }
 }
 
 void TRecordDataset::InternalOpen()
@@ -122,21 +149,23 @@ void TRecordDataset::InternalOpen()
     if (!m_list || !m_list->PDClass())
         throw Exception(QStringLiteral("Набору данных не задан список объектов"));
     ClearFieldDefs();
-    m_properties.clear();
+    m_columns.clear();
+    m_writable.clear();
     const QMetaObject *meta = m_list->PDClass()->MetaObject();
+    QVector<QMetaProperty> references;
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
-        const TFieldType type = FieldTypeOf(p);
-        if (type == TFieldType::Unknown)
+        if (FieldTypeOf(p) == TFieldType::Unknown) {
+            references.append(p);
             continue;
-        TFieldDef def;
-        def.Name = QString::fromLatin1(p.name());
-        def.DataType = type;
-        def.Size = type == TFieldType::String ? StringWidth : 0;
-        def.ReadOnly = !p.isWritable();
-        AddFieldDef(def);
-        m_properties.append(p);
+        }
+        AddColumn(QString::fromLatin1(p.name()), p, QMetaProperty());
+        if (p.isWritable())
+            m_writable.append(p);
     }
+    // The object's own fields come first: a name is never taken by a path.
+    for (const QMetaProperty &reference : std::as_const(references))
+        AddReferenceColumns(reference);
 }
 
 int TRecordDataset::InternalRecordCount() const
@@ -149,15 +178,24 @@ QVariant TRecordDataset::InternalGetValue(int row, const TField *field) const
     TPDObject *object = ObjectAt(row);
     if (!object)
         return QVariant();
-    const QMetaProperty p = PropertyOf(field);
-    return ToField(p.readOnGadget(object), field->DataType());
+    const TColumn &column = ColumnOf(field);
+    const void *holder = object;
+    if (column.Reference.isValid()) {
+        // The referenced object as the reference gives it now: another
+        // identifier gives another object.
+        holder = PropertyObject(column.Reference.readOnGadget(object));
+        if (!holder)
+            return QVariant();
+    }
+    return ToField(column.Property.readOnGadget(holder), field->DataType());
 }
 
 void TRecordDataset::InternalSetValue(int row, TField *field, const QVariant &value)
 {
     TPDObject *object = ObjectAt(row);
-    const QMetaProperty p = PropertyOf(field);
-    if (!p.writeOnGadget(object, ToProperty(value, p)))
+    const TColumn &column = ColumnOf(field);
+    const QMetaProperty &p = column.Property;
+    if (column.Reference.isValid() || !p.writeOnGadget(object, ToProperty(value, p)))
         throw Exception(QStringLiteral("Поле ") + field->FieldName() + QStringLiteral(" не изменяется"));
 }
 
@@ -165,7 +203,7 @@ void TRecordDataset::InternalEdit(int row)
 {
     m_backup.clear();
     TPDObject *object = ObjectAt(row);
-    for (const QMetaProperty &p : std::as_const(m_properties))
+    for (const QMetaProperty &p : std::as_const(m_writable))
         m_backup << p.readOnGadget(object);
 }
 
@@ -195,12 +233,10 @@ void TRecordDataset::InternalCancel(int row, bool inserting)
         object->Free();
         return;
     }
-    if (m_backup.size() != m_properties.size())
+    if (m_backup.size() != m_writable.size())
         return;
-    for (int i = 0; i < m_properties.size(); ++i) {
-        if (m_properties.at(i).isWritable())
-            m_properties.at(i).writeOnGadget(object, m_backup.at(i));
-    }
+    for (int i = 0; i < m_writable.size(); ++i)
+        m_writable.at(i).writeOnGadget(object, m_backup.at(i));
 }
 
 void TRecordDataset::InternalDelete(int row)

@@ -14,6 +14,9 @@ class TPDObject;
 // object; Post saves it through its session, Cancel puts back the values the
 // row had when the edit began. A record dialog shows its working copy here
 // as the only row, so data-aware editors bind to it like to any dataset.
+// A referenced object's scalar properties are read-only fields named by
+// their path ("Org.Name"): read through the reference each time, so they
+// follow its identifier.
 class TRecordDataset : public TDataSet
 {
 public:
@@ -41,10 +44,22 @@ protected:
     int InternalInsertPosition(bool append) const override;
 
 private:
+    // A field's property, and for a path field the reference it is read through.
+    struct TColumn
+    {
+        QMetaProperty Property;
+        QMetaProperty Reference;
+    };
+
     TPDObject *ObjectAt(int row) const;
-    QMetaProperty PropertyOf(const TField *field) const;
+    const TColumn &ColumnOf(const TField *field) const;
+    void AddColumn(const QString &name, const QMetaProperty &property, const QMetaProperty &reference);
+    // The scalar properties of the class a reference property points to.
+    void AddReferenceColumns(const QMetaProperty &reference);
 
     TPDList *m_list = nullptr;
-    QVector<QMetaProperty> m_properties; // by field definition index
+    QVector<TColumn> m_columns; // by field definition index
+    // The object's own writable properties, in the order of m_backup.
+    QVector<QMetaProperty> m_writable;
     QVariantList m_backup;
 };

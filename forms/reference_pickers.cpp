@@ -41,7 +41,7 @@ QVariant FirstValue(const QVariant &value)
 }
 
 // Writes the current values of the named fields back onto themselves, or
-// reopens the dataset for "1".
+// reopens the dataset for "1" keeping what was entered and chosen.
 void RefreshAfterPick(TDataSet *dataSet, const QString &refreshField, bool relocate)
 {
     if (refreshField.isEmpty())
@@ -53,17 +53,9 @@ void RefreshAfterPick(TDataSet *dataSet, const QString &refreshField, bool reloc
         }
         return;
     }
-    TField *idField = dataSet->FindField(QStringLiteral("ID"));
-    const QVariant id = idField ? idField->AsVariant() : QVariant();
-    // Closing cancels an edit: the chosen value is posted first, so that the
-    // reopened record still has it.
-    if (dataSet->IsEditing())
-        dataSet->Post();
-    dataSet->Close();
-    dataSet->Open();
-    if (relocate && !id.isNull())
-        dataSet->Locate(QStringLiteral("ID"), id);
-    dataSet->Edit();
+    // The choice stays an unsaved change of the record, as if typed: the
+    // dialog around it reports it on OK, and a Cancel leaves nothing stored.
+    ReopenKeepingEntered(dataSet, relocate);
 }
 
 // The node and list-form class of a book for the field pickers. strict: a

@@ -507,7 +507,9 @@ void TProcOperationsBase::EditDocument(TpdFlowDoc *doc)
     doc->Load(doc->GetID());
 
     if (result != erSaved) {
-        if (adds)
+        // A card that saved the document itself (result 9) committed its
+        // number: only a document never saved gives its number back.
+        if (adds && result == erCancelled)
             doc->ReleaseNumber();
         Failed = true;
         return;

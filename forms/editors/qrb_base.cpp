@@ -102,30 +102,42 @@ void RefreshEditFields(QObject *sender, TDataSet *dataSet, const QString &refres
     if (refresh.isEmpty())
         Abort();
     if (refresh == QLatin1String("1")) {
-        // Reopening rebuilds every worked-out value of the record; the record
-        // keeps its place and what the user has typed: closing an edited
-        // record cancels its changes, so they are written again.
-        const int recNo = dataSet->RecNo();
-        QList<std::pair<QString, QVariant>> typed;
-        for (int i = 0; i < dataSet->FieldCount(); ++i) {
-            const TField *field = dataSet->Field(i);
-            if (!field->ReadOnly())
-                typed.append({field->FieldName(), field->AsVariant()});
-        }
-        dataSet->Close();
-        dataSet->Open();
-        dataSet->SetRecNo(recNo);
-        dataSet->Edit();
-        for (const auto &[name, value] : std::as_const(typed)) {
-            TField *field = dataSet->FindField(name);
-            if (field && !field->ReadOnly() && field->AsVariant() != value)
-                field->SetAsVariant(value);
-        }
+        ReopenKeepingEntered(dataSet, false);
     } else {
         ReassignFields(dataSet, refresh);
     }
     if (english)
         ActivateSavedLayout(SavedKeyboardLayout);
+}
+
+void ReopenKeepingEntered(TDataSet *dataSet, bool relocate)
+{
+    const int recNo = dataSet->RecNo();
+    const TField *idField = relocate ? dataSet->FindField(QStringLiteral("ID")) : nullptr;
+    const QVariant id = idField ? idField->AsVariant() : QVariant();
+    QList<std::pair<QString, QVariant>> entered;
+    if (dataSet->IsEditing()) {
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            const TField *field = dataSet->Field(i);
+            if (!field->ReadOnly())
+                entered.append({field->FieldName(), field->AsVariant()});
+        }
+    }
+    dataSet->Close();
+    dataSet->Open();
+    if (id.isNull() || !dataSet->Locate(QStringLiteral("ID"), id))
+        dataSet->SetRecNo(recNo);
+    dataSet->Edit();
+    for (const auto &[name, value] : std::as_const(entered)) {
+        TField *field = dataSet->FindField(name);
+        if (field && !field->ReadOnly() && field->AsVariant() != value)
+            field->SetAsVariant(value);
+    }
+}
+
+bool IsReferencePathField(const TField *field)
+{
+    return field && field->ReadOnly() && field->FieldName().contains(QLatin1Char('.'));
 }
 
 void EnterEnglishEdit(QObject *sender, TDataSet *dataSet, bool english)
@@ -291,6 +303,12 @@ void TqrbEditCore::Commit()
     TDataSet *dataSet = DataSet();
     if (!dataSet || m_dataField.isEmpty() || !dataSet->Active() || !TakeValue)
         return;
+    // What was typed over a value reached through a reference is not
+    // written: it is left for the editor's exit to resolve.
+    if (IsReferencePathField(dataSet->FindField(m_dataField))) {
+        m_dirty = false;
+        return;
+    }
     const QVariant value = TakeValue();
     m_writing = true;
     try {

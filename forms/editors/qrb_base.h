@@ -72,6 +72,16 @@ void ActivateSavedLayout(TKeyboardLayout layout);
 void RefreshEditFields(QObject *sender, TDataSet *dataSet, const QString &refresh, bool english,
                        const QString &idField);
 
+// Reopens a record so that every worked-out value of it follows, and edits it
+// again with what was entered: closing cancels an edit, so the values of the
+// writable fields are written back, not saved. The record keeps its place
+// (found again by "ID" when relocate is set and it has one).
+void ReopenKeepingEntered(TDataSet *dataSet, bool relocate);
+
+// A value reached through a reference ("Org.Name"): shown read-only by the
+// record, yet an editor's text stays for typing a name its exit resolves.
+bool IsReferencePathField(const TField *field);
+
 // Run when an editor is entered: with english set and the record being edited,
 // remembers the active layout and switches to US English.
 void EnterEnglishEdit(QObject *sender, TDataSet *dataSet, bool english);

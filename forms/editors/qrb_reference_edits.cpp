@@ -152,14 +152,16 @@ void TqrbcxDBNsiEdit::ClearItems()
 
 TqrbDBButtonEdit::TqrbDBButtonEdit(QWidget *parent) : TqrbDBEdit(parent, ReferenceRules(true, false))
 {
-    // The text can be typed only into a field that takes it.
-    m_core.ShowValue = [this](TField *field) {
+    // The text can be typed only into a field that takes it, or over a
+    // value reached through a reference, for the exit to resolve.
+    const auto locks = [](const TField *field) { return field && field->ReadOnly() && !IsReferencePathField(field); };
+    m_core.ShowValue = [this, locks](TField *field) {
         setText(FieldText(field));
-        QLineEdit::setReadOnly(ReadOnly() || (field && field->ReadOnly()));
+        QLineEdit::setReadOnly(ReadOnly() || locks(field));
     };
-    m_core.ApplyReadOnly = [this](bool value) {
+    m_core.ApplyReadOnly = [this, locks](bool value) {
         TField *field = m_core.Field();
-        QLineEdit::setReadOnly(value || (field && field->ReadOnly()));
+        QLineEdit::setReadOnly(value || locks(field));
         for (QAction *button : std::as_const(m_buttons))
             button->setVisible(!value);
     };

@@ -111,7 +111,9 @@ TEST_F(HeadGridDialog, SaveStoresAChangedHeadAndStaysOpenAnUnchangedOneIsLeftAlo
         dialog->CancelButton()->click();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(result, int(erCancelled));
+    // Cancelled after the dialog saved its head itself: the caller must not
+    // take the record for one never stored.
+    EXPECT_EQ(result, int(erCancelledAfterSave));
     session->Rollback(); // what the saved head committed stays
     auto *stored = TPDObject::CreateById<TpdTestItem>(session, item->GetID());
     EXPECT_EQ(stored->Name(), QStringLiteral("Счет 2"));

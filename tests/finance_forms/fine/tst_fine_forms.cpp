@@ -8,6 +8,7 @@
 #include "fine/fin_fine_card.h"
 #include "fine/fin_fine_doc.h"
 #include "fine/fin_fine_fee.h"
+#include "flow_pickers.h"
 #include "fine/fin_fine_forms.h"
 #include "modal_run.h"
 #include "money/fin_money_control.h"
@@ -266,6 +267,44 @@ TEST_F(FineForms, TheCardRefusesADocumentWithoutCounterparty)
         EXPECT_EQ(Refusal([&] { card->ValidateInput(); }), QStringLiteral("Документ не заполнен."));
         EXPECT_EQ(card->ContractFilter(), QStringLiteral(" 0<>0 "));
     });
+}
+
+// The organisation picked by its button reopens the head: the card shows the
+// organisation's name and reports the pick on OK, so that it is kept.
+TEST_F(FineForms, TheOrganisationPickedInTheCardIsKeptOnOk)
+{
+    auto doc = FineDoc(7);
+    session->Commit();
+    const TObjectID other = SavedOrg(QStringLiteral("Другой должник"));
+    session->Commit();
+    FlowPickers books;
+    // Any registered list form stands for the book.
+    books.node.form = QStringLiteral("TFormFinArticle");
+    books.answers[TFormFinMoneyFineDlg::OrgBook] = QVariant(qlonglong(other.toInt()));
+    IReferenceFormServices *previous = &ReferenceFormServices();
+    SetReferenceFormServices(&books);
+    TParamsFlowEdit params;
+    params.EditObject = doc.get();
+    params.EditMode = emEdit;
+    params.Session = session;
+    const int result = RunWithModal<TFormFinMoneyFineDlg, int>(
+        [&](TFormFinMoneyFineDlg *card) {
+            EXPECT_EQ(card->OrgEdit()->text().toUpper(), QStringLiteral("ДОЛЖНИК"));
+            card->OrgEdit()->ButtonClick();
+            EXPECT_EQ(card->OrgEdit()->text().toUpper(), QStringLiteral("ДРУГОЙ ДОЛЖНИК"));
+            card->btnOkClick();
+            if (card->isVisible()) {
+                dialogs.answers = {mrNo};
+                card->done(erCancelled);
+            }
+        },
+        [&] { return ExecuteEditDialog(TFormFinMoneyFineDlg::Class(), &params); });
+    SetReferenceFormServices(previous);
+    EXPECT_EQ(result, int(erSaved));
+    EXPECT_EQ(doc->OrgId(), other);
+    session->Commit();
+    auto stored = MakeOwned(TPDObject::CreateById<TpdFinMoneyFineDoc>(session, doc->GetID()));
+    EXPECT_EQ(stored->OrgId(), other);
 }
 
 } // namespace
