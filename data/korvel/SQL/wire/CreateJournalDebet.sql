@@ -4,13 +4,12 @@
 // currency, amounts and the analytics of that side (the other side's come as
 // nulls: the journal reads only those of the account's own side). An entry
 // from the account to itself counts on both sides, as its debit and as its
-// credit. Without ByDat the rows are sums per correspondent account,
-// currency and the side's five analytics, dated by the earliest entry: a
-// period folds into few rows. With ByDat the rows are the single entries,
-// dated by their day: summing per day would leave nearly as many rows and
-// cost the database a sort by every column, while the journal walk adds the
-// amounts per key and correspondent itself. Either way the walk builds the
-// same journal. The rows come unordered: the walk orders them by date.
+// credit. The rows are sums per correspondent account, currency and the
+// side's five analytics, with ByDat also per day (else dated by the earliest
+// entry of the sum): grouping each side only by what the walk reads of it
+// keeps the database's sort narrow. The journal walk only adds the amounts of
+// equal keys and correspondents, so these rows give the same journal as the
+// single entries. The rows come unordered: the walk orders them by date.
 // aCurrencyId 0 takes every currency, else only that one; aAnalitic 0 takes
 // every entry, else those holding that value at one of the analytic
 // positions of the side; a non-empty aOwner keeps the entries of that owner;
@@ -35,12 +34,11 @@ function Side(SideNo, Own, Other, Prefix, Accounts, Analytics: string): string;
 begin
   Result := 'select ';
   if ByDat then
-    Result := Result + 'cast(cast(w.Dat as date) as timestamp) as Dat, ' + SideNo + ' as JournalSide,' +
-      ' w.DEBET_ID, w.CREDIT_ID, w.currency_id, w.psum_cur, w.psum_nde,'
+    Result := Result + 'cast(cast(w.Dat as date) as timestamp) as Dat, '
   else
-    Result := Result + 'min(w.Dat) as Dat, ' + SideNo + ' as JournalSide,' +
-      Accounts + ', w.currency_id,' +
-      ' sum(w.psum_cur) as psum_cur, sum(w.psum_nde) as psum_nde,';
+    Result := Result + 'min(w.Dat) as Dat, ';
+  Result := Result + SideNo + ' as JournalSide,' + Accounts + ', w.currency_id,' +
+    ' sum(w.psum_cur) as psum_cur, sum(w.psum_nde) as psum_nde,';
   Result := Result + Analytics + ' from wire w where w.' + Own + ' = :aBalanceArticleId' +
     ' and w.Dat >= cast(:aDatBeg as date) and w.Dat < dateadd(1 day to cast(:aDatEnd as date))';
   if aCurrencyId <> 0 then
@@ -52,8 +50,10 @@ begin
     Result := Result + ' and w.owner = :aOwner';
   if aWithOutSpravka then
     Result := Result + ' and w.spravka_doc_id is null';
-  if ByDat = 0 then
-    Result := Result + ' group by w.' + Other + ', w.currency_id,' + Fields(Prefix);
+  Result := Result + ' group by ';
+  if ByDat then
+    Result := Result + 'cast(w.Dat as date), ';
+  Result := Result + 'w.' + Other + ', w.currency_id,' + Fields(Prefix);
 end;
 
 Result := Side('1', 'DEBET_ID', 'CREDIT_ID', 'ad', ' cast(:aBalanceArticleId as numeric(18,0)) as DEBET_ID, w.CREDIT_ID',
