@@ -194,6 +194,8 @@ struct TSums
 struct TEntryRow
 {
     TDateTime dat;
+    // The side of the account the row sums.
+    TpdWire::TSide side = TpdWire::Debit;
     TObjectID account[2];
     TObjectID currency;
     TObjectID an[2][TpdWire::Slots];
@@ -220,6 +222,7 @@ QList<TEntryRow> ReadEntries(TDMSession *session, const QVariantMap &vars)
                      &params);
     const auto column = [&](const char *name) { return query->ColumnIndex(QString::fromLatin1(name)); };
     const int dat = column("Dat");
+    const int side = column("JournalSide");
     const int accounts[2] = {column("DEBET_ID"), column("CREDIT_ID")};
     const int currency = column("currency_id");
     const int nde = column("psum_nde");
@@ -237,6 +240,9 @@ QList<TEntryRow> ReadEntries(TDMSession *session, const QVariantMap &vars)
     for (query->First(); !query->Eof(); query->Next()) {
         TEntryRow row;
         query->RawDateTime(dat, row.dat);
+        qint64 sideNo = 1;
+        query->RawInteger(side, sideNo);
+        row.side = sideNo == 2 ? TpdWire::Credit : TpdWire::Debit;
         for (int side = 0; side < 2; ++side) {
             row.account[side] = id(accounts[side]);
             for (int slot = 0; slot < TpdWire::Slots; ++slot)
@@ -303,20 +309,17 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
     std::unordered_map<TKey, TpdWireJournal *, TKeyHash> latest;
     qint64 counter = 0;
     for (const TEntryRow &entry : walk) {
+        // Each row is one side of the account; an entry from the account to
+        // itself comes as two rows, its debit and its credit.
         const TEntryRow *wire = &entry;
-        const bool selfEntry = wire->account[0] == accountId && wire->account[1] == accountId;
-        for (TpdWire::TSide side : {TpdWire::Debit, TpdWire::Credit}) {
-            if (wire->AccountId(side) != accountId ||
-                (side == TpdWire::Credit && !selfEntry && wire->account[0] == accountId)) {
-                continue;
-            }
-            const TKey plain = layout.Of(entry, side);
-            TKey key = plain;
-            TDateTime date = wire->dat;
-            if (byDat) {
-                if (date.value() < datBeg.value())
-                    date = datBeg;
-                key[DayPlace] = qint64(date.value());
+        const TpdWire::TSide side = wire->side;
+        const TKey plain = layout.Of(entry, side);
+        TKey key = plain;
+        TDateTime date = wire->dat;
+        if (byDat) {
+            if (date.value() < datBeg.value())
+                date = datBeg;
+            key[DayPlace] = qint64(date.value());
             }
             TpdWireJournal *&record = records[key];
             if (!record) {
@@ -355,7 +358,6 @@ TpdWireJournalList *TpdWireJournalList::CreateJournalDebet(TFWObject *owner, con
             for (int slot = 1; slot <= TpdWireJournal::Slots; ++slot)
                 record->SetAnID(slot, wire->Analytic(side, slot));
             ++counter;
-        }
     }
     for (int i = list->GetCount() - 1; i >= 0; --i) {
         if (list->Item(i)->IsEmpty())

@@ -319,43 +319,70 @@ void TGridModel::SetColumns(const QList<TGridColumn> &columns)
 int TGridModel::AddColumn(const TGridColumn &column)
 {
     const int at = int(m_columns.size());
-    beginInsertColumns(QModelIndex(), at, at);
-    m_columns.append(column);
-    m_sourceColumns.push_back(BindColumn(column));
+    AddColumns({column});
+    return at;
+}
+
+void TGridModel::AddColumns(const QList<TGridColumn> &columns)
+{
+    if (columns.isEmpty())
+        return;
+    // One insertion for all: a view lays its header out once, not per column.
+    const int at = int(m_columns.size());
+    beginInsertColumns(QModelIndex(), at, at + int(columns.size()) - 1);
+    for (const TGridColumn &column : columns) {
+        m_columns.append(column);
+        m_sourceColumns.push_back(BindColumn(column));
+    }
     m_footerCache.clear();
     endInsertColumns();
-    return at;
 }
 
 void TGridModel::RemoveColumn(int column)
 {
-    if (column < 0 || column >= m_columns.size())
+    RemoveColumns({column});
+}
+
+void TGridModel::RemoveColumns(const QList<int> &columns)
+{
+    QList<int> doomed;
+    for (int column : columns) {
+        if (column >= 0 && column < m_columns.size() && !doomed.contains(column))
+            doomed << column;
+    }
+    if (doomed.isEmpty())
         return;
+    std::sort(doomed.begin(), doomed.end());
     // Sorting, grouping and filters name columns by number: renumber them.
-    auto shift = [column](int c) { return c > column ? c - 1 : c; };
+    auto shift = [&doomed](int c) {
+        return c - int(std::lower_bound(doomed.cbegin(), doomed.cend(), c) - doomed.cbegin());
+    };
+    auto gone = [&doomed](int c) { return std::binary_search(doomed.cbegin(), doomed.cend(), c); };
     QList<SortKey> keys;
     for (SortKey k : std::as_const(m_sortKeys)) {
-        if (k.Column != column) {
+        if (!gone(k.Column)) {
             k.Column = shift(k.Column);
             keys << k;
         }
     }
     QList<int> groups;
     for (int g : std::as_const(m_groupColumns)) {
-        if (g != column)
+        if (!gone(g))
             groups << shift(g);
     }
     QHash<int, QVariant> filters;
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        if (it.key() != column)
+        if (!gone(it.key()))
             filters.insert(shift(it.key()), it.value());
     }
+    // One reset for all: a view lays its header out once, not per column.
     beginResetModel();
-    m_columns.removeAt(column);
+    for (auto it = doomed.crbegin(); it != doomed.crend(); ++it)
+        m_columns.removeAt(*it);
     m_sortKeys = keys;
     m_groupColumns = groups;
     m_filters = filters;
-    m_previewColumn = m_previewColumn == column ? -1 : shift(m_previewColumn);
+    m_previewColumn = m_previewColumn < 0 || gone(m_previewColumn) ? -1 : shift(m_previewColumn);
     DropKeys();
     BindColumns();
     Rebuild();

@@ -47,7 +47,11 @@ public:
     void SetColumns(const QList<TGridColumn> &columns);
     // Appends a column; answers its index.
     int AddColumn(const TGridColumn &column);
+    // Appends columns in one insertion.
+    void AddColumns(const QList<TGridColumn> &columns);
     void RemoveColumn(int column);
+    // Removes columns in one reset; indexes out of range are ignored.
+    void RemoveColumns(const QList<int> &columns);
     // Changes a column in place (captions, formats, kinds, flags); the
     // sorting and grouping are kept.
     void UpdateColumn(int column, const TGridColumn &value);

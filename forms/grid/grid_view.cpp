@@ -679,42 +679,49 @@ void TGridView::UpdateColumn(int column, const TGridColumn &value)
 
 void TGridView::AddColumns(const QList<TGridColumn> &columns)
 {
-    for (const TGridColumn &column : columns)
-        m_model->AddColumn(column);
+    m_model->AddColumns(columns);
     ApplyColumns();
 }
 
 void TGridView::RemoveColumns(QList<int> columns)
 {
-    std::sort(columns.begin(), columns.end(), std::greater<int>());
-    for (int column : std::as_const(columns))
-        DropColumn(column);
-    ApplyColumns();
+    if (DropColumns(columns))
+        ApplyColumns();
 }
 
 void TGridView::RemoveColumn(int column)
 {
-    if (DropColumn(column))
+    if (DropColumns({column}))
         ApplyColumns();
 }
 
-bool TGridView::DropColumn(int column)
+bool TGridView::DropColumns(QList<int> columns)
 {
-    if (column <= 0 || column >= ColumnCount())
-        return false; // the row number stays
+    // The row number stays.
+    columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                 [this](int column) { return column <= 0 || column >= ColumnCount(); }),
+                  columns.end());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns.isEmpty())
+        return false;
+    const auto gone = [&columns](int c) { return std::binary_search(columns.cbegin(), columns.cend(), c); };
+    const auto shift = [&columns](int c) {
+        return c - int(std::lower_bound(columns.cbegin(), columns.cend(), c) - columns.cbegin());
+    };
     QHash<int, int> widths;
     for (auto it = m_widths.cbegin(); it != m_widths.cend(); ++it) {
-        if (it.key() != column)
-            widths.insert(it.key() > column ? it.key() - 1 : it.key(), it.value());
+        if (!gone(it.key()))
+            widths.insert(shift(it.key()), it.value());
     }
     m_widths = widths;
     QSet<int> looks;
     for (int c : std::as_const(m_readOnlyLook)) {
-        if (c != column)
-            looks.insert(c > column ? c - 1 : c);
+        if (!gone(c))
+            looks.insert(shift(c));
     }
     m_readOnlyLook = looks;
-    m_model->RemoveColumn(column);
+    m_model->RemoveColumns(columns);
     return true;
 }
 

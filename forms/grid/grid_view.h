@@ -310,8 +310,9 @@ private:
     void FitFirstRows();
     void SetupTable(TGridTable *table);
     void ApplyColumns();
-    // RemoveColumn without the layout; false for the row number or no column.
-    bool DropColumn(int column);
+    // RemoveColumns without the layout: forgets the columns' widths and looks
+    // and removes them at once; false when only the row number or none named.
+    bool DropColumns(QList<int> columns);
     void ArrangeColumns();
     void UpdatePanes();
     void UpdateRowHeight();

@@ -437,6 +437,77 @@ TEST_F(GridModelTest, ColumnsBindByFieldNameAndSurviveAReopen)
     EXPECT_EQ(grid.SortKeys().value(0).Column, 0); // the sorted column moved down
 }
 
+// Several columns removed at once leave the grid as removing them one by one
+// from the last would: sorting, grouping, filters and the preview follow
+// their columns or go with them; repeats and numbers out of range are ignored.
+TEST_F(GridModelTest, RemovingColumnsAtOnceEqualsRemovingThemOneByOne)
+{
+    const auto arrange = [](TGridModel &model) {
+        model.SetArrangement({{3, Qt::AscendingOrder}, {2, Qt::DescendingOrder}}, {4},
+                             {{1, QVariant(QStringLiteral("usd"))}});
+        model.SetPreviewColumn(0);
+    };
+    const auto state = [](const TGridModel &model) {
+        QStringList rows;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model.ColumnCount(); ++c)
+                cells << model.Column(c).FieldName + QLatin1Char('=') + model.index(r, c).data().toString();
+            rows << cells.join(QLatin1Char(';'));
+        }
+        QStringList keys;
+        for (const TGridModel::SortKey &key : model.SortKeys())
+            keys << QStringLiteral("%1:%2").arg(key.Column).arg(int(key.Order));
+        QStringList filters;
+        const QHash<int, QVariant> all = model.ColumnFilters();
+        for (auto it = all.cbegin(); it != all.cend(); ++it)
+            filters << QStringLiteral("%1:%2").arg(it.key()).arg(it.value().toString());
+        filters.sort();
+        return QStringList{rows.join(QLatin1Char('|')), keys.join(QLatin1Char(',')),
+                           QString::number(model.GroupColumns().value(0, -1)), filters.join(QLatin1Char(',')),
+                           QString::number(model.PreviewColumn())};
+    };
+    const QList<QList<int>> cases = {{0, 2}, {3, 1}, {4, 4, 9, -1}, {2}, {0, 1, 2, 3, 4}, {}};
+    for (const QList<int> &removed : cases) {
+        TGridModel atOnce;
+        atOnce.setSourceModel(&source);
+        atOnce.SetColumns(grid.Columns());
+        arrange(atOnce);
+        TGridModel oneByOne;
+        oneByOne.setSourceModel(&source);
+        oneByOne.SetColumns(grid.Columns());
+        arrange(oneByOne);
+        QList<int> order;
+        for (int c : removed) {
+            if (c >= 0 && c < oneByOne.ColumnCount() && !order.contains(c))
+                order << c;
+        }
+        std::sort(order.begin(), order.end(), std::greater<int>());
+        for (int c : order)
+            oneByOne.RemoveColumn(c);
+        atOnce.RemoveColumns(removed);
+        EXPECT_EQ(atOnce.ColumnCount(), 5 - order.size());
+        EXPECT_EQ(state(atOnce), state(oneByOne)) << "removing " << order.size() << " columns";
+    }
+}
+
+// Columns appended together come in one insertion, each bound to its field.
+TEST_F(GridModelTest, ColumnsAddedTogetherComeInOneInsertion)
+{
+    QSignalSpy inserted(&grid, &QAbstractItemModel::columnsInserted);
+    grid.AddColumns(
+        {GridCol(QStringLiteral("Sum")), GridCol(QStringLiteral("NoSuchField")), GridCol(QStringLiteral("Cur"))});
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 5);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 7);
+    EXPECT_EQ(grid.SourceColumn(5), source.ColumnOf(QStringLiteral("Sum")));
+    EXPECT_EQ(grid.SourceColumn(6), -1);
+    EXPECT_EQ(Cell(1, 7), QStringLiteral("BYR"));
+    grid.AddColumns({});
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(grid.ColumnCount(), 8);
+}
+
 // 10^5 rows: arranging reads each key once and takes no row-by-row work.
 TEST(GridModelSpeed, SortsAndGroupsAHundredThousandRowsQuickly)
 {

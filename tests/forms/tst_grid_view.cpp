@@ -99,6 +99,28 @@ TEST_F(GridViewTest, BandsGatherTheirColumnsAndFixedBandsStayInAPane)
     EXPECT_EQ(grid.Table()->BandedHeader()->BandHeight(), 0);
 }
 
+// Columns removed together take their widths with them; the others keep
+// theirs, and the row number is never removed.
+TEST_F(GridViewTest, RemovedColumnsTakeTheirWidthsAndTheOthersKeepTheirs)
+{
+    grid.SetColumnWidth(C("Num"), 41);
+    grid.SetColumnWidth(C("Name"), 142);
+    grid.SetColumnWidth(C("Sum"), 83);
+    grid.SetColumnWidth(C("Cur"), 64);
+    grid.SetColumnWidth(C("Rem"), 125);
+    grid.RemoveColumns({C("Sum"), 0, C("Num"), C("Sum"), 99});
+    ASSERT_EQ(grid.ColumnCount(), 4);
+    EXPECT_EQ(grid.Column(0).Kind, TGridColumnKind::RowNumber);
+    EXPECT_EQ(C("Num"), -1);
+    EXPECT_EQ(C("Sum"), -1);
+    EXPECT_EQ(grid.ColumnWidth(C("Name")), 142);
+    EXPECT_EQ(grid.ColumnWidth(C("Cur")), 64);
+    EXPECT_EQ(grid.ColumnWidth(C("Rem")), 125);
+    EXPECT_EQ(grid.VisualColumns(), (QList<int>{0, C("Name"), C("Cur"), C("Rem")}));
+    grid.RemoveColumns({0});
+    EXPECT_EQ(grid.ColumnCount(), 4);
+}
+
 TEST_F(GridViewTest, RowNumbersAreRecordNumbersAndTakeNoFocus)
 {
     grid.SortBy(C("Name"), Qt::AscendingOrder);
