@@ -17,6 +17,7 @@
 #include "salary/inv_salary_module.h"
 #include "seed/inv_seed.h"
 #include "works/inv_works_module.h"
+#include "workinvoices/inv_work_invoice_module.h"
 
 void RegisterInvoicesModule()
 {
@@ -41,4 +42,5 @@ void RegisterInvoicesModule()
     RegisterPurchasesPowersTrips();
     RegisterSalaryAndMoney();
     RegisterWorksAndContracts();
+    RegisterWorkInvoices();
 }

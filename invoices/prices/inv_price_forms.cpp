@@ -11,6 +11,7 @@
 #include "report/flow_report_forms.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 
 namespace {

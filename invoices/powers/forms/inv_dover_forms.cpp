@@ -21,6 +21,7 @@
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QGroupBox>
 
 #include <cmath>
 
