@@ -18,6 +18,7 @@
 #include "seed/inv_seed.h"
 #include "works/inv_works_module.h"
 #include "workinvoices/inv_work_invoice_module.h"
+#include "workorders/inv_work_order_module.h"
 
 void RegisterInvoicesModule()
 {
@@ -43,4 +44,5 @@ void RegisterInvoicesModule()
     RegisterSalaryAndMoney();
     RegisterWorksAndContracts();
     RegisterWorkInvoices();
+    RegisterWorkOrders();
 }

@@ -58,6 +58,20 @@ TWorkOrderLinks &Links()
 
 } // namespace
 
+void RunAccountsLineQuery(TDMSession *session, const QString &name, const QVariantMap &vars)
+{
+    QVariantList names;
+    QVariantList values;
+    TSQLParams params;
+    for (auto it = vars.begin(); it != vars.end(); ++it) {
+        names << it.key();
+        values << it.value();
+        params.SetValue(it.key(), it.value());
+    }
+    std::unique_ptr<TSQLQuery> query = session->CreateQuery();
+    OpenClassSQLFile(session, &TpdFinEntAccountsLine::Class(), query.get(), values, names, name, &params);
+}
+
 void SetWorkOrderLinks(const TWorkOrderLinks &links)
 {
     Links() = links;
@@ -399,11 +413,7 @@ void TpdFinEntAccountsLine::Delete()
     }
     // The line goes back to its order, which may be settled again.
     Links().returned(GetSession(), FinOrderId());
-    TSQLParams params;
-    params.SetValue(QStringLiteral("ID"), IDValue(GetID()));
-    std::unique_ptr<TSQLQuery> query = GetSession()->CreateQuery();
-    OpenClassSQLFile(GetSession(), &TpdFinEntAccountsLine::Class(), query.get(), QVariantList{IDValue(GetID())},
-                     QVariantList{QStringLiteral("ID")}, QStringLiteral("DeleteDocID"), &params);
+    RunAccountsLineQuery(GetSession(), QStringLiteral("DeleteDocID"), {{QStringLiteral("ID"), IDValue(GetID())}});
     if (TpdFinEntAccountsDoc *doc = AccountsDoc())
         doc->SetModified(true);
     SetModified(false);

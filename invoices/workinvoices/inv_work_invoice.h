@@ -488,6 +488,10 @@ protected:
     void DeclareColumns() override;
 };
 
+// Runs a named query of the invoice lines' table with its values bound
+// (statements that change the lines).
+void RunAccountsLineQuery(TDMSession *session, const QString &name, const QVariantMap &vars);
+
 // The settings of work invoices.
 TpdFlowType *GetFinEntAccountsNal(TDMSession *session);
 void SetFinEntAccountsNal(TDMSession *session, TpdFlowType *value);

@@ -7,6 +7,7 @@
 #include "works_fixture.h"
 
 #include "books/fin_small_books.h"
+#include "cashdesk_module.h"
 #include "orders/fin_order.h"
 #include "workinvoices/inv_work_invoice.h"
 #include "workinvoices/inv_work_invoice_module.h"
@@ -14,6 +15,13 @@
 class WorkInvoicesTest : public WorksTest
 {
 protected:
+    // The cash desk seeds the orders' node and process the work orders take.
+    void RegisterModules() override
+    {
+        WorksTest::RegisterModules();
+        RegisterCashdeskModule();
+    }
+
     // A stored work type with the discount flags and discount type.
     TObjectID WorkType(int discount1, int discount2, int extra, TObjectID discountType = TObjectID())
     {
