@@ -17,6 +17,8 @@
 #include "salary/inv_salary_module.h"
 #include "seed/inv_seed.h"
 #include "works/inv_works_module.h"
+#include "workinvoices/inv_work_invoice_module.h"
+#include "workorders/inv_work_order_module.h"
 
 void RegisterInvoicesModule()
 {
@@ -41,4 +43,6 @@ void RegisterInvoicesModule()
     RegisterPurchasesPowersTrips();
     RegisterSalaryAndMoney();
     RegisterWorksAndContracts();
+    RegisterWorkInvoices();
+    RegisterWorkOrders();
 }

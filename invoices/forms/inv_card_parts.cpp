@@ -1,6 +1,10 @@
 #include "forms/inv_card_parts.h"
 
 #include "editors/qrb_reference_edits.h"
+#include "fw_errors.h"
+#include "fw_variant.h"
+#include "list/form_base_cx_grid.h"
+#include "list/list_params.h"
 #include "grid/grid_view.h"
 #include "nsi/ref_nsi.h"
 
@@ -46,4 +50,17 @@ TqrbDBButtonEdit *CardPickEdit(QWidget *parent, TDataSet *head, const char *name
     edit->SetDataSource(head);
     edit->SetDataField(field);
     return edit;
+}
+
+TObjectID PickerFilterID(TFormBaseCxGrid *form)
+{
+    TParamsCxGrid *params = form->GridParams();
+    const QVariant filter = params ? params->FilterValue : QVariant();
+    if (!filter.isValid() || filter.isNull() || filter.toString().trimmed().isEmpty())
+        return TObjectID();
+    try {
+        return IDFromValue(filter);
+    } catch (const Exception &) {
+        throw Exception(QStringLiteral("Неверное значение фильтра: ") + filter.toString());
+    }
 }

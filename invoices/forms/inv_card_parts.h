@@ -13,6 +13,7 @@
 
 class QWidget;
 class TDataSet;
+class TFormBaseCxGrid;
 class TGridView;
 class TqrbDBButtonEdit;
 
@@ -37,6 +38,10 @@ void LayCardLineColumns(TGridView *grid, const std::function<int(const QString &
 // identifier property it sets and the field it shows.
 TqrbDBButtonEdit *CardPickEdit(QWidget *parent, TDataSet *head, const char *name, int book, const QString &idField,
                                const QString &field);
+
+// The filter value a picker passes a list, as an identifier; none for an
+// empty one, an error for one that is no identifier.
+TObjectID PickerFilterID(TFormBaseCxGrid *form);
 
 // A data-aware editor of class E over a head field.
 template<class E>

@@ -1,5 +1,7 @@
 #include "forms/inv_journals.h"
 
+#include "forms/inv_card_parts.h"
+
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
 #include "fw_errors.h"
@@ -23,20 +25,6 @@ TObjectID JournalNodeID(TFormFlowcxDoc *form)
 {
     TFormTreeNode *node = form->ListNode();
     return node ? node->ID() : TObjectID();
-}
-
-// The filter value a picker passes, as an identifier.
-TObjectID FilterID(TFormBaseCxGrid *form)
-{
-    TParamsCxGrid *params = form->GridParams();
-    const QVariant filter = params ? params->FilterValue : QVariant();
-    if (!filter.isValid() || filter.isNull() || filter.toString().trimmed().isEmpty())
-        return TObjectID();
-    try {
-        return IDFromValue(filter);
-    } catch (const Exception &) {
-        throw Exception(QStringLiteral("Неверное значение фильтра: ") + filter.toString());
-    }
 }
 
 } // namespace
@@ -112,7 +100,7 @@ public:
     QString WhereCondition() override
     {
         if (List().ListNumber == 2)
-            return QStringLiteral(" and org_id=") + IDToStr(FilterID(&Owner()));
+            return QStringLiteral(" and org_id=") + IDToStr(PickerFilterID(&Owner()));
         const QString file = QStringLiteral("SQL\\fin_proforma\\FilterByTreeAndDate.sql");
         const QString date = QStringLiteral("yyyy-MM-dd");
         // The node's identifier and the dates come from the program.
@@ -129,7 +117,7 @@ public:
     TPDList *CreateNumberedList() override
     {
         if (List().ListNumber == 2)
-            return TpdFinProformaList::CreateOpenOfOrg(List().Session(), FilterID(&Owner()));
+            return TpdFinProformaList::CreateOpenOfOrg(List().Session(), PickerFilterID(&Owner()));
         return TFormFlowcxDoc::TBehaviour::CreateNumberedList();
     }
 };

@@ -16,7 +16,8 @@ TDateTime PublishedUntil()
     return TDateTime::fromDate(QDate(3000, 1, 1));
 }
 
-// The national currency of the session, loaded for one object once.
+} // namespace
+
 TpdCurrency *NationalCurrency(TPDObject *owner, TpdCurrency *&cached)
 {
     if (!cached) {
@@ -27,8 +28,6 @@ TpdCurrency *NationalCurrency(TPDObject *owner, TpdCurrency *&cached)
     }
     return cached;
 }
-
-} // namespace
 
 double PriceNds(double cost, double percent)
 {

@@ -262,5 +262,9 @@ protected:
     void DeclareColumns() override;
 };
 
+// The national currency of the session, loaded for one object once (into
+// cached, which the owner keeps).
+TpdCurrency *NationalCurrency(TPDObject *owner, TpdCurrency *&cached);
+
 // The classes and their mappers.
 void RegisterPriceClasses();

@@ -62,10 +62,9 @@ constexpr TProcessSeed Processes[] = {
      "OpenProforma", "Проформа", "TFormRepProforma"},
 };
 
-// One procedure entry of a seeded process; its identifier derives from the
-// process's and the entry's kind.
-QString EntrySQL(qint64 processId, TFlowEntryKind kind, const char *name, const char *proc,
-                 const QString &nextKod = QString())
+} // namespace
+
+QString ProcessEntrySQL(qint64 processId, int kind, const char *name, const char *proc, const QString &nextKod)
 {
     return QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, in_ext, "
                           "kod_next_process, Disable) VALUES (%1, %2, %3, %4, %5, %6, %7, 0);\n")
@@ -76,8 +75,6 @@ QString EntrySQL(qint64 processId, TFlowEntryKind kind, const char *name, const 
         .arg(nextKod.isEmpty() ? 0 : 1)
         .arg(nextKod.isEmpty() ? QStringLiteral("null") : SQLQuoted(nextKod));
 }
-
-} // namespace
 
 QString InvoicesSeedSQL()
 {
@@ -94,8 +91,8 @@ QString InvoicesSeedSQL()
     for (const TProcessSeed &p : Processes) {
         sql += JournalProcessSQL(p.id, p.node, p.kod, p.name, p.pdClass, p.card);
         sql += QStringLiteral("UPDATE flow_process_in SET task_id = %1 WHERE id = %2;\n").arg(InvoicesTaskID).arg(p.id);
-        sql += EntrySQL(p.id, fekClose, p.name, p.closeProc);
-        sql += EntrySQL(p.id, fekOpen, p.name, p.openProc);
+        sql += ProcessEntrySQL(p.id, fekClose, p.name, p.closeProc);
+        sql += ProcessEntrySQL(p.id, fekOpen, p.name, p.openProc);
         // A form registered as a form only is named by its class ("-<class>").
         const QString form = QString::fromLatin1(p.printForm);
         const QString file = (form.startsWith(QLatin1Char('-')) ? form.mid(1) : form) + QStringLiteral(".frf");
@@ -103,8 +100,8 @@ QString InvoicesSeedSQL()
                                  form, file);
     }
     // Closing a proforma makes the issued invoice of it.
-    sql += EntrySQL(-1206201, fekExport, "Создание счета из проформы", "ExportAccountSaleFromProforma",
-                    QString::fromLatin1(AccountOutProcessKod));
+    sql += ProcessEntrySQL(-1206201, fekExport, "Создание счета из проформы", "ExportAccountSaleFromProforma",
+                           QString::fromLatin1(AccountOutProcessKod));
     return sql;
 }
 

@@ -12,6 +12,12 @@ inline constexpr char AccountInProcessKod[] = "FIN_ACCOUNT_IN";
 inline constexpr char AccountOutProcessKod[] = "FIN_ACCOUNT_OUT";
 inline constexpr char ProformaProcessKod[] = "FIN_PROFORMA";
 
+// One procedure entry (close, open, export: TFlowEntryKind) of a seeded
+// process; its identifier derives from the process's and the entry's kind.
+// An export entry names the process it makes documents in.
+QString ProcessEntrySQL(qint64 processId, int kind, const char *name, const char *proc,
+                        const QString &nextKod = QString());
+
 // The rows of a new database, in the order they are run.
 QString InvoicesSeedSQL();
 void RegisterInvoicesSeed();

@@ -18,13 +18,12 @@ protected:
     void SetUp() override
     {
         WorksTest::SetUp();
-        // The work invoices' table, with the columns the turnover is read from.
-        Direct(QStringLiteral("create table fin_ent_accounts_doc (fin_ent_accounts_doc_id numeric(18,0) not null "
-                              "primary key, org_id numeric(18,0), dat timestamp, psum_s_nds numeric(18,6))"));
+        // Work invoices of the client: the turnover is read from them.
         int id = 0;
         for (const auto &[day, sum] :
              {std::pair{Day(2026, 3, 5), 300.0}, {Day(2026, 3, 20), 200.0}, {Day(2025, 1, 10), 1000.0}})
-            Direct(QStringLiteral("insert into fin_ent_accounts_doc values (%1, %2, '%3', %4)")
+            Direct(QStringLiteral("insert into fin_ent_accounts_doc (fin_ent_accounts_doc_id, org_id, dat, psum_s_nds) "
+                                  "values (%1, %2, '%3', %4)")
                        .arg(++id)
                        .arg(IDToStr(counterparty))
                        .arg(day.date().toString(QStringLiteral("yyyy-MM-dd")))

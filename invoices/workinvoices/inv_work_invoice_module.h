@@ -1,0 +1,14 @@
+#pragma once
+
+// Work invoices: their classes and tables, close and open procedures, forms
+// and what a new database gives them (nodes, the process with its numbering,
+// procedures and printed forms).
+
+#include <QString>
+
+// The process of non-cash work invoices in a new database.
+inline constexpr qint64 WorkInvoiceProcessID = -1800801;
+inline constexpr char WorkInvoiceProcessKod[] = "FIN_ENT_ACCOUNTS_BN";
+
+QString WorkInvoicesSeedSQL();
+void RegisterWorkInvoices();
