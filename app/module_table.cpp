@@ -14,6 +14,9 @@
 #include "invoices_module.h"
 #include "fw_dm.h"
 #include "login/login_module.h"
+#include "paysheet/cd_doc_pay_dlg_salary.h"
+#include "salary/inv_salary.h"
+#include "salary/inv_salary_forms.h"
 #include "staff/ref_employes.h"
 #include "settings/ref_sequences.h"
 #include "reference_module.h"
@@ -75,6 +78,7 @@ void StartInvoicesModule()
     if (!FindLoadedLibrary(QStringLiteral("finance")))
         LoadFormLibrary(QStringLiteral("finance"));
     RegisterInvoicesModule();
+    ConnectSalaryPaySheet();
 }
 
 // Modules a line of "login.ini" selects.
@@ -91,6 +95,16 @@ void RegisterProgramModules()
 {
     for (const TModuleTableEntry &entry : Modules)
         RegisterFormModule(QString::fromLatin1(entry.package), entry.registration);
+}
+
+void ConnectSalaryPaySheet()
+{
+    // The accrual journal pays through the cash desk's settlement sheet;
+    // neither module links the other, the program links both. The sheet
+    // books only the finance module's money documents, which the invoices
+    // module loads: the cash desk's own line in "login.ini" is not needed.
+    SetSalaryPaySheet(
+        [](TDMSession *session, TpdFinMoneyDocPaySalary *item) { return ExecuteFinDocPayDlgSalary(session, item); });
 }
 
 void StartResidentModules()

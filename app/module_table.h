@@ -7,6 +7,9 @@ struct TStartupHooks;
 // Nothing is loaded from a path the configuration names: an unknown name
 // cannot be loaded.
 void RegisterProgramModules();
+// "Разноска платежей" of the accrual journal opens "Оплата ЗП" of the cash
+// desk; the invoices module's start installs it.
+void ConnectSalaryPaySheet();
 // The modules that start with the program whatever "login.ini" lists: the
 // framework's log-in frames and the shell.
 void StartResidentModules();

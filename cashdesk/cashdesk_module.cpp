@@ -9,6 +9,7 @@
 #include "payments/cd_fin_pay_dlg.h"
 #include "payments/cd_fin_pay_list.h"
 #include "paysheet/cd_doc_pay_dlg.h"
+#include "paysheet/cd_doc_pay_dlg_salary.h"
 #include "receipts/cd_receipts_module.h"
 
 void RegisterCashdeskModule()
@@ -23,4 +24,5 @@ void RegisterCashdeskModule()
     RegisterCashReports();
     RegisterFinOrderForms();
     RegisterFinDocPayDlg();
+    RegisterFinDocPayDlgSalary();
 }

@@ -3,6 +3,7 @@
 #include "form_registry.h"
 #include "grid/grid_model.h"
 #include "grid/grid_view.h"
+#include "list/list_grid_fields.h"
 #include "moneydoc/fin_money_doc.h"
 #include "reports/fin_money_rest.h"
 #include "reports/fin_rep_mcosv_form.h"

@@ -58,9 +58,9 @@ class TpdFinMoneyDocPaySalary;
 class TFormFrameSalaryLine;
 
 // The settlement sheet that pays an accrual out ("Оплата ЗП"): it edits the
-// payable item in the session and answers whether OK was pressed. The cash
-// desk installs it when it starts; without one the journal offers no
-// payment.
+// payable item in the session and answers whether OK was pressed. The
+// program installs the cash desk's card when this module starts; without
+// one the journal offers no payment.
 using TSalaryPaySheet = std::function<bool(TDMSession *session, TpdFinMoneyDocPaySalary *item)>;
 void SetSalaryPaySheet(TSalaryPaySheet sheet);
 
