@@ -14,6 +14,7 @@
 #include "list/list_services.h"
 #include "nsi/ref_nsi.h"
 #include "prices/inv_prices.h"
+#include "print/print_engine.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "workinvoices/inv_work_invoice.h"
