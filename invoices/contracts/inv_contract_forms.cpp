@@ -96,8 +96,10 @@ void TFormFinEntContractNewDlg::BuildPages()
     AddDate(registration, QStringLiteral("от"), QStringLiteral("DatReg"));
     AddDate(registration, QStringLiteral("Действует с"), QStringLiteral("DatBeg"));
     AddDate(registration, QStringLiteral("по"), QStringLiteral("DatEnd"));
-    AddPicker(registration, QStringLiteral("Основной договор"), QStringLiteral("ParentContract.DatNum"), 18004,
-              QStringLiteral("ParentContractId"));
+    TqrbDBButtonEdit *parent =
+        AddPicker(registration, QStringLiteral("Основной договор"), QStringLiteral("ParentContract.DatNum"), 18004,
+                  QStringLiteral("ParentContractId"));
+    parent->OnExit() = [this](QObject *) { Guarded([this] { ParentContractLeft(); }); };
     AddEdit(registration, QStringLiteral("Почтовый адрес (фактический)"), QStringLiteral("MailAddressFact"));
     AddEdit(registration, QStringLiteral("Данные для контакта"), QStringLiteral("InfoContact"));
     AddEdit(registration, QStringLiteral("Примечание"), QStringLiteral("Rem"));
@@ -235,6 +237,12 @@ void TFormFinEntContractNewDlg::PageChanged(int index)
         m_balance->ShowContract(contract->ContractId());
     else if (m_enclosures && page == m_enclosures->parentWidget())
         m_enclosures->ShowParent(contract->ContractId());
+}
+
+void TFormFinEntContractNewDlg::ParentContractLeft()
+{
+    if (GetEditMode() != emView && Contract())
+        SetPageShown(QStringLiteral("Спецификация"), !Contract()->ContractId().isNull());
 }
 
 bool TFormFinEntContractNewDlg::IsSupplier()
@@ -947,10 +955,28 @@ TPDObject *TFrameFinEntAgrementPricing::AppendLine()
     line->SetDateTo(finance->DatEnd());
     line->SetCurrencyId(finance->CurrencyID());
     line->Save();
-    m_contract->SetModified(true);
+    LinesChanged();
+    return line;
+}
+
+void TFrameFinEntAgrementPricing::LinesChanged()
+{
+    if (m_contract)
+        m_contract->SetModified(true);
     if (OnLinesChanged)
         OnLinesChanged();
-    return line;
+}
+
+void TFrameFinEntAgrementPricing::DatasetAfterPost()
+{
+    TFrameBasecxGrid::DatasetAfterPost();
+    LinesChanged();
+}
+
+void TFrameFinEntAgrementPricing::DatasetAfterDelete()
+{
+    TFrameBasecxGrid::DatasetAfterDelete();
+    LinesChanged();
 }
 
 void TFrameFinEntAgrementPricing::aInsertExecute()
@@ -1044,12 +1070,21 @@ void TFormFinEntContractAgreementPricingDlg::ApplyClientType()
 
 void TFormFinEntContractAgreementPricingDlg::ApplyLineLocks()
 {
-    if (GetEditMode() == emView)
+    if (GetEditMode() == emView || !Contract())
         return;
     const bool locked = m_lines->LineCount() > 0;
     for (const char *name : {"edContractFormulaOrg", "edParentContractDatNum"})
         if (auto *edit = findChild<QWidget *>(QString::fromLatin1(name)))
             SetControlReadOnly(locked, edit);
+    // The counterparty comes from the main contract while there is one.
+    if (m_org)
+        SetControlReadOnly(!Contract()->ParentContractId().isNull(), m_org);
+}
+
+void TFormFinEntContractAgreementPricingDlg::ParentContractLeft()
+{
+    TFormFinEntContractNewDlg::ParentContractLeft();
+    ApplyLineLocks();
 }
 
 void TFormFinEntContractAgreementPricingDlg::ToggleMarkedClick()

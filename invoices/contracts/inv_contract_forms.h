@@ -75,6 +75,9 @@ public:
     // that the values derived from them show.
     void SumLeft();
     void ShowSumWithNds();
+    // The main contract left: the specification shown once the finance
+    // contract exists.
+    virtual void ParentContractLeft();
 
 protected:
     // The layout a dialog class builds: the pages, or the card's single form.
@@ -221,6 +224,10 @@ protected:
     void PickInColumn(int column, int book, const QString &idField, const QString &shownField);
     void SetFieldVisible(const QString &field, bool visible);
     void ApplyGridReadOnly(bool readOnly) override;
+    // A posted or deleted line marks the contract modified.
+    void DatasetAfterPost() override;
+    void DatasetAfterDelete() override;
+    void LinesChanged();
 
     TpdFinEntContract *m_contract = nullptr;
     QString m_filter;
@@ -258,8 +265,10 @@ public:
     QString LineFilter() const;
     TFrameFinEntAgrementPricing *LinesFrame() const { return m_lines; }
     void ApplyClientType() override;
-    // The client type and the main contract locked while lines exist.
+    // The client type and the main contract locked while lines exist; the
+    // counterparty while a main contract is set.
     void ApplyLineLocks();
+    void ParentContractLeft() override;
 
 protected:
     using TFrameMaker = std::function<TFrameFinEntAgrementPricing *(QWidget *page)>;

@@ -314,3 +314,31 @@ TEST_F(ContractPages, TheCardHasItsOwnLayoutAndEnterFollowsTheBasis)
     ASSERT_EQ(focused.size(), 2);
     EXPECT_EQ(focused, (QStringList{"edDocOsnNum", "edInfoContact"}));
 }
+
+TEST_F(ContractPages, LinesLockTheClientTypeAndTheMainContractUntilTheLastIsDeleted)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(61);
+    QList<bool> locked;
+    bool modified = false;
+    RunDocCard<TFormFinEntContractAgreementPricingDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractAgreementPricingDlg *card) {
+            auto isLocked = [card](const char *name) {
+                auto *edit = card->findChild<QWidget *>(QString::fromLatin1(name));
+                return edit && (!edit->isEnabled() || edit->property("readOnly").toBool());
+            };
+            locked << (isLocked("edContractFormulaOrg") && isLocked("edParentContractDatNum"));
+            card->LinesFrame()->RunAction(QStringLiteral("aInsert"));
+            locked << (isLocked("edContractFormulaOrg") && isLocked("edParentContractDatNum"));
+            card->Contract()->SetModified(false);
+            dialogs.answers = {mrYes};
+            card->LinesFrame()->RunAction(QStringLiteral("aDelete"));
+            modified = card->Contract()->Modified();
+            locked << (isLocked("edContractFormulaOrg") || isLocked("edParentContractDatNum"));
+            card->close();
+        },
+        [](TFormFinEntContractAgreementPricingDlg *card) { card->close(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(locked, (QList<bool>{false, true, false}));
+    EXPECT_TRUE(modified);
+}
