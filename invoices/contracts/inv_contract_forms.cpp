@@ -261,6 +261,12 @@ void TFormFinEntContractNewDlg::ApplyClientType()
 
 void TFormFinEntContractNewDlg::SumLeft()
 {
+    ReloadRecord();
+    ShowSumWithNds();
+}
+
+void TFormFinEntContractNewDlg::ReloadRecord()
+{
     TRecordDataset *head = DatasetHead();
     if (head->Active() && GetEditMode() != emView) {
         if (head->IsEditing())
@@ -268,7 +274,6 @@ void TFormFinEntContractNewDlg::SumLeft()
         ReopenDataSet(head);
         head->Edit();
     }
-    ShowSumWithNds();
 }
 
 void TFormFinEntContractNewDlg::ShowSumWithNds()
@@ -588,6 +593,9 @@ bool TFormFinEntContractDlg::ValidateInput()
             throw Exception(QStringLiteral("Подобрать не удалось. Обратитесь к администратору"));
         contract->SetNum(contract->GetNextNumber());
     }
+    // The picked number shows in its field.
+    if (picks > 0)
+        ReloadRecord();
     if (contract->DatBeg().value() < contract->DatReg().value())
         throw Exception(QStringLiteral("Дата регистрации должна быть меньше начальной даты!"));
     if (contract->DatReg().isEmpty())

@@ -75,6 +75,8 @@ public:
     // that the values derived from them show.
     void SumLeft();
     void ShowSumWithNds();
+    // The record read again into the fields (typed values kept), outside view mode.
+    void ReloadRecord();
     // The main contract left: the specification shown once the finance
     // contract exists.
     virtual void ParentContractLeft();

@@ -342,3 +342,37 @@ TEST_F(ContractPages, LinesLockTheClientTypeAndTheMainContractUntilTheLastIsDele
     EXPECT_EQ(locked, (QList<bool>{false, true, false}));
     EXPECT_TRUE(modified);
 }
+
+TEST_F(ContractPages, APickedNumberShowsInTheCardAndTheSumWithVatInTheDialog)
+{
+    Stored(71);
+    TFWPtr<TpdFinEntContract> contract = Stored(71);
+    QString shownNum;
+    double picked = 0;
+    RunDocCard<TFormFinEntContractDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractDlg *card) {
+            dialogs.answers = {mrYes};
+            Refusal([&] { card->ValidateInput(); });
+            picked = card->Contract()->Num();
+            shownNum = card->findChild<QLineEdit *>(QStringLiteral("edNum"))->text();
+            card->close();
+        },
+        [](TFormFinEntContractDlg *card) { card->close(); });
+    EXPECT_NE(picked, 71);
+    EXPECT_EQ(shownNum.toDouble(), picked);
+
+    TFWPtr<TpdFinEntContract> priced = Stored(72);
+    QString sumWithNds;
+    RunDocCard<TFormFinEntContractNewDlg>(
+        priced.get(), emEdit,
+        [&](TFormFinEntContractNewDlg *card) {
+            card->Contract()->Contract()->SetPSum(100);
+            card->Contract()->Contract()->SetPSumNds(20);
+            card->SumLeft();
+            sumWithNds = card->SumWithNdsEdit()->text();
+            card->close();
+        },
+        [](TFormFinEntContractNewDlg *card) { card->close(); });
+    EXPECT_EQ(sumWithNds.toDouble(), 120);
+}
