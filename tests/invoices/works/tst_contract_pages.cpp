@@ -5,6 +5,7 @@
 #include "works_fixture.h"
 
 #include "contracts/fin_contract.h"
+#include "contracts/fin_contract_forms.h"
 #include "contracts/inv_contract_forms.h"
 #include "entcontracts/fin_ent_contract.h"
 #include "form_services.h"
@@ -375,4 +376,31 @@ TEST_F(ContractPages, APickedNumberShowsInTheCardAndTheSumWithVatInTheDialog)
         },
         [](TFormFinEntContractNewDlg *card) { card->close(); });
     EXPECT_EQ(sumWithNds.toDouble(), 120);
+}
+
+TEST_F(ContractPages, AnAppendixAddedFromThePageIsAChildOfTheFinanceContract)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(81);
+    ASSERT_NE(FormServices()->FindTreeNodeByNum(6038), nullptr);
+    QString caption;
+    int rows = -1;
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        card->Pages()->setCurrentIndex(PageIndex(card->Pages(), QStringLiteral("Дополнения")));
+        RunWithModal<TFormFinContractParentedDlg, int>(
+            [&](TFormFinContractParentedDlg *appendix) {
+                caption = appendix->windowTitle();
+                appendix->Contract()->SetName(QStringLiteral("Дополнение 2"));
+                appendix->btnOkClick();
+            },
+            [&] {
+                card->Enclosures()->EditEnclosure(emAdd);
+                return 0;
+            });
+        rows = card->Enclosures()->RowCount();
+    });
+    EXPECT_TRUE(caption.contains(QStringLiteral("Основание"))) << caption.toStdString();
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_contract where parent_id = ") +
+                      IDToStr(contract->ContractId())),
+              1);
 }
