@@ -6,10 +6,15 @@
 #include "dataset/pd_list_dataset.h"
 #include "form_dialogs.h"
 #include "grid/grid_view.h"
+#include "form_ref_grid.h"
 #include "form_registry.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "journal/flow_print.h"
+#include "list/list_services.h"
+#include "contracts/fin_contract.h"
+#include "contracts/fin_contract_forms.h"
+#include "money/fin_money_control.h"
 #include "org/ref_org.h"
 #include "org/ref_org_frames.h"
 #include "reference_pickers.h"
@@ -22,6 +27,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
@@ -31,6 +42,10 @@ namespace {
 constexpr int OrgBook = 6001;
 // The most picks of a free number before the card gives up.
 constexpr int NumberPicks = 100;
+// The client type under which the contract buys from the counterparty.
+const QString SupplierText = QStringLiteral("Поставщик");
+// The node through which the appendices open in their dialog.
+constexpr int EnclosureNode = 6038;
 
 } // namespace
 
@@ -45,9 +60,22 @@ void OpenAttachment(const QString &path)
 
 // --- "Договор" ---
 
-TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner) : TFormBaseDB(owner)
+TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner)
+    : TFormFinEntContractNewDlg(owner, TLayoutKind::Pages)
+{}
+
+TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner, TLayoutKind layout) : TFormBaseDB(owner)
 {
     setWindowTitle(QStringLiteral("Договор"));
+    m_print = new QPushButton(QStringLiteral("Печать"), ButtonPanel());
+    m_print->setObjectName(QStringLiteral("btPrint"));
+    connect(m_print, &QPushButton::clicked, this, [this] { Guarded([this] { PrintClick(); }); });
+    if (layout == TLayoutKind::Pages)
+        BuildPages();
+}
+
+void TFormFinEntContractNewDlg::BuildPages()
+{
     auto *layout = new QVBoxLayout(ClientArea());
     m_pages = new QTabWidget(ClientArea());
     m_pages->setObjectName(QStringLiteral("pcMain"));
@@ -68,8 +96,10 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner) : TFormBase
     AddDate(registration, QStringLiteral("от"), QStringLiteral("DatReg"));
     AddDate(registration, QStringLiteral("Действует с"), QStringLiteral("DatBeg"));
     AddDate(registration, QStringLiteral("по"), QStringLiteral("DatEnd"));
-    AddPicker(registration, QStringLiteral("Основной договор"), QStringLiteral("ParentContract.DatNum"), 18004,
-              QStringLiteral("ParentContractId"));
+    TqrbDBButtonEdit *parent =
+        AddPicker(registration, QStringLiteral("Основной договор"), QStringLiteral("ParentContract.DatNum"), 18004,
+                  QStringLiteral("ParentContractId"));
+    parent->OnExit() = [this](QObject *) { Guarded([this] { ParentContractLeft(); }); };
     AddEdit(registration, QStringLiteral("Почтовый адрес (фактический)"), QStringLiteral("MailAddressFact"));
     AddEdit(registration, QStringLiteral("Данные для контакта"), QStringLiteral("InfoContact"));
     AddEdit(registration, QStringLiteral("Примечание"), QStringLiteral("Rem"));
@@ -102,23 +132,47 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner) : TFormBase
     m_pages->insertTab(1, params, QStringLiteral("Реквизиты контрагента"));
 
     QWidget *terms = Page(QStringLiteral("Справочная информация"));
+    AddEdit(terms, QStringLiteral("Номер"), QStringLiteral("Contract.Num"));
+    AddEdit(terms, QStringLiteral("Тип"), QStringLiteral("Contract.Rem"));
+    AddEdit(terms, QStringLiteral("№ договора"), QStringLiteral("Contract.NumContract"));
+    AddDate(terms, QStringLiteral("Дата"), QStringLiteral("Contract.Dat"));
     AddEdit(terms, QStringLiteral("Наименование"), QStringLiteral("Contract.Name"));
-    AddEdit(terms, QStringLiteral("Сумма"), QStringLiteral("Contract.PSum"));
+    AddEdit(terms, QStringLiteral("Код"), QStringLiteral("Contract.Kod"))->SetReadOnly(true);
+    AddDate(terms, QStringLiteral("Договор действует с"), QStringLiteral("Contract.DatBeg"));
+    AddDate(terms, QStringLiteral("по"), QStringLiteral("Contract.DatEnd"));
+    AddDate(terms, QStringLiteral("Дата закрытия"), QStringLiteral("Contract.DatClose"));
+    for (const auto &[caption, field] :
+         {std::pair{"Сумма", "Contract.PSum"}, std::pair{"Сумма НДС", "Contract.PSumNds"},
+          std::pair{"% НДС", "Contract.PercentNds"}}) {
+        TqrbDBEdit *sum = AddEdit(terms, QString::fromUtf8(caption), QString::fromLatin1(field));
+        sum->setProperty("floatField", true);
+        sum->OnExit() = [this](QObject *) { Guarded([this] { SumLeft(); }); };
+    }
+    m_sumWithNds = new QLineEdit(terms);
+    m_sumWithNds->setObjectName(QStringLiteral("edSumWithNds"));
+    m_sumWithNds->setReadOnly(true);
+    AddRow(terms, QStringLiteral("Сумма с НДС"), m_sumWithNds);
+    AddEdit(terms, QStringLiteral("Содержание"), QStringLiteral("Contract.Text"));
+    m_clientType = new TqrbcxDBPickEdit(terms);
+    m_clientType->setObjectName(QStringLiteral("edContractFormulaOrg"));
+    m_clientType->SetDataSource(DatasetHead());
+    m_clientType->SetDataField(QStringLiteral("Contract.FormulaOrg"));
+    connect(m_clientType, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ApplyClientType(); }); });
+    AddRow(terms, QStringLiteral("Тип клиента"), m_clientType);
+    AddPicker(terms, QStringLiteral("Клиент"), QStringLiteral("Contract.OrgKontr.Name"), OrgBook,
+              QStringLiteral("Contract.OrgKontrID"));
+    AddPicker(terms, QStringLiteral("Фин. статья"), QStringLiteral("Contract.FinArticle.ShortName"), 12015,
+              QStringLiteral("Contract.FinArticleID"));
+    AddPicker(terms, QStringLiteral("Валюта"), QStringLiteral("Contract.Currency.Kod"), 6009,
+              QStringLiteral("Contract.CurrencyID"));
+    auto *delivery = new QLabel(QStringLiteral("Условия поставки"), terms);
+    AddRow(terms, QString(), delivery);
     AddEdit(terms, QStringLiteral("Авансовый платеж в %"), QStringLiteral("Contract.PSumOpl"));
     AddDate(terms, QStringLiteral("Дата поставки"), QStringLiteral("Contract.DeliveDat"));
     AddEdit(terms, QStringLiteral("Оплата в течение дн."), QStringLiteral("Contract.DayPay"));
 
     QWidget *print = Page(QStringLiteral("Для печати"));
-    m_reason = new TqrbcxDBPickEdit(print);
-    m_reason->setObjectName(QStringLiteral("edReasonContract"));
-    m_reason->addItems(TpdFinEntContract::ReasonContractNames());
-    m_reason->SetDataSource(DatasetHead());
-    m_reason->SetDataField(QStringLiteral("ReasonContract.Name"));
-    AddRow(print, QStringLiteral("Действует на основании"), m_reason);
-    AddEdit(print, QStringLiteral("Документ №"), QStringLiteral("DocOsnNum"));
-    AddDate(print, QStringLiteral("Дата основания"), QStringLiteral("DocOsnDat"));
-    AddDate(print, QStringLiteral("Действует с"), QStringLiteral("DocOsnDatBeg"));
-    AddDate(print, QStringLiteral("по"), QStringLiteral("DocOsnDatEnd"));
+    AddReasonRows(print, QStringLiteral("Действует на основании"), true);
     AddEdit(print, QStringLiteral("Ф.И.О. в родительном падеже"), QStringLiteral("PersonalInfo"));
     AddEdit(print, QStringLiteral("Ф.И.О. в именительном падеже"), QStringLiteral("Director"));
     AddEdit(print, QStringLiteral("Контактное лицо"), QStringLiteral("Name"));
@@ -126,9 +180,121 @@ TFormFinEntContractNewDlg::TFormFinEntContractNewDlg(QWidget *owner) : TFormBase
               QStringLiteral("BankAccId"));
     AddEdit(print, QStringLiteral("Адрес"), QStringLiteral("Address"));
 
-    m_print = new QPushButton(QStringLiteral("Печать"), ButtonPanel());
-    m_print->setObjectName(QStringLiteral("btPrint"));
-    connect(m_print, &QPushButton::clicked, this, [this] { Guarded([this] { PrintClick(); }); });
+    auto *balance = new QWidget(m_pages);
+    balance->setObjectName(QStringLiteral("Текущий баланс"));
+    auto *balanceLayout = new QVBoxLayout(balance);
+    m_balance = TFrameBasecxGrid::Create<TFrameFinEntContractBalance>(balance);
+    m_balance->setObjectName(QStringLiteral("FrameBalance"));
+    balanceLayout->addWidget(m_balance);
+    m_pages->addTab(balance, QStringLiteral("Текущий баланс"));
+
+    auto *enclosures = new QWidget(m_pages);
+    enclosures->setObjectName(QStringLiteral("Дополнения"));
+    auto *enclosuresLayout = new QVBoxLayout(enclosures);
+    m_enclosures = TFrameBasecxGrid::Create<TFrameFinEntContractEnclosures>(enclosures);
+    m_enclosures->setObjectName(QStringLiteral("FrameEnclosures"));
+    enclosuresLayout->addWidget(m_enclosures);
+    m_pages->addTab(enclosures, QStringLiteral("Дополнения"));
+    connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) { Guarded([&] { PageChanged(index); }); });
+}
+
+void TFormFinEntContractNewDlg::FormShow()
+{
+    // The pick lists take their texts before the record shows in them.
+    if (m_reason && m_reason->count() == 0)
+        m_reason->addItems(TpdFinEntContract::ReasonContractNames());
+    if (m_clientType && m_clientType->count() == 0)
+        m_clientType->addItems(TpdContract::FormulaOrgNames());
+    TFormBaseDB::FormShow();
+}
+
+bool TFormFinEntContractNewDlg::PageShown(const QString &caption) const
+{
+    if (!m_pages)
+        return false;
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->tabText(i) == caption)
+            return m_pages->isTabVisible(i);
+    return false;
+}
+
+void TFormFinEntContractNewDlg::SetPageShown(const QString &caption, bool shown)
+{
+    if (!m_pages)
+        return;
+    for (int i = 0; i < m_pages->count(); ++i)
+        if (m_pages->tabText(i) == caption)
+            m_pages->setTabVisible(i, shown);
+}
+
+void TFormFinEntContractNewDlg::PageChanged(int index)
+{
+    TpdFinEntContract *contract = Contract();
+    if (!contract || index < 0)
+        return;
+    QWidget *page = m_pages->widget(index);
+    if (m_balance && page == m_balance->parentWidget())
+        m_balance->ShowContract(contract->ContractId());
+    else if (m_enclosures && page == m_enclosures->parentWidget())
+        m_enclosures->ShowParent(contract->ContractId());
+}
+
+void TFormFinEntContractNewDlg::ParentContractLeft()
+{
+    if (GetEditMode() != emView && Contract())
+        SetPageShown(QStringLiteral("Спецификация"), !Contract()->ContractId().isNull());
+}
+
+bool TFormFinEntContractNewDlg::IsSupplier()
+{
+    TpdFinEntContract *contract = Contract();
+    return contract && contract->Contract()->FormulaOrg() == SupplierText;
+}
+
+void TFormFinEntContractNewDlg::ApplyClientType()
+{
+    const bool supplier = IsSupplier();
+    for (const char *name : {"edContractDayPay", "edContractDeliveDat", "edContractPSumOpl"})
+        if (auto *edit = findChild<QWidget *>(QString::fromLatin1(name)))
+            SetControlReadOnly(supplier || GetEditMode() == emView, edit);
+}
+
+void TFormFinEntContractNewDlg::SumLeft()
+{
+    ReloadRecord();
+    ShowSumWithNds();
+}
+
+void TFormFinEntContractNewDlg::ReloadRecord()
+{
+    TRecordDataset *head = DatasetHead();
+    if (head->Active() && GetEditMode() != emView) {
+        if (head->IsEditing())
+            head->Post();
+        ReopenDataSet(head);
+        head->Edit();
+    }
+}
+
+void TFormFinEntContractNewDlg::ShowSumWithNds()
+{
+    TpdFinEntContract *contract = Contract();
+    if (contract && m_sumWithNds)
+        m_sumWithNds->setText(QString::number(contract->Contract()->PSum() + contract->Contract()->PSumNds(), 'f', 2));
+}
+
+void TFormFinEntContractNewDlg::AddReasonRows(QWidget *page, const QString &caption, bool withNumber)
+{
+    m_reason = new TqrbcxDBPickEdit(page);
+    m_reason->setObjectName(QStringLiteral("edReasonContract"));
+    m_reason->SetDataSource(DatasetHead());
+    m_reason->SetDataField(QStringLiteral("ReasonContract.Name"));
+    AddRow(page, caption, m_reason);
+    if (withNumber)
+        AddEdit(page, QStringLiteral("Документ №"), QStringLiteral("DocOsnNum"));
+    AddDate(page, QStringLiteral("Дата основания"), QStringLiteral("DocOsnDat"));
+    AddDate(page, QStringLiteral("Действует с"), QStringLiteral("DocOsnDatBeg"));
+    AddDate(page, QStringLiteral("по"), QStringLiteral("DocOsnDatEnd"));
 }
 
 QWidget *TFormFinEntContractNewDlg::Page(const QString &caption) const
@@ -204,12 +370,26 @@ void TFormFinEntContractNewDlg::OpenEditing()
         contract->Save();
     }
     ShowOrgParams();
+    // The balance is for those who administer the dialog's node.
+    SetPageShown(QStringLiteral("Текущий баланс"), TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode()));
+    if (m_enclosures) {
+        m_enclosures->SetSession(GetSession());
+        m_enclosures->SetReadOnly(mode == emView);
+    }
+    if (m_balance) {
+        m_balance->SetSession(GetSession());
+        m_balance->SetReadOnly(true);
+    }
+    ShowSumWithNds();
+    ApplyClientType();
 }
 
 void TFormFinEntContractNewDlg::ShowOrgParams()
 {
     TpdFinEntContract *contract = Contract();
     const TObjectID org = contract ? contract->OrgId() : TObjectID();
+    if (!m_orgParams)
+        return;
     m_orgParams->SetList(org.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), org), true);
 }
 
@@ -253,7 +433,8 @@ void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
     contract->SetOrgId(id);
     contract->Contract()->SetOrgKontrID(id);
     contract->SetModified(true);
-    m_org->setText(contract->OrgId().isNull() ? QString() : contract->Org()->Name());
+    if (m_org)
+        m_org->setText(contract->OrgId().isNull() ? QString() : contract->Org()->Name());
     ShowOrgParams();
 }
 
@@ -305,10 +486,61 @@ void TFormFinEntContractNewDlg::PrintClick()
 
 // --- "Карточка договора" ---
 
-TFormFinEntContractDlg::TFormFinEntContractDlg(QWidget *owner) : TFormFinEntContractNewDlg(owner)
+TFormFinEntContractDlg::TFormFinEntContractDlg(QWidget *owner) : TFormFinEntContractNewDlg(owner, TLayoutKind::Card)
 {
     setWindowTitle(QStringLiteral("Карточка договора"));
+    new QVBoxLayout(ClientArea());
+    QWidget *parties = AddGroup(QString());
+    m_org = AddPicker(parties, QStringLiteral("Организация-контрагент"), QStringLiteral("Org.Name"), OrgBook,
+                      QStringLiteral("OrgId"));
+    m_org->OnExit() = [this](QObject *) { Guarded([this] { OrgTyped(m_org->text()); }); };
+    AddPicker(parties, QStringLiteral("Подразделение-исполнитель"), QStringLiteral("Pdr.Name"), 6002,
+              QStringLiteral("PdrId"));
+    QWidget *incoming = AddGroup(QStringLiteral("Регистрация контрагента (входящая)"));
+    AddEdit(incoming, QStringLiteral("№"), QStringLiteral("DocOsnNum"));
+    AddDate(incoming, QStringLiteral("от"), QStringLiteral("DatReg"));
+    QWidget *period = AddGroup(QStringLiteral("Срок действия договора"));
+    AddDate(period, QStringLiteral("с"), QStringLiteral("DatBeg"));
+    AddDate(period, QStringLiteral("по"), QStringLiteral("DatEnd"));
+    QWidget *basis = AddGroup(QStringLiteral("Действует на основании"));
+    AddReasonRows(basis, QStringLiteral("Основание"), false);
+    QWidget *head = AddGroup(QStringLiteral("Руководитель"));
+    AddEdit(head, QStringLiteral("Ф.И.О. в родительном падеже"), QStringLiteral("PersonalInfo"));
+    AddEdit(head, QStringLiteral("Ф.И.О. в именительном падеже"), QStringLiteral("Director"));
+    QWidget *contact = AddGroup(QStringLiteral("Данные для контакта"));
+    AddEdit(contact, QStringLiteral("Данные для контакта"), QStringLiteral("InfoContact"));
+    AddEdit(contact, QStringLiteral("Фактический адрес"), QStringLiteral("MailAddressFact"));
+    QWidget *bank = AddGroup(QStringLiteral("Банковские реквизиты"));
+    AddPicker(bank, QStringLiteral("Счёт"), QStringLiteral("BankAcc.BankAcc"), 6046, QStringLiteral("BankAccId"));
+    QWidget *own = AddGroup(QStringLiteral("Собственная регистрация (исходящая)"));
+    AddEdit(own, QStringLiteral("№ исх."), QStringLiteral("Num"));
+    // The registration date is one field of the record shown twice.
+    auto *ownDate = static_cast<TqrbcxDBDateEdit *>(AddDate(own, QStringLiteral("от"), QStringLiteral("DatReg")));
+    ownDate->setObjectName(QStringLiteral("edDatRegOwn"));
     connect(m_reason, &QComboBox::currentIndexChanged, this, [this] { ApplyReasonRules(); });
+}
+
+QWidget *TFormFinEntContractDlg::AddGroup(const QString &caption)
+{
+    auto *group = new QGroupBox(caption, ClientArea());
+    new QFormLayout(group);
+    ClientArea()->layout()->addWidget(group);
+    return group;
+}
+
+bool TFormFinEntContractDlg::ControlKey(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) && m_reason &&
+        (m_reason->hasFocus() || m_reason->isAncestorOf(QApplication::focusWidget()))) {
+        const bool charter = m_reason->currentText() == TpdFinEntContract::ReasonContractNames().value(0);
+        ApplyReasonRules();
+        if (QWidget *next =
+                findChild<QWidget *>(charter ? QStringLiteral("edInfoContact") : QStringLiteral("edDocOsnNum")))
+            next->setFocus();
+        return true;
+    }
+    return TFormFinEntContractNewDlg::ControlKey(event);
 }
 
 void TFormFinEntContractDlg::OpenEditing()
@@ -330,7 +562,11 @@ void TFormFinEntContractDlg::OpenEditing()
 void TFormFinEntContractDlg::ApplyReasonRules()
 {
     TpdFinEntContract *contract = Contract();
-    const bool basis = contract && contract->ReasonContract()->ValueIndex() != 0;
+    // The pick list shows the choice before the record takes it.
+    const int index = m_reason && m_reason->currentIndex() >= 0
+                          ? m_reason->currentIndex()
+                          : (contract ? contract->ReasonContract()->ValueIndex() : 0);
+    const bool basis = contract && index != 0;
     for (const char *name : {"edDocOsnNum", "edDocOsnDat", "edDocOsnDatBeg", "edDocOsnDatEnd"})
         if (auto *edit = findChild<QWidget *>(QString::fromLatin1(name))) {
             edit->setEnabled(basis);
@@ -357,6 +593,9 @@ bool TFormFinEntContractDlg::ValidateInput()
             throw Exception(QStringLiteral("Подобрать не удалось. Обратитесь к администратору"));
         contract->SetNum(contract->GetNextNumber());
     }
+    // The picked number shows in its field.
+    if (picks > 0)
+        ReloadRecord();
     if (contract->DatBeg().value() < contract->DatReg().value())
         throw Exception(QStringLiteral("Дата регистрации должна быть меньше начальной даты!"));
     if (contract->DatReg().isEmpty())
@@ -387,17 +626,303 @@ TGridColumn LineColumn(const QString &caption, const QString &field, bool readOn
     return column;
 }
 
+// A grid frame over a list it reads itself, every column read-only.
+void ReadOnlyColumns(TGridView *grid, const QList<std::tuple<const char *, const char *, const char *>> &columns,
+                     bool hideFirstBand = false)
+{
+    QString band;
+    int bandIndex = -1;
+    for (const auto &[bandCaption, caption, field] : columns) {
+        if (bandCaption && band != QString::fromUtf8(bandCaption)) {
+            band = QString::fromUtf8(bandCaption);
+            TGridBand gridBand;
+            gridBand.Caption = band;
+            bandIndex = grid->AddBand(gridBand);
+        }
+        TGridColumn column = LineColumn(QString::fromUtf8(caption), QString::fromLatin1(field), true);
+        column.Band = qMax(bandIndex, 0);
+        grid->AddColumn(column);
+    }
+    if (hideFirstBand && grid->BandCount() > 0) {
+        TGridBand first = grid->Band(0);
+        first.Visible = false;
+        grid->SetBand(0, first);
+    }
+}
+
 } // namespace
+
+// --- "Дополнения" ---
+
+TFrameFinEntContractEnclosures::TFrameFinEntContractEnclosures(QWidget *owner) : TFrameBasecxGrid(owner)
+{
+    ReadOnlyColumns(Grid(), {{nullptr, "Код", "Kod"},
+                             {nullptr, "Номер", "NumContract"},
+                             {nullptr, "Дата", "Dat"},
+                             {nullptr, "Название", "Name"},
+                             {nullptr, "Тип", "Rem"},
+                             {nullptr, "Вал.", "Currency.Kod"},
+                             {nullptr, "Сумма", "PSum"},
+                             {nullptr, "Окончание", "DatEnd"},
+                             {nullptr, "Закрытие", "DatClose"},
+                             {nullptr, "Фин. статья", "FinArticle.ShortName"}});
+    const int sum = Grid()->FindColumn(QStringLiteral("PSum"));
+    TGridColumn column = Grid()->Column(sum);
+    column.Format = QStringLiteral(",0.00'.';-,0.00'.'");
+    Grid()->UpdateColumn(sum, column);
+    Grid()->SortBy(Grid()->FindColumn(QStringLiteral("Dat")), Qt::DescendingOrder);
+    SetHandler(QStringLiteral("aInsert"), [this] { Guarded([this] { EditEnclosure(emAdd); }); });
+    SetHandler(QStringLiteral("aEdit"), [this] { Guarded([this] { EditEnclosure(emEdit); }); });
+}
+
+TFrameFinEntContractEnclosures::~TFrameFinEntContractEnclosures()
+{
+    SetList(nullptr);
+}
+
+const TPDClass *TFrameFinEntContractEnclosures::GetPDObjectClass() const
+{
+    return &TpdContract::Class();
+}
+
+void TFrameFinEntContractEnclosures::ShowParent(TObjectID contractId)
+{
+    m_parent = contractId;
+    SetList(nullptr);
+    m_rows.reset(contractId.isNull() ? nullptr : TpdContractList::CreateEnclosuresOfParents(Session(), {contractId}));
+    SetList(m_rows.get());
+}
+
+int TFrameFinEntContractEnclosures::RowCount() const
+{
+    return m_rows ? m_rows->GetCount() : 0;
+}
+
+void TFrameFinEntContractEnclosures::EditEnclosure(int mode)
+{
+    TFormTreeNode *node = FormServices() ? FormServices()->FindTreeNodeByNum(EnclosureNode) : nullptr;
+    if (!node)
+        throw Exception(QStringLiteral("Узел 6038 не найден"));
+    if (m_parent.isNull() || (mode != emAdd && IsReadOnly()))
+        return;
+    TFWPtr<TpdContract> enclosure;
+    TPDObject *edited = nullptr;
+    if (mode == emAdd) {
+        enclosure.reset(TFWObject::Create<TpdContract>(Session()));
+        enclosure->SetParentId(m_parent);
+        edited = enclosure.get();
+    } else {
+        edited = CurrentObject();
+        if (!edited)
+            return;
+    }
+    TParamsEdit params;
+    params.EditObject = edited;
+    params.EditMode = IsReadOnly() ? emView : mode;
+    params.Session = Session();
+    params.TreeNode = node;
+    if (ExecuteEditDialog(TFormFinContractParentedDlg::Class(), &params) == 1)
+        ShowParent(m_parent);
+}
+
+// --- "Текущий баланс" ---
+
+TFrameFinEntContractBalance::TFrameFinEntContractBalance(QWidget *owner) : TFrameBasecxGrid(owner)
+{
+    ReadOnlyColumns(Grid(),
+                    {{"Основание", "Договор", "ContractInfo"},
+                     {"Сальдо", "Д-т", "SaldoD"},
+                     {"Сальдо", "К-т", "SaldoK"},
+                     {"Бизнес операция", "Название", "FlowProcessIn.Name"},
+                     {"Бизнес операция", "№", "NumDoc"},
+                     {"Бизнес операция", "Дата", "DatInvoice"},
+                     {"Бизнес операция", "Вал.", "Currency.Kod"},
+                     {"Бизнес операция", "Сумма", "PsumAccount"},
+                     {"Бизнес операция", "Примечание", "Info"},
+                     {"Оплачено", "Дата", "DatOpl"},
+                     {"Оплачено", "Сумма", "PsumOpl"}},
+                    true);
+    Grid()->SortBy(Grid()->FindColumn(QStringLiteral("DatInvoice")), Qt::DescendingOrder);
+    const QColor readOnly(0xFF, 0xFF, 0x99);
+    Grid()->SetRowColors([readOnly](int) { return qMakePair(readOnly, QColor()); });
+}
+
+TFrameFinEntContractBalance::~TFrameFinEntContractBalance()
+{
+    SetList(nullptr);
+}
+
+const TPDClass *TFrameFinEntContractBalance::GetPDObjectClass() const
+{
+    return &TpdMoneyControl::Class();
+}
+
+void TFrameFinEntContractBalance::ShowContract(TObjectID contractId)
+{
+    SetList(nullptr);
+    m_rows.reset(contractId.isNull()
+                     ? nullptr
+                     : TPDList::CreateByFilterValues<TpdMoneyControlList>(
+                           Session(), {IDValue(contractId)}, QStringLiteral("ContractId"), &TpdMoneyControl::Class()));
+    SetList(m_rows.get());
+}
+
+int TFrameFinEntContractBalance::RowCount() const
+{
+    return m_rows ? m_rows->GetCount() : 0;
+}
+
+// --- the price lines ---
 
 TFrameFinEntAgrementPricing::TFrameFinEntAgrementPricing(QWidget *owner) : TFrameBasecxGrid(owner)
 {
-    Grid()->AddColumn(LineColumn(QStringLiteral("Название"), QStringLiteral("Name")));
-    Grid()->AddColumn(LineColumn(QStringLiteral("Ед."), QStringLiteral("Ediz.NameShort"), true));
-    Grid()->AddColumn(LineColumn(QStringLiteral("Вал."), QStringLiteral("Currency.Kod"), true));
-    Grid()->AddColumn(LineColumn(QStringLiteral("Цена"), QStringLiteral("Price")));
-    Grid()->AddColumn(LineColumn(QStringLiteral("Кол-во"), QStringLiteral("Quantity")));
-    Grid()->AddColumn(LineColumn(QStringLiteral("Сумма"), QStringLiteral("Psum")));
+    AddLineColumn(QStringLiteral("Срок действия"), QStringLiteral("с"), QStringLiteral("DateFrom"), false);
+    AddLineColumn(QStringLiteral("Срок действия"), QStringLiteral("по"), QStringLiteral("DateTo"), false);
+    AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Название"), QStringLiteral("Name"));
+    PickInColumn(AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Ед."), QStringLiteral("EdizId")), 7011,
+                 QStringLiteral("EdizId"), QStringLiteral("EdizId"));
+    PickInColumn(AddLineColumn(QStringLiteral("Прайс"), QStringLiteral("Вал."), QStringLiteral("CurrencyId")), 6009,
+                 QStringLiteral("CurrencyId"), QStringLiteral("CurrencyId"));
+    AddLineColumn(QStringLiteral("Прайс"), QStringLiteral("Цена"), QStringLiteral("Price"));
+    AddLineColumn(QStringLiteral("Скидка"), QStringLiteral("Сумма"), QStringLiteral("Discount"), false);
+    PickInColumn(
+        AddLineColumn(QStringLiteral("Скидка"), QStringLiteral("Тип"), QStringLiteral("DiscountTypeId"), false), 19137,
+        QStringLiteral("DiscountTypeId"), QStringLiteral("DiscountTypeId"));
+    AddLineColumn(QStringLiteral("Отпуск"), QStringLiteral("Кол-во"), QStringLiteral("Quantity"));
+    AddLineColumn(QStringLiteral("Отпуск"), QStringLiteral("Сумма"), QStringLiteral("Psum"));
+    AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Владелец"), QStringLiteral("Owner"), false, true);
+    AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Время изменения"), QStringLiteral("ChangeTime"), false,
+                  true);
+    const int mark = AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("X"), QStringLiteral("X"), false);
+    TGridColumn markColumn = Grid()->Column(mark);
+    markColumn.Kind = TGridColumnKind::Check;
+    markColumn.CheckedValue = 1;
+    markColumn.UncheckedValue = 0;
+    Grid()->UpdateColumn(mark, markColumn);
+    PickInColumn(
+        AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Тип цены"), QStringLiteral("TypeCostId"), false), 19100,
+        QStringLiteral("TypeCostId"), QStringLiteral("TypeCostId"));
+    AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Цена"), QStringLiteral("FixedPrice"), false);
+    // The hidden bands: their columns are all hidden by design.
+    for (const char *band : {"Срок действия", "Скидка", "Прочее"}) {
+        const int index = Grid()->FindBand(QString::fromUtf8(band));
+        TGridBand hidden = Grid()->Band(index);
+        hidden.Visible = false;
+        Grid()->SetBand(index, hidden);
+    }
     SetHandler(QStringLiteral("aInsert"), [this] { Guarded([this] { aInsertExecute(); }); });
+
+    auto *editColumns = PopupMenu()->addMenu(QStringLiteral("Редактировать колонки"));
+    editColumns->setObjectName(QStringLiteral("miEditColumns"));
+    for (const char *caption : {"Прайс", "Цена", "Действует по"}) {
+        QAction *item = editColumns->addAction(QString::fromUtf8(caption));
+        item->setCheckable(true);
+        connect(item, &QAction::toggled, this, [this] { ApplyEditColumns(); });
+        m_editColumns << item;
+    }
+}
+
+int TFrameFinEntAgrementPricing::AddLineColumn(const QString &band, const QString &caption, const QString &field,
+                                               bool visible, bool readOnly)
+{
+    int bandIndex = Grid()->FindBand(band);
+    if (bandIndex < 0) {
+        TGridBand gridBand;
+        gridBand.Caption = band;
+        bandIndex = Grid()->AddBand(gridBand);
+    }
+    TGridColumn column = LineColumn(caption, field, readOnly);
+    column.Band = bandIndex;
+    column.Visible = visible;
+    if (readOnly)
+        m_designedReadOnly.insert(field);
+    return Grid()->AddColumn(column);
+}
+
+void TFrameFinEntAgrementPricing::PickInColumn(int column, int book, const QString &idField, const QString &shownField)
+{
+    SetGridColumnKind(Grid(), column, TGridColumnKind::Button);
+    connect(Grid(), &TGridView::columnButtonClicked, this, [=, this](int clicked, int) {
+        if (clicked != column || IsReadOnly() || !IsColumnEditable(Grid()->Column(column).FieldName))
+            return;
+        Guarded([&] {
+            PickReferenceValue(Session(), DataSet(), book, idField, shownField, 0, QString(), QString(), false);
+        });
+    });
+}
+
+QAction *TFrameFinEntAgrementPricing::EditColumnItem(const QString &caption) const
+{
+    for (QAction *item : m_editColumns)
+        if (item->text() == caption)
+            return item;
+    return nullptr;
+}
+
+void TFrameFinEntAgrementPricing::ApplyEditColumns()
+{
+    static const std::pair<const char *, const char *> items[] = {
+        {"Прайс", "Price"}, {"Цена", "FixedPrice"}, {"Действует по", "DateTo"}};
+    QSet<QString> checked;
+    for (const auto &[caption, field] : items)
+        if (QAction *item = EditColumnItem(QString::fromUtf8(caption)); item && item->isChecked())
+            checked.insert(QString::fromLatin1(field));
+    for (int c = 1; c < Grid()->ColumnCount(); ++c) {
+        TGridColumn column = Grid()->Column(c);
+        column.Focusable = checked.isEmpty() || checked.contains(column.FieldName);
+        Grid()->UpdateColumn(c, column);
+    }
+    ApplyGridReadOnly(IsReadOnly());
+}
+
+void TFrameFinEntAgrementPricing::ApplyGridReadOnly(bool readOnly)
+{
+    TFrameBasecxGrid::ApplyGridReadOnly(readOnly);
+    for (int c = 1; c < Grid()->ColumnCount(); ++c)
+        if (m_designedReadOnly.contains(Grid()->Column(c).FieldName))
+            Grid()->SetColumnReadOnly(c, true, readOnly);
+}
+
+bool TFrameFinEntAgrementPricing::IsColumnEditable(const QString &field) const
+{
+    const int c = Grid()->FindColumn(field);
+    return c > 0 && !Grid()->Column(c).ReadOnly;
+}
+
+bool TFrameFinEntAgrementPricing::IsColumnShown(const QString &field) const
+{
+    const int c = Grid()->FindColumn(field);
+    if (c <= 0 || !Grid()->Column(c).Visible)
+        return false;
+    const int band = Grid()->Column(c).Band;
+    return band < 0 || band >= Grid()->BandCount() || Grid()->Band(band).Visible;
+}
+
+void TFrameFinEntAgrementPricing::SetFieldVisible(const QString &field, bool visible)
+{
+    const int c = Grid()->FindColumn(field);
+    if (c <= 0)
+        return;
+    Grid()->SetColumnVisible(c, visible);
+    // A shown column shows its band.
+    const int band = Grid()->Column(c).Band;
+    if (visible && band >= 0 && band < Grid()->BandCount() && !Grid()->Band(band).Visible) {
+        TGridBand shown = Grid()->Band(band);
+        shown.Visible = true;
+        Grid()->SetBand(band, shown);
+    }
+}
+
+void TFrameFinEntAgrementPricing::ApplyClientType(bool supplier)
+{
+    SetFieldVisible(QStringLiteral("Discount"), supplier);
+    SetFieldVisible(QStringLiteral("TypeCostId"), !supplier);
+    SetFieldVisible(QStringLiteral("DiscountTypeId"), !supplier);
+}
+
+void TFrameFinEntAgrementPricing::ShowMarkColumn(bool shown)
+{
+    SetFieldVisible(QStringLiteral("X"), shown);
 }
 
 TFrameFinEntAgrementPricing::~TFrameFinEntAgrementPricing()
@@ -438,8 +963,28 @@ TPDObject *TFrameFinEntAgrementPricing::AppendLine()
     line->SetDateTo(finance->DatEnd());
     line->SetCurrencyId(finance->CurrencyID());
     line->Save();
-    m_contract->SetModified(true);
+    LinesChanged();
     return line;
+}
+
+void TFrameFinEntAgrementPricing::LinesChanged()
+{
+    if (m_contract)
+        m_contract->SetModified(true);
+    if (OnLinesChanged)
+        OnLinesChanged();
+}
+
+void TFrameFinEntAgrementPricing::DatasetAfterPost()
+{
+    TFrameBasecxGrid::DatasetAfterPost();
+    LinesChanged();
+}
+
+void TFrameFinEntAgrementPricing::DatasetAfterDelete()
+{
+    TFrameBasecxGrid::DatasetAfterDelete();
+    LinesChanged();
 }
 
 void TFrameFinEntAgrementPricing::aInsertExecute()
@@ -452,7 +997,15 @@ void TFrameFinEntAgrementPricing::aInsertExecute()
 TFrameFinEntAgrementPricingUslugi::TFrameFinEntAgrementPricingUslugi(QWidget *owner)
     : TFrameFinEntAgrementPricing(owner)
 {
-    Grid()->AddColumn(LineColumn(QStringLiteral("Услуга"), QStringLiteral("FinUslugiId"), true));
+    const int service =
+        AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Услуга"), QStringLiteral("FinUslugiId"));
+    PickInColumn(service, 12034, QStringLiteral("FinUslugiId"), QStringLiteral("FinUslugiId"));
+}
+
+void TFrameFinEntAgrementPricingUslugi::ApplyClientType(bool supplier)
+{
+    TFrameFinEntAgrementPricing::ApplyClientType(supplier);
+    SetFieldVisible(QStringLiteral("Price"), supplier);
 }
 
 const TPDClass *TFrameFinEntAgrementPricingUslugi::GetPDObjectClass() const
@@ -496,6 +1049,7 @@ TFormFinEntContractAgreementPricingDlg::TFormFinEntContractAgreementPricingDlg(Q
     connect(marked, &QAction::triggered, this, [this] { Guarded([this] { ToggleMarkedClick(); }); });
     addAction(marked);
     m_pages->addTab(page, QStringLiteral("Спецификация"));
+    m_lines->OnLinesChanged = [this] { ApplyLineLocks(); };
 }
 
 QString TFormFinEntContractAgreementPricingDlg::LineFilter() const
@@ -509,11 +1063,42 @@ void TFormFinEntContractAgreementPricingDlg::OpenEditing()
     m_lines->SetSession(GetSession());
     m_lines->SetReadOnly(GetEditMode() == emView);
     m_lines->ShowContract(Contract(), LineFilter());
+    if (GetEditMode() != emView && Contract())
+        SetPageShown(QStringLiteral("Спецификация"), !Contract()->ContractId().isNull());
+    ApplyClientType();
+    ApplyLineLocks();
+}
+
+void TFormFinEntContractAgreementPricingDlg::ApplyClientType()
+{
+    TFormFinEntContractNewDlg::ApplyClientType();
+    if (m_lines)
+        m_lines->ApplyClientType(IsSupplier());
+}
+
+void TFormFinEntContractAgreementPricingDlg::ApplyLineLocks()
+{
+    if (GetEditMode() == emView || !Contract())
+        return;
+    const bool locked = m_lines->LineCount() > 0;
+    for (const char *name : {"edContractFormulaOrg", "edParentContractDatNum"})
+        if (auto *edit = findChild<QWidget *>(QString::fromLatin1(name)))
+            SetControlReadOnly(locked, edit);
+    // The counterparty comes from the main contract while there is one.
+    if (m_org)
+        SetControlReadOnly(!Contract()->ParentContractId().isNull(), m_org);
+}
+
+void TFormFinEntContractAgreementPricingDlg::ParentContractLeft()
+{
+    TFormFinEntContractNewDlg::ParentContractLeft();
+    ApplyLineLocks();
 }
 
 void TFormFinEntContractAgreementPricingDlg::ToggleMarkedClick()
 {
     m_showMarked = !m_showMarked;
+    m_lines->ShowMarkColumn(m_showMarked);
     m_lines->ShowContract(Contract(), LineFilter());
 }
 
@@ -528,6 +1113,14 @@ TFormFinEntContractNewDlgUslugi::TFormFinEntContractNewDlgUslugi(QWidget *owner)
     addList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     connect(addList, &QAction::triggered, this, [this] { Guarded([this] { AddListClick(); }); });
     addAction(addList);
+    SetPageShown(QStringLiteral("Дополнения"), false);
+}
+
+void TFormFinEntContractNewDlgUslugi::OpenEditing()
+{
+    TFormFinEntContractAgreementPricingDlg::OpenEditing();
+    SetPageShown(QStringLiteral("Спецификация"), true);
+    SetPageShown(QStringLiteral("Для печати"), ListServices().IsAdministrator());
 }
 
 TFrameFinEntAgrementPricingUslugi *TFormFinEntContractNewDlgUslugi::Lines() const

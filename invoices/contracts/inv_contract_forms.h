@@ -8,6 +8,8 @@
 #include "frames/frame_base_cx_grid.h"
 #include "fw_ptr.h"
 
+#include <QSet>
+
 #include <functional>
 
 class QPushButton;
@@ -18,6 +20,9 @@ class TqrbDBButtonEdit;
 class TqrbDBEdit;
 class TqrbDBPickEdit;
 class TFrameOrgParams;
+class TFrameFinEntContractEnclosures;
+class TFrameFinEntContractBalance;
+class QLineEdit;
 
 // Opens an attached file with the desktop's handler of its kind: only an
 // existing regular file, as a local-file address (never a command line).
@@ -56,8 +61,40 @@ public:
     QTabWidget *Pages() const { return m_pages; }
     TqrbDBButtonEdit *OrgEdit() const { return m_org; }
     QPushButton *PrintButton() const { return m_print; }
+    TFrameFinEntContractEnclosures *Enclosures() const { return m_enclosures; }
+    TFrameFinEntContractBalance *Balance() const { return m_balance; }
+    // "Сумма с НДС" of the finance contract, as last shown.
+    QLineEdit *SumWithNdsEdit() const { return m_sumWithNds; }
+    // Whether the page of that caption is offered (a card without pages: false).
+    bool PageShown(const QString &caption) const;
+
+    // The client type: "Поставщик" shows the discount sum and leaves the
+    // payment terms read-only; the dialogs with a specification extend it.
+    virtual void ApplyClientType();
+    // The finance contract's sum fields left: the record is read again so
+    // that the values derived from them show.
+    void SumLeft();
+    void ShowSumWithNds();
+    // The record read again into the fields (typed values kept), outside view mode.
+    void ReloadRecord();
+    // The main contract left: the specification shown once the finance
+    // contract exists.
+    virtual void ParentContractLeft();
 
 protected:
+    // The layout a dialog class builds: the pages, or the card's single form.
+    enum class TLayoutKind
+    {
+        Pages,
+        Card
+    };
+    TFormFinEntContractNewDlg(QWidget *owner, TLayoutKind layout);
+    void FormShow() override;
+    // The page of a caption shown or hidden.
+    void SetPageShown(const QString &caption, bool shown);
+    // A page's list read again when the page is shown.
+    void PageChanged(int index);
+    bool IsSupplier();
     // A labelled row of a page.
     QWidget *AddRow(QWidget *page, const QString &caption, QWidget *editor);
     TqrbDBEdit *AddEdit(QWidget *page, const QString &caption, const QString &field);
@@ -65,12 +102,21 @@ protected:
     TqrbDBButtonEdit *AddPicker(QWidget *page, const QString &caption, const QString &field, int book,
                                 const QString &idField);
     QWidget *Page(const QString &caption) const;
+    // The basis pick list and the basis document's rows (its number when asked).
+    void AddReasonRows(QWidget *page, const QString &caption, bool withNumber);
 
     QTabWidget *m_pages = nullptr;
     TFrameOrgParams *m_orgParams = nullptr;
     TqrbDBButtonEdit *m_org = nullptr;
     TqrbDBPickEdit *m_reason = nullptr;
+    TqrbDBPickEdit *m_clientType = nullptr;
     QPushButton *m_print = nullptr;
+    QLineEdit *m_sumWithNds = nullptr;
+    TFrameFinEntContractEnclosures *m_enclosures = nullptr;
+    TFrameFinEntContractBalance *m_balance = nullptr;
+
+private:
+    void BuildPages();
 };
 
 class TFormFinEntContractDlg : public TFormFinEntContractNewDlg
@@ -89,6 +135,54 @@ public:
     bool ValidateInput() override;
     // The basis document's fields editable only with a basis other than the charter.
     void ApplyReasonRules();
+
+protected:
+    // Enter on the basis moves to the basis document's number, or to the
+    // contact data when the basis is the charter.
+    bool ControlKey(QKeyEvent *event) override;
+
+private:
+    QWidget *AddGroup(const QString &caption);
+};
+
+// "Дополнения": the appendices of the contract's finance contract; adding and
+// editing open the appendix dialog through the people's task-tree node.
+class TFrameFinEntContractEnclosures : public TFrameBasecxGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinEntContractEnclosures(QWidget *owner = nullptr);
+    ~TFrameFinEntContractEnclosures() override;
+    const TPDClass *GetPDObjectClass() const override;
+
+    // The appendices of the finance contract (none for a null one).
+    void ShowParent(TObjectID contractId);
+    int RowCount() const;
+    // Opens the appendix dialog on a new or the current appendix; raises
+    // "Узел 6038 не найден" without that node.
+    void EditEnclosure(int mode);
+
+private:
+    TObjectID m_parent;
+    TFWPtr<TPDList> m_rows;
+};
+
+// "Текущий баланс": the debt-control records of the finance contract, read only.
+class TFrameFinEntContractBalance : public TFrameBasecxGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TFrameFinEntContractBalance(QWidget *owner = nullptr);
+    ~TFrameFinEntContractBalance() override;
+    const TPDClass *GetPDObjectClass() const override;
+
+    void ShowContract(TObjectID contractId);
+    int RowCount() const;
+
+private:
+    TFWPtr<TPDList> m_rows;
 };
 
 // The price lines of a contract: a new line takes the contract, its period
@@ -109,10 +203,40 @@ public:
     TPDObject *AppendLine();
     void aInsertExecute();
 
+    // "Поставщик" shows the discount sum and hides the price and discount
+    // types; other client types the reverse.
+    virtual void ApplyClientType(bool supplier);
+    // "Редактировать колонки": with none of "Прайс", "Цена", "Действует по"
+    // checked every column takes the focus; otherwise only the checked
+    // ones, and the others cannot be edited.
+    void ApplyEditColumns();
+    QAction *EditColumnItem(const QString &caption) const;
+    // Shows the X column (the marked lines are shown).
+    void ShowMarkColumn(bool shown);
+    bool IsColumnShown(const QString &field) const;
+    bool IsColumnEditable(const QString &field) const;
+    // After a line is added or deleted.
+    std::function<void()> OnLinesChanged;
+
 protected:
+    // A column under its band; hidden when asked.
+    int AddLineColumn(const QString &band, const QString &caption, const QString &field, bool visible = true,
+                      bool readOnly = false);
+    // A column whose button picks from a reference book into the line's field.
+    void PickInColumn(int column, int book, const QString &idField, const QString &shownField);
+    void SetFieldVisible(const QString &field, bool visible);
+    void ApplyGridReadOnly(bool readOnly) override;
+    // A posted or deleted line marks the contract modified.
+    void DatasetAfterPost() override;
+    void DatasetAfterDelete() override;
+    void LinesChanged();
+
     TpdFinEntContract *m_contract = nullptr;
     QString m_filter;
     TFWPtr<TpdFinEntAgreementPricingList> m_lines;
+    // The columns read-only by design, by field.
+    QSet<QString> m_designedReadOnly;
+    QList<QAction *> m_editColumns;
 };
 
 // The lines of services: the service picked from book 12034 brings its unit.
@@ -125,6 +249,7 @@ public:
     const TPDClass *GetPDObjectClass() const override;
     // "Добавить списком": one saved line for each service given.
     void AppendServices(const QList<TObjectID> &services);
+    void ApplyClientType(bool supplier) override;
 };
 
 // "Договор" with its specification of goods.
@@ -141,6 +266,11 @@ public:
     void ToggleMarkedClick();
     QString LineFilter() const;
     TFrameFinEntAgrementPricing *LinesFrame() const { return m_lines; }
+    void ApplyClientType() override;
+    // The client type and the main contract locked while lines exist; the
+    // counterparty while a main contract is set.
+    void ApplyLineLocks();
+    void ParentContractLeft() override;
 
 protected:
     using TFrameMaker = std::function<TFrameFinEntAgrementPricing *(QWidget *page)>;
@@ -161,6 +291,9 @@ class TFormFinEntContractNewDlgUslugi : public TFormFinEntContractAgreementPrici
 public:
     explicit TFormFinEntContractNewDlgUslugi(QWidget *owner = nullptr);
 
+    // The lines' page always shown, the appendices' never; the print
+    // details for administrators.
+    void OpenEditing() override;
     // "Добавить списком" (Ctrl+Ins): services picked from their book.
     void AddListClick();
     TFrameFinEntAgrementPricingUslugi *Lines() const;

@@ -1,0 +1,406 @@
+// The contract dialog's pages offscreen: the appendices and the balance of
+// the finance contract, the client type's rules on the payment terms and the
+// price grid, the grid's column editing, and the card's own layout and keys.
+
+#include "works_fixture.h"
+
+#include "contracts/fin_contract.h"
+#include "contracts/fin_contract_forms.h"
+#include "contracts/inv_contract_forms.h"
+#include "entcontracts/fin_ent_contract.h"
+#include "form_services.h"
+#include "grid/grid_view.h"
+#include "list/list_services.h"
+#include "money/fin_money_control.h"
+#include "scripted_dialogs.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// The installed list services with the test's answer on administration.
+class AdminServices : public IListServices
+{
+public:
+    explicit AdminServices(IListServices *base) : m_base(base) {}
+    QString CurrentUserName() override { return m_base->CurrentUserName(); }
+    bool IsAdministrator() override { return nodeAdmin; }
+    bool IsTreeNodeAdmin(TFormTreeNode *) override { return nodeAdmin; }
+    bool DeveloperMode() override { return false; }
+    QString OwnerFilter(TFormTreeNode *node) override { return m_base->OwnerFilter(node); }
+    int ShowToolbar(TFormTreeNode *node) override { return m_base->ShowToolbar(node); }
+    TListUserValues UserValues() override { return m_base->UserValues(); }
+    bool nodeAdmin = false;
+
+private:
+    IListServices *m_base;
+};
+
+// The installed form services without one task-tree node.
+class TreeWithout : public IFormServices
+{
+public:
+    TreeWithout(IFormServices *base, int missing) : m_base(base), m_missing(missing) {}
+    int GetStyleController() override { return m_base->GetStyleController(); }
+    void SetStyleController(int scheme) override { m_base->SetStyleController(scheme); }
+    QString GetUserConstStr(const QString &name) override { return m_base->GetUserConstStr(name); }
+    TFormTreeNode *RootTreeNode() override { return m_base->RootTreeNode(); }
+    TFormTreeNode *FindTreeNodeByNum(int num) override
+    {
+        return num == m_missing ? nullptr : m_base->FindTreeNodeByNum(num);
+    }
+
+private:
+    IFormServices *m_base;
+    int m_missing;
+};
+
+class ContractPages : public WorksTest
+{
+protected:
+    void SetUp() override
+    {
+        WorksTest::SetUp();
+        SetUserDialogs(&dialogs);
+        previousServices = &ListServices();
+        services = std::make_unique<AdminServices>(previousServices);
+        SetListServices(services.get());
+    }
+
+    void TearDown() override
+    {
+        SetListServices(previousServices);
+        SetUserDialogs(nullptr);
+        WorksTest::TearDown();
+    }
+
+    // A stored contract of the contracts' process paired with a stored
+    // finance contract of the client type.
+    TFWPtr<TpdFinEntContract> Stored(double num, const QString &clientType = QString())
+    {
+        auto finance = MakeOwned(New<TpdContract>());
+        finance->SetName(QStringLiteral("Основной"));
+        finance->SetOrgKontrID(counterparty);
+        finance->SetFormulaOrg(clientType);
+        finance->Save();
+        TFWPtr<TpdFinEntContract> contract = MakeOwned(New<TpdFinEntContract>());
+        contract->SetFlowProcessInID(TObjectID::fromInt(-1800401));
+        contract->SetProcessStatusID(TObjectID::fromInt(1));
+        contract->SetNum(num);
+        contract->SetDatReg(Day(2026, 3, 1));
+        contract->SetDatBeg(Day(2026, 3, 1));
+        contract->SetOrgId(counterparty);
+        contract->SetContractId(finance->GetID());
+        contract->Save();
+        session->Commit();
+        return contract;
+    }
+
+    // Runs the dialog C on the contract from the contracts' journal node.
+    template<class C>
+    void RunFromNode(TpdFinEntContract *contract, int mode, const std::function<void(C *)> &act)
+    {
+        TParamsFlowEdit params;
+        params.EditObject = contract;
+        params.EditMode = mode;
+        params.Session = session;
+        params.TreeNode = FormServices()->FindTreeNodeByNum(18004);
+        RunWithModal<C, int>(
+            [&](C *card) {
+                try {
+                    act(card);
+                } catch (const Exception &error) {
+                    ADD_FAILURE() << error.message().toStdString();
+                }
+                if (card->isVisible())
+                    card->close();
+            },
+            [&] { return ExecuteEditDialog(C::Class(), &params); });
+    }
+
+    ScriptedDialogs dialogs;
+    IListServices *previousServices = nullptr;
+    std::unique_ptr<AdminServices> services;
+};
+
+int PageIndex(QTabWidget *pages, const QString &caption)
+{
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == caption)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(ContractPages, TheBalanceIsForNodeAdministratorsAndListsTheFinanceContractsDebts)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(21);
+    auto debt = MakeOwned(New<TpdMoneyControl>());
+    debt->SetDatInvoice(Day(2026, 3, 10));
+    debt->SetCurrencyId(BYN);
+    debt->SetPsumAccount(150);
+    debt->SetOrgID(counterparty);
+    debt->SetContractId(contract->ContractId());
+    debt->Save();
+    auto other = MakeOwned(New<TpdMoneyControl>());
+    other->SetCurrencyId(BYN);
+    other->SetPsumAccount(70);
+    other->SetOrgID(counterparty);
+    other->Save();
+    session->Commit();
+    for (bool admin : {false, true}) {
+        services->nodeAdmin = admin;
+        bool shown = !admin;
+        int rows = -1;
+        bool editable = true;
+        RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+            shown = card->PageShown(QStringLiteral("Текущий баланс"));
+            if (!shown)
+                return;
+            card->Pages()->setCurrentIndex(PageIndex(card->Pages(), QStringLiteral("Текущий баланс")));
+            rows = card->Balance()->RowCount();
+            const int sum = card->Balance()->Grid()->FindColumn(QStringLiteral("PsumAccount"));
+            editable = !card->Balance()->Grid()->Column(sum).ReadOnly;
+        });
+        EXPECT_EQ(shown, admin);
+        if (admin) {
+            EXPECT_EQ(rows, 1);
+            EXPECT_FALSE(editable);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ContractPages, TheAppendicesAreTheFinanceContractsChildrenAndNeedTheirNode)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(22);
+    auto appendix = MakeOwned(New<TpdContract>());
+    appendix->SetName(QStringLiteral("Дополнение 1"));
+    appendix->SetOrgKontrID(counterparty);
+    appendix->SetParentId(contract->ContractId());
+    appendix->Save();
+    session->Commit();
+    int rows = -1;
+    QString refusal;
+    TreeWithout tree(FormServices(), 6038);
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        card->Pages()->setCurrentIndex(PageIndex(card->Pages(), QStringLiteral("Дополнения")));
+        rows = card->Enclosures()->RowCount();
+        IFormServices *installed = FormServices();
+        SetFormServices(&tree);
+        refusal = Refusal([&] { card->Enclosures()->EditEnclosure(emAdd); });
+        SetFormServices(installed);
+    });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(refusal, QStringLiteral("Узел 6038 не найден"));
+}
+
+TEST_F(ContractPages, TheSupplierSeesTheDiscountSumAndCannotChangeThePaymentTerms)
+{
+    struct Case
+    {
+        QString clientType;
+        bool supplier;
+    };
+    for (const Case &c : {Case{QStringLiteral("Поставщик"), true}, Case{QStringLiteral("Покупатель"), false}}) {
+        TFWPtr<TpdFinEntContract> contract = Stored(c.supplier ? 31 : 32, c.clientType);
+        QMap<QString, bool> seen;
+        RunDocCard<TFormFinEntContractNewDlgUslugi>(
+            contract.get(), emEdit,
+            [&](TFormFinEntContractNewDlgUslugi *card) {
+                TFrameFinEntAgrementPricing *lines = card->LinesFrame();
+                for (const char *field : {"Discount", "Price", "TypeCostId", "DiscountTypeId"})
+                    seen[QString::fromLatin1(field)] = lines->IsColumnShown(QString::fromLatin1(field));
+                for (const char *name : {"edContractDayPay", "edContractDeliveDat", "edContractPSumOpl"}) {
+                    auto *edit = card->findChild<QWidget *>(QString::fromLatin1(name));
+                    ASSERT_NE(edit, nullptr) << name;
+                    auto *line = qobject_cast<QLineEdit *>(edit);
+                    if (!line)
+                        line = edit->findChild<QLineEdit *>();
+                    seen[QString::fromLatin1(name)] = (line && line->isReadOnly()) || !edit->isEnabled();
+                }
+                // The appendices have no place in the services' dialog.
+                seen[QStringLiteral("appendices")] = card->PageShown(QStringLiteral("Дополнения"));
+                card->close();
+            },
+            [](TFormFinEntContractNewDlgUslugi *card) { card->close(); });
+        const bool s = c.supplier;
+        EXPECT_EQ(seen, (QMap<QString, bool>{{"Discount", s},
+                                             {"Price", s},
+                                             {"TypeCostId", !s},
+                                             {"DiscountTypeId", !s},
+                                             {"edContractDayPay", s},
+                                             {"edContractDeliveDat", s},
+                                             {"edContractPSumOpl", s},
+                                             {"appendices", false}}))
+            << c.clientType.toStdString();
+    }
+}
+
+TEST_F(ContractPages, EditingColumnsLeavesOnlyTheCheckedOnesEditable)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(41);
+    QStringList focusable;
+    QStringList editable;
+    QStringList focusableAgain;
+    RunDocCard<TFormFinEntContractAgreementPricingDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractAgreementPricingDlg *card) {
+            TFrameFinEntAgrementPricing *lines = card->LinesFrame();
+            TGridView *grid = lines->Grid();
+            auto scan = [&](QStringList &focus, QStringList *edit) {
+                for (int c = 1; c < grid->ColumnCount(); ++c) {
+                    if (grid->Column(c).Focusable)
+                        focus << grid->Column(c).FieldName;
+                    if (edit && lines->IsColumnEditable(grid->Column(c).FieldName))
+                        *edit << grid->Column(c).FieldName;
+                }
+            };
+            ASSERT_NE(lines->EditColumnItem(QStringLiteral("Прайс")), nullptr);
+            lines->EditColumnItem(QStringLiteral("Прайс"))->setChecked(true);
+            lines->EditColumnItem(QStringLiteral("Действует по"))->setChecked(true);
+            scan(focusable, &editable);
+            lines->EditColumnItem(QStringLiteral("Прайс"))->setChecked(false);
+            lines->EditColumnItem(QStringLiteral("Действует по"))->setChecked(false);
+            scan(focusableAgain, nullptr);
+            card->close();
+        },
+        [](TFormFinEntContractAgreementPricingDlg *card) { card->close(); });
+    EXPECT_EQ(focusable, (QStringList{"DateTo", "Price"}));
+    EXPECT_EQ(editable, (QStringList{"DateTo", "Price"}));
+    EXPECT_GT(focusableAgain.size(), 10);
+}
+
+TEST_F(ContractPages, TheCardHasItsOwnLayoutAndEnterFollowsTheBasis)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(51);
+    QStringList groups;
+    bool hasPages = true;
+    QStringList focused;
+    RunDocCard<TFormFinEntContractDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractDlg *card) {
+            hasPages = card->findChild<QTabWidget *>(QStringLiteral("pcMain")) != nullptr;
+            for (QGroupBox *group : card->findChildren<QGroupBox *>())
+                if (!group->title().isEmpty())
+                    groups << group->title();
+            QApplication::setActiveWindow(card);
+            auto *reason = card->findChild<QComboBox *>(QStringLiteral("edReasonContract"));
+            ASSERT_NE(reason, nullptr);
+            for (int index : {1, 0}) {
+                reason->setCurrentIndex(index);
+                reason->setFocus();
+                // The key goes where the focus is (an editable pick list's own line).
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : reason, Qt::Key_Return);
+                // The named field that holds the focus (or its inner line).
+                QWidget *focus = QApplication::focusWidget();
+                while (focus && focus->objectName().isEmpty())
+                    focus = focus->parentWidget();
+                focused << (focus ? focus->objectName() : QString());
+            }
+            card->close();
+        },
+        [](TFormFinEntContractDlg *card) { card->close(); });
+    EXPECT_FALSE(hasPages);
+    for (const char *group : {"Регистрация контрагента (входящая)", "Срок действия договора", "Банковские реквизиты",
+                              "Собственная регистрация (исходящая)"})
+        EXPECT_TRUE(groups.contains(QString::fromUtf8(group))) << group;
+    ASSERT_EQ(focused.size(), 2);
+    EXPECT_EQ(focused, (QStringList{"edDocOsnNum", "edInfoContact"}));
+}
+
+TEST_F(ContractPages, LinesLockTheClientTypeAndTheMainContractUntilTheLastIsDeleted)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(61);
+    QList<bool> locked;
+    bool modified = false;
+    RunDocCard<TFormFinEntContractAgreementPricingDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractAgreementPricingDlg *card) {
+            auto isLocked = [card](const char *name) {
+                auto *edit = card->findChild<QWidget *>(QString::fromLatin1(name));
+                return edit && (!edit->isEnabled() || edit->property("readOnly").toBool());
+            };
+            locked << (isLocked("edContractFormulaOrg") && isLocked("edParentContractDatNum"));
+            card->LinesFrame()->RunAction(QStringLiteral("aInsert"));
+            locked << (isLocked("edContractFormulaOrg") && isLocked("edParentContractDatNum"));
+            card->Contract()->SetModified(false);
+            dialogs.answers = {mrYes};
+            card->LinesFrame()->RunAction(QStringLiteral("aDelete"));
+            modified = card->Contract()->Modified();
+            locked << (isLocked("edContractFormulaOrg") || isLocked("edParentContractDatNum"));
+            card->close();
+        },
+        [](TFormFinEntContractAgreementPricingDlg *card) { card->close(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(locked, (QList<bool>{false, true, false}));
+    EXPECT_TRUE(modified);
+}
+
+TEST_F(ContractPages, APickedNumberShowsInTheCardAndTheSumWithVatInTheDialog)
+{
+    Stored(71);
+    TFWPtr<TpdFinEntContract> contract = Stored(71);
+    QString shownNum;
+    double picked = 0;
+    RunDocCard<TFormFinEntContractDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractDlg *card) {
+            dialogs.answers = {mrYes};
+            Refusal([&] { card->ValidateInput(); });
+            picked = card->Contract()->Num();
+            shownNum = card->findChild<QLineEdit *>(QStringLiteral("edNum"))->text();
+            card->close();
+        },
+        [](TFormFinEntContractDlg *card) { card->close(); });
+    EXPECT_NE(picked, 71);
+    EXPECT_EQ(shownNum.toDouble(), picked);
+
+    TFWPtr<TpdFinEntContract> priced = Stored(72);
+    QString sumWithNds;
+    RunDocCard<TFormFinEntContractNewDlg>(
+        priced.get(), emEdit,
+        [&](TFormFinEntContractNewDlg *card) {
+            card->Contract()->Contract()->SetPSum(100);
+            card->Contract()->Contract()->SetPSumNds(20);
+            card->SumLeft();
+            sumWithNds = card->SumWithNdsEdit()->text();
+            card->close();
+        },
+        [](TFormFinEntContractNewDlg *card) { card->close(); });
+    EXPECT_EQ(sumWithNds.toDouble(), 120);
+}
+
+TEST_F(ContractPages, AnAppendixAddedFromThePageIsAChildOfTheFinanceContract)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(81);
+    ASSERT_NE(FormServices()->FindTreeNodeByNum(6038), nullptr);
+    QString caption;
+    int rows = -1;
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        card->Pages()->setCurrentIndex(PageIndex(card->Pages(), QStringLiteral("Дополнения")));
+        RunWithModal<TFormFinContractParentedDlg, int>(
+            [&](TFormFinContractParentedDlg *appendix) {
+                caption = appendix->windowTitle();
+                appendix->Contract()->SetName(QStringLiteral("Дополнение 2"));
+                appendix->btnOkClick();
+            },
+            [&] {
+                card->Enclosures()->EditEnclosure(emAdd);
+                return 0;
+            });
+        rows = card->Enclosures()->RowCount();
+    });
+    EXPECT_TRUE(caption.contains(QStringLiteral("Основание"))) << caption.toStdString();
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_contract where parent_id = ") +
+                      IDToStr(contract->ContractId())),
+              1);
+}
