@@ -23,7 +23,8 @@
 namespace {
 
 // The users a book is filled from are records of the base reference book;
-// the first filter text of the picked one names the source.
+// the first filter text of the picked one names the source. The book of
+// logins holds no such records, so it cannot stand in here.
 constexpr int BookUsersBook = 1000;
 
 // A sum shown as ",0.######" while it is not being typed; typing starts from
