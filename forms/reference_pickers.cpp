@@ -100,9 +100,18 @@ TSelectParams PickerParams(TDMSession *session, TFormTreeNode *node, const QStri
     return params;
 }
 
+// Several fields (";") filter by the list of their values, in their order.
 QVariant FilterFromField(TDataSet *dataSet, const QString &filterValueField)
 {
-    return filterValueField.isEmpty() ? QVariant() : dataSet->FieldByName(filterValueField)->AsVariant();
+    if (filterValueField.isEmpty())
+        return QVariant();
+    const QStringList names = filterValueField.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.size() == 1)
+        return dataSet->FieldByName(names.first().trimmed())->AsVariant();
+    QVariantList values;
+    for (const QString &name : names)
+        values << dataSet->FieldByName(name.trimmed())->AsVariant();
+    return values;
 }
 
 // Reads the key fields, picks, writes the chosen values (one per target

@@ -102,7 +102,8 @@ bool SelectFromReferenceBook(int bookNum, TSelectParams &params, const QString &
 
 // Picks from book bookNum into targetField ("ID" of the chosen record), then
 // refreshes as refreshField says ("1" reopens; names re-assign themselves).
-// filterValueField names the field whose value filters the list (empty: none).
+// filterValueField names the field whose value filters the list (empty: none;
+// several fields separated by ";" filter by the list of their values).
 void PickReferenceValue(TDMSession *session, TDataSet *dataSet, int bookNum, const QString &targetField,
                         const QString &refreshField, int listNum, const QString &filterValueField, const QString &title,
                         bool readOnly);

@@ -7,6 +7,7 @@
 #include "forms/inv_card_parts.h"
 #include "form_registry.h"
 #include "form_small_dialogs.h"
+#include "grid/grid_view.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "fw_words.h"
@@ -21,6 +22,7 @@
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QFormLayout>
 #include <QGroupBox>
 
 #include <cmath>
@@ -70,27 +72,53 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     setWindowTitle(QStringLiteral("Доверенность"));
     TDataSet *data = DatasetHead();
     QWidget *panel = PanelHead();
-    AddHeadRow(QStringLiteral("Действ. по"), CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
+    auto *head = static_cast<QFormLayout *>(panel->layout());
+    // The head in its named groups; the same caption may name two of them.
+    const auto group = [panel, head](const QString &caption, const char *name) {
+        auto *box = new QGroupBox(caption, panel);
+        box->setObjectName(QString::fromLatin1(name));
+        head->addRow(box);
+        return new QFormLayout(box);
+    };
+    QFormLayout *document = group(QStringLiteral("Документ"), "gbDocument");
+    // The inherited number and date move into the document's group.
+    for (const auto &[caption, editor] : {std::pair{"Номер", static_cast<QWidget *>(NumberEdit())},
+                                          std::pair{"Дата", static_cast<QWidget *>(DateEdit())}}) {
+        if (!editor)
+            continue;
+        const QFormLayout::TakeRowResult row = head->takeRow(editor);
+        if (row.labelItem) {
+            delete row.labelItem->widget();
+            delete row.labelItem;
+        }
+        delete row.fieldItem;
+        document->addRow(QString::fromUtf8(caption), editor);
+    }
+    document->addRow(QStringLiteral("Действ. по"), CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
     m_payer =
         CardPickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
-    AddHeadRow(QStringLiteral("Плательщик"), m_payer);
+    document->addRow(QStringLiteral("Плательщик"), m_payer);
     m_bankAcc = new TDoverBankAccEdit(panel);
     m_bankAcc->setObjectName(QStringLiteral("edBankAcc"));
     m_bankAcc->SetDataSource(data);
     m_bankAcc->SetDataFieldID(QStringLiteral("BankAccId"));
     m_bankAcc->DataFieldName = QStringLiteral("BankAcc.BankAcc");
     m_bankAcc->SelectFieldList = QStringLiteral("Name");
-    AddHeadRow(QStringLiteral("Р/c"), m_bankAcc);
-    AddHeadRow(QStringLiteral("ФИО"), CardPickEdit(panel, data, "edMol", EmployeeBook, QStringLiteral("MolId"),
-                                                   QStringLiteral("Mol.People.Name")));
+    document->addRow(QStringLiteral("Р/c"), m_bankAcc);
+    QFormLayout *issued = group(QStringLiteral("Доверенность выдана"), "gbMol");
+    issued->addRow(QStringLiteral("ФИО"), CardPickEdit(panel, data, "edMol", EmployeeBook, QStringLiteral("MolId"),
+                                                       QStringLiteral("Mol.People.Name")));
     auto *post = CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPost", "Mol.PostName");
     post->setReadOnly(true);
-    AddHeadRow(QStringLiteral("Должность"), post);
-    AddHeadRow(QStringLiteral("Тип"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportSerie", "PasportSerie"));
-    AddHeadRow(QStringLiteral("№"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportNum", "PasportNum"));
-    AddHeadRow(QStringLiteral("Кем выдан"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportVydan", "PasportVydan"));
-    AddHeadRow(QStringLiteral("Дата выдачи"),
-               CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edPasportDatVyd", "PasportDatVyd"));
+    issued->addRow(QStringLiteral("Должность"), post);
+    QFormLayout *identity = group(QStringLiteral("Документ"), "gbPasport");
+    identity->addRow(QStringLiteral("Тип"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportSerie", "PasportSerie"));
+    identity->addRow(QStringLiteral("№"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportNum", "PasportNum"));
+    identity->addRow(QStringLiteral("Кем выдан"),
+                     CardFieldEdit<TqrbcxDBEdit>(panel, data, "edPasportVydan", "PasportVydan"));
+    identity->addRow(QStringLiteral("Дата выдачи"),
+                     CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edPasportDatVyd", "PasportDatVyd"));
+    QFormLayout *described = group(QStringLiteral("Описание"), "gbInfo");
     m_supplier =
         CardPickEdit(panel, data, "edOrg", OrgBook, QStringLiteral("OrgKontrId"), QStringLiteral("OrgKontr.Name"));
     m_supplier->setToolTip(QStringLiteral("Введите шаблон для поиска (название или УНП)"));
@@ -106,8 +134,10 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
             ShowHead();
         });
     });
-    AddHeadRow(QStringLiteral("Поставщик"), m_supplier);
-    AddHeadRow(QStringLiteral("ТМЦ по ..."), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edNameDoc", "NameDoc"));
+    described->addRow(QStringLiteral("Поставщик"), m_supplier);
+    auto *nameDoc = CardFieldEdit<TqrbcxDBMemo>(panel, data, "edNameDoc", "NameDoc");
+    nameDoc->setMaximumHeight(nameDoc->fontMetrics().lineSpacing() * 4);
+    described->addRow(QStringLiteral("ТМЦ по ..."), nameDoc);
     auto *describe = new QAction(QStringLiteral("Введите новое значение"), this);
     describe->setObjectName(QStringLiteral("aNewDescription"));
     connect(describe, &QAction::triggered, this, [this] { Guarded([this] { NewDescription(); }); });
@@ -158,7 +188,29 @@ void TFormFinDoverDocDlg::OpenEditing()
     for (query->First(); !query->Eof(); query->Next())
         m_descriptions << query->Field(0)->AsString();
     query->Close();
+    ShowDescriptionColumn();
     ShowHead();
+}
+
+void TFormFinDoverDocDlg::FormShow()
+{
+    TFormFlowCxDocNumDatDlg::FormShow();
+    ShowDescriptionColumn();
+}
+
+void TFormFinDoverDocDlg::ShowDescriptionColumn()
+{
+    // The lines' columns exist once the card is shown; until then the
+    // descriptions wait for the first showing.
+    const int index = Grid()->FindColumn(QStringLiteral("NameTmc"));
+    if (index < 0)
+        return;
+    TGridColumn column = Grid()->Column(index);
+    column.Kind = TGridColumnKind::Lookup;
+    column.Items.clear();
+    for (const QString &description : m_descriptions)
+        column.Items.append(TGridLookupItem{description, description});
+    Grid()->UpdateColumn(index, column);
 }
 
 void TFormFinDoverDocDlg::PayerChanged()
@@ -194,8 +246,10 @@ void TFormFinDoverDocDlg::NewDescription()
     if (InputParameter(QStringLiteral("Введите новое значение"), text, false, false) != 1)
         return;
     line->SetNameTmc(text);
-    if (!m_descriptions.contains(line->NameTmc()))
+    if (!m_descriptions.contains(line->NameTmc())) {
         m_descriptions << line->NameTmc();
+        ShowDescriptionColumn();
+    }
     line->SetDocId(Dover()->GetID());
     line->Save();
     const TObjectID id = line->GetID();

@@ -43,9 +43,15 @@ public:
     // The goods offered for the lines: the earlier descriptions.
     const QStringList &Descriptions() const { return m_descriptions; }
 
+    // The lines' goods column offers the descriptions as its drop-down.
+    void ShowDescriptionColumn();
+
     TqrbDBButtonEdit *PayerEdit() const { return m_payer; }
     TqrbDBLookupEdit *BankAccEdit() const { return m_bankAcc; }
     TqrbDBButtonEdit *SupplierEdit() const { return m_supplier; }
+
+protected:
+    void FormShow() override;
 
 private:
     TqrbDBButtonEdit *m_payer = nullptr;

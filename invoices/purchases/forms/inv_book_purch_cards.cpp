@@ -11,6 +11,7 @@
 #include "purchases/forms/inv_purchases_journals.h"
 #include "purchases/inv_book_purch_fill.h"
 #include "record_dataset.h"
+#include "script/script_value.h"
 #include "shell_session.h"
 
 #include <QComboBox>
@@ -22,8 +23,45 @@
 namespace {
 
 // The users a book is filled from are records of the base reference book;
-// the first filter text of the picked one names the source.
+// the first filter text of the picked one names the source. The book of
+// logins holds no such records, so it cannot stand in here.
 constexpr int BookUsersBook = 1000;
+
+// A sum shown as ",0.######" while it is not being typed; typing starts from
+// the plain number.
+class TBookSumEdit : public TqrbcxDBEdit
+{
+public:
+    using TqrbcxDBEdit::TqrbcxDBEdit;
+
+protected:
+    QString FieldText(TField *field) const override
+    {
+        if (hasFocus() || !field || field->IsNull())
+            return TqrbcxDBEdit::FieldText(field);
+        return ScriptFormatFloat(TFormFinEntBookPurchasesLineDlg::SumFormat(), field->AsFloat());
+    }
+    // The shown text is the field's own value until the user types.
+    QVariant EditedValue() const override
+    {
+        TField *field = Core().Field();
+        if (!hasFocus() && field)
+            return field->AsVariant();
+        return TqrbcxDBEdit::EditedValue();
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        TqrbcxDBEdit::focusInEvent(event);
+        if (!Core().Dirty())
+            Core().Reload();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        TqrbcxDBEdit::focusOutEvent(event);
+        if (!Core().Dirty())
+            Core().Reload();
+    }
+};
 
 } // namespace
 
@@ -216,10 +254,10 @@ TFormFinEntBookPurchasesLineDlg::TFormFinEntBookPurchasesLineDlg(QWidget *owner)
                  CardFieldEdit<TqrbcxDBEdit>(area, data, "edSalerName", "SalerName"));
     rest->addRow(QStringLiteral("УНП продавца"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edSalerUnn", "SalerUnn"));
     rest->addRow(QStringLiteral("Всего покупок, включая НДС"),
-                 CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumAll", "PsumAll"));
-    rest->addRow(QStringLiteral("Сумма НДС 20%"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds20", "PsumNds20"));
-    rest->addRow(QStringLiteral("Сумма НДС 10%"), CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNds10", "PsumNds10"));
-    auto *retail = CardFieldEdit<TqrbcxDBEdit>(area, data, "edPsumNdsRetail", "PsumNdsRetail");
+                 CardFieldEdit<TBookSumEdit>(area, data, "edPsumAll", "PsumAll"));
+    rest->addRow(QStringLiteral("Сумма НДС 20%"), CardFieldEdit<TBookSumEdit>(area, data, "edPsumNds20", "PsumNds20"));
+    rest->addRow(QStringLiteral("Сумма НДС 10%"), CardFieldEdit<TBookSumEdit>(area, data, "edPsumNds10", "PsumNds10"));
+    auto *retail = CardFieldEdit<TBookSumEdit>(area, data, "edPsumNdsRetail", "PsumNdsRetail");
     retail->setToolTip(QStringLiteral("Сумма НДС, предъявленная при приобретении товара по розничным ценам"));
     rest->addRow(QStringLiteral("Сумма НДС, по розничным ценам"), retail);
 }

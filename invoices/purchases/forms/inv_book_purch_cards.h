@@ -65,6 +65,8 @@ class TFormFinEntBookPurchasesLineDlg : public TFormBaseDB
 public:
     explicit TFormFinEntBookPurchasesLineDlg(QWidget *owner = nullptr);
     static QString GetPackageName() { return QStringLiteral("fin_ent_.bpl"); }
+    // How the sums show while they are not being typed.
+    static QString SumFormat() { return QStringLiteral(",0.######"); }
     void OpenEditing() override;
     QComboBox *KodOperBox() const { return m_kodOper; }
 

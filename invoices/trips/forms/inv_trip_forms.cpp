@@ -34,16 +34,40 @@ struct TTripPick
     const char *idField;
     const char *field;
     int typedList;
+    // The picker's list and the head fields whose values filter it.
+    int pickList;
+    const char *pickFilter;
 };
 
-// The pickers of the head and the books typed names are resolved in.
+// The pickers of the head and the books typed names are resolved in: the
+// organisations and cities of the chosen country, the employees of the
+// chosen subdivision and post.
 constexpr TTripPick TripPicks[] = {
-    {"edOrg", "Организация", 6001, "OrgId", "Org.Name", 9},
-    {"edMol", "Сотрудник", 6039, "MolId", "Mol.People.Name", 14},
-    {"edPdr", "Подразделение", 6002, "PdrId", "Pdr.Name", 9},
-    {"edPost", "Должность", 6023, "PostId", "Post.Name", 3},
-    {"edCountry", "Страна", 6026, "CountryId", "Country.Name", 2},
-    {"edCity", "Город", 6028, "CityId", "City.Name", 2},
+    {"edOrg", "Организация", 6001, "OrgId", "Org.Name", 9, 11, "CountryId"},
+    {"edMol", "Сотрудник", 6039, "MolId", "Mol.People.Name", 14, 15, "PdrId;PostId"},
+    {"edPdr", "Подразделение", 6002, "PdrId", "Pdr.Name", 9, 0, ""},
+    {"edPost", "Должность", 6023, "PostId", "Post.Name", 3, 0, ""},
+    {"edCountry", "Страна", 6026, "CountryId", "Country.Name", 2, 0, ""},
+    {"edCity", "Город", 6028, "CityId", "City.Name", 2, 3, "CountryId"},
+};
+
+// A wrong end date is replaced by today rather than refused.
+class TTripEndEdit : public TqrbcxDBDateEdit
+{
+public:
+    using TqrbcxDBDateEdit::TqrbcxDBDateEdit;
+
+protected:
+    QVariant EditedValue() const override
+    {
+        try {
+            return TqrbcxDBDateEdit::EditedValue();
+        } catch (const Exception &) {
+            const QDate today = QDate::currentDate();
+            const_cast<TTripEndEdit *>(this)->setText(today.toString(QStringLiteral("dd.MM.yyyy")));
+            return today;
+        }
+    }
 };
 
 int CountOf(TDMSession *session, const QString &table)
@@ -78,6 +102,8 @@ TFormFinKomandirovkaDocDlg::TFormFinKomandirovkaDocDlg(QWidget *owner) : TFormBa
     for (const TTripPick &pick : TripPicks) {
         TqrbDBButtonEdit *edit = CardPickEdit(area, data, pick.name, pick.book, QString::fromLatin1(pick.idField),
                                               QString::fromLatin1(pick.field));
+        edit->SelectPDListNum = pick.pickList;
+        edit->SelectPDListValue = QString::fromLatin1(pick.pickFilter);
         const QString field = QString::fromLatin1(pick.field);
         edit->OnExit() = [this, edit, field](QObject *) {
             Guarded([this, edit, field] {
@@ -96,7 +122,7 @@ TFormFinKomandirovkaDocDlg::TFormFinKomandirovkaDocDlg(QWidget *owner) : TFormBa
     connect(m_days, &QLineEdit::textEdited, this,
             [this](const QString &text) { Guarded([this, text] { DaysChanged(text); }); });
     form->addRow(QStringLiteral("на"), m_days);
-    form->addRow(QStringLiteral("дней          по"), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edDatEnd", "DatEnd"));
+    form->addRow(QStringLiteral("дней          по"), CardFieldEdit<TTripEndEdit>(area, data, "edDatEnd", "DatEnd"));
     form->addRow(QStringLiteral("Основание                Приказ №"),
                  CardFieldEdit<TqrbcxDBEdit>(area, data, "edPrikazNum", "PrikazNum"));
     form->addRow(QStringLiteral("Дата "), CardFieldEdit<TqrbcxDBDateEdit>(area, data, "edPrikazDat", "PrikazDat"));
