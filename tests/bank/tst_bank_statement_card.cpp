@@ -639,11 +639,27 @@ TEST_F(StatementCard, APostedStatementKeepsItsAccountingColumnsOpen)
                 EXPECT_TRUE(readOnly(field)) << field << " after the line's controls";
         },
         true);
+    auto analytic = MakeOwned(New<TpdWireNsi>());
+    analytic->SetKod(QStringLiteral("Другая"));
+    analytic->SetName(QStringLiteral("Другая"));
+    analytic->SetTableName(QStringLiteral("ORG"));
+    analytic->SetIdIn(orgRu);
+    analytic->Save();
+    session->Commit();
     statement->SetProcessStatusID(FlowStatus::InWork);
     RunCard<TFormBankMoneyDocDlg>(statement.get(), emView, [&](TFormBankMoneyDocDlg *card) {
         for (const char *field : kept)
             EXPECT_FALSE(card->KeepControlEditable(QString::fromLatin1(field))) << field;
-        EXPECT_TRUE(card->Grid()->Column(card->Grid()->FindColumn(QStringLiteral("Org.Name"))).ReadOnly);
+        const auto readOnly = [card](const char *field) {
+            return card->Grid()->Column(card->Grid()->FindColumn(QString::fromLatin1(field))).ReadOnly;
+        };
+        EXPECT_TRUE(readOnly("Org.Name"));
+        // A line's own analytic is no reason to open it in a view.
+        TpdBankMoneyLine *current = card->CurrentLine();
+        ASSERT_NE(current, nullptr);
+        current->SetAnID(2, analytic->GetID());
+        card->UpdateLineControls();
+        EXPECT_TRUE(readOnly("An2.Name"));
     });
 }
 
