@@ -6,6 +6,7 @@
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
 #include "fw_errors.h"
+#include "fw_ptr.h"
 #include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "list/list_grid_fields.h"
@@ -39,6 +40,7 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
 {
     using BankStatementCard::AmountEdit;
     setWindowTitle(imported ? TpdBankMoneyDocAuto::GetClassCaption() : TpdBankMoneyDoc::GetClassCaption());
+    setWindowState(windowState() | Qt::WindowMaximized);
     TDataSet *head = DatasetHead();
     QWidget *panel = PanelHead();
 
@@ -61,6 +63,23 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
     m_account->SetDataSource(head);
     m_account->SetDataField(QStringLiteral("BankAcc.BankAcc"));
     AddHeadRow(QStringLiteral("Счет"), m_account);
+    auto *bank = AmountEdit(panel, head, "qrbDBEditLabeled1", QStringLiteral("BankAcc.Bank.Name"), true);
+    AddHeadRow(QStringLiteral("Банк"), bank);
+    // The balance article: picked from its book or typed by its code.
+    m_article = new TqrbcxDBButtonEdit(panel);
+    m_article->setObjectName(QStringLiteral("edArticle"));
+    m_article->SelectTreeNum = TpdBalanceArticle::GetTreeNodeID();
+    m_article->SetSelectFieldID(QStringLiteral("BalArtId"));
+    m_article->SetSelectFieldRefresh(QStringLiteral("BalArt.Kod"));
+    m_article->SetDataSource(head);
+    m_article->SetDataField(QStringLiteral("BalArt.Kod"));
+    m_article->OnExit() = [this](QObject *) {
+        Guarded([this] {
+            if (!ArticleTyped(m_article->text()))
+                m_article->setFocus();
+        });
+    };
+    AddHeadRow(QStringLiteral("учет."), m_article);
     AddHeadRow(QStringLiteral("Вх. остаток"),
                AmountEdit(panel, head, "edPsumOstIn", QStringLiteral("PsumOstIn"), false));
     AddHeadRow(QStringLiteral("Дебет"), AmountEdit(panel, head, "edPsumObDt", QStringLiteral("PsumObDt"), true));
@@ -70,6 +89,11 @@ TFormBankMoneyDocDlg::TFormBankMoneyDocDlg(QWidget *owner, bool imported) : TFor
     if (imported)
         AddHeadRow(QStringLiteral("Исх. остаток банка"),
                    AmountEdit(panel, head, "edPsumRestOut", QStringLiteral("PsumRestOut"), true));
+    auto *remark = new TqrbcxDBMemo(panel);
+    remark->setObjectName(QStringLiteral("edPsumdescription"));
+    remark->SetDataSource(head);
+    remark->SetDataField(QStringLiteral("Info"));
+    AddHeadRow(QStringLiteral("Примечание"), remark);
     m_recalc = new QPushButton(QStringLiteral("Пересчитать"), panel);
     m_recalc->setObjectName(QStringLiteral("btRecalc"));
     connect(m_recalc, &QPushButton::clicked, this, [this] { Guarded([this] { RecalcExecute(); }); });
@@ -171,6 +195,18 @@ TpdBankMoneyDoc *TFormBankMoneyDocDlg::Statement() const
     return dynamic_cast<TpdBankMoneyDoc *>(GetDocument());
 }
 
+class TFormBankMoneyDocDlg::TBehaviour : public TFormFlowCxDocCurDlg::TBehaviour
+{
+public:
+    using TFormFlowCxDocCurDlg::TBehaviour::TBehaviour;
+    bool AllowEditReadOnly() const override { return true; }
+};
+
+std::unique_ptr<TListBehaviour> TFormBankMoneyDocDlg::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
 void TFormBankMoneyDocDlg::OpenEditing()
 {
     TFormFlowCxDocCurDlg::OpenEditing();
@@ -179,8 +215,28 @@ void TFormBankMoneyDocDlg::OpenEditing()
         return;
     if (GetEditMode() == emAdd && statement->BankAccId().isNull())
         statement->FillDefaultBankAcc();
+    // Lines lock the head, but a statement without an account must still
+    // be given one.
+    m_account->setProperty("tag", statement->BankAccId().isNull() ? 1 : 0);
     m_recalc->setEnabled(GetEditMode() != emView);
     ShowHead();
+}
+
+bool TFormBankMoneyDocDlg::ArticleTyped(const QString &text)
+{
+    TpdBankMoneyDoc *statement = Statement();
+    const QString typed = text.trimmed();
+    if (!statement || typed.isEmpty() || (GetEditMode() == emView && !KeepControlEditable(m_article->objectName())))
+        return true;
+    if (statement->BalArt() && statement->BalArt()->Kod() == typed)
+        return true;
+    TFWPtr<TpdBalanceArticle> article(TFWObject::Create<TpdBalanceArticle>(GetSession()));
+    if (!article->LoadByKeyValue(typed))
+        return false;
+    statement->SetBalArtId(article->GetID());
+    MarkModified();
+    ShowHead();
+    return true;
 }
 
 void TFormBankMoneyDocDlg::StepDate(bool from, int days)

@@ -34,6 +34,9 @@ public:
     bool ApplyChanges() override;
     // "Пересчитать".
     void RecalcExecute();
+    // The balance article's code typed in the head: false (the focus stays)
+    // when a code matches no article.
+    bool ArticleTyped(const QString &text);
 
     // The head is locked once the statement has lines.
     bool LockHeadWhenLinesExist() override { return true; }
@@ -111,6 +114,10 @@ public:
 
 protected:
     TFormBankMoneyDocDlg(QWidget *owner, bool imported);
+    // The card's edit action works also on a statement opened read-only,
+    // where the kept columns are corrected.
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
     void FormShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -130,6 +137,7 @@ private:
     bool RowExported(int sourceRow) const;
 
     TqrbDBButtonEdit *m_account = nullptr;
+    TqrbDBButtonEdit *m_article = nullptr;
     QPushButton *m_recalc = nullptr;
     QPushButton *m_courseDiffDt = nullptr;
     QPushButton *m_courseDiffKt = nullptr;

@@ -681,8 +681,7 @@ void TFormBankMoneyDocDlg::LineOrgTyped(const QString &text)
         MarkModified();
         return;
     }
-    TFWPtr<TPDList> found(ListBySQLFile<TPDList>(session, TpdOrg::Class(), QStringLiteral("CreateLikeName"),
-                                                 {{QStringLiteral("aName"), typed.toUpper()}}));
+    TFWPtr<TpdOrgList> found(TpdOrgList::CreateLikeName(session, typed, line->BankKodOrg()));
     if (found->GetCount() == 1) {
         line->SetOrgId(found->GetItem(0)->GetID());
     } else if (found->GetCount() > 1) {
@@ -745,6 +744,10 @@ void TFormBankMoneyDocDlg::UpdateLineControls()
             Grid()->UpdateColumn(index, column);
         }
     }
+    // A read-only card opens only the columns it keeps editable: an analytic
+    // entry freed above is locked again unless it is one of them.
+    if (IsReadOnly())
+        SetCxGridReadOnly(true);
 }
 
 bool TFormBankMoneyDocDlg::KeepControlEditable(const QString &controlName) const
@@ -752,7 +755,16 @@ bool TFormBankMoneyDocDlg::KeepControlEditable(const QString &controlName) const
     TpdBankMoneyDoc *statement = Statement();
     if (!statement || statement->ProcessStatusID() == FlowStatus::InWork)
         return TFormFlowCxDocCurDlg::KeepControlEditable(controlName);
-    static const QStringList kept{QStringLiteral("edArticle"), QStringLiteral("edPsumdescription")};
+    // The accounting of a posted statement is still corrected: the head's
+    // balance article and remark, and the lines' columns that carry the
+    // accounting and the payment's description.
+    static const QStringList kept{QStringLiteral("edArticle"), QStringLiteral("edPsumdescription"),
+                                  QStringLiteral("An1.Name"),  QStringLiteral("An2.Name"),
+                                  QStringLiteral("An3.Name"),  QStringLiteral("An4.Name"),
+                                  QStringLiteral("An5.Name"),  QStringLiteral("FinBalance.Kod"),
+                                  QStringLiteral("KodExp"),    QStringLiteral("DocFoundation"),
+                                  QStringLiteral("DocDat"),    QStringLiteral("Rem"),
+                                  QStringLiteral("DocName"),   QStringLiteral("Org.Name")};
     if (kept.contains(controlName))
         return true;
     return controlName == QLatin1String("edBankAcc") && statement->BankAccId().isNull();

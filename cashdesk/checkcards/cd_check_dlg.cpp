@@ -735,8 +735,7 @@ void TFormFinCheckDlg::OrgTyped(const QString &text)
     if (!check || GetEditMode() == emView || typed.isEmpty() ||
         (!check->OrgId().isNull() && check->Org()->Name() == typed))
         return;
-    TFWPtr<TpdOrgList> found(ListBySQLFile<TpdOrgList>(GetSession(), TpdOrg::Class(), QStringLiteral("CreateLikeName"),
-                                                       {{QStringLiteral("aName"), UpperCp1251(typed)}}, true));
+    TFWPtr<TpdOrgList> found(TpdOrgList::CreateLikeName(GetSession(), typed));
     if (found->GetCount() == 0) {
         ShowUserMessage(CheckWarning, QStringLiteral("Организация ") + typed + QStringLiteral(" не найдена"),
                         TMsgKind::Warning);

@@ -813,9 +813,7 @@ bool TypeMoneyDocCounterparty(TDMSession *session, TpdFinMoneyDoc2 *doc, const Q
     }
     if (!doc->OrgId().isNull() && doc->Org()->Name() == typed)
         return false;
-    // The query quotes the text itself.
-    TFWPtr<TpdOrgList> found(TPDList::CreateBySQLFile<TpdOrgList>(
-        session, &TpdOrg::Class(), {UpperCp1251(typed)}, {QStringLiteral("aName")}, QStringLiteral("CreateLikeName")));
+    TFWPtr<TpdOrgList> found(TpdOrgList::CreateLikeName(session, typed));
     if (found->GetCount() == 0) {
         FormMessage(QStringLiteral("Внимание"), QStringLiteral("Организация ") + typed + QStringLiteral(" не найдена"),
                     TMsgKind::Warning);

@@ -405,9 +405,7 @@ void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
     }
     if (!contract->OrgId().isNull() && contract->Org()->Name() == typed)
         return;
-    TFWPtr<TpdOrgList> found(TPDList::CreateBySQLFile<TpdOrgList>(
-        GetSession(), &TpdOrg::Class(), QVariantList{QVariant(UpperCp1251(typed))},
-        QVariantList{QVariant(QStringLiteral("aName"))}, QStringLiteral("CreateLikeName")));
+    TFWPtr<TpdOrgList> found(TpdOrgList::CreateLikeName(GetSession(), typed));
     TObjectID id;
     if (found->GetCount() == 1) {
         id = found->Item(0)->GetID();

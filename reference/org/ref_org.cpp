@@ -135,6 +135,15 @@ TpdOrgList *TpdOrgList::CreateByTreeId(TFWObject *owner, TObjectID treeId)
                                      {{QStringLiteral("TreeID"), IDVar(treeId)}});
 }
 
+TpdOrgList *TpdOrgList::CreateLikeName(TFWObject *owner, const QString &typed, const QString &bankKod, TObjectID accId)
+{
+    return ListBySQLFile<TpdOrgList>(owner, TpdOrg::Class(), QStringLiteral("CreateLikeName"),
+                                     {{QStringLiteral("aName"), UpperCp1251(typed)},
+                                      {QStringLiteral("BankKod"), bankKod},
+                                      {QStringLiteral("AccID"), IDVar(accId)}},
+                                     true);
+}
+
 bool TpdOrgTree::LoadByKeyValue(const QVariant &value)
 {
     MapperInterface<IDMOrgTree>(this)->SelectByName(Variant::ToString(value));

@@ -384,6 +384,12 @@ public:
     static TpdOrgList *CreateByTreeId(TFWObject *owner, TObjectID treeId);
     // Department 0: every organisation owning a department.
     static TpdOrgList *CreateByPdr(TFWObject *owner, TObjectID pdrId);
+    // The organisations whose name contains the typed text ("CreateLikeName",
+    // the text upper-cased and bound). A bank code narrows them to those with
+    // an account at that bank, an account to its owner, each only when that
+    // leaves any.
+    static TpdOrgList *CreateLikeName(TFWObject *owner, const QString &typed, const QString &bankKod = QString(),
+                                      TObjectID accId = TObjectID());
 
 protected:
     TpdOrgList() = default;

@@ -16,6 +16,7 @@
 #include "org/ref_org_xml.h"
 #include "script/shared_data.h"
 #include "settings/fw_shared_path.h"
+#include "sql/sql_file_list.h"
 #include "shell_session.h"
 #include "shell_states.h"
 #include "txt/fw_codepage.h"
@@ -260,14 +261,13 @@ TPDList *TFormOrg::FindByValue(int listNumber, const QVariant &value)
 {
     TDMSession *session = GetSession();
     if (listNumber == 9)
-        return OrgListBySQLFile(session, QStringLiteral("CreateLikeName"), {UpperCp1251(Variant::ToString(value))},
-                                {QStringLiteral("aName")});
+        return TpdOrgList::CreateLikeName(session, Variant::ToString(value));
     if (listNumber == 10) {
         const QVariantList pair = value.toList();
-        return OrgListBySQLFile(
-            session, QStringLiteral("CreateLikeNameByTree"),
-            {UpperCp1251(Variant::ToString(pair.value(0))), IDVar(StrToID(Variant::ToString(pair.value(1))))},
-            {QStringLiteral("aName"), QStringLiteral("TreeID")});
+        return ListBySQLFile<TpdOrgList>(session, TpdOrg::Class(), QStringLiteral("CreateLikeNameByTree"),
+                                         {{QStringLiteral("aName"), UpperCp1251(Variant::ToString(pair.value(0)))},
+                                          {QStringLiteral("TreeID"), IDVar(StrToID(Variant::ToString(pair.value(1))))}},
+                                         true);
     }
     return TFormBaseCxGridNSI::FindByValue(listNumber, value);
 }

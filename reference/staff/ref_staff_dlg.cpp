@@ -492,9 +492,7 @@ void TFormEmployesDlg::TypeOrgName(const QString &text)
     TpdPeople *person = Person();
     if (!person)
         return;
-    TFWPtr<TpdOrgList> found(
-        TPDList::CreateBySQLFile<TpdOrgList>(GetSession(), &TpdOrg::Class(), QVariantList{UpperCp1251(text)},
-                                             QVariantList{QStringLiteral("aName")}, QStringLiteral("CreateLikeName")));
+    TFWPtr<TpdOrgList> found(TpdOrgList::CreateLikeName(GetSession(), text));
     TObjectID org;
     if (found->GetCount() == 1)
         org = found->GetItem(0)->GetID();

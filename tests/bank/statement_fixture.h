@@ -249,11 +249,12 @@ protected:
     // The card of the document in the mode, driven by act; cancelled after
     // act unless act closed it.
     template<class C>
-    void RunCard(TPDObject *doc, int mode, const std::function<void(C *)> &act)
+    void RunCard(TPDObject *doc, int mode, const std::function<void(C *)> &act, bool readOnly = false)
     {
         TParamsFlowEdit params;
         params.EditObject = doc;
         params.EditMode = mode;
+        params.ReadOnly = readOnly;
         params.Session = session;
         RunWithModal<C, int>(
             [&](C *card) {

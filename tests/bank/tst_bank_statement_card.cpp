@@ -585,6 +585,84 @@ TEST_F(StatementCard, TheHeadIsLockedWhileLinesExist)
     });
 }
 
+// The head's balance article is typed by its code: a code that matches no
+// article is refused (the focus stays) and changes nothing.
+TEST_F(StatementCard, TheHeadsBalanceArticleIsTypedByItsCode)
+{
+    const TObjectID ledger = NewLedger(QStringLiteral("51.3"));
+    session->Commit();
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emEdit, [&](TFormBankMoneyDocDlg *card) {
+        EXPECT_NE(card->findChild<QWidget *>(QStringLiteral("edPsumdescription")), nullptr);
+        EXPECT_TRUE(card->ArticleTyped(QStringLiteral("51.3")));
+        EXPECT_EQ(card->Statement()->BalArtId(), ledger);
+        EXPECT_FALSE(card->ArticleTyped(QStringLiteral("99.99")));
+        EXPECT_EQ(card->Statement()->BalArtId(), ledger);
+        EXPECT_TRUE(card->ArticleTyped(QString()));
+        EXPECT_EQ(card->Statement()->BalArtId(), ledger);
+    });
+}
+
+// A posted statement opened read-only for editing fills the screen, keeps
+// its edit action and opens only the columns that carry its accounting and
+// the payment's description; the sums, the counterparty's account and the
+// head stay locked. Back in work nothing is kept aside.
+TEST_F(StatementCard, APostedStatementKeepsItsAccountingColumnsOpen)
+{
+    TFWPtr<TpdBankMoneyDoc> statement = StatementWith(0, {{0, 15}});
+    statement->SetProcessStatusID(FlowStatus::Closed);
+    statement->Save();
+    session->Commit();
+    const char *const kept[] = {"Org.Name", "FinBalance.Kod", "KodExp", "DocFoundation", "DocDat", "Rem", "DocName"};
+    const char *const locked[] = {"BankKodOrg", "BankAccOrg.BankAcc", "Num", "PsumObDt", "PsumObKt", "PsumDoc"};
+    RunCard<TFormBankMoneyDocDlg>(
+        statement.get(), emEdit,
+        [&](TFormBankMoneyDocDlg *card) {
+            EXPECT_TRUE(card->windowState() & Qt::WindowMaximized);
+            ASSERT_TRUE(card->IsReadOnly());
+            EXPECT_TRUE(card->ListController().EditAllowedReadOnly());
+            const auto readOnly = [card](const char *field) {
+                const int index = card->Grid()->FindColumn(QString::fromLatin1(field));
+                EXPECT_GE(index, 0) << field;
+                return index < 0 || card->Grid()->Column(index).ReadOnly;
+            };
+            for (const char *field : kept)
+                EXPECT_FALSE(readOnly(field)) << field;
+            for (const char *field : locked)
+                EXPECT_TRUE(readOnly(field)) << field;
+            EXPECT_TRUE(readOnly("An1.Name")) << "kept, but the line has no analytic";
+            EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edNum")));
+            // Scrolling re-applies the analytics' rule: the read-only look
+            // must not open the other columns.
+            card->UpdateLineControls();
+            for (const char *field : locked)
+                EXPECT_TRUE(readOnly(field)) << field << " after the line's controls";
+        },
+        true);
+    auto analytic = MakeOwned(New<TpdWireNsi>());
+    analytic->SetKod(QStringLiteral("Другая"));
+    analytic->SetName(QStringLiteral("Другая"));
+    analytic->SetTableName(QStringLiteral("ORG"));
+    analytic->SetIdIn(orgRu);
+    analytic->Save();
+    session->Commit();
+    statement->SetProcessStatusID(FlowStatus::InWork);
+    RunCard<TFormBankMoneyDocDlg>(statement.get(), emView, [&](TFormBankMoneyDocDlg *card) {
+        for (const char *field : kept)
+            EXPECT_FALSE(card->KeepControlEditable(QString::fromLatin1(field))) << field;
+        const auto readOnly = [card](const char *field) {
+            return card->Grid()->Column(card->Grid()->FindColumn(QString::fromLatin1(field))).ReadOnly;
+        };
+        EXPECT_TRUE(readOnly("Org.Name"));
+        // A line's own analytic is no reason to open it in a view.
+        TpdBankMoneyLine *current = card->CurrentLine();
+        ASSERT_NE(current, nullptr);
+        current->SetAnID(2, analytic->GetID());
+        card->UpdateLineControls();
+        EXPECT_TRUE(readOnly("An2.Name"));
+    });
+}
+
 // "Загрузить из файла": without an import setting of the line class the
 // user is told; with one, the lines of the statement's currency dated up to
 // the statement come in with their counterparties, found by name or made.

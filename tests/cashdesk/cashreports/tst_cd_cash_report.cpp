@@ -23,6 +23,7 @@
 #include "staff/ref_people.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolBox>
 
 namespace {
@@ -748,6 +749,53 @@ TEST_F(CashReportTest, ServiceSaleOpensTheFullCardForTheReport)
     EXPECT_EQ(shownReport, id);
     session->Commit();
     EXPECT_EQ(Rows(QStringLiteral("fin_check"), QStringLiteral("fin_check_report_id = %1").arg(IDToStr(id))), 0);
+}
+
+// A service sale confirmed in the full card: the check is printed on the
+// register for this report, stays committed after the card closes and the
+// report's grid stands on it.
+TEST_F(CashReportTest, AConfirmedServiceSaleJoinsTheReport)
+{
+    const TObjectID id = OpenedReport();
+    TObjectID sold;
+    RunStored(id, [&](TFormFinCheckReportDlg *card) {
+        RunWithModal<TFormFinCheckDlg, int>(
+            [&](TFormFinCheckDlg *sale) {
+                TpdFinCheck *shown = sale->Check();
+                EXPECT_EQ(shown->FinCheckReportId(), id);
+                shown->SetTypePayId(cashType);
+                TpdFinCheckLine *line = shown->AddLine();
+                line->SetName(QStringLiteral("Консультация"));
+                line->SetNum(QStringLiteral("1"));
+                line->SetDat(shown->Dat());
+                line->SetPsum(40);
+                RunWithModal<TFormFinCheckRegister, int>(
+                    [&](TFormFinCheckRegister *window) {
+                        window->SetReceived(40);
+                        window->findChild<QPushButton *>()->click();
+                    },
+                    [&] {
+                        sale->CheckButton()->click();
+                        return 0;
+                    });
+                EXPECT_FALSE(sale->isVisible()) << "a printed check closes its card";
+                sold = shown->GetID();
+            },
+            [&] {
+                card->edOperItemClick(TFormFinCheckReportDlg::grServices, 0);
+                return 0;
+            });
+        ASSERT_FALSE(sold.isNull());
+        EXPECT_EQ(card->CurrentCheckId(), sold);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // What the card left is in the database for any other session to see.
+    session->Rollback();
+    EXPECT_EQ(Rows(QStringLiteral("fin_check"),
+                   QStringLiteral("fin_check_id = %1 and fin_check_report_id = %2").arg(IDToStr(sold), IDToStr(id))),
+              1);
+    EXPECT_EQ(Rows(QStringLiteral("fiscal_operations"), QStringLiteral("fin_check_id = %1").arg(IDToStr(sold))), 1);
+    EXPECT_EQ(Rows(QStringLiteral("fin_check_line"), QStringLiteral("fin_check_id = %1").arg(IDToStr(sold))), 1);
 }
 
 // Edit opens a printed check, or any check of a closed report, read-only;

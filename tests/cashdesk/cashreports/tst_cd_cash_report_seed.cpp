@@ -106,3 +106,35 @@ TEST_F(CashReportSeedTest, TheJournalPrintsTheReport)
     EXPECT_PRINTED(text, QStringLiteral("Инкассация"));
     EXPECT_PRINTED(text, QStringLiteral("125"));
 }
+
+// A report of the seeded process is closed from its journal and re-opened
+// there; both changes are committed.
+TEST_F(CashReportSeedTest, AReportIsClosedAndReopenedFromItsJournal)
+{
+    TFWPtr<TpdProcessIn> reports = Process(QString::fromLatin1(FinCheckReportProcessKod));
+    auto report = MakeOwned(New<TpdFinCheckReport>());
+    report->SetFlowProcessInID(reports->GetID());
+    report->SetProcessStatusID(FlowStatus::InWork);
+    report->SetDat(Day(2026, 3, 14));
+    report->SetNum(report->GetNextNumber());
+    report->SetFrNum(QStringLiteral("ФР-17"));
+    report->Save();
+    session->Commit();
+    const auto status = [this, &report] {
+        session->Rollback();
+        TFWPtr<TpdFinCheckReport> stored(TPDObject::CreateById<TpdFinCheckReport>(session, report->GetID()));
+        return stored->ProcessStatusID();
+    };
+
+    auto *journal = Journal<TFormFinCheckReport>();
+    ASSERT_TRUE(Locate(journal, report->GetID()));
+    dialogs.answers = {mrYes};
+    journal->FinishWorkExecute();
+    EXPECT_EQ(status(), FlowStatus::Closed);
+
+    journal->RefreshExecute(true);
+    ASSERT_TRUE(Locate(journal, report->GetID()));
+    dialogs.answers = {mrYes};
+    journal->ResumeWorkExecute();
+    EXPECT_EQ(status(), FlowStatus::InWork);
+}
