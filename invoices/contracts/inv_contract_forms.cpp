@@ -1023,7 +1023,7 @@ void TFrameFinEntAgrementPricingUslugi::AppendServices(const QList<TObjectID> &s
     SetList(m_lines.get());
 }
 
-// --- the specification ---
+// --- the list of goods ("Спецификация") ---
 
 TFormFinEntContractAgreementPricingDlg::TFormFinEntContractAgreementPricingDlg(QWidget *owner)
     : TFormFinEntContractAgreementPricingDlg(owner, [](QWidget *page) -> TFrameFinEntAgrementPricing * {

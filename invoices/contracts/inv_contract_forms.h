@@ -69,7 +69,7 @@ public:
     bool PageShown(const QString &caption) const;
 
     // The client type: "Поставщик" shows the discount sum and leaves the
-    // payment terms read-only; the dialogs with a specification extend it.
+    // payment terms read-only; the dialogs with a goods list extend it.
     virtual void ApplyClientType();
     // The finance contract's sum fields left: the record is read again so
     // that the values derived from them show.
@@ -77,7 +77,7 @@ public:
     void ShowSumWithNds();
     // The record read again into the fields (typed values kept), outside view mode.
     void ReloadRecord();
-    // The main contract left: the specification shown once the finance
+    // The main contract left: the goods list ("Спецификация") shown once the finance
     // contract exists.
     virtual void ParentContractLeft();
 
@@ -252,7 +252,7 @@ public:
     void ApplyClientType(bool supplier) override;
 };
 
-// "Договор" with its specification of goods.
+// "Договор" with its list of goods ("Спецификация").
 class TFormFinEntContractAgreementPricingDlg : public TFormFinEntContractNewDlg
 {
     Q_OBJECT
