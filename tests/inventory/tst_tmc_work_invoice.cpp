@@ -146,6 +146,30 @@ TEST_F(TmcWorkInvoice, InvoiceLinesProduceGoodsByTheFirstCardOfTheirWork)
     EXPECT_EQ(Rows(QStringLiteral("tmc_doc_detail"), QStringLiteral("tmc_doc_id = %1").arg(IDToStr(doc->GetID()))), 2);
 }
 
+TEST_F(TmcWorkInvoice, APostingKeepsItsMaterialLinesAndTakesTheProducedOnesUnsigned)
+{
+    auto posting = NewDoc<TpdTmcDocOutPosting>();
+    posting->Save();
+    auto *material = static_cast<TpdTmcDocDetail *>(posting->ListDetailOut()->Append());
+    material->SetTmcId(bolt);
+    material->SetKol(-4);
+    material->Save();
+    posting->ReloadLines();
+
+    posting->SetFinEntAccountsDocID(TObjectID::fromInt(Invoice));
+    session->Commit();
+    TpdTmcDocDetailList *produced = posting->ListDetailIn();
+    ASSERT_EQ(produced->GetCount(), 2);
+    for (int i = 0; i < produced->GetCount(); ++i) {
+        EXPECT_TRUE(dynamic_cast<TpdTmcDocOutPostingDetail *>(produced->Item(i))) << "the posting's own line class";
+        EXPECT_GT(produced->Item(i)->Kol(), 0);
+    }
+    EXPECT_EQ(Rows(QStringLiteral("tmc_doc_detail"),
+                   QStringLiteral("tmc_doc_id = %1 and kol = -4").arg(IDToStr(posting->GetID()))),
+              1)
+        << "only the produced lines are rebuilt";
+}
+
 TEST_F(TmcWorkInvoice, AnotherInvoiceOrNoneTakesTheProducedLinesAndTheirLinksAway)
 {
     auto doc = NewDoc();
