@@ -20,6 +20,8 @@
 #include "org/ref_org.h"
 #include "staff/ref_employes.h"
 #include "staff/ref_pdr.h"
+#include "workinvoices/inv_work_invoice.h"
+#include "workorders/inv_work_order.h"
 
 class TpdTmcDocDetail;
 class TpdTmcDocDetailList;
@@ -81,6 +83,7 @@ class TpdTmcDoc : public TpdFlowDocCur
     Q_PROPERTY(TPickObject *TypeOpl READ TypeOpl)
     Q_PROPERTY(TDateTime Opl READ Opl WRITE SetOpl)
     Q_PROPERTY(TObjectID FinEntAccountsDocID READ FinEntAccountsDocID WRITE SetFinEntAccountsDocID)
+    Q_PROPERTY(TpdFinEntAccountsDoc *FinEntAccountsDoc READ FinEntAccountsDoc)
     Q_PROPERTY(int X READ X WRITE SetX)
     Q_PROPERTY(int Xmov READ Xmov WRITE SetXmov)
     Q_PROPERTY(int IsFixed READ IsFixed WRITE SetIsFixed)
@@ -156,9 +159,12 @@ public:
     TPickObject *TypeOpl();
     TDateTime Opl() const { return m_opl; }
     void SetOpl(TDateTime value) { SetDateTimeValue(m_opl, value); }
-    // The invoice for work whose lines produce goods (kept by identifier).
-    TObjectID FinEntAccountsDocID() const { return m_accountsDocId; }
-    void SetFinEntAccountsDocID(TObjectID value) { SetIDValue(m_accountsDocId, value); }
+    // The invoice for work whose lines produce goods.
+    TObjectID FinEntAccountsDocID() const { return ObjectIDDef(m_accountsDoc, m_accountsDocId); }
+    // A new invoice on an idle document rebuilds the produced lines from the
+    // invoice's lines.
+    void SetFinEntAccountsDocID(TObjectID value);
+    TpdFinEntAccountsDoc *FinEntAccountsDoc() { return GetRefObject(m_accountsDoc, m_accountsDocId); }
     int X() const { return m_x; }
     void SetX(int value) { SetIntegerValue(m_x, value); }
     int Xmov() const { return m_xmov; }
@@ -233,6 +239,10 @@ public:
     static bool IsInWorkPeriod(TDateTime date);
     // The contract's invoiced sum in its own currency for the document's sum.
     double SumInContractCurrency();
+    // A produced line for an invoice line not yet producing one, by the
+    // first card of its work ("CreateByRabotyID"): appended to ListDetailIn
+    // and saved. Its identifier, or none without a card.
+    TObjectID CreateLineFromAccountsLine(TpdFinEntAccountsLine *accountsLine);
 
 protected:
     TpdTmcDoc() = default;
@@ -246,6 +256,8 @@ protected:
 
 private:
     TpdTmcDocDetailList *LoadDetail(const TPDClass &lineClass, bool allLines);
+    // The produced lines made again from the invoice's lines.
+    void RebuildLinesFromAccounts();
     QString HolderName(TpdPdr *pdr, TpdMol *mol);
 
     QString m_numReg;
@@ -279,6 +291,7 @@ private:
     TPickObject *m_typeOpl = nullptr;
     TDateTime m_opl;
     TObjectID m_accountsDocId;
+    TpdFinEntAccountsDoc *m_accountsDoc = nullptr;
     int m_x = 0;
     int m_xmov = 0;
     int m_isFixed = 0;
@@ -361,18 +374,21 @@ class TpdTmcDocOutPostingOrder : public TpdTmcDocOutPosting
     Q_GADGET
     FW_PD_CLASS(TpdTmcDocOutPostingOrder, TpdTmcDocOutPosting)
     Q_PROPERTY(TObjectID FinEntOrderId READ FinEntOrderId WRITE SetFinEntOrderId)
+    Q_PROPERTY(TpdFinEntOrder *FinEntOrder READ FinEntOrder)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
 
-    TObjectID FinEntOrderId() const { return m_orderId; }
-    void SetFinEntOrderId(TObjectID value) { SetIDValue(m_orderId, value); }
+    TObjectID FinEntOrderId() const { return ObjectIDDef(m_order, m_orderId); }
+    void SetFinEntOrderId(TObjectID value) { SetRefIDValue(SyncRefID(m_orderId, m_order), m_order, value); }
+    TpdFinEntOrder *FinEntOrder() { return GetRefObject(m_order, m_orderId); }
 
 protected:
     TpdTmcDocOutPostingOrder() = default;
 
 private:
     TObjectID m_orderId;
+    TpdFinEntOrder *m_order = nullptr;
 };
 
 class TpdTmcDocDetail : public TpdFlowLineCur
@@ -405,6 +421,7 @@ class TpdTmcDocDetail : public TpdFlowLineCur
     Q_PROPERTY(TObjectID TmcTechKartDocID READ TmcTechKartDocID WRITE SetTmcTechKartDocID)
     Q_PROPERTY(TpdTmcTechKartDoc *TmcTechKartDoc READ TmcTechKartDoc)
     Q_PROPERTY(TObjectID FinEntAccountsLineID READ FinEntAccountsLineID WRITE SetFinEntAccountsLineID)
+    Q_PROPERTY(TpdFinEntAccountsLine *FinEntAccountsLine READ FinEntAccountsLine)
     Q_PROPERTY(TDateTime Opl READ Opl WRITE SetOpl)
     Q_PROPERTY(TDateTime WriteOff READ WriteOff WRITE SetWriteOff)
     Q_PROPERTY(int IsFixed READ IsFixed WRITE SetIsFixed)
@@ -460,8 +477,12 @@ public:
     // A card on an idle line brings its goods item.
     void SetTmcTechKartDocID(TObjectID value);
     TpdTmcTechKartDoc *TmcTechKartDoc() { return GetRefObject(m_card, m_cardId); }
-    TObjectID FinEntAccountsLineID() const { return m_accountsLineId; }
-    void SetFinEntAccountsLineID(TObjectID value) { SetIDValue(m_accountsLineId, value); }
+    TObjectID FinEntAccountsLineID() const { return ObjectIDDef(m_accountsLine, m_accountsLineId); }
+    void SetFinEntAccountsLineID(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_accountsLineId, m_accountsLine), m_accountsLine, value);
+    }
+    TpdFinEntAccountsLine *FinEntAccountsLine() { return GetRefObject(m_accountsLine, m_accountsLineId); }
     TDateTime Opl() const { return m_opl; }
     // When every line of the document is paid, the document's date follows.
     void SetOpl(TDateTime value);
@@ -539,6 +560,7 @@ private:
     TObjectID m_cardId;
     TpdTmcTechKartDoc *m_card = nullptr;
     TObjectID m_accountsLineId;
+    TpdFinEntAccountsLine *m_accountsLine = nullptr;
     TDateTime m_opl;
     TDateTime m_writeOff;
     int m_isFixed = 0;
