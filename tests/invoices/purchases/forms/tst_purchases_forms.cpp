@@ -279,10 +279,7 @@ TEST_F(PurchasesForms, ATripCardPresetsTheOnlyStaffAndTakesTheEmployeesPost)
 
 TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHasLines)
 {
-    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
-    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
-    book->SetProcessStatusID(FlowStatus::InWork);
-    book->SetDat(Day(2026, 3, 1));
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
     book->Save();
     session->Commit();
     RunCard<TFormFinEntBookPurchasesDlg>(book.get(), emEdit, [&](TFormFinEntBookPurchasesDlg *card) {
@@ -304,10 +301,7 @@ TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHas
 
 TEST_F(PurchasesForms, TheBookDialogEditsItsLinesInThePurchaseDialogAndDeletesAfterAsking)
 {
-    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
-    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
-    book->SetProcessStatusID(FlowStatus::InWork);
-    book->SetDat(Day(2026, 3, 1));
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
     auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
     line->SetSchemaName(QStringLiteral("BRANCH1"));
     line->KodOper()->SetValueIndex(2);
