@@ -15,6 +15,7 @@
 #include "powers/inv_dover.h"
 #include "print/print_engine.h"
 #include "purchases/forms/inv_book_purch_cards.h"
+#include "purchases/forms/inv_book_purch_print.h"
 #include "purchases/forms/inv_purchases_journals.h"
 #include "purchases/inv_book_purch_xml.h"
 #include "scripted_dialogs.h"

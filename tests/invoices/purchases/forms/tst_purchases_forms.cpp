@@ -31,6 +31,9 @@ TEST_F(PurchasesForms, ANewDatabaseGivesTheNodesTheirFormsAndTheProcessesTheirPr
     EXPECT_EQ(value(QStringLiteral("select o.proc_export from flow_process_out o join flow_process_in p on p.id = "
                                    "o.process_in_id where p.kod = 'FIN_KOMANDIROVKA'")),
               QStringLiteral("TFormRepFinKomandirovka"));
+    EXPECT_EQ(value(QStringLiteral("select o.proc_export || ':' || o.file_path from flow_process_out o join "
+                                   "flow_process_in p on p.id = o.process_in_id where p.kod = 'BOOKPURCH'")),
+              QStringLiteral("TFormRepFinBookPurchases:TFormRepFinBookPurchases.frf"));
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinEntBookPurchasesDlg"), true), nullptr);
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinDoverDocDlg"), true), nullptr);
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinKomandirovkaDocDlg"), true), nullptr);
@@ -96,6 +99,43 @@ TEST_F(PurchasesForms, ATripPrintsItsLengthWithoutTheFirstDay)
     for (const QString &expected : {QStringLiteral("КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ № 4"),
                                     QStringLiteral("Срок командировки 4 дн."), QStringLiteral("Монтаж оборудования")})
         EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page;
+}
+
+TEST_F(PurchasesForms, ABookPrintsItsPurchasesAndTheirTotals)
+{
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
+    book->SetNum(3);
+    book->SetNumAll(5);
+    book->SetInfo(QStringLiteral("Основная книга"));
+    struct Row
+    {
+        int kod;
+        const char *doc;
+        const char *saler;
+        double all, nds20, nds10, retail;
+    };
+    for (const Row &row : {Row{1, "ТТН 7", "ООО Альфа", 120, 20, 0, 0}, Row{0, "ТН 9", "ЧУП Бета", 55, 0, 5, 2.5}}) {
+        auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
+        line->KodOper()->SetValueIndex(row.kod);
+        line->SetDocNum(QString::fromUtf8(row.doc));
+        line->SetDocDat(Day(2026, 3, 2));
+        line->SetSalerName(QString::fromUtf8(row.saler));
+        line->SetPsumAll(row.all);
+        line->SetPsumNds20(row.nds20);
+        line->SetPsumNds10(row.nds10);
+        line->SetPsumNdsRetail(row.retail);
+    }
+    book->Save();
+    session->Commit();
+    const QString page = PrintedPage<TFormRepFinBookPurchases>(book.get());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    for (const QString &expected :
+         {QStringLiteral("КНИГА ПОКУПОК № 3 из 5"), QStringLiteral("Покупки за 3 месяц 2026 года"),
+          QStringLiteral("Основная книга"), QStringLiteral("ТТН 7"), QStringLiteral("ООО Альфа"),
+          QStringLiteral("ЧУП Бета"), QStringLiteral("Тип книги покупок: Отдельная"),
+          QStringLiteral("Итого\n175\n20\n5\n2.5")})
+        EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page;
+    EXPECT_TRUE(page.contains(QStringLiteral("\n1\n\nТТН 7"))) << "the first purchase's code\n" << page;
 }
 
 TEST_F(PurchasesForms, ANewPowerOfAttorneyRunsFromTheWorkingDateForTheConstantsDays)
