@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
@@ -78,8 +80,15 @@ TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TForm
     auto *kind = CardFieldEdit<TqrbcxDBPickEdit>(panel, data, "edTypeBook", "TypeBook.Name");
     kind->addItems(TpdFinEntBookPurchasesDoc::TypeBookNames());
     AddHeadRow(QStringLiteral("Тип книги покупок"), kind);
-    AddHeadRow(QStringLiteral("Покупки за "), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edMonth", "FMonth"));
-    AddHeadRow(QStringLiteral("месяц"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edYear", "FYear"));
+    // "Покупки за <month> месяц <year> года" reads as one line.
+    auto *period = new QWidget(panel);
+    auto *periodRow = new QHBoxLayout(period);
+    periodRow->setContentsMargins(0, 0, 0, 0);
+    periodRow->addWidget(CardFieldEdit<TqrbcxDBEdit>(period, data, "edMonth", "FMonth"));
+    periodRow->addWidget(new QLabel(QStringLiteral("месяц"), period));
+    periodRow->addWidget(CardFieldEdit<TqrbcxDBEdit>(period, data, "edYear", "FYear"));
+    periodRow->addWidget(new QLabel(QStringLiteral("года"), period));
+    AddHeadRow(QStringLiteral("Покупки за "), period);
     AddHeadRow(QStringLiteral("Примечание"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edInfo", "Info"));
     AddHeadRow(QStringLiteral("Пользователь"), CardPickEdit(panel, data, "edShema", BookUsersBook,
                                                             QStringLiteral("ShemaID"), QStringLiteral("Shema.Name")));

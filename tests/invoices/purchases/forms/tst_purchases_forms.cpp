@@ -5,6 +5,8 @@
 
 #include "purchases_forms_fixture.h"
 
+#include <QLabel>
+
 TEST_F(PurchasesForms, ANewDatabaseGivesTheNodesTheirFormsAndTheProcessesTheirPrintEntries)
 {
     using Node = std::pair<int, const char *>;
@@ -323,6 +325,11 @@ TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHas
     book->Save();
     session->Commit();
     RunCard<TFormFinEntBookPurchasesDlg>(book.get(), emEdit, [&](TFormFinEntBookPurchasesDlg *card) {
+        QStringList period;
+        for (QLabel *label : card->YearEdit()->parentWidget()->findChildren<QLabel *>())
+            period << label->text();
+        EXPECT_EQ(period, (QStringList{QStringLiteral("месяц"), QStringLiteral("года")}));
+        EXPECT_EQ(card->MonthEdit()->parentWidget(), card->YearEdit()->parentWidget());
         EXPECT_FALSE(card->MonthEdit()->property("readOnly").toBool());
         try {
             card->Fill();
