@@ -500,6 +500,18 @@ TEST_F(PurchasesForms, TheJournalsListTheirDocumentsAndTheTripJournalItsBands)
     const int post = trips->Grid()->FindColumn(QStringLiteral("Post.Name"));
     ASSERT_GE(post, 0);
     EXPECT_FALSE(trips->Grid()->Column(post).Visible);
+    // Numbered list 1 holds the journal's certificates; no other one is built.
+    const auto numbered = [trips](int number) {
+        trips->ListController().ListNumber = number;
+        TFWPtr<TPDList> list;
+        try {
+            list.reset(trips->ListController().Behaviour().CreateNumberedList());
+        } catch (const Exception &) {}
+        trips->ListController().ListNumber = 0;
+        return list ? list->GetCount() : -1;
+    };
+    EXPECT_EQ(numbered(1), 1);
+    EXPECT_EQ(numbered(2), -1);
     QAction *copy = trips->ListAction(TFormBaseCxGrid::TListAction::Copy);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isVisible());
