@@ -164,9 +164,16 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
         document->addRow(QString::fromUtf8(caption), editor);
     }
     document->addRow(QStringLiteral("Действ. по"), CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
-    m_payer =
-        CardPickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
+    m_payer = new TqrbDBLookupEdit(panel);
+    m_payer->setObjectName(QStringLiteral("edOrgPlat"));
+    m_payer->SetDataSource(data);
+    m_payer->SetDataFieldID(QStringLiteral("OrgPlatId"));
+    m_payer->DataFieldName = QStringLiteral("OrgPlat.Name");
     document->addRow(QStringLiteral("Плательщик"), m_payer);
+    // A payer chosen in the list offers its own accounts; the choice is
+    // stored before the accounts are read again.
+    connect(
+        m_payer, &QComboBox::activated, this, [this] { Guarded([this] { PayerChanged(); }); }, Qt::QueuedConnection);
     m_bankAcc = new TDoverBankAccEdit(panel);
     m_bankAcc->setObjectName(QStringLiteral("edBankAcc"));
     m_bankAcc->SetDataSource(data);
@@ -208,7 +215,6 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     nameDoc->setMaximumHeight(nameDoc->fontMetrics().lineSpacing() * 4);
     described->addRow(QStringLiteral("ТМЦ по ..."), nameDoc);
     m_describe = new TDescriptionDelegate(Grid(), [this] { Guarded([this] { NewDescription(); }); });
-    m_payer->OnExit() = [this](QObject *) { Guarded([this] { PayerChanged(); }); };
     // The lines show their unit's short name besides their own fields.
     DeclareListFields(ListController().Dataset(), &TpdFinDoverLine::staticMetaObject,
                       {QStringLiteral("Ediz.NameShort")});
@@ -250,6 +256,7 @@ void TFormFinDoverDocDlg::OpenEditing()
         dover->Save();
     }
     PayerChanged();
+    SetupOrgLookup(m_payer, QVariant());
     m_descriptions.clear();
     const std::unique_ptr<TSQLQuery> query = GetSession()->CreateQuery();
     OpenClassSQLFile(GetSession(), &TpdFinDoverDoc::Class(), query.get(), QVariant(), QVariant(),

@@ -49,7 +49,7 @@ public:
     // The lines' goods, quantity and unit (picked in the units' book).
     void LayLineColumns();
 
-    TqrbDBButtonEdit *PayerEdit() const { return m_payer; }
+    TqrbDBLookupEdit *PayerEdit() const { return m_payer; }
     TqrbDBLookupEdit *BankAccEdit() const { return m_bankAcc; }
     TqrbDBButtonEdit *SupplierEdit() const { return m_supplier; }
 
@@ -57,7 +57,7 @@ protected:
     void FormShow() override;
 
 private:
-    TqrbDBButtonEdit *m_payer = nullptr;
+    TqrbDBLookupEdit *m_payer = nullptr;
     TqrbDBLookupEdit *m_bankAcc = nullptr;
     TqrbDBButtonEdit *m_supplier = nullptr;
     QStringList m_descriptions;

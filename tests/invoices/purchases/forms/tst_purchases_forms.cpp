@@ -5,6 +5,7 @@
 
 #include "purchases_forms_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 
 TEST_F(PurchasesForms, ANewDatabaseGivesTheNodesTheirFormsAndTheProcessesTheirPrintEntries)
@@ -413,6 +414,26 @@ TEST_F(PurchasesForms, ThePayerOffersOnlyItsAccountsWithTheirCurrencies)
         card->Dover()->SetOrgPlatId(counterparty);
         card->PayerChanged();
         EXPECT_EQ(card->BankAccFilter(), QStringLiteral("a.org_id = ") + IDToStr(counterparty));
+        EXPECT_EQ(items(card->BankAccEdit()), QStringList{QStringLiteral("3012000000777 BYN")});
+        // The payer is chosen in the organisations' drop-down.
+        card->Dover()->SetOrgPlatId(own);
+        card->PayerChanged();
+        TqrbDBLookupEdit *payer = card->PayerEdit();
+        EXPECT_EQ(payer->SelectPDClass, QStringLiteral("TpdOrg"));
+        payer->showPopup();
+        payer->hidePopup();
+        TDataSet *orgs = payer->ListSource();
+        ASSERT_NE(orgs, nullptr);
+        int row = -1;
+        for (int i = 0; i < payer->count(); ++i)
+            if (IDFromValue(orgs->ValueAt(i, orgs->FieldByName(QStringLiteral("ID")))) == counterparty)
+                row = i;
+        ASSERT_GE(row, 0) << "the organisations are offered";
+        emit payer->activated(row);
+        QDeadlineTimer deadline(5000);
+        while (items(card->BankAccEdit()) != QStringList{QStringLiteral("3012000000777 BYN")} && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(card->Dover()->OrgPlatId(), counterparty);
         EXPECT_EQ(items(card->BankAccEdit()), QStringList{QStringLiteral("3012000000777 BYN")});
     });
 }
