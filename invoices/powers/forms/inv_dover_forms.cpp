@@ -210,6 +210,11 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
             ShowHead();
         });
     });
+    // A supplier picked from the list, even the same one, marks the power changed.
+    connect(m_supplier->Buttons().first(), &QAction::triggered, this, [this] {
+        if (TpdFinDoverDoc *dover = Dover(); dover && GetEditMode() != emView)
+            dover->SetModified(true);
+    });
     described->addRow(QStringLiteral("Поставщик"), m_supplier);
     auto *nameDoc = CardFieldEdit<TqrbcxDBMemo>(panel, data, "edNameDoc", "NameDoc");
     nameDoc->setMaximumHeight(nameDoc->fontMetrics().lineSpacing() * 4);

@@ -499,3 +499,25 @@ TEST_F(CardLayout, TheGoodsLinesShowTheirQuantityAndAUnitPickedFromTheUnitsBook)
     SetReferenceFormServices(real);
     EXPECT_EQ(picks.books.value(0), TFormFinDoverDocDlg::UnitBook);
 }
+
+TEST_F(CardLayout, PickingTheSupplierMarksThePowerChanged)
+{
+    TFWPtr<TpdFinDoverDoc> dover = Dover({"Тонер"});
+    dover->SetOrgKontrId(counterparty);
+    dover->Save();
+    session->Commit();
+    ScriptedPicks picks(ReferenceFormServices());
+    IReferenceFormServices *real = &ReferenceFormServices();
+    SetReferenceFormServices(&picks);
+    InstallReferencePickHook();
+    RunCard<TFormFinDoverDocDlg>(dover.get(), emEdit, [&](TFormFinDoverDocDlg *card) {
+        EXPECT_FALSE(card->Dover()->GetModified());
+        picks.answers = {IDToStr(counterparty)};
+        card->SupplierEdit()->Buttons().first()->trigger();
+        EXPECT_EQ(card->Dover()->OrgKontrId(), counterparty);
+        EXPECT_TRUE(card->Dover()->GetModified()) << "the same supplier picked again";
+    });
+    RemoveReferencePickHook();
+    SetReferenceFormServices(real);
+    EXPECT_EQ(picks.books.value(0), TFormFinDoverDocDlg::OrgBook);
+}
