@@ -15,8 +15,10 @@
 void TOperationsDlg::SetGrid(TFormBaseCxGrid *form)
 {
     m_grid = form;
+    // The records are those the list shows: a document card's lines, not its
+    // document.
     if (form)
-        ObjectClass = form->ListController().ObjectClass();
+        ObjectClass = form->ListController().RowClass();
 }
 
 bool TOperationsDlg::UsesQuery() const

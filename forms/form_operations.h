@@ -46,7 +46,7 @@ public:
     // The outcome of the last add, edit or copy.
     bool Result = false;
 
-    // Binds a list form: its class, dataset, query and mode.
+    // Binds a list form: the class of the rows it shows, its dataset, query and mode.
     void SetGrid(TFormBaseCxGrid *form);
     TFormBaseCxGrid *Grid() const { return m_grid; }
     bool UsesQuery() const;

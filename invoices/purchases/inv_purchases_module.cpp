@@ -5,6 +5,7 @@
 #include "powers/forms/inv_dover_forms.h"
 #include "powers/inv_dover.h"
 #include "purchases/forms/inv_book_purch_cards.h"
+#include "purchases/forms/inv_book_purch_print.h"
 #include "purchases/forms/inv_purchases_journals.h"
 #include "purchases/inv_book_purch_xml.h"
 #include "purchases/inv_purchases_seed.h"
@@ -24,5 +25,6 @@ void RegisterPurchasesPowersTrips()
     RegisterDoverForms();
     RegisterTripForms();
     RegisterBookPurchasesCards();
+    RegisterBookPurchasesPrint();
     RegisterSchemaScript(QStringLiteral("invoices.purchases.seed"), InvoicesDataOrder + 5, PurchasesSeedSQL());
 }

@@ -41,7 +41,7 @@ struct TPurchProcessSeed
 
 constexpr TPurchProcessSeed PurchProcesses[] = {
     {-1206501, 12065, BookPurchasesProcessKod, "Книга покупок", "TpdFinEntBookPurchasesDoc",
-     "TFormFinEntBookPurchasesDlg", nullptr, nullptr},
+     "TFormFinEntBookPurchasesDlg", "Книга покупок", "TFormRepFinBookPurchases"},
     {-1205301, 12053, DoverProcessKod, "Доверенность", "TpdFinDoverDoc", "TFormFinDoverDocDlg", "Доверенность",
      "TFormRepFinDover"},
     {-1205601, 12056, KomandirovkaProcessKod, "Командировочное удостоверение", "TpdFinKomandirovkaDoc",
@@ -59,10 +59,9 @@ QString PurchasesSeedSQL()
                                  node.num % 1000);
     for (const TPurchProcessSeed &p : PurchProcesses) {
         sql += JournalProcessSQL(p.id, p.node, p.kod, p.name, p.pdClass, p.card);
-        if (p.printForm)
-            sql += PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(p.id), QString::fromUtf8(p.printCaption),
-                                     QString::fromLatin1(p.printForm),
-                                     QString::fromLatin1(p.printForm) + QStringLiteral(".frf"));
+        sql += PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(p.id), QString::fromUtf8(p.printCaption),
+                                 QString::fromLatin1(p.printForm),
+                                 QString::fromLatin1(p.printForm) + QStringLiteral(".frf"));
     }
     return sql;
 }

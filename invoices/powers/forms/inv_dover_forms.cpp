@@ -7,11 +7,13 @@
 #include "forms/inv_card_parts.h"
 #include "form_registry.h"
 #include "form_small_dialogs.h"
+#include "grid/grid_delegate.h"
 #include "grid/grid_view.h"
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "fw_words.h"
 #include "list/list_controller.h"
+#include "list/list_grid_fields.h"
 #include "powers/inv_dover.h"
 #include "print/print_engine.h"
 #include "purchases/forms/inv_purchases_journals.h"
@@ -22,6 +24,9 @@
 #include "sql/sql_query.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QFormLayout>
 #include <QGroupBox>
 
@@ -51,6 +56,70 @@ public:
             return;
         TqrbDBLookupEdit::showPopup();
     }
+};
+
+// The goods column's editor: the earlier descriptions to choose from and, on
+// its left, the button asking for a new one.
+class TDescriptionEditor : public QWidget
+{
+public:
+    explicit TDescriptionEditor(QWidget *parent) : QWidget(parent)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        Button = new QToolButton(this);
+        Button->setObjectName(QStringLiteral("btNewDescription"));
+        Button->setText(QStringLiteral("…"));
+        Button->setToolTip(QStringLiteral("Введите новое значение"));
+        Button->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(Button);
+    }
+    void SetCombo(QComboBox *combo)
+    {
+        Combo = combo;
+        layout()->addWidget(combo);
+        setFocusProxy(combo);
+    }
+    QToolButton *Button = nullptr;
+    QComboBox *Combo = nullptr;
+};
+
+class TDescriptionDelegate : public TGridDelegate
+{
+public:
+    TDescriptionDelegate(TGridView *grid, std::function<void()> onButton)
+        : TGridDelegate(grid), m_onButton(std::move(onButton))
+    {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        auto editor = std::make_unique<TDescriptionEditor>(parent);
+        auto *combo = qobject_cast<QComboBox *>(TGridDelegate::createEditor(editor.get(), option, index));
+        if (!combo)
+            return TGridDelegate::createEditor(parent, option, index);
+        editor->SetCombo(combo);
+        // The new description reopens the lines; the grid lets go of this
+        // editor later, not while its click is handled.
+        connect(editor->Button, &QToolButton::clicked, this, [this] { m_onButton(); });
+        return editor.release();
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        TGridDelegate::setEditorData(Inner(editor), index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        TGridDelegate::setModelData(Inner(editor), model, index);
+    }
+
+private:
+    static QWidget *Inner(QWidget *editor)
+    {
+        auto *own = dynamic_cast<TDescriptionEditor *>(editor);
+        return own && own->Combo ? own->Combo : editor;
+    }
+    std::function<void()> m_onButton;
 };
 
 TObjectID IdOf(TPDObject *object)
@@ -95,9 +164,16 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
         document->addRow(QString::fromUtf8(caption), editor);
     }
     document->addRow(QStringLiteral("Действ. по"), CardFieldEdit<TqrbcxDBDateEdit>(panel, data, "edDatEnd", "DatEnd"));
-    m_payer =
-        CardPickEdit(panel, data, "edOrgPlat", OrgBook, QStringLiteral("OrgPlatId"), QStringLiteral("OrgPlat.Name"));
+    m_payer = new TqrbDBLookupEdit(panel);
+    m_payer->setObjectName(QStringLiteral("edOrgPlat"));
+    m_payer->SetDataSource(data);
+    m_payer->SetDataFieldID(QStringLiteral("OrgPlatId"));
+    m_payer->DataFieldName = QStringLiteral("OrgPlat.Name");
     document->addRow(QStringLiteral("Плательщик"), m_payer);
+    // A payer chosen in the list offers its own accounts; the choice is
+    // stored before the accounts are read again.
+    connect(
+        m_payer, &QComboBox::activated, this, [this] { Guarded([this] { PayerChanged(); }); }, Qt::QueuedConnection);
     m_bankAcc = new TDoverBankAccEdit(panel);
     m_bankAcc->setObjectName(QStringLiteral("edBankAcc"));
     m_bankAcc->SetDataSource(data);
@@ -134,15 +210,19 @@ TFormFinDoverDocDlg::TFormFinDoverDocDlg(QWidget *owner) : TFormFlowCxDocNumDatD
             ShowHead();
         });
     });
+    // A supplier picked from the list, even the same one, marks the power changed.
+    connect(m_supplier->Buttons().first(), &QAction::triggered, this, [this] {
+        if (TpdFinDoverDoc *dover = Dover(); dover && GetEditMode() != emView)
+            dover->SetModified(true);
+    });
     described->addRow(QStringLiteral("Поставщик"), m_supplier);
     auto *nameDoc = CardFieldEdit<TqrbcxDBMemo>(panel, data, "edNameDoc", "NameDoc");
     nameDoc->setMaximumHeight(nameDoc->fontMetrics().lineSpacing() * 4);
     described->addRow(QStringLiteral("ТМЦ по ..."), nameDoc);
-    auto *describe = new QAction(QStringLiteral("Введите новое значение"), this);
-    describe->setObjectName(QStringLiteral("aNewDescription"));
-    connect(describe, &QAction::triggered, this, [this] { Guarded([this] { NewDescription(); }); });
-    addAction(describe);
-    m_payer->OnExit() = [this](QObject *) { Guarded([this] { PayerChanged(); }); };
+    m_describe = new TDescriptionDelegate(Grid(), [this] { Guarded([this] { NewDescription(); }); });
+    // The lines show their unit's short name besides their own fields.
+    DeclareListFields(ListController().Dataset(), &TpdFinDoverLine::staticMetaObject,
+                      {QStringLiteral("Ediz.NameShort")});
 }
 
 QString TFormFinDoverDocDlg::GetRevision()
@@ -181,6 +261,7 @@ void TFormFinDoverDocDlg::OpenEditing()
         dover->Save();
     }
     PayerChanged();
+    SetupOrgLookup(m_payer, QVariant());
     m_descriptions.clear();
     const std::unique_ptr<TSQLQuery> query = GetSession()->CreateQuery();
     OpenClassSQLFile(GetSession(), &TpdFinDoverDoc::Class(), query.get(), QVariant(), QVariant(),
@@ -195,7 +276,33 @@ void TFormFinDoverDocDlg::OpenEditing()
 void TFormFinDoverDocDlg::FormShow()
 {
     TFormFlowCxDocNumDatDlg::FormShow();
+    LayLineColumns();
     ShowDescriptionColumn();
+}
+
+void TFormFinDoverDocDlg::LayLineColumns()
+{
+    // The line columns exist once the card is first shown.
+    if (m_linesLaid || Grid()->FindColumn(QStringLiteral("NameTmc")) < 0)
+        return;
+    m_linesLaid = true;
+    static const std::pair<const char *, const char *> shown[] = {
+        {"NameTmc", "ТМЦ (описание)"}, {"Kol", "Кол-во"}, {"Ediz.NameShort", "Ед. изм."}};
+    for (int i = 0; i < Grid()->ColumnCount(); ++i) {
+        TGridColumn column = Grid()->Column(i);
+        column.Visible = false;
+        for (const auto &[field, caption] : shown)
+            if (column.FieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) {
+                column.Caption = QString::fromUtf8(caption);
+                column.Visible = true;
+            }
+        if (column.FieldName.compare(QLatin1String("Kol"), Qt::CaseInsensitive) == 0)
+            column.Kind = TGridColumnKind::Number;
+        Grid()->UpdateColumn(i, column);
+    }
+    const int unit = Grid()->FindColumn(QStringLiteral("Ediz.NameShort"));
+    if (unit >= 0)
+        PickOnGridButton(this, unit, UnitBook, QStringLiteral("EdIZID"), QStringLiteral("EDIZ.NameShort"));
 }
 
 void TFormFinDoverDocDlg::ShowDescriptionColumn()
@@ -211,6 +318,12 @@ void TFormFinDoverDocDlg::ShowDescriptionColumn()
     for (const QString &description : m_descriptions)
         column.Items.append(TGridLookupItem{description, description});
     Grid()->UpdateColumn(index, column);
+    if (m_describedColumn != index) {
+        if (m_describedColumn >= 0)
+            Grid()->Table()->setItemDelegateForColumn(m_describedColumn, nullptr);
+        Grid()->Table()->setItemDelegateForColumn(index, m_describe);
+        m_describedColumn = index;
+    }
 }
 
 void TFormFinDoverDocDlg::PayerChanged()
@@ -255,6 +368,8 @@ void TFormFinDoverDocDlg::NewDescription()
     const TObjectID id = line->GetID();
     RefreshLines(false);
     ListController().LocateID(IDToStr(id));
+    if (TDataSet *lines = ListController().GridDataSet(); lines && lines->Active())
+        lines->Edit();
 }
 
 // --- "Печать доверенности" ---

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class TpdFinDoverDoc;
+class TGridDelegate;
 class TqrbDBButtonEdit;
 class TqrbDBLookupEdit;
 
@@ -45,8 +46,10 @@ public:
 
     // The lines' goods column offers the descriptions as its drop-down.
     void ShowDescriptionColumn();
+    // The lines' goods, quantity and unit (picked in the units' book).
+    void LayLineColumns();
 
-    TqrbDBButtonEdit *PayerEdit() const { return m_payer; }
+    TqrbDBLookupEdit *PayerEdit() const { return m_payer; }
     TqrbDBLookupEdit *BankAccEdit() const { return m_bankAcc; }
     TqrbDBButtonEdit *SupplierEdit() const { return m_supplier; }
 
@@ -54,10 +57,14 @@ protected:
     void FormShow() override;
 
 private:
-    TqrbDBButtonEdit *m_payer = nullptr;
+    TqrbDBLookupEdit *m_payer = nullptr;
     TqrbDBLookupEdit *m_bankAcc = nullptr;
     TqrbDBButtonEdit *m_supplier = nullptr;
     QStringList m_descriptions;
+    // The goods column's editor with its button, and the column it serves.
+    TGridDelegate *m_describe = nullptr;
+    int m_describedColumn = -1;
+    bool m_linesLaid = false;
 };
 
 // The validity in days FIN_DOVER_INC_DATEND gives: 9 when empty or no integer.

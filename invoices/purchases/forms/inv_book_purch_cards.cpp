@@ -1,5 +1,6 @@
 #include "purchases/forms/inv_book_purch_cards.h"
 
+#include "dataset/pd_list_dataset.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "form_registry.h"
@@ -7,6 +8,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
+#include "grid/grid_view.h"
 #include "list/list_controller.h"
 #include "purchases/forms/inv_purchases_journals.h"
 #include "purchases/inv_book_purch_fill.h"
@@ -17,7 +19,10 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,8 +80,15 @@ TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TForm
     auto *kind = CardFieldEdit<TqrbcxDBPickEdit>(panel, data, "edTypeBook", "TypeBook.Name");
     kind->addItems(TpdFinEntBookPurchasesDoc::TypeBookNames());
     AddHeadRow(QStringLiteral("Тип книги покупок"), kind);
-    AddHeadRow(QStringLiteral("Покупки за "), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edMonth", "FMonth"));
-    AddHeadRow(QStringLiteral("месяц"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edYear", "FYear"));
+    // "Покупки за <month> месяц <year> года" reads as one line.
+    auto *period = new QWidget(panel);
+    auto *periodRow = new QHBoxLayout(period);
+    periodRow->setContentsMargins(0, 0, 0, 0);
+    periodRow->addWidget(CardFieldEdit<TqrbcxDBEdit>(period, data, "edMonth", "FMonth"));
+    periodRow->addWidget(new QLabel(QStringLiteral("месяц"), period));
+    periodRow->addWidget(CardFieldEdit<TqrbcxDBEdit>(period, data, "edYear", "FYear"));
+    periodRow->addWidget(new QLabel(QStringLiteral("года"), period));
+    AddHeadRow(QStringLiteral("Покупки за "), period);
     AddHeadRow(QStringLiteral("Примечание"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edInfo", "Info"));
     AddHeadRow(QStringLiteral("Пользователь"), CardPickEdit(panel, data, "edShema", BookUsersBook,
                                                             QStringLiteral("ShemaID"), QStringLiteral("Shema.Name")));
@@ -84,6 +96,15 @@ TFormFinEntBookPurchasesDlg::TFormFinEntBookPurchasesDlg(QWidget *owner) : TForm
     m_fill->setObjectName(QStringLiteral("btFill"));
     connect(m_fill, &QPushButton::clicked, this, [this] { Guarded([this] { Fill(); }); });
     AddHeadRow(QString(), m_fill);
+    // "Подробнее" shows the purchase; a double click edits it like the edit
+    // command.
+    OnViewRecord = [this] {
+        if (ListController().CurrentObject())
+            RunLineOperation(TLineOperation::View);
+    };
+    disconnect(Grid(), &TGridView::rowDoubleClicked, this, nullptr);
+    connect(Grid(), &TGridView::rowDoubleClicked, this,
+            [this] { Guarded([this] { ListController().Behaviour().EditRecord(); }); });
 }
 
 QString TFormFinEntBookPurchasesDlg::GetRevision()
@@ -169,15 +190,26 @@ class TFormFinEntBookPurchasesDlg::TBookBehaviour : public TFormFlowCxDocNumDatD
 public:
     using TFormFlowCxDocNumDatDlg::TBehaviour::TBehaviour;
 
-    void EditRecord() override { Book().RunLineOperation(TLineOperation::Edit); }
+    // A read-only card only shows its lines.
+    void EditRecord() override
+    {
+        if (List().CurrentObject())
+            Book().RunLineOperation(ReadOnly() ? TLineOperation::View : TLineOperation::Edit);
+    }
     void InsertRecord(bool copy) override
     {
-        Book().RunLineOperation(copy ? TLineOperation::Copy : TLineOperation::Insert);
+        if (!ReadOnly() && (!copy || List().CurrentObject()))
+            Book().RunLineOperation(copy ? TLineOperation::Copy : TLineOperation::Insert);
     }
-    void DeleteRecords() override { Book().DeleteLine(); }
+    void DeleteRecords() override
+    {
+        if (!ReadOnly())
+            Book().DeleteLine();
+    }
 
 private:
     TFormFinEntBookPurchasesDlg &Book() { return static_cast<TFormFinEntBookPurchasesDlg &>(Owner()); }
+    bool ReadOnly() { return Book().IsReadOnly() || List().ViewOnly; }
 };
 
 std::unique_ptr<TListBehaviour> TFormFinEntBookPurchasesDlg::CreateBehaviour()
@@ -198,14 +230,46 @@ void TFormFinEntBookPurchasesDlg::RunLineOperation(TLineOperation operation)
         if (auto *line = dynamic_cast<TpdFlowLineDatNum *>(object))
             line->SetDocId(docID);
     };
+    QSet<TObjectID> before;
+    TpdFlowLineDatNumList *lines = book->GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        before.insert(lines->GetItem(i)->GetID());
+    TPDObject *current = ListController().CurrentObject();
+    TObjectID shown = current ? current->GetID() : TObjectID();
     switch (operation) {
     case TLineOperation::Edit: operations->EditRecord(); break;
     case TLineOperation::Insert: operations->AddRecord(); break;
     case TLineOperation::Copy: operations->CopyRecord(); break;
     case TLineOperation::View: operations->ViewRecord(); break;
     }
-    RefreshLines(false);
+    ReloadLines();
+    // A new line is the one the book did not have before.
+    lines = book->GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i)
+        if (!before.contains(lines->GetItem(i)->GetID()))
+            shown = lines->GetItem(i)->GetID();
+    if (!shown.isNull())
+        ListController().LocateID(IDToStr(shown));
     UpdatePeriodLock();
+}
+
+void TFormFinEntBookPurchasesDlg::ReloadLines()
+{
+    TpdFinEntBookPurchasesDoc *book = Book();
+    if (!book)
+        return;
+    // The line dialog stores its line apart from the book's loaded lines:
+    // the book reads them again, and the grid lets go of them first.
+    ListController().Dataset()->Close();
+    TpdFlowLineDatNumList *lines = book->GetLines();
+    const TPDClass *lineClass = &TpdFinEntBookPurchasesDocLine::Class();
+    IDMInterface *dm = lines->GetDMInterface(lineClass);
+    auto *byDoc = dynamic_cast<IdmFlowLineDatNum *>(dm);
+    if (!byDoc)
+        throw Exception(QStringLiteral("Interface not supported"));
+    byDoc->SelectByDoc(book->GetID());
+    lines->LoadItems(lineClass, dm);
+    RefreshLines(false);
 }
 
 // --- "Покупка" ---

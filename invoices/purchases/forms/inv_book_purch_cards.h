@@ -47,6 +47,8 @@ public:
         View
     };
     void RunLineOperation(TLineOperation operation);
+    // The book's lines read again from the storage and shown.
+    void ReloadLines();
 
 protected:
     class TBookBehaviour;

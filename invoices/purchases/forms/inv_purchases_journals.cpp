@@ -204,6 +204,25 @@ QString TFormFinKomandirovkaDoc::GetRevision()
     return CleanRevision(TFormFlowDocNumDat::GetRevision() + QStringLiteral("$Revision:1.0$"));
 }
 
+class TFormFinKomandirovkaDoc::TBehaviour : public TFormBehaviour<TFormFinKomandirovkaDoc, TFormFlowcxDoc::TBehaviour>
+{
+public:
+    using TFormBehaviour::TFormBehaviour;
+    TPDList *CreateDefaultList() override
+    {
+        return TpdFlowDocDatNumList::CreateByWhere(List().Session(), WhereCondition(), TpdFinKomandirovkaDoc::Class());
+    }
+    TPDList *CreateNumberedList() override
+    {
+        return List().ListNumber == 1 ? CreateDefaultList() : TListBehaviour::CreateNumberedList();
+    }
+};
+
+std::unique_ptr<TListBehaviour> TFormFinKomandirovkaDoc::CreateBehaviour()
+{
+    return std::make_unique<TBehaviour>(this);
+}
+
 void RegisterPurchasesJournals()
 {
     // A book read from a file without the process of its code takes one the

@@ -58,6 +58,11 @@ public:
     static int GetTreeID() { return 12056; }
     static QString GetPackageName() { return QStringLiteral("fin_ent_.bpl"); }
     static QString GetRevision();
+
+protected:
+    // Only list 1 is built: the certificates of the journal's condition.
+    class TBehaviour;
+    std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 };
 
 // A revision text with every "Revision:" (any case) and "$" taken out.

@@ -15,6 +15,7 @@
 #include "powers/inv_dover.h"
 #include "print/print_engine.h"
 #include "purchases/forms/inv_book_purch_cards.h"
+#include "purchases/forms/inv_book_purch_print.h"
 #include "purchases/forms/inv_purchases_journals.h"
 #include "purchases/inv_book_purch_xml.h"
 #include "scripted_dialogs.h"
@@ -90,6 +91,17 @@ protected:
         return value;
     }
 
+    // A March book of the seeded process, in work and not yet saved.
+    TFWPtr<TpdFinEntBookPurchasesDoc> NewBook()
+    {
+        TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
+        book->SetFlowProcessInID(TObjectID::fromInt(BookProcess));
+        book->SetProcessStatusID(FlowStatus::InWork);
+        book->SetDat(Day(2026, 3, 1));
+        return book;
+    }
+
+    static constexpr qint64 BookProcess = -1206501;
     static constexpr qint64 DoverProcess = -1205301;
     static constexpr qint64 TripProcess = -1205601;
 

@@ -1,7 +1,8 @@
 // The cards of powers of attorney, trips and purchases, offscreen: the power's
 // head in its named groups and the goods offered in the lines' column, the
 // trip's pickers filtered by the head, Ctrl+Enter and a wrong end date, and
-// the purchase's sums shown in their display format.
+// the purchase's sums shown in their display format, the book's lines run
+// through the purchase dialog, and the goods editor's button and unit picker.
 
 #include "purchases_forms_fixture.h"
 
@@ -12,6 +13,7 @@
 #include "reference_pickers.h"
 #include "script/script_value.h"
 #include "sql/sql_object.h"
+#include "units/ref_units.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -21,7 +23,9 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -294,10 +298,7 @@ TEST_F(CardLayout, CtrlEnterSavesTheTripAndAWrongEndDateBecomesToday)
 
 TEST_F(CardLayout, APurchasesSumsShowInTheirFormatAndKeepTheirValue)
 {
-    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
-    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
-    book->SetProcessStatusID(FlowStatus::InWork);
-    book->SetDat(Day(2026, 3, 1));
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
     auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
     line->SetPsumAll(1234567.5);
     line->SetPsumNds20(0.125);
@@ -342,4 +343,181 @@ TEST_F(CardLayout, APurchasesSumsShowInTheirFormatAndKeepTheirValue)
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select psum_all from fin_book_purch_line")).toDouble(), 1234567.5);
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select psum_nds20 from fin_book_purch_line")).toDouble(), 0.125);
     EXPECT_DOUBLE_EQ(Scalar(QStringLiteral("select psum_nds10 from fin_book_purch_line")).toDouble(), 1500);
+}
+
+TEST_F(CardLayout, TheBookCardEditsAddsAndCopiesItsLinesInThePurchaseDialog)
+{
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
+    auto *first = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
+    first->SetDocNum(QStringLiteral("N-1"));
+    first->SetPsumNds20(10);
+    book->Save();
+    session->Commit();
+    const auto stored = [this, &book] {
+        auto query = session->CreateQuery();
+        session->ExecuteSQL(query.get(),
+                            QStringLiteral("select doc_num from fin_book_purch_line where doc_id = ") +
+                                IDToStr(book->GetID()) + QStringLiteral(" order by doc_num"),
+                            nullptr, nullptr);
+        QStringList numbers;
+        for (query->First(); !query->Eof(); query->Next())
+            numbers << query->Field(0)->AsString();
+        return numbers;
+    };
+    using TOperation = TFormFinEntBookPurchasesDlg::TLineOperation;
+    RunDocCard<TFormFinEntBookPurchasesDlg>(
+        book.get(), emEdit,
+        [&](TFormFinEntBookPurchasesDlg *card) {
+            // The purchase dialog runs the operation; the number typed there is stored.
+            const auto inDialog = [&](TOperation operation, const QString &number) {
+                bool closed = false;
+                RunWithModal<TFormFinEntBookPurchasesLineDlg, bool>(
+                    [&](TFormFinEntBookPurchasesLineDlg *dialog) {
+                        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edDocNum"));
+                        ASSERT_NE(edit, nullptr);
+                        FocusOn(dialog, edit);
+                        edit->selectAll();
+                        QTest::keyClicks(edit, number);
+                        FocusOn(dialog, dialog->findChild<QLineEdit *>(QStringLiteral("edSalerName")));
+                        dialog->OkButton()->click();
+                        closed = !dialog->isVisible();
+                        if (!closed)
+                            dialog->done(erCancelled);
+                    },
+                    [&] {
+                        card->RunLineOperation(operation);
+                        return true;
+                    });
+                EXPECT_TRUE(closed) << "the purchase was saved";
+            };
+            const auto current = [card] {
+                auto *line = dynamic_cast<TpdFinEntBookPurchasesDocLine *>(card->ListController().CurrentObject());
+                return line ? line->DocNum() : QStringLiteral("<none>");
+            };
+            int mode = -1;
+            RunWithModal<TFormFinEntBookPurchasesLineDlg, bool>(
+                [&](TFormFinEntBookPurchasesLineDlg *dialog) {
+                    mode = dialog->GetEditMode();
+                    dialog->done(erCancelled);
+                },
+                [&] {
+                    emit card->Grid()->rowDoubleClicked(0, 0);
+                    return true;
+                });
+            EXPECT_EQ(mode, emEdit) << "a double click edits the purchase";
+            inDialog(TOperation::Edit, QStringLiteral("N-2"));
+            EXPECT_EQ(stored(), QStringList{QStringLiteral("N-2")});
+            EXPECT_EQ(current(), QStringLiteral("N-2")) << "the card shows the stored line";
+            inDialog(TOperation::Insert, QStringLiteral("N-3"));
+            EXPECT_EQ(stored(), (QStringList{QStringLiteral("N-2"), QStringLiteral("N-3")}));
+            EXPECT_EQ(current(), QStringLiteral("N-3")) << "the new line is the current one";
+            inDialog(TOperation::Copy, QStringLiteral("N-4"));
+            EXPECT_EQ(stored(), (QStringList{QStringLiteral("N-2"), QStringLiteral("N-3"), QStringLiteral("N-4")}));
+            EXPECT_EQ(current(), QStringLiteral("N-4")) << "the copy is the current one";
+            EXPECT_EQ(card->Book()->GetLines()->GetCount(), 3);
+            EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 3);
+            // The lines the dialog stored are the book's own: a delete finds them.
+            dialogs.answers = {mrYes};
+            card->DeleteLine();
+            EXPECT_EQ(stored(), (QStringList{QStringLiteral("N-2"), QStringLiteral("N-3")}));
+            card->OkButton()->click();
+        },
+        [this](TFormFinEntBookPurchasesDlg *card) {
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        });
+    session->Rollback();
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("N-2"), QStringLiteral("N-3")})) << "the lines were committed";
+}
+
+TEST_F(CardLayout, TheGoodsEditorsButtonAsksForANewDescriptionAndKeepsTheLineInEdit)
+{
+    TFWPtr<TpdFinDoverDoc> dover = Dover({"Тонер"});
+    RunCard<TFormFinDoverDocDlg>(dover.get(), emEdit, [&](TFormFinDoverDocDlg *card) {
+        const int column = card->Grid()->FindColumn(QStringLiteral("NameTmc"));
+        ASSERT_GE(column, 0);
+        QTableView *table = card->Grid()->Table();
+        const QModelIndex cell = table->model()->index(0, column);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto *button = table->findChild<QToolButton *>(QStringLiteral("btNewDescription"));
+        ASSERT_NE(button, nullptr) << "the goods editor carries its button";
+        auto *combo = button->parentWidget()->findChild<QComboBox *>();
+        ASSERT_NE(combo, nullptr) << "beside the drop-down of descriptions";
+        QLayout *row = button->parentWidget()->layout();
+        EXPECT_LT(row->indexOf(button), row->indexOf(combo)) << "the button sits on the left";
+        EXPECT_GE(combo->findText(QStringLiteral("Тонер")), 0);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Введите новое значение"));
+        RunWithModal<TFormBaseParameter, bool>(
+            [](TFormBaseParameter *prompt) {
+                prompt->edParam->setText(QStringLiteral("  Скрепки "));
+                prompt->btnOkClick();
+            },
+            [&] {
+                button->click();
+                return true;
+            });
+        auto *line = dynamic_cast<TpdFinDoverLine *>(card->ListController().CurrentObject());
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->NameTmc(), QStringLiteral("Скрепки"));
+        EXPECT_TRUE(card->ListController().GridDataSet()->IsEditing()) << "the line is left in edit";
+        EXPECT_TRUE(card->Descriptions().contains(QStringLiteral("Скрепки")));
+    });
+    EXPECT_EQ(Scalar(QStringLiteral("select name_tmc from fin_dover_line")).toString(), QStringLiteral("Скрепки"));
+}
+
+TEST_F(CardLayout, TheGoodsLinesShowTheirQuantityAndAUnitPickedFromTheUnitsBook)
+{
+    TFWPtr<TpdEDIZ> unit = MakeOwned(New<TpdEDIZ>());
+    unit->SetNameShort(QStringLiteral("шт."));
+    unit->SetNameFull(QStringLiteral("штука"));
+    unit->Save();
+    TFWPtr<TpdFinDoverDoc> dover = Dover({"Тонер"});
+    ScriptedPicks picks(ReferenceFormServices());
+    IReferenceFormServices *real = &ReferenceFormServices();
+    SetReferenceFormServices(&picks);
+    InstallReferencePickHook();
+    RunCard<TFormFinDoverDocDlg>(dover.get(), emEdit, [&](TFormFinDoverDocDlg *card) {
+        TGridView *grid = card->Grid();
+        QStringList shown;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->IsColumnShown(i))
+                shown << grid->Column(i).Caption;
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("ТМЦ (описание)"), QStringLiteral("Кол-во"),
+                                      QStringLiteral("Ед. изм.")}));
+        const int column = grid->FindColumn(QStringLiteral("Ediz.NameShort"));
+        ASSERT_GE(column, 0);
+        picks.answers = {IDToStr(unit->GetID())};
+        emit grid->columnButtonClicked(column, 0);
+        TDataSet *lines = card->ListController().GridDataSet();
+        EXPECT_EQ(lines->FieldByName(QStringLiteral("Ediz.NameShort"))->AsString(), QStringLiteral("шт."));
+        if (lines->IsEditing())
+            lines->Post();
+        EXPECT_EQ(IDFromValue(Scalar(QStringLiteral("select ediz_id from fin_dover_line"))), unit->GetID());
+    });
+    RemoveReferencePickHook();
+    SetReferenceFormServices(real);
+    EXPECT_EQ(picks.books.value(0), TFormFinDoverDocDlg::UnitBook);
+}
+
+TEST_F(CardLayout, PickingTheSupplierMarksThePowerChanged)
+{
+    TFWPtr<TpdFinDoverDoc> dover = Dover({"Тонер"});
+    dover->SetOrgKontrId(counterparty);
+    dover->Save();
+    session->Commit();
+    ScriptedPicks picks(ReferenceFormServices());
+    IReferenceFormServices *real = &ReferenceFormServices();
+    SetReferenceFormServices(&picks);
+    InstallReferencePickHook();
+    RunCard<TFormFinDoverDocDlg>(dover.get(), emEdit, [&](TFormFinDoverDocDlg *card) {
+        EXPECT_FALSE(card->Dover()->GetModified());
+        picks.answers = {IDToStr(counterparty)};
+        card->SupplierEdit()->Buttons().first()->trigger();
+        EXPECT_EQ(card->Dover()->OrgKontrId(), counterparty);
+        EXPECT_TRUE(card->Dover()->GetModified()) << "the same supplier picked again";
+    });
+    RemoveReferencePickHook();
+    SetReferenceFormServices(real);
+    EXPECT_EQ(picks.books.value(0), TFormFinDoverDocDlg::OrgBook);
 }

@@ -5,6 +5,9 @@
 
 #include "purchases_forms_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QLabel>
+
 TEST_F(PurchasesForms, ANewDatabaseGivesTheNodesTheirFormsAndTheProcessesTheirPrintEntries)
 {
     using Node = std::pair<int, const char *>;
@@ -31,6 +34,9 @@ TEST_F(PurchasesForms, ANewDatabaseGivesTheNodesTheirFormsAndTheProcessesTheirPr
     EXPECT_EQ(value(QStringLiteral("select o.proc_export from flow_process_out o join flow_process_in p on p.id = "
                                    "o.process_in_id where p.kod = 'FIN_KOMANDIROVKA'")),
               QStringLiteral("TFormRepFinKomandirovka"));
+    EXPECT_EQ(value(QStringLiteral("select o.proc_export || ':' || o.file_path from flow_process_out o join "
+                                   "flow_process_in p on p.id = o.process_in_id where p.kod = 'BOOKPURCH'")),
+              QStringLiteral("TFormRepFinBookPurchases:TFormRepFinBookPurchases.frf"));
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinEntBookPurchasesDlg"), true), nullptr);
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinDoverDocDlg"), true), nullptr);
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinKomandirovkaDocDlg"), true), nullptr);
@@ -96,6 +102,43 @@ TEST_F(PurchasesForms, ATripPrintsItsLengthWithoutTheFirstDay)
     for (const QString &expected : {QStringLiteral("КОМАНДИРОВОЧНОЕ УДОСТОВЕРЕНИЕ № 4"),
                                     QStringLiteral("Срок командировки 4 дн."), QStringLiteral("Монтаж оборудования")})
         EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page;
+}
+
+TEST_F(PurchasesForms, ABookPrintsItsPurchasesAndTheirTotals)
+{
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
+    book->SetNum(3);
+    book->SetNumAll(5);
+    book->SetInfo(QStringLiteral("Основная книга"));
+    struct Row
+    {
+        int kod;
+        const char *doc;
+        const char *saler;
+        double all, nds20, nds10, retail;
+    };
+    for (const Row &row : {Row{1, "ТТН 7", "ООО Альфа", 120, 20, 0, 0}, Row{0, "ТН 9", "ЧУП Бета", 55, 0, 5, 2.5}}) {
+        auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
+        line->KodOper()->SetValueIndex(row.kod);
+        line->SetDocNum(QString::fromUtf8(row.doc));
+        line->SetDocDat(Day(2026, 3, 2));
+        line->SetSalerName(QString::fromUtf8(row.saler));
+        line->SetPsumAll(row.all);
+        line->SetPsumNds20(row.nds20);
+        line->SetPsumNds10(row.nds10);
+        line->SetPsumNdsRetail(row.retail);
+    }
+    book->Save();
+    session->Commit();
+    const QString page = PrintedPage<TFormRepFinBookPurchases>(book.get());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    for (const QString &expected :
+         {QStringLiteral("КНИГА ПОКУПОК № 3 из 5"), QStringLiteral("Покупки за 3 месяц 2026 года"),
+          QStringLiteral("Основная книга"), QStringLiteral("ТТН 7"), QStringLiteral("ООО Альфа"),
+          QStringLiteral("ЧУП Бета"), QStringLiteral("Тип книги покупок: Отдельная"),
+          QStringLiteral("Итого\n175\n20\n5\n2.5")})
+        EXPECT_TRUE(page.contains(expected)) << expected << "\n" << page;
+    EXPECT_TRUE(page.contains(QStringLiteral("\n1\n\nТТН 7"))) << "the first purchase's code\n" << page;
 }
 
 TEST_F(PurchasesForms, ANewPowerOfAttorneyRunsFromTheWorkingDateForTheConstantsDays)
@@ -279,13 +322,15 @@ TEST_F(PurchasesForms, ATripCardPresetsTheOnlyStaffAndTakesTheEmployeesPost)
 
 TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHasLines)
 {
-    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
-    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
-    book->SetProcessStatusID(FlowStatus::InWork);
-    book->SetDat(Day(2026, 3, 1));
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
     book->Save();
     session->Commit();
     RunCard<TFormFinEntBookPurchasesDlg>(book.get(), emEdit, [&](TFormFinEntBookPurchasesDlg *card) {
+        QStringList period;
+        for (QLabel *label : card->YearEdit()->parentWidget()->findChildren<QLabel *>())
+            period << label->text();
+        EXPECT_EQ(period, (QStringList{QStringLiteral("месяц"), QStringLiteral("года")}));
+        EXPECT_EQ(card->MonthEdit()->parentWidget(), card->YearEdit()->parentWidget());
         EXPECT_FALSE(card->MonthEdit()->property("readOnly").toBool());
         try {
             card->Fill();
@@ -304,10 +349,7 @@ TEST_F(PurchasesForms, TheBookDialogFillsOnlyWithAUserAndLocksThePeriodOnceItHas
 
 TEST_F(PurchasesForms, TheBookDialogEditsItsLinesInThePurchaseDialogAndDeletesAfterAsking)
 {
-    TFWPtr<TpdFinEntBookPurchasesDoc> book = MakeOwned(New<TpdFinEntBookPurchasesDoc>());
-    book->SetFlowProcessInID(TObjectID::fromInt(-1206501));
-    book->SetProcessStatusID(FlowStatus::InWork);
-    book->SetDat(Day(2026, 3, 1));
+    TFWPtr<TpdFinEntBookPurchasesDoc> book = NewBook();
     auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->Append());
     line->SetSchemaName(QStringLiteral("BRANCH1"));
     line->KodOper()->SetValueIndex(2);
@@ -372,6 +414,26 @@ TEST_F(PurchasesForms, ThePayerOffersOnlyItsAccountsWithTheirCurrencies)
         card->Dover()->SetOrgPlatId(counterparty);
         card->PayerChanged();
         EXPECT_EQ(card->BankAccFilter(), QStringLiteral("a.org_id = ") + IDToStr(counterparty));
+        EXPECT_EQ(items(card->BankAccEdit()), QStringList{QStringLiteral("3012000000777 BYN")});
+        // The payer is chosen in the organisations' drop-down.
+        card->Dover()->SetOrgPlatId(own);
+        card->PayerChanged();
+        TqrbDBLookupEdit *payer = card->PayerEdit();
+        EXPECT_EQ(payer->SelectPDClass, QStringLiteral("TpdOrg"));
+        payer->showPopup();
+        payer->hidePopup();
+        TDataSet *orgs = payer->ListSource();
+        ASSERT_NE(orgs, nullptr);
+        int row = -1;
+        for (int i = 0; i < payer->count(); ++i)
+            if (IDFromValue(orgs->ValueAt(i, orgs->FieldByName(QStringLiteral("ID")))) == counterparty)
+                row = i;
+        ASSERT_GE(row, 0) << "the organisations are offered";
+        emit payer->activated(row);
+        QDeadlineTimer deadline(5000);
+        while (items(card->BankAccEdit()) != QStringList{QStringLiteral("3012000000777 BYN")} && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(card->Dover()->OrgPlatId(), counterparty);
         EXPECT_EQ(items(card->BankAccEdit()), QStringList{QStringLiteral("3012000000777 BYN")});
     });
 }
@@ -459,6 +521,18 @@ TEST_F(PurchasesForms, TheJournalsListTheirDocumentsAndTheTripJournalItsBands)
     const int post = trips->Grid()->FindColumn(QStringLiteral("Post.Name"));
     ASSERT_GE(post, 0);
     EXPECT_FALSE(trips->Grid()->Column(post).Visible);
+    // Numbered list 1 holds the journal's certificates; no other one is built.
+    const auto numbered = [trips](int number) {
+        trips->ListController().ListNumber = number;
+        TFWPtr<TPDList> list;
+        try {
+            list.reset(trips->ListController().Behaviour().CreateNumberedList());
+        } catch (const Exception &) {}
+        trips->ListController().ListNumber = 0;
+        return list ? list->GetCount() : -1;
+    };
+    EXPECT_EQ(numbered(1), 1);
+    EXPECT_EQ(numbered(2), -1);
     QAction *copy = trips->ListAction(TFormBaseCxGrid::TListAction::Copy);
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->isVisible());
