@@ -17,6 +17,7 @@ class TFormFinEntOrder : public TFormFinOrder
 
 public:
     explicit TFormFinEntOrder(QWidget *owner = nullptr);
+    static QString GetRevision() { return TFormFinOrder::GetRevision() + QStringLiteral("$Revision:1.1$"); }
     static constexpr int ProcessBook = 6032;
     static constexpr int ProcessList = 19;
     static constexpr int InvoiceBook = 18008;

@@ -12,10 +12,20 @@
 #include "form_registry.h"
 #include "workorders/inv_work_order_card.h"
 #include "workorders/inv_work_order_journal.h"
+#include "workorders/inv_work_order_line_dlg.h"
+#include "editors/qrb_edits.h"
+#include "editors/qrb_reference_edits.h"
+#include "list/list_behaviour.h"
+#include "list/list_controller.h"
+#include "modal_run.h"
 
 #include <QTreeWidget>
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QUrl>
 #include <QTemporaryDir>
 
 namespace {
@@ -191,32 +201,228 @@ TEST_F(WorkOrders, TheOrdersNodeOpensTheWorkOrders)
     EXPECT_NE(FindDocDialogForm(QStringLiteral("TFormFinEntOrderDlg2"), true), nullptr);
 }
 
-// The card shows the works tree grouped by type; a second click on the
-// chosen work adds a priced line to the order.
-TEST_F(WorkOrders, TheCardAddsAWorkFromItsTree)
+namespace {
+
+class WorkOrderCard : public WorkOrders
+{
+protected:
+    // A stored employee of the name.
+    TObjectID Employee(int id, const QString &name)
+    {
+        Direct(QStringLiteral("insert into people (id, name) values (%1, '%2')").arg(id).arg(name));
+        Direct(QStringLiteral("insert into employes (id, tabnum, people_id) values (%1, '%1', %1)").arg(id));
+        return TObjectID::fromInt(id);
+    }
+
+    // work:kol:cost:costmodified of the order's lines as the card's session
+    // sees them, in the order they were made.
+    QString LineRows(TObjectID orderId)
+    {
+        auto query = session->CreateQuery();
+        session->ExecuteSQL(query.get(),
+                            QStringLiteral("select fin_ent_raboty_id, kol, cost, coalesce(costmodified, 0) from "
+                                           "fin_ent_accounts_line where fin_order_id = ") +
+                                IDToStr(orderId) + QStringLiteral(" order by fin_ent_accounts_line_id"),
+                            nullptr, nullptr);
+        QStringList rows;
+        for (query->First(); !query->Eof(); query->Next()) {
+            QStringList values;
+            for (int i = 0; i < 4; ++i)
+                values << QString::number(query->RawValue(i).toDouble(), 'g', 15);
+            rows << values.join(QLatin1Char(':'));
+        }
+        return rows.join(QLatin1Char(','));
+    }
+
+    // The card on the order; whatever act leaves open is cancelled.
+    void RunCard(TpdFinEntOrder *order, int mode, const std::function<void(TFormFinEntOrderDlg *)> &act)
+    {
+        RunDocCard<TFormFinEntOrderDlg>(order, mode, act, [&](TFormFinEntOrderDlg *card) {
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        });
+    }
+
+    // The line card opened by open, acted on by act.
+    void OnLineCard(const std::function<void()> &open, const std::function<void(TFormFinOrderDlgDlg *)> &act)
+    {
+        RunWithModal<TFormFinOrderDlgDlg, int>(
+            [&](TFormFinOrderDlgDlg *card) {
+                try {
+                    act(card);
+                } catch (const Exception &error) {
+                    ADD_FAILURE() << error.message().toStdString();
+                }
+                if (card->isVisible())
+                    card->done(erCancelled);
+            },
+            [&] {
+                open();
+                return 0;
+            });
+    }
+
+    static void Type(TqrbDBEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->setText(text);
+        emit edit->textEdited(text);
+        edit->Core().Commit();
+        edit->OnExit()(edit);
+    }
+};
+
+} // namespace
+
+// A second click on the chosen work opens the line card on a new line of
+// that work, which keeps its work; who did it and when are not asked yet.
+// A price typed by hand stays when the quantity changes.
+TEST_F(WorkOrderCard, TheTreesWorkOpensTheLineCardOnANewLine)
 {
     const TObjectID work = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
     PriceList(Day(2026, 3, 1), {{work, 100, 20}});
     TFWPtr<TpdFinEntOrder> order = Order(1, {});
-    RunDocCard<TFormFinEntOrderDlg>(
-        order.get(), emEdit,
-        [&](TFormFinEntOrderDlg *card) {
-            QTreeWidget *tree = card->WorksTree();
-            ASSERT_EQ(tree->topLevelItemCount(), 1);
-            QTreeWidgetItem *item = tree->topLevelItem(0)->child(0);
-            ASSERT_NE(item, nullptr);
-            EXPECT_EQ(item->text(0), QStringLiteral("Оформление"));
-            emit tree->itemClicked(item, 0);
-            EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_ent_accounts_line where fin_order_id = ") +
-                              IDToStr(order->GetID())),
-                      0);
-            emit tree->itemClicked(item, 0);
-            EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_ent_accounts_line where fin_order_id = ") +
-                              IDToStr(order->GetID()) + QStringLiteral(" and cost = 100")),
-                      1);
-        },
-        [&](TFormFinEntOrderDlg *card) {
-            dialogs.answers = {mrNo};
-            card->done(erCancelled);
-        });
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        QTreeWidget *tree = card->WorksTree();
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *item = tree->topLevelItem(0)->child(0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(0), QStringLiteral("Оформление"));
+        emit tree->itemClicked(item, 0);
+        OnLineCard([&] { emit tree->itemClicked(item, 0); },
+                   [&](TFormFinOrderDlgDlg *line) {
+                       EXPECT_TRUE(line->windowTitle().contains(QStringLiteral("Описание работы")));
+                       EXPECT_EQ(line->Line()->FinEntRabotyId(), work);
+                       EXPECT_EQ(line->Line()->FinOrderId(), order->GetID());
+                       EXPECT_TRUE(line->Editor(QStringLiteral("FinEntRaboty.Name"))->ReadOnly());
+                       EXPECT_FALSE(line->Editor(QStringLiteral("Employes.Name"))->isVisibleTo(line));
+                       EXPECT_FALSE(line->Editor(QStringLiteral("RegDat"))->isVisibleTo(line));
+                       EXPECT_EQ(line->Editor(QStringLiteral("CostPrice"))->text(), QStringLiteral("100"));
+                       Type(line->Editor(QStringLiteral("Cost")), QStringLiteral("90"));
+                       Type(line->Editor(QStringLiteral("Kol")), QStringLiteral("2"));
+                       EXPECT_EQ(line->Editor(QStringLiteral("Psum"))->text(), QStringLiteral("180"));
+                       line->OkButton()->click();
+                   });
+        EXPECT_EQ(LineRows(order->GetID()), IDToStr(work) + QStringLiteral(":2:90:1"));
+        EXPECT_DOUBLE_EQ(card->WorkOrder()->PSumPrice(), 180);
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
+        // Seen again in the card, the line shows who did it and when.
+        OnLineCard([&] { card->EditCurrentLine(emEdit); },
+                   [&](TFormFinOrderDlgDlg *line) {
+                       EXPECT_TRUE(line->Editor(QStringLiteral("Employes.Name"))->isVisibleTo(line));
+                       EXPECT_TRUE(line->Editor(QStringLiteral("RegDat"))->isVisibleTo(line));
+                   });
+    });
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
+
+// The works' book fills the current line with the first work picked and
+// adds a line for each further one; "Сделал" comes from the employees.
+TEST_F(WorkOrderCard, TheBooksOfTheLineColumnsFillTheLines)
+{
+    const TObjectID first = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    const TObjectID second = TypedWork(QStringLiteral("Печать"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{first, 100, 20}, {second, 10, 20}});
+    const TObjectID employee = Employee(71, QStringLiteral("Петров"));
+    TFWPtr<TpdFinEntOrder> order = Order(1, {});
+    books.answers.insert(18001, QVariantList{IDToStr(first), IDToStr(second)});
+    books.answers.insert(6039, IDToStr(employee));
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        TGridView *grid = card->Grid();
+        emit grid->columnButtonClicked(grid->FindColumn(QStringLiteral("FinEntRaboty.ShortName")), 0);
+        EXPECT_EQ(books.asked.value(0), QStringLiteral("18001 key ID list 0 filter "));
+        // Priced by the order's terms, the quantities left to the user.
+        EXPECT_EQ(LineRows(order->GetID()),
+                  IDToStr(first) + QStringLiteral(":0:100:0,") + IDToStr(second) + QStringLiteral(":0:10:0"));
+        TDataSet *rows = card->ListController().Dataset();
+        EXPECT_EQ(rows->RecordCount(), 2);
+        EXPECT_EQ(rows->RecNo(), 1);
+        EXPECT_TRUE(rows->IsEditing());
+        emit grid->columnButtonClicked(grid->FindColumn(QStringLiteral("Employes.Name")), 0);
+        EXPECT_EQ(books.asked.value(1), QStringLiteral("6039 key ID list 0 filter "));
+        EXPECT_EQ(card->CurrentLine()->EmployesId(), employee);
+    });
+}
+
+// The client's employee comes from the people's book on its first list,
+// filtered by the client.
+TEST_F(WorkOrderCard, TheClientsEmployeeIsPickedAmongTheClientsPeople)
+{
+    TFWPtr<TpdFinEntOrder> order = Order(1, {});
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        card->EmployeeEdit()->Buttons().first()->trigger();
+        EXPECT_EQ(books.asked, QStringList{QStringLiteral("6038 key ID list 1 filter ") + IDToStr(counterparty)});
+        EXPECT_EQ(card->EmployeeEdit()->actions().size(), card->EmployeeEdit()->Buttons().size() + 1);
+    });
+}
+
+// The tree's width is kept between openings of the card.
+TEST_F(WorkOrderCard, TheTreesWidthIsKeptBetweenOpenings)
+{
+    TFWPtr<TpdFinEntOrder> order = Order(1, {});
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        card->resize(900, 600);
+        card->SetTreeWidth(173);
+        EXPECT_EQ(card->TreeWidth(), 173);
+    });
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        EXPECT_EQ(card->rsStorage->ReadInteger(TFormFinEntOrderDlg::TreeWidthKey(), 0), 173);
+        EXPECT_EQ(card->TreeWidth(), 173);
+    });
+    RunCard(order.get(), emView, [&](TFormFinEntOrderDlg *card) { EXPECT_FALSE(card->WorksTree()->isVisible()); });
+}
+
+// The file button opens an existing file through the desktop, and refuses
+// a folder or a missing file.
+class FileOpener : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+public:
+    QList<QUrl> opened;
+};
+
+TEST_F(WorkOrderCard, TheFileButtonOpensOnlyAnExistingFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("макет.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    FileOpener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    TFWPtr<TpdFinEntOrder> order = Order(2, {});
+    RunCard(order.get(), emView, [&](TFormFinEntOrderDlg *card) {
+        card->Order()->SetFolder(path);
+        card->OpenFolderFile();
+        EXPECT_EQ(opener.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        for (const QString &bad : {folder.path(), folder.filePath(QStringLiteral("нет.txt"))}) {
+            card->Order()->SetFolder(bad);
+            EXPECT_TRUE(Refusal([&] { card->OpenFolderFile(); }).startsWith(QStringLiteral("Файл не найден: ")));
+        }
+        EXPECT_EQ(opener.opened.size(), 1);
+    });
+}
+
+// Inserting a line without a department says so and inserts it anyway;
+// outside an order in work the mark and the remark stay editable.
+TEST_F(WorkOrderCard, AnInsertWithoutADepartmentIsOnlyAMessage)
+{
+    TFWPtr<TpdFinEntOrder> order = Order(1, {});
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("cbX")));
+        card->ListController().Behaviour().InsertRecord(false);
+        EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Сообщение: Заполните подразделение")});
+        EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
+        card->Order()->SetProcessStatusID(TObjectID::fromInt(2));
+        EXPECT_TRUE(card->KeepControlEditable(QStringLiteral("cbX")));
+        EXPECT_TRUE(card->KeepControlEditable(QStringLiteral("edRem")));
+        EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edFolder")));
+    });
+}
+
+#include "tst_work_orders.moc"
