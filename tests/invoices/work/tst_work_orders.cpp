@@ -13,6 +13,7 @@
 #include "workorders/inv_work_order_card.h"
 #include "workorders/inv_work_order_journal.h"
 #include "workorders/inv_work_order_line_dlg.h"
+#include "workorders/inv_work_order_lines_frame.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "list/list_behaviour.h"
@@ -423,6 +424,39 @@ TEST_F(WorkOrderCard, AnInsertWithoutADepartmentIsOnlyAMessage)
         EXPECT_TRUE(card->KeepControlEditable(QStringLiteral("edRem")));
         EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edFolder")));
     });
+}
+
+// The journal shows the current order's lines below it; "Сделал" there
+// comes from the employees.
+TEST_F(WorkOrderCard, TheJournalShowsTheCurrentOrdersLines)
+{
+    const TObjectID work = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{work, 100, 20}});
+    const TObjectID employee = Employee(72, QStringLiteral("Петров"));
+    TFWPtr<TpdFinEntOrder> order = Order(2, {work, work});
+    books.answers.insert(6039, IDToStr(employee));
+    auto *journal = Journal<TFormFinEntOrder>();
+    ASSERT_NE(journal->LinesAdapter(), nullptr);
+    TFrameFinEntAccountsLine *frame = journal->LinesAdapter()->LinesFrame();
+    if (!journal->LinesAdapter()->DetailShown())
+        journal->LinesAdapter()->ShowDetailItem()->trigger();
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(order->GetID())));
+    journal->LinesAdapter()->RefreshDetail();
+    TDataSet *lines = frame->Dataset();
+    ASSERT_TRUE(lines->Active());
+    EXPECT_EQ(lines->RecordCount(), 2);
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("FinEntRaboty.ShortName"))->AsString(), QStringLiteral("Оформление"));
+    EXPECT_EQ(VisibleCaptions(frame->Grid()),
+              (QStringList{QStringLiteral("Название работы"), QStringLiteral("Ед."), QStringLiteral("К-во"),
+                           QStringLiteral("Цена"), QStringLiteral("Сумма"), QStringLiteral("Примечание"),
+                           QStringLiteral("Сделал"), QStringLiteral("Дата"), QStringLiteral("Владелец"),
+                           QStringLiteral("Изменен")}));
+    frame->PickEmployee();
+    EXPECT_EQ(books.asked, QStringList{QStringLiteral("6039 key ID list 0 filter ")});
+    auto *line = dynamic_cast<TpdFinEntAccountsLine *>(frame->CurrentObject());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->EmployesId(), employee);
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("Employes.Name"))->AsString(), QStringLiteral("Петров"));
 }
 
 #include "tst_work_orders.moc"
