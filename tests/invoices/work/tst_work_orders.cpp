@@ -459,4 +459,51 @@ TEST_F(WorkOrderCard, TheJournalShowsTheCurrentOrdersLines)
     EXPECT_EQ(lines->FieldByName(QStringLiteral("Employes.Name"))->AsString(), QStringLiteral("Петров"));
 }
 
+// The invoice card picks the line's work and its registering employee from
+// their books and the contract among the client's on the invoice's date; a
+// closed invoice keeps its dates, number, note and X editable.
+TEST_F(WorkOrderCard, TheInvoiceCardPicksFromItsBooks)
+{
+    const TObjectID first = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    const TObjectID second = TypedWork(QStringLiteral("Печать"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{first, 100, 20}, {second, 10, 20}});
+    const TObjectID employee = Employee(73, QStringLiteral("Петров"));
+    TFWPtr<TpdFinEntAccountsDocBn> invoice = NewInvoice();
+    AddLine(invoice.get(), first, 1);
+    Store(invoice.get());
+    books.answers.insert(18001, IDToStr(second));
+    books.answers.insert(6039, IDToStr(employee));
+    RunDocCard<TFormFinEntAccountsDocDlgBn>(
+        invoice.get(), emEdit,
+        [&](TFormFinEntAccountsDocDlgBn *card) {
+            TGridView *grid = card->Grid();
+            emit grid->columnButtonClicked(grid->FindColumn(QStringLiteral("FinEntRaboty.Name")), 0);
+            emit grid->columnButtonClicked(grid->FindColumn(QStringLiteral("Employes.Name")), 0);
+            auto *rows = dynamic_cast<TPDListDataset *>(card->ListController().Dataset());
+            auto *line = dynamic_cast<TpdFinEntAccountsLine *>(rows->GetCurrentObject());
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->FinEntRabotyId(), second);
+            EXPECT_DOUBLE_EQ(line->CostPrice(), 10);
+            EXPECT_EQ(line->EmployesId(), employee);
+            auto *contract = card->findChild<TqrbDBButtonEdit *>(QStringLiteral("edContract"));
+            ASSERT_NE(contract, nullptr);
+            contract->Buttons().first()->trigger();
+            EXPECT_EQ(books.asked.value(2), QStringLiteral("12003 key ID list 14 filter ") + IDToStr(counterparty) +
+                                                QStringLiteral(",") +
+                                                books.filters.value(2).toList().value(1).toString());
+            EXPECT_EQ(books.filters.value(2).toList().size(), 2);
+            EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edPayDat")));
+            card->Invoice()->SetProcessStatusID(TObjectID::fromInt(2));
+            for (const char *name : {"edDatReg", "edPayDat", "edNum", "edInfo", "cbX"})
+                EXPECT_TRUE(card->KeepControlEditable(QString::fromLatin1(name))) << name;
+            EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("edOrg")));
+        },
+        [&](TFormFinEntAccountsDocDlgBn *card) {
+            dialogs.answers = {mrNo};
+            card->done(erCancelled);
+        });
+    EXPECT_EQ(books.asked.value(0), QStringLiteral("18001 key ID list 0 filter "));
+    EXPECT_EQ(books.asked.value(1), QStringLiteral("6039 key ID list 0 filter "));
+}
+
 #include "tst_work_orders.moc"
