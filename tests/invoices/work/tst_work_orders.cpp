@@ -18,12 +18,14 @@
 #include "editors/qrb_reference_edits.h"
 #include "list/list_behaviour.h"
 #include "list/list_controller.h"
+#include "list/list_services.h"
 #include "modal_run.h"
 
 #include <QTreeWidget>
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QUrl>
@@ -307,12 +309,16 @@ TEST_F(WorkOrderCard, TheTreesWorkOpensTheLineCardOnANewLine)
         EXPECT_EQ(LineRows(order->GetID()), IDToStr(work) + QStringLiteral(":2:90:1"));
         EXPECT_DOUBLE_EQ(card->WorkOrder()->PSumPrice(), 180);
         EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
-        // Seen again in the card, the line shows who did it and when.
+        // Seen again in the card, the line shows who did it and when; the
+        // form action only shows it.
         OnLineCard([&] { card->EditCurrentLine(emEdit); },
                    [&](TFormFinOrderDlgDlg *line) {
+                       EXPECT_EQ(line->GetEditMode(), emEdit);
                        EXPECT_TRUE(line->Editor(QStringLiteral("Employes.Name"))->isVisibleTo(line));
                        EXPECT_TRUE(line->Editor(QStringLiteral("RegDat"))->isVisibleTo(line));
                    });
+        OnLineCard([&] { card->OnViewRecord(); },
+                   [&](TFormFinOrderDlgDlg *line) { EXPECT_EQ(line->GetEditMode(), emView); });
     });
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
 }
@@ -416,6 +422,10 @@ TEST_F(WorkOrderCard, AnInsertWithoutADepartmentIsOnlyAMessage)
     TFWPtr<TpdFinEntOrder> order = Order(1, {});
     RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
         EXPECT_FALSE(card->KeepControlEditable(QStringLiteral("cbX")));
+        // The discount percent is the node administrators' to keep.
+        auto *discount = card->PanelHead()->findChild<TqrbDBEdit *>(QStringLiteral("edDiscount"));
+        ASSERT_NE(discount, nullptr);
+        EXPECT_EQ(discount->ReadOnly(), ListServices().IsTreeNodeAdmin(card->ListNode()));
         card->ListController().Behaviour().InsertRecord(false);
         EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Сообщение: Заполните подразделение")});
         EXPECT_EQ(card->ListController().Dataset()->RecordCount(), 1);
