@@ -154,7 +154,6 @@ TFormFinOrderDlg::TFormFinOrderDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(own
     m_member->SetDataFieldID(QStringLiteral("MemberID"));
     m_member->DataFieldName = QStringLiteral("Member.Name");
     m_member->SelectFilter = TEmployesLookupEdit::EmployedFilter();
-    m_member->lineEdit()->setReadOnly(false);
     connect(m_member, &QComboBox::activated, this, [this] {
         Guarded([this] {
             HeadChanged();
@@ -245,8 +244,10 @@ void TFormFinOrderDlg::OpenEditing()
         }
     }
     TFormFlowCxDocNumDatDlg::OpenEditing();
-    // The drop-down shows the receiver from the open head.
+    // The drop-down shows the receiver from the open head; a name may be
+    // typed into it unless the card only shows the order.
     m_member->Prepare();
+    m_member->lineEdit()->setReadOnly(GetEditMode() == emView);
     TpdFinOrder *order = Order();
     if (!order)
         return;

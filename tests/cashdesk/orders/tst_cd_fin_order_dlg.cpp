@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -163,6 +164,9 @@ TEST_F(OrderCardTest, ATypedReceivingEmployeeIsFoundInTheDepartment)
         EXPECT_EQ(card->Order()->MemberID(), other);
         EXPECT_TRUE(card->Order()->GetModified());
     });
+    // Only shown, the order takes no typed name.
+    RunCard(order.get(), emView,
+            [&](TFormFinOrderDlg *card) { EXPECT_TRUE(card->MemberEdit()->lineEdit()->isReadOnly()); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -198,6 +202,7 @@ TEST_F(OrderCardTest, TheReceiverIsChosenAmongTheEmployeesStillEmployed)
     RunCard(order.get(), emEdit, [&](TFormFinOrderDlg *card) {
         TEmployesLookupEdit *edit = card->MemberEdit();
         EXPECT_EQ(edit->currentText(), QStringLiteral("Сидоров Пётр"));
+        EXPECT_FALSE(edit->lineEdit()->isReadOnly());
         edit->showPopup();
         edit->hidePopup();
         TDataSet *list = edit->ListSource();
@@ -210,5 +215,8 @@ TEST_F(OrderCardTest, TheReceiverIsChosenAmongTheEmployeesStillEmployed)
         EXPECT_EQ(card->Order()->MemberID(), other);
         EXPECT_TRUE(card->Order()->GetModified());
     });
+    // Only shown, the order takes no typed name.
+    RunCard(order.get(), emView,
+            [&](TFormFinOrderDlg *card) { EXPECT_TRUE(card->MemberEdit()->lineEdit()->isReadOnly()); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
