@@ -141,6 +141,75 @@ TEST_F(WorkOrders, ACancelledSettlingLeavesTheOrderAsItWas)
     EXPECT_EQ(LineInfos(order->GetID()), QStringList{QStringLiteral("0/прим")});
 }
 
+// "Удалить пустые " drops the lines of no quantity and keeps negative
+// ones; "Пересчитать суммы в линиях" prices the lines anew, dates them with
+// the date done and sums them into the order. Each ends with its commit,
+// seen from another connection.
+TEST_F(WorkOrders, TheJournalsLineActionsAreCommitted)
+{
+    const TObjectID work = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{work, 100, 20}});
+    TFWPtr<TpdFinEntOrder> order = Order(1, {work, work, work});
+    const QString lines = QStringLiteral("fin_ent_accounts_line where fin_order_id = ") + IDToStr(order->GetID());
+    const auto setLine = [&](const QString &values, const char *which) {
+        Direct(QStringLiteral("update fin_ent_accounts_line set %1 where fin_ent_accounts_line_id = (select %2("
+                              "fin_ent_accounts_line_id) from %3)")
+                   .arg(values, QLatin1String(which), lines));
+    };
+    setLine(QStringLiteral("kol = 0"), "min");
+    setLine(QStringLiteral("kol = -1, cost = 1, psum = -1"), "max");
+    Direct(QStringLiteral("update fin_order set dat_fakt = '2026-03-07' where fin_order_id = ") +
+           IDToStr(order->GetID()));
+    auto *journal = Journal<TFormFinEntOrder>();
+    journal->Grid()->SelectAll();
+    journal->DeleteEmptyExecute();
+    EXPECT_EQ(Scalar(QStringLiteral("select list(cast(kol as integer), ',') from (select kol from ") + lines +
+                     QStringLiteral(" order by fin_ent_accounts_line_id)"))
+                  .toString(),
+              QStringLiteral("1,-1"));
+    journal->RecalcLinesExecute();
+    EXPECT_EQ(Scalar(QStringLiteral("select list(cast(cost as integer) || '/' || cast(psum as integer) || '/' || "
+                                    "cast(reg_dat as date), ',') from "
+                                    "(select * from ") +
+                     lines + QStringLiteral(" order by fin_ent_accounts_line_id)"))
+                  .toString(),
+              QStringLiteral("100/100/2026-03-07,100/-100/2026-03-07"));
+    EXPECT_DOUBLE_EQ(
+        Scalar(QStringLiteral("select psum_price from fin_order where fin_order_id = ") + IDToStr(order->GetID()))
+            .toDouble(),
+        0);
+}
+
+// "Срочно" ticked or unticked applies the urgent discount type; a date
+// done dates the lines that have none with the receiving employee.
+TEST_F(WorkOrders, TheUrgentMarkAndTheDateDoneFollowTheirRules)
+{
+    const TObjectID work = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{work, 100, 20}});
+    DiscountType(4, 15);
+    TFWPtr<TpdFinEntOrder> order = Order(1, {work, work});
+    for (int extra : {1, 0}) {
+        order->SetDiscount(0);
+        order->SetExtra(extra);
+        EXPECT_DOUBLE_EQ(order->Discount(), 15) << extra;
+    }
+    TpdFinEntAccountsLine *dated = order->GetAccountsLines()->Item(0);
+    dated->SetRegDat(Day(2026, 3, 6));
+    dated->Save();
+    Direct(QStringLiteral("insert into people (id, name) values (74, 'Приёмщик')"));
+    Direct(QStringLiteral("insert into employes (id, tabnum, people_id) values (74, '74', 74)"));
+    order->SetMemberID(TObjectID::fromInt(74));
+    order->SetDatFakt(Day(2026, 3, 9));
+    order->FreeLinesCache();
+    TpdFinEntAccountsLineList *lines = order->GetAccountsLines();
+    ASSERT_EQ(lines->GetCount(), 2);
+    EXPECT_EQ(DateToStr(lines->Item(0)->RegDat()), DateToStr(Day(2026, 3, 6)));
+    EXPECT_TRUE(lines->Item(0)->EmployesId().isNull());
+    EXPECT_EQ(DateToStr(lines->Item(1)->RegDat()), DateToStr(Day(2026, 3, 9)));
+    EXPECT_EQ(lines->Item(1)->EmployesId(), TObjectID::fromInt(74));
+    session->Rollback();
+}
+
 // A settled order cannot be re-opened; its lines left in no invoice let it.
 TEST_F(WorkOrders, AnOrderWhoseLinesAreInAnInvoiceIsNotReopened)
 {
