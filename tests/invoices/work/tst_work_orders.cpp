@@ -25,7 +25,10 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QCheckBox>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QUrl>
@@ -583,6 +586,29 @@ TEST_F(WorkOrderCard, TheInvoiceCardPicksFromItsBooks)
         });
     EXPECT_EQ(books.asked.value(0), QStringLiteral("18001 key ID list 0 filter "));
     EXPECT_EQ(books.asked.value(1), QStringLiteral("6039 key ID list 0 filter "));
+}
+
+// The head names the client's group "Организация" and the date done
+// "Сделано"; "Срочно" marks the order.
+TEST_F(WorkOrderCard, TheHeadCarriesTheUrgentMark)
+{
+    TFWPtr<TpdFinEntOrder> order = Order(1, {});
+    RunCard(order.get(), emEdit, [&](TFormFinEntOrderDlg *card) {
+        auto *group = qobject_cast<QGroupBox *>(card->OrgEdit()->parentWidget());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title(), QStringLiteral("Организация"));
+        auto *rows = qobject_cast<QFormLayout *>(card->PanelHead()->layout());
+        ASSERT_NE(rows, nullptr);
+        auto *done = card->PanelHead()->findChild<QWidget *>(QStringLiteral("edDatFakt"));
+        auto *label = qobject_cast<QLabel *>(rows->labelForField(done));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QStringLiteral("Сделано"));
+        auto *extra = card->PanelHead()->findChild<QCheckBox *>(QStringLiteral("cbExtra"));
+        ASSERT_NE(extra, nullptr);
+        EXPECT_EQ(extra->text(), QStringLiteral("Срочно"));
+        extra->click();
+        EXPECT_EQ(card->WorkOrder()->Extra(), 1);
+    });
 }
 
 #include "tst_work_orders.moc"
