@@ -5,6 +5,8 @@
 #include "work_invoices_fixture.h"
 
 #include "flow_pickers.h"
+#include "print/fin_doc_print.h"
+#include "process/proc_operations.h"
 #include "grid/grid_view.h"
 #include "txt/fw_codepage.h"
 #include "workinvoices/inv_work_invoice_forms.h"
@@ -23,7 +25,10 @@
 
 #include <QTreeWidget>
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QTest>
+#include <QTimer>
 #include <QFile>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -609,6 +614,87 @@ TEST_F(WorkOrderCard, TheHeadCarriesTheUrgentMark)
         extra->click();
         EXPECT_EQ(card->WorkOrder()->Extra(), 1);
     });
+}
+
+// From the orders' node: a work order entered with a work from the tree,
+// closed, re-opened, closed again, settled into the client's open invoice
+// (after which it stays closed) and printed.
+TEST_F(WorkOrderCard, AWorkOrderGoesFromItsNodeIntoTheInvoice)
+{
+    const TObjectID work = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{work, 100, 20}});
+    const TObjectID member = Employee(75, QStringLiteral("Приёмщик"));
+    TFWPtr<TpdFinEntAccountsDocBn> invoice = NewInvoice();
+    Store(invoice.get());
+    const TDateTime savedWork = GetDateWork();
+    SetDateWork(Day(2026, 3, 12));
+    const auto restore = qScopeGuard([savedWork] { SetDateWork(savedWork); });
+    auto *journal = Journal<TFormFinEntOrder>();
+    TObjectID id;
+    RunWithModal<TFormFinEntOrderDlg, bool>(
+        [&](TFormFinEntOrderDlg *card) {
+            TpdFinEntOrder *order = card->WorkOrder();
+            ASSERT_NE(order, nullptr);
+            order->SetOrgID(counterparty);
+            order->SetMemberID(member);
+            order->SetDatPlan(Day(2026, 3, 14));
+            QTreeWidgetItem *item = card->WorksTree()->topLevelItem(0)->child(0);
+            emit card->WorksTree()->itemClicked(item, 0);
+            OnLineCard([&] { emit card->WorksTree()->itemClicked(item, 0); },
+                       [&](TFormFinOrderDlgDlg *line) {
+                           Type(line->Editor(QStringLiteral("Kol")), QStringLiteral("2"));
+                           line->OkButton()->click();
+                       });
+            id = order->GetID();
+            EXPECT_EQ(LineRows(id), IDToStr(work) + QStringLiteral(":2:100:0"));
+            EXPECT_DOUBLE_EQ(order->PSumPrice(), 200);
+            card->btnOkClick();
+            EXPECT_FALSE(card->isVisible());
+        },
+        [&] {
+            journal->RunOperation(pkAdd, false);
+            return true;
+        });
+    session->Rollback();
+    ASSERT_FALSE(id.isNull());
+    EXPECT_EQ(OrderRow(id), QStringLiteral("1:0"));
+    EXPECT_DOUBLE_EQ(
+        Scalar(QStringLiteral("select psum_price from fin_order where fin_order_id = ") + IDToStr(id)).toDouble(), 200);
+    journal->RefreshExecute(true);
+    const auto run = [&](int kind) {
+        ASSERT_TRUE(journal->ListController().LocateID(IDToStr(id)));
+        journal->RunOperation(kind, true);
+    };
+    run(pkClose);
+    EXPECT_EQ(OrderRow(id), QStringLiteral("2:0"));
+    run(pkReopen);
+    EXPECT_EQ(OrderRow(id), QStringLiteral("1:0"));
+    run(pkClose);
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(id)));
+    journal->AddToAccountExecute();
+    EXPECT_EQ(OrderRow(id), QStringLiteral("6:") + IDToStr(invoice->GetID()));
+    journal->RefreshExecute(true);
+    EXPECT_FALSE(Refusal([&] { run(pkReopen); }).isEmpty());
+    session->Rollback();
+    EXPECT_EQ(OrderRow(id), QStringLiteral("6:") + IDToStr(invoice->GetID()));
+    ASSERT_TRUE(journal->ListController().LocateID(IDToStr(id)));
+    QString printed;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *report = qobject_cast<TFormFinDocPrint *>(widget);
+            if (!report || !report->isVisible() || !printed.isEmpty())
+                continue;
+            if (report->Preview()->Report().PageCount() > 0)
+                printed = report->Preview()->Report().PageText(0);
+            report->close();
+        }
+    });
+    watch.start(10);
+    journal->PrintDocuments(false, 0, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!printed.isEmpty(), 5000);
+    watch.stop();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Заказ №"))) << printed.toStdString();
 }
 
 #include "tst_work_orders.moc"
