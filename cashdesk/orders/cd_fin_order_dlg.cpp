@@ -12,13 +12,16 @@
 #include "orders/fin_order.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "staff/ref_employes_lookup.h"
 #include "staff/ref_pdr.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -143,9 +146,22 @@ TFormFinOrderDlg::TFormFinOrderDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(own
     m_pdr->SetReadOnly(true);
     m_pdr->OnExit() = [this](QObject *) { Guarded([this] { PdrChanged(); }); };
     AddHeadRow(QStringLiteral("Подразделение"), m_pdr);
-    m_member = PickEdit(head, data, "edMemberName", EmployesBook, "MemberID", "Member.Name", "1");
-    m_member->OnExit() = [this](QObject *) { Guarded([this] { MemberTyped(m_member->text()); }); };
-    connect(m_member->Buttons().first(), &QAction::triggered, this, [this] { Guarded([this] { HeadChanged(); }); });
+    // Only those still employed may take an order; a typed name is looked
+    // up among the department's employees.
+    m_member = new TEmployesLookupEdit(head);
+    m_member->setObjectName(QStringLiteral("edMemberName"));
+    m_member->SetDataSource(data);
+    m_member->SetDataFieldID(QStringLiteral("MemberID"));
+    m_member->DataFieldName = QStringLiteral("Member.Name");
+    m_member->SelectFilter = TEmployesLookupEdit::EmployedFilter();
+    connect(m_member, &QComboBox::activated, this, [this] {
+        Guarded([this] {
+            HeadChanged();
+            PdrChanged();
+        });
+    });
+    connect(m_member->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { MemberTyped(m_member->lineEdit()->text()); }); });
     AddHeadRow(QStringLiteral("Принял"), m_member);
 
     m_pages = new QTabWidget(ClientArea());
@@ -228,6 +244,10 @@ void TFormFinOrderDlg::OpenEditing()
         }
     }
     TFormFlowCxDocNumDatDlg::OpenEditing();
+    // The drop-down shows the receiver from the open head; a name may be
+    // typed into it unless the card only shows the order.
+    m_member->Prepare();
+    m_member->lineEdit()->setReadOnly(GetEditMode() == emView);
     TpdFinOrder *order = Order();
     if (!order)
         return;
@@ -351,6 +371,10 @@ void TFormFinOrderDlg::MemberTyped(const QString &name)
         return;
     }
     order->SetMemberID(id);
+    // The drop-down shows the new employee without a trip to the database
+    // until it is opened.
+    if (m_member->ListIsPlaceholder())
+        m_member->Prepare();
     HeadChanged();
     PdrChanged();
 }

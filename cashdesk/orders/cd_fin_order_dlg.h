@@ -17,6 +17,7 @@ class QTabWidget;
 class TpdFinOrder;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
+class TEmployesLookupEdit;
 
 class TFormFinOrderDlg : public TFormFlowCxDocNumDatDlg
 {
@@ -75,7 +76,7 @@ public:
     QTabWidget *Pages() const { return m_pages; }
     TqrbDBButtonEdit *OrgEdit() const { return m_org; }
     TqrbDBButtonEdit *EmployeeEdit() const { return m_employee; }
-    TqrbDBButtonEdit *MemberEdit() const { return m_member; }
+    TEmployesLookupEdit *MemberEdit() const { return m_member; }
     TqrbDBButtonEdit *FolderEdit() const { return m_folder; }
     TqrbDBEdit *ClientNameEdit() const { return m_clientName; }
     TqrbDBEdit *ClientPhoneEdit() const { return m_clientPhone; }
@@ -92,7 +93,7 @@ protected:
 private:
     TqrbDBButtonEdit *m_org = nullptr;
     TqrbDBButtonEdit *m_employee = nullptr;
-    TqrbDBButtonEdit *m_member = nullptr;
+    TEmployesLookupEdit *m_member = nullptr;
     TqrbDBButtonEdit *m_folder = nullptr;
     TqrbDBEdit *m_pdr = nullptr;
     TqrbDBEdit *m_clientName = nullptr;

@@ -15,40 +15,10 @@
 #include "proformas/inv_proforma.h"
 #include "reference_pickers.h"
 #include "shell_session.h"
+#include "staff/ref_employes_lookup.h"
 
 #include <QAction>
 #include <QFormLayout>
-
-namespace {
-
-// The employees keep their names with their people: the drop-down reads
-// both, with the employees' table under the alias its filter names.
-class TEmployeeLookupEdit : public TqrbDBLookupEdit
-{
-public:
-    using TqrbDBLookupEdit::TqrbDBLookupEdit;
-
-    void showPopup() override
-    {
-        if (ListIsPlaceholder() && isEnabled()) {
-            const bool loaded = Guarded([this] {
-                TDMSession *session = RequireSession(FormSessionOf(this));
-                const QString where =
-                    SelectFilter.trimmed().isEmpty() ? QString() : QStringLiteral(" where ") + SelectFilter;
-                SetListSource(OpenSelect(session, QStringLiteral("select a.id ID, a.tabnum Kod, p.name Name from "
-                                                                 "employes a left join people p on p.id = "
-                                                                 "a.people_id") +
-                                                      where + QStringLiteral(" order by 3")),
-                              false);
-            });
-            if (!loaded)
-                return;
-        }
-        TqrbDBLookupEdit::showPopup();
-    }
-};
-
-} // namespace
 
 TFormFinProformaDlg::TFormFinProformaDlg(QWidget *owner) : TFormFlowCxDocNumDatDlg(owner)
 {
@@ -114,14 +84,11 @@ TFormFinProformaDlg::TFormFinProformaDlg(QWidget *owner) : TFormFlowCxDocNumDatD
     AddHeadRow(QStringLiteral("Тип цены"), CardPickEdit(panel, data, "edTypeCost", 12033, QStringLiteral("TypeCostId"),
                                                         QStringLiteral("TypeCost.Name")));
     // The employees of the book still employed at the working date.
-    m_employee = new TEmployeeLookupEdit(panel);
+    m_employee = new TEmployesLookupEdit(panel);
     m_employee->setObjectName(QStringLiteral("edEmployee"));
     m_employee->SetDataSource(data);
     m_employee->SetDataFieldID(QStringLiteral("EmployeeId"));
     m_employee->DataFieldName = QStringLiteral("Employee.Name");
-    m_employee->SelectPDClass = QStringLiteral("TpdEmployes");
-    m_employee->SelectFieldList = QStringLiteral("Kod,Name");
-    m_employee->SelectFieldCaptionList = QStringLiteral("Таб. №,ФИО");
     AddHeadRow(QStringLiteral("Сотрудник"), m_employee);
     auto *info = new TqrbcxDBEdit(panel);
     info->setObjectName(QStringLiteral("edInfo"));

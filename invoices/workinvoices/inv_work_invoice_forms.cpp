@@ -9,6 +9,7 @@
 #include "fw_errors.h"
 #include "fw_variant.h"
 #include "grid/grid_view.h"
+#include "list/list_grid_fields.h"
 #include "list/list_controller.h"
 #include "list/list_params.h"
 #include "list/list_services.h"
@@ -230,9 +231,12 @@ TFormFinEntAccountsDocDlgBn::TFormFinEntAccountsDocDlgBn(QWidget *owner) : TForm
     });
     AddHeadRow(QStringLiteral("Клиент"), org);
     AddHeadRow(QStringLiteral("№ счета"), CardFieldEdit<TqrbcxDBEdit>(panel, data, "edNum", "Num"));
-    AddHeadRow(QStringLiteral("Договор"),
-               CardPickEdit(panel, data, "edContract", ContractBook, QStringLiteral("ContractId"),
-                            QStringLiteral("Contract.ContractInfo")));
+    // The client's contracts in effect on the invoice's date.
+    TqrbDBButtonEdit *contract = CardPickEdit(panel, data, "edContract", ContractBook, QStringLiteral("ContractId"),
+                                              QStringLiteral("Contract.ContractInfo"));
+    contract->SelectPDListNum = ContractList;
+    contract->SelectPDListValue = QStringLiteral("OrgId;Dat");
+    AddHeadRow(QStringLiteral("Договор"), contract);
     auto *discount = CardFieldEdit<TqrbcxDBEdit>(panel, data, "edDiscount", "Discount");
     discount->SetReadOnly(true);
     AddHeadRow(QStringLiteral("Скидка "), discount);
@@ -322,6 +326,16 @@ void TFormFinEntAccountsDocDlgBn::OpenEditing()
     ShowHead();
 }
 
+bool TFormFinEntAccountsDocDlgBn::KeepControlEditable(const QString &controlName) const
+{
+    TpdFinEntAccountsDocBn *invoice = Invoice();
+    if (!invoice || invoice->ProcessStatusID() == TObjectID::fromInt(1))
+        return false;
+    static const QStringList kept = {QStringLiteral("edDatReg"), QStringLiteral("edPayDat"), QStringLiteral("edNum"),
+                                     QStringLiteral("edInfo"), QStringLiteral("cbX")};
+    return kept.contains(controlName);
+}
+
 void TFormFinEntAccountsDocDlgBn::ToggleXExecute()
 {
     m_xShown = !m_xShown;
@@ -357,6 +371,16 @@ void TFormFinEntAccountsDocDlgBn::BuildLineColumns()
         Grid()->UpdateColumn(index, column);
     }
     UpdateLineColumns();
+    if (m_linePickers)
+        return;
+    m_linePickers = true;
+    // The work from the works' book, who registered it from the employees.
+    const int work = Grid()->FindColumn(QStringLiteral("FinEntRaboty.Name"));
+    if (work >= 0)
+        PickOnGridButton(this, work, WorksBook, QStringLiteral("FinEntRabotyId"), QStringLiteral("FinEntRaboty.Name"));
+    const int employee = Grid()->FindColumn(QStringLiteral("Employes.Name"));
+    if (employee >= 0)
+        PickOnGridButton(this, employee, EmployeeBook, QStringLiteral("EmployesId"), QStringLiteral("Employes.Name"));
 }
 
 void TFormFinEntAccountsDocDlgBn::UpdateLineColumns()

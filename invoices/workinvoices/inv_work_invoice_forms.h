@@ -89,11 +89,15 @@ public:
     static QString GetRevision() { return TFormFinEntAccountsDocDlg::GetRevision() + QStringLiteral("$Revision:1.3$"); }
     static constexpr int OrgBook = 6001;
     static constexpr int ContractBook = 12003;
+    static constexpr int ContractList = 14;
     static constexpr int WorksBook = 18001;
     static constexpr int EmployeeBook = 6039;
 
     TpdFinEntAccountsDocBn *Invoice() const;
     void OpenEditing() override;
+    // A closed invoice keeps its registration and payment dates, number,
+    // note and X editable.
+    bool KeepControlEditable(const QString &controlName) const override;
     // Ctrl+Alt+Y: the X check box shown or hidden.
     void ToggleXExecute();
     // "Зарегистрировал" a tab stop for administrators only.
@@ -114,6 +118,7 @@ private:
     QWidget *m_dolg = nullptr;
     QWidget *m_pdr = nullptr;
     bool m_xShown = false;
+    bool m_linePickers = false;
 };
 
 // The printed forms of one non-cash work invoice and its lines.

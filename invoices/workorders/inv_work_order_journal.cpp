@@ -7,6 +7,7 @@
 #include "reference_pickers.h"
 #include "shell_session.h"
 #include "workorders/inv_work_order.h"
+#include "workorders/inv_work_order_lines_frame.h"
 
 #include <QAction>
 #include <QMenu>
@@ -40,6 +41,22 @@ TFormFinEntOrder::TFormFinEntOrder(QWidget *owner) : TFormFinOrder(owner)
         if (MainMenu())
             MainMenu()->addAction(action);
     }
+}
+
+TFormFinEntOrder::~TFormFinEntOrder()
+{
+    // The frame lets the list go before the form does.
+    DetailAdapter = nullptr;
+    m_lines.reset();
+}
+
+void TFormFinEntOrder::FormShow()
+{
+    TFormFinOrder::FormShow();
+    if (m_lines)
+        return;
+    m_lines = TDetailAdapter::Create<TFormFrameFinEntAccountsLine>(this);
+    DetailAdapter = m_lines.get();
 }
 
 void TFormFinEntOrder::DeleteEmptyExecute()

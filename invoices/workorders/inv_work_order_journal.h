@@ -8,6 +8,9 @@
 
 #include "orders/cd_fin_order_journal.h"
 
+#include <memory>
+
+class TFormFrameFinEntAccountsLine;
 class TpdFinEntOrder;
 
 class TFormFinEntOrder : public TFormFinOrder
@@ -17,6 +20,8 @@ class TFormFinEntOrder : public TFormFinOrder
 
 public:
     explicit TFormFinEntOrder(QWidget *owner = nullptr);
+    ~TFormFinEntOrder() override;
+    static QString GetRevision() { return TFormFinOrder::GetRevision() + QStringLiteral("$Revision:1.1$"); }
     static constexpr int ProcessBook = 6032;
     static constexpr int ProcessList = 19;
     static constexpr int InvoiceBook = 18008;
@@ -29,6 +34,14 @@ public:
     // one picked of several, or a new one in a picked process; none when
     // the pick is cancelled.
     TObjectID TargetInvoice(TpdFinEntOrder *order, TDateTime workDate);
+    // The lines of the current order docked under the list (once shown).
+    TFormFrameFinEntAccountsLine *LinesAdapter() const { return m_lines.get(); }
+
+protected:
+    void FormShow() override;
+
+private:
+    std::unique_ptr<TFormFrameFinEntAccountsLine> m_lines;
 };
 
 void RegisterWorkOrderJournal();

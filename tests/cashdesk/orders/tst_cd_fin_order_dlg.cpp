@@ -9,10 +9,12 @@
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 #include "form_console.h"
+#include "staff/ref_employes_lookup.h"
 #include "list/list_services.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -162,6 +164,9 @@ TEST_F(OrderCardTest, ATypedReceivingEmployeeIsFoundInTheDepartment)
         EXPECT_EQ(card->Order()->MemberID(), other);
         EXPECT_TRUE(card->Order()->GetModified());
     });
+    // Only shown, the order takes no typed name.
+    RunCard(order.get(), emView,
+            [&](TFormFinOrderDlg *card) { EXPECT_TRUE(card->MemberEdit()->lineEdit()->isReadOnly()); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -181,5 +186,37 @@ TEST_F(OrderCardTest, ATypedOrganisationIsFoundAndLocksThePrivateClient)
         card->OrgExit();
         EXPECT_TRUE(card->ClientNameEdit()->ReadOnly());
     });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// "Принял" lists only the employees still employed, by their names; one
+// chosen there takes the order.
+TEST_F(OrderCardTest, TheReceiverIsChosenAmongTheEmployeesStillEmployed)
+{
+    const TObjectID gone = NewEmployee(QStringLiteral("Уволенный Олег"));
+    const TObjectID other = NewEmployee(QStringLiteral("Козлов Иван"));
+    session->Commit();
+    Direct(QStringLiteral("update employes set dat_out = '2026-02-01' where id = ") + IDToStr(gone));
+    session->Commit();
+    auto order = Loaded(NewOrder(10));
+    RunCard(order.get(), emEdit, [&](TFormFinOrderDlg *card) {
+        TEmployesLookupEdit *edit = card->MemberEdit();
+        EXPECT_EQ(edit->currentText(), QStringLiteral("Сидоров Пётр"));
+        EXPECT_FALSE(edit->lineEdit()->isReadOnly());
+        edit->showPopup();
+        edit->hidePopup();
+        TDataSet *list = edit->ListSource();
+        ASSERT_FALSE(edit->ListIsPlaceholder());
+        QStringList names;
+        for (list->First(); !list->Eof(); list->Next())
+            names << list->FieldByName(QStringLiteral("Name"))->AsString();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Козлов Иван"), QStringLiteral("Сидоров Пётр")}));
+        emit edit->activated(int(names.indexOf(QStringLiteral("Козлов Иван"))));
+        EXPECT_EQ(card->Order()->MemberID(), other);
+        EXPECT_TRUE(card->Order()->GetModified());
+    });
+    // Only shown, the order takes no typed name.
+    RunCard(order.get(), emView,
+            [&](TFormFinOrderDlg *card) { EXPECT_TRUE(card->MemberEdit()->lineEdit()->isReadOnly()); });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
