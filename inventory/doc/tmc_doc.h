@@ -14,6 +14,7 @@
 #include "articles/fin_article.h"
 #include "books/tmc_books.h"
 #include "contracts/fin_contract.h"
+#include "orders/fin_order.h"
 #include "doc/tmc_oborot.h"
 #include "money/fin_money_control.h"
 #include "orgs/fin_analytics.h"
@@ -361,18 +362,26 @@ class TpdTmcDocOutPostingOrder : public TpdTmcDocOutPosting
     Q_GADGET
     FW_PD_CLASS(TpdTmcDocOutPostingOrder, TpdTmcDocOutPosting)
     Q_PROPERTY(TObjectID FinEntOrderId READ FinEntOrderId WRITE SetFinEntOrderId)
+    Q_PROPERTY(TpdFinOrder *FinEntOrder READ FinEntOrder)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
 
-    TObjectID FinEntOrderId() const { return m_orderId; }
-    void SetFinEntOrderId(TObjectID value) { SetIDValue(m_orderId, value); }
+    TObjectID FinEntOrderId() const { return ObjectIDDef(m_order, m_orderId); }
+    void SetFinEntOrderId(TObjectID value) { SetRefIDValue(SyncRefID(m_orderId, m_order), m_order, value); }
+    // The work order, as the services module's class (loaded on first use).
+    TpdFinOrder *FinEntOrder();
+    // Set on an idle document, the order's work lines take the date and the
+    // target person where they have none, and the order its price sum and
+    // its date done.
+    void SetDatReg(TDateTime value) override;
 
 protected:
     TpdTmcDocOutPostingOrder() = default;
 
 private:
     TObjectID m_orderId;
+    TpdFinOrder *m_order = nullptr;
 };
 
 class TpdTmcDocDetail : public TpdFlowLineCur
