@@ -11,11 +11,14 @@
 #include "dataset/pd_list_dataset.h"
 #include "form_registry.h"
 #include "grid/grid_view.h"
+#include "journal/flow_print.h"
+#include "print/print_preview.h"
 #include "list/list_controller.h"
 #include "modal_run.h"
 #include "process/proc_operations.h"
 #include "procedures/flow_procedures.h"
 #include "production/tmc_posting_forms.h"
+#include "reports/tmc_doc_reports.h"
 #include "shell_session.h"
 
 #include "editors/qrb_reference_edits.h"
@@ -191,7 +194,38 @@ TEST_F(ProductionDialogs, APostingExpandsItsProductsIntoMaterialsFromTheStoresLo
     EXPECT_DOUBLE_EQ(LotKol(second), 3);
     auto stored = MakeOwned(TPDObject::CreateById<TpdTmcDocDetail>(session, product));
     EXPECT_DOUBLE_EQ(stored->Psum(), 64);
-    EXPECT_FALSE(stored->OborotId().isNull()) << "the product is in stock";
+    const TObjectID productLot = stored->OborotId();
+    ASSERT_FALSE(productLot.isNull()) << "the product is in stock";
+    EXPECT_DOUBLE_EQ(LotKol(productLot), 30);
+
+    // The process's printed form lists the product and its material.
+    auto saved = MakeOwned(TPDObject::CreateById<TpdTmcDocOutPosting>(session, doc->GetID()));
+    QString printed;
+    RunWithModal<TFormRepTmcDocOut, bool>(
+        [&](TFormRepTmcDocOut *form) {
+            for (int i = 0; i < form->Preview()->Report().PageCount(); ++i)
+                printed += form->Preview()->Report().PageText(i) + QLatin1Char('\n');
+            form->close();
+        },
+        [&] {
+            PrintFlowDoc(saved.get(), false, false, QVariant(), TObjectID(), 0);
+            return true;
+        });
+    EXPECT_TRUE(printed.contains(QStringLiteral("Провод"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Медь"))) << printed.toStdString();
+
+    // Deleting the product gives the materials back and takes the product
+    // out of stock.
+    Run<TFormTmcDocDlgPosting>(saved.get(), emEdit, [&](TFormTmcDocDlgPosting *dlg) {
+        TPDListDataset *rows = dlg->ListController().Dataset();
+        ASSERT_TRUE(rows->Locate(QStringLiteral("ID"), IDValue(product)));
+        rows->Delete();
+        EXPECT_EQ(rows->RecordCount(), 0);
+        EXPECT_EQ(dlg->Materials()->Dataset()->RecordCount(), 0);
+    });
+    EXPECT_DOUBLE_EQ(LotKol(first), 4);
+    EXPECT_DOUBLE_EQ(LotKol(second), 5);
+    EXPECT_EQ(Rows(QStringLiteral("tmc_oborot"), QStringLiteral("tmc_oborot_id = ") + IDToStr(productLot)), 0);
 }
 
 TEST_F(ProductionDialogs, AFailedWriteOffLeavesTheDocumentAndTheLotsAsTheyWere)
