@@ -56,43 +56,6 @@ void AddColumns(TGridView *grid, const QList<TGridColumn> &columns)
         grid->AddColumn(column);
 }
 
-// The work invoice of the document read through the services' class.
-TFWPtr<TPDObject> WorkInvoice(TpdTmcDoc *doc)
-{
-    if (doc->FinEntAccountsDocID().isNull())
-        return nullptr;
-    const TPDClass *invoiceClass = FindPDClass(QStringLiteral("TpdFinEntAccountsDoc"));
-    if (!invoiceClass)
-        throw Exception(QStringLiteral("Не загружен модуль счетов за работы"));
-    return TFWPtr<TPDObject>(invoiceClass->CreateById(doc->GetSession(), doc->FinEntAccountsDocID()));
-}
-
-// The produced lines rebuilt from the document's work invoice: the old
-// ones go, each invoice line with a card makes one and points back at it.
-void LinesFromWorkInvoice(TpdTmcDoc *doc)
-{
-    TSaveScope scope(doc->GetSession());
-    TpdTmcDocDetailList *old = doc->ListDetailIn();
-    for (int i = old->GetCount() - 1; i >= 0; --i)
-        old->Item(i)->Delete();
-    doc->ReloadLines();
-    if (TFWPtr<TPDObject> invoice = WorkInvoice(doc)) {
-        const TDateTime payDat = GetPropValueByPath(invoice.get(), QStringLiteral("PayDat")).value<TDateTime>();
-        auto *lines =
-            dynamic_cast<TPDList *>(PropertyObject(GetPropValueByPath(invoice.get(), QStringLiteral("Lines"))));
-        for (int i = 0; lines && i < lines->GetCount(); ++i) {
-            TPDObject *invoiceLine = lines->GetItem(i);
-            const TObjectID made = CreateLineFromAccountsLine(doc, invoiceLine, payDat);
-            if (made.isNull())
-                continue;
-            SetPropValueByPath(invoiceLine, QStringLiteral("ProizvLineId"), QVariant::fromValue(made));
-            invoiceLine->Save();
-        }
-    }
-    doc->ReloadLines();
-    scope.Done();
-}
-
 } // namespace
 
 // --- frames ---
@@ -337,9 +300,8 @@ TDateTime TFormTmcDocDlgPosting::GetPostingDate()
     TpdTmcDocOutPosting *doc = PostingDoc();
     if (!doc)
         return TDateTime();
-    TFWPtr<TPDObject> invoice = WorkInvoice(doc);
     // Without an invoice the lots are those at the registration date.
-    return invoice ? GetPropValueByPath(invoice.get(), QStringLiteral("Dat")).value<TDateTime>() : doc->DatReg();
+    return doc->FinEntAccountsDocID().isNull() ? doc->DatReg() : WorkInvoiceDate(doc);
 }
 
 void TFormTmcDocDlgPosting::OpenEditing()
@@ -387,8 +349,7 @@ void TFormTmcDocDlgPosting::RefreshHead()
     TpdTmcDocOutPosting *doc = PostingDoc();
     if (!doc)
         return;
-    TFWPtr<TPDObject> invoice = WorkInvoice(doc);
-    m_invoice->setText(invoice ? GetPropValueByPath(invoice.get(), QStringLiteral("NumStr")).toString() : QString());
+    m_invoice->setText(WorkInvoiceNumber(doc));
     // The invoice made the material lines: it stays while they exist.
     const bool locked = IsReadOnly() || doc->ListDetailOut()->GetCount() > 0;
     m_invoiceButton->setEnabled(!locked);
@@ -482,7 +443,7 @@ void TFormTmcDocDlgPosting::PickInvoice()
         return RefreshHead();
     const TObjectID current = DetachLines();
     auto rebind = qScopeGuard([this, current] { Guarded([this, current] { RebindLines(current); }); });
-    LinesFromWorkInvoice(doc);
+    CreateLinesFromWorkInvoice(doc);
     m_changed = true;
 }
 

@@ -27,7 +27,56 @@ void Write(TPDObject *object, const QString &name, const QVariant &value)
                         object->GetClass().ClassName());
 }
 
+// The work invoice of the document, read as the services module's class.
+TFWPtr<TPDObject> WorkInvoice(TpdTmcDoc *doc)
+{
+    if (doc->FinEntAccountsDocID().isNull())
+        return nullptr;
+    const TPDClass *invoiceClass = FindPDClass(QStringLiteral("TpdFinEntAccountsDoc"));
+    if (!invoiceClass)
+        throw Exception(QStringLiteral("Не загружен модуль счетов за работы: класс TpdFinEntAccountsDoc не найден"));
+    return TFWPtr<TPDObject>(invoiceClass->CreateById(doc->GetSession(), doc->FinEntAccountsDocID()));
+}
+
 } // namespace
+
+TDateTime WorkInvoiceDate(TpdTmcDoc *doc)
+{
+    TFWPtr<TPDObject> invoice = WorkInvoice(doc);
+    return invoice ? Read(invoice.get(), QStringLiteral("Dat")).value<TDateTime>() : TDateTime();
+}
+
+QString WorkInvoiceNumber(TpdTmcDoc *doc)
+{
+    TFWPtr<TPDObject> invoice = WorkInvoice(doc);
+    return invoice ? QString::number(Read(invoice.get(), QStringLiteral("Num")).toDouble(), 'g', 15) : QString();
+}
+
+void CreateLinesFromWorkInvoice(TpdTmcDoc *doc)
+{
+    TSaveScope scope(doc->GetSession());
+    TpdTmcDocDetailList *old = doc->ListDetailIn();
+    for (int i = old->GetCount() - 1; i >= 0; --i)
+        old->Item(i)->Delete();
+    doc->ReloadLines();
+    // The invoice lines of the deleted lines lose their links, so that the
+    // same invoice chosen again makes its lines anew.
+    RunTmcQuery(doc->GetSession(), TpdTmcDoc::Class(), QStringLiteral("DeleteAccountLine"), {});
+    if (TFWPtr<TPDObject> invoice = WorkInvoice(doc)) {
+        const TDateTime payDat = Read(invoice.get(), QStringLiteral("PayDat")).value<TDateTime>();
+        auto *lines = dynamic_cast<TPDList *>(PropertyObject(Read(invoice.get(), QStringLiteral("Lines"))));
+        for (int i = 0; lines && i < lines->GetCount(); ++i) {
+            TPDObject *invoiceLine = lines->GetItem(i);
+            const TObjectID made = CreateLineFromAccountsLine(doc, invoiceLine, payDat);
+            if (made.isNull())
+                continue;
+            Write(invoiceLine, QStringLiteral("ProizvLineId"), QVariant::fromValue(made));
+            invoiceLine->Save();
+        }
+    }
+    doc->ReloadLines();
+    scope.Done();
+}
 
 const TPDClass &WorkOrderClass()
 {

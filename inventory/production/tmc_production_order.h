@@ -31,6 +31,14 @@ TObjectID ExportOrderToTmc(TDMSession *session, const QString &info, TPDObject *
 // work has a technology card: the card's item, the work line's quantity
 // and sum, paid on payDat. The line's identifier, or a null one.
 TObjectID CreateLineFromAccountsLine(TpdTmcDoc *doc, TPDObject *workLine, TDateTime payDat);
+// The date and number of the document's work invoice (none without one);
+// the invoice is read as the services module's class.
+TDateTime WorkInvoiceDate(TpdTmcDoc *doc);
+QString WorkInvoiceNumber(TpdTmcDoc *doc);
+// The produced lines rebuilt from the document's work invoice: the old ones
+// are deleted, each invoice line whose work has a card makes one and points
+// back at it.
+void CreateLinesFromWorkInvoice(TpdTmcDoc *doc);
 // The produced lines of every work line of the order, each work line
 // pointing back at its produced line.
 void CreateLinesFromOrder(TpdTmcDocOutPostingOrder *doc);

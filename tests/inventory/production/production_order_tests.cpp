@@ -177,3 +177,48 @@ TEST_F(ProductionOrders, ANewDatabaseHasTheProductionProcessesWithDialogsNumbers
         EXPECT_NE(FindReportForm(prints->Item(0)->ProcExport()), nullptr);
     }
 }
+
+TEST_F(ProductionOrders, AWorkInvoiceRebuildsThePostingsProducedLines)
+{
+    TFWPtr<TpdFinEntAccountsDocBn> invoice = NewInvoice();
+    invoice->SetPayDat(Day(2026, 3, 11));
+    AddLine(invoice.get(), wiring, 20)->SetPsum(60);
+    AddLine(invoice.get(), painting, 3)->SetPsum(9);
+    Store(invoice.get());
+
+    auto doc = MakeOwned(New<TpdTmcDocOutPosting>());
+    doc->SetFlowProcessInID(ProcessId(TmcPostingProcessKod));
+    doc->SetProcessStatusID(FlowStatus::InWork);
+    doc->SetDat(Day(2026, 3, 10));
+    doc->SetDatReg(Day(2026, 3, 10));
+    doc->Save();
+    auto *old = static_cast<TpdTmcDocDetail *>(doc->ListDetailIn()->Append());
+    old->SetTmcTechKartDocID(card);
+    old->SetKol(10);
+    old->Save();
+    const TObjectID oldId = old->GetID();
+    doc->SetFinEntAccountsDocID(invoice->GetID());
+    doc->Save();
+    EXPECT_EQ(WorkInvoiceDate(doc.get()), Day(2026, 3, 10));
+    EXPECT_EQ(WorkInvoiceNumber(doc.get()), QString::number(invoice->Num()));
+
+    // Chosen twice, the invoice makes its lines anew each time.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CreateLinesFromWorkInvoice(doc.get());
+        session->Commit();
+        TpdTmcDocDetailList *produced = doc->ListDetailIn();
+        ASSERT_EQ(produced->GetCount(), 1) << "the painting has no card";
+        TpdTmcDocDetail *line = produced->Item(0);
+        EXPECT_NE(line->GetID(), oldId);
+        EXPECT_EQ(line->TmcId(), wire);
+        EXPECT_DOUBLE_EQ(line->Kol(), 20);
+        EXPECT_DOUBLE_EQ(line->Psum(), 60);
+        EXPECT_EQ(line->Opl(), Day(2026, 3, 11));
+        const QVariant link = Scalar(QStringLiteral("select proizv_line_id from fin_ent_accounts_line where "
+                                                    "fin_ent_accounts_line_id = ") +
+                                     IDToStr(line->FinEntAccountsLineID()));
+        EXPECT_EQ(IDFromValue(link), line->GetID());
+    }
+    EXPECT_EQ(Rows(QStringLiteral("tmc_doc_detail"), QStringLiteral("tmc_doc_detail_id = ") + IDToStr(oldId)), 0);
+}
