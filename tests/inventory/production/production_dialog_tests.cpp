@@ -254,6 +254,13 @@ TEST_F(ProductionDialogs, AFailedWriteOffLeavesTheDocumentAndTheLotsAsTheyWere)
 TEST_F(ProductionDialogs, TheOrderDialogMakesItsProductsFromTheWorkLines)
 {
     TFWPtr<TpdFinEntOrder> order = Order({wiring, painting});
+    // The painting went into an invoice already.
+    TFWPtr<TpdFinEntAccountsDocBn> invoice = NewInvoice();
+    Store(invoice.get());
+    TpdFinEntAccountsLine *invoiced = WorkLine(order.get(), 1);
+    invoiced->SetDocId(invoice->GetID());
+    invoiced->Save();
+    session->Commit();
     auto doc = Made<TpdTmcDocOutPostingOrder>(TmcPostingOrderProcessKod);
     Run<TFormTmcDocDlgPostingOrder>(doc.get(), emAdd, [&](TFormTmcDocDlgPostingOrder *dlg) {
         EXPECT_TRUE(dlg->windowTitle().contains(QStringLiteral("Производство"))) << dlg->windowTitle().toStdString();
@@ -270,6 +277,11 @@ TEST_F(ProductionDialogs, TheOrderDialogMakesItsProductsFromTheWorkLines)
         work->Edit();
         work->FieldByName(QStringLiteral("Psum"))->SetAsFloat(90);
         work->Post();
+        // The invoice's line stays as the invoice has it.
+        work->Next();
+        EXPECT_THROW(work->Edit(), EAbort);
+        EXPECT_THROW(work->Delete(), EAbort);
+        EXPECT_EQ(work->RecordCount(), 2);
         // Inserting work lines here does nothing.
         dlg->WorkLinesFrame()->RunHandler(QStringLiteral("aInsert"));
         EXPECT_EQ(work->RecordCount(), 2);
@@ -284,6 +296,7 @@ TEST_F(ProductionDialogs, TheOrderDialogMakesItsProductsFromTheWorkLines)
     });
     auto stored = MakeOwned(TPDObject::CreateById<TpdFinEntOrder>(session, order->GetID()));
     EXPECT_DOUBLE_EQ(stored->PSumPrice(), 150);
+    EXPECT_EQ(WorkLine(stored.get(), 1)->GetDocId(), invoice->GetID());
     EXPECT_FALSE(WorkLine(stored.get(), 0)->ProizvLineId().isNull());
     auto back = MakeOwned(TPDObject::CreateById<TpdTmcDocOutPostingOrder>(session, doc->GetID()));
     EXPECT_EQ(back->FinEntOrderId(), order->GetID());
