@@ -192,6 +192,8 @@ TEST_F(ProductionDialogs, APostingExpandsItsProductsIntoMaterialsFromTheStoresLo
     });
     EXPECT_DOUBLE_EQ(LotKol(first), 0);
     EXPECT_DOUBLE_EQ(LotKol(second), 3);
+    EXPECT_DOUBLE_EQ(MakeOwned(TPDObject::CreateById<TpdTmcOborot>(session, second))->PsumNde(), 36)
+        << "the national value goes with the goods";
     auto stored = MakeOwned(TPDObject::CreateById<TpdTmcDocDetail>(session, product));
     EXPECT_DOUBLE_EQ(stored->Psum(), 64);
     const TObjectID productLot = stored->OborotId();
