@@ -21,6 +21,7 @@
 #include "reports/tmc_doc_reports.h"
 #include "shell_session.h"
 
+#include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
 
 #include <QCheckBox>
@@ -62,11 +63,12 @@ protected:
     // The process's dialog on the document; OK pressed after act unless it
     // closed the dialog.
     template<class Card>
-    void Run(TpdTmcDoc *doc, int mode, const std::function<void(Card *)> &act)
+    void Run(TpdTmcDoc *doc, int mode, const std::function<void(Card *)> &act, bool readOnly = false)
     {
         TParamsFlowEdit params;
         params.EditObject = doc;
         params.EditMode = mode;
+        params.ReadOnly = readOnly;
         params.Session = session;
         const TFormClass *cardClass = FindDocDialogForm(doc->FlowProcessIn()->Form(), true);
         ASSERT_NE(cardClass, nullptr);
@@ -302,4 +304,32 @@ TEST_F(ProductionDialogs, TheOrderDialogMakesItsProductsFromTheWorkLines)
     EXPECT_FALSE(WorkLine(stored.get(), 0)->ProizvLineId().isNull());
     auto back = MakeOwned(TPDObject::CreateById<TpdTmcDocOutPostingOrder>(session, doc->GetID()));
     EXPECT_EQ(back->FinEntOrderId(), order->GetID());
+}
+
+TEST_F(ProductionDialogs, AClosedProductionOrderKeepsOnlyItsRemarkEditable)
+{
+    TFWPtr<TpdFinEntOrder> order = Order({wiring});
+    auto doc = Made<TpdTmcDocOutPostingOrder>(TmcPostingOrderProcessKod);
+    doc->SetFinEntOrderId(order->GetID());
+    doc->SetProcessStatusID(FlowStatus::Closed);
+    doc->Save();
+    session->Commit();
+    Run<TFormTmcDocDlgPostingOrder>(
+        doc.get(), emView,
+        [&](TFormTmcDocDlgPostingOrder *dlg) {
+            auto *rem = dlg->findChild<TqrbDBEdit *>(QStringLiteral("edRem"));
+            auto *numReg = dlg->findChild<TqrbDBEdit *>(QStringLiteral("edNumReg"));
+            ASSERT_NE(rem, nullptr);
+            ASSERT_NE(numReg, nullptr);
+            EXPECT_FALSE(rem->isReadOnly());
+            EXPECT_TRUE(numReg->isReadOnly());
+            // Nothing is made on a closed order.
+            dlg->Pages()->setCurrentIndex(1);
+            EXPECT_EQ(dlg->ListController().Dataset()->RecordCount(), 0);
+            dlg->CreateButton()->click();
+            EXPECT_EQ(dlg->Materials()->Dataset()->RecordCount(), 0);
+            EXPECT_EQ(dlg->OrderEdit()->text(), QString::number(order->Num()));
+        },
+        true);
+    EXPECT_EQ(Rows(QStringLiteral("tmc_doc_detail"), QStringLiteral("tmc_doc_id = ") + IDToStr(doc->GetID())), 0);
 }
