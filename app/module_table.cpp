@@ -55,11 +55,14 @@ void StartCashdeskModule()
     RegisterCashdeskModule();
 }
 
-// The inventory's documents rest on the finance module's goods and contracts.
+// The inventory's documents rest on the finance module's goods and contracts
+// and on the invoices module's works and work invoices.
 void StartInventoryModule()
 {
     if (!FindLoadedLibrary(QStringLiteral("finance")))
         LoadFormLibrary(QStringLiteral("finance"));
+    if (!FindLoadedLibrary(QStringLiteral("invoices")))
+        LoadFormLibrary(QStringLiteral("invoices"));
     RegisterInventoryModule();
 }
 

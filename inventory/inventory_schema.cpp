@@ -6,9 +6,9 @@
 
 namespace {
 
-// The inventory tables as their mappers declare them. The columns naming a
-// work or an invoice for work have no key: those books are not part of the
-// program yet. The indexes follow the ways the rows are read: documents by
+// The inventory tables as their mappers declare them. The works and the
+// invoices for work they refer to come from the invoices module, whose
+// tables are made before these. The indexes follow the ways the rows are read: documents by
 // registration date and source document, lines by document, lot and parent
 // line, lots by holder and item.
 const char InventoryTablesScript[] = R"sql(
@@ -25,7 +25,7 @@ CREATE TABLE tmc_tech_kart_doc (
   PRIMARY KEY (tmc_tech_kart_doc_id));
 ALTER TABLE tmc_tech_kart_doc ADD FOREIGN KEY (tmc_id) REFERENCES tmc;
 ALTER TABLE tmc_tech_kart_doc ADD FOREIGN KEY (ed_iz_recalc_id) REFERENCES ediz_recalc;
-CREATE INDEX tmc_tech_kart_doc_raboty ON tmc_tech_kart_doc (fin_ent_raboty_id);
+ALTER TABLE tmc_tech_kart_doc ADD FOREIGN KEY (fin_ent_raboty_id) REFERENCES fin_ent_raboty;
 CREATE TABLE tmc_tech_kart_line (
   tmc_tech_kart_line_id NUMERIC(18,0) NOT NULL,
   owner VARCHAR(32),
@@ -98,6 +98,7 @@ ALTER TABLE tmc_doc ADD FOREIGN KEY (balance_article_id) REFERENCES fin_balance_
 ALTER TABLE tmc_doc ADD FOREIGN KEY (balance_article_kt_id) REFERENCES fin_balance_article;
 ALTER TABLE tmc_doc ADD FOREIGN KEY (fin_analytics_id) REFERENCES fin_analytics;
 ALTER TABLE tmc_doc ADD FOREIGN KEY (fin_ent_order_id) REFERENCES fin_order;
+ALTER TABLE tmc_doc ADD FOREIGN KEY (fin_ent_accounts_doc_id) REFERENCES fin_ent_accounts_doc;
 CREATE INDEX tmc_doc_dat_reg ON tmc_doc (dat_reg);
 CREATE INDEX tmc_doc_doc ON tmc_doc (doc_id);
 CREATE TABLE tmc_oborot (
@@ -172,6 +173,7 @@ ALTER TABLE tmc_doc_detail ADD FOREIGN KEY (tmc_reason_woff_id) REFERENCES tmc_r
 ALTER TABLE tmc_doc_detail ADD FOREIGN KEY (tmc_doc_detail_id_id) REFERENCES tmc_doc_detail;
 ALTER TABLE tmc_doc_detail ADD FOREIGN KEY (balance_article_id) REFERENCES fin_balance_article;
 ALTER TABLE tmc_doc_detail ADD FOREIGN KEY (tmc_tech_kart_doc_id) REFERENCES tmc_tech_kart_doc;
+ALTER TABLE tmc_doc_detail ADD FOREIGN KEY (fin_ent_account_line_id) REFERENCES fin_ent_accounts_line;
 CREATE INDEX tmc_doc_detail_oborot_kol ON tmc_doc_detail (tmc_oborot_id, kol);
 )sql";
 

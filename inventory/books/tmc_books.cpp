@@ -35,6 +35,16 @@ void TpdTmcTechKartDoc::SetKol(double value)
     SetFloatValue(m_kol, IsIdle() && !TmcId().isNull() ? RoundToUnitOf(Tmc(), value) : value);
 }
 
+QString TpdTmcTechKartDoc::RabotyKod()
+{
+    return FinEntRabotyId().isNull() ? QString() : FinEntRaboty()->Kod();
+}
+
+QString TpdTmcTechKartDoc::RabotyName()
+{
+    return FinEntRabotyId().isNull() ? QString() : FinEntRaboty()->Name();
+}
+
 TpdTmcTechKartLineList *TpdTmcTechKartDoc::Lines()
 {
     if (!m_lines) {
@@ -46,7 +56,7 @@ TpdTmcTechKartLineList *TpdTmcTechKartDoc::Lines()
 
 void TpdTmcTechKartDoc::CheckFilled()
 {
-    if ((m_rabotyId.isNull() && TmcId().isNull()) || m_kol == 0)
+    if ((FinEntRabotyId().isNull() && TmcId().isNull()) || m_kol == 0)
         throw Exception(QStringLiteral("Документ не заполнен."));
 }
 
@@ -130,8 +140,8 @@ TdmTmcTechKartDoc::TdmTmcTechKartDoc(TDMSession *session) : TSQLObject3(session)
     CreateSyncedParam(pd, QStringLiteral("ChangeTime"), 0, 0, none, QStringLiteral("Changetime"));
     CreateSyncedParam(pd, QStringLiteral("TmcId"), 0, 0, QStringLiteral("TMC"), QStringLiteral("tmc_id"));
     CreateSyncedParam(pd, QStringLiteral("Info"), 0, 250, none, QStringLiteral("Info"));
-    // The works' book is not part of this program yet: the column has no key.
-    CreateSyncedParam(pd, QStringLiteral("FinEntRabotyId"), 0, 0, none, QStringLiteral("fin_ent_raboty_id"));
+    CreateSyncedParam(pd, QStringLiteral("FinEntRabotyId"), 0, 0, QStringLiteral("FIN_ENT_RABOTY"),
+                      QStringLiteral("fin_ent_raboty_id"));
     CreateSyncedParam(pd, QStringLiteral("Kol"), 6, 18, none, QStringLiteral("kol"));
     CreateSyncedParam(pd, QStringLiteral("IsDisable"), 0, 0, none, QStringLiteral("is_disable"));
     CreateSyncedParam(pd, QStringLiteral("EdIzRecalcId"), 0, 0, QStringLiteral("EDIZ_RECALC"),

@@ -7,6 +7,7 @@
 #include "accounts/fin_tmc.h"
 #include "nsi/ref_nsi.h"
 #include "units/ref_units.h"
+#include "works/inv_works.h"
 
 class TpdTmcTechKartLine;
 class TpdTmcTechKartLineList;
@@ -18,6 +19,7 @@ class TpdTmcTechKartDoc : public TPDObject
     Q_PROPERTY(TObjectID TmcId READ TmcId WRITE SetTmcId)
     Q_PROPERTY(TpdTmc *Tmc READ Tmc)
     Q_PROPERTY(TObjectID FinEntRabotyId READ FinEntRabotyId WRITE SetFinEntRabotyId)
+    Q_PROPERTY(TpdFinEntRaboty *FinEntRaboty READ FinEntRaboty)
     Q_PROPERTY(double Kol READ Kol WRITE SetKol)
     Q_PROPERTY(QString Info READ Info WRITE SetInfo)
     Q_PROPERTY(int IsDisable READ IsDisable WRITE SetIsDisable)
@@ -25,6 +27,8 @@ class TpdTmcTechKartDoc : public TPDObject
     Q_PROPERTY(TpdEDIZRecalc *EdIzRecalc READ EdIzRecalc)
     Q_PROPERTY(TpdTmcTechKartLineList *Lines READ Lines)
     Q_PROPERTY(QString TmcShortName READ TmcShortName)
+    Q_PROPERTY(QString RabotyKod READ RabotyKod)
+    Q_PROPERTY(QString RabotyName READ RabotyName)
     Q_PROPERTY(QString TmcEdizName READ TmcEdizName)
     Q_PROPERTY(QString PackingName READ PackingName)
     Q_PROPERTY(double PackingNom READ PackingNom)
@@ -37,9 +41,10 @@ public:
     TObjectID TmcId() const { return ObjectIDDef(m_tmc, m_tmcId); }
     void SetTmcId(TObjectID value) { SetRefIDValue(SyncRefID(m_tmcId, m_tmc), m_tmc, value); }
     TpdTmc *Tmc() { return GetRefObject(m_tmc, m_tmcId); }
-    // The work the card belongs to; the works' book is kept by identifier.
-    TObjectID FinEntRabotyId() const { return m_rabotyId; }
-    void SetFinEntRabotyId(TObjectID value) { SetIDValue(m_rabotyId, value); }
+    // The work the card belongs to.
+    TObjectID FinEntRabotyId() const { return ObjectIDDef(m_raboty, m_rabotyId); }
+    void SetFinEntRabotyId(TObjectID value) { SetRefIDValue(SyncRefID(m_rabotyId, m_raboty), m_raboty, value); }
+    TpdFinEntRaboty *FinEntRaboty() { return GetRefObject(m_raboty, m_rabotyId); }
     double Kol() const { return m_kol; }
     // Rounded half away from zero to the product unit's places on an idle card.
     void SetKol(double value);
@@ -55,6 +60,9 @@ public:
     // The texts the card's forms show: empty without a product or a packing.
     QString TmcShortName() { return TmcId().isNull() ? QString() : Tmc()->ShortName(); }
     QString TmcEdizName() { return TmcId().isNull() ? QString() : Tmc()->EdizName(); }
+    // The work's code and name; empty without a work.
+    QString RabotyKod();
+    QString RabotyName();
     QString PackingName() { return EdIzRecalcId().isNull() ? QString() : EdIzRecalc()->NomName(); }
     double PackingNom() { return EdIzRecalcId().isNull() ? 0 : EdIzRecalc()->Nom(); }
 
@@ -73,6 +81,7 @@ private:
     TObjectID m_tmcId;
     TpdTmc *m_tmc = nullptr;
     TObjectID m_rabotyId;
+    TpdFinEntRaboty *m_raboty = nullptr;
     double m_kol = 0;
     QString m_info;
     int m_isDisable = 0;

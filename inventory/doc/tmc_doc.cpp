@@ -83,6 +83,91 @@ void TpdTmcDoc::SetDatReg(TDateTime value)
     SetDatWire(value);
 }
 
+void TpdTmcDoc::SetFinEntAccountsDocID(TObjectID value)
+{
+    const TObjectID old = FinEntAccountsDocID();
+    if (!SetRefIDValue(SyncRefID(m_accountsDocId, m_accountsDoc), m_accountsDoc, value) || !IsIdle())
+        return;
+    try {
+        RebuildLinesFromAccounts();
+    } catch (...) {
+        // The save step is undone: the document keeps its invoice and reads
+        // its lines again.
+        SetRefIDValue(SyncRefID(m_accountsDocId, m_accountsDoc), m_accountsDoc, old);
+        FreeDetailLists();
+        DropLines();
+        throw;
+    }
+}
+
+void TpdTmcDoc::RebuildLinesFromAccounts()
+{
+    TSaveScope scope(SessionOrNull());
+    // The produced lines refer to their document: a new one is written first.
+    if (!HasID())
+        Save();
+    TpdTmcDocDetailList *produced = ListDetailIn();
+    while (produced->GetCount() > 0) {
+        TpdTmcDocDetail *line = produced->Item(0);
+        if (line->HasID())
+            line->Delete();
+        line->Free();
+    }
+    // The other lists and the engine's lines held the lines just deleted.
+    for (TpdTmcDocDetailList **list : {&m_listDetail, &m_listDetailOut}) {
+        if (*list) {
+            (*list)->Free();
+            *list = nullptr;
+        }
+    }
+    DropLines();
+    if (!FinEntAccountsDocID().isNull()) {
+        // An invoice of its own: saving the document on the way (a paid line
+        // brings the payment date) may drop the one it refers to.
+        TFWPtr<TpdFinEntAccountsDoc> invoice(
+            TPDObject::CreateById<TpdFinEntAccountsDoc>(GetSession(), FinEntAccountsDocID()));
+        TpdFlowLineDatNumList *lines = invoice->GetLines();
+        for (int i = 0; i < lines->GetCount(); ++i) {
+            auto *accountsLine = static_cast<TpdFinEntAccountsLine *>(lines->GetItem(i));
+            // A line producing goods of another document keeps its link.
+            if (!accountsLine->ProizvLineId().isNull())
+                continue;
+            accountsLine->SetProizvLineId(CreateLineFromAccountsLine(accountsLine));
+            accountsLine->Save();
+        }
+    }
+    RunTmcQuery(GetSession(), TpdTmcDoc::Class(), QStringLiteral("DeleteAccountLine"), {});
+    scope.Done();
+}
+
+TObjectID TpdTmcDoc::CreateLineFromAccountsLine(TpdFinEntAccountsLine *accountsLine)
+{
+    if (!accountsLine->ProizvLineId().isNull())
+        return TObjectID();
+    TDMSession *session = GetSession();
+    TFWPtr<TpdTmcTechKartDocList> cards(
+        TpdTmcTechKartDocList::CreateByRabotyID(session, accountsLine->FinEntRabotyId()));
+    if (cards->GetCount() == 0)
+        return TObjectID();
+    TpdTmcTechKartDoc *card = cards->Item(0);
+    auto *invoice = dynamic_cast<TpdFinEntAccountsDoc *>(accountsLine->Doc());
+    // A work order's line, on no invoice yet, is paid on its own date.
+    const TDateTime payDat = invoice ? invoice->PayDat() : accountsLine->PayDat();
+    auto *line = static_cast<TpdTmcDocDetail *>(ListDetailIn()->Append());
+    line->SetTmcId(card->TmcId());
+    line->SetKol(accountsLine->Kol());
+    line->SetPsum(accountsLine->Psum());
+    line->SetFinEntAccountsLineID(accountsLine->GetID());
+    line->SetTmcTechKartDocID(card->GetID());
+    line->Save();
+    // Paid once stored: the document's payment date may follow its lines.
+    DropLines();
+    line->SetOpl(payDat);
+    if (line->GetModified())
+        line->Save();
+    return line->GetID();
+}
+
 void TpdTmcDoc::SetSubRepTgt(const QString &value)
 {
     const QString old = m_subRepTgt;

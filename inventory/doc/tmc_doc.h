@@ -14,13 +14,14 @@
 #include "articles/fin_article.h"
 #include "books/tmc_books.h"
 #include "contracts/fin_contract.h"
-#include "orders/fin_order.h"
 #include "doc/tmc_oborot.h"
 #include "money/fin_money_control.h"
 #include "orgs/fin_analytics.h"
 #include "org/ref_org.h"
 #include "staff/ref_employes.h"
 #include "staff/ref_pdr.h"
+#include "workinvoices/inv_work_invoice.h"
+#include "workorders/inv_work_order.h"
 
 class TpdTmcDocDetail;
 class TpdTmcDocDetailList;
@@ -82,6 +83,7 @@ class TpdTmcDoc : public TpdFlowDocCur
     Q_PROPERTY(TPickObject *TypeOpl READ TypeOpl)
     Q_PROPERTY(TDateTime Opl READ Opl WRITE SetOpl)
     Q_PROPERTY(TObjectID FinEntAccountsDocID READ FinEntAccountsDocID WRITE SetFinEntAccountsDocID)
+    Q_PROPERTY(TpdFinEntAccountsDoc *FinEntAccountsDoc READ FinEntAccountsDoc)
     Q_PROPERTY(int X READ X WRITE SetX)
     Q_PROPERTY(int Xmov READ Xmov WRITE SetXmov)
     Q_PROPERTY(int IsFixed READ IsFixed WRITE SetIsFixed)
@@ -157,9 +159,12 @@ public:
     TPickObject *TypeOpl();
     TDateTime Opl() const { return m_opl; }
     void SetOpl(TDateTime value) { SetDateTimeValue(m_opl, value); }
-    // The invoice for work whose lines produce goods (kept by identifier).
-    TObjectID FinEntAccountsDocID() const { return m_accountsDocId; }
-    void SetFinEntAccountsDocID(TObjectID value) { SetIDValue(m_accountsDocId, value); }
+    // The invoice for work whose lines produce goods.
+    TObjectID FinEntAccountsDocID() const { return ObjectIDDef(m_accountsDoc, m_accountsDocId); }
+    // A new invoice on an idle document rebuilds the produced lines from the
+    // invoice's lines.
+    void SetFinEntAccountsDocID(TObjectID value);
+    TpdFinEntAccountsDoc *FinEntAccountsDoc() { return GetRefObject(m_accountsDoc, m_accountsDocId); }
     int X() const { return m_x; }
     void SetX(int value) { SetIntegerValue(m_x, value); }
     int Xmov() const { return m_xmov; }
@@ -234,6 +239,11 @@ public:
     static bool IsInWorkPeriod(TDateTime date);
     // The contract's invoiced sum in its own currency for the document's sum.
     double SumInContractCurrency();
+    // A produced line for an invoice line not yet producing one, by the
+    // first card of its work ("CreateByRabotyID"): appended to ListDetailIn
+    // and saved, paid on the invoice's payment date (a work order's line on
+    // its own). Its identifier, or none without a card.
+    TObjectID CreateLineFromAccountsLine(TpdFinEntAccountsLine *accountsLine);
 
 protected:
     TpdTmcDoc() = default;
@@ -247,6 +257,8 @@ protected:
 
 private:
     TpdTmcDocDetailList *LoadDetail(const TPDClass &lineClass, bool allLines);
+    // The produced lines made again from the invoice's lines.
+    void RebuildLinesFromAccounts();
     QString HolderName(TpdPdr *pdr, TpdMol *mol);
 
     QString m_numReg;
@@ -280,6 +292,7 @@ private:
     TPickObject *m_typeOpl = nullptr;
     TDateTime m_opl;
     TObjectID m_accountsDocId;
+    TpdFinEntAccountsDoc *m_accountsDoc = nullptr;
     int m_x = 0;
     int m_xmov = 0;
     int m_isFixed = 0;
@@ -362,15 +375,14 @@ class TpdTmcDocOutPostingOrder : public TpdTmcDocOutPosting
     Q_GADGET
     FW_PD_CLASS(TpdTmcDocOutPostingOrder, TpdTmcDocOutPosting)
     Q_PROPERTY(TObjectID FinEntOrderId READ FinEntOrderId WRITE SetFinEntOrderId)
-    Q_PROPERTY(TpdFinOrder *FinEntOrder READ FinEntOrder)
+    Q_PROPERTY(TpdFinEntOrder *FinEntOrder READ FinEntOrder)
 
 public:
     static QString GetRevision() { return inherited::GetRevision() + QStringLiteral(".$Revision:1.0$"); }
 
     TObjectID FinEntOrderId() const { return ObjectIDDef(m_order, m_orderId); }
     void SetFinEntOrderId(TObjectID value) { SetRefIDValue(SyncRefID(m_orderId, m_order), m_order, value); }
-    // The work order, as the services module's class (loaded on first use).
-    TpdFinOrder *FinEntOrder();
+    TpdFinEntOrder *FinEntOrder() { return GetRefObject(m_order, m_orderId); }
     // Set on an idle document, the order's work lines take the date and the
     // target person where they have none, and the order its price sum and
     // its date done.
@@ -381,7 +393,7 @@ protected:
 
 private:
     TObjectID m_orderId;
-    TpdFinOrder *m_order = nullptr;
+    TpdFinEntOrder *m_order = nullptr;
 };
 
 class TpdTmcDocDetail : public TpdFlowLineCur
@@ -414,6 +426,7 @@ class TpdTmcDocDetail : public TpdFlowLineCur
     Q_PROPERTY(TObjectID TmcTechKartDocID READ TmcTechKartDocID WRITE SetTmcTechKartDocID)
     Q_PROPERTY(TpdTmcTechKartDoc *TmcTechKartDoc READ TmcTechKartDoc)
     Q_PROPERTY(TObjectID FinEntAccountsLineID READ FinEntAccountsLineID WRITE SetFinEntAccountsLineID)
+    Q_PROPERTY(TpdFinEntAccountsLine *FinEntAccountsLine READ FinEntAccountsLine)
     Q_PROPERTY(TDateTime Opl READ Opl WRITE SetOpl)
     Q_PROPERTY(TDateTime WriteOff READ WriteOff WRITE SetWriteOff)
     Q_PROPERTY(int IsFixed READ IsFixed WRITE SetIsFixed)
@@ -469,8 +482,12 @@ public:
     // A card on an idle line brings its goods item.
     void SetTmcTechKartDocID(TObjectID value);
     TpdTmcTechKartDoc *TmcTechKartDoc() { return GetRefObject(m_card, m_cardId); }
-    TObjectID FinEntAccountsLineID() const { return m_accountsLineId; }
-    void SetFinEntAccountsLineID(TObjectID value) { SetIDValue(m_accountsLineId, value); }
+    TObjectID FinEntAccountsLineID() const { return ObjectIDDef(m_accountsLine, m_accountsLineId); }
+    void SetFinEntAccountsLineID(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_accountsLineId, m_accountsLine), m_accountsLine, value);
+    }
+    TpdFinEntAccountsLine *FinEntAccountsLine() { return GetRefObject(m_accountsLine, m_accountsLineId); }
     TDateTime Opl() const { return m_opl; }
     // When every line of the document is paid, the document's date follows.
     void SetOpl(TDateTime value);
@@ -548,6 +565,7 @@ private:
     TObjectID m_cardId;
     TpdTmcTechKartDoc *m_card = nullptr;
     TObjectID m_accountsLineId;
+    TpdFinEntAccountsLine *m_accountsLine = nullptr;
     TDateTime m_opl;
     TDateTime m_writeOff;
     int m_isFixed = 0;

@@ -36,8 +36,8 @@ void TdmTmcDoc::DeclareColumns()
     CreateSyncedParam(pd, QStringLiteral("DocID"), 0, 0, none, QStringLiteral("doc_id"));
     CreateSyncedParam(pd, QStringLiteral("TypeOpl.ValueIndex"), 0, 0, none, QStringLiteral("type_opl"));
     CreateSyncedParam(pd, QStringLiteral("Opl"), 0, 0, none, QStringLiteral("Opl"));
-    // The invoices for work are not part of this program yet: no key.
-    CreateSyncedParam(pd, QStringLiteral("FinEntAccountsDocID"), 0, 0, none, QStringLiteral("fin_ent_accounts_doc_id"));
+    CreateSyncedParam(pd, QStringLiteral("FinEntAccountsDocID"), 0, 0, QStringLiteral("FIN_ENT_ACCOUNTS_DOC"),
+                      QStringLiteral("fin_ent_accounts_doc_id"));
     CreateSyncedParam(pd, QStringLiteral("X"), 0, 0, none, QStringLiteral("X"));
     CreateSyncedParam(pd, QStringLiteral("Xmov"), 0, 0, none, QStringLiteral("Xmov"));
     CreateSyncedParam(pd, QStringLiteral("IsFixed"), 0, 0, none, QStringLiteral("is_fixed"));
@@ -109,9 +109,8 @@ void TdmTmcDocDetail::DeclareColumns()
                       QStringLiteral("tmc_tech_kart_doc_id"));
     CreateSyncedParam(pd, QStringLiteral("PSumTotal"), 6, 18, none, QStringLiteral("psum_total"));
     CreateSyncedParam(pd, QStringLiteral("Redirect"), 0, 0, none, QStringLiteral("redirect"));
-    // The singular "account" is the column's own spelling. The invoice
-    // lines are not part of this program yet: no key.
-    CreateSyncedParam(pd, QStringLiteral("FinEntAccountsLineID"), 0, 0, none,
+    // The singular "account" is the column's own spelling.
+    CreateSyncedParam(pd, QStringLiteral("FinEntAccountsLineID"), 0, 0, QStringLiteral("FIN_ENT_ACCOUNTS_LINE"),
                       QStringLiteral("fin_ent_account_line_id"));
     CreateSyncedParam(pd, QStringLiteral("Opl"), 0, 0, none, QStringLiteral("Opl"));
     CreateSyncedParam(pd, QStringLiteral("WriteOff"), 0, 0, none, QStringLiteral("write_off"));

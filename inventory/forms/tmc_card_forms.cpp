@@ -27,6 +27,7 @@ namespace {
 
 const int MaterialBook = 6045;
 const int PackingBook = 7012;
+const int WorksBook = 18001;
 
 double IdNumber(TObjectID id)
 {
@@ -183,6 +184,7 @@ TFormTmcTechKartDoc::TFormTmcTechKartDoc(QWidget *owner) : TFormBaseEQGrid(owner
     };
     inBand(AddDesignedColumn(QStringLiteral("Продукция"), QStringLiteral("TmcShortName")), 0);
     inBand(AddDesignedColumn(QStringLiteral("Примечание"), QStringLiteral("Info")), 0);
+    inBand(AddDesignedColumn(QStringLiteral("Работа"), QStringLiteral("RabotyKod")), 0);
     inBand(AddDesignedColumn(QStringLiteral("Кол-во"), QStringLiteral("Kol")), 0, TGridColumnKind::Number);
     inBand(AddDesignedColumn(QStringLiteral("Ед. изм."), QStringLiteral("TmcEdizName")), 0);
     const int disabled = AddDesignedColumn(QStringLiteral("Откл."), QStringLiteral("IsDisable"));
@@ -273,6 +275,11 @@ TFormTmcTechKartDocDlg::TFormTmcTechKartDocDlg(QWidget *owner) : TFormBaseDBGrid
         edit->SetReadOnly(readOnly);
         head->addRow(QString::fromUtf8(caption), edit);
     };
+    bind(m_work, "edWork", "RabotyName", "Расход МЦ", true);
+    auto *workButton = new QPushButton(QStringLiteral("..."), panel);
+    workButton->setObjectName(QStringLiteral("btWork"));
+    head->addRow(QString(), workButton);
+    connect(workButton, &QPushButton::clicked, this, [this] { Guarded([this] { PickWork(); }); });
     bind(m_product, "edProduct", "TmcShortName", "Продукция", true);
     auto *productButton = new QPushButton(QStringLiteral("..."), panel);
     productButton->setObjectName(QStringLiteral("btProduct"));
@@ -415,6 +422,14 @@ void TFormTmcTechKartDocDlg::PickProduct()
         return;
     PickReferenceValue(GetSession(), DatasetHead(), MaterialBook, QStringLiteral("TmcId"), QString(), 0, QString(),
                        QString(), false);
+}
+
+void TFormTmcTechKartDocDlg::PickWork()
+{
+    if (IsReadOnly())
+        return;
+    PickReferenceValue(GetSession(), DatasetHead(), WorksBook, QStringLiteral("FinEntRabotyId"), QString(), 0,
+                       QString(), QString(), false);
 }
 
 void TFormTmcTechKartDocDlg::PickPacking()

@@ -104,6 +104,8 @@ public:
     bool ApplyChanges() override;
     // The material button: book 6045 into the line's goods item.
     void PickMaterial();
+    // The work button ("Расход МЦ"): book 18001 into the card's work.
+    void PickWork();
     // The product button: book 6045 into the card's product.
     void PickProduct();
     // The packing button: book 7012, conversions of the product's unit.
@@ -115,6 +117,7 @@ protected:
     std::unique_ptr<TListBehaviour> CreateBehaviour() override;
 
 private:
+    QPointer<TqrbDBEdit> m_work;
     QPointer<TqrbDBEdit> m_product;
     QPointer<TqrbDBEdit> m_info;
     QPointer<TqrbDBEdit> m_kol;

@@ -270,11 +270,8 @@ void RegisterInventoryProcs()
                           &TpdTmcDocOut::Class(), revision);
     exports->RegisterProc(QStringLiteral("ExportTmcToMoneyDoc2Out"), &ExportTmcToMoneyDoc2Out,
                           QStringLiteral("Оплатить "), &TpdTmcDoc::Class(), revision);
-    // The work order is the services module's, loaded after this one: the
-    // class is named when that module is already there.
     exports->RegisterProc(QStringLiteral("ExportOrderToTmc"), &ExportOrderToTmc,
-                          QStringLiteral("Создать документ ТМЦ "), FindPDClass(QStringLiteral("TpdFinEntOrder")),
-                          revision);
+                          QStringLiteral("Создать документ ТМЦ "), &TpdFinEntOrder::Class(), revision);
     TFlowOpenFactory *open = TFlowOpenFactory::Instance();
     open->RegisterProc(QStringLiteral("OpenTmcDocInDirectCredit"), &OpenTmcDocInDirectCredit,
                        QStringLiteral("Снять с баланса"), &TpdTmcDoc::Class(), revision);

@@ -301,7 +301,7 @@ TDateTime TFormTmcDocDlgPosting::GetPostingDate()
     if (!doc)
         return TDateTime();
     // Without an invoice the lots are those at the registration date.
-    return doc->FinEntAccountsDocID().isNull() ? doc->DatReg() : WorkInvoiceDate(doc);
+    return doc->FinEntAccountsDocID().isNull() ? doc->DatReg() : doc->FinEntAccountsDoc()->Dat();
 }
 
 void TFormTmcDocDlgPosting::OpenEditing()
@@ -349,7 +349,8 @@ void TFormTmcDocDlgPosting::RefreshHead()
     TpdTmcDocOutPosting *doc = PostingDoc();
     if (!doc)
         return;
-    m_invoice->setText(WorkInvoiceNumber(doc));
+    TpdFinEntAccountsDoc *invoice = doc->FinEntAccountsDocID().isNull() ? nullptr : doc->FinEntAccountsDoc();
+    m_invoice->setText(invoice ? QString::number(invoice->Num(), 'g', 15) : QString());
     // The invoice made the material lines: it stays while they exist.
     const bool locked = IsReadOnly() || doc->ListDetailOut()->GetCount() > 0;
     m_invoiceButton->setEnabled(!locked);
@@ -436,15 +437,15 @@ void TFormTmcDocDlgPosting::PickInvoice()
     TpdTmcDocOutPosting *doc = PostingDoc();
     if (!doc || IsReadOnly() || doc->ListDetailOut()->GetCount() > 0)
         return;
+    // A new invoice rebuilds the produced lines as it is written: the grids
+    // let go of them first and show them again whatever the pick did.
     const TObjectID before = doc->FinEntAccountsDocID();
-    PickReferenceValue(GetSession(), DatasetHead(), BookWorkInvoices, QStringLiteral("FinEntAccountsDocID"),
-                       QStringLiteral("1"), 0, QString(), QString(), false);
-    if (doc->FinEntAccountsDocID() == before)
-        return RefreshHead();
     const TObjectID current = DetachLines();
     auto rebind = qScopeGuard([this, current] { Guarded([this, current] { RebindLines(current); }); });
-    CreateLinesFromWorkInvoice(doc);
-    m_changed = true;
+    PickReferenceValue(GetSession(), DatasetHead(), BookWorkInvoices, QStringLiteral("FinEntAccountsDocID"),
+                       QStringLiteral("1"), 0, QString(), QString(), false);
+    if (doc->FinEntAccountsDocID() != before)
+        m_changed = true;
 }
 
 void TFormTmcDocDlgPosting::ToggleXExecute()
@@ -515,8 +516,8 @@ TFormTmcDocDlgPostingOrder::TFormTmcDocDlgPostingOrder(QWidget *owner) : TFormTm
 
     TPDListDataset *work = m_workLines->Dataset();
     const auto onInvoice = [](TDataSet *data) {
-        auto *line = static_cast<TPDListDataset *>(data)->GetCurrentObject();
-        return line && !GetPropValueByPath(line, QStringLiteral("DocId")).value<TObjectID>().isNull();
+        auto *line = dynamic_cast<TpdFinEntAccountsLine *>(static_cast<TPDListDataset *>(data)->GetCurrentObject());
+        return line && !line->GetDocId().isNull();
     };
     // A work line on an invoice belongs to the invoice.
     work->BeforeEdit = [onInvoice](TDataSet *data) {
@@ -561,7 +562,7 @@ void TFormTmcDocDlgPostingOrder::RefreshHead()
 {
     TFormTmcDocDlgPosting::RefreshHead();
     TpdTmcDocOutPostingOrder *doc = OrderDoc();
-    TpdFinOrder *order = doc ? doc->FinEntOrder() : nullptr;
+    TpdFinEntOrder *order = doc ? doc->FinEntOrder() : nullptr;
     m_order->setText(order ? QString::number(order->Num(), 'g', 15) : QString());
 }
 
@@ -592,8 +593,8 @@ void TFormTmcDocDlgPostingOrder::LoadWorkLines()
     m_workOrder.reset();
     if (!doc || doc->FinEntOrderId().isNull())
         return;
-    m_workOrder = LoadWorkOrder(GetSession(), doc->FinEntOrderId());
-    work->SetPDList(WorkLines(m_workOrder.get()));
+    m_workOrder.reset(TPDObject::CreateById<TpdFinEntOrder>(GetSession(), doc->FinEntOrderId()));
+    work->SetPDList(m_workOrder->GetAccountsLines());
     if (!work->Active())
         work->Open();
 }
@@ -614,7 +615,7 @@ void TFormTmcDocDlgPostingOrder::WorkLineChanged()
     if (!m_workOrder)
         return;
     MarkModified();
-    RecalcWorkOrderPrice(m_workOrder.get());
+    m_workOrder->RecalcPSumPrice();
     m_workOrder->Save();
 }
 

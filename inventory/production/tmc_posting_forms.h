@@ -20,7 +20,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TpdFinOrder;
+class TpdFinEntOrder;
 class TpdTmcDocDetail;
 class TpdTmcDocOutPosting;
 class TpdTmcDocOutPostingOrder;
@@ -172,7 +172,7 @@ private:
     TFrameTmcOrderWorkLines *m_workLines = nullptr;
     QLineEdit *m_order = nullptr;
     // The work order whose lines the first tab edits, read afresh each time.
-    TFWPtr<TpdFinOrder> m_workOrder;
+    TFWPtr<TpdFinEntOrder> m_workOrder;
 };
 
 // The dialogs in the document-dialog registry; safe to call again.

@@ -15,6 +15,10 @@ constexpr qint64 SalaryProcessID = -1208801;
 constexpr qint64 SalaryTaskID = -1208801;
 constexpr qint64 SalaryCashInID = -1202301;
 constexpr qint64 SalaryCashOutID = -1202302;
+constexpr qint64 SalaryPaySettingID = -1208890;
+// The outgoing cash order of "Движение наличных денежных средств" (node 12059,
+// second process): the paysheet pays salary by it.
+constexpr qint64 CashOrderOutProcessID = -(qint64(12059) * 100 + 2);
 
 QString EntrySQL(TFlowEntryKind kind, const QString &proc)
 {
@@ -70,6 +74,12 @@ QString SalarySeedSQL()
     sql += PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(MoneyOffsetProcessID),
                              QStringLiteral("Денежный документ"), QStringLiteral("TFormRepFinMoneyDoc"),
                              QStringLiteral("TFormRepFinMoneyDoc.frf"));
+    // A new database pays salary by outgoing cash orders, so that the
+    // paysheet works before anyone visits the settings.
+    sql += QStringLiteral("INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded) VALUES (%1, "
+                          "'FIN_MONEY_DOC_SALARY', 0, '%2', 0);\n")
+               .arg(SalaryPaySettingID)
+               .arg(CashOrderOutProcessID);
     return sql;
 }
 

@@ -4,7 +4,8 @@
 // the inventory tables: the money fixture's organisations, department and
 // person, a second department with its own person, goods in a unit of three
 // places and in whole pieces, processes of flow types 11 to 16, contracts
-// with an appendix, and the user's messages kept.
+// with an appendix, and the user's messages kept. The invoices module gives
+// the works and work invoices the cards and produced lines refer to.
 
 #include "moneydoc/moneydoc_fixture.h"
 
@@ -13,6 +14,7 @@
 #include "doc/tmc_doc_dm.h"
 #include "fw_errors.h"
 #include "inventory_module.h"
+#include "invoices_module.h"
 #include "model/flow_books.h"
 #include "scripted_dialogs.h"
 #include "shell_session.h"
@@ -36,6 +38,7 @@ protected:
     void RegisterModules() override
     {
         MoneyDocTest::RegisterModules();
+        RegisterInvoicesModule();
         RegisterInventoryModule();
     }
 
@@ -99,6 +102,17 @@ protected:
         tmc->SetBalanceArticleID(article);
         tmc->Save();
         return tmc->GetID();
+    }
+
+    // A stored work of the code and name.
+    TObjectID NewWork(const QString &kod, const QString &name)
+    {
+        auto work = MakeOwned(New<TpdFinEntRaboty>());
+        work->SetKod(kod);
+        work->SetName(name);
+        work->SetShortName(name);
+        work->Save();
+        return work->GetID();
     }
 
     void SetPeopleName(TObjectID employee, const QString &name)

@@ -10,6 +10,12 @@ namespace {
 class TmcBooks : public InventoryTest
 {
 protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        Work = NewWork(QStringLiteral("501"), QStringLiteral("Сборка"));
+    }
+
     TFWPtr<TpdTmcTechKartDoc> NewCard(TObjectID tmc, TObjectID work, double kol)
     {
         auto card = MakeOwned(New<TpdTmcTechKartDoc>());
@@ -34,9 +40,9 @@ protected:
             ids << list->Item(i)->GetID();
         return ids;
     }
-};
 
-const TObjectID Work = TObjectID::fromInt(501);
+    TObjectID Work;
+};
 
 } // namespace
 
@@ -106,9 +112,9 @@ TEST_F(TmcBooks, CardsOfAWorkAreFoundInUseOnly)
     auto off = NewCard(copper, Work, 1);
     off->SetIsDisable(1);
     off->Save();
-    auto other = NewCard(copper, TObjectID::fromInt(502), 1);
+    auto other = NewCard(copper, NewWork(QStringLiteral("502"), QStringLiteral("Резка")), 1);
     other->Save();
-    auto noProduct = NewCard(TObjectID(), TObjectID::fromInt(503), 1);
+    auto noProduct = NewCard(TObjectID(), NewWork(QStringLiteral("503"), QStringLiteral("Шлифовка")), 1);
     noProduct->Save();
 
     auto ofWork = MakeOwned(TpdTmcTechKartDocList::CreateByRabotyID(session, Work));

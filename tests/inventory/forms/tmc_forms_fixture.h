@@ -9,6 +9,8 @@
 #include "fw_ptr.h"
 #include "fw_user_dialogs.h"
 #include "inventory_module.h"
+#include "invoices_module.h"
+#include "works/inv_works.h"
 #include "doc/tmc_oborot.h"
 #include "scripted_dialogs.h"
 #include "staff/ref_employes.h"
@@ -21,6 +23,7 @@ protected:
     void RegisterModules() override
     {
         FinPickerFormsTest::RegisterModules();
+        RegisterInvoicesModule();
         RegisterInventoryModule();
     }
 
@@ -51,6 +54,17 @@ protected:
         tmc->SetEdizId(unit->GetID());
         tmc->Save();
         return tmc->GetID();
+    }
+
+    // A stored work of the code and name.
+    TObjectID NewWork(const QString &kod, const QString &name)
+    {
+        auto work = MakeOwned(TFWObject::Create<TpdFinEntRaboty>(session));
+        work->SetKod(kod);
+        work->SetName(name);
+        work->SetShortName(name);
+        work->Save();
+        return work->GetID();
     }
 
     // A department with a person of its own.

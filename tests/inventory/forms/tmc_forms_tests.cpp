@@ -130,16 +130,18 @@ TEST_F(TmcForms, CardsListShowsDetailsOnFirstEntryAndOffersCardsForPosting)
 {
     const TObjectID product = NewTmc(QStringLiteral("Стул"));
     const TObjectID wood = NewTmc(QStringLiteral("Доска"), 3);
-    NewCard(product, TObjectID::fromInt(7), wood, 0.75);
-    NewCard(TObjectID(), TObjectID::fromInt(8), wood, 2);
+    NewCard(product, NewWork(QStringLiteral("07"), QStringLiteral("Сборка")), wood, 0.75);
+    NewCard(TObjectID(), NewWork(QStringLiteral("08"), QStringLiteral("Распил")), wood, 2);
     session->Commit();
     TFormTmcTechKartDoc *list = Open<TFormTmcTechKartDoc>();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Технологическая карта"));
     EXPECT_EQ(list->Pages()->tabText(0), QStringLiteral("Кратко"));
     EXPECT_EQ(list->Pages()->tabText(1), QStringLiteral("Подробно"));
     EXPECT_EQ(SortedColumn(list, QStringLiteral("TmcShortName")), (QStringList{QString(), QStringLiteral("Стул")}));
+    EXPECT_EQ(SortedColumn(list, QStringLiteral("RabotyKod")),
+              (QStringList{QStringLiteral("07"), QStringLiteral("08")}));
     const QStringList captions = VisibleCaptions(list->Grid());
-    for (const char *caption : {"Продукция", "Примечание", "Кол-во", "Ед. изм.", "Откл."})
+    for (const char *caption : {"Продукция", "Примечание", "Работа", "Кол-во", "Ед. изм.", "Откл."})
         EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
     EXPECT_FALSE(captions.contains(QStringLiteral("Пользователь")));
     EXPECT_FALSE(list->LinesLoaded());
@@ -156,7 +158,7 @@ TEST_F(TmcForms, NewCardStartsAtOneIsCheckedAndToldAboutOtherCardsOfItsWork)
 {
     const TObjectID product = NewTmc(QStringLiteral("Стол"));
     const TObjectID wood = NewTmc(QStringLiteral("Брус"), 3);
-    const TObjectID work = TObjectID::fromInt(9);
+    const TObjectID work = NewWork(QStringLiteral("9"), QStringLiteral("Покраска"));
     NewCard(product, work, wood, 1);
     auto *coefficient = TFWObject::Create<TpdTmcKoefDopParams>(session);
     coefficient->SetKod(QStringLiteral("1"));
@@ -188,7 +190,13 @@ TEST_F(TmcForms, NewCardStartsAtOneIsCheckedAndToldAboutOtherCardsOfItsWork)
              [&](TFormTmcTechKartDocDlg *card) {
                  pickers->answers << QVariant(IDToStr(product));
                  card->findChild<QPushButton *>(QStringLiteral("btProduct"))->click();
-                 card->Card()->SetFinEntRabotyId(work);
+                 pickers->asked.clear();
+                 pickers->answers << QVariant(IDToStr(work));
+                 card->findChild<QPushButton *>(QStringLiteral("btWork"))->click();
+                 EXPECT_TRUE(pickers->books.contains(18001));
+                 EXPECT_EQ(card->Card()->FinEntRabotyId(), work);
+                 EXPECT_EQ(card->DatasetHead()->FieldByName(QStringLiteral("RabotyName"))->AsString(),
+                           QStringLiteral("Покраска"));
                  card->DatasetHead()->FieldByName(QStringLiteral("Info"))->SetAsString(QStringLiteral("вторая"));
                  TDataSet *rows = card->ListController().Dataset();
                  rows->Append();

@@ -23,6 +23,7 @@
 
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
+#include "orgs/org_forms_fixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -230,6 +231,55 @@ TEST_F(ProductionDialogs, APostingExpandsItsProductsIntoMaterialsFromTheStoresLo
     EXPECT_DOUBLE_EQ(LotKol(first), 4);
     EXPECT_DOUBLE_EQ(LotKol(second), 5);
     EXPECT_EQ(Rows(QStringLiteral("tmc_oborot"), QStringLiteral("tmc_oborot_id = ") + IDToStr(productLot)), 0);
+}
+
+TEST_F(ProductionDialogs, TheInvoiceChosenInThePostingDialogReplacesItsProducedLines)
+{
+    TFWPtr<TpdFinEntAccountsDocBn> invoice = NewInvoice();
+    invoice->SetDat(Day(2026, 3, 8));
+    invoice->SetPayDat(Day(2026, 3, 11));
+    AddLine(invoice.get(), wiring, 20)->SetPsum(60);
+    Store(invoice.get());
+    IReferenceFormServices &real = ReferenceFormServices();
+    ScriptedPicks picks(real);
+    SetReferenceFormServices(&picks);
+    auto restore = qScopeGuard([&] { SetReferenceFormServices(&real); });
+
+    auto doc = Made<TpdTmcDocOutPosting>(TmcPostingProcessKod);
+    TObjectID typed;
+    Run<TFormTmcDocDlgPosting>(doc.get(), emAdd, [&](TFormTmcDocDlgPosting *dlg) {
+        TpdTmcDocOutPosting *copy = dlg->PostingDoc();
+        copy->SetDatReg(Day(2026, 3, 12));
+        copy->Save();
+        ASSERT_EQ(Produce(dlg, 10), QString());
+        typed = dlg->CurrentLine()->GetID();
+        EXPECT_EQ(dlg->GetPostingDate(), Day(2026, 3, 12)) << "no invoice: the registration date";
+
+        // Cancelled: nothing changes.
+        picks.answers = {QVariant()};
+        dlg->PickInvoice();
+        EXPECT_TRUE(copy->FinEntAccountsDocID().isNull());
+        ASSERT_EQ(dlg->ListController().Dataset()->RecordCount(), 1);
+        EXPECT_EQ(dlg->CurrentLine()->GetID(), typed);
+
+        picks.answers = {IDValue(invoice->GetID())};
+        dlg->PickInvoice();
+        EXPECT_EQ(copy->FinEntAccountsDocID(), invoice->GetID());
+        ASSERT_EQ(dlg->ListController().Dataset()->RecordCount(), 1);
+        TpdTmcDocDetail *line = dlg->CurrentLine();
+        ASSERT_NE(line, nullptr);
+        EXPECT_NE(line->GetID(), typed);
+        EXPECT_DOUBLE_EQ(line->Kol(), 20);
+        EXPECT_EQ(line->Opl(), Day(2026, 3, 11));
+        EXPECT_EQ(dlg->InvoiceEdit()->text(), QString::number(invoice->Num()));
+        EXPECT_EQ(dlg->GetPostingDate(), Day(2026, 3, 8)) << "the lots at the invoice's date";
+    });
+    auto stored = MakeOwned(TPDObject::CreateById<TpdTmcDocOutPosting>(session, doc->GetID()));
+    EXPECT_EQ(stored->FinEntAccountsDocID(), invoice->GetID());
+    ASSERT_EQ(stored->ListDetailIn()->GetCount(), 1);
+    EXPECT_EQ(stored->ListDetailIn()->Item(0)->FinEntAccountsLine()->ProizvLineId(),
+              stored->ListDetailIn()->Item(0)->GetID());
+    EXPECT_EQ(Rows(QStringLiteral("tmc_doc_detail"), QStringLiteral("tmc_doc_detail_id = ") + IDToStr(typed)), 0);
 }
 
 TEST_F(ProductionDialogs, AFailedWriteOffLeavesTheDocumentAndTheLotsAsTheyWere)

@@ -197,15 +197,16 @@ TEST_F(ProductionOrders, AWorkInvoiceRebuildsThePostingsProducedLines)
     old->SetKol(10);
     old->Save();
     const TObjectID oldId = old->GetID();
-    doc->SetFinEntAccountsDocID(invoice->GetID());
-    doc->Save();
-    EXPECT_EQ(WorkInvoiceDate(doc.get()), Day(2026, 3, 10));
-    EXPECT_EQ(WorkInvoiceNumber(doc.get()), QString::number(invoice->Num()));
 
-    // Chosen twice, the invoice makes its lines anew each time.
+    // Chosen again after another choice, the invoice makes its lines anew.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        CreateLinesFromWorkInvoice(doc.get());
+        if (round > 0) {
+            doc->SetFinEntAccountsDocID(TObjectID());
+            EXPECT_EQ(doc->ListDetailIn()->GetCount(), 0);
+        }
+        doc->SetFinEntAccountsDocID(invoice->GetID());
+        doc->Save();
         session->Commit();
         TpdTmcDocDetailList *produced = doc->ListDetailIn();
         ASSERT_EQ(produced->GetCount(), 1) << "the painting has no card";

@@ -39,9 +39,10 @@ protected:
         InvoiceFormsTest::SetUp();
         SetUserDialogs(&dialogs);
         SetDateWork(Day(2026, 3, 10));
-        // The salary is paid by the cash desk's outgoing order.
-        SetFinMoneyDocSalary(session, TObjectID::fromInt(CountOf(QStringLiteral(
-                                          "select id from flow_process_in where kod = 'FIN_MD_CASH_OUT'"))));
+        // A new database pays salary by the cash desk's outgoing order.
+        ASSERT_EQ(GetFinMoneyDocSalary(session),
+                  TObjectID::fromInt(
+                      CountOf(QStringLiteral("select id from flow_process_in where kod = 'FIN_MD_CASH_OUT'"))));
         auto person = MakeOwned(New<TpdEmployes>());
         person->SetTabNum(QStringLiteral("501"));
         person->SetDatIn(Day(2026, 1, 1));
