@@ -12,6 +12,9 @@
 #include "journal/tmc_journal.h"
 #include "journal/tmc_woff_expense_form.h"
 #include "procedures/tmc_procs.h"
+#include "production/tmc_posting_forms.h"
+#include "production/tmc_production_order.h"
+#include "production/tmc_production_seed.h"
 #include "reports/tmc_doc_reports.h"
 #include "reports/tmc_reports.h"
 
@@ -31,4 +34,7 @@ void RegisterInventoryModule()
     RegisterTmcStockSheet();
     RegisterTmcDocReports();
     RegisterInventoryProcs();
+    RegisterTmcProductionClasses();
+    RegisterTmcPostingForms();
+    RegisterTmcProductionSeed();
 }

@@ -151,7 +151,8 @@ TObjectID TpdTmcDoc::CreateLineFromAccountsLine(TpdFinEntAccountsLine *accountsL
         return TObjectID();
     TpdTmcTechKartDoc *card = cards->Item(0);
     auto *invoice = dynamic_cast<TpdFinEntAccountsDoc *>(accountsLine->Doc());
-    const TDateTime payDat = invoice ? invoice->PayDat() : TDateTime();
+    // A work order's line, on no invoice yet, is paid on its own date.
+    const TDateTime payDat = invoice ? invoice->PayDat() : accountsLine->PayDat();
     auto *line = static_cast<TpdTmcDocDetail *>(ListDetailIn()->Append());
     line->SetTmcId(card->TmcId());
     line->SetKol(accountsLine->Kol());

@@ -241,7 +241,8 @@ public:
     double SumInContractCurrency();
     // A produced line for an invoice line not yet producing one, by the
     // first card of its work ("CreateByRabotyID"): appended to ListDetailIn
-    // and saved. Its identifier, or none without a card.
+    // and saved, paid on the invoice's payment date (a work order's line on
+    // its own). Its identifier, or none without a card.
     TObjectID CreateLineFromAccountsLine(TpdFinEntAccountsLine *accountsLine);
 
 protected:
@@ -382,6 +383,10 @@ public:
     TObjectID FinEntOrderId() const { return ObjectIDDef(m_order, m_orderId); }
     void SetFinEntOrderId(TObjectID value) { SetRefIDValue(SyncRefID(m_orderId, m_order), m_order, value); }
     TpdFinEntOrder *FinEntOrder() { return GetRefObject(m_order, m_orderId); }
+    // Set on an idle document, the order's work lines take the date and the
+    // target person where they have none, and the order its price sum and
+    // its date done.
+    void SetDatReg(TDateTime value) override;
 
 protected:
     TpdTmcDocOutPostingOrder() = default;

@@ -7,6 +7,7 @@
 #include "model/flow_registry.h"
 #include "moneydoc/fin_money_doc.h"
 #include "procedures/tmc_exports.h"
+#include "production/tmc_production_order.h"
 #include "settings/fin_settings.h"
 #include "shell_session.h"
 
@@ -220,9 +221,35 @@ void OpenTmcMoveReceipt(TpdFlowDoc *doc, bool &, TObjectID)
     scope.Done();
 }
 
+namespace {
+
+const QStringList CreateNames = {QStringLiteral("CreateTmcInOrg"), QStringLiteral("CreateTmcWoff"),
+                                 QStringLiteral("CreateTmcMove"),  QStringLiteral("CreateTmcRecalc"),
+                                 QStringLiteral("CreateTmcRest"),  QStringLiteral("CreateTmcOutOrg")};
+const QStringList ExportNames = {QStringLiteral("ExportTmcInOrg"), QStringLiteral("ExportTmcWOff"),
+                                 QStringLiteral("MoveTmc"), QStringLiteral("ExportTmcToMoneyDoc2Out"),
+                                 QStringLiteral("ExportOrderToTmc")};
+const QStringList OpenNames = {QStringLiteral("OpenTmcDocInDirectCredit"), QStringLiteral("OpenTmcMoveReceipt")};
+
+bool registered = false;
+
+} // namespace
+
+void UnregisterInventoryProcs()
+{
+    if (!registered)
+        return;
+    registered = false;
+    for (const QString &name : CreateNames)
+        TFlowCreateFactory::Instance()->Unregister(name);
+    for (const QString &name : ExportNames)
+        TFlowExportFactory::Instance()->Unregister(name);
+    for (const QString &name : OpenNames)
+        TFlowOpenFactory::Instance()->Unregister(name);
+}
+
 void RegisterInventoryProcs()
 {
-    static bool registered = false;
     if (registered)
         return;
     registered = true;
@@ -243,6 +270,8 @@ void RegisterInventoryProcs()
                           &TpdTmcDocOut::Class(), revision);
     exports->RegisterProc(QStringLiteral("ExportTmcToMoneyDoc2Out"), &ExportTmcToMoneyDoc2Out,
                           QStringLiteral("Оплатить "), &TpdTmcDoc::Class(), revision);
+    exports->RegisterProc(QStringLiteral("ExportOrderToTmc"), &ExportOrderToTmc,
+                          QStringLiteral("Создать документ ТМЦ "), &TpdFinEntOrder::Class(), revision);
     TFlowOpenFactory *open = TFlowOpenFactory::Instance();
     open->RegisterProc(QStringLiteral("OpenTmcDocInDirectCredit"), &OpenTmcDocInDirectCredit,
                        QStringLiteral("Снять с баланса"), &TpdTmcDoc::Class(), revision);

@@ -24,6 +24,8 @@ TObjectID ExportTmcToMoneyDoc2Out(TDMSession *session, const QString &info, TPDO
 // Takes the receipt's debt-control record away; a record a payment
 // continues stays and the re-opening is refused.
 void OpenTmcDocInDirectCredit(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
+// "ExportOrderToTmc" (the production order made from a work order) is in
+// production/tmc_production_order.h.
 // Takes back the receipts a move's close made at the target: their lots
 // unposted and the receipts deleted. A receipt posted to the entries or
 // whose goods the target used already refuses the re-opening, and nothing
@@ -32,3 +34,5 @@ void OpenTmcMoveReceipt(TpdFlowDoc *doc, bool &abort, TObjectID processInID);
 
 // Registers the procedures; a second call changes nothing.
 void RegisterInventoryProcs();
+// Takes them out of the registries again (the module stops).
+void UnregisterInventoryProcs();
