@@ -48,6 +48,11 @@ public:
     // A typed counterparty name: one match is taken, several are picked
     // from, none is offered to be added.
     void OrgTyped(const QString &text);
+    // The counterparty taken (typed or picked): the finance contract's client
+    // follows it and its parameters are shown.
+    void OrgChosen();
+    // The contract type picked from the generic book "CONTRACT_TYPE".
+    void ContractTypeClick();
     // "Открыть файл".
     void OpenFileClick();
     // "Печать": saved first outside view mode (asking whether to print a
@@ -56,6 +61,9 @@ public:
 
     // "Реквизиты контрагента": the counterparty's parameter values shown again.
     void ShowOrgParams();
+    // A double click in the parameters: the counterparty's card, then its
+    // values again (viewing only for those who administer the node).
+    void OrgParamsDblClick();
     TFrameOrgParams *OrgParams() const { return m_orgParams; }
 
     QTabWidget *Pages() const { return m_pages; }
@@ -102,6 +110,8 @@ protected:
     TqrbDBButtonEdit *AddPicker(QWidget *page, const QString &caption, const QString &field, int book,
                                 const QString &idField);
     QWidget *Page(const QString &caption) const;
+    // The counterparty's field: typed names resolved on exit, picks followed.
+    void WireOrgEdit();
     // The basis pick list and the basis document's rows (its number when asked).
     void AddReasonRows(QWidget *page, const QString &caption, bool withNumber);
 

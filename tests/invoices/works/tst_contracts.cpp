@@ -203,7 +203,7 @@ TEST_F(Contracts, ACopyHasTheNextNumberAFinanceCopyAndTheServiceLines)
     TFWPtr<TpdFinEntAgreementPricingList> lines(TpdFinEntAgreementPricingList::CreateByFinEntContractId(
         session, TpdFinEntAgreementPricingUslugi::Class(), copy->GetID(), QString()));
     ASSERT_EQ(lines->GetCount(), 1);
-    EXPECT_DOUBLE_EQ(lines->Item(0)->Psum(), 30);
+    EXPECT_DOUBLE_EQ(lines->Item(0)->PSum(), 30);
     EXPECT_EQ(lines->Item(0)->EdizId(), service->EdIzId());
 
     // Deleting the copy takes its finance contract and its lines along.
