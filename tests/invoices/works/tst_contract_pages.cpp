@@ -646,3 +646,41 @@ TEST_F(ContractPages, ACounterpartyPickedFromItsBookBecomesTheFinanceContractsCl
     EXPECT_EQ(client, counterparty);
     EXPECT_GE(paramRows, 0);
 }
+
+TEST_F(ContractPages, ATypedCounterpartyIsFoundOrAddedInItsCard)
+{
+    TFWPtr<TpdFinEntContract> contract = WithoutCounterparty(98);
+    session->Commit();
+    TObjectID found;
+    TObjectID added;
+    TObjectID addedClient;
+    QString addedName;
+    int cardMode = -1;
+    dialogs.answers = {mrYes};
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        // One organisation holds the text: it is taken without a question.
+        card->OrgTyped(QStringLiteral("клиент"));
+        found = card->Contract()->OrgId();
+        RunWithModal<TFormOrgDlg, int>(
+            [&](TFormOrgDlg *org) {
+                addedName = org->Org()->Name();
+                cardMode = org->GetEditMode();
+                org->close();
+            },
+            [&] {
+                card->OrgTyped(QStringLiteral("Новая фирма"));
+                return 0;
+            });
+        added = card->Contract()->OrgId();
+        addedClient = card->Contract()->Contract()->OrgKontrID();
+    });
+    EXPECT_EQ(found, counterparty);
+    // Asked first; closing the dialog asks about its changes later.
+    EXPECT_EQ(dialogs.questions.value(0),
+              QStringLiteral("Подтверждение: Организация Новая фирма не найдена. Добавить?"));
+    EXPECT_FALSE(added.isNull());
+    EXPECT_NE(added, counterparty);
+    EXPECT_EQ(addedClient, added);
+    EXPECT_EQ(addedName.toUpper(), QStringLiteral("НОВАЯ ФИРМА"));
+    EXPECT_EQ(cardMode, int(emEdit));
+}
