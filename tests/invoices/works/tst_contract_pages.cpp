@@ -585,6 +585,10 @@ TEST_F(ContractPages, TheContractTypeIsPickedFromItsGenericBook)
         shown = edit->text();
     });
     EXPECT_EQ(books.asked, QStringList{QStringLiteral("1000 key ID list 2 filter CONTRACT_TYPE")});
+    // A new database keeps the book in the task tree.
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from tree where num = 1000 and filter_name = 'CONTRACT_TYPE' "
+                                     "and form = 'TFormBaseNSI2'")),
+              1);
     EXPECT_EQ(picked, type->GetID());
     EXPECT_EQ(shown, QStringLiteral("УСЛ"));
 }
