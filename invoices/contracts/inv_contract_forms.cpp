@@ -140,7 +140,10 @@ void TFormFinEntContractNewDlg::BuildPages()
     connect(type->Buttons().first(), &QAction::triggered, this, [this] { Guarded([this] { ContractTypeClick(); }); });
     TqrbDBButtonEdit *attachment =
         AddPicker(registration, QStringLiteral("Файл"), QStringLiteral("Attachment"), 0, QString());
-    connect(attachment->AddButton(QStringLiteral("Выбрать файл")), &QAction::triggered, this, [this, attachment] {
+    // The editor's own button chooses the file: the field names no book.
+    QAction *choose = attachment->Buttons().first();
+    choose->setToolTip(QStringLiteral("Выбрать файл"));
+    connect(choose, &QAction::triggered, this, [this, attachment] {
         if (GetEditMode() == emView || !Contract())
             return;
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Файл"), QString(),
