@@ -181,6 +181,7 @@ TEST_F(ContractPages, TheBalanceIsForNodeAdministratorsAndListsTheFinanceContrac
         bool shown = !admin;
         int rows = -1;
         bool editable = true;
+        QString currency;
         RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
             shown = card->PageShown(QStringLiteral("Текущий баланс"));
             if (!shown)
@@ -189,11 +190,15 @@ TEST_F(ContractPages, TheBalanceIsForNodeAdministratorsAndListsTheFinanceContrac
             rows = card->Balance()->RowCount();
             const int sum = card->Balance()->Grid()->FindColumn(QStringLiteral("PsumAccount"));
             editable = !card->Balance()->Grid()->Column(sum).ReadOnly;
+            TGridView *grid = card->Balance()->Grid();
+            currency = grid->Model()->DisplayText(0, grid->FindColumn(QStringLiteral("Currency.Kod")));
         });
         EXPECT_EQ(shown, admin);
         if (admin) {
             EXPECT_EQ(rows, 1);
             EXPECT_FALSE(editable);
+            // A referenced record's name shows in its column.
+            EXPECT_EQ(currency, QStringLiteral("BYN"));
         }
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
