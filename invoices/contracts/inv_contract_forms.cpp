@@ -1063,14 +1063,19 @@ TPDObject *TFrameFinEntAgrementPricing::AppendLine()
     if (!m_contract || !m_lines)
         return nullptr;
     auto *line = static_cast<TpdFinEntAgreementPricing *>(m_lines->Append());
+    FillNewLine(line);
+    line->Save();
+    LinesChanged();
+    return line;
+}
+
+void TFrameFinEntAgrementPricing::FillNewLine(TpdFinEntAgreementPricing *line)
+{
     line->SetFinEntContractId(m_contract->GetID());
     TpdContract *finance = m_contract->Contract();
     line->SetDateFrom(finance->DatBeg());
     line->SetDateTo(finance->DatEnd());
     line->SetCurrencyId(finance->CurrencyID());
-    line->Save();
-    LinesChanged();
-    return line;
 }
 
 void TFrameFinEntAgrementPricing::LinesChanged()
@@ -1112,6 +1117,31 @@ void TFrameFinEntAgrementPricingUslugi::ApplyClientType(bool supplier)
 {
     TFrameFinEntAgrementPricing::ApplyClientType(supplier);
     SetFieldVisible(QStringLiteral("Price"), supplier);
+}
+
+void TFrameFinEntAgrementPricingUslugi::aInsertExecute()
+{
+    TPDListDataset *data = Dataset();
+    if (IsReadOnly() || !m_contract || !m_lines || !data->Active())
+        return;
+    // The new line waits in the grid for its service: posting it stores it,
+    // cancelling it leaves nothing.
+    data->Append();
+    auto *line = dynamic_cast<TpdFinEntAgreementPricing *>(CurrentObject());
+    if (!line)
+        return;
+    FillNewLine(line);
+    // The currency is assigned again through the grid, so that the new line
+    // shows its code.
+    TField *currency = data->FieldByName(QStringLiteral("CurrencyId"));
+    currency->SetAsVariant(currency->AsVariant());
+}
+
+void TFrameFinEntAgrementPricingUslugi::DatasetAfterCancel()
+{
+    TFrameFinEntAgrementPricing::DatasetAfterCancel();
+    if (OnLinesChanged)
+        OnLinesChanged();
 }
 
 const TPDClass *TFrameFinEntAgrementPricingUslugi::GetPDObjectClass() const

@@ -15,6 +15,7 @@
 class QPushButton;
 class QTabWidget;
 class TpdFinEntContract;
+class TpdFinEntAgreementPricing;
 class TpdFinEntAgreementPricingList;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
@@ -211,7 +212,8 @@ public:
     int LineCount() const;
     // A new line of the contract, saved.
     TPDObject *AppendLine();
-    void aInsertExecute();
+    // A new line of the contract, posted at once.
+    virtual void aInsertExecute();
 
     // "Поставщик" shows the discount sum and hides the price and discount
     // types; other client types the reverse.
@@ -240,6 +242,8 @@ protected:
     void DatasetAfterPost() override;
     void DatasetAfterDelete() override;
     void LinesChanged();
+    // The contract, its period and its currency on a new line.
+    void FillNewLine(TpdFinEntAgreementPricing *line);
 
     TpdFinEntContract *m_contract = nullptr;
     QString m_filter;
@@ -260,6 +264,13 @@ public:
     // "Добавить списком": one saved line for each service given.
     void AppendServices(const QList<TObjectID> &services);
     void ApplyClientType(bool supplier) override;
+    // A new line filled in the grid but not posted: the service is picked
+    // first.
+    void aInsertExecute() override;
+
+protected:
+    // A cancelled new line unlocks what the lines lock.
+    void DatasetAfterCancel() override;
 };
 
 // "Договор" with its list of goods ("Спецификация").

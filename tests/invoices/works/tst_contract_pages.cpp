@@ -13,6 +13,7 @@
 #include "list/list_services.h"
 #include "money/fin_money_control.h"
 #include "books/fin_small_books.h"
+#include "dataset/pd_list_dataset.h"
 #include "editors/qrb_reference_edits.h"
 #include "flow_pickers.h"
 #include "nsi/ref_nsi.h"
@@ -692,4 +693,50 @@ TEST_F(ContractPages, ATypedCounterpartyIsFoundOrAddedInItsCard)
     EXPECT_EQ(addedClient, added);
     EXPECT_EQ(addedName.toUpper(), QStringLiteral("НОВАЯ ФИРМА"));
     EXPECT_EQ(cardMode, int(emEdit));
+}
+
+TEST_F(ContractPages, ANewServiceLineIsStoredOnlyOncePostedWithItsService)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(99);
+    contract->Contract()->SetCurrencyID(BYN);
+    contract->Contract()->Save();
+    const TObjectID unit = Unit(QStringLiteral("час"));
+    auto service = MakeOwned(New<TpdFinUslugi>());
+    service->SetKod(QStringLiteral("S9"));
+    service->SetName(QStringLiteral("Перевозка"));
+    service->SetEdIzId(unit);
+    service->Save();
+    session->Commit();
+    const QString stored = QStringLiteral("select count(*) from fin_agreement_pricing where fin_ent_contract_id = ") +
+                           IDToStr(contract->GetID());
+    int pending = -1;
+    int storedPending = -1;
+    QString pendingCurrency;
+    int storedPosted = -1;
+    int afterCancel = -1;
+    RunDocCard<TFormFinEntContractNewDlgUslugi>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractNewDlgUslugi *card) {
+            TFrameFinEntAgrementPricingUslugi *lines = card->Lines();
+            lines->aInsertExecute();
+            pending = lines->LineCount();
+            storedPending = CountOf(stored);
+            pendingCurrency =
+                lines->Grid()->Model()->DisplayText(0, lines->Grid()->FindColumn(QStringLiteral("Currency.Kod")));
+            lines->Dataset()->FieldByName(QStringLiteral("FinUslugiId"))->SetAsVariant(IDValue(service->GetID()));
+            lines->Dataset()->Post();
+            storedPosted = CountOf(stored + QStringLiteral(" and fin_uslugi_id = ") + IDToStr(service->GetID()) +
+                                   QStringLiteral(" and ediz_id = ") + IDToStr(unit) +
+                                   QStringLiteral(" and currency_id = ") + IDToStr(BYN));
+            lines->aInsertExecute();
+            lines->Dataset()->Cancel();
+            afterCancel = lines->LineCount();
+            card->close();
+        },
+        [](TFormFinEntContractNewDlgUslugi *card) { card->close(); });
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(storedPending, 0);
+    EXPECT_EQ(pendingCurrency, QStringLiteral("BYN"));
+    EXPECT_EQ(storedPosted, 1);
+    EXPECT_EQ(afterCancel, 1);
 }
