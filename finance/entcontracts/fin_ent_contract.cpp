@@ -268,21 +268,20 @@ void TpdFinEntContract::Delete()
 void TpdFinEntAgreementPricing::SetQuantity(double value)
 {
     if (SetFloatValue(m_quantity, value) && IsIdle())
-        SetPsum(m_quantity * m_price);
+        SetPSum(m_quantity * m_price);
 }
 
 void TpdFinEntAgreementPricing::SetPrice(double value)
 {
     if (SetFloatValue(m_price, value) && IsIdle())
-        SetPsum(m_quantity * m_price);
+        SetPSum(m_quantity * m_price);
 }
 
 void TpdFinEntAgreementPricingUslugi::SetFinUslugiId(TObjectID value)
 {
-    if (!SetIDValue(m_finUslugiId, value) || !IsIdle() || value.isNull())
+    if (!SetRefIDValue(SyncRefID(m_finUslugiId, m_finUslugi), m_finUslugi, value) || !IsIdle() || value.isNull())
         return;
-    TFWPtr<TpdFinUslugi> service(TPDObject::CreateById<TpdFinUslugi>(GetSession(), value));
-    SetEdizId(service->EdIzId());
+    SetEdizId(FinUslugi()->EdIzId());
 }
 
 TpdFinEntAgreementPricingList *TpdFinEntAgreementPricingList::CreateByFinEntContractId(TFWObject *owner,
@@ -391,7 +390,7 @@ TdmFinEntAgreementPricing::TdmFinEntAgreementPricing(TDMSession *session) : TSQL
                       QStringLiteral("fin_discount_type_id"));
     CreateSyncedParam(pd, QStringLiteral("Discount"), 6, 18, none, QStringLiteral("Discount"));
     CreateSyncedParam(pd, QStringLiteral("Price"), 6, 18, none, QStringLiteral("Price"));
-    CreateSyncedParam(pd, QStringLiteral("Psum"), 6, 18, none, QStringLiteral("Psum"));
+    CreateSyncedParam(pd, QStringLiteral("PSum"), 6, 18, none, QStringLiteral("Psum"));
     CreateSyncedParam(pd, QStringLiteral("X"), 0, 9, none, QStringLiteral("X"));
     CreateSyncedParam(pd, QStringLiteral("Name"), 0, 250, none, QStringLiteral("Name"));
 }

@@ -5,11 +5,15 @@
 // finders (valid in the working period, the other contracts newest first).
 
 #include "bank/ref_bank_acc.h"
+#include "books/fin_small_books.h"
 #include "contracts/fin_contract.h"
 #include "document/flow_dm_doc.h"
 #include "document/flow_pd_doc.h"
 #include "org/ref_org.h"
+#include "rates/ref_currency.h"
+#include "services/fin_raboty.h"
 #include "staff/ref_pdr.h"
+#include "units/ref_units.h"
 
 class TpdFinEntContract : public TpdFlowDoc
 {
@@ -215,13 +219,18 @@ class TpdFinEntAgreementPricing : public TPDObject
     Q_PROPERTY(TDateTime DateFrom READ DateFrom WRITE SetDateFrom)
     Q_PROPERTY(TDateTime DateTo READ DateTo WRITE SetDateTo)
     Q_PROPERTY(TObjectID FinEntContractId READ FinEntContractId WRITE SetFinEntContractId)
+    Q_PROPERTY(TpdFinEntContract *FinEntContract READ FinEntContract)
     Q_PROPERTY(TObjectID TypeCostId READ TypeCostId WRITE SetTypeCostId)
+    Q_PROPERTY(TpdFinEntTypeCost *TypeCost READ TypeCost)
     Q_PROPERTY(TObjectID EdizId READ EdizId WRITE SetEdizId)
+    Q_PROPERTY(TpdEDIZ *Ediz READ Ediz)
     Q_PROPERTY(TObjectID CurrencyId READ CurrencyId WRITE SetCurrencyId)
+    Q_PROPERTY(TpdCurrency *Currency READ Currency)
     Q_PROPERTY(TObjectID DiscountTypeId READ DiscountTypeId WRITE SetDiscountTypeId)
+    Q_PROPERTY(TpdFinDiscountType *DiscountType READ DiscountType)
     Q_PROPERTY(double Discount READ Discount WRITE SetDiscount)
     Q_PROPERTY(double Price READ Price WRITE SetPrice)
-    Q_PROPERTY(double Psum READ Psum WRITE SetPsum)
+    Q_PROPERTY(double PSum READ PSum WRITE SetPSum)
     Q_PROPERTY(int X READ X WRITE SetX)
     Q_PROPERTY(QString Name READ Name WRITE SetName)
 
@@ -235,22 +244,35 @@ public:
     void SetDateFrom(TDateTime value) { SetDateTimeValue(m_dateFrom, value); }
     TDateTime DateTo() const { return m_dateTo; }
     void SetDateTo(TDateTime value) { SetDateTimeValue(m_dateTo, value); }
-    TObjectID FinEntContractId() const { return m_finEntContractId; }
-    void SetFinEntContractId(TObjectID value) { SetIDValue(m_finEntContractId, value); }
-    TObjectID TypeCostId() const { return m_typeCostId; }
-    void SetTypeCostId(TObjectID value) { SetIDValue(m_typeCostId, value); }
-    TObjectID EdizId() const { return m_edizId; }
-    void SetEdizId(TObjectID value) { SetIDValue(m_edizId, value); }
-    TObjectID CurrencyId() const { return m_currencyId; }
-    void SetCurrencyId(TObjectID value) { SetIDValue(m_currencyId, value); }
-    TObjectID DiscountTypeId() const { return m_discountTypeId; }
-    void SetDiscountTypeId(TObjectID value) { SetIDValue(m_discountTypeId, value); }
+    // The references load on first use, so that lists and grids show
+    // their names ("Ediz.NameShort", "Currency.Kod", ...).
+    TObjectID FinEntContractId() const { return ObjectIDDef(m_finEntContract, m_finEntContractId); }
+    void SetFinEntContractId(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_finEntContractId, m_finEntContract), m_finEntContract, value);
+    }
+    TpdFinEntContract *FinEntContract() { return GetRefObject(m_finEntContract, m_finEntContractId); }
+    TObjectID TypeCostId() const { return ObjectIDDef(m_typeCost, m_typeCostId); }
+    void SetTypeCostId(TObjectID value) { SetRefIDValue(SyncRefID(m_typeCostId, m_typeCost), m_typeCost, value); }
+    TpdFinEntTypeCost *TypeCost() { return GetRefObject(m_typeCost, m_typeCostId); }
+    TObjectID EdizId() const { return ObjectIDDef(m_ediz, m_edizId); }
+    void SetEdizId(TObjectID value) { SetRefIDValue(SyncRefID(m_edizId, m_ediz), m_ediz, value); }
+    TpdEDIZ *Ediz() { return GetRefObject(m_ediz, m_edizId); }
+    TObjectID CurrencyId() const { return ObjectIDDef(m_currency, m_currencyId); }
+    void SetCurrencyId(TObjectID value) { SetRefIDValue(SyncRefID(m_currencyId, m_currency), m_currency, value); }
+    TpdCurrency *Currency() { return GetRefObject(m_currency, m_currencyId); }
+    TObjectID DiscountTypeId() const { return ObjectIDDef(m_discountType, m_discountTypeId); }
+    void SetDiscountTypeId(TObjectID value)
+    {
+        SetRefIDValue(SyncRefID(m_discountTypeId, m_discountType), m_discountType, value);
+    }
+    TpdFinDiscountType *DiscountType() { return GetRefObject(m_discountType, m_discountTypeId); }
     double Discount() const { return m_discount; }
     void SetDiscount(double value) { SetFloatValue(m_discount, value); }
     double Price() const { return m_price; }
     void SetPrice(double value);
-    double Psum() const { return m_psum; }
-    void SetPsum(double value) { SetFloatValue(m_psum, value); }
+    double PSum() const { return m_psum; }
+    void SetPSum(double value) { SetFloatValue(m_psum, value); }
     int X() const { return m_x; }
     void SetX(int value) { SetIntegerValue(m_x, value); }
     QString Name() const { return m_name; }
@@ -265,10 +287,15 @@ private:
     TDateTime m_dateFrom;
     TDateTime m_dateTo;
     TObjectID m_finEntContractId;
+    TpdFinEntContract *m_finEntContract = nullptr;
     TObjectID m_typeCostId;
+    TpdFinEntTypeCost *m_typeCost = nullptr;
     TObjectID m_edizId;
+    TpdEDIZ *m_ediz = nullptr;
     TObjectID m_currencyId;
+    TpdCurrency *m_currency = nullptr;
     TObjectID m_discountTypeId;
+    TpdFinDiscountType *m_discountType = nullptr;
     double m_discount = 0;
     double m_price = 0;
     double m_psum = 0;
@@ -282,17 +309,20 @@ class TpdFinEntAgreementPricingUslugi : public TpdFinEntAgreementPricing
     Q_GADGET
     FW_PD_CLASS(TpdFinEntAgreementPricingUslugi, TpdFinEntAgreementPricing)
     Q_PROPERTY(TObjectID FinUslugiId READ FinUslugiId WRITE SetFinUslugiId)
+    Q_PROPERTY(TpdFinUslugi *FinUslugi READ FinUslugi)
 
 public:
-    TObjectID FinUslugiId() const { return m_finUslugiId; }
+    TObjectID FinUslugiId() const { return ObjectIDDef(m_finUslugi, m_finUslugiId); }
     // A service on an idle line brings its unit.
     void SetFinUslugiId(TObjectID value);
+    TpdFinUslugi *FinUslugi() { return GetRefObject(m_finUslugi, m_finUslugiId); }
 
 protected:
     TpdFinEntAgreementPricingUslugi() = default;
 
 private:
     TObjectID m_finUslugiId;
+    TpdFinUslugi *m_finUslugi = nullptr;
 };
 
 class TpdFinEntAgreementPricingList : public TTypedPDList<TpdFinEntAgreementPricing>

@@ -11,6 +11,7 @@
 #include "fw_errors.h"
 #include "fw_ptr.h"
 #include "journal/flow_print.h"
+#include "list/list_grid_fields.h"
 #include "list/list_services.h"
 #include "contracts/fin_contract.h"
 #include "contracts/fin_contract_forms.h"
@@ -44,8 +45,32 @@ constexpr int OrgBook = 6001;
 constexpr int NumberPicks = 100;
 // The client type under which the contract buys from the counterparty.
 const QString SupplierText = QStringLiteral("Поставщик");
+// The generic reference book and its list of the book named by the filter value.
+constexpr int GenericBook = 1000;
+constexpr int GenericBookByName = 2;
+// The journal's list of a counterparty's main contracts.
+constexpr int MainContractsList = 2;
 // The node through which the appendices open in their dialog.
 constexpr int EnclosureNode = 6038;
+// The price grid shows the names of a line's references; their buttons pick
+// the identifiers.
+const QString UnitField = QStringLiteral("Ediz.NameShort");
+const QString CurrencyField = QStringLiteral("Currency.Kod");
+const QString DiscountTypeField = QStringLiteral("DiscountType.Description");
+const QString TypeCostField = QStringLiteral("TypeCost.Name");
+const QString ServiceField = QStringLiteral("FinUslugi.Name");
+
+// The counterparty's card, in the contract dialog's own session.
+void EditOrgCard(TDMSession *session, TObjectID org)
+{
+    const TFormClass *card = FindDialogForm(QStringLiteral("TFormOrgDlg"));
+    TFWPtr<TpdOrg> object(TPDObject::CreateById<TpdOrg>(session, org));
+    TParamsEdit params;
+    params.EditObject = object.get();
+    params.EditMode = emEdit;
+    params.Session = session;
+    ExecuteEditDialog(*card, &params);
+}
 
 } // namespace
 
@@ -89,7 +114,7 @@ void TFormFinEntContractNewDlg::BuildPages()
     QWidget *registration = Page(QStringLiteral("Регистрация"));
     m_org = AddPicker(registration, QStringLiteral("Организация-контрагент"), QStringLiteral("Org.Name"), OrgBook,
                       QStringLiteral("OrgId"));
-    m_org->OnExit() = [this](QObject *) { Guarded([this] { OrgTyped(m_org->text()); }); };
+    WireOrgEdit();
     AddPicker(registration, QStringLiteral("Подразделение-исполнитель"), QStringLiteral("Pdr.Name"), 6002,
               QStringLiteral("PdrId"));
     AddEdit(registration, QStringLiteral("№ исх."), QStringLiteral("Num"));
@@ -99,16 +124,26 @@ void TFormFinEntContractNewDlg::BuildPages()
     TqrbDBButtonEdit *parent =
         AddPicker(registration, QStringLiteral("Основной договор"), QStringLiteral("ParentContract.DatNum"), 18004,
                   QStringLiteral("ParentContractId"));
+    // The main contracts of the counterparty; the picked one hands over its
+    // counterparty, account and basis, so that every field is shown again.
+    parent->SelectPDListNum = MainContractsList;
+    parent->SelectPDListValue = QStringLiteral("OrgId");
+    parent->SetSelectFieldRefresh(QStringLiteral("1"));
     parent->OnExit() = [this](QObject *) { Guarded([this] { ParentContractLeft(); }); };
     AddEdit(registration, QStringLiteral("Почтовый адрес (фактический)"), QStringLiteral("MailAddressFact"));
     AddEdit(registration, QStringLiteral("Данные для контакта"), QStringLiteral("InfoContact"));
     AddEdit(registration, QStringLiteral("Примечание"), QStringLiteral("Rem"));
-    TqrbDBButtonEdit *type = AddPicker(registration, QStringLiteral("Тип"), QStringLiteral("ContractType.Kod"), 1000,
+    // The contract types are one book of the generic reference book, named
+    // by the list's filter value rather than by a field of the record.
+    TqrbDBButtonEdit *type = AddPicker(registration, QStringLiteral("Тип"), QStringLiteral("ContractType.Kod"), 0,
                                        QStringLiteral("ContractTypeID"));
-    type->SelectPDListValue = QStringLiteral("CONTRACT_TYPE");
+    connect(type->Buttons().first(), &QAction::triggered, this, [this] { Guarded([this] { ContractTypeClick(); }); });
     TqrbDBButtonEdit *attachment =
         AddPicker(registration, QStringLiteral("Файл"), QStringLiteral("Attachment"), 0, QString());
-    connect(attachment->AddButton(QStringLiteral("Выбрать файл")), &QAction::triggered, this, [this, attachment] {
+    // The editor's own button chooses the file: the field names no book.
+    QAction *choose = attachment->Buttons().first();
+    choose->setToolTip(QStringLiteral("Выбрать файл"));
+    connect(choose, &QAction::triggered, this, [this, attachment] {
         if (GetEditMode() == emView || !Contract())
             return;
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Файл"), QString(),
@@ -128,6 +163,8 @@ void TFormFinEntContractNewDlg::BuildPages()
     auto *paramsLayout = new QVBoxLayout(params);
     m_orgParams = new TFrameOrgParams(params);
     m_orgParams->SetReadOnly(true);
+    connect(m_orgParams->Grid(), &TGridView::rowDoubleClicked, this,
+            [this] { Guarded([this] { OrgParamsDblClick(); }); });
     paramsLayout->addWidget(m_orgParams);
     m_pages->insertTab(1, params, QStringLiteral("Реквизиты контрагента"));
 
@@ -233,7 +270,9 @@ void TFormFinEntContractNewDlg::PageChanged(int index)
     if (!contract || index < 0)
         return;
     QWidget *page = m_pages->widget(index);
-    if (m_balance && page == m_balance->parentWidget())
+    if (m_orgParams && page == m_orgParams->parentWidget())
+        ShowOrgParams();
+    else if (m_balance && page == m_balance->parentWidget())
         m_balance->ShowContract(contract->ContractId());
     else if (m_enclosures && page == m_enclosures->parentWidget())
         m_enclosures->ShowParent(contract->ContractId());
@@ -241,8 +280,14 @@ void TFormFinEntContractNewDlg::PageChanged(int index)
 
 void TFormFinEntContractNewDlg::ParentContractLeft()
 {
-    if (GetEditMode() != emView && Contract())
-        SetPageShown(QStringLiteral("Спецификация"), !Contract()->ContractId().isNull());
+    TpdFinEntContract *contract = Contract();
+    if (GetEditMode() == emView || !contract)
+        return;
+    SetPageShown(QStringLiteral("Спецификация"), !contract->ContractId().isNull());
+    // The counterparty may have come from the main contract.
+    if (m_org)
+        m_org->setText(contract->OrgId().isNull() ? QString() : contract->Org()->Name());
+    ShowOrgParams();
 }
 
 bool TFormFinEntContractNewDlg::IsSupplier()
@@ -393,6 +438,18 @@ void TFormFinEntContractNewDlg::ShowOrgParams()
     m_orgParams->SetList(org.isNull() ? nullptr : TpdOrgParamsValuesList::CreateNotClosed(GetSession(), org), true);
 }
 
+void TFormFinEntContractNewDlg::OrgParamsDblClick()
+{
+    TpdFinEntContract *contract = Contract();
+    if (!contract || contract->OrgId().isNull())
+        return;
+    if (GetEditMode() == emView && !(TreeNode() && ListServices().IsTreeNodeAdmin(TreeNode())))
+        return;
+    EditOrgCard(GetSession(), contract->OrgId());
+    contract->SetModified(true);
+    ShowOrgParams();
+}
+
 void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
 {
     TpdFinEntContract *contract = Contract();
@@ -403,8 +460,10 @@ void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
         contract->SetOrgId(TObjectID());
         return;
     }
-    if (!contract->OrgId().isNull() && contract->Org()->Name() == typed)
+    if (!contract->OrgId().isNull() && contract->Org()->Name() == typed) {
+        OrgChosen();
         return;
+    }
     TFWPtr<TpdOrgList> found(TpdOrgList::CreateLikeName(GetSession(), typed));
     TObjectID id;
     if (found->GetCount() == 1) {
@@ -426,14 +485,39 @@ void TFormFinEntContractNewDlg::OrgTyped(const QString &text)
         org->SetName(typed);
         org->Save();
         id = org->GetID();
-        EditObjectByDialogName(GetSession(), OrgBook, QStringLiteral("TFormOrgDlg"), id);
+        EditOrgCard(GetSession(), id);
     }
     contract->SetOrgId(id);
-    contract->Contract()->SetOrgKontrID(id);
     contract->SetModified(true);
+    OrgChosen();
+}
+
+void TFormFinEntContractNewDlg::WireOrgEdit()
+{
+    m_org->OnExit() = [this](QObject *) { Guarded([this] { OrgTyped(m_org->text()); }); };
+    // After the book's pick (connected before): the finance contract's client follows.
+    connect(m_org->Buttons().first(), &QAction::triggered, this, [this] { Guarded([this] { OrgChosen(); }); });
+}
+
+void TFormFinEntContractNewDlg::OrgChosen()
+{
+    TpdFinEntContract *contract = Contract();
+    if (!contract || GetEditMode() == emView || contract->OrgId().isNull())
+        return;
+    if (contract->Contract()->OrgKontrID() != contract->OrgId())
+        contract->Contract()->SetOrgKontrID(contract->OrgId());
     if (m_org)
-        m_org->setText(contract->OrgId().isNull() ? QString() : contract->Org()->Name());
+        m_org->setText(contract->Org()->Name());
     ShowOrgParams();
+}
+
+void TFormFinEntContractNewDlg::ContractTypeClick()
+{
+    if (GetEditMode() == emView || !Contract())
+        return;
+    PickReferenceValueFiltered(GetSession(), DatasetHead(), GenericBook, QStringLiteral("ContractTypeID"),
+                               QStringLiteral("ContractType.Kod"), GenericBookByName, QStringLiteral("CONTRACT_TYPE"),
+                               QString(), false);
 }
 
 void TFormFinEntContractNewDlg::OpenFileClick()
@@ -491,7 +575,7 @@ TFormFinEntContractDlg::TFormFinEntContractDlg(QWidget *owner) : TFormFinEntCont
     QWidget *parties = AddGroup(QString());
     m_org = AddPicker(parties, QStringLiteral("Организация-контрагент"), QStringLiteral("Org.Name"), OrgBook,
                       QStringLiteral("OrgId"));
-    m_org->OnExit() = [this](QObject *) { Guarded([this] { OrgTyped(m_org->text()); }); };
+    WireOrgEdit();
     AddPicker(parties, QStringLiteral("Подразделение-исполнитель"), QStringLiteral("Pdr.Name"), 6002,
               QStringLiteral("PdrId"));
     QWidget *incoming = AddGroup(QStringLiteral("Регистрация контрагента (входящая)"));
@@ -624,6 +708,20 @@ TGridColumn LineColumn(const QString &caption, const QString &field, bool readOn
     return column;
 }
 
+// A frame's dataset declares the record's fields and the referenced names
+// its columns show ("Currency.Kod"), before its first list.
+void DeclareColumnFields(TFrameBasecxGrid *frame)
+{
+    TPDListDataset *data = frame->Dataset();
+    if (data->FieldCount() > 0)
+        return;
+    QStringList paths;
+    for (int c = 1; c < frame->Grid()->ColumnCount(); ++c)
+        if (const QString field = frame->Grid()->Column(c).FieldName; field.contains(QLatin1Char('.')))
+            paths << field;
+    DeclareListFields(data, frame->GetPDObjectClass()->MetaObject(), paths);
+}
+
 // A grid frame over a list it reads itself, every column read-only.
 void ReadOnlyColumns(TGridView *grid, const QList<std::tuple<const char *, const char *, const char *>> &columns,
                      bool hideFirstBand = false)
@@ -687,6 +785,7 @@ void TFrameFinEntContractEnclosures::ShowParent(TObjectID contractId)
 {
     m_parent = contractId;
     SetList(nullptr);
+    DeclareColumnFields(this);
     m_rows.reset(contractId.isNull() ? nullptr : TpdContractList::CreateEnclosuresOfParents(Session(), {contractId}));
     SetList(m_rows.get());
 }
@@ -705,9 +804,16 @@ void TFrameFinEntContractEnclosures::EditEnclosure(int mode)
         return;
     TFWPtr<TpdContract> enclosure;
     TPDObject *edited = nullptr;
+    TObjectID counterparty;
     if (mode == emAdd) {
+        // The appendix is made with the main contract's parties: its
+        // counterparty cannot be changed in the appendix's card.
+        TFWPtr<TpdContract> main(TPDObject::CreateById<TpdContract>(Session(), m_parent));
+        counterparty = main->OrgKontrID();
         enclosure.reset(TFWObject::Create<TpdContract>(Session()));
         enclosure->SetParentId(m_parent);
+        enclosure->SetOrgKontrID(counterparty);
+        enclosure->SetOrgID(main->OrgID());
         edited = enclosure.get();
     } else {
         edited = CurrentObject();
@@ -719,6 +825,8 @@ void TFrameFinEntContractEnclosures::EditEnclosure(int mode)
     params.EditMode = IsReadOnly() ? emView : mode;
     params.Session = Session();
     params.TreeNode = node;
+    if (!counterparty.isNull())
+        params.ParamValue = IDValue(counterparty);
     if (ExecuteEditDialog(TFormFinContractParentedDlg::Class(), &params) == 1)
         ShowParent(m_parent);
 }
@@ -758,6 +866,7 @@ const TPDClass *TFrameFinEntContractBalance::GetPDObjectClass() const
 void TFrameFinEntContractBalance::ShowContract(TObjectID contractId)
 {
     SetList(nullptr);
+    DeclareColumnFields(this);
     m_rows.reset(contractId.isNull()
                      ? nullptr
                      : TPDList::CreateByFilterValues<TpdMoneyControlList>(
@@ -777,17 +886,16 @@ TFrameFinEntAgrementPricing::TFrameFinEntAgrementPricing(QWidget *owner) : TFram
     AddLineColumn(QStringLiteral("Срок действия"), QStringLiteral("с"), QStringLiteral("DateFrom"), false);
     AddLineColumn(QStringLiteral("Срок действия"), QStringLiteral("по"), QStringLiteral("DateTo"), false);
     AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Название"), QStringLiteral("Name"));
-    PickInColumn(AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Ед."), QStringLiteral("EdizId")), 7011,
-                 QStringLiteral("EdizId"), QStringLiteral("EdizId"));
-    PickInColumn(AddLineColumn(QStringLiteral("Прайс"), QStringLiteral("Вал."), QStringLiteral("CurrencyId")), 6009,
-                 QStringLiteral("CurrencyId"), QStringLiteral("CurrencyId"));
+    PickInColumn(AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Ед."), UnitField), 7011,
+                 QStringLiteral("EdizId"), UnitField);
+    PickInColumn(AddLineColumn(QStringLiteral("Прайс"), QStringLiteral("Вал."), CurrencyField), 6009,
+                 QStringLiteral("CurrencyId"), CurrencyField);
     AddLineColumn(QStringLiteral("Прайс"), QStringLiteral("Цена"), QStringLiteral("Price"));
     AddLineColumn(QStringLiteral("Скидка"), QStringLiteral("Сумма"), QStringLiteral("Discount"), false);
-    PickInColumn(
-        AddLineColumn(QStringLiteral("Скидка"), QStringLiteral("Тип"), QStringLiteral("DiscountTypeId"), false), 19137,
-        QStringLiteral("DiscountTypeId"), QStringLiteral("DiscountTypeId"));
+    PickInColumn(AddLineColumn(QStringLiteral("Скидка"), QStringLiteral("Тип"), DiscountTypeField, false), 19137,
+                 QStringLiteral("DiscountTypeId"), DiscountTypeField);
     AddLineColumn(QStringLiteral("Отпуск"), QStringLiteral("Кол-во"), QStringLiteral("Quantity"));
-    AddLineColumn(QStringLiteral("Отпуск"), QStringLiteral("Сумма"), QStringLiteral("Psum"));
+    AddLineColumn(QStringLiteral("Отпуск"), QStringLiteral("Сумма"), QStringLiteral("PSum"));
     AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Владелец"), QStringLiteral("Owner"), false, true);
     AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Время изменения"), QStringLiteral("ChangeTime"), false,
                   true);
@@ -797,9 +905,8 @@ TFrameFinEntAgrementPricing::TFrameFinEntAgrementPricing(QWidget *owner) : TFram
     markColumn.CheckedValue = 1;
     markColumn.UncheckedValue = 0;
     Grid()->UpdateColumn(mark, markColumn);
-    PickInColumn(
-        AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Тип цены"), QStringLiteral("TypeCostId"), false), 19100,
-        QStringLiteral("TypeCostId"), QStringLiteral("TypeCostId"));
+    PickInColumn(AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Тип цены"), TypeCostField, false), 19100,
+                 QStringLiteral("TypeCostId"), TypeCostField);
     AddLineColumn(QStringLiteral("Прочее"), QStringLiteral("Цена"), QStringLiteral("FixedPrice"), false);
     // The hidden bands: their columns are all hidden by design.
     for (const char *band : {"Срок действия", "Скидка", "Прочее"}) {
@@ -914,8 +1021,8 @@ void TFrameFinEntAgrementPricing::SetFieldVisible(const QString &field, bool vis
 void TFrameFinEntAgrementPricing::ApplyClientType(bool supplier)
 {
     SetFieldVisible(QStringLiteral("Discount"), supplier);
-    SetFieldVisible(QStringLiteral("TypeCostId"), !supplier);
-    SetFieldVisible(QStringLiteral("DiscountTypeId"), !supplier);
+    SetFieldVisible(TypeCostField, !supplier);
+    SetFieldVisible(DiscountTypeField, !supplier);
 }
 
 void TFrameFinEntAgrementPricing::ShowMarkColumn(bool shown)
@@ -939,6 +1046,7 @@ void TFrameFinEntAgrementPricing::ShowContract(TpdFinEntContract *contract, cons
     m_contract = contract;
     m_filter = filter;
     SetList(nullptr);
+    DeclareColumnFields(this);
     m_lines.reset(contract ? TpdFinEntAgreementPricingList::CreateByFinEntContractId(Session(), *GetPDObjectClass(),
                                                                                      contract->GetID(), filter)
                            : nullptr);
@@ -955,14 +1063,19 @@ TPDObject *TFrameFinEntAgrementPricing::AppendLine()
     if (!m_contract || !m_lines)
         return nullptr;
     auto *line = static_cast<TpdFinEntAgreementPricing *>(m_lines->Append());
+    FillNewLine(line);
+    line->Save();
+    LinesChanged();
+    return line;
+}
+
+void TFrameFinEntAgrementPricing::FillNewLine(TpdFinEntAgreementPricing *line)
+{
     line->SetFinEntContractId(m_contract->GetID());
     TpdContract *finance = m_contract->Contract();
     line->SetDateFrom(finance->DatBeg());
     line->SetDateTo(finance->DatEnd());
     line->SetCurrencyId(finance->CurrencyID());
-    line->Save();
-    LinesChanged();
-    return line;
 }
 
 void TFrameFinEntAgrementPricing::LinesChanged()
@@ -995,15 +1108,40 @@ void TFrameFinEntAgrementPricing::aInsertExecute()
 TFrameFinEntAgrementPricingUslugi::TFrameFinEntAgrementPricingUslugi(QWidget *owner)
     : TFrameFinEntAgrementPricing(owner)
 {
-    const int service =
-        AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Услуга"), QStringLiteral("FinUslugiId"));
-    PickInColumn(service, 12034, QStringLiteral("FinUslugiId"), QStringLiteral("FinUslugiId"));
+    const int service = AddLineColumn(QStringLiteral("Описание"), QStringLiteral("Услуга"), ServiceField);
+    // The service brings its unit: both names are shown again.
+    PickInColumn(service, 12034, QStringLiteral("FinUslugiId"), ServiceField + QLatin1Char(';') + UnitField);
 }
 
 void TFrameFinEntAgrementPricingUslugi::ApplyClientType(bool supplier)
 {
     TFrameFinEntAgrementPricing::ApplyClientType(supplier);
     SetFieldVisible(QStringLiteral("Price"), supplier);
+}
+
+void TFrameFinEntAgrementPricingUslugi::aInsertExecute()
+{
+    TPDListDataset *data = Dataset();
+    if (IsReadOnly() || !m_contract || !m_lines || !data->Active())
+        return;
+    // The new line waits in the grid for its service: posting it stores it,
+    // cancelling it leaves nothing.
+    data->Append();
+    auto *line = dynamic_cast<TpdFinEntAgreementPricing *>(CurrentObject());
+    if (!line)
+        return;
+    FillNewLine(line);
+    // The currency is assigned again through the grid, so that the new line
+    // shows its code.
+    TField *currency = data->FieldByName(QStringLiteral("CurrencyId"));
+    currency->SetAsVariant(currency->AsVariant());
+}
+
+void TFrameFinEntAgrementPricingUslugi::DatasetAfterCancel()
+{
+    TFrameFinEntAgrementPricing::DatasetAfterCancel();
+    if (OnLinesChanged)
+        OnLinesChanged();
 }
 
 const TPDClass *TFrameFinEntAgrementPricingUslugi::GetPDObjectClass() const

@@ -15,6 +15,7 @@
 class QPushButton;
 class QTabWidget;
 class TpdFinEntContract;
+class TpdFinEntAgreementPricing;
 class TpdFinEntAgreementPricingList;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
@@ -48,6 +49,11 @@ public:
     // A typed counterparty name: one match is taken, several are picked
     // from, none is offered to be added.
     void OrgTyped(const QString &text);
+    // The counterparty taken (typed or picked): the finance contract's client
+    // follows it and its parameters are shown.
+    void OrgChosen();
+    // The contract type picked from the generic book "CONTRACT_TYPE".
+    void ContractTypeClick();
     // "Открыть файл".
     void OpenFileClick();
     // "Печать": saved first outside view mode (asking whether to print a
@@ -56,6 +62,9 @@ public:
 
     // "Реквизиты контрагента": the counterparty's parameter values shown again.
     void ShowOrgParams();
+    // A double click in the parameters: the counterparty's card, then its
+    // values again (viewing only for those who administer the node).
+    void OrgParamsDblClick();
     TFrameOrgParams *OrgParams() const { return m_orgParams; }
 
     QTabWidget *Pages() const { return m_pages; }
@@ -102,6 +111,8 @@ protected:
     TqrbDBButtonEdit *AddPicker(QWidget *page, const QString &caption, const QString &field, int book,
                                 const QString &idField);
     QWidget *Page(const QString &caption) const;
+    // The counterparty's field: typed names resolved on exit, picks followed.
+    void WireOrgEdit();
     // The basis pick list and the basis document's rows (its number when asked).
     void AddReasonRows(QWidget *page, const QString &caption, bool withNumber);
 
@@ -201,7 +212,8 @@ public:
     int LineCount() const;
     // A new line of the contract, saved.
     TPDObject *AppendLine();
-    void aInsertExecute();
+    // A new line of the contract, posted at once.
+    virtual void aInsertExecute();
 
     // "Поставщик" shows the discount sum and hides the price and discount
     // types; other client types the reverse.
@@ -230,6 +242,8 @@ protected:
     void DatasetAfterPost() override;
     void DatasetAfterDelete() override;
     void LinesChanged();
+    // The contract, its period and its currency on a new line.
+    void FillNewLine(TpdFinEntAgreementPricing *line);
 
     TpdFinEntContract *m_contract = nullptr;
     QString m_filter;
@@ -250,6 +264,13 @@ public:
     // "Добавить списком": one saved line for each service given.
     void AppendServices(const QList<TObjectID> &services);
     void ApplyClientType(bool supplier) override;
+    // A new line filled in the grid but not posted: the service is picked
+    // first.
+    void aInsertExecute() override;
+
+protected:
+    // A cancelled new line unlocks what the lines lock.
+    void DatasetAfterCancel() override;
 };
 
 // "Договор" with its list of goods ("Спецификация").

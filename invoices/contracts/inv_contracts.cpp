@@ -11,6 +11,7 @@
 #include "invoices_schema.h"
 #include "model/flow_process.h"
 #include "model/flow_registry.h"
+#include "nsi/ref_nsi_books.h"
 #include "print/fin_doc_print.h"
 #include "shell_session.h"
 
@@ -84,8 +85,12 @@ bool TFormFinEntContractReport::GetTemplateVariable(const QString &name, QVarian
 QString ContractsSeedSQL()
 {
     const QString caption = QStringLiteral("Печатная форма договора");
+    // The contract types are a book of the generic reference book of their own.
     return TreeNodeInsertSQL(-18014, FinanceFolderID, caption, QStringLiteral("invoices"),
                              QStringLiteral("TFormFinEntContractReport"), 18014, 14) +
+           TreeNodeInsertSQL(-1000180, ReferenceBooksFolderID, QStringLiteral("Типы договоров"),
+                             QStringLiteral("form_base_.bpl"), QStringLiteral("TFormBaseNSI2"), 1000, 80,
+                             QStringLiteral("Базовый справочник"), 0, 0, QStringLiteral("CONTRACT_TYPE")) +
            QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, in_ext, "
                           "Disable) VALUES (%1, %2, %3, 'CreateContractParented', %4, 0, 0);\n")
                .arg(ContractProcessID * 100 - int(fekClose))

@@ -122,7 +122,7 @@ const QList<Column> AgreementColumns{
     {"DiscountTypeId", "fin_discount_type"},
     {"Discount", "D"},
     {"Price", "D"},
-    {"Psum", "D"},
+    {"PSum", "D"},
     {"X", "I"},
     {"Name", "S"},
 };

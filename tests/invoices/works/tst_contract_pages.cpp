@@ -12,7 +12,15 @@
 #include "grid/grid_view.h"
 #include "list/list_services.h"
 #include "money/fin_money_control.h"
+#include "books/fin_small_books.h"
+#include "dataset/pd_list_dataset.h"
+#include "editors/qrb_reference_edits.h"
+#include "flow_pickers.h"
+#include "nsi/ref_nsi.h"
+#include "org/ref_org_dlg.h"
+#include "reference_pickers.h"
 #include "scripted_dialogs.h"
+#include "services/fin_raboty.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -102,6 +110,20 @@ protected:
         return contract;
     }
 
+    // A stored contract of the contracts' process with neither counterparty
+    // nor finance contract.
+    TFWPtr<TpdFinEntContract> WithoutCounterparty(double num)
+    {
+        TFWPtr<TpdFinEntContract> contract = MakeOwned(New<TpdFinEntContract>());
+        contract->SetFlowProcessInID(TObjectID::fromInt(-1800401));
+        contract->SetProcessStatusID(TObjectID::fromInt(1));
+        contract->SetNum(num);
+        contract->SetDatReg(Day(2026, 3, 2));
+        contract->SetDatBeg(Day(2026, 3, 2));
+        contract->Save();
+        return contract;
+    }
+
     // Runs the dialog C on the contract from the contracts' journal node.
     template<class C>
     void RunFromNode(TpdFinEntContract *contract, int mode, const std::function<void(C *)> &act)
@@ -160,6 +182,7 @@ TEST_F(ContractPages, TheBalanceIsForNodeAdministratorsAndListsTheFinanceContrac
         bool shown = !admin;
         int rows = -1;
         bool editable = true;
+        QString currency;
         RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
             shown = card->PageShown(QStringLiteral("Текущий баланс"));
             if (!shown)
@@ -168,11 +191,15 @@ TEST_F(ContractPages, TheBalanceIsForNodeAdministratorsAndListsTheFinanceContrac
             rows = card->Balance()->RowCount();
             const int sum = card->Balance()->Grid()->FindColumn(QStringLiteral("PsumAccount"));
             editable = !card->Balance()->Grid()->Column(sum).ReadOnly;
+            TGridView *grid = card->Balance()->Grid();
+            currency = grid->Model()->DisplayText(0, grid->FindColumn(QStringLiteral("Currency.Kod")));
         });
         EXPECT_EQ(shown, admin);
         if (admin) {
             EXPECT_EQ(rows, 1);
             EXPECT_FALSE(editable);
+            // A referenced record's name shows in its column.
+            EXPECT_EQ(currency, QStringLiteral("BYN"));
         }
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
@@ -216,7 +243,7 @@ TEST_F(ContractPages, TheSupplierSeesTheDiscountSumAndCannotChangeThePaymentTerm
             contract.get(), emEdit,
             [&](TFormFinEntContractNewDlgUslugi *card) {
                 TFrameFinEntAgrementPricing *lines = card->LinesFrame();
-                for (const char *field : {"Discount", "Price", "TypeCostId", "DiscountTypeId"})
+                for (const char *field : {"Discount", "Price", "TypeCost.Name", "DiscountType.Description"})
                     seen[QString::fromLatin1(field)] = lines->IsColumnShown(QString::fromLatin1(field));
                 for (const char *name : {"edContractDayPay", "edContractDeliveDat", "edContractPSumOpl"}) {
                     auto *edit = card->findChild<QWidget *>(QString::fromLatin1(name));
@@ -234,8 +261,8 @@ TEST_F(ContractPages, TheSupplierSeesTheDiscountSumAndCannotChangeThePaymentTerm
         const bool s = c.supplier;
         EXPECT_EQ(seen, (QMap<QString, bool>{{"Discount", s},
                                              {"Price", s},
-                                             {"TypeCostId", !s},
-                                             {"DiscountTypeId", !s},
+                                             {"TypeCost.Name", !s},
+                                             {"DiscountType.Description", !s},
                                              {"edContractDayPay", s},
                                              {"edContractDeliveDat", s},
                                              {"edContractPSumOpl", s},
@@ -381,14 +408,22 @@ TEST_F(ContractPages, APickedNumberShowsInTheCardAndTheSumWithVatInTheDialog)
 TEST_F(ContractPages, AnAppendixAddedFromThePageIsAChildOfTheFinanceContract)
 {
     TFWPtr<TpdFinEntContract> contract = Stored(81);
+    contract->Contract()->SetOrgID(own);
+    contract->Contract()->Save();
+    session->Commit();
     ASSERT_NE(FormServices()->FindTreeNodeByNum(6038), nullptr);
     QString caption;
+    TObjectID appendixKontr;
+    TObjectID appendixOrg;
     int rows = -1;
     RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
         card->Pages()->setCurrentIndex(PageIndex(card->Pages(), QStringLiteral("Дополнения")));
         RunWithModal<TFormFinContractParentedDlg, int>(
             [&](TFormFinContractParentedDlg *appendix) {
                 caption = appendix->windowTitle();
+                // The parties of the main contract, which the appendix cannot change.
+                appendixKontr = appendix->Contract()->OrgKontrID();
+                appendixOrg = appendix->Contract()->OrgID();
                 appendix->Contract()->SetName(QStringLiteral("Дополнение 2"));
                 appendix->btnOkClick();
             },
@@ -399,8 +434,309 @@ TEST_F(ContractPages, AnAppendixAddedFromThePageIsAChildOfTheFinanceContract)
         rows = card->Enclosures()->RowCount();
     });
     EXPECT_TRUE(caption.contains(QStringLiteral("Основание"))) << caption.toStdString();
+    EXPECT_EQ(appendixKontr, counterparty);
+    EXPECT_EQ(appendixOrg, own);
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_contract where parent_id = ") +
                       IDToStr(contract->ContractId())),
               1);
+}
+
+namespace {
+
+// The pickers of the books answered by the test while it lives, the books'
+// list being the service contracts' journal.
+class ContractPickers : public FlowPickers
+{
+public:
+    ContractPickers() : m_previous(&ReferenceFormServices())
+    {
+        node.form = QStringLiteral("TFormFinEntContract");
+        SetReferenceFormServices(this);
+    }
+    ~ContractPickers() override { SetReferenceFormServices(m_previous); }
+
+private:
+    IReferenceFormServices *m_previous;
+};
+
+} // namespace
+
+TEST_F(ContractPages, ThePriceGridShowsTheNamesOfALinesReferencesAndPicksThemFromTheirBooks)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(61, QStringLiteral("Покупатель"));
+    const TObjectID hour = Unit(QStringLiteral("час"));
+    const TObjectID day = Unit(QStringLiteral("сут"));
+    auto service = MakeOwned(New<TpdFinUslugi>());
+    service->SetKod(QStringLiteral("S1"));
+    service->SetName(QStringLiteral("Хранение"));
+    service->SetEdIzId(hour);
+    service->Save();
+    auto typeCost = MakeOwned(New<TpdFinEntTypeCost>());
+    typeCost->SetName(QStringLiteral("Розничная"));
+    typeCost->Save();
+    auto discount = MakeOwned(New<TpdFinDiscountType>());
+    discount->SetDescription(QStringLiteral("Постоянным"));
+    discount->Save();
+    auto line = MakeOwned(New<TpdFinEntAgreementPricingUslugi>());
+    line->SetFinEntContractId(contract->GetID());
+    line->SetFinUslugiId(service->GetID());
+    line->SetCurrencyId(BYN);
+    line->SetTypeCostId(typeCost->GetID());
+    line->SetDiscountTypeId(discount->GetID());
+    line->Save();
+    session->Commit();
+
+    ContractPickers books;
+    books.answers[7011] = IDValue(day);
+    QMap<QString, QString> shown;
+    QString unitAfterPick;
+    TObjectID unitIdAfterPick;
+    RunDocCard<TFormFinEntContractNewDlgUslugi>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractNewDlgUslugi *card) {
+            TGridView *grid = card->LinesFrame()->Grid();
+            for (const char *field :
+                 {"FinUslugi.Name", "Ediz.NameShort", "Currency.Kod", "TypeCost.Name", "DiscountType.Description"}) {
+                const int column = grid->FindColumn(QString::fromLatin1(field));
+                shown[QString::fromLatin1(field)] =
+                    column < 0 ? QStringLiteral("(нет колонки)") : grid->Model()->DisplayText(0, column);
+            }
+            const int unit = grid->FindColumn(QStringLiteral("Ediz.NameShort"));
+            emit grid->columnButtonClicked(unit, 0);
+            unitAfterPick = grid->Model()->DisplayText(0, unit);
+            auto *edited = dynamic_cast<TpdFinEntAgreementPricing *>(card->LinesFrame()->CurrentObject());
+            unitIdAfterPick = edited ? edited->EdizId() : TObjectID();
+            card->close();
+        },
+        [](TFormFinEntContractNewDlgUslugi *card) { card->close(); });
+    EXPECT_EQ(shown, (QMap<QString, QString>{{"FinUslugi.Name", "Хранение"},
+                                             {"Ediz.NameShort", "час"},
+                                             {"Currency.Kod", "BYN"},
+                                             {"TypeCost.Name", "Розничная"},
+                                             {"DiscountType.Description", "Постоянным"}}));
+    EXPECT_TRUE(books.asked.contains(QStringLiteral("7011 key ID list 0 filter ")))
+        << books.asked.join(' ').toStdString();
+    EXPECT_EQ(unitIdAfterPick, day);
+    EXPECT_EQ(unitAfterPick, QStringLiteral("сут"));
+}
+
+TEST_F(ContractPages, AMainContractPickedHandsOverItsCounterpartyAndBasis)
+{
+    TFWPtr<TpdFinEntContract> main = Stored(91);
+    main->SetPersonalInfo(QStringLiteral("Иванова И.И."));
+    main->SetDirector(QStringLiteral("Иванов И.И."));
+    main->SetInfoContact(QStringLiteral("тел. 123"));
+    main->Save();
+    TFWPtr<TpdFinEntContract> supplement = WithoutCounterparty(92);
+    session->Commit();
+
+    ContractPickers books;
+    books.answers[18004] = IDValue(main->GetID());
+    QString orgText;
+    TObjectID org;
+    TObjectID orgAfterLeaving;
+    TObjectID kontr;
+    TObjectID financeParent;
+    QString personalInfo;
+    QString contact;
+    RunFromNode<TFormFinEntContractNewDlg>(supplement.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        auto *parent = card->findChild<TqrbDBButtonEdit *>(QStringLiteral("edParentContractDatNum"));
+        ASSERT_NE(parent, nullptr);
+        parent->ButtonClick();
+        card->ParentContractLeft();
+        TpdFinEntContract *edited = card->Contract();
+        orgText = card->OrgEdit()->text();
+        org = edited->OrgId();
+        kontr = edited->Contract()->OrgKontrID();
+        financeParent = edited->Contract()->ParentId();
+        personalInfo = edited->PersonalInfo();
+        contact = edited->InfoContact();
+        // Leaving the counterparty's field keeps what the main contract gave.
+        card->OrgTyped(card->OrgEdit()->text());
+        orgAfterLeaving = edited->OrgId();
+    });
+    ASSERT_EQ(books.asked.size(), 1);
+    EXPECT_TRUE(books.asked.first().startsWith(QStringLiteral("18004 key ID list 2")))
+        << books.asked.first().toStdString();
+    EXPECT_EQ(org, counterparty);
+    EXPECT_EQ(orgText, main->Org()->Name());
+    EXPECT_FALSE(orgText.isEmpty());
+    EXPECT_EQ(orgAfterLeaving, counterparty);
+    EXPECT_EQ(kontr, counterparty);
+    EXPECT_EQ(financeParent, main->ContractId());
+    EXPECT_EQ(personalInfo, QStringLiteral("Иванова И.И."));
+    EXPECT_EQ(contact, QStringLiteral("тел. 123"));
+}
+
+TEST_F(ContractPages, TheContractTypeIsPickedFromItsGenericBook)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(93);
+    auto type = MakeOwned(New<TpdFormBaseNsi>());
+    type->SetTableName(QStringLiteral("CONTRACT_TYPE"));
+    type->SetKod(QStringLiteral("УСЛ"));
+    type->SetName(QStringLiteral("Услуги"));
+    type->Save();
+    session->Commit();
+
+    ContractPickers books;
+    books.answers[1000] = IDValue(type->GetID());
+    QString shown;
+    TObjectID picked;
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        auto *edit = card->findChild<TqrbDBButtonEdit *>(QStringLiteral("edContractTypeKod"));
+        ASSERT_NE(edit, nullptr);
+        edit->Buttons().first()->trigger();
+        picked = card->Contract()->ContractTypeID();
+        shown = edit->text();
+    });
+    EXPECT_EQ(books.asked, QStringList{QStringLiteral("1000 key ID list 2 filter CONTRACT_TYPE")});
+    // A new database keeps the book in the task tree.
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from tree where num = 1000 and filter_name = 'CONTRACT_TYPE' "
+                                     "and form = 'TFormBaseNSI2'")),
+              1);
+    EXPECT_EQ(picked, type->GetID());
+    EXPECT_EQ(shown, QStringLiteral("УСЛ"));
+}
+
+TEST_F(ContractPages, ADoubleClickInTheParametersOpensTheCounterpartysCard)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(95);
+    struct Case
+    {
+        int mode;
+        bool admin;
+        bool opens;
+    };
+    for (const Case &c : {Case{emEdit, false, true}, Case{emView, false, false}, Case{emView, true, true}}) {
+        services->nodeAdmin = c.admin;
+        TObjectID opened;
+        int openedMode = -1;
+        bool modified = false;
+        RunFromNode<TFormFinEntContractNewDlg>(contract.get(), c.mode, [&](TFormFinEntContractNewDlg *card) {
+            TGridView *grid = card->OrgParams()->Grid();
+            if (c.opens)
+                RunWithModal<TFormOrgDlg, int>(
+                    [&](TFormOrgDlg *org) {
+                        opened = org->Org()->GetID();
+                        openedMode = org->GetEditMode();
+                        org->close();
+                    },
+                    [&] {
+                        emit grid->rowDoubleClicked(0, 1);
+                        return 0;
+                    });
+            else
+                emit grid->rowDoubleClicked(0, 1);
+            modified = card->Contract()->Modified();
+        });
+        EXPECT_EQ(opened, c.opens ? counterparty : TObjectID()) << c.mode << dialogs.messages.join(' ').toStdString();
+        EXPECT_EQ(openedMode, c.opens ? int(emEdit) : -1) << c.mode;
+        EXPECT_EQ(modified, c.opens) << c.mode;
+    }
+}
+
+TEST_F(ContractPages, ACounterpartyPickedFromItsBookBecomesTheFinanceContractsClient)
+{
+    TFWPtr<TpdFinEntContract> contract = WithoutCounterparty(97);
+    session->Commit();
+
+    ContractPickers books;
+    books.answers[6001] = IDValue(counterparty);
+    TObjectID org;
+    TObjectID client;
+    int paramRows = -1;
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        card->OrgEdit()->Buttons().first()->trigger();
+        org = card->Contract()->OrgId();
+        client = card->Contract()->Contract()->OrgKontrID();
+        paramRows = card->OrgParams()->List() ? card->OrgParams()->List()->GetCount() : -1;
+    });
+    EXPECT_EQ(org, counterparty);
+    EXPECT_EQ(client, counterparty);
+    EXPECT_GE(paramRows, 0);
+}
+
+TEST_F(ContractPages, ATypedCounterpartyIsFoundOrAddedInItsCard)
+{
+    TFWPtr<TpdFinEntContract> contract = WithoutCounterparty(98);
+    session->Commit();
+    TObjectID found;
+    TObjectID added;
+    TObjectID addedClient;
+    QString addedName;
+    int cardMode = -1;
+    dialogs.answers = {mrYes};
+    RunFromNode<TFormFinEntContractNewDlg>(contract.get(), emEdit, [&](TFormFinEntContractNewDlg *card) {
+        // One organisation holds the text: it is taken without a question.
+        card->OrgTyped(QStringLiteral("клиент"));
+        found = card->Contract()->OrgId();
+        RunWithModal<TFormOrgDlg, int>(
+            [&](TFormOrgDlg *org) {
+                addedName = org->Org()->Name();
+                cardMode = org->GetEditMode();
+                org->close();
+            },
+            [&] {
+                card->OrgTyped(QStringLiteral("Новая фирма"));
+                return 0;
+            });
+        added = card->Contract()->OrgId();
+        addedClient = card->Contract()->Contract()->OrgKontrID();
+    });
+    EXPECT_EQ(found, counterparty);
+    // Asked first; closing the dialog asks about its changes later.
+    EXPECT_EQ(dialogs.questions.value(0),
+              QStringLiteral("Подтверждение: Организация Новая фирма не найдена. Добавить?"));
+    EXPECT_FALSE(added.isNull());
+    EXPECT_NE(added, counterparty);
+    EXPECT_EQ(addedClient, added);
+    EXPECT_EQ(addedName.toUpper(), QStringLiteral("НОВАЯ ФИРМА"));
+    EXPECT_EQ(cardMode, int(emEdit));
+}
+
+TEST_F(ContractPages, ANewServiceLineIsStoredOnlyOncePostedWithItsService)
+{
+    TFWPtr<TpdFinEntContract> contract = Stored(99);
+    contract->Contract()->SetCurrencyID(BYN);
+    contract->Contract()->Save();
+    const TObjectID unit = Unit(QStringLiteral("час"));
+    auto service = MakeOwned(New<TpdFinUslugi>());
+    service->SetKod(QStringLiteral("S9"));
+    service->SetName(QStringLiteral("Перевозка"));
+    service->SetEdIzId(unit);
+    service->Save();
+    session->Commit();
+    const QString stored = QStringLiteral("select count(*) from fin_agreement_pricing where fin_ent_contract_id = ") +
+                           IDToStr(contract->GetID());
+    int pending = -1;
+    int storedPending = -1;
+    QString pendingCurrency;
+    int storedPosted = -1;
+    int afterCancel = -1;
+    RunDocCard<TFormFinEntContractNewDlgUslugi>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractNewDlgUslugi *card) {
+            TFrameFinEntAgrementPricingUslugi *lines = card->Lines();
+            lines->aInsertExecute();
+            pending = lines->LineCount();
+            storedPending = CountOf(stored);
+            pendingCurrency =
+                lines->Grid()->Model()->DisplayText(0, lines->Grid()->FindColumn(QStringLiteral("Currency.Kod")));
+            lines->Dataset()->FieldByName(QStringLiteral("FinUslugiId"))->SetAsVariant(IDValue(service->GetID()));
+            lines->Dataset()->Post();
+            storedPosted = CountOf(stored + QStringLiteral(" and fin_uslugi_id = ") + IDToStr(service->GetID()) +
+                                   QStringLiteral(" and ediz_id = ") + IDToStr(unit) +
+                                   QStringLiteral(" and currency_id = ") + IDToStr(BYN));
+            lines->aInsertExecute();
+            lines->Dataset()->Cancel();
+            afterCancel = lines->LineCount();
+            card->close();
+        },
+        [](TFormFinEntContractNewDlgUslugi *card) { card->close(); });
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(storedPending, 0);
+    EXPECT_EQ(pendingCurrency, QStringLiteral("BYN"));
+    EXPECT_EQ(storedPosted, 1);
+    EXPECT_EQ(afterCancel, 1);
 }

@@ -11,6 +11,7 @@
 #include "geo/ref_geo.h"
 #include "journal/flow_print_services.h"
 #include "modal_run.h"
+#include "money/fin_money_control.h"
 #include "print/print_preview.h"
 #include "services/fin_raboty.h"
 
@@ -203,7 +204,7 @@ TEST_F(Contracts, ACopyHasTheNextNumberAFinanceCopyAndTheServiceLines)
     TFWPtr<TpdFinEntAgreementPricingList> lines(TpdFinEntAgreementPricingList::CreateByFinEntContractId(
         session, TpdFinEntAgreementPricingUslugi::Class(), copy->GetID(), QString()));
     ASSERT_EQ(lines->GetCount(), 1);
-    EXPECT_DOUBLE_EQ(lines->Item(0)->Psum(), 30);
+    EXPECT_DOUBLE_EQ(lines->Item(0)->PSum(), 30);
     EXPECT_EQ(lines->Item(0)->EdizId(), service->EdIzId());
 
     // Deleting the copy takes its finance contract and its lines along.
@@ -242,4 +243,29 @@ TEST_F(Contracts, TheContractPrintsWithTheOrganisationsParameters)
     for (const QString &expected : {contract->DatNum(), QStringLiteral("УНП 190000001"), QStringLiteral("Петрова П.П."),
                                     QStringLiteral("Договор на услуги")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
+}
+
+TEST_F(Contracts, AFinanceContractOthersStillReferToOutlivesItsServiceContract)
+{
+    TFWPtr<TpdFinEntContract> contract = NewContract();
+    contract->Contract()->SetName(QStringLiteral("С долгом"));
+    contract->Contract()->Save();
+    contract->SetContractId(contract->Contract()->GetID());
+    contract->Save();
+    const TObjectID finance = contract->ContractId();
+    auto debt = MakeOwned(New<TpdMoneyControl>());
+    debt->SetCurrencyId(BYN);
+    debt->SetPsumAccount(150);
+    debt->SetOrgID(counterparty);
+    debt->SetContractId(finance);
+    debt->Save();
+    session->Commit();
+
+    contract->Delete();
+    session->Commit();
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_ent_contract where fin_ent_contract_id = ") +
+                      IDToStr(contract->GetID())),
+              0);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_contract where contract_id = ") + IDToStr(finance)), 1);
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from money_control where contract_id = ") + IDToStr(finance)), 1);
 }
