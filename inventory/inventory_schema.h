@@ -8,7 +8,7 @@ inline constexpr char InventoryLibrary[] = "inventory";
 inline constexpr char InventoryPackage[] = "tmc_.bpl";
 
 // The task tree's folder of the inventory.
-constexpr qint64 InventoryFolderID = -1001300;
+constexpr qint64 InventoryFolderID = -1001000;
 
 // Schema script orders of the inventory tables (1200), after the finance,
 // entry and invoice tables they refer to, and of their initial rows and task-tree

@@ -111,7 +111,8 @@ public:
     TpdTree *GetParent();
     // "id, parent id, ..., root id": the node and its ancestors, nearest first.
     QString GetAncestorIds();
-    // Loads the children of every node below, level by level.
+    // Loads the children of every node below with one statement for the
+    // whole table; lists loaded before are kept as they are.
     void LoadSubtree();
     // Deletes the rights rows (with their additional rights) of every node
     // below this one, children last to first, each before its descendants;
@@ -171,6 +172,8 @@ public:
     static TpdTreeList *CreateNumbered(TDMSession *session);
     // Every node numbered num.
     static TpdTreeList *CreateByNum(TDMSession *session, int num);
+    // Every node of the table, ordered as each node's children are.
+    static TpdTreeList *CreateEvery(TDMSession *session);
     // The node holding this list as its Children, or null.
     TpdTree *OwnerNode() const;
 
@@ -189,6 +192,7 @@ public:
 
     void OpenChildren(const TpdTree *node);
     void OpenNumbered();
+    void OpenEvery();
     // Whether another node (identifier other than id) carries the number.
     bool NumExists(int num, TObjectID id);
     void OpenByNumExcept(int num, TObjectID id);

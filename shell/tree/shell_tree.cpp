@@ -1,8 +1,11 @@
 #include "../public/shell_tree.h"
 
 #include "../public/shell_states.h"
+#include "fw_ptr.h"
 
+#include <QMultiHash>
 #include <QQueue>
+#include <QSet>
 
 // --- the node as the rights routines see it ---
 
@@ -139,9 +142,35 @@ QString TpdTree::GetAncestorIds()
 
 void TpdTree::LoadSubtree()
 {
+    // One statement for every node, not one for each node's children: the
+    // rows are handed out to their parents' lists in the order read.
+    TFWPtr<TpdTreeList> every;
+    QMultiHash<TObjectID, TpdTree *> byParent;
     QQueue<TpdTree *> level{{this}};
+    QSet<TpdTree *> seen;
     while (!level.isEmpty()) {
-        TpdTreeList *children = level.dequeue()->Children();
+        TpdTree *node = level.dequeue();
+        if (seen.contains(node))
+            continue;
+        seen << node;
+        if (!node->ChildrenLoaded()) {
+            if (!every) {
+                every.reset(TpdTreeList::CreateEvery(GetSession()));
+                // Read back to front, so that values() gives each parent's rows in order.
+                for (int i = every->GetCount() - 1; i >= 0; --i) {
+                    TpdTree *row = every->GetItem(i);
+                    byParent.insert(row->m_parentID, row);
+                }
+            }
+            TFWPtr<TpdTreeList> children(TFWObject::Create<TpdTreeList>(node));
+            children->LoadItems(&TpdTree::Class(), nullptr);
+            const QList<TpdTree *> rows = byParent.values(node->GetID());
+            for (TpdTree *row : rows)
+                row->SetParent(children.get());
+            byParent.remove(node->GetID());
+            node->m_children = children.release();
+        }
+        TpdTreeList *children = node->Children();
         for (int i = 0; i < children->GetCount(); ++i)
             level.enqueue(children->GetItem(i));
     }
@@ -217,6 +246,11 @@ TpdTreeList *TpdTreeList::CreateNumbered(TDMSession *session)
                                                    [](TSQLpdTree *dm) { dm->OpenNumbered(); });
 }
 
+TpdTreeList *TpdTreeList::CreateEvery(TDMSession *session)
+{
+    return FillFromMapper<TpdTreeList, TSQLpdTree>(session, TpdTree::Class(), [](TSQLpdTree *dm) { dm->OpenEvery(); });
+}
+
 TpdTreeList *TpdTreeList::CreateByNum(TDMSession *session, int num)
 {
     return FillFromMapper<TpdTreeList, TSQLpdTree>(session, TpdTree::Class(),
@@ -259,6 +293,11 @@ void TSQLpdTree::OpenChildren(const TpdTree *node)
 {
     OpenBound(GetSelectAllSQL() + QStringLiteral(" where parent_id=:id order by forder, name"),
               {{QStringLiteral("id"), QVariant::fromValue(node->GetID())}});
+}
+
+void TSQLpdTree::OpenEvery()
+{
+    OpenBound(GetSelectAllSQL() + QStringLiteral(" order by forder, name"), {});
 }
 
 void TSQLpdTree::OpenNumbered()

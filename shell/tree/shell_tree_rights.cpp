@@ -504,7 +504,8 @@ void LoadTreeRights(TDMSession *session)
 void LoadTaskTree(TDMSession *session)
 {
     auto root = MakeOwned(TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(TreeRootID)));
-    root->Children();
+    // The tree window shows every node the user may open at once.
+    root->LoadSubtree();
     SetTaskTreeRoot(root.release());
 }
 

@@ -8,6 +8,8 @@
 #include "shell_tree.h"
 #include "tree/shell_tree_rights.h"
 
+#include "db/db_monitor.h"
+
 namespace {
 
 // A module of the test adds its nodes as a new database's rows, as the
@@ -75,6 +77,45 @@ TEST_F(TreeTest, ChildrenComeByOrderThenNameAndKnowTheirParent)
 
     // The framework's lookups walk the same tree.
     EXPECT_EQ(TpdTree::FromRightsNode(FindTreeNodeByNum(6024)), rates);
+}
+
+TEST_F(TreeTest, SubtreeLoadsWithOneStatementAndKeepsListsLoadedBefore)
+{
+    auto root = MakeOwned(TPDObject::CreateById<TpdTree>(session, TObjectID::fromInt(TreeRootID)));
+    TpdTree *books = FindTreeNodeById(root.get(), TObjectID::fromInt(100));
+    ASSERT_NE(books, nullptr);
+    // A list loaded before, with an edit not saved yet, stays as it is.
+    TpdTreeList *loaded = books->Children();
+    loaded->GetItem(0)->SetName(QStringLiteral("Валюты мира"));
+
+    // The statements a load of the subtree runs.
+    const auto statementsOfLoad = [&root] {
+        int statements = 0;
+        const TSQLMonitorRoutine saved = SQLMonitorProc;
+        SQLMonitorProc = [&](TFWObject *, const QString &, const QString &, const TSQLMonitorParams *, TFWObject *) {
+            ++statements;
+        };
+        root->LoadSubtree();
+        SQLMonitorProc = saved;
+        return statements;
+    };
+    EXPECT_EQ(statementsOfLoad(), 1) << "one statement for the whole tree, not one for each node";
+
+    EXPECT_EQ(books->Children(), loaded);
+    EXPECT_EQ(Names(loaded),
+              (QStringList{QStringLiteral("Валюты мира"), QStringLiteral("Арендаторы"), QStringLiteral("Банки")}));
+    TpdTree *currencies = loaded->GetItem(0);
+    ASSERT_TRUE(currencies->ChildrenLoaded());
+    EXPECT_EQ(Names(currencies->Children()), QStringList{QStringLiteral("Курсы валют")});
+    TpdTree *rates = currencies->Children()->GetItem(0);
+    EXPECT_EQ(rates->GetParent(), currencies);
+    EXPECT_EQ(rates->GetAncestorIds(), QStringLiteral("104, 102, 100, -1"));
+    EXPECT_EQ(rates->Description(), QStringLiteral("it's the rates"));
+    for (TpdTree *leaf : {loaded->GetItem(1), loaded->GetItem(2), rates}) {
+        EXPECT_TRUE(leaf->ChildrenLoaded()) << leaf->Name().toStdString();
+        EXPECT_EQ(leaf->Children()->GetCount(), 0) << leaf->Name().toStdString();
+    }
+    EXPECT_EQ(statementsOfLoad(), 0) << "loaded again, every list is there";
 }
 
 TEST_F(TreeTest, NodeLoadsItsIconAndRecordStateOnDemand)
