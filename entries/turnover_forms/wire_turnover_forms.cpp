@@ -44,12 +44,17 @@ void RegisterWireTurnoverForms()
     for (const TReportNode &node : ReportNodes) {
         if (!FindReportForm(node.form.ClassName()))
             RegisterFlowReportForm(node.form, QString::fromUtf8(node.caption));
+        // Their task-tree nodes open them by the form registry.
+        if (!FindFormClass(node.form.ClassName()))
+            RegisterFormClass(node.form, QString::fromUtf8(node.caption));
     }
     RegisterSchemaScript(QStringLiteral("entries.turnover.tree"), EntriesDataOrder + 20, ReportNodeRows());
 }
 
 void UnregisterWireTurnoverForms()
 {
-    for (const TReportNode &node : ReportNodes)
+    for (const TReportNode &node : ReportNodes) {
         ReportFormRegistry().Unregister(node.form, true);
+        UnRegisterFormClass(node.form);
+    }
 }

@@ -265,6 +265,9 @@ void RegisterKassirForms()
         RegisterFormClass(TFormFinKassirDoc::Class(), KassirJournalCaption);
     if (!FindReportForm(TFormFinRepKassirDoc::Class().ClassName()))
         RegisterFlowReportForm(TFormFinRepKassirDoc::Class(), KassirBookCaption);
+    // Its task-tree node opens it by the form registry.
+    if (!FindFormClass(TFormFinRepKassirDoc::Class().ClassName()))
+        RegisterFormClass(TFormFinRepKassirDoc::Class(), KassirBookCaption);
     if (!FindReportForm(TFormFinRepKassirDocOld::Class().ClassName()))
         RegisterFlowReportForm(TFormFinRepKassirDocOld::Class(), QStringLiteral("Кассовый ордер"));
 }

@@ -50,6 +50,9 @@ void RegisterFinReportForms()
     for (const TReportNode &node : ReportNodes) {
         if (!FindReportForm(node.form.ClassName()))
             RegisterFlowReportForm(node.form, QString::fromUtf8(node.caption));
+        // Their task-tree nodes open them by the form registry.
+        if (!FindFormClass(node.form.ClassName()))
+            RegisterFormClass(node.form, QString::fromUtf8(node.node));
     }
     RegisterSchemaScript(QStringLiteral("finance_forms.reports.tree"), FinanceDocumentsDataOrder, ReportNodeRows());
 }

@@ -157,6 +157,11 @@ void RegisterTmcDocMappers()
     // One mapper serves several classes of the same table.
     for (const TPDClass *docClass : {&TpdTmcDoc::Class(), &TpdTmcDocOut::Class(), &TpdTmcDocOutPosting::Class()})
         RegisterShellClass(*docClass, TdmTmcDoc::Class(), QString());
+    // The processes name the two document classes: the engine finds them by
+    // name in the class registry, where they stand without a caption.
+    for (const TPDClass *docClass : {&TpdTmcDoc::Class(), &TpdTmcDocOut::Class()})
+        if (!FindPDClass(docClass->ClassName()))
+            RegisterPDClass(*docClass, QString());
     RegisterShellClass(TpdTmcDocOutPostingOrder::Class(), TdmTmcDocOrder::Class(), QString());
     for (const TPDClass *lineClass :
          {&TpdTmcDocDetail::Class(), &TpdTmcDocOutPostingDetail::Class(), &TpdTmcDocOutDetail::Class()})
