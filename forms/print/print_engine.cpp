@@ -187,6 +187,12 @@ struct TAggregate
     TAggKind kind;
     TPrintEngine::TExpression *argument = nullptr; // null: COUNT of rows
     QString variable;
+    // The data band whose rows it adds up: the innermost one whose dataset
+    // the argument reads, so that a total of detail rows sees every detail
+    // row. Null: every master row.
+    const TPrintBand *band = nullptr;
+    // The argument as written, to find the datasets it reads.
+    QString argumentText;
 };
 
 TPrintEngine::TPrintEngine(TPrintTemplate printTemplate)
@@ -869,7 +875,7 @@ struct TPrintEngine::TRun
         return engine.m_drillAll >= 0 ? engine.m_drillAll == 1 : header.expanded;
     }
 
-    void Details(TDataSet *masterSet, std::vector<TBandOut> &sink)
+    void Details(TDataSet *masterSet, std::vector<TBandOut> &sink, bool visible)
     {
         for (const TPrintBand &detail : t.bands) {
             if (detail.kind != TPrintBandKind::DetailData)
@@ -881,7 +887,7 @@ struct TPrintEngine::TRun
             const TField *detailField = ds->FindField(detail.detailField);
             if (!masterField || !detailField) {
                 for (ds->First(); !ds->Eof(); ds->Next())
-                    Emit(detail, sink);
+                    Row(detail, sink, visible);
                 continue;
             }
             // The detail rows by their link value, read once per report.
@@ -893,14 +899,42 @@ struct TPrintEngine::TRun
             }
             for (int recNo : index->value(masterField->AsVariant().toString())) {
                 ds->SetRecNo(recNo);
-                Emit(detail, sink);
+                Row(detail, sink, visible);
             }
         }
     }
 
-    void Accumulate()
+    // One data row: printed unless its group is folded, and always counted.
+    void Row(const TPrintBand &band, std::vector<TBandOut> &sink, bool visible)
+    {
+        if (visible)
+            Emit(band, sink);
+        Accumulate(band);
+    }
+
+    // Ties each aggregate to the data band it runs over.
+    void BindAggregates()
+    {
+        static const QRegularExpression datasetName(QStringLiteral("([A-Za-z_]\\w*)\\s*\\."));
+        for (TAggregate &aggregate : aggregates) {
+            QSet<QString> read;
+            for (const QRegularExpressionMatch &match : datasetName.globalMatch(aggregate.argumentText))
+                read.insert(match.captured(1).toUpper());
+            for (TPrintBandKind kind : {TPrintBandKind::DetailData, TPrintBandKind::MasterData}) {
+                for (const TPrintBand &band : t.bands)
+                    if (band.kind == kind && !aggregate.band && read.contains(band.dataset.toUpper()))
+                        aggregate.band = &band;
+            }
+        }
+    }
+
+    // Adds the current row of the band to the aggregates that run over it.
+    void Accumulate(const TPrintBand &rowBand)
     {
         for (int i = 0; i < int(aggregates.size()); ++i) {
+            const TPrintBand *home = aggregates[i].band;
+            if (home ? home != &rowBand : rowBand.kind != TPrintBandKind::MasterData)
+                continue;
             double value = 1;
             if (aggregates[i].argument) {
                 bool ok = false;
@@ -948,6 +982,7 @@ struct TPrintEngine::TRun
                 footers[i] = loose[l++];
 
         const size_t levels = headers.size();
+        BindAggregates();
         scopes.assign(levels + 1, std::vector<TAccumulator>(aggregates.size()));
 
         StartPage();
@@ -1014,11 +1049,8 @@ struct TPrintEngine::TRun
                 bool visible = true;
                 for (size_t i = 0; i < levels; ++i)
                     visible = visible && Expanded(*headers[i], keys[i]);
-                if (visible) {
-                    Emit(master, sink);
-                    Details(ds, sink);
-                }
-                Accumulate();
+                Row(master, sink, visible);
+                Details(ds, sink, visible);
                 if (keepStart == std::numeric_limits<size_t>::max())
                     PlaceAll(sink);
                 Progress();
@@ -1123,8 +1155,10 @@ struct TPrintEngine::TRun
                              : name == QLatin1String("MIN")   ? TAggKind::Min
                              : name == QLatin1String("MAX")   ? TAggKind::Max
                                                               : TAggKind::Avg;
+            // COUNT's argument only names the rows it counts.
+            aggregate.argumentText = argument;
             if (!argument.isEmpty() && aggregate.kind != TAggKind::Count)
-                aggregate.argument = &engine.Expression(argument, &o);
+                aggregate.argument = &engine.Expression(ArgumentScriptText(argument), &o);
             aggregate.variable = QStringLiteral("PrintAggregate%1").arg(aggregates.size() + 1);
             aggregates.push_back(aggregate);
             expression.replace(start, end - start + 1, aggregate.variable);

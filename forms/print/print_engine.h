@@ -98,8 +98,10 @@ struct TPreparedReport
 // Lays a template over datasets into pages. Expressions in "[...]" run in the
 // project's script engine: dataset fields as Dataset.FIELD, the host's
 // variables, the system values Page, TotalPages and Line, the script library,
-// SUM/COUNT/MIN/MAX/AVG over the master data band in group footers and the
-// report summary, and template functions: calls of names the script library
+// SUM/COUNT/MIN/MAX/AVG in group footers, the report summary and the page and
+// column footers (over every row of the innermost data band whose dataset the
+// argument reads, the master band's rows when it reads none, folded groups'
+// rows included), and template functions: calls of names the script library
 // does not know go to the function handler, then to the registered ones.
 class TPrintEngine
 {

@@ -199,6 +199,118 @@ TEST(PrintEngine, MasterDetailOverTwoDatasets)
     EXPECT_DOUBLE_EQ(items[2].rect.top(), 21);
 }
 
+// Totals of every band kind that shows one, over master rows, linked detail
+// rows and the detail rows a master without link fields prints in full.
+TEST(PrintEngine, TotalsAddUpEveryRowTheyRunOver)
+{
+    enum class TotalBand
+    {
+        Summary,
+        SummaryChild,
+        GroupFooter,
+        PageFooter,
+        ColumnFooter
+    };
+    struct Case
+    {
+        const char *expression;
+        bool linked;
+        // The report's total, then the groups' ones ("A" then "B").
+        const char *total;
+        const char *groupA;
+        const char *groupB;
+    };
+    const Case cases[] = {
+        {"SUM(M.K)", true, "13", "3", "10"},
+        {"SUM(M.K * 2)", true, "26", "6", "20"},
+        {"COUNT()", true, "3", "2", "1"},
+        {"SUM(D.QTY)", true, "31.75", "7.75", "24"},
+        {"SUM([D.QTY])", true, "31.75", "7.75", "24"},
+        {"SUM(D.QTY * 2)", true, "63.5", "15.5", "48"},
+        {"SUM(D.QTY * M.K)", true, "252", "12", "240"},
+        {"SUM(D.NUM)", true, "21", "10", "11"},
+        {"COUNT(D.QTY)", true, "6", "4", "2"},
+        {"MAX(D.QTY)", true, "16", "4", "16"},
+        {"MIN(D.QTY)", true, "0.25", "0.25", "8"},
+        {"AVG(D.NUM)", true, "3.5", "2.5", "5.5"},
+        // Without link fields each master row prints every detail row.
+        {"SUM(D.QTY)", false, "95.25", "63.5", "31.75"},
+        {"SUM(D.QTY * M.K)", false, "412.75", "95.25", "317.5"},
+    };
+    const std::pair<TotalBand, const char *> bands[] = {{TotalBand::Summary, "summary"},
+                                                        {TotalBand::SummaryChild, "summary's child"},
+                                                        {TotalBand::GroupFooter, "group footer"},
+                                                        {TotalBand::PageFooter, "page footer"},
+                                                        {TotalBand::ColumnFooter, "column footer"}};
+    TMemDataset master, detail;
+    master.AddFieldDef(QStringLiteral("ID"), TFieldType::Integer);
+    master.AddFieldDef(QStringLiteral("REGION"), TFieldType::String, 10);
+    master.AddFieldDef(QStringLiteral("K"), TFieldType::Float);
+    master.SetRows({{1, QStringLiteral("A"), 1.0}, {2, QStringLiteral("A"), 2.0}, {3, QStringLiteral("B"), 10.0}});
+    detail.AddFieldDef(QStringLiteral("MID"), TFieldType::Integer);
+    detail.AddFieldDef(QStringLiteral("NUM"), TFieldType::Integer);
+    detail.AddFieldDef(QStringLiteral("QTY"), TFieldType::Float);
+    detail.SetRows({{1, 1, 1.5}, {1, 2, 2.0}, {2, 3, 4.0}, {3, 4, 8.0}, {3, 7, 16.0}, {2, 4, 0.25}});
+
+    for (const auto &[kind, where] : bands) {
+        for (const Case &c : cases) {
+            const QString expression = QString::fromUtf8(c.expression);
+            SCOPED_TRACE(
+                QStringLiteral("%1 in the %2%3")
+                    .arg(expression, QString::fromUtf8(where), c.linked ? QString() : QStringLiteral(", unlinked"))
+                    .toStdString());
+            TPrintObject total = Text(QStringLiteral("Total"), QStringLiteral("Итого [%1]").arg(expression), 0, 100);
+            TPrintTemplate t;
+            TPrintBand group = Band(TPrintBandKind::GroupHeader, QStringLiteral("Region"), 5, {});
+            group.condition = QStringLiteral("M.REGION");
+            t.bands.push_back(group);
+            t.bands.push_back(Band(TPrintBandKind::MasterData, QStringLiteral("Masters"), 5,
+                                   {Text(QStringLiteral("Id"), QStringLiteral("[M.ID]"), 0, 20)}, QStringLiteral("M")));
+            TPrintBand lines =
+                Band(TPrintBandKind::DetailData, QStringLiteral("Lines"), 5,
+                     {Text(QStringLiteral("Qty"), QStringLiteral("[D.QTY]"), 20, 20)}, QStringLiteral("D"));
+            if (c.linked) {
+                lines.masterField = QStringLiteral("ID");
+                lines.detailField = QStringLiteral("MID");
+            }
+            t.bands.push_back(lines);
+            TPrintBand footer = Band(TPrintBandKind::GroupFooter, QStringLiteral("RegionFooter"), 5, {});
+            footer.group = QStringLiteral("Region");
+            TPrintBand summary = Band(TPrintBandKind::ReportSummary, QStringLiteral("Summary"), 5, {});
+            switch (kind) {
+            case TotalBand::Summary: summary.objects.push_back(total); break;
+            case TotalBand::SummaryChild:
+                summary.child = QStringLiteral("SummaryMore");
+                t.bands.push_back(Band(TPrintBandKind::Child, QStringLiteral("SummaryMore"), 5, {total}));
+                break;
+            case TotalBand::GroupFooter: footer.objects.push_back(total); break;
+            case TotalBand::PageFooter:
+                t.bands.push_back(Band(TPrintBandKind::PageFooter, QStringLiteral("PageEnd"), 5, {total}));
+                break;
+            case TotalBand::ColumnFooter:
+                t.bands.push_back(Band(TPrintBandKind::ColumnFooter, QStringLiteral("ColumnEnd"), 5, {total}));
+                break;
+            }
+            t.bands.push_back(footer);
+            t.bands.push_back(summary);
+            TPrintEngine engine(t);
+            engine.SetDataset(QStringLiteral("M"), &master);
+            engine.SetDataset(QStringLiteral("D"), &detail);
+            const TPreparedReport report = engine.Prepare();
+            ASSERT_EQ(report.PageCount(), 1);
+            EXPECT_TRUE(report.warnings.isEmpty()) << report.warnings.join(QLatin1Char('\n')).toStdString();
+            QStringList totals;
+            for (const QString &text : report.PageText(0).split(QLatin1Char('\n')))
+                if (text.startsWith(QStringLiteral("Итого ")))
+                    totals << text.mid(6);
+            const QStringList expected = kind == TotalBand::GroupFooter
+                                             ? QStringList{QString::fromUtf8(c.groupA), QString::fromUtf8(c.groupB)}
+                                             : QStringList{QString::fromUtf8(c.total)};
+            EXPECT_EQ(totals, expected);
+        }
+    }
+}
+
 TEST(PrintEngine, StretchedTextGrowsItsBandAndBreaksPages)
 {
     TMemDataset ds;

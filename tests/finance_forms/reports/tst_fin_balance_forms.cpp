@@ -113,7 +113,9 @@ TEST_F(FinBalanceForms, TurnoverBalanceReportChecksBuildsAndPrints)
     const QString page = report.PageText(0);
     for (const QString &expected :
          {QStringLiteral("Оборотно-сальдовая ведомость"), QStringLiteral("за период с 01.03.2026 по 31.03.2026"),
-          QStringLiteral("АЛЬФА"), QStringLiteral("БЕТА"), QStringLiteral("-165,00"), QStringLiteral("-30,00")})
+          QStringLiteral("АЛЬФА"), QStringLiteral("БЕТА"), QStringLiteral("-165,00"), QStringLiteral("-30,00"),
+          // The template's totals of both rows.
+          QStringLiteral("Итого\n-100,00\n-40,00\n55,00\n-195,00")})
         EXPECT_TRUE(page.contains(expected)) << expected.toStdString() << "\n" << page.toStdString();
 }
 

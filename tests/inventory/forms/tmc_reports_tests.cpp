@@ -324,6 +324,8 @@ TEST_F(TmcDocPrint, TheWriteOffActPrintsEveryLineAndTheReceiptItsPositiveOnes)
           QStringLiteral("марта"), QStringLiteral("Петров"), QStringLiteral("Склад")})
         EXPECT_TRUE(act.contains(part)) << part.toStdString() << "\n" << act.toStdString();
     EXPECT_TRUE(act.contains(QStringLiteral("сорок два"), Qt::CaseInsensitive)) << act.toStdString();
+    // The template's own total of the three lines: 12,50 + 30,00 + 0.
+    EXPECT_TRUE(act.contains(QStringLiteral("Итого\n42,50"))) << act.toStdString();
 
     const QString receipt = Printed<TFormRepTmcDocIn>();
     EXPECT_EQ(lines, 2) << "the positive lines";
