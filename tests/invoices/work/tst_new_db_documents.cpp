@@ -184,6 +184,27 @@ protected:
 
 } // namespace
 
+// Every node of the works' books, journals, settings and printed forms is
+// in a new database's tree and opens its form as the tree opens it.
+TEST_F(NewDbDocuments, EveryNodeOfTheWorksOpensItsForm)
+{
+    session->Commit();
+    for (const int num :
+         {18000, 18001, 18003, 18005, 18008, 18009, 18011, 18012, 18013, 18014, 18015, 18016, 19100, 12054}) {
+        SCOPED_TRACE(num);
+        TFormTreeNode *node = FormServices()->FindTreeNodeByNum(num);
+        ASSERT_NE(node, nullptr);
+        const TFormClass *formClass = FindTreeFormClass(node);
+        ASSERT_NE(formClass, nullptr) << node->Form().toStdString();
+        std::unique_ptr<TFormBase> form(formClass->CreateMDI(nullptr, node, session));
+        ASSERT_NE(form, nullptr);
+        form->show();
+        EXPECT_FALSE(form->windowTitle().isEmpty());
+        form->close();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 // A price list publishes its line on closing and takes it back on re-opening.
 TEST_F(NewDbDocuments, APriceListIsEnteredClosedReopenedAndPrintedFromItsNode)
 {
