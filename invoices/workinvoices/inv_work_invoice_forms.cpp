@@ -486,6 +486,9 @@ TFormFinEntAccountsDocRepNds::TFormFinEntAccountsDocRepNds(QWidget *owner) : TFo
 
 void RegisterWorkInvoiceForms()
 {
+    // The plain journal opens the write-offs' node.
+    if (!FindFormClass(TFormFinEntAccountsDoc::Class().ClassName()))
+        RegisterFormClass(TFormFinEntAccountsDoc::Class(), QStringLiteral("Счета за работу"));
     if (!FindFormClass(TFormFinEntAccountsDocBN::Class().ClassName()))
         RegisterFormClass(TFormFinEntAccountsDocBN::Class(), QStringLiteral("Счета клиентам"));
     if (!FindDocDialogForm(TFormFinEntAccountsDocDlg::Class().ClassName(), true))

@@ -30,6 +30,7 @@ constexpr TWorkInvoiceNode WorkInvoiceNodes[] = {
     {18011, "Акт выполненных работ", "TFormFinEntAccountsDocRepAct"},
     {18012, "Счет фактура по НДС", "TFormFinEntAccountsDocRepNds"},
     {18013, "Константы по таможне", "TFormFinEntConstants"},
+    {18016, "Счета за работу", "TFormFinEntAccountsDoc"},
 };
 
 } // namespace
@@ -62,6 +63,13 @@ QString WorkInvoicesSeedSQL()
                .arg(WorkInvoiceProcessID * 100 - 18)
                .arg(WorkInvoiceProcessID)
                .arg(int(fekPrint));
+    // Write-offs of works: the plain work invoices of their own journal,
+    // numbered apart and printed as an act of works done.
+    sql += JournalProcessSQL(WriteOffProcessID, 18016, WriteOffProcessKod, "Списание", "TpdFinEntAccountsDoc",
+                             "TFormFinEntAccountsDocDlg");
+    sql += PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(WriteOffProcessID),
+                             QStringLiteral("Акт выполненных работ"), QStringLiteral("TFormFinEntAccountsDocRepAct"),
+                             QStringLiteral("TFormFinEntAccountsDocRepAct.frf"));
     return sql;
 }
 
