@@ -11,6 +11,7 @@ namespace {
 
 constexpr int JournalNode = 13010;
 constexpr qint64 MoveProcessId = -1301002;
+constexpr qint64 MoveWearProcessId = -1301006;
 
 struct TTypeSeed
 {
@@ -26,6 +27,9 @@ constexpr TTypeSeed Types[] = {
     {-1301013, 13, "Перемещение ТМЦ", "ПМ"},
     {-1301015, 15, "Приход от перемещения", "ПП"},
     {-1301012, 12, "Списание ТМЦ", "СП"},
+    // Opening rests name no party; a disposal needs only its source holder.
+    {-1301010, 10, "Ввод остатков ТМЦ", "ОС"},
+    {-1301016, 16, "Выбытие ТМЦ на организацию", "ВБ"},
 };
 
 struct TProcessSeed
@@ -50,6 +54,14 @@ constexpr TProcessSeed Processes[] = {
      "CreateTmcRest", "Поступление ТМС", "TFormRepTmcDocIn"},
     {-1301004, -1301012, TmcWOffProcessKod, "Списание ТМЦ", "TpdTmcDocOut", "TFormTmcDocWOffDlg", "CreateTmcWoff",
      "Списание ТМС", "TFormRepTmcDocOut"},
+    // Rests are entered as a receipt whose organisation may stay empty.
+    {-1301005, -1301010, TmcRestProcessKod, "Ввод остатков ТМЦ", "TpdTmcDoc", "TFormTmcDocInOrgDlg", "CreateTmcRest",
+     "Поступление ТМС", "TFormRepTmcDocIn"},
+    // A hand-over for use is a move of its own: both holders are required.
+    {MoveWearProcessId, -1301013, TmcMoveWearProcessKod, "Передача ТМЦ в подотчет", "TpdTmcDocOut",
+     "TFormTmcDocMoveWearDlg", "CreateTmcMove", "Списание ТМС", "TFormRepTmcDocOut"},
+    {-1301007, -1301016, TmcOutOrgProcessKod, "Выбытие ТМЦ на организацию", "TpdTmcDocOut", "TFormTmcDocOutOrgDlg",
+     "CreateTmcOutOrg", "Списание ТМС", "TFormRepTmcDocOut"},
 };
 
 QString Text(const char *text)
@@ -77,24 +89,28 @@ QString TmcDocSeedSQL()
                                  QString::fromLatin1(p.printForm),
                                  QString::fromLatin1(p.printForm) + QStringLiteral(".frf"));
     }
-    // Closing a move makes and closes its receiving half at the target holder.
-    // That half is closed, never imported, so the engine's undoing of exports
-    // (which takes back imported documents only) skips it; the move's own
-    // re-open procedure takes it back instead.
-    sql += QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, in_ext, "
-                          "kod_next_process, not_start_antiexport, Disable) VALUES (%1, %2, %3, 'MoveTmc', %4, 1, %5, "
-                          "1, 0);\n")
-               .arg(MoveProcessId * 100 - int(fekExport))
-               .arg(MoveProcessId)
-               .arg(Text("Перемещение ТМЦ"))
-               .arg(int(fekExport))
-               .arg(Text(TmcInMoveProcessKod));
-    sql += QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, Disable) "
-                          "VALUES (%1, %2, %3, 'OpenTmcMoveReceipt', %4, 0);\n")
-               .arg(MoveProcessId * 100 - int(fekOpen))
-               .arg(MoveProcessId)
-               .arg(Text("Отменить приход от перемещения"))
-               .arg(int(fekOpen));
+    // Closing a move (or a hand-over) makes and closes its receiving half at
+    // the target holder. That half is closed, never imported, so the engine's
+    // undoing of exports (which takes back imported documents only) skips it;
+    // the move's own re-open procedure takes it back instead.
+    for (const qint64 move : {MoveProcessId, MoveWearProcessId}) {
+        sql +=
+            QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, in_ext, "
+                           "kod_next_process, not_start_antiexport, Disable) VALUES (%1, %2, %3, 'MoveTmc', %4, 1, "
+                           "%5, 1, 0);\n")
+                .arg(move * 100 - int(fekExport))
+                .arg(move)
+                .arg(Text("Перемещение ТМЦ"))
+                .arg(int(fekExport))
+                .arg(Text(TmcInMoveProcessKod));
+        sql +=
+            QStringLiteral("INSERT INTO flow_process_out (id, process_in_id, Name, proc_export, type_object, Disable) "
+                           "VALUES (%1, %2, %3, 'OpenTmcMoveReceipt', %4, 0);\n")
+                .arg(move * 100 - int(fekOpen))
+                .arg(move)
+                .arg(Text("Отменить приход от перемещения"))
+                .arg(int(fekOpen));
+    }
     return sql;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -112,6 +113,12 @@ TFormFinKomandirovkaDocDlg::TFormFinKomandirovkaDocDlg(QWidget *owner) : TFormBa
                     EmployeeLeft();
             });
         };
+        // The destination's two fields stand under their own heading.
+        if (QLatin1String(pick.name) == QLatin1String("edCountry")) {
+            auto *heading = new QLabel(QStringLiteral("Командируется в"), area);
+            heading->setObjectName(QStringLiteral("lbDestination"));
+            form->addRow(heading);
+        }
         form->addRow(QString::fromUtf8(pick.caption), edit);
     }
     form->addRow(QStringLiteral("Время командировки      с"),

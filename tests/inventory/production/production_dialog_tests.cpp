@@ -383,3 +383,61 @@ TEST_F(ProductionDialogs, AClosedProductionOrderKeepsOnlyItsRemarkEditable)
         true);
     EXPECT_EQ(Rows(QStringLiteral("tmc_doc_detail"), QStringLiteral("tmc_doc_id = ") + IDToStr(doc->GetID())), 0);
 }
+
+// Both kinds as a user keeps them in the journal: made by their process,
+// entered in their dialog, closed, printed by the process's entry and
+// re-opened.
+TEST_F(ProductionDialogs, EachKindIsClosedPrintedAndReopenedThroughItsProcess)
+{
+    const auto cycle = [&](TpdTmcDoc *doc, const std::function<void()> &enter) {
+        enter();
+        // Read again in the document's own class, as the journal does.
+        TFWPtr<TpdTmcDoc> saved(static_cast<TpdTmcDoc *>(FindPDClass(doc->ClassName())->Create(session)));
+        saved->Load(doc->GetID());
+        EXPECT_GT(saved->Num(), 0) << "numbered by its process";
+        ASSERT_TRUE(saved->Close()) << errors.join('\n').toStdString();
+        session->Commit();
+        EXPECT_EQ(saved->ProcessStatusID(), FlowStatus::Closed);
+        int pages = 0;
+        RunWithModal<TFormRepTmcDocOut, bool>(
+            [&](TFormRepTmcDocOut *form) {
+                pages = form->Preview()->Report().PageCount();
+                form->close();
+            },
+            [&] {
+                PrintFlowDoc(saved.get(), false, false, QVariant(), TObjectID(), 0);
+                return true;
+            });
+        EXPECT_GT(pages, 0);
+        saved->Open();
+        session->Commit();
+        EXPECT_EQ(saved->ProcessStatusID(), FlowStatus::InWork);
+    };
+    const auto holders = [&](TpdTmcDoc *copy) {
+        copy->SetPdrSrcId(store);
+        copy->SetMolSrcId(keeper);
+        copy->SetPdrTgtId(store);
+        copy->SetMolTgtId(keeper);
+        copy->SetDatReg(Day(2026, 3, 10));
+    };
+    {
+        SCOPED_TRACE("posting");
+        auto doc = Made<TpdTmcDocOutPosting>(TmcPostingProcessKod);
+        cycle(doc.get(), [&] {
+            Run<TFormTmcDocDlgPosting>(doc.get(), emAdd,
+                                       [&](TFormTmcDocDlgPosting *dlg) { holders(dlg->PostingDoc()); });
+        });
+    }
+    {
+        SCOPED_TRACE("production order");
+        TFWPtr<TpdFinEntOrder> order = Order({wiring});
+        auto doc = Made<TpdTmcDocOutPostingOrder>(TmcPostingOrderProcessKod);
+        cycle(doc.get(), [&] {
+            Run<TFormTmcDocDlgPostingOrder>(doc.get(), emAdd, [&](TFormTmcDocDlgPostingOrder *dlg) {
+                TpdTmcDocOutPosting *copy = dlg->PostingDoc();
+                holders(copy);
+                static_cast<TpdTmcDocOutPostingOrder *>(copy)->SetFinEntOrderId(order->GetID());
+            });
+        });
+    }
+}
