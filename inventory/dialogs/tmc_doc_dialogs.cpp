@@ -824,11 +824,7 @@ TFormTmcDocMoveDlg::TFormTmcDocMoveDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
     for (const char *field : {"PSumNDS", "RateNDS", "PSumTotal"})
         ShowColumn(QString::fromLatin1(field), false);
     if (QGroupBox *reg = Group(QStringLiteral("gbReg"))) {
-        m_xmov = new QCheckBox(QStringLiteral("Xmov"), reg);
-        m_xmov->setObjectName(QStringLiteral("cbXmov"));
-        m_xmov->setVisible(false);
-        static_cast<QFormLayout *>(reg->layout())->addRow(QString(), m_xmov);
-        connect(m_xmov, &QCheckBox::clicked, this, [this](bool on) {
+        m_xmov = AddTmcHeadCheck(reg, QStringLiteral("cbXmov"), QStringLiteral("Xmov"), [this](bool on) {
             Guarded([this, on] {
                 if (TpdTmcDoc *doc = TmcDoc()) {
                     doc->SetXmov(on ? 1 : 0);
@@ -836,6 +832,7 @@ TFormTmcDocMoveDlg::TFormTmcDocMoveDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
                 }
             });
         });
+        m_xmov->setVisible(false);
     }
 }
 

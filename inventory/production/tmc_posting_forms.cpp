@@ -169,11 +169,7 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
     invoiceLayout->addWidget(m_invoiceButton);
     static_cast<QFormLayout *>(main->layout())->addRow(QStringLiteral("Счет"), m_invoiceRow);
     connect(m_invoiceButton, &QPushButton::clicked, this, [this] { Guarded([this] { PickInvoice(); }); });
-    m_x = new QCheckBox(QStringLiteral("X"), main);
-    m_x->setObjectName(QStringLiteral("cbX"));
-    m_x->setVisible(false);
-    static_cast<QFormLayout *>(main->layout())->addRow(QString(), m_x);
-    connect(m_x, &QCheckBox::clicked, this, [this](bool on) {
+    m_x = AddTmcHeadCheck(main, QStringLiteral("cbX"), QStringLiteral("X"), [this](bool on) {
         Guarded([this, on] {
             if (TpdTmcDocOutPosting *doc = PostingDoc()) {
                 doc->SetX(on ? 1 : 0);
@@ -181,6 +177,7 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
             }
         });
     });
+    m_x->setVisible(false);
     m_create = new QPushButton(QStringLiteral("Сформировать списание МЦ"), m_headPanel);
     m_create->setObjectName(QStringLiteral("btCreate"));
     head->addWidget(m_create);
