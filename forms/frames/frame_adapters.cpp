@@ -3,6 +3,7 @@
 #include "fw_errors.h"
 #include "grid/grid_view.h"
 #include "list/form_base_db_grid.h"
+#include "list/list_controller.h"
 
 #include <QScopeGuard>
 
@@ -24,6 +25,11 @@ QString ClassNameOf(const std::type_info &type)
 }
 
 } // namespace
+
+TPDObject *TFrameAdapterBase::CurrentListObject() const
+{
+    return ListForm()->ListController().CurrentObject();
+}
 
 TPDList *TFrameAdapterBase::GetDetailList()
 {

@@ -10,12 +10,14 @@
 #include "detail_adapter.h"
 #include "frame_base_cx_grid.h"
 #include "frame_base_grid.h"
+#include "fw_ptr.h"
 
 #include <functional>
 
 class TDataSet;
 class TFormBaseDBGrid;
 class TPDList;
+class TPDObject;
 
 // What the frame adapters share: the frame (owned by the list form), the
 // list it shows for the current row, the list's refresh handed to the frame
@@ -41,6 +43,20 @@ public:
 
 protected:
     TFrameAdapterBase(TFormBaseCxGrid *listForm, bool readOnly, const TFrameFactory &frameClass);
+    // The list's current document of class D read anew into shown, which
+    // keeps it while the frame shows its lines; null while the row holds
+    // no stored document of the class.
+    template<class D>
+    D *ReadCurrentDocument(TFWPtr<D> &shown) const
+    {
+        shown.reset();
+        auto *current = dynamic_cast<D *>(CurrentListObject());
+        if (!current || !current->HasID())
+            return nullptr;
+        shown.reset(D::template CreateById<D>(current->GetSession(), current->GetID()));
+        return shown.get();
+    }
+    TPDObject *CurrentListObject() const;
     void RefreshTaken(const TFormBaseCxGrid::TListActionHandler &previous) override;
     void AfterAttach() override;
 };

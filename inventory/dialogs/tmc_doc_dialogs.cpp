@@ -77,19 +77,10 @@ TFormTmcDocInDlg::TFormTmcDocInDlg(QWidget *owner) : TFormFlowDocCurDlg(owner)
     addAction(insertList);
     connect(insertList, &QAction::triggered, this, [this] { Guarded([this] { InsertListExecute(); }); });
 
-    auto *marked = new QAction(QStringLiteral("aX"), this);
-    marked->setObjectName(QStringLiteral("aX"));
-    marked->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    marked->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(marked);
-    connect(marked, &QAction::triggered, this, [this] { Guarded([this] { ToggleMarkedExecute(); }); });
+    AddTmcMarkedAction(this, [this] { Guarded([this] { ToggleMarkedExecute(); }); });
 
     TPDListDataset *lines = ListController().Dataset();
-    lines->BeforePost = [this, previous = lines->BeforePost](TDataSet *data) {
-        if (previous)
-            previous(data);
-        CheckLinePost();
-    };
+    CheckTmcLineBeforePost(lines, [this] { CheckLinePost(); });
     lines->AfterPost = [this, previous = lines->AfterPost](TDataSet *data) {
         if (previous)
             previous(data);
@@ -105,17 +96,16 @@ TFormTmcDocInDlg::TFormTmcDocInDlg(QWidget *owner) : TFormFlowDocCurDlg(owner)
     }
 }
 
-QGroupBox *TFormTmcDocInDlg::AddGroup(const QString &name, const QString &caption)
+QGroupBox *AddTmcHeadGroup(QWidget *panel, const QString &name, const QString &caption)
 {
-    auto *group = new QGroupBox(caption, PanelHead());
+    auto *group = new QGroupBox(caption, panel);
     group->setObjectName(name);
     new QFormLayout(group);
-    AddHeadRow(QString(), group);
     return group;
 }
 
-TqrbDBButtonEdit *TFormTmcDocInDlg::AddBookRow(QWidget *group, const QString &name, const QString &caption,
-                                               const QString &shown, const QString &idField, int bookNum, int listNum)
+TqrbDBButtonEdit *AddTmcHeadBookRow(TDataSet *head, QWidget *group, const QString &name, const QString &caption,
+                                    const QString &shown, const QString &idField, int bookNum, int listNum)
 {
     auto *editor = new TqrbDBButtonEdit(group);
     editor->setObjectName(name);
@@ -123,30 +113,77 @@ TqrbDBButtonEdit *TFormTmcDocInDlg::AddBookRow(QWidget *group, const QString &na
     editor->SelectPDListNum = listNum;
     editor->SetSelectFieldID(idField);
     editor->SetSelectFieldRefresh(QStringLiteral("1"));
-    editor->SetDataSource(DatasetHead());
+    editor->SetDataSource(head);
     editor->SetDataField(shown);
     static_cast<QFormLayout *>(group->layout())->addRow(caption, editor);
     return editor;
 }
 
-TqrbDBEdit *TFormTmcDocInDlg::AddTextRow(QWidget *group, const QString &name, const QString &caption,
-                                         const QString &field, bool readOnly)
+TqrbDBEdit *AddTmcHeadTextRow(TDataSet *head, QWidget *group, const QString &name, const QString &caption,
+                              const QString &field)
 {
     auto *editor = new TqrbDBEdit(group);
     editor->setObjectName(name);
-    editor->SetDataSource(DatasetHead());
+    editor->SetDataSource(head);
     editor->SetDataField(field);
-    editor->SetReadOnly(readOnly);
     static_cast<QFormLayout *>(group->layout())->addRow(caption, editor);
+    return editor;
+}
+
+QCheckBox *AddTmcHeadCheck(QWidget *group, const QString &name, const QString &caption,
+                           const std::function<void(bool)> &clicked)
+{
+    auto *box = new QCheckBox(caption, group);
+    box->setObjectName(name);
+    static_cast<QFormLayout *>(group->layout())->addRow(QString(), box);
+    QObject::connect(box, &QCheckBox::clicked, group, clicked);
+    return box;
+}
+
+QAction *AddTmcMarkedAction(QWidget *dialog, const std::function<void()> &toggle)
+{
+    auto *marked = new QAction(QStringLiteral("aX"), dialog);
+    marked->setObjectName(QStringLiteral("aX"));
+    marked->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    marked->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    dialog->addAction(marked);
+    QObject::connect(marked, &QAction::triggered, dialog, toggle);
+    return marked;
+}
+
+void CheckTmcLineBeforePost(TPDListDataset *lines, const std::function<void()> &check)
+{
+    lines->BeforePost = [check, previous = lines->BeforePost](TDataSet *data) {
+        if (previous)
+            previous(data);
+        check();
+    };
+}
+
+QGroupBox *TFormTmcDocInDlg::AddGroup(const QString &name, const QString &caption)
+{
+    QGroupBox *group = AddTmcHeadGroup(PanelHead(), name, caption);
+    AddHeadRow(QString(), group);
+    return group;
+}
+
+TqrbDBButtonEdit *TFormTmcDocInDlg::AddBookRow(QWidget *group, const QString &name, const QString &caption,
+                                               const QString &shown, const QString &idField, int bookNum, int listNum)
+{
+    return AddTmcHeadBookRow(DatasetHead(), group, name, caption, shown, idField, bookNum, listNum);
+}
+
+TqrbDBEdit *TFormTmcDocInDlg::AddTextRow(QWidget *group, const QString &name, const QString &caption,
+                                         const QString &field, bool readOnly)
+{
+    TqrbDBEdit *editor = AddTmcHeadTextRow(DatasetHead(), group, name, caption, field);
+    editor->SetReadOnly(readOnly);
     return editor;
 }
 
 QCheckBox *TFormTmcDocInDlg::AddCheck(QWidget *group, const QString &name, const QString &caption, const QString &field)
 {
-    auto *box = new QCheckBox(caption, group);
-    box->setObjectName(name);
-    static_cast<QFormLayout *>(group->layout())->addRow(QString(), box);
-    connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
+    return AddTmcHeadCheck(group, name, caption, [this, field](bool on) {
         Guarded([this, field, on] {
             TpdTmcDoc *doc = TmcDoc();
             if (!doc)
@@ -158,7 +195,6 @@ QCheckBox *TFormTmcDocInDlg::AddCheck(QWidget *group, const QString &name, const
             MarkModified();
         });
     });
-    return box;
 }
 
 void TFormTmcDocInDlg::BuildHead()
@@ -788,11 +824,7 @@ TFormTmcDocMoveDlg::TFormTmcDocMoveDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
     for (const char *field : {"PSumNDS", "RateNDS", "PSumTotal"})
         ShowColumn(QString::fromLatin1(field), false);
     if (QGroupBox *reg = Group(QStringLiteral("gbReg"))) {
-        m_xmov = new QCheckBox(QStringLiteral("Xmov"), reg);
-        m_xmov->setObjectName(QStringLiteral("cbXmov"));
-        m_xmov->setVisible(false);
-        static_cast<QFormLayout *>(reg->layout())->addRow(QString(), m_xmov);
-        connect(m_xmov, &QCheckBox::clicked, this, [this](bool on) {
+        m_xmov = AddTmcHeadCheck(reg, QStringLiteral("cbXmov"), QStringLiteral("Xmov"), [this](bool on) {
             Guarded([this, on] {
                 if (TpdTmcDoc *doc = TmcDoc()) {
                     doc->SetXmov(on ? 1 : 0);
@@ -800,6 +832,7 @@ TFormTmcDocMoveDlg::TFormTmcDocMoveDlg(QWidget *owner) : TFormTmcDocInDlg(owner)
                 }
             });
         });
+        m_xmov->setVisible(false);
     }
 }
 

@@ -15,12 +15,36 @@
 #include "fw_types.h"
 #include "inventory_schema.h"
 
+#include <functional>
+
+class QAction;
 class QCheckBox;
 class QGroupBox;
+class TDataSet;
+class TPDListDataset;
 class TqrbDBButtonEdit;
 class TqrbDBEdit;
 class TpdTmcDoc;
 class TpdTmcDocDetail;
+
+// The head of an inventory document dialog is laid out alike in both dialog
+// generations: titled groups of captioned rows bound to the head record.
+// A titled group on the head panel, its rows captioned on the left.
+QGroupBox *AddTmcHeadGroup(QWidget *panel, const QString &name, const QString &caption);
+// A row showing the head's field `shown`; its button picks `idField` from
+// the book (and list) and reads the whole record back.
+TqrbDBButtonEdit *AddTmcHeadBookRow(TDataSet *head, QWidget *group, const QString &name, const QString &caption,
+                                    const QString &shown, const QString &idField, int bookNum, int listNum = 0);
+// A row editing the head's field.
+TqrbDBEdit *AddTmcHeadTextRow(TDataSet *head, QWidget *group, const QString &name, const QString &caption,
+                              const QString &field);
+// A check box row without a caption; clicked gets the box's new state.
+QCheckBox *AddTmcHeadCheck(QWidget *group, const QString &name, const QString &caption,
+                           const std::function<void(bool)> &clicked);
+// The hidden "aX" action (Ctrl+Alt+P) of the dialog, running toggle.
+QAction *AddTmcMarkedAction(QWidget *dialog, const std::function<void()> &toggle);
+// check runs before each post of a line, after whatever ran there before.
+void CheckTmcLineBeforePost(TPDListDataset *lines, const std::function<void()> &check);
 
 class TFormTmcDocInDlg : public TFormFlowDocCurDlg
 {

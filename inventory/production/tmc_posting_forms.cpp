@@ -1,6 +1,7 @@
 #include "production/tmc_posting_forms.h"
 
 #include "dataset/pd_list_dataset.h"
+#include "dialogs/tmc_doc_dialogs.h"
 #include "doc/tmc_doc.h"
 #include "editors/qrb_edits.h"
 #include "editors/qrb_reference_edits.h"
@@ -124,23 +125,22 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
     auto *head = new QVBoxLayout(m_headPanel);
     auto *holders = new QHBoxLayout;
     head->addLayout(holders);
-    m_source = AddGroup(QStringLiteral("gbSrc"), QStringLiteral("Сдатчик"));
-    holders->addWidget(m_source);
-    AddBookRow(m_source, QStringLiteral("edPdrSrc"), QStringLiteral("Подразделение"), QStringLiteral("PdrSrc.Name"),
-               QStringLiteral("PdrSrcId"), BookPdr);
-    AddBookRow(m_source, QStringLiteral("edMolSrc"), QStringLiteral("МОЛ"), QStringLiteral("MolSrc.Name"),
-               QStringLiteral("MolSrcId"), BookMol);
-    m_target = AddGroup(QStringLiteral("gbTgt"), QStringLiteral("Получатель "));
-    holders->addWidget(m_target);
-    AddBookRow(m_target, QStringLiteral("edPdrTgt"), QStringLiteral("Подразделение"), QStringLiteral("PdrTgt.Name"),
-               QStringLiteral("PdrTgtId"), BookPdr);
-    AddBookRow(m_target, QStringLiteral("edMolTgt"), QStringLiteral("МОЛ"), QStringLiteral("MolTgt.Name"),
-               QStringLiteral("MolTgtId"), BookMol);
+    // A holder's group: its department and its person, the names ending in
+    // the side ("Src" or "Tgt").
+    const auto addHolder = [this, holders](const QString &side, const QString &caption) {
+        QGroupBox *group = AddGroup(QStringLiteral("gb") + side, caption);
+        holders->addWidget(group);
+        AddBookRow(group, QStringLiteral("edPdr") + side, QStringLiteral("Подразделение"),
+                   QStringLiteral("Pdr%1.Name").arg(side), QStringLiteral("Pdr%1Id").arg(side), BookPdr);
+        AddBookRow(group, QStringLiteral("edMol") + side, QStringLiteral("МОЛ"), QStringLiteral("Mol%1.Name").arg(side),
+                   QStringLiteral("Mol%1Id").arg(side), BookMol);
+        return group;
+    };
+    m_source = addHolder(QStringLiteral("Src"), QStringLiteral("Сдатчик"));
+    m_target = addHolder(QStringLiteral("Tgt"), QStringLiteral("Получатель "));
+    // The "Подотчет" marks, after both holders as the tab order goes.
     const auto addMark = [this](QGroupBox *group, const QString &name, const QString &field) {
-        auto *box = new QCheckBox(QStringLiteral("Подотчет"), group);
-        box->setObjectName(name);
-        static_cast<QFormLayout *>(group->layout())->addRow(QString(), box);
-        connect(box, &QCheckBox::clicked, this, [this, field](bool on) {
+        return AddTmcHeadCheck(group, name, QStringLiteral("Подотчет"), [this, field](bool on) {
             Guarded([this, field, on] {
                 if (TpdTmcDocOutPosting *doc = PostingDoc()) {
                     SetPropValueByPath(doc, field, on ? QStringLiteral("T") : QStringLiteral("F"));
@@ -148,7 +148,6 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
                 }
             });
         });
-        return box;
     };
     m_subRepSrc = addMark(m_source, QStringLiteral("cbSubRepSrc"), QStringLiteral("SubRepSrc"));
     m_subRepTgt = addMark(m_target, QStringLiteral("cbSubRepTgt"), QStringLiteral("SubRepTgt"));
@@ -170,11 +169,7 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
     invoiceLayout->addWidget(m_invoiceButton);
     static_cast<QFormLayout *>(main->layout())->addRow(QStringLiteral("Счет"), m_invoiceRow);
     connect(m_invoiceButton, &QPushButton::clicked, this, [this] { Guarded([this] { PickInvoice(); }); });
-    m_x = new QCheckBox(QStringLiteral("X"), main);
-    m_x->setObjectName(QStringLiteral("cbX"));
-    m_x->setVisible(false);
-    static_cast<QFormLayout *>(main->layout())->addRow(QString(), m_x);
-    connect(m_x, &QCheckBox::clicked, this, [this](bool on) {
+    m_x = AddTmcHeadCheck(main, QStringLiteral("cbX"), QStringLiteral("X"), [this](bool on) {
         Guarded([this, on] {
             if (TpdTmcDocOutPosting *doc = PostingDoc()) {
                 doc->SetX(on ? 1 : 0);
@@ -182,6 +177,7 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
             }
         });
     });
+    m_x->setVisible(false);
     m_create = new QPushButton(QStringLiteral("Сформировать списание МЦ"), m_headPanel);
     m_create->setObjectName(QStringLiteral("btCreate"));
     head->addWidget(m_create);
@@ -218,19 +214,10 @@ TFormTmcDocDlgPosting::TFormTmcDocDlgPosting(QWidget *owner) : TFormBaseDBGridDl
     side->addWidget(m_materials, 1);
     connect(grid, &TGridView::currentSourceRowChanged, this, [this](int) { PaintMaterials(); });
 
-    auto *marked = new QAction(QStringLiteral("aX"), this);
-    marked->setObjectName(QStringLiteral("aX"));
-    marked->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
-    marked->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(marked);
-    connect(marked, &QAction::triggered, this, [this] { Guarded([this] { ToggleXExecute(); }); });
+    AddTmcMarkedAction(this, [this] { Guarded([this] { ToggleXExecute(); }); });
 
     TPDListDataset *rows = ListController().Dataset();
-    rows->BeforePost = [this, previous = rows->BeforePost](TDataSet *data) {
-        if (previous)
-            previous(data);
-        CheckLinePost();
-    };
+    CheckTmcLineBeforePost(rows, [this] { CheckLinePost(); });
     rows->AfterPost = [this, previous = rows->AfterPost](TDataSet *data) {
         if (previous)
             previous(data);
@@ -254,35 +241,19 @@ std::unique_ptr<TListBehaviour> TFormTmcDocDlgPosting::CreateBehaviour()
 
 QGroupBox *TFormTmcDocDlgPosting::AddGroup(const QString &name, const QString &caption)
 {
-    auto *group = new QGroupBox(caption, PanelHead());
-    group->setObjectName(name);
-    new QFormLayout(group);
-    return group;
+    return AddTmcHeadGroup(PanelHead(), name, caption);
 }
 
 TqrbDBButtonEdit *TFormTmcDocDlgPosting::AddBookRow(QWidget *group, const QString &name, const QString &caption,
                                                     const QString &shown, const QString &idField, int bookNum)
 {
-    auto *editor = new TqrbDBButtonEdit(group);
-    editor->setObjectName(name);
-    editor->SelectTreeNum = bookNum;
-    editor->SetSelectFieldID(idField);
-    editor->SetSelectFieldRefresh(QStringLiteral("1"));
-    editor->SetDataSource(DatasetHead());
-    editor->SetDataField(shown);
-    static_cast<QFormLayout *>(group->layout())->addRow(caption, editor);
-    return editor;
+    return AddTmcHeadBookRow(DatasetHead(), group, name, caption, shown, idField, bookNum);
 }
 
 TqrbDBEdit *TFormTmcDocDlgPosting::AddTextRow(QWidget *group, const QString &name, const QString &caption,
                                               const QString &field)
 {
-    auto *editor = new TqrbDBEdit(group);
-    editor->setObjectName(name);
-    editor->SetDataSource(DatasetHead());
-    editor->SetDataField(field);
-    static_cast<QFormLayout *>(group->layout())->addRow(caption, editor);
-    return editor;
+    return AddTmcHeadTextRow(DatasetHead(), group, name, caption, field);
 }
 
 TpdTmcDocOutPosting *TFormTmcDocDlgPosting::PostingDoc() const

@@ -70,10 +70,6 @@ TFrameSalaryLine *TFormFrameSalaryLine::LinesFrame() const
 
 TPDList *TFormFrameSalaryLine::GetDetailList()
 {
-    m_shown.reset();
-    auto *current = dynamic_cast<TpdFinSalary *>(ListForm()->ListController().CurrentObject());
-    if (!current || !current->HasID())
-        return nullptr;
-    m_shown.reset(TPDObject::CreateById<TpdFinSalary>(current->GetSession(), current->GetID()));
-    return m_shown->GetLines();
+    TpdFinSalary *shown = ReadCurrentDocument(m_shown);
+    return shown ? shown->GetLines() : nullptr;
 }

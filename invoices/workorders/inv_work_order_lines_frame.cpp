@@ -78,10 +78,6 @@ TFrameFinEntAccountsLine *TFormFrameFinEntAccountsLine::LinesFrame() const
 
 TPDList *TFormFrameFinEntAccountsLine::GetDetailList()
 {
-    m_shown.reset();
-    auto *current = dynamic_cast<TpdFinEntOrder *>(ListForm()->ListController().CurrentObject());
-    if (!current || !current->HasID())
-        return nullptr;
-    m_shown.reset(TPDObject::CreateById<TpdFinEntOrder>(current->GetSession(), current->GetID()));
-    return m_shown->GetAccountsLines();
+    TpdFinEntOrder *shown = ReadCurrentDocument(m_shown);
+    return shown ? shown->GetAccountsLines() : nullptr;
 }

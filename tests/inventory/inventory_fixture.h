@@ -19,6 +19,7 @@
 #include "scripted_dialogs.h"
 #include "shell_session.h"
 #include "staff/ref_people.h"
+#include "tmc_test_support.h"
 
 #include <functional>
 
@@ -93,15 +94,7 @@ protected:
     TObjectID NewTmc(const QString &name, const QString &shortName, TObjectID unit, TObjectID parent = TObjectID(),
                      TObjectID article = TObjectID())
     {
-        auto tmc = MakeOwned(New<TpdTmc>());
-        tmc->SetName(name);
-        tmc->SetShortName(shortName);
-        tmc->SetNum(shortName);
-        tmc->SetEdizId(unit);
-        tmc->SetParentId(parent);
-        tmc->SetBalanceArticleID(article);
-        tmc->Save();
-        return tmc->GetID();
+        return ::NewTmc(session, name, shortName, unit, parent, article);
     }
 
     // A stored work of the code and name.

@@ -4,6 +4,7 @@
 // journal's processes and run in the dialog each process names, with the
 // helpers the dialog tests share.
 
+#include "tmc_test_support.h"
 #include "tmc_forms_fixture.h"
 
 #include "dataset/pd_list_dataset.h"
@@ -81,31 +82,7 @@ protected:
     template<class Card>
     void Run(TpdTmcDoc *doc, int mode, const std::function<void(Card *)> &act, bool readOnly = false)
     {
-        TParamsFlowEdit params;
-        params.EditObject = doc;
-        params.EditMode = mode;
-        params.ReadOnly = readOnly;
-        params.Session = session;
-        const TFormClass *cardClass = FindDocDialogForm(doc->FlowProcessIn()->Form(), true);
-        ASSERT_NE(cardClass, nullptr) << doc->FlowProcessIn()->Form().toStdString();
-        RunWithModal<Card, int>(
-            [&](Card *card) {
-                try {
-                    act(card);
-                } catch (const Exception &error) {
-                    ADD_FAILURE() << error.message().toStdString();
-                }
-                if (card->isVisible())
-                    card->OkButton()->click();
-                if (card->isVisible()) {
-                    ADD_FAILURE() << "not saved: " << errors.join('\n').toStdString();
-                    dialogs.answers = {mrNo};
-                    card->done(erCancelled);
-                }
-            },
-            [&] { return ExecuteEditDialog(*cardClass, &params); });
-        session->Commit();
-        session->ClearCaches();
+        RunTmcDocDialog<Card>(session, doc, mode, act, readOnly, errors, dialogs);
     }
 
     static TPDListDataset *Lines(TFormTmcDocInDlg *card) { return card->ListController().Dataset(); }

@@ -66,31 +66,19 @@ protected:
     template<class Card>
     void Run(TpdTmcDoc *doc, int mode, const std::function<void(Card *)> &act, bool readOnly = false)
     {
-        TParamsFlowEdit params;
-        params.EditObject = doc;
-        params.EditMode = mode;
-        params.ReadOnly = readOnly;
-        params.Session = session;
-        const TFormClass *cardClass = FindDocDialogForm(doc->FlowProcessIn()->Form(), true);
-        ASSERT_NE(cardClass, nullptr);
-        RunWithModal<Card, int>(
-            [&](Card *card) {
-                try {
-                    act(card);
-                } catch (const Exception &error) {
-                    ADD_FAILURE() << error.message().toStdString();
-                }
-                if (card->isVisible())
-                    card->OkButton()->click();
-                if (card->isVisible()) {
-                    ADD_FAILURE() << "not saved: " << errors.join('\n').toStdString();
-                    dialogs.answers = {mrNo};
-                    card->done(erCancelled);
-                }
-            },
-            [&] { return ExecuteEditDialog(*cardClass, &params); });
-        session->Commit();
-        session->ClearCaches();
+        RunTmcDocDialog<Card>(session, doc, mode, act, readOnly, errors, dialogs);
+    }
+
+    // The posting's head: from the store's keeper to the same, registered on
+    // the working date, saved.
+    void StoreToStore(TpdTmcDocOutPosting *posting)
+    {
+        posting->SetPdrSrcId(store);
+        posting->SetMolSrcId(keeper);
+        posting->SetPdrTgtId(store);
+        posting->SetMolTgtId(keeper);
+        posting->SetDatReg(Day(2026, 3, 10));
+        posting->Save();
     }
 
     // A produced line of wire by the card entered in the grid.
@@ -157,12 +145,7 @@ TEST_F(ProductionDialogs, APostingExpandsItsProductsIntoMaterialsFromTheStoresLo
         EXPECT_EQ(copy->SubRepSrc(), QStringLiteral("F"));
         EXPECT_EQ(copy->SubRepTgt(), QStringLiteral("F"));
         EXPECT_FALSE(dlg->XBox()->isVisible());
-        copy->SetPdrSrcId(store);
-        copy->SetMolSrcId(keeper);
-        copy->SetPdrTgtId(store);
-        copy->SetMolTgtId(keeper);
-        copy->SetDatReg(Day(2026, 3, 10));
-        copy->Save();
+        StoreToStore(copy);
 
         // The quantity must be there and a whole number of the card's 10.
         EXPECT_EQ(Produce(dlg, 0), QStringLiteral("Кол-во не заполнено."));
@@ -289,12 +272,7 @@ TEST_F(ProductionDialogs, AFailedWriteOffLeavesTheDocumentAndTheLotsAsTheyWere)
     auto doc = Made<TpdTmcDocOutPosting>(TmcPostingProcessKod);
     Run<TFormTmcDocDlgPosting>(doc.get(), emAdd, [&](TFormTmcDocDlgPosting *dlg) {
         TpdTmcDocOutPosting *copy = dlg->PostingDoc();
-        copy->SetPdrSrcId(store);
-        copy->SetMolSrcId(keeper);
-        copy->SetPdrTgtId(store);
-        copy->SetMolTgtId(keeper);
-        copy->SetDatReg(Day(2026, 3, 10));
-        copy->Save();
+        StoreToStore(copy);
         ASSERT_EQ(Produce(dlg, 30), QString());
         errors.clear();
         dlg->CreateButton()->click();

@@ -5,6 +5,7 @@
 // card of a work, and work orders of the seeded orders' process with one
 // line of each work.
 
+#include "../tmc_test_support.h"
 #include "work_invoices_fixture.h"
 
 #include "books/tmc_books.h"
@@ -72,16 +73,7 @@ protected:
         WorkInvoicesTest::TearDown();
     }
 
-    TObjectID NewTmc(const QString &name, TObjectID unit)
-    {
-        auto tmc = MakeOwned(New<TpdTmc>());
-        tmc->SetName(name);
-        tmc->SetShortName(name);
-        tmc->SetNum(name);
-        tmc->SetEdizId(unit);
-        tmc->Save();
-        return tmc->GetID();
-    }
+    TObjectID NewTmc(const QString &name, TObjectID unit) { return ::NewTmc(session, name, name, unit); }
 
     TObjectID ProcessId(const char *kod)
     {
