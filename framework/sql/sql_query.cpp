@@ -318,7 +318,8 @@ public:
             text = QString::fromUtf8(data, size);
             return true;
         }
-        if (c.Dictionary.Asked()) {
+        // The first rows of a cursor share only a text equal to the one before.
+        if (query.RowsFetched() > DictionaryFromRow && c.Dictionary.Asked()) {
             const std::size_t hash = qHash(QByteArrayView(data, size));
             const int found = c.Dictionary.Find(m_arena, data, size, hash);
             c.Dictionary.Counted(found >= 0);
