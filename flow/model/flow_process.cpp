@@ -524,33 +524,35 @@ TSQLpdProcessOut::TSQLpdProcessOut(TDMSession *session) : TSQLObject3(session)
 
 void TSQLpdProcessOut::SelectByProcess(int typeObject, bool onlyEnabled, TObjectID processInID)
 {
-    QVariantMap values{{QStringLiteral("process"), IDValue(processInID)}};
+    TSQLParams values;
+    values.SetValue(QStringLiteral("process"), IDValue(processInID));
     QString condition;
     if (typeObject == 0) {
         condition = QStringLiteral(" and (flow_process_out.type_object = 0 or flow_process_out.type_object is null)");
     } else if (typeObject != -1) {
         condition = QStringLiteral(" and flow_process_out.type_object = :kind");
-        values.insert(QStringLiteral("kind"), typeObject);
+        values.SetValue(QStringLiteral("kind"), typeObject);
     }
     if (onlyEnabled)
         condition += QStringLiteral(" and (flow_process_out.disable = 0 or flow_process_out.disable is null)");
     condition += QStringLiteral(" and ") + EntryVisibleToUser;
-    values.insert(QStringLiteral("user"), CurrentUserValue());
+    values.SetValue(QStringLiteral("user"), CurrentUserValue());
     // The next process of each entry comes with it: a close needs it for
     // every export, and a statement of its own for each would cost a close
     // as much again. The code matches as a look-up by code does (an absent
     // code is the empty one), through the index of the upper-case code.
     // The process itself is joined once by its key (the log line of a close
-    // names it), so the close need not read it again.
-    OpenSelect(this,
-               QStringLiteral("select flow_process_out.*, (select first 1 n.id from flow_process_in n where "
-                              "upper(n.kod) = upper(coalesce(flow_process_out.kod_next_process, ''))) as ") +
-                   FoundNextProcessColumn + QStringLiteral(", p.name as ") + FoundProcessNameColumn +
-                   QStringLiteral(", p.is_loged as ") + FoundProcessIsLogedColumn +
-                   QStringLiteral(" from flow_process_in p join flow_process_out on flow_process_out.process_in_id "
-                                  "= p.id where p.id = :process") +
-                   condition,
-               values);
+    // names it), so the close need not read it again. The entries are made
+    // into objects straight from the cursor: no copy of the rows is kept for
+    // a dataset nobody asks for.
+    RunSQLParams(QStringLiteral("select flow_process_out.*, (select first 1 n.id from flow_process_in n where "
+                                "upper(n.kod) = upper(coalesce(flow_process_out.kod_next_process, ''))) as ") +
+                     FoundNextProcessColumn + QStringLiteral(", p.name as ") + FoundProcessNameColumn +
+                     QStringLiteral(", p.is_loged as ") + FoundProcessIsLogedColumn +
+                     QStringLiteral(" from flow_process_in p join flow_process_out on flow_process_out.process_in_id "
+                                    "= p.id where p.id = :process") +
+                     condition,
+                 QString(), &values, nullptr);
 }
 
 void TSQLpdProcessOut::ReadFields(TPDObject *object)

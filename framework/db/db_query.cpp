@@ -5,6 +5,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -338,6 +339,14 @@ void TDBQuery::EnsureRunnable()
     m_transaction->Start();
 }
 
+namespace {
+quint64 NextPreparationNumber()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+} // namespace
+
 void TDBQuery::EnsurePrepared()
 {
     if (m_statement) {
@@ -354,6 +363,7 @@ void TDBQuery::EnsurePrepared()
             status.get(), m_transaction->Handle(), 0, text.constData(), SQL_DIALECT_V6,
             IStatement::PREPARE_PREFETCH_METADATA);
         m_statementType = m_statement->getType(status.get());
+        m_preparation = NextPreparationNumber();
         m_inMeta = m_statement->getInputMetadata(status.get());
         m_outMeta = m_statement->getOutputMetadata(status.get());
         m_inBuffer = QByteArray(qsizetype(m_inMeta->getMessageLength(status.get())), '\0');

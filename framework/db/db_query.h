@@ -74,6 +74,10 @@ public:
     // Prepares the statement (done on first need anyway); raises EDBError.
     void Prepare();
     bool IsPrepared() const { return m_statement != nullptr; }
+    // Names the preparation the statement stands in, unique in the program
+    // (0 while unprepared): what a reader found out about the columns of one
+    // result holds for every result of the same preparation.
+    quint64 PreparationNumber() const { return m_statement ? m_preparation : 0; }
     // True when the statement returns a result set to open.
     bool IsSelect();
 
@@ -177,6 +181,7 @@ private:
     Firebird::IMessageMetadata *m_outMeta = nullptr;
     Firebird::IResultSet *m_resultSet = nullptr;
     unsigned m_statementType = 0;
+    quint64 m_preparation = 0;
     std::vector<Column> m_columns;
     std::vector<Column> m_slots;
     QByteArray m_inBuffer;

@@ -320,12 +320,15 @@ bool TSQLObjectBase::GetNotEof()
 
 void TSQLObjectBase::FindFixedColumns()
 {
-    if (m_fixedColumnsOf == m_query->ResultNumber())
+    // The columns of one preparation stand where they stood in its results
+    // before; results without that name are looked at each time.
+    const quint64 columns = m_query->ColumnsNumber();
+    if (columns != 0 && m_fixedColumnsOf == columns)
         return;
     m_idColumn = m_query->ColumnIndex(GetIDFieldName());
     m_ownerColumn = m_query->ColumnIndex(QStringLiteral("OWNER"));
     m_changeTimeColumn = m_query->ColumnIndex(QStringLiteral("CHANGETIME"));
-    m_fixedColumnsOf = m_query->ResultNumber();
+    m_fixedColumnsOf = columns;
 }
 
 void TSQLObjectBase::ReportReadProgress(TPDObject *object, bool &cancel)

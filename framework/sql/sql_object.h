@@ -134,7 +134,7 @@ private:
     bool m_reading = false;
     int m_fetched = 0;
     bool m_externalDataset = false;
-    quint64 m_fixedColumnsOf = 0; // result number the positions below belong to
+    quint64 m_fixedColumnsOf = 0; // columns number (TSQLQuery::ColumnsNumber) the positions below belong to
     int m_idColumn = -1;
     int m_ownerColumn = -1;
     int m_changeTimeColumn = -1;

@@ -396,6 +396,11 @@ void TSQLObject3::ReadFields(TPDObject *object)
     const int count = Params.Count();
     TSQLQuery *query = ReadingQuery();
     const TPropertyPlan &plan = PlanFor(object);
+    // A result of the statement read before has its columns where they were.
+    const quint64 columns = Reading() ? query->ColumnsNumber() : 0;
+    if (Reading() && !m_cacheValid && columns != 0 && columns == m_cacheColumns &&
+        m_columns.size() == std::size_t(count))
+        m_cacheValid = true;
     if (Reading() && !m_cacheValid)
         m_columns.assign(std::size_t(count), -1);
     for (int i = 0; i < count; ++i) {
@@ -421,8 +426,10 @@ void TSQLObject3::ReadFields(TPDObject *object)
         if (!ReadTypedColumn(object, step, *query, column))
             SetPropertyValue(object, step, param, query->RawValue(column));
     }
-    if (Reading())
+    if (Reading()) {
         m_cacheValid = true;
+        m_cacheColumns = columns;
+    }
 }
 
 void TSQLObject3::WriteFields(TPDObject *object)

@@ -108,8 +108,10 @@ private:
     TPropertyPlan &PlanFor(const TPDObject *object);
 
     // Column of each declared parameter in the current result (-1: none),
-    // valid from the first row read until the next statement.
+    // valid from the first row read until the next statement, and for the
+    // results of the statement's same preparation (m_cacheColumns).
     std::vector<int> m_columns;
+    quint64 m_cacheColumns = 0;
     bool m_cacheValid = false;
     bool m_syncPending = false;
     std::unique_ptr<TPropertyPlan> m_plan;

@@ -318,7 +318,8 @@ public:
             text = QString::fromUtf8(data, size);
             return true;
         }
-        if (c.Dictionary.Asked()) {
+        // The first rows of a cursor share only a text equal to the one before.
+        if (query.RowsFetched() > DictionaryFromRow && c.Dictionary.Asked()) {
             const std::size_t hash = qHash(QByteArrayView(data, size));
             const int found = c.Dictionary.Find(m_arena, data, size, hash);
             c.Dictionary.Counted(found >= 0);
@@ -453,7 +454,10 @@ private:
         if (c.LastSize == size && std::memcmp(m_arena.At(c.LastPosition), data, std::size_t(size)) == 0)
             return c.LastPosition;
         quint32 position = 0;
-        if (!c.Dictionary.Asked()) {
+        // A result of a few rows (a mapper's load of one object, the entries
+        // of a process) shares nothing worth a dictionary's tables: the texts
+        // of a column are looked up only once it has rows enough to repeat.
+        if (m_count < DictionaryFromRow || !c.Dictionary.Asked()) {
             position = m_arena.Add(data, size);
         } else {
             const std::size_t hash = qHash(QByteArrayView(data, size));
@@ -485,6 +489,8 @@ private:
         c.Positions.clear();
         c.Sizes.clear();
     }
+
+    static constexpr int DictionaryFromRow = 16;
 
     std::vector<ColumnData> m_columns;
     TTextArena m_arena;
@@ -699,8 +705,14 @@ void TSQLQuery::ClearResult()
     }
     Close();
     ClearFieldDefs();
+    if (m_columnsNumber != 0) {
+        m_lastColumns = std::move(m_columns);
+        m_lastColumnIndex = std::move(m_columnIndex);
+        m_lastColumnsNumber = m_columnsNumber;
+    }
     m_columns.clear();
     m_columnIndex.clear();
+    m_columnsNumber = 0;
     m_rows.reset();
     m_rowsBefore = 0;
     m_rowsAffected = 0;
@@ -710,6 +722,17 @@ void TSQLQuery::ClearResult()
 void TSQLQuery::TakeColumns(TDBQuery &query)
 {
     const int count = query.FieldCount();
+    const quint64 number = query.PreparationNumber();
+    if (number != 0 && number == m_lastColumnsNumber && m_lastColumns.size() == count) {
+        m_columns = std::move(m_lastColumns);
+        m_columnIndex = std::move(m_lastColumnIndex);
+        m_columnsNumber = number;
+        m_lastColumns.clear();
+        m_lastColumnIndex.clear();
+        m_lastColumnsNumber = 0;
+        return;
+    }
+    m_columnsNumber = number;
     m_columns.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TDBFieldInfo info = query.FieldInfo(i);

@@ -107,6 +107,10 @@ public:
     // Changes with every new result, so that readers can keep what they
     // found out about its columns.
     quint64 ResultNumber() const { return m_resultNumber; }
+    // Names the columns of the result: equal for results of one preparation
+    // of one statement (in any dataset), so that a reader may keep what it
+    // found out about them across results; 0 when there are none.
+    quint64 ColumnsNumber() const { return m_columnsNumber; }
 
     // --- for the session that runs the text ---
     // The engine statement of this dataset in a transaction (kept prepared
@@ -151,6 +155,12 @@ private:
     QString m_sql;
     QVector<Column> m_columns;
     QHash<TColumnName, int> m_columnIndex; // name in any case -> first column of it
+    quint64 m_columnsNumber = 0;
+    // The columns of the last result, taken back by a next result of the
+    // same preparation instead of being described again.
+    QVector<Column> m_lastColumns;
+    QHash<TColumnName, int> m_lastColumnIndex;
+    quint64 m_lastColumnsNumber = 0;
     std::unique_ptr<TSQLRowStore> m_rows;
     std::unique_ptr<TSQLRowStore> m_cursorTexts; // shared texts of the cursor's rows
     qint64 m_rowsAffected = 0;
