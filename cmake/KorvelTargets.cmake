@@ -65,8 +65,25 @@ function(korvel_tests folder)
         target_link_libraries(${target} PRIVATE test_main_core)
         korvel_use_qt(${target})
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-        DISCOVERY_MODE PRE_TEST)
+    korvel_test_suites(${target})
+endfunction()
+
+# Registers the suites of a test program with CTest, one test each, when CTest
+# starts (cmake/KorvelTestSuites.cmake): the program need not exist when the
+# build is configured. The tests run in the program's build folder with the
+# offscreen platform and a UTF-8 locale, and with any further ENVIRONMENT.
+set(KORVEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KorvelTestSuites.cmake)
+function(korvel_test_suites target)
+    cmake_parse_arguments(ARG "" "DISCOVERY_TIMEOUT" "ENVIRONMENT" ${ARGN})
+    if(NOT ARG_DISCOVERY_TIMEOUT)
+        set(ARG_DISCOVERY_TIMEOUT 60)
+    endif()
+    set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${ARG_ENVIRONMENT})
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+    file(GENERATE OUTPUT ${include_file}
+         CONTENT "include([==[${KORVEL_TEST_SUITES_SCRIPT}]==])
+korvel_register_suites([==[$<TARGET_FILE:${target}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==]
+    [==[${include_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${ARG_DISCOVERY_TIMEOUT} [==[${environment}]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
