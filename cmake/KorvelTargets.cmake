@@ -46,6 +46,15 @@ function(korvel_test_compile_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -g0 -O0)
 endfunction()
 
+# A test program with windows parses the headers most of its units include
+# once, from the precompiled header of tests/CMakeLists.txt. Not the unit of
+# moc's output: often nearly empty, it would spend more loading the header.
+function(korvel_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM test_pch_gui)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Tests of one folder: every tst_*.cpp of the folder and of its subfolders
 # (which mirror the library's) goes into one executable named after the folder,
 # registered with CTest test by test. The fixtures stay at the folder's root,
@@ -61,6 +70,7 @@ function(korvel_tests folder)
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE test_main_gui)
         korvel_use_qt(${target} GUI)
+        korvel_test_pch(${target})
     else()
         target_link_libraries(${target} PRIVATE test_main_core)
         korvel_use_qt(${target})
