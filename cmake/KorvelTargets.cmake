@@ -26,10 +26,11 @@ function(korvel_library name)
 endfunction()
 
 # Every target reaches Qt through one call: Core for the engine's targets,
-# Widgets for those with windows. There is no precompiled header: loading a
-# header of all Qt modules (several hundred megabytes with debug information)
-# cost each unit more than the batches of a unity build spend parsing the Qt
-# headers they really include.
+# Widgets for those with windows. The libraries have no precompiled header:
+# their batches spend most of their time generating optimised code, and a
+# header made for each library costs about what it saves. The test programs
+# (unoptimised) and the benchmarks (one short unit each) share one header of a
+# chosen few instead (korvel_test_pch, bench/).
 function(korvel_use_qt target)
     cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
     if(ARG_GUI)
