@@ -26,10 +26,11 @@ function(korvel_library name)
 endfunction()
 
 # Every target reaches Qt through one call: Core for the engine's targets,
-# Widgets for those with windows. There is no precompiled header: loading a
-# header of all Qt modules (several hundred megabytes with debug information)
-# cost each unit more than the batches of a unity build spend parsing the Qt
-# headers they really include.
+# Widgets for those with windows. The libraries have no precompiled header:
+# their batches spend most of their time generating optimised code, and a
+# header made for each library costs about what it saves. The test programs
+# (unoptimised) and the benchmarks (one short unit each) share one header of a
+# chosen few instead (korvel_test_pch, bench/).
 function(korvel_use_qt target)
     cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
     if(ARG_GUI)
@@ -44,6 +45,15 @@ endfunction()
 # time goes into the libraries they drive, which keep both.
 function(korvel_test_compile_options target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -g0 -O0)
+endfunction()
+
+# A test program with windows parses the headers most of its units include
+# once, from the precompiled header of tests/CMakeLists.txt. Not the unit of
+# moc's output: often nearly empty, it would spend more loading the header.
+function(korvel_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM test_pch_gui)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Tests of one folder: every tst_*.cpp of the folder and of its subfolders
@@ -61,12 +71,30 @@ function(korvel_tests folder)
     if(ARG_GUI)
         target_link_libraries(${target} PRIVATE test_main_gui)
         korvel_use_qt(${target} GUI)
+        korvel_test_pch(${target})
     else()
         target_link_libraries(${target} PRIVATE test_main_core)
         korvel_use_qt(${target})
     endif()
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-        DISCOVERY_MODE PRE_TEST)
+    korvel_test_suites(${target})
+endfunction()
+
+# Registers the suites of a test program with CTest, one test each, when CTest
+# starts (cmake/KorvelTestSuites.cmake): the program need not exist when the
+# build is configured. The tests run in the program's build folder with the
+# offscreen platform and a UTF-8 locale, and with any further ENVIRONMENT.
+set(KORVEL_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KorvelTestSuites.cmake)
+function(korvel_test_suites target)
+    cmake_parse_arguments(ARG "" "DISCOVERY_TIMEOUT" "ENVIRONMENT" ${ARGN})
+    if(NOT ARG_DISCOVERY_TIMEOUT)
+        set(ARG_DISCOVERY_TIMEOUT 60)
+    endif()
+    set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${ARG_ENVIRONMENT})
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+    file(GENERATE OUTPUT ${include_file}
+         CONTENT "include([==[${KORVEL_TEST_SUITES_SCRIPT}]==])
+korvel_register_suites([==[$<TARGET_FILE:${target}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==]
+    [==[${include_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] ${ARG_DISCOVERY_TIMEOUT} [==[${environment}]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
