@@ -9,6 +9,10 @@
 #include "model/flow_registry.h"
 #include "purchases/inv_book_purch_fill.h"
 
+#include "script/script_value.h"
+
+#include <QLocale>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 namespace {
@@ -596,4 +600,46 @@ TEST_F(BookPurchasesXml, TheNamespaceIsASettingAndAPrefixedRootIsRead)
     auto read = MakeOwned(TPDObject::CreateById<TpdFinEntBookPurchasesDoc>(session, id));
     ASSERT_EQ(read->GetLines()->GetCount(), 1);
     EXPECT_EQ(static_cast<TpdFinEntBookPurchasesDocLine *>(read->GetLines()->GetItem(0))->KodOper()->ValueIndex(), 5);
+}
+
+// The file's numbers and dates keep their own form whatever the workstation
+// formats with: a comma, another date order, a foreign locale.
+TEST_F(BookPurchasesXml, TheWorkstationsFormatsChangeNeitherTheFileNorWhatIsRead)
+{
+    const QLocale locale;
+    const TScriptFormatSettings formats = ScriptFormatSettings();
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(locale);
+        ScriptFormatSettings() = formats;
+    });
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    ScriptFormatSettings().DecimalSeparator = QLatin1Char(',');
+    ScriptFormatSettings().DateSeparator = QLatin1Char('/');
+    ScriptFormatSettings().ShortDateFormat = QStringLiteral("mm/dd/yyyy");
+
+    auto book = Book({{2, 1234.5, 205.75, 0.125, 0}}, 12.5);
+    auto *line = static_cast<TpdFinEntBookPurchasesDocLine *>(book->GetLines()->GetItem(0));
+    line->SetBuyDat(Day(2010, 4, 2));
+    line->Save();
+    auto list = ListOf({book->GetID()});
+    bool done = false;
+    WriteBookPurchasesXml(session, Path(QStringLiteral("formats")), list.get(), done, false);
+    ASSERT_TRUE(done);
+    const TBpSeen seen = ReadBpAware(Path(QStringLiteral("formats.xml")));
+    EXPECT_EQ(seen.values.value(QStringLiteral("BookPurchasesReportPayers_v1_f002")), QStringLiteral("12.5"));
+    EXPECT_EQ(seen.values.value(BpRow + QStringLiteral("c3")), QStringLiteral("2010-04-02"));
+    EXPECT_EQ(seen.values.value(BpRow + QStringLiteral("c10")), QStringLiteral("1234.5"));
+    EXPECT_EQ(seen.values.value(BpRow + QStringLiteral("c12")), QStringLiteral("0.125"));
+    EXPECT_EQ(seen.values.value(BpTable + QStringLiteral("_itogo")), QStringLiteral("205.875"));
+
+    const TObjectID id = Read(QStringLiteral("formats.xml"));
+    ASSERT_FALSE(id.isNull());
+    auto read = MakeOwned(TPDObject::CreateById<TpdFinEntBookPurchasesDoc>(session, id));
+    EXPECT_EQ(read->Num(), 12.5);
+    ASSERT_EQ(read->GetLines()->GetCount(), 1);
+    auto *back = static_cast<TpdFinEntBookPurchasesDocLine *>(read->GetLines()->GetItem(0));
+    EXPECT_EQ(back->BuyDat().value(), Day(2010, 4, 2).value());
+    EXPECT_DOUBLE_EQ(back->PsumAll(), 1234.5);
+    EXPECT_DOUBLE_EQ(back->PsumNds20(), 205.75);
+    EXPECT_DOUBLE_EQ(back->PsumNds10(), 0.125);
 }
