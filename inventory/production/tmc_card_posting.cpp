@@ -104,8 +104,20 @@ void WriteOff(TpdTmcDocOutPosting *doc, TDateTime postingDate)
         for (int j = 0; j < used->GetCount(); ++j)
             if (used->Item(j)->TmcDocDetailID() == product->GetID())
                 cost += std::fabs(used->Item(j)->Psum());
+        const double oldPsum = product->Psum();
         product->SetPsum(cost);
         product->Save();
+        // The product's lot was posted at the line's earlier sum (nothing
+        // on the first run): it takes the materials' cost as well, both
+        // values as the posting adds them, so that the goods leave the stock
+        // at what they cost and re-opening takes back what the line holds.
+        const double change = product->Psum() - oldPsum;
+        if (!product->OborotId().isNull() && change != 0) {
+            TFWPtr<TpdTmcOborot> lot(TPDObject::CreateById<TpdTmcOborot>(doc->GetSession(), product->OborotId()));
+            lot->SetPsum(lot->Psum() + change);
+            lot->SetPsumNde(lot->PsumNde() + change);
+            lot->Save();
+        }
     }
 }
 

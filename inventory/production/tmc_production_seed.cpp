@@ -9,6 +9,9 @@
 namespace {
 
 constexpr int JournalNode = 13010;
+// Both kinds produce goods from the source holder's materials: the type's
+// code 14 makes the write-off command require that holder.
+constexpr qint64 ProductionTypeId = -1301014;
 
 struct TProcessSeed
 {
@@ -31,9 +34,15 @@ constexpr TProcessSeed Processes[] = {
 
 QString TmcProductionSeedSQL()
 {
-    QString sql;
+    QString sql =
+        QStringLiteral("INSERT INTO flow_type (flow_type_id, kod, name, short_name) VALUES (%1, 14, %2, %3);\n")
+            .arg(ProductionTypeId)
+            .arg(SQLQuoted(QStringLiteral("Оприходование ТМЦ из производства")), SQLQuoted(QStringLiteral("ПР")));
     for (const TProcessSeed &p : Processes) {
         sql += JournalProcessSQL(p.id, JournalNode, p.kod, p.name, p.pdClass, p.card);
+        sql += QStringLiteral("UPDATE flow_process_in SET flow_type_id = %1 WHERE id = %2;\n")
+                   .arg(ProductionTypeId)
+                   .arg(p.id);
         // The form lists the produced and the consumed lines alike.
         sql += PrintEntrySeedSQL(QStringLiteral("id = ") + QString::number(p.id), QStringLiteral("Списание ТМС"),
                                  QStringLiteral("TFormRepTmcDocOut"), QStringLiteral("TFormRepTmcDocOut.frf"));

@@ -98,6 +98,12 @@ TEST_F(TmcCardPosting, ProducedLinesExpandIntoMaterialsFromTheLotsInOrder)
     EXPECT_DOUBLE_EQ(produced->Psum(), 64);
     ASSERT_FALSE(produced->OborotId().isNull());
     EXPECT_DOUBLE_EQ(LotKol(produced->OborotId()), 30);
+    // The product's lot holds the goods at what their materials cost.
+    {
+        auto lot = MakeOwned(TPDObject::CreateById<TpdTmcOborot>(session, produced->OborotId()));
+        EXPECT_DOUBLE_EQ(lot->Psum(), 64);
+        EXPECT_DOUBLE_EQ(lot->PsumNde(), 64);
+    }
 
     // Running it again takes the first posting back before making it anew.
     ASSERT_EQ(ErrorOf([&] { CreateMaterialWriteOff(back.get(), Day(2026, 3, 10)); }), QString());
@@ -105,6 +111,9 @@ TEST_F(TmcCardPosting, ProducedLinesExpandIntoMaterialsFromTheLotsInOrder)
     EXPECT_EQ(Materials(again.get()), (QStringList{QStringLiteral("-4@first"), QStringLiteral("-2@second")}));
     EXPECT_DOUBLE_EQ(LotKol(second), 3);
     EXPECT_DOUBLE_EQ(again->ListDetailIn()->Item(0)->Psum(), 64);
+    auto lot = MakeOwned(TPDObject::CreateById<TpdTmcOborot>(session, again->ListDetailIn()->Item(0)->OborotId()));
+    EXPECT_DOUBLE_EQ(lot->Kol(), 30);
+    EXPECT_DOUBLE_EQ(lot->Psum(), 64);
 }
 
 TEST_F(TmcCardPosting, AFailureLeavesTheEarlierPostingAsItWas)

@@ -172,6 +172,11 @@ TEST_F(ProductionOrders, ANewDatabaseHasTheProductionProcessesWithDialogsNumbers
         EXPECT_EQ(process->TreeNum(), 13010);
         EXPECT_FALSE(process->SequenceID().isNull());
         EXPECT_NE(FindDocDialogForm(process->Form(), true), nullptr);
+        // The type names the kind in the journal and the lots, and its code
+        // makes the write-off command require the source holder.
+        ASSERT_FALSE(process->FlowTypeId().isNull());
+        EXPECT_EQ(int(process->FlowType()->Kod()), 14);
+        EXPECT_EQ(process->FlowType()->Name(), QStringLiteral("Оприходование ТМЦ из производства"));
         TpdProcessOutList *prints = process->ProcessPrintList();
         ASSERT_EQ(prints->GetCount(), 1);
         EXPECT_NE(FindReportForm(prints->Item(0)->ProcExport()), nullptr);
