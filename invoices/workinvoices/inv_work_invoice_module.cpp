@@ -13,10 +13,17 @@
 #include "workinvoices/inv_work_invoice_procs.h"
 #include "workinvoices/inv_work_invoice_settings.h"
 
+#include <tuple>
+
 namespace {
 
 const char WorkInvoicesLibrary[] = "invoices";
 constexpr qint64 WorkInvoiceTaskID = -1800801;
+// The flow types of cash and non-cash work invoices, named by the settings.
+constexpr qint64 CashTypeID = -1801301;
+constexpr qint64 NonCashTypeID = -1801302;
+constexpr qint64 CashTypeSettingID = -1801301;
+constexpr qint64 NonCashTypeSettingID = -1801302;
 
 struct TWorkInvoiceNode
 {
@@ -50,6 +57,25 @@ QString WorkInvoicesSeedSQL()
     sql += QStringLiteral("UPDATE flow_process_in SET task_id = %1 WHERE id = %2;\n")
                .arg(WorkInvoiceTaskID)
                .arg(WorkInvoiceProcessID);
+    // The non-cash invoices are of their flow type, and the settings name
+    // both types before anyone visits them.
+    sql += QStringLiteral("INSERT INTO flow_type (flow_type_id, kod, name, short_name) VALUES (%1, 20, 'Наличные', "
+                          "'Нал');\n"
+                          "INSERT INTO flow_type (flow_type_id, kod, name, short_name) VALUES (%2, 21, "
+                          "'Безналичные', 'Б/н');\n")
+               .arg(CashTypeID)
+               .arg(NonCashTypeID);
+    sql += QStringLiteral("UPDATE flow_process_in SET flow_type_id = %1 WHERE id = %2;\n")
+               .arg(NonCashTypeID)
+               .arg(WorkInvoiceProcessID);
+    for (const auto &[settingID, code, typeID] :
+         {std::tuple{CashTypeSettingID, "FIN_ENT_ACCOUNTS_NAL", CashTypeID},
+          std::tuple{NonCashTypeSettingID, "FIN_ENT_ACCOUNTS_BN", NonCashTypeID}})
+        sql += QStringLiteral("INSERT INTO constants (id, Kod, Indication, fvalue, is_encoded) VALUES (%1, '%2', 0, "
+                              "'%3', 0);\n")
+                   .arg(settingID)
+                   .arg(QLatin1String(code))
+                   .arg(typeID);
     sql += ProcessEntrySQL(WorkInvoiceProcessID, fekClose, "Задолженность по счетам клиентов", "CloseAccountsDocBn");
     sql += ProcessEntrySQL(WorkInvoiceProcessID, fekOpen, "Задолженность по счетам клиентов", "OpenAccountsDocBn");
     const QString process = QStringLiteral("id = ") + QString::number(WorkInvoiceProcessID);

@@ -204,7 +204,13 @@ void TdmFinEntOrder::DeclareColumns()
     TdmFinOrder::DeclareColumns();
     const QMetaObject *pd = &TpdFinEntOrder::staticMetaObject;
     CreateSyncedParam(pd, QStringLiteral("AccountsID"), 0, 0, QString(), QStringLiteral("accounts_id"));
-    CreateSyncedParam(pd, QStringLiteral("Extra"), 0, 0, QString(), QStringLiteral("Extra"));
+    CreateSyncedParam(pd, QStringLiteral("Extra"), 0, 9, QString(), QStringLiteral("Extra"));
+}
+
+void TdmFinEntOrder::RunSQL(const QString &sql, TPDObject *object, const QString &caption, TSQLQuery *dataset)
+{
+    SyncStructure(nullptr, nullptr);
+    TdmFinOrder::RunSQL(sql, object, caption, dataset);
 }
 
 // --- the lines' side and the open procedure ---

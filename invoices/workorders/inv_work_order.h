@@ -72,6 +72,9 @@ class TdmFinEntOrder : public TdmFinOrder
 protected:
     explicit TdmFinEntOrder(TDMSession *session) : TdmFinOrder(session) {}
     void DeclareColumns() override;
+    // An older orders table gets the work orders' columns before the first
+    // statement on it.
+    void RunSQL(const QString &sql, TPDObject *object, const QString &caption, TSQLQuery *dataset) override;
 };
 
 // The class, its mapper, the lines' side of the orders and "OpenFinOrder".

@@ -11,6 +11,7 @@
 #include "modal_run.h"
 #include "money/fin_money_control.h"
 #include "print/print_preview.h"
+#include "settings/ref_settings_forms.h"
 #include "workinvoices/inv_work_invoice_forms.h"
 #include "workinvoices/inv_work_invoice_settings.h"
 
@@ -43,6 +44,21 @@ TEST_F(WorkInvoices, ANewDatabaseGivesTheNodesTheirFormsAndTheInvoicesTheirProce
                                      "'TpdFinEntAccountsDocBn' and form = 'TFormFinEntAccountsDocDlgBn' and "
                                      "sequences_id is not null and task_id is not null")),
               1);
+    // The non-cash invoices are of the type the settings name for them.
+    EXPECT_EQ(Scalar(QStringLiteral("select t.name from flow_process_in p join flow_type t on t.flow_type_id = "
+                                    "p.flow_type_id where p.id = -1800801"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Безналичные"));
+    for (const auto &[code, name] :
+         {std::pair{"FIN_ENT_ACCOUNTS_BN", "Безналичные"}, std::pair{"FIN_ENT_ACCOUNTS_NAL", "Наличные"}})
+        EXPECT_EQ(Scalar(QStringLiteral("select t.name from constants c join flow_type t on t.flow_type_id = "
+                                        "cast(c.fvalue as numeric(18,0)) where c.kod = '%1'")
+                             .arg(QLatin1String(code)))
+                      .toString()
+                      .trimmed(),
+                  QString::fromUtf8(name))
+            << code;
     EXPECT_EQ(Scalar(QStringLiteral("select list(proc_export, ',') from (select proc_export from flow_process_out "
                                     "where process_in_id = -1800801 order by type_object, id)"))
                   .toString(),
@@ -381,6 +397,9 @@ TEST_F(WorkInvoices, TheSettingsFormAsksBeforeClosingWithChanges)
     };
     auto *form = open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Настройки"));
+    // A new database names both flow types.
+    EXPECT_EQ(form->TypeEdit(true)->text(), QStringLiteral("Наличные"));
+    EXPECT_EQ(form->TypeEdit(false)->text(), QStringLiteral("Безналичные"));
     EXPECT_FALSE(form->BtnSave()->isEnabled());
     QTest::keyClicks(form->LicenseEdit(), QStringLiteral("L-77"));
     EXPECT_TRUE(form->BtnSave()->isEnabled());

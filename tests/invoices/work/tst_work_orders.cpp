@@ -134,6 +134,90 @@ TEST_F(WorkOrders, AddToAccountSettlesClosedOrdersIntoTheOpenInvoice)
               3);
 }
 
+// On the invoice an order's line keeps its order in step: a sum changed by
+// hand gives the order its new total at once, and a line taken out of the
+// invoice is detached, not deleted, and sends its order back to be settled
+// again.
+TEST_F(WorkOrders, AnInvoicesLineFromAnOrderKeepsTheOrderInStep)
+{
+    const TObjectID work = TypedWork(QStringLiteral("Оформление"), WorkType(0, 0, 0));
+    PriceList(Day(2026, 3, 1), {{work, 100, 20}});
+    TFWPtr<TpdFinEntAccountsDocBn> invoice = NewInvoice();
+    Store(invoice.get());
+    TFWPtr<TpdFinEntOrder> order = Order(2, {work, work});
+    auto *journal = Journal<TFormFinEntOrder>();
+    journal->Grid()->SelectAll();
+    journal->AddToAccountExecute();
+    ASSERT_EQ(OrderRow(order->GetID()), QStringLiteral("6:") + IDToStr(invoice->GetID()));
+    const auto orderSum = [&] {
+        return Scalar(QStringLiteral("select psum_price from fin_order where fin_order_id = ") +
+                      IDToStr(order->GetID()))
+            .toDouble();
+    };
+    ASSERT_DOUBLE_EQ(orderSum(), 200);
+
+    TFWPtr<TpdFinEntAccountsDocBn> stored(TPDObject::CreateById<TpdFinEntAccountsDocBn>(session, invoice->GetID()));
+    TpdFlowLineDatNumList *lines = stored->GetLines();
+    ASSERT_EQ(lines->GetCount(), 2);
+    auto *line = static_cast<TpdFinEntAccountsLine *>(lines->Item(0));
+    const TObjectID lineId = line->GetID();
+    line->SetPsum(150);
+    session->Commit();
+    EXPECT_DOUBLE_EQ(orderSum(), 250);
+
+    line->Delete();
+    session->Commit();
+    EXPECT_TRUE(OrderRow(order->GetID()).startsWith(QStringLiteral("2:"))) << OrderRow(order->GetID()).toStdString();
+    EXPECT_EQ(CountOf(QStringLiteral("select count(*) from fin_ent_accounts_line where fin_ent_accounts_doc_id is "
+                                     "null and fin_order_id = %1 and fin_ent_accounts_line_id = %2")
+                          .arg(IDToStr(order->GetID()), IDToStr(lineId))),
+              1);
+    EXPECT_TRUE(stored->GetModified());
+}
+
+// An orders table made before the work orders lacks their columns: the
+// first statement on work orders adds them and the order is stored whole; a
+// new database has nothing to change.
+TEST_F(WorkOrders, AnOlderOrdersTableGetsTheWorkOrdersColumnsFirst)
+{
+    session->Commit();
+    {
+        TSDSession *fresh = OpenSession();
+        auto *mapper = static_cast<TSQLObjectBase *>(fresh->GetDMObjectForClass(&TpdFinEntOrder::Class()));
+        QStringList ddl, info;
+        mapper->SyncStructure(&ddl, &info);
+        EXPECT_EQ(ddl, QStringList()) << info.join(QLatin1Char('\n')).toStdString();
+        fresh->Free();
+    }
+    Direct(QStringLiteral("alter table fin_order drop accounts_id"));
+    Direct(QStringLiteral("alter table fin_order drop Extra"));
+    const auto hasColumn = [this](const char *name) {
+        return Scalar(QStringLiteral("select count(*) from rdb$relation_fields where rdb$relation_name = "
+                                     "'FIN_ORDER' and rdb$field_name = '%1'")
+                          .arg(QString::fromLatin1(name)))
+                   .toInt() == 1;
+    };
+    ASSERT_FALSE(hasColumn("ACCOUNTS_ID"));
+    ASSERT_FALSE(hasColumn("EXTRA"));
+
+    TSDSession *user = OpenSession();
+    TFWPtr<TpdFinEntOrder> order(TFWObject::Create<TpdFinEntOrder>(user));
+    order->SetFlowProcessInID(TObjectID::fromInt(-1205401));
+    order->SetProcessStatusID(TObjectID::fromInt(1));
+    order->SetDat(Day(2026, 3, 5));
+    order->SetOrgID(counterparty);
+    order->SetExtra(1);
+    order->Save();
+    user->Commit();
+    EXPECT_TRUE(hasColumn("ACCOUNTS_ID"));
+    EXPECT_TRUE(hasColumn("EXTRA"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("select Extra from fin_order where fin_order_id = ") + IDToStr(order->GetID())).toInt(),
+        1);
+    order.reset();
+    user->Free();
+}
+
 // With no open invoice and the process pick cancelled the order stays as it
 // was, to be settled later.
 TEST_F(WorkOrders, ACancelledSettlingLeavesTheOrderAsItWas)

@@ -96,6 +96,29 @@ TEST_F(ContractForms, TheCardChecksItsFieldsInOrderAndPicksAFreeNumber)
     EXPECT_NE(picked, 1);
 }
 
+// The sequence gives 1, 2, … 100, every one of them taken: the hundredth
+// pick is the last one tried, and the record keeps it.
+TEST_F(ContractForms, TheCardGivesUpWhenAHundredPicksFindNoFreeNumber)
+{
+    for (int num = 1; num <= 100; ++num)
+        Stored(num);
+    TFWPtr<TpdFinEntContract> contract = Stored(1);
+    QString refusal;
+    double kept = 0;
+    RunDocCard<TFormFinEntContractDlg>(
+        contract.get(), emEdit,
+        [&](TFormFinEntContractDlg *card) {
+            dialogs.answers = {mrYes};
+            refusal = Refusal([&] { card->ValidateInput(); });
+            kept = card->Contract()->Num();
+            card->close();
+        },
+        [](TFormFinEntContractDlg *card) { card->close(); });
+    EXPECT_EQ(refusal, QStringLiteral("Подобрать не удалось. Обратитесь к администратору"));
+    EXPECT_EQ(kept, 100);
+    EXPECT_EQ(dialogs.questions.filter(QStringLiteral("не уникален")).size(), 1);
+}
+
 TEST_F(ContractForms, TheDialogRefusesANegativePaymentTermWithoutAdvance)
 {
     OrgParam(counterparty, QStringLiteral("UNN"), QStringLiteral("190000001"));
