@@ -8,6 +8,9 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <optional>
+
 // --- class objects ---
 
 TPDObject *TPDClass::CreateById(TFWObject *parent, TObjectID id) const
@@ -240,15 +243,22 @@ void TPDObject::Save()
 {
     if (!GetModified())
         return;
-    TSaveScope scope(SessionOrNull());
+    // Copy the list: saving a child may not reorder the children, but a
+    // referenced object created while saving must not break the walk.
+    const QList<TFWObject *> children = Children();
+    // An object with no objects or lists of its own writes one statement,
+    // which stands or falls whole (a failed statement also ends the
+    // transaction): it needs no save step, and so no save point.
+    std::optional<TSaveScope> scope;
+    if (std::any_of(children.cbegin(), children.cend(), [](TFWObject *child) {
+            return dynamic_cast<TPDObject *>(child) || dynamic_cast<TPDList *>(child);
+        }))
+        scope.emplace(SessionOrNull());
     {
         TFlagGuard saving(m_saving);
-        // Copy the list: saving a child may not reorder the children, but a
-        // referenced object created while saving must not break the walk.
         // Referenced objects go first, since the record names them. A new
         // record goes before its lists, since their rows name it and it has
         // no identifier until it is written; a stored one keeps lists first.
-        const QList<TFWObject *> children = Children();
         for (TFWObject *child : children) {
             if (auto *object = dynamic_cast<TPDObject *>(child))
                 object->Save();
@@ -263,7 +273,8 @@ void TPDObject::Save()
         if (!isNew)
             GetDMObject()->WriteObject(this, false);
     }
-    scope.Done();
+    if (scope)
+        scope->Done();
     SetModified(false);
 }
 

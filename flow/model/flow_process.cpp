@@ -537,16 +537,18 @@ void TSQLpdProcessOut::SelectByProcess(int typeObject, bool onlyEnabled, TObject
         condition += QStringLiteral(" and (flow_process_out.disable = 0 or flow_process_out.disable is null)");
     condition += QStringLiteral(" and ") + EntryVisibleToUser;
     values.SetValue(QStringLiteral("user"), CurrentUserValue());
-    // The next process of each entry comes with it: a close needs it for
-    // every export, and a statement of its own for each would cost a close
-    // as much again. The code matches as a look-up by code does (an absent
-    // code is the empty one), through the index of the upper-case code.
+    // The next process of each export entry comes with it: a close needs it
+    // for every export, and a statement of its own for each would cost a
+    // close as much again. The code matches as a look-up by code does (an
+    // absent code is the empty one), through the index of the upper-case
+    // code. Entries of other kinds have no next process and skip the look-up.
     // The process itself is joined once by its key (the log line of a close
     // names it), so the close need not read it again. The entries are made
     // into objects straight from the cursor: no copy of the rows is kept for
     // a dataset nobody asks for.
-    RunSQLParams(QStringLiteral("select flow_process_out.*, (select first 1 n.id from flow_process_in n where "
-                                "upper(n.kod) = upper(coalesce(flow_process_out.kod_next_process, ''))) as ") +
+    RunSQLParams(QStringLiteral("select flow_process_out.*, case when coalesce(flow_process_out.type_object, 0) = 0 "
+                                "then (select first 1 n.id from flow_process_in n where upper(n.kod) = "
+                                "upper(coalesce(flow_process_out.kod_next_process, ''))) end as ") +
                      FoundNextProcessColumn + QStringLiteral(", p.name as ") + FoundProcessNameColumn +
                      QStringLiteral(", p.is_loged as ") + FoundProcessIsLogedColumn +
                      QStringLiteral(" from flow_process_in p join flow_process_out on flow_process_out.process_in_id "

@@ -236,15 +236,25 @@ int TSQLObjectBase::RecordCount() const
     return m_query->ResultRowCount();
 }
 
+void TSQLObjectBase::KeepCursorRows()
+{
+    // A cursor read to its end has no rows left to keep: it is released, as
+    // a fetch past the last row releases it, with no empty dataset built.
+    if (m_query->Streaming() && !m_query->HasRow())
+        m_query->CloseResult();
+    else
+        m_query->KeepRows();
+}
+
 void TSQLObjectBase::AfterCommit()
 {
-    m_query->KeepRows();
+    KeepCursorRows();
     TDMObject::AfterCommit();
 }
 
 void TSQLObjectBase::AfterRollback()
 {
-    m_query->KeepRows();
+    KeepCursorRows();
     TDMObject::AfterRollback();
 }
 

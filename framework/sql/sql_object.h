@@ -121,6 +121,8 @@ protected:
     TSQLQuery *ReadingQuery() const { return m_query.get(); }
 
 private:
+    // At the end of the transaction: the rows of a cursor being read are kept.
+    void KeepCursorRows();
     void Run(const QString &sql, TPDObject *object, const QString &caption, const TSQLParams *params,
              TSQLQuery *dataset);
     void RunKeyStatement(const QString &sql, TPDObject *object);

@@ -117,6 +117,8 @@ TEST_F(FlowTest, EntriesComeWithTheNextProcessOfTheirCode)
     };
     for (const auto &item : cases)
         AddEntry(process, fekExport, QString::fromLatin1(item.proc))->SetKodNextProcess(item.kod);
+    // Only an export goes to a next process: a close entry's code finds none.
+    AddEntry(process, fekClose, QStringLiteral("Closing"))->SetKodNextProcess(QStringLiteral("След-1"));
     process->Save();
     session->Commit();
 
@@ -131,6 +133,9 @@ TEST_F(FlowTest, EntriesComeWithTheNextProcessOfTheirCode)
         EXPECT_EQ(entry->FoundNextProcessID(), found ? target->GetID() : TObjectID())
             << entry->ProcExport().toStdString();
     }
+    auto closing = MakeOwned(TpdProcessOutList::CreateByKind(session, fekClose, process->GetID(), false));
+    ASSERT_EQ(closing->GetCount(), 1);
+    EXPECT_TRUE(closing->Item(0)->FoundNextProcessID().isNull());
 
     // A process of empty code is the next one of the entry without a code.
     Direct(QStringLiteral("update flow_process_in set kod = '' where id = %1").arg(IDToStr(target->GetID())));
