@@ -207,12 +207,6 @@ void TdmFinEntOrder::DeclareColumns()
     CreateSyncedParam(pd, QStringLiteral("Extra"), 0, 9, QString(), QStringLiteral("Extra"));
 }
 
-void TdmFinEntOrder::RunSQL(const QString &sql, TPDObject *object, const QString &caption, TSQLQuery *dataset)
-{
-    SyncStructure(nullptr, nullptr);
-    TdmFinOrder::RunSQL(sql, object, caption, dataset);
-}
-
 // --- the lines' side and the open procedure ---
 
 namespace {

@@ -6,6 +6,7 @@
 // its lines, and the order is posted.
 
 #include "orders/fin_order.h"
+#include "sql/sql_checked_mapper.h"
 #include "workinvoices/inv_work_invoice.h"
 
 class TpdFinEntOrder : public TpdFinOrder
@@ -64,17 +65,16 @@ private:
     TpdFinEntAccountsLineList *m_lines = nullptr;
 };
 
-class TdmFinEntOrder : public TdmFinOrder
+// Checked: an older orders table gets the work orders' columns before the
+// first statement on it.
+class TdmFinEntOrder : public TSQLCheckedMapper<TdmFinOrder>
 {
     Q_GADGET
     FW_DM_CLASS(TdmFinEntOrder)
 
 protected:
-    explicit TdmFinEntOrder(TDMSession *session) : TdmFinOrder(session) {}
+    explicit TdmFinEntOrder(TDMSession *session) : TSQLCheckedMapper<TdmFinOrder>(session) {}
     void DeclareColumns() override;
-    // An older orders table gets the work orders' columns before the first
-    // statement on it.
-    void RunSQL(const QString &sql, TPDObject *object, const QString &caption, TSQLQuery *dataset) override;
 };
 
 // The class, its mapper, the lines' side of the orders and "OpenFinOrder".
